@@ -1,0 +1,135 @@
+// Unformatted sequential records: a 4-byte little-endian length before and after each record.
+// A record longer than the subrecord limit is written as subrecords: every subrecord but the last
+// carries a negative length (the sign bit marks a continuation) in its leading marker, and every
+// subrecord but the first a negative length in its trailing marker.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "rt/array.h"
+
+namespace tnw::rt {
+
+// Largest data length of one subrecord (default 2^31 - 9 bytes). Settable so tests can exercise
+// the long-record path on small data.
+void set_subrecord_limit(std::int64_t bytes);
+std::int64_t subrecord_limit();
+
+// When a sink is set, every record read reports one line with the file, record number, the bytes
+// the caller asked for and the bytes the record held.
+void set_record_trace(std::function<void(const std::string&)> sink);
+
+// Collects the items of one record and writes it on end(). Strings are written as their bytes
+// (pad them with rt::padded for fixed-length items).
+class RecordWriter {
+public:
+    explicit RecordWriter(int unit) : unit_(unit) {}
+    template <class T>
+        requires std::is_arithmetic_v<T>
+    RecordWriter& put(T v) {
+        return put_bytes(&v, sizeof(T));
+    }
+    RecordWriter& put(std::string_view s) { return put_bytes(s.data(), s.size()); }
+    RecordWriter& put(const std::string& s) { return put_bytes(s.data(), s.size()); }
+    RecordWriter& put(const char* s) { return put_bytes(s, std::strlen(s)); }
+    template <class T>
+    RecordWriter& put(const Array<T>& a) {
+        return put_bytes(a.data(), sizeof(T) * a.size());
+    }
+    template <class T>
+    RecordWriter& put(const Array2<T>& a) {
+        return put_bytes(a.data(), sizeof(T) * a.size());
+    }
+    template <class T>
+    RecordWriter& put(const Array3<T>& a) {
+        return put_bytes(a.data(), sizeof(T) * a.size());
+    }
+    template <class T>
+        requires std::is_arithmetic_v<T>
+    RecordWriter& put(const std::vector<T>& a) {
+        return put_bytes(a.data(), sizeof(T) * a.size());
+    }
+    template <class T>
+    RecordWriter& put_n(const T* p, std::int64_t n) {
+        return put_bytes(p, sizeof(T) * n);
+    }
+    RecordWriter& put_bytes(const void* p, std::size_t n);
+    // Writes the record. Returns the I/O status when status is given, otherwise a failure goes to
+    // the I/O error handler.
+    int end(int* status = nullptr);
+
+private:
+    int unit_;
+    std::vector<char> buf_;
+};
+
+// Reads the next record as a whole on construction; items are then taken in order. Taking more
+// than the record holds is a short record: the I/O error handler is called (or, when a status
+// pointer was given, status becomes -2 and the item is left unchanged). Bytes not taken are
+// skipped.
+class RecordReader {
+public:
+    // With status == nullptr a failure to read the record (end of file, a damaged length) goes to
+    // the I/O error handler; otherwise *status receives the I/O status and later gets return
+    // false on failure.
+    explicit RecordReader(int unit, int* status = nullptr);
+
+    template <class T>
+        requires std::is_arithmetic_v<T>
+    bool get(T& v) {
+        return get_bytes(&v, sizeof(T));
+    }
+    // Fixed-length text of n characters.
+    bool get(std::string& s, std::size_t n);
+    template <class T>
+    bool get(Array<T>& a) {
+        return get_bytes(a.data(), sizeof(T) * a.size());
+    }
+    template <class T>
+    bool get(Array2<T>& a) {
+        return get_bytes(a.data(), sizeof(T) * a.size());
+    }
+    template <class T>
+    bool get(Array3<T>& a) {
+        return get_bytes(a.data(), sizeof(T) * a.size());
+    }
+    template <class T>
+    bool get_n(T* p, std::int64_t n) {
+        return get_bytes(p, sizeof(T) * n);
+    }
+    // n items spaced stride elements apart starting at p (an array section).
+    template <class T>
+    bool get_strided(T* p, std::int64_t n, std::int64_t stride) {
+        for (std::int64_t i = 0; i < n; ++i)
+            if (!get_bytes(p + i * stride, sizeof(T))) return false;
+        return true;
+    }
+    bool get_bytes(void* p, std::size_t n);
+
+    std::int64_t length() const { return static_cast<std::int64_t>(buf_.size()); }
+    std::int64_t remaining() const { return length() - static_cast<std::int64_t>(pos_); }
+    bool ok() const { return status_ == 0; }
+    int status() const { return status_; }
+    // Reports the trace line for this record (called by the destructor when tracing is on).
+    ~RecordReader();
+
+private:
+    int unit_;
+    int* status_out_;
+    int status_ = 0;
+    std::vector<char> buf_;
+    std::size_t pos_ = 0;
+    std::int64_t record_no_ = 0;
+    std::int64_t offset_ = 0;
+};
+
+// Skips one record. Returns the I/O status.
+int skip_record(int unit);
+
+}  // namespace tnw::rt

@@ -1,0 +1,41 @@
+#include "rt/stop.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+
+#include <unistd.h>
+
+#include "rt/array.h"
+#include "rt/check.h"
+#include "rt/units.h"
+
+namespace tnw::rt {
+
+[[noreturn]] void stop(int status) {
+    static std::mutex m;
+    // Only the first caller flushes; a second thread arriving later blocks here until the
+    // process is gone.
+    m.lock();
+    flush_all();
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
+[[noreturn]] void check_failed(const char* cond, const char* file, int line, const char* msg) {
+    std::fprintf(stderr, "Internal error: check (%s) failed at %s:%d: %s\n", cond, file, line, msg ? msg : "");
+    stop(1);
+}
+
+namespace detail {
+[[noreturn]] void bounds_failure(const char* what, std::int64_t index, std::int64_t lb, std::int64_t ub) {
+    std::fprintf(stderr, "Internal error: array %s %lld outside bounds %lld:%lld\n", what,
+                 static_cast<long long>(index), static_cast<long long>(lb), static_cast<long long>(ub));
+    stop(1);
+}
+}  // namespace detail
+
+}  // namespace tnw::rt

@@ -1,0 +1,58 @@
+#include "rt/array.h"
+
+#include <gtest/gtest.h>
+
+namespace tnw::rt {
+namespace {
+
+TEST(Array, AllocatedStateIsDistinctFromSizeZero) {
+    Array<int> a;
+    EXPECT_FALSE(a.allocated());
+    a.allocate(0);
+    EXPECT_TRUE(a.allocated());
+    EXPECT_EQ(a.size(), 0);
+    a.deallocate();
+    EXPECT_FALSE(a.allocated());
+}
+
+TEST(Array, LowerBoundsAndColumnMajorLayout) {
+    Array<double> a(-2, 2);
+    for (std::int64_t i = -2; i <= 2; ++i) a(i) = static_cast<double>(i);
+    EXPECT_EQ(a.data()[0], -2.0);
+    EXPECT_EQ(a.ubound(), 2);
+
+    Array2<int> b(3, 2);
+    b(2, 1) = 21;
+    b(1, 2) = 12;
+    EXPECT_EQ(b.data()[1], 21);
+    EXPECT_EQ(b.data()[3], 12);
+    EXPECT_EQ(b.column(2)[0], 12);
+
+    Array3<int> c(2, 3, 4);
+    c(2, 3, 4) = 7;
+    EXPECT_EQ(c.data()[23], 7);
+    c(1, 2, 1) = 5;
+    EXPECT_EQ(c.data()[2], 5);
+}
+
+TEST(Array, ResizeKeepsContent) {
+    Array<int> a{1, 2, 3};
+    a.resize(5);
+    EXPECT_EQ(a(3), 3);
+    EXPECT_EQ(a(5), 0);
+    a.resize(2);
+    EXPECT_EQ(a.size(), 2);
+    EXPECT_EQ(a(2), 2);
+}
+
+#if defined(TNW_BOUNDS_CHECK)
+TEST(ArrayDeathTest, OutOfBoundsAccessStops) {
+    Array<int> a(3);
+    EXPECT_EXIT(a(4) = 1, testing::ExitedWithCode(1), "outside bounds 1:3");
+    Array2<int> b(2, 2);
+    EXPECT_EXIT(b(0, 1) = 1, testing::ExitedWithCode(1), "outside bounds 1:2");
+}
+#endif
+
+}  // namespace
+}  // namespace tnw::rt
