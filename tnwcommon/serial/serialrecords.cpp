@@ -1,0 +1,42 @@
+#include "tnwcommon/serial/serialrecords.h"
+
+#include "rt/text.h"
+
+namespace tnw::serialrecords {
+
+FileForm formof(int unit) {
+    if (!rt::is_open(unit)) return FileForm::undefined;
+    return rt::unit_form(unit) == rt::Form::unformatted ? FileForm::unformatted : FileForm::formatted;
+}
+
+void write_text(int unit, FileForm form, const std::string& s, bool whole_line) {
+    if (form == FileForm::unformatted) {
+        rt::RecordWriter w(unit);
+        w.put(s);
+        w.end();
+    } else if (whole_line) {
+        rt::write_line(unit, s);
+    } else {
+        rt::write_list(unit, s);
+    }
+}
+
+void read_text(int unit, FileForm form, std::string& s, std::int32_t n, bool whole_line) {
+    std::size_t len = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (form == FileForm::unformatted) {
+        rt::RecordReader r(unit);
+        r.get(s, len);
+    } else if (whole_line) {
+        std::string line;
+        int st = rt::read_line(unit, line);
+        if (st != 0) rt::io_error(st, "Error reading a text line from file " + rt::file_name(unit));
+        s = rt::padded(line, len);
+    } else {
+        std::string tok;
+        int st = rt::read_list(unit, tok);
+        if (st != 0) rt::io_error(st, "list-directed read failed on file " + rt::file_name(unit));
+        s = rt::padded(tok, len);
+    }
+}
+
+}  // namespace tnw::serialrecords
