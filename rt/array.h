@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 #include <vector>
 
 #include <new>
@@ -16,6 +17,25 @@ namespace tnw::rt {
 
 namespace detail {
 [[noreturn]] void bounds_failure(const char* what, std::int64_t index, std::int64_t lb, std::int64_t ub);
+
+// Element storage: bool is kept one byte per element (not bit-packed), so that a(i) is a bool& and
+// data() a bool* like for every other element type.
+template <class T>
+struct Elem {
+    using type = T;
+};
+struct LogicalElem {
+    bool v = false;
+    LogicalElem() = default;
+    LogicalElem(bool b) : v(b) {}
+};
+template <>
+struct Elem<bool> {
+    using type = LogicalElem;
+};
+template <class T>
+using elem_t = typename Elem<T>::type;
+static_assert(sizeof(LogicalElem) == sizeof(bool));
 }
 
 #if defined(TNW_BOUNDS_CHECK)
@@ -34,7 +54,7 @@ public:
     Array() = default;
     explicit Array(std::int64_t n) { allocate(n); }
     Array(std::int64_t lb, std::int64_t ub) { allocate(lb, ub); }
-    Array(std::initializer_list<T> v) : data_(v), lb_(1), allocated_(true) {}
+    Array(std::initializer_list<T> v) : data_(v.begin(), v.end()), lb_(1), allocated_(true) {}
 
     // allocate(n): bounds 1..n. allocate(lb, ub): bounds lb..ub (empty when ub < lb).
     // Returns 0 on success and 41 when memory runs out, as an allocation status.
@@ -51,7 +71,7 @@ public:
         return 0;
     }
     void deallocate() {
-        std::vector<T>().swap(data_);
+        std::vector<detail::elem_t<T>>().swap(data_);
         lb_ = 1;
         allocated_ = false;
     }
@@ -74,25 +94,34 @@ public:
 
     T& operator()(std::int64_t i) {
         TNW_RT_CHECK_INDEX(i, lb_, ubound());
-        return data_[static_cast<std::size_t>(i - lb_)];
+        return data()[i - lb_];
     }
     const T& operator()(std::int64_t i) const {
         TNW_RT_CHECK_INDEX(i, lb_, ubound());
-        return data_[static_cast<std::size_t>(i - lb_)];
+        return data()[i - lb_];
     }
 
-    void fill(const T& v) { std::fill(data_.begin(), data_.end(), v); }
-    T* data() { return data_.data(); }
-    const T* data() const { return data_.data(); }
-    auto begin() { return data_.begin(); }
-    auto end() { return data_.end(); }
-    auto begin() const { return data_.begin(); }
-    auto end() const { return data_.end(); }
-    std::vector<T>& vec() { return data_; }
-    const std::vector<T>& vec() const { return data_; }
+    void fill(const T& v) { std::fill(begin(), end(), v); }
+    T* data() { return reinterpret_cast<T*>(data_.data()); }
+    const T* data() const { return reinterpret_cast<const T*>(data_.data()); }
+    T* begin() { return data(); }
+    T* end() { return data() + data_.size(); }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + data_.size(); }
+    // The underlying vector (not for logical arrays, which are stored one byte per element).
+    std::vector<T>& vec()
+        requires(!std::is_same_v<T, bool>)
+    {
+        return data_;
+    }
+    const std::vector<T>& vec() const
+        requires(!std::is_same_v<T, bool>)
+    {
+        return data_;
+    }
 
 private:
-    std::vector<T> data_;
+    std::vector<detail::elem_t<T>> data_;
     std::int64_t lb_ = 1;
     bool allocated_ = false;
 };
@@ -121,7 +150,7 @@ public:
         return 0;
     }
     void deallocate() {
-        std::vector<T>().swap(data_);
+        std::vector<detail::elem_t<T>>().swap(data_);
         lb1_ = lb2_ = 1;
         n1_ = n2_ = 0;
         allocated_ = false;
@@ -133,16 +162,16 @@ public:
     std::int64_t lbound(int dim) const { return dim == 1 ? lb1_ : lb2_; }
     std::int64_t ubound(int dim) const { return dim == 1 ? lb1_ + n1_ - 1 : lb2_ + n2_ - 1; }
 
-    T& operator()(std::int64_t i, std::int64_t j) { return data_[offset(i, j)]; }
-    const T& operator()(std::int64_t i, std::int64_t j) const { return data_[offset(i, j)]; }
+    T& operator()(std::int64_t i, std::int64_t j) { return data()[offset(i, j)]; }
+    const T& operator()(std::int64_t i, std::int64_t j) const { return data()[offset(i, j)]; }
 
     // Pointer to the start of column j (contiguous n1 elements).
-    T* column(std::int64_t j) { return data_.data() + offset(lb1_, j); }
-    const T* column(std::int64_t j) const { return data_.data() + offset(lb1_, j); }
+    T* column(std::int64_t j) { return data() + offset(lb1_, j); }
+    const T* column(std::int64_t j) const { return data() + offset(lb1_, j); }
 
-    void fill(const T& v) { std::fill(data_.begin(), data_.end(), v); }
-    T* data() { return data_.data(); }
-    const T* data() const { return data_.data(); }
+    void fill(const T& v) { std::fill(data(), data() + data_.size(), v); }
+    T* data() { return reinterpret_cast<T*>(data_.data()); }
+    const T* data() const { return reinterpret_cast<const T*>(data_.data()); }
 
 private:
     std::size_t offset(std::int64_t i, std::int64_t j) const {
@@ -150,7 +179,7 @@ private:
         TNW_RT_CHECK_INDEX(j, lb2_, lb2_ + n2_ - 1);
         return static_cast<std::size_t>((i - lb1_) + (j - lb2_) * n1_);
     }
-    std::vector<T> data_;
+    std::vector<detail::elem_t<T>> data_;
     std::int64_t lb1_ = 1, lb2_ = 1, n1_ = 0, n2_ = 0;
     bool allocated_ = false;
 };
@@ -183,7 +212,7 @@ public:
         return 0;
     }
     void deallocate() {
-        std::vector<T>().swap(data_);
+        std::vector<detail::elem_t<T>>().swap(data_);
         for (int k = 0; k < 3; ++k) lb_[k] = 1, n_[k] = 0;
         allocated_ = false;
     }
@@ -194,12 +223,12 @@ public:
     std::int64_t lbound(int dim) const { return lb_[dim - 1]; }
     std::int64_t ubound(int dim) const { return lb_[dim - 1] + n_[dim - 1] - 1; }
 
-    T& operator()(std::int64_t i, std::int64_t j, std::int64_t k) { return data_[offset(i, j, k)]; }
-    const T& operator()(std::int64_t i, std::int64_t j, std::int64_t k) const { return data_[offset(i, j, k)]; }
+    T& operator()(std::int64_t i, std::int64_t j, std::int64_t k) { return data()[offset(i, j, k)]; }
+    const T& operator()(std::int64_t i, std::int64_t j, std::int64_t k) const { return data()[offset(i, j, k)]; }
 
-    void fill(const T& v) { std::fill(data_.begin(), data_.end(), v); }
-    T* data() { return data_.data(); }
-    const T* data() const { return data_.data(); }
+    void fill(const T& v) { std::fill(data(), data() + data_.size(), v); }
+    T* data() { return reinterpret_cast<T*>(data_.data()); }
+    const T* data() const { return reinterpret_cast<const T*>(data_.data()); }
 
 private:
     std::size_t offset(std::int64_t i, std::int64_t j, std::int64_t k) const {
@@ -208,7 +237,7 @@ private:
         TNW_RT_CHECK_INDEX(k, lb_[2], lb_[2] + n_[2] - 1);
         return static_cast<std::size_t>((i - lb_[0]) + n_[0] * ((j - lb_[1]) + n_[1] * (k - lb_[2])));
     }
-    std::vector<T> data_;
+    std::vector<detail::elem_t<T>> data_;
     std::int64_t lb_[3] = {1, 1, 1};
     std::int64_t n_[3] = {0, 0, 0};
     bool allocated_ = false;

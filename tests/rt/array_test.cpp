@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tnw::rt {
 namespace {
 
@@ -53,6 +55,28 @@ TEST(ArrayDeathTest, OutOfBoundsAccessStops) {
     EXPECT_EXIT(b(0, 1) = 1, testing::ExitedWithCode(1), "outside bounds 1:2");
 }
 #endif
+
+}  // namespace
+}  // namespace tnw::rt
+
+namespace tnw::rt {
+namespace {
+
+TEST(Array, LogicalArraysHoldOneBoolPerElement) {
+    Array<bool> a(0, 3);
+    a(2) = true;
+    bool& r = a(3);
+    r = true;
+    EXPECT_FALSE(a(0));
+    EXPECT_TRUE(a(2));
+    EXPECT_EQ(std::count(a.begin(), a.end(), true), 2);
+    EXPECT_TRUE(a.data()[3]);
+    Array2<bool> m(2, 2);
+    m(2, 1) = true;
+    EXPECT_TRUE(m.data()[1]);
+    m.fill(true);
+    EXPECT_TRUE(m(1, 2));
+}
 
 }  // namespace
 }  // namespace tnw::rt
