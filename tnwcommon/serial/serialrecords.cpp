@@ -1,12 +1,19 @@
 #include "tnwcommon/serial/serialrecords.h"
 
 #include "rt/text.h"
+#include "tnwcommon/error/error.h"
 
 namespace tnw::serialrecords {
 
 FileForm formof(int unit) {
     if (!rt::is_open(unit)) return FileForm::undefined;
     return rt::unit_form(unit) == rt::Form::unformatted ? FileForm::unformatted : FileForm::formatted;
+}
+
+FileForm checkedform(int unit, std::string_view message) {
+    const FileForm form = formof(unit);
+    if (form == FileForm::undefined) input_error(message);
+    return form;
 }
 
 void write_text(int unit, FileForm form, const std::string& s, bool whole_line) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "rt/array.h"
@@ -19,6 +20,9 @@ enum class FileForm { unformatted, formatted, undefined };
 
 // The form of the file connected to unit; undefined when nothing is open on it.
 FileForm formof(int unit);
+// The form of the file connected to unit; with nothing open on it the run stops with
+// input_error(message), the unconnected-unit message of the calling type.
+FileForm checkedform(int unit, std::string_view message);
 
 // A logical item of a record: 4 bytes in unformatted files.
 struct L4 {
