@@ -133,6 +133,11 @@ RecordWriter& RecordWriter::put_bytes(const void* p, std::size_t n) {
     return *this;
 }
 
+RecordWriter& RecordWriter::put_logicals(const bool* p, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i) put(p[i]);
+    return *this;
+}
+
 int RecordWriter::end(int* status) {
     int rc = 0;
     std::string message;
@@ -210,6 +215,13 @@ bool RecordReader::get_bytes(void* p, std::size_t n) {
     }
     if (n > 0) std::memcpy(p, buf_.data() + pos_, n);
     pos_ += n;
+    return true;
+}
+
+bool RecordReader::get_logicals(bool* p, std::int64_t n) {
+    std::vector<std::int32_t> items(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
+    if (!get_bytes(items.data(), sizeof(std::int32_t) * items.size())) return false;
+    for (std::size_t i = 0; i < items.size(); ++i) p[i] = (items[i] & 1) != 0;
     return true;
 }
 

@@ -35,19 +35,24 @@ public:
     RecordWriter& put(T v) {
         return put_bytes(&v, sizeof(T));
     }
+    // A logical item takes 4 bytes in the files: 1 for true, 0 for false.
+    RecordWriter& put(bool v) { return put(std::int32_t{v ? 1 : 0}); }
     RecordWriter& put(std::string_view s) { return put_bytes(s.data(), s.size()); }
     RecordWriter& put(const std::string& s) { return put_bytes(s.data(), s.size()); }
     RecordWriter& put(const char* s) { return put_bytes(s, std::strlen(s)); }
     template <class T>
     RecordWriter& put(const Array<T>& a) {
+        if constexpr (std::is_same_v<T, bool>) return put_logicals(a.data(), a.size());
         return put_bytes(a.data(), sizeof(T) * a.size());
     }
     template <class T>
     RecordWriter& put(const Array2<T>& a) {
+        if constexpr (std::is_same_v<T, bool>) return put_logicals(a.data(), a.size());
         return put_bytes(a.data(), sizeof(T) * a.size());
     }
     template <class T>
     RecordWriter& put(const Array3<T>& a) {
+        if constexpr (std::is_same_v<T, bool>) return put_logicals(a.data(), a.size());
         return put_bytes(a.data(), sizeof(T) * a.size());
     }
     template <class T>
@@ -60,6 +65,8 @@ public:
         return put_bytes(p, sizeof(T) * n);
     }
     RecordWriter& put_bytes(const void* p, std::size_t n);
+    // n logicals as 4-byte items.
+    RecordWriter& put_logicals(const bool* p, std::int64_t n);
     // Writes the record. Returns the I/O status when status is given, otherwise a failure goes to
     // the I/O error handler.
     int end(int* status = nullptr);
@@ -85,18 +92,28 @@ public:
     bool get(T& v) {
         return get_bytes(&v, sizeof(T));
     }
+    // A 4-byte logical item: true when its lowest bit is set. Left unchanged on failure.
+    bool get(bool& v) {
+        std::int32_t i = 0;
+        if (!get_bytes(&i, sizeof i)) return false;
+        v = (i & 1) != 0;
+        return true;
+    }
     // Fixed-length text of n characters.
     bool get(std::string& s, std::size_t n);
     template <class T>
     bool get(Array<T>& a) {
+        if constexpr (std::is_same_v<T, bool>) return get_logicals(a.data(), a.size());
         return get_bytes(a.data(), sizeof(T) * a.size());
     }
     template <class T>
     bool get(Array2<T>& a) {
+        if constexpr (std::is_same_v<T, bool>) return get_logicals(a.data(), a.size());
         return get_bytes(a.data(), sizeof(T) * a.size());
     }
     template <class T>
     bool get(Array3<T>& a) {
+        if constexpr (std::is_same_v<T, bool>) return get_logicals(a.data(), a.size());
         return get_bytes(a.data(), sizeof(T) * a.size());
     }
     template <class T>
@@ -111,6 +128,8 @@ public:
         return true;
     }
     bool get_bytes(void* p, std::size_t n);
+    // n 4-byte logical items; on a short record none is changed.
+    bool get_logicals(bool* p, std::int64_t n);
 
     std::int64_t length() const { return static_cast<std::int64_t>(buf_.size()); }
     std::int64_t remaining() const { return length() - static_cast<std::int64_t>(pos_); }
