@@ -1,0 +1,494 @@
+// The model file reader on models written by the test model writer: complete round trips over a
+// table of switch combinations, the unknown numbering, derived values and the failures of the
+// general model file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "rt/text.h"
+#include "support/childprocess.h"
+#include "support/modelwriter.h"
+#include "support/tempdir.h"
+#include "velmora/model/generalmodelfile.h"
+#include "velmora/model/modelfiles.h"
+#include "velmora/model/read_velmora_files.h"
+#include "velmora/model/readerstate.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+namespace vd = vr_data;
+namespace fs = std::filesystem;
+using testing::ChildResult;
+using testing::run_in_child;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// Builds and writes the model with prefix "a" in a child, so that this process reads it with
+// the model state as the program starts.
+void write_model_in_child(const std::function<void()>& build) {
+    ChildResult r = run_in_child([&] {
+        vd::prefix = std::string("a");
+        build();
+    });
+    ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+}
+
+void read_model(const std::string& prefix = "a") {
+    vd::prefix = prefix;
+    read_velmora_files();
+}
+
+struct Case {
+    const char* name;
+    std::function<void()> build;
+};
+
+std::function<void()> model(const std::function<void()>& setup) {
+    return [setup] {
+        setup();
+        testing::write_model();
+    };
+}
+
+const Case cases[] = {
+    {"saturated_block", model([] { testing::block_model(3, 3, 3); })},
+    {"prism_mesh", model([] { testing::prism_model(3, 2, 3); })},
+    {"unsaturated_each_type", model([] {
+         testing::block_model(3, 3, 3);
+         testing::unsaturated_zones({1, 2, 3, 0});
+     })},
+    {"unsaturated_tables_with_heat_and_compaction", model([] {
+         testing::prism_model(3, 3, 2);
+         testing::unsaturated_zones({2, 2});
+         vd::temp_heat_flow = true;
+         vd::nodelay_compaction = true;
+         vd::loading = true;
+     })},
+    {"overland_dual_nodes_transient_transport", model([] {
+         testing::block_model(3, 3, 3);
+         testing::unsaturated_zones({3});
+         testing::add_overland(1);
+         vd::transport = true;
+         vd::steady_state = false;
+         vd::tcontrol = true;
+         vd::density = true;
+         vd::deltain = 0.1, vd::deltamax = 1.0, vd::control_head = true, vd::dh_allowed = 0.5;
+     })},
+    {"overland_common_nodes", model([] {
+         testing::prism_model(3, 3, 3);
+         testing::add_overland(2);
+         vd::transport = true;
+     })},
+    {"channels_dual_nodes", model([] {
+         testing::block_model(4, 3, 3);
+         testing::add_channel(1);
+     })},
+    {"channels_common_nodes_with_overland", model([] {
+         testing::block_model(3, 3, 3);
+         testing::add_overland(1);
+         testing::add_channel(2);
+     })},
+    {"wells_and_tiles", model([] {
+         testing::block_model(3, 3, 4);
+         testing::add_well(1);
+         testing::add_tile(2);
+     })},
+    {"fractures_unsaturated", model([] {
+         testing::block_model(3, 3, 3);
+         testing::unsaturated_zones({1});
+         testing::add_fracture(1);
+         vd::transport = true;
+     })},
+    {"fractures_common_nodes", model([] {
+         testing::prism_model(3, 3, 3);
+         testing::add_fracture(2);
+     })},
+    {"dual_continuum", model([] {
+         testing::block_model(3, 3, 3);
+         testing::unsaturated_zones({2, 3});
+         testing::add_dual_continuum();
+     })},
+    {"cutoff_walls", model([] {
+         testing::block_model(3, 3, 3);
+         testing::unsaturated_zones({1});
+         testing::add_cutoff_wall(true);
+     })},
+    {"cutoff_walls_without_leakage", model([] {
+         testing::block_model(3, 3, 3);
+         testing::add_cutoff_wall(false);
+     })},
+    {"elementwise_properties_dual", model([] {
+         testing::block_model(3, 3, 3);
+         testing::add_dual_continuum();
+         testing::elementwise_properties(true);
+     })},
+    {"elementwise_principal_k", model([] {
+         testing::prism_model(3, 3, 3);
+         testing::elementwise_properties(false);
+     })},
+    {"switches_with_optional_records", model([] {
+         testing::block_model(3, 3, 3);
+         vd::pestfiles = true;
+         vd::interactive_run = true;
+         vd::interactive_mode = 2;
+         vd::signature_file_out = "sig.out";
+         vd::signature_file_in = "sig.in";
+         vd::tv_pm_npanel = 2;
+         vd::tv_pm_times.allocate(2);
+         vd::tv_pm_times(2) = 5.0;
+         vd::tv_pm_files.allocate(2);
+         vd::tv_pm_files(1) = "zones1.dat";
+         vd::tv_pm_files(2) = "zones2.dat";
+         vd::xi.allocate(3), vd::yi.allocate(3), vd::zi.allocate(3);
+         vd::xi(3) = 2.0;
+         vd::specified_flow_field = true;
+         vd::flow_field_file = "heads.bin";
+         vd::velocity_field_file = "vel.bin";
+         vd::useinflcoeffthreshold = true;
+         vd::inflcoeffthreshold.allocate(2, 3);
+         vd::inflcoeffthreshold(2, 3) = 0.5;
+         vd::inflcoeffindptr.allocate(vd::ne);
+         vd::inflcoeffindptr(1) = 2;
+     })},
+    {"flow_restart_heads", model([] {
+         testing::block_model(3, 3, 3);
+         vd::krestar = true;
+         vd::flow_restart_file_name = "restart.heads";
+     })},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class RoundTrip : public ::testing::TestWithParam<Case> {};
+
+// Reading a written model and writing it again gives the same files byte for byte: every item of
+// every record was read into the model state and the reader consumed each file whole.
+TEST_P(RoundTrip, ReadingAndWritingAgainGivesTheSameFiles) {
+    testing::TempDir dir;
+    write_model_in_child(GetParam().build);
+    read_model("a");
+    vd::prefix = std::string("b");
+    testing::write_model_files();
+    int compared = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string n = e.path().filename().string();
+        if (n[0] != 'a') continue;
+        std::string twin_name = n;
+        twin_name[0] = 'b';
+        const fs::path twin = dir.path() / twin_name;
+        ASSERT_TRUE(fs::exists(twin)) << n;
+        EXPECT_EQ(slurp(e.path()), slurp(twin)) << n;
+        ++compared;
+    }
+    EXPECT_GE(compared, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, RoundTrip, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+TEST(UnknownNumbering, EveryDomainWithUnknownsOfItsOwn) {
+    testing::TempDir dir;
+    write_model_in_child([] {
+        testing::block_model(3, 3, 3);
+        testing::add_dual_continuum();
+        testing::add_overland(1);
+        testing::add_fracture(1);
+        testing::add_channel(1);
+        testing::add_well(1);
+        testing::add_tile(1);
+        testing::add_cutoff_wall(false);
+        testing::write_model();
+    });
+    read_model();
+    struct Block {
+        const char* name;
+        int s, e, want_s, want_e;
+    };
+    const Block blocks[] = {{"pm", vd::pm_s, vd::pm_e, 1, 27},
+                            {"dual", vd::dual_s, vd::dual_e, 28, 54},
+                            {"olf", vd::olf_s, vd::olf_e, 55, 63},
+                            {"frac", vd::frac_s, vd::frac_e, 64, 72},
+                            {"chan", vd::chanstartnunk, vd::chanendnunk, 73, 75},
+                            {"well", vd::wellstartnunk, vd::wellendnunk, 76, 78},
+                            {"tile", vd::tilestartnunk, vd::tileendnunk, 79, 81},
+                            {"wall", vd::wallnodestartpm, vd::wallnodeendpm, 82, 84}};
+    for (const Block& b : blocks) {
+        EXPECT_EQ(b.s, b.want_s) << b.name;
+        EXPECT_EQ(b.e, b.want_e) << b.name;
+    }
+    EXPECT_EQ(vd::nunk, 84);
+    // Links from porous-medium nodes to the partner unknowns: top node 19 carries overland node 1
+    // and channel node 1, node 10 fracture node 1, node 1 well node 1, node 7 tile node 1.
+    EXPECT_EQ(vd::link_pm2olf(19), 55);
+    EXPECT_EQ(vd::link_pm2frac(10), 64);
+    EXPECT_EQ(vd::pmchanlink(19), 73);
+    EXPECT_EQ(vd::pmwelllink(1), 76);
+    EXPECT_EQ(vd::pmtilelink(7), 79);
+    EXPECT_EQ(vd::link_pm2d(5), 32);
+    EXPECT_EQ(vd::olfe_s, vd::ne - vd::ne2d + 1);
+    EXPECT_EQ(vd::olfe_e, vd::ne);
+    // Initial heads arrive block by block, the wall block from the second record.
+    ASSERT_EQ(vd::hold.size(), 84);
+    for (int i : {1, 27, 28, 55, 73, 81, 82, 84}) EXPECT_DOUBLE_EQ(vd::hold(i), 100.0 + 0.5 * i) << i;
+    EXPECT_EQ(vd::hnew.size(), 84);
+}
+
+TEST(UnknownNumbering, SharedNodesGiveEmptyRangesAtTheFirstLinkedNode) {
+    testing::TempDir dir;
+    write_model_in_child([] {
+        testing::block_model(3, 3, 3);
+        testing::add_overland(2);
+        testing::add_channel(2);
+        testing::add_well(2);
+        testing::write_model();
+    });
+    read_model();
+    EXPECT_EQ(vd::nunk, 27);
+    EXPECT_EQ(vd::nnolf, 0);
+    EXPECT_EQ(vd::nnolf_shared, 9);
+    EXPECT_EQ(vd::channnshared, 3);
+    EXPECT_EQ(vd::wellnnshared, 3);
+    EXPECT_EQ(vd::olf_s, 19);
+    EXPECT_EQ(vd::olf_e, 18);
+    EXPECT_EQ(vd::chanstartnunk, 19);
+    EXPECT_EQ(vd::chanendnunk, 18);
+    EXPECT_EQ(vd::wellstartnunk, 1);
+    EXPECT_EQ(vd::wellendnunk, 0);
+    EXPECT_EQ(vd::tilestartnunk, 0);
+    EXPECT_EQ(vd::tileendnunk, -1);
+    EXPECT_EQ(vd::dual_s, 0);
+    EXPECT_EQ(vd::dual_e, -1);
+    EXPECT_EQ(vd::bottom_leakage_flux.size(), 27);
+    EXPECT_EQ(vd::maxwaterdeptholf.size(), 9);
+    // No surface walls: the wall arrays hold the one node after the porous medium.
+    EXPECT_EQ(vd::wallnodestart, 28);
+    EXPECT_EQ(vd::wallnodeend, 28);
+    EXPECT_EQ(vd::wallelemidmax, 1);
+    EXPECT_EQ(vd::link_olf2wall.size(2), 1);
+}
+
+TEST(DerivedValues, ZonesTablesAndFormats) {
+    testing::TempDir dir;
+    write_model_in_child([] {
+        testing::block_model(3, 3, 3);
+        testing::unsaturated_zones({1, 2, 3});
+        testing::add_overland(1);
+        testing::add_channel(1);
+        testing::finish_model();
+        readerstate::outputcatalogue = true;
+        vd::mean_age = true;
+        // Two overland elements above one 3-D element: the lower number is kept.
+        vd::iolf_3d_elem_map(4) = vd::iolf_3d_elem_map(2);
+        testing::write_model_files();
+    });
+    read_model();
+    EXPECT_DOUBLE_EQ(vd::swr(2), 0.15);  // smallest tabulated saturation
+    EXPECT_DOUBLE_EQ(vd::bclambda(3), 0.5);
+    EXPECT_DOUBLE_EQ(vd::swrmin(3), 0.9);
+    EXPECT_DOUBLE_EQ(vd::k_sat_min_dry(2), 3.5);
+    EXPECT_DOUBLE_EQ(vd::k_c_fit_min1(1), 0.5);
+    EXPECT_TRUE(vd::zoned_zero_source_exists);
+    EXPECT_EQ(vd::iface(3, 3), 6);
+    EXPECT_EQ(vd::iface(6, 4), 6);
+    EXPECT_EQ(vd::ipm_olf_elem_map(vd::iolf_3d_elem_map(2)), 2);
+    EXPECT_EQ(vd::ipm_olf_elem_map(vd::iolf_3d_elem_map(4)), 2);
+    EXPECT_EQ(vd::ipm_olf_elem_map(1), 0);
+    // Channel elements (19,20) of zone 1 (depth 0.4) and (20,21) of zone 2 (depth 0.8).
+    ASSERT_EQ(vd::chanincisiondepthnodal.size(), 3);
+    EXPECT_DOUBLE_EQ(vd::chanincisiondepthnodal(1), 0.4);
+    EXPECT_DOUBLE_EQ(vd::chanincisiondepthnodal(2), 0.6);
+    EXPECT_DOUBLE_EQ(vd::chanincisiondepthnodal(3), 0.8);
+    EXPECT_EQ(rt::rtrim(vd::fmt3), "(a,t30,1pe20.10e3,t55,1pe20.10e3,t80,1pe20.10e3,a20)");
+    EXPECT_EQ(vd::fmt2, vd::fmt_out_only);
+    EXPECT_EQ(vd::fmt1, "(a,t80,1pe20.10e3,a20)");
+    EXPECT_EQ(vd::title(2), "second title line");
+    EXPECT_DOUBLE_EQ(vd::epsinv, 1.0e5);
+    EXPECT_EQ(vd::inactive(2), 1);
+    EXPECT_EQ(vd::meshaabb[5], 2.0);
+    EXPECT_TRUE(fs::exists("ao.tnw_output_files.txt"));
+}
+
+TEST(DerivedValues, PrismFaceTableAndDualZoneOffsets) {
+    testing::TempDir dir;
+    write_model_in_child([] {
+        testing::prism_model(3, 3, 2);
+        testing::add_dual_continuum();
+        testing::elementwise_properties(false);
+        vd::outputtimeindexwidth = 6;
+        testing::write_model();
+    });
+    ASSERT_TRUE(fs::exists("ao.ElemK_dual.000001"));
+    read_model();
+    EXPECT_EQ(vd::iface(4, 2), 3);
+    EXPECT_EQ(vd::iface(1, 4), 0);
+    EXPECT_EQ(vd::nunk, 2 * vd::nn);
+    // Dual zone 1 of a model with one porous-medium zone is kept as zone 2; 0 stays 0.
+    EXPECT_EQ(vd::iprop_dual(1), 2);
+    EXPECT_EQ(vd::iprop_dual(2), 0);
+    // The dual conductivity of element e lands at ne + e, and only where e has a dual element.
+    const int ne = vd::ne;
+    EXPECT_DOUBLE_EQ(vd::kxx(ne + 1), 1e-5 * (ne + 1));
+    EXPECT_DOUBLE_EQ(vd::kxx(ne + 2), 0.0);
+    EXPECT_DOUBLE_EQ(vd::kzz(ne + 3), 3e-6 * (ne + 3));
+    EXPECT_DOUBLE_EQ(vd::kxx0(4), vd::kxx(4));
+    EXPECT_FALSE(vd::kxy.size() == 2 * ne);  // zoned off-diagonal terms without kxterms
+    EXPECT_FLOAT_EQ(vd::por(ne + 2), 0.2f + 0.001f * (ne + 2));
+}
+
+struct TimeFormatCase {
+    double last_target;
+    int code;
+    const char* tfmt2;
+};
+
+TEST(DerivedValues, FixedTimeFormatTurnsToExponentAboveTheLimit) {
+    const TimeFormatCase table[] = {{990000.0, 1, "(f6.2,3(f17.5),a)"}, {1.0e6, 2, "(f6.2,3(1pe17.10),a)"}};
+    for (const auto& c : table) {
+        testing::TempDir dir;
+        write_model_in_child([&] {
+            testing::block_model(2, 2, 2);
+            vd::target_time(1) = c.last_target;
+            testing::write_model();
+        });
+        ChildResult r = run_in_child([&] {
+            read_model();
+            if (vd::time_format != c.code || vd::tfmt2 != c.tfmt2) std::exit(3);
+        });
+        EXPECT_EQ(r.status, 0) << c.last_target << r.err;
+    }
+}
+
+// ---- failures of the general model file ----
+
+class GeneralModelFileFailures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        write_model_in_child([] {
+            testing::block_model(3, 3, 3);
+            testing::unsaturated_zones({2});
+            testing::add_channel(1);
+            testing::write_model();
+        });
+        records = testing::read_records("ao.gen");
+        ASSERT_GT(records.size(), 100u);
+    }
+    ChildResult read_in_child() {
+        return run_in_child([] { read_model(); });
+    }
+    testing::TempDir dir;
+    std::vector<std::string> records;
+};
+
+TEST_F(GeneralModelFileFailures, VersionMismatchWarnsAndReadsOn) {
+    std::string v = records[0];
+    v[3] = '0';  // "3020"
+    records[0] = v;
+    testing::write_records("ao.gen", records);
+    ChildResult r = read_in_child();
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("***      WARNING MESSAGE      ***"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Zelk version does not match TNW version.\nThis may result in a failure of TNW to run."),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(GeneralModelFileFailures, VersionWithANulAfterItWarns) {
+    records[0][4] = '\0';
+    testing::write_records("ao.gen", records);
+    ChildResult r = read_in_child();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("Zelk version does not match TNW version."), std::string::npos);
+}
+
+TEST_F(GeneralModelFileFailures, MissingFileStopsNamingIt) {
+    fs::remove("ao.gen");
+    ChildResult r = read_in_child();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Failed to open file: ao.gen"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists("ao.gen"));
+}
+
+TEST_F(GeneralModelFileFailures, MissingChannelFileStopsNamingItAndCreatesNothing) {
+    fs::remove("ao.coordinates_chan");
+    ChildResult r = read_in_child();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Failed to open file: ao.coordinates_chan"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists("ao.coordinates_chan"));
+}
+
+TEST_F(GeneralModelFileFailures, TruncatedFileStopsWithAReadErrorNamingIt) {
+    // Cut in the middle of the zone block of section 2.
+    records.resize(120);
+    testing::write_records("ao.gen", records);
+    std::string bytes = slurp("ao.gen");
+    bytes.resize(bytes.size() - 6);
+    std::ofstream("ao.gen", std::ios::binary | std::ios::trunc) << bytes;
+    ChildResult r = read_in_child();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("*** FATAL ERROR, HALTING EXECUTION ***"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ao.gen"), std::string::npos) << r.err;
+}
+
+TEST_F(GeneralModelFileFailures, RecordShorterThanItsItemsStops) {
+    records[1] = records[1].substr(0, 2);  // the title count
+    testing::write_records("ao.gen", records);
+    ChildResult r = read_in_child();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ao.gen"), std::string::npos) << r.err;
+}
+
+TEST_F(GeneralModelFileFailures, RecordLongerThanItsItemsIsAccepted) {
+    records[1] += std::string(8, '\x7f');
+    testing::write_records("ao.gen", records);
+    ChildResult r = run_in_child([] {
+        read_model();
+        if (vd::ntit != 2 || vd::title(1) != "model written by a test") std::exit(3);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(GeneralModelFileFailures, TableRowsBeyondTheCapacityStopWithAnInputError) {
+    std::string siz = slurp("ao.siz");
+    // Line 4 is the table capacity (6); the zone's pressure-saturation table has 3 rows.
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(siz);
+    while (std::getline(in, line)) lines.push_back(line);
+    lines[3] = "2";
+    std::ofstream out("ao.siz");
+    for (const auto& l : lines) out << l << "\n";
+    out.close();
+    ChildResult r = read_in_child();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("*** INPUT ERROR, HALTING EXECUTION ***"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Rows of the pressure-saturation table of porous-medium zone 1 is 3, more than the capacity 2, in file ao.gen"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(GeneralModelFileFailures, TraceModeListsEveryRecordWithBothLengths) {
+    records[1] += std::string(4, '\0');
+    testing::write_records("ao.gen", records);
+    ChildResult r = run_in_child([] {
+        readerstate::trace_records = true;
+        read_model();
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("file 'ao.gen' at byte offset 88: expected 4 bytes, actual 8 bytes"), std::string::npos)
+        << r.err.substr(0, 2000);
+    EXPECT_NE(r.err.find("file 'ao.coordinates_pm'"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tnw

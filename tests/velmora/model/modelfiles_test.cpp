@@ -1,0 +1,229 @@
+// The readers of the files beside the general model file: array sizes, initial heads, the wall
+// mesh, the wall conductivity tables and element property files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "rt/records.h"
+#include "rt/units.h"
+#include "support/childprocess.h"
+#include "support/modelwriter.h"
+#include "support/tempdir.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/model/elementfiles.h"
+#include "velmora/model/modelfiles.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+namespace vd = vr_data;
+using testing::ChildResult;
+using testing::run_in_child;
+
+std::string reals(const std::vector<double>& v) {
+    return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(double));
+}
+std::string ints(const std::vector<int>& v) {
+    return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(int));
+}
+
+TEST(ArraySizeFile, OneValuePerLineRestOfLineSkipped) {
+    testing::TempDir dir;
+    std::string text;
+    for (int i = 1; i <= 19; ++i) {
+        text += std::to_string(10 * i);
+        text += i == 4 ? "  rows of the tables\n" : "\n";
+    }
+    dir.write("mo.siz", text);
+    vd::prefix = std::string("m  ");
+    readarraymaxsizes();
+    EXPECT_EQ(vd::nja, 10);
+    EXPECT_EQ(vd::max_table, 40);
+    EXPECT_EQ(vd::max_tablef, 50);
+    EXPECT_EQ(vd::max_nintssv, 190);
+}
+
+TEST(ArraySizeFile, EighteenLinesStopAtTheNineteenthRead) {
+    testing::TempDir dir;
+    std::string text;
+    for (int i = 1; i <= 18; ++i) text += "5\n";
+    dir.write("mo.siz", text);
+    ChildResult r = run_in_child([] {
+        vd::prefix = std::string("m");
+        readarraymaxsizes();
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("mo.siz"), std::string::npos) << r.err;
+}
+
+class InitialHeads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vd::nunk = 5;
+        vd::pm_s = 1, vd::pm_e = 3;
+        vd::olf_s = 4, vd::olf_e = 5, vd::nnolf = 2;
+        vd::hold.allocate(5);
+    }
+    testing::TempDir dir;
+};
+
+TEST_F(InitialHeads, BlocksInFileOrderWithTheEmptyWallRecordSecond) {
+    testing::write_records("h.hi", {reals({1.0, 2.0, 3.0}), "", reals({4.0, 5.0, 99.0})});
+    readinitialhead("h.hi   ");
+    for (int i = 1; i <= 5; ++i) EXPECT_DOUBLE_EQ(vd::hold(i), i);
+}
+
+TEST_F(InitialHeads, FailuresNameTheDomainAndTheFile) {
+    struct Failure {
+        std::vector<std::string> records;
+        const char* message;
+    };
+    const Failure table[] = {
+        // Without the empty wall record the second read meets the end of the file.
+        {{reals({1.0, 2.0, 3.0})}, "Error reading subsurface cutoff wall initial head from file h.hi"},
+        {{reals({1.0, 2.0})}, "Error reading porous medium initial head from file h.hi"},
+        {{reals({1.0, 2.0, 3.0}), "", reals({4.0})}, "Error reading surface initial head from file h.hi"},
+    };
+    for (const auto& f : table) {
+        testing::write_records("h.hi", f.records);
+        ChildResult r = run_in_child([] { readinitialhead("h.hi"); });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("*** INPUT ERROR, HALTING EXECUTION ***"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(f.message), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(InitialHeads, RestartFileHoldsEveryUnknownInOneRecord) {
+    testing::write_records("r.dat", {reals({1.0, 2.0, 3.0, 4.0, 5.0, 6.0})});
+    readinitialheadfromrestartfile("r.dat");
+    EXPECT_DOUBLE_EQ(vd::hold(5), 5.0);
+    testing::write_records("r.dat", {reals({1.0, 2.0, 3.0, 4.0})});
+    ChildResult r = run_in_child([] { readinitialheadfromrestartfile("r.dat"); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error reading initial head from file r.dat"), std::string::npos) << r.err;
+    ChildResult missing = run_in_child([] { readinitialhead("none.hi"); });
+    EXPECT_NE(missing.err.find("Failed to open file: none.hi"), std::string::npos) << missing.err;
+}
+
+class WallMesh : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vd::prefix = std::string("w");
+        vd::nn = 4, vd::ne = 2;
+    }
+    void write(int ne, int nn, int sides) {
+        std::vector<std::string> r = {ints({1}), ints({ne}), ints({nn}), ints({sides}),
+                                      ints({3}), ints(std::vector<int>(ne, 1)),
+                                      ints(std::vector<int>(nn * std::max(sides, 0), 0))};
+        testing::write_records("wo.wall_coordinates_pm", r);
+    }
+    testing::TempDir dir;
+};
+
+TEST_F(WallMesh, CountsOfAnotherMeshStopElementsFirst) {
+    struct Mismatch {
+        int ne, nn;
+        const char* message;
+    };
+    const Mismatch table[] = {
+        {3, 5, "Number of mesh elements does not match number of elements in file wo.wall_coordinates_pm.\n"
+               "Please check your mesh and rerun zelk if necessary."},
+        {2, 5, "Number of mesh nodes does not match number of nodes in file wo.wall_coordinates_pm.\n"
+               "Please check your mesh and rerun zelk if necessary."},
+    };
+    for (const auto& m : table) {
+        write(m.ne, m.nn, 2);
+        ChildResult r = run_in_child([] { readpmwallmeshfile(); });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(m.message), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(WallMesh, MissingFileAndNoSides) {
+    ChildResult r = run_in_child([] { readpmwallmeshfile(); });
+    EXPECT_NE(r.err.find("Unable to locate subsurface cutoff wall file wo.wall_coordinates_pm.\nPlease check that "
+                         "this file exists in the current directory and rerun zelk if it does not."),
+              std::string::npos)
+        << r.err;
+    write(2, 4, 0);
+    readpmwallmeshfile();
+    EXPECT_EQ(vd::linkpmwallnode.size(1), 4);
+    EXPECT_EQ(vd::linkpmwallnode.size(2), 0);
+    EXPECT_EQ(vd::linkwallnodepm(1), 3);
+}
+
+class WallTables : public ::testing::Test {
+protected:
+    void SetUp() override { vd::ne = 4; }
+    void read(const std::vector<std::string>& records) {
+        testing::write_records("t.gen", records);
+        rt::OpenOptions opt;
+        opt.form = rt::Form::unformatted;
+        opt.status = rt::OpenStatus::old;
+        vd::igen = getunit();
+        ASSERT_EQ(rt::open(vd::igen, "t.gen", opt), 0);
+        readtvwallk();
+    }
+    testing::TempDir dir;
+};
+
+TEST_F(WallTables, TablesAndElementRanges) {
+    read({ints({2}), ints({2}), ints({2}),
+          // table 1: two points, no elements
+          ints({2}), ints({0}), reals({0.0, 1.0}), reals({5.0, 6.0}), "",
+          // table 2: one point, elements 3 and 4
+          ints({1}), ints({2}), reals({0.5}), reals({7.0}), ints({3, 4})});
+    EXPECT_EQ(vd::tvwallkelemptr(1), 1);
+    EXPECT_EQ(vd::tvwallkelemptr(2), 1);
+    EXPECT_EQ(vd::tvwallkelemptr(3), 3);
+    EXPECT_EQ(vd::tvwallkelem(2), 4);
+    EXPECT_DOUBLE_EQ(vd::tvwallk(1).queryvalue(0.5, true), 5.5);
+    EXPECT_EQ(vd::tvwallkbesttime(4), -1.7976931348623157e308);
+}
+
+TEST_F(WallTables, CountOfZeroReadsOneRecord) {
+    read({ints({0}), ints({77})});
+    EXPECT_FALSE(vd::tvwallk.allocated());
+    rt::RecordReader next(vd::igen);
+    int v = 0;
+    next.get(v);
+    EXPECT_EQ(v, 77);
+}
+
+TEST_F(WallTables, TableLongerThanAnnouncedStops) {
+    ChildResult r = run_in_child([&] {
+        read({ints({1}), ints({1}), ints({0}), ints({3}), ints({0}), reals({0.0, 1.0, 2.0}),
+              reals({1.0, 1.0, 1.0}), ""});
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Point count of a wall conductivity table is 3, outside 0..1"), std::string::npos) << r.err;
+}
+
+TEST(ElementFiles, LegacyAndCurrentLayoutsGiveTheSameComponents) {
+    testing::TempDir dir;
+    rt::Array<double> a(3), b(3), c(3);
+    for (int i = 1; i <= 3; ++i) a(i) = i, b(i) = 10 * i, c(i) = 100 * i;
+    elementfiles::write_r8_components("cur.bin", 3, {&a, &b, &c});
+    const std::string header(80, ' ');  // a legacy header has no magic
+    testing::write_records("old.bin", {header, reals({1.0, 10.0, 100.0}), reals({2.0, 20.0, 200.0}),
+                                       reals({3.0, 30.0, 300.0})});
+    for (const char* f : {"cur.bin", "old.bin"}) {
+        rt::Array<double> x(3), y(3), z(3);
+        elementfiles::read_r8_components(f, 3, {&x, &y, &z});
+        EXPECT_DOUBLE_EQ(x(3), 3.0) << f;
+        EXPECT_DOUBLE_EQ(y(2), 20.0) << f;
+        EXPECT_DOUBLE_EQ(z(1), 100.0) << f;
+    }
+    ChildResult r = run_in_child([] {
+        rt::Array<double> x(4), y(4), z(4);
+        elementfiles::read_r8_components("cur.bin", 4, {&x, &y, &z});
+    });
+    EXPECT_NE(r.err.find("Error reading component 1 values from file cur.bin"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace tnw

@@ -1,0 +1,203 @@
+#include "velmora/bc/bc_data.h"
+
+#include <array>
+#include <span>
+
+#include "rt/text.h"
+#include "tnwcommon/error/error.h"
+#include "tnwcommon/strings/stringhelpersmod.h"
+#include "velmora/faces/faces.h"
+#include "velmora/model/pm_node_to_nunk.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/segments/segments.h"
+
+namespace tnw::bc_data {
+
+namespace {
+
+// The sign rule of every flow record: a positive flux is inflow, anything else (0 and NaN
+// included) outflow with its sign.
+inline void storeflux(bcflowdata& f, int k, double q) {
+    if (q > 0.0) {
+        f.inflow(k) = q;
+    } else {
+        f.outflow(k) = q;
+    }
+}
+
+}  // namespace
+
+void bcflowdata::initbcflowdata(const bcnodelist& nodelist, int domain) {
+    const int n = nodelist.size > 0 ? nodelist.size : 0;
+    int st = node.allocate(n);
+    if (st == 0) st = inflow.allocate(n);
+    if (st == 0) st = outflow.allocate(n);
+    check_alloc(st, "bcFlowData inflow/outflow arrays");
+    for (int k = 1; k <= n; ++k) pm_node_to_nunk(domain, nodelist.node(k), node(k));
+}
+
+void bcflowdata::clearbcflowdata() {
+    inflow.fill(0.0);
+    outflow.fill(0.0);
+}
+
+void bcflowdata::assignbcflowdata(int k, double q) { storeflux(*this, k, q); }
+
+void bcflowdata::assignbcflowdatanodelist(const rt::Array<double>& qnunk) {
+    for (int k = 1; k <= size(); ++k) {
+        const int u = node(k);
+        if (u == 0) continue;
+        storeflux(*this, k, qnunk(u));
+    }
+}
+
+void bcflowdata::gatherbcflowdata() {
+    for (int k = 1; k <= size(); ++k) {
+        const int u = node(k);
+        if (u == 0) continue;
+        inflow(k) = bc_flow_inflow(u);
+        bc_flow_inflow(u) = 0.0;
+        outflow(k) = bc_flow_outflow(u);
+        bc_flow_outflow(u) = 0.0;
+    }
+}
+
+void scatterbcflowdata(int u, double q) {
+    if (q > 0.0) {
+        bc_flow_inflow(u) += q;
+    } else {
+        bc_flow_outflow(u) += q;
+    }
+}
+
+std::string bctypetostring(int code) {
+    switch (code) {
+        case 1: return "Head";
+        case 2: return "Head equals elevation";
+        case 3: return "Head equals initial";
+        case 4: return "Seepage";
+        case 10: return "Flux";
+        case 11: return "Flux nodal";
+        case 12: return "Rain";
+        case 13: return "Free drainage";
+        case 14: return "Simple river";
+        case 15: return "Simple drain";
+        case 16: return "Seepage node";
+        case 17: return "Fluid transfer";
+        case 20: return "Critical depth";
+        case 21: return "Zero-depth gradient";
+        case 22: return "Potential evapotranspiration";
+        case 23: return "Channel critical depth";
+        case 24: return "Channel zero-depth gradient";
+        case 25: return "Snowmelt";
+        case 26: return "Flux nodal from outlet";
+        case 27: return "Rain and snowmelt";
+        case 28: return "Reservoir";
+        case 29: return "Head from TNW run";
+        case 30: return "Flux from TNW run";
+        case 31: return "Makeup water";
+        case 32: return "Head vertical static";
+        case 33: return "Flux nodal by pressure";
+        case 34: return "Nodal mass flux";
+        case 35: return "Specified heat flux";
+        case 36: return "Tunnel";
+        case 37: return "Irrigation on demand";
+        case 38: return "Nodal mass flux from concentration";
+        case 39: return "Reservoir with spillway";
+        case 40: return "Pressure head";
+        case 41: return "Uniform mass removal";
+        default: return "Unknown bc type";
+    }
+}
+
+bool sametext(std::string_view a, std::string_view b) { return rt::rtrim(a) == rt::rtrim(b); }
+
+namespace {
+
+using stringhelpersmod::tostring_i4;
+
+// Reports the outcome of a trim: stop when nothing is kept, warn when something was dropped.
+// what: "node", "face" or "segment".
+void trimreport(std::string_view name, std::string_view what, int kept, int size) {
+    const std::string n = rt::rtrim(name);
+    const std::string w(what);
+    if (kept == 0) {
+        if (w == "node") input_error("All nodes in BC " + n + " are outside BC domain");
+        input_error("All " + w + "s in BC " + n + " " + w + " set are outside BC domain");
+    }
+    if (kept < size) {
+        warningmsg("BC " + n + " " + w + " set has " + tostring_i4(size - kept) + " " + w +
+                   "(s) outside BC domain -> trimming set to BC domain\nNew " + w + " set size: " +
+                   tostring_i4(kept));
+    }
+}
+
+}  // namespace
+
+void trimbcnodelist(std::string_view name, int domain, bcnodelist& list) {
+    int m = 0;
+    for (int k = 1; k <= list.size; ++k) {
+        if (!vr_data::nodesindomain1(domain, list.node(k))) continue;
+        ++m;
+        list.node(m) = list.node(k);
+    }
+    trimreport(name, "node", m, list.size);
+    list.size = m;
+}
+
+namespace {
+
+// Keeps the (element, local item) pairs of a face or segment list whose nodes all lie in the
+// domain, in order and in place. nodesof(k, nodes) stores the nodes of entry k, returns their count.
+template <class List, class NodesOf>
+void trimpairs(std::string_view name, int domain, List& list, rt::Array<int>& local, std::string_view what,
+               NodesOf nodesof) {
+    int m = 0;
+    std::array<int, 4> nodes{};
+    for (int k = 1; k <= list.size; ++k) {
+        const int count = nodesof(k, nodes);
+        if (!vr_data::nodesindomain2(domain, std::span<const int>(nodes.data(), static_cast<std::size_t>(count))))
+            continue;
+        ++m;
+        local(m) = local(k);
+        list.element(m) = list.element(k);
+    }
+    trimreport(name, what, m, list.size);
+    list.size = m;
+}
+
+}  // namespace
+
+void trimbcfacelist(std::string_view name, int domain, bcfacelist& list) {
+    trimpairs(name, domain, list, list.face, "face", [&](int k, std::array<int, 4>& nodes) {
+        std::array<int, 4> pos{};
+        const int count = faces::facepositions(list.face(k), pos);
+        for (int p = 0; p < count; ++p) nodes[p] = vr_data::in(pos[p], list.element(k));
+        return count;
+    });
+}
+
+void trimbcseglist(std::string_view name, int domain, bcseglist& list) {
+    trimpairs(name, domain, list, list.seg, "segment", [&](int k, std::array<int, 4>& nodes) {
+        const std::array<int, 2> pos = segments::segmentpositions(list.seg(k));
+        nodes[0] = vr_data::in(pos[0], list.element(k));
+        nodes[1] = vr_data::in(pos[1], list.element(k));
+        return 2;
+    });
+}
+
+void computebcuniformcvweights(const rt::Array<double>& volume, const bcnodelist& list, rt::Array<double>& weights) {
+    const int n = list.size;
+    double s = 0.0;
+    for (int k = 1; k <= n; ++k) {
+        weights(k) = volume(list.node(k));
+        s += weights(k);
+    }
+    if (s > 0.0) {
+        for (int k = 1; k <= n; ++k) weights(k) /= s;
+    } else {
+        weights.fill(0.0);
+    }
+}
+
+}  // namespace tnw::bc_data

@@ -1,0 +1,208 @@
+#include "velmora/bc/bcsets.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "rt/listio.h"
+#include "rt/text.h"
+#include "rt/units.h"
+#include "tnwcommon/error/error.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
+#include "tnwcommon/strings/stringhelpersmod.h"
+#include "velmora/bc/bcinput.h"
+#include "velmora/faces/faces.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/segments/segments.h"
+
+namespace tnw {
+
+using namespace bc_data;
+using stringhelpersmod::tostring_i4;
+
+bcsetkind bcsetkindoftype(int type) {
+    switch (type) {
+        case 1: case 2: case 3: case 4: case 11: case 14: case 15: case 16: case 23: case 24: case 26:
+        case 28: case 29: case 30: case 31: case 32: case 33: case 34: case 38: case 39: case 40: case 41:
+            return bcsetkind::node;
+        case 10: case 12: case 13: case 17: case 22: case 25: case 27: case 35: case 37:
+            return bcsetkind::face;
+        case 20: case 21: case 36:
+            return bcsetkind::segment;
+        default:
+            return bcsetkind::none;
+    }
+}
+
+std::string bcsetfilename(int ibc) {
+    const char* stem = nullptr;
+    switch (bcsetkindoftype(bc_type(ibc))) {
+        case bcsetkind::node: stem = "o.node_set."; break;
+        case bcsetkind::face: stem = "o.face_set."; break;
+        case bcsetkind::segment: stem = "o.seg_set."; break;
+        case bcsetkind::none: return {};
+    }
+    return rt::rtrim(vr_data::prefix) + stem + rt::rtrim(bc_set_name(ibc));
+}
+
+namespace {
+
+// An open set file with the context of its messages.
+class SetFile {
+public:
+    SetFile(const std::string& file, std::string_view bcname) : file_(rt::rtrim(file)), bcname_(rt::rtrim(bcname)) {
+        // A missing set file is an input error; it must not be created by the open.
+        if (openbcinput(vr_data::itmp, file_) != 0) input_error("Error opening file: " + file_ + context(false));
+        unit_ = vr_data::itmp;
+    }
+    ~SetFile() { freeunit(unit_); }
+    SetFile(const SetFile&) = delete;
+    SetFile& operator=(const SetFile&) = delete;
+
+    int readcount() {
+        int n = 0;
+        const int st = rt::read_list(unit_, n);
+        if (st != 0) input_error_stat(st, "Error reading the number of items of a set" + context(true));
+        return n;
+    }
+    template <class... A>
+    void readitem(int k, A&... values) {
+        const int st = rt::read_list(unit_, values...);
+        if (st != 0) input_error_stat(st, "Error reading item " + tostring_i4(k) + " of a set" + context(true));
+    }
+    // Stops when value lies outside 1..hi.
+    void checkrange(int k, const char* what, int value, int hi) {
+        if (value >= 1 && value <= hi) return;
+        input_error("Item " + tostring_i4(k) + " of a set holds " + what + " " + tostring_i4(value) +
+                    " outside 1.." + tostring_i4(hi) + context(true));
+    }
+
+private:
+    std::string context(bool withfile) const {
+        std::string c;
+        if (!bcname_.empty()) c += "\nBoundary condition: " + bcname_;
+        if (withfile) c += "\nFile: " + file_;
+        return c;
+    }
+    std::string file_;
+    std::string bcname_;
+    int unit_ = 0;
+};
+
+// Allocates the list arrays to max(n, 0) entries, all 0, with one check.
+template <class... A>
+void allocatelist(int n, const char* label, A&... arrays) {
+    int st = 0;
+    ((st = st == 0 ? arrays.allocate(std::max(n, 0)) : st), ...);
+    check_alloc(st, label);
+}
+
+// Marks the nodes of a list of (element, local item) pairs and stores them in ascending order as
+// the condition's node list.
+template <class NodesOf>
+void marked_to_nodelist(int ibc, int size, NodesOf nodesof, const char* masklabel, const char* nodelabel) {
+    std::vector<std::uint8_t> mask;
+    try {
+        mask.assign(static_cast<std::size_t>(std::max(vr_data::nn, 0)) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        check_alloc(41, masklabel);
+    }
+    for (int k = 1; k <= size; ++k) nodesof(k, mask);
+    int c = 0;
+    for (int n = 1; n <= vr_data::nn; ++n) c += mask[static_cast<std::size_t>(n)];
+    bcnodelist& list = bc_nodelist(ibc);
+    list.size = c;
+    check_alloc(list.node.allocate(c), nodelabel);
+    int m = 0;
+    for (int n = 1; n <= vr_data::nn; ++n)
+        if (mask[static_cast<std::size_t>(n)]) list.node(++m) = n;
+}
+
+}  // namespace
+
+void getnodelist(const std::string& file, bcnodelist& list, std::string_view bcname) {
+    SetFile f(file, bcname);
+    const int n = f.readcount();
+    allocatelist(n, "lnodelist%node(lnodelist%size)", list.node);
+    list.size = n;
+    for (int k = 1; k <= n; ++k) {
+        f.readitem(k, list.node(k));
+        f.checkrange(k, "node", list.node(k), vr_data::nn);
+    }
+}
+
+void getfacelist(const std::string& file, bcfacelist& list, std::string_view bcname) {
+    SetFile f(file, bcname);
+    const int n = f.readcount();
+    allocatelist(n, "lfacelist%face(lfacelist%size)", list.face, list.element);
+    list.size = n;
+    const int nf = faces::nfaces();
+    for (int k = 1; k <= n; ++k) {
+        f.readitem(k, list.element(k), list.face(k));
+        f.checkrange(k, "element", list.element(k), vr_data::ne);
+        f.checkrange(k, "local face", list.face(k), nf);
+    }
+}
+
+void getsegmentlist(const std::string& file, bcseglist& list, std::string_view bcname) {
+    SetFile f(file, bcname);
+    const int n = f.readcount();
+    allocatelist(n, "lseglist%seg(lseglist%size)", list.seg, list.element);
+    list.size = n;
+    const int ns = segments::nsegments();
+    for (int k = 1; k <= n; ++k) {
+        f.readitem(k, list.element(k), list.seg(k));
+        f.checkrange(k, "element", list.element(k), vr_data::ne);
+        f.checkrange(k, "local segment", list.seg(k), ns);
+    }
+}
+
+void facelist_to_nodelist(int ibc) {
+    const bcfacelist& fl = bc_facelist(ibc);
+    marked_to_nodelist(
+        ibc, fl.size,
+        [&](int k, std::vector<std::uint8_t>& mask) {
+            int count = 0;
+            std::array<int, 4> nodes{};
+            double x, y, z, area, parea;
+            std::array<float, 4> w{};
+            faces::getfaceinfo(fl.element(k), fl.face(k), count, nodes, x, y, z, area, parea, w);
+            for (int p = 0; p < count; ++p) mask[static_cast<std::size_t>(nodes[p])] = 1;
+        },
+        "face list to node list mask array", "face list to node list node array");
+}
+
+void segmentlist_to_nodelist(int ibc) {
+    const bcseglist& sl = bc_seglist(ibc);
+    marked_to_nodelist(
+        ibc, sl.size,
+        [&](int k, std::vector<std::uint8_t>& mask) {
+            int count = 0;
+            std::array<int, 2> nodes{};
+            double x, y, z, len, hlen;
+            segments::getsegmentinfo(sl.element(k), sl.seg(k), count, nodes, x, y, z, len, hlen);
+            mask[static_cast<std::size_t>(nodes[0])] = 1;
+            mask[static_cast<std::size_t>(nodes[1])] = 1;
+        },
+        "segment list to node list mask array", "segment list to node list node array");
+}
+
+void updatebcuniformcvweights() {
+    for (int i = 1; i <= nbc; ++i) {
+        if (!bc_uniform_cv_weight(i)) continue;
+        const rt::Array<double>* volume = nullptr;
+        switch (bc_domain(i)) {
+            case 1:
+            case 3: volume = &vr_data::nodal_3d_volume; break;
+            case 2: volume = &vr_data::nodal_frac_volume; break;
+            case 4: volume = &vr_data::nodal_olf_volume; break;
+            case 5: volume = &vr_data::nodal_chan_volume; break;
+            case 6: volume = &vr_data::nodal_well_volume; break;
+            case 7: volume = &vr_data::nodal_tile_volume; break;
+            default: fatalerror("Unknown BC domain type in updateBCUniformCVWeights.");
+        }
+        computebcuniformcvweights(*volume, bc_nodelist(i), bc_flux_weight(i));
+    }
+}
+
+}  // namespace tnw

@@ -1,0 +1,16 @@
+// The density coupling of flow and transport and the steady-state density march.
+#pragma once
+
+namespace tnw {
+
+// Density loop of one step and the step multiplier of a density step.
+void driver_density();
+void check_density_solution();
+// The steady-state density march: reading "denmarch.in" on the first step, the start-of-step rule
+// for gamdens, delta and paccel, and the end-of-step rule with the refresh of the multiplication
+// factors from "multiplication_factor.dat".
+void read_denmarch();
+void denmarch_begin_step();
+void denmarch_end_step();
+
+}  // namespace tnw

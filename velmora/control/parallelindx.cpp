@@ -1,0 +1,130 @@
+#include "velmora/control/parallelindx.h"
+
+#include <omp.h>
+
+#include <string>
+
+#include "rt/format.h"
+#include "rt/listio.h"
+#include "rt/text.h"
+#include "rt/units.h"
+#include "tnwcommon/error/error.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
+#include "tnwcommon/strings/stringhelpersmod.h"
+#include "velmora/control/console.h"
+#include "velmora/control/run_reports.h"
+#include "velmora/model/vr_data/runcontrol.h"
+#include "velmora/model/vr_data/solver.h"
+#include "velmora/output/restart.h"
+
+namespace tnw {
+
+namespace {
+
+constexpr const char* kFile = "parallelindx.dat";
+
+// Settings that follow from the thread count and the budget.
+void derive_solver_settings() {
+    vr_data::nblock = vr_data::numthread;
+    if (vr_data::writing_output_time < 0.0) vr_data::writing_output_time = 1.0e30;
+    if (vr_data::numthread < 2) {
+        vr_data::solvertype = 1;
+        vr_data::multicolor = false;
+        vr_data::privatization = false;
+    } else {
+        vr_data::solvertype = 2;
+        vr_data::multicolor = true;
+        vr_data::privatization = true;
+    }
+}
+
+template <class T>
+void read_value(int unit, T& value, const char* message) {
+    int st = rt::read_list(unit, value);
+    if (st != 0) input_error_stat(st, message);
+}
+
+}  // namespace
+
+void writeparallelindexfile() {
+    vr_data::restart_sim += 1;
+    const int unit = open_text_for_writing(kFile);
+    rt::write_line(unit, "__Number_of_CPU");
+    rt::write_line(unit, rt::fmt("(i12)", vr_data::numthread));
+    if (vr_data::color_input) {
+        rt::write_line(unit, "__Coloring_Input");
+        rt::write_list(unit, vr_data::color_input);
+        rt::write_line(unit, rt::rtrim(vr_data::color_input_file));
+    }
+    rt::write_line(unit, "__Writing_Output_Time");
+    rt::write_list(unit, vr_data::writing_output_time);
+    rt::write_line(unit, "__Simulation_Restart");
+    rt::write_line(unit, rt::fmt("(i12)", vr_data::restart_sim));
+    newfileunitmod::freeunit(unit);
+    derive_solver_settings();
+}
+
+void readparallelindexfile() {
+    if (!rt::file_exists(kFile)) writeparallelindexfile();
+
+    int unit = newfileunitmod::getunit();
+    rt::OpenOptions opt;
+    opt.status = rt::OpenStatus::old;
+    opt.action = rt::Action::read;
+    checkfileopen(rt::open(unit, kFile, opt), kFile);
+
+    std::string line;
+    for (;;) {
+        int st = rt::read_line(unit, line);
+        if (st == rt::iostat::end_of_file) break;
+        if (st != 0) input_error_stat(st, "Error reading parallelindx.dat file.");
+        if (line.size() > 256) line.resize(256);
+        stringhelpersmod::trimfull1(line);
+        line = rt::rtrim(line);
+        if (line.empty()) continue;
+        lcase(line);
+
+        if (line == "__number_of_cpu") {
+            read_value(unit, vr_data::numthread, "Error reading number of CPUs from parallelindx.dat file.");
+            if (vr_data::numthread < 1) input_error("Number of CPUs must be > 0.");
+            if (vr_data::numthread >= 2 && vr_data::numthread % 2 != 0)
+                input_error("Number of CPUs for parallel simulation must be an even number.");
+        } else if (line == "__writing_output_time" || line == "__wrting_output_time") {
+            read_value(unit, vr_data::writing_output_time, "Error reading output time from parallelindx.dat file.");
+        } else if (line == "__simulation_restart") {
+            read_value(unit, vr_data::restart_sim, "Error reading simulation restart from parallelindx.dat file.");
+            if (vr_data::restart_sim < 0) input_error("Simulation restart index must be >= 0.");
+        } else if (line == "__coloring_input") {
+            read_value(unit, vr_data::color_input, "Error reading coloring input from parallelindx.dat file.");
+            if (vr_data::color_input) {
+                std::string name;
+                int s = rt::read_line(unit, name);
+                if (s != 0) input_error_stat(s, "Error reading coloring input file name from parallelindx.dat file.");
+                if (name.size() > 100) name.resize(100);
+                vr_data::color_input_file = rt::rtrim(name);
+            }
+        } else if (line == "__num_domain_partitiong" || line == "__solver_type") {
+            std::string skipped;
+            int s = rt::read_line(unit, skipped);
+            if (s != 0 && s != rt::iostat::end_of_file) input_error_stat(s, "Error reading parallelindx.dat file.");
+        } else {
+            input_error("Unrecognized command " + line + " in parallelindx.dat file.");
+        }
+    }
+    newfileunitmod::freeunit(unit);
+
+    int nproc = omp_get_num_procs();
+    if (nproc < vr_data::numthread)
+        fatalerror("Number of CPUs requested exceeds max available: " + std::to_string(vr_data::numthread) +
+                   " > " + std::to_string(nproc) + ".");
+
+    derive_solver_settings();
+    if (vr_data::restart_sim >= 2) {
+        readrestart();
+        vr_data::appendoutput = vr_data::re_append;
+    } else {
+        vr_data::appendoutput = false;
+    }
+}
+
+}  // namespace tnw

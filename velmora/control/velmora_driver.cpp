@@ -1,0 +1,152 @@
+#include "velmora/control/velmora_driver.h"
+
+#include "rt/clock.h"
+#include "velmora/control/begin_end_timestep.h"
+#include "velmora/control/density_coupling.h"
+#include "velmora/control/finalize.h"
+#include "velmora/control/multimodel.h"
+#include "velmora/control/parallelindx.h"
+#include "velmora/control/run_reports.h"
+#include "velmora/control/timestep_control.h"
+#include "velmora/control/vr_mod.h"
+#include "velmora/flow/flow_drivers.h"
+#include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
+#include "velmora/model/initialize_program.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/output_services.h"
+#include "velmora/output/restart.h"
+#include "velmora/particle/trace_particle_stubs.h"
+#include "velmora/self_coupler/self_coupler.h"
+#include "velmora/transport/transport_drivers.h"
+#include "velmora/update/preprocess_all.h"
+
+namespace tnw {
+
+bool wallclock_budget_exceeded(double elapsed, double pass, double budget) { return elapsed + 2.0 * pass > budget; }
+
+namespace {
+
+// The stop on the wall-clock budget: results, restart files, reports and the run control file for
+// the next run of the chain, then the normal exit.
+[[noreturn]] void budget_stop() {
+    using namespace vr_data;
+    if (!debug_do_output) {
+        debug_do_output = true;
+        book_keep();
+    }
+    writerestart();
+    if (track_sim_progress) writesimprogress(sim_time);
+    sim_time_report();
+    writeparallelindexfile();
+    finalize_program();
+    writepartialsimnote(restart_sim - 1);
+    normalexitstop();
+}
+
+// The multi-model outcome of an accepted step; false when the master makes the step be repeated.
+bool multimodel_step_stands() {
+    using namespace vr_data;
+    auto repeat = [](double factor) {
+        solution_failed = true;
+        dtfac = factor;
+        return false;
+    };
+    if (solution_failed_any) return repeat(0.5);
+    if (mm_iteration_count == 0) return repeat(1.0);
+    if (iteration_failed_multimodel) return repeat(0.5);
+    if (!all_converged) return repeat(1.0);
+    bool go = false;
+    do {
+        read_master_instruction_finished(go);
+    } while (!go);
+    if (any_solve_finished) solve_finished = true;
+    return true;
+}
+
+void flow_phase() {
+    switch (vr_data::time_case_flow) {
+        case 2: driver_steady_flow(); break;
+        case 3: driver_transient_flow(); break;
+        case 4: update_defined_flow(); break;
+        case 5: driverdefinedtransientflow(); break;
+        default: break;
+    }
+}
+
+void transport_phase() {
+    switch (vr_data::time_case_transport) {
+        case 2: driver_transport(); break;
+        case 3: driver_transport_nonlinear(); break;
+        default: break;
+    }
+    check_transport_solution();
+}
+
+// The analyses of a successful attempt; each may be skipped because the one before failed it.
+void post_step_analyses() {
+    using namespace vr_data;
+    if (flow_solution_interpreter_mod::use_flow_solution_interpreter && !solution_failed)
+        flow_solution_interpreter_mod::flow_solution_interpreter_main();
+    if (do_trace_particle && !solution_failed) driver_trace_particle();
+    if (selfcouplerisserver && !solution_failed) selfcouplerupstreammod::selfcouplerussend();
+}
+
+}  // namespace
+
+void velmora_pass() {
+    using namespace vr_data;
+    const double pass_start = rt::wall_time();
+    if (selfcouplerisclient) selfcouplerdownstreammod::selfcouplerdsreceive();
+    begin_timestep();
+    preprocess_all();
+    porositytototalporosity();
+    if (density) {
+        driver_density();
+        check_density_solution();
+        writeadaptivetimestepinfo();
+    }
+    if (solution_failed) {
+        totalporositytoporosity();
+        return;
+    }
+    flow_phase();
+    totalporositytoporosity();
+    if (!solution_failed) transport_phase();
+    writeadaptivetimestepinfo();
+    post_step_analyses();
+    const double pass = rt::wall_time() - pass_start;
+
+    end_timestep();
+    if (solution_failed) return;
+    if (!skipmbalflowoutput) flushmbalflowfilebuffers();
+    updatefluxnodaloutletresvol();
+    if (interactive_run && !multimodel_step_stands()) return;
+
+    total_sim_time = rt::wall_time() - start_sim_time;
+    if (wallclock_budget_exceeded(total_sim_time, pass, writing_output_time)) budget_stop();
+    auto_save(time_last_saved, total_sim_time);
+    writerestartattime(total_sim_time);
+}
+
+void velmora() {
+    using namespace vr_data;
+    time_begin = rt::cpu_time();
+    start_sim_time = rt::wall_time();
+    initialize_program();
+    if (interactive_run) gen_interactive_data();
+    selfcouplerserverinit();
+    selfcouplerclientinit();
+
+    while (!solve_finished) velmora_pass();
+
+    if (selfcouplerisserver) selfcouplerupstreammod::selfcouplerusdestroy();
+    if (selfcouplerisclient) selfcouplerdownstreammod::selfcouplerdsdestroy();
+    total_sim_time = rt::wall_time() - start_sim_time;
+    writerestart();
+    if (track_sim_progress) writesimprogress(sim_time);
+    sim_time_report();
+    finalize_program();
+    normalexitstop();
+}
+
+}  // namespace tnw

@@ -1,0 +1,125 @@
+#include "velmora/flow_interpreter/trackwateragemod.h"
+
+#include <string>
+
+#include "rt/records.h"
+#include "rt/units.h"
+#include "tnwcommon/error/error.h"
+#include "velmora/model/subreaders_records.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw::trackwateragemod {
+
+namespace vd = vr_data;
+using subreaders::read1;
+using subreaders::readl4;
+
+void initsubtimelevels(int maxsubtimesteps) {
+    int m = 1;
+    while (m < 31 && (std::int64_t{1} << m) <= maxsubtimesteps) ++m;
+    subreaders::AllocGroup g;
+    g(nsubtlevels, m);
+    check_alloc(g.status, "Water age tracking subtime levels array");
+    for (int k = 1; k <= m; ++k) nsubtlevels(k) = 1 << (k - 1);
+}
+
+void trackwaterageinitcutoffwalls() {
+    auto copy = [](int i, int a) {
+        active(i) = active(a);
+        ageold(i) = ageold(a);
+        agenew(i) = agenew(a);
+    };
+    for (int i = vd::wallnodestartpm; i <= vd::wallnodeendpm; ++i)
+        copy(i, vd::linkwallnodepm(i - vd::wallnodestartpm + 1));
+    if (vd::nnwall > 0)
+        for (int i = vd::wallnodeend - vd::nnwall + 1; i <= vd::wallnodeend; ++i)
+            copy(i, vd::link_wall2olf(i));
+}
+
+void trackwaterageinit() {
+    trackwaterage = readl4(vd::igen);
+    if (!trackwaterage) return;
+    const int nunk = vd::nunk;
+    subreaders::AllocGroup g;
+    g(unkidx, nunk)(nsubt, nunk)(isubt, nunk)(ageold, nunk)(agenew, nunk)(mratio, nunk)(active, nunk);
+    check_alloc(g.status, "Water age tracking arrays");
+    active.fill(1);
+    for (int i = 1; i <= nunk; ++i) unkidx(i) = i;
+
+    linearinterp = readl4(vd::igen);
+    const int maxsubtimesteps = read1<int>(vd::igen);
+    minstoreabstol = read1<double>(vd::igen);
+    minstorereltol = read1<double>(vd::igen);
+    maxratiothresh = read1<double>(vd::igen);
+    ratiocoeff = read1<double>(vd::igen);
+
+    if (readl4(vd::igen)) {
+        subreaders::readwhole(vd::igen, ageold);
+        agenew = ageold;
+    }
+    const int nfixed = read1<int>(vd::igen);
+    for (int k = 1; k <= nfixed; ++k) {
+        int u = 0;
+        double age = 0.0;
+        {
+            rt::RecordReader r(vd::igen);
+            r.get(u);
+            r.get(age);
+        }
+        // An unknown outside the model has no age to fix.
+        if (u < 1 || u > nunk)
+            input_error("Water age: fixed age " + std::to_string(k) + " is given for unknown " +
+                        std::to_string(u) + ", outside 1.." + std::to_string(nunk) + ".");
+        ageold(u) = agenew(u) = age;
+        active(u) = 0;
+    }
+    if (readl4(vd::igen)) {
+        rt::Array<int> mask;
+        g = {};
+        g(mask, vd::nn);
+        check_alloc(g.status, "Water age control volume mask array");
+        subreaders::readwhole(vd::igen, mask);
+        for (int i = 1; i <= vd::nn; ++i)
+            if (mask(i) == 0) {
+                ageold(i) = agenew(i) = 0.0;
+                active(i) = 0;
+            }
+        for (int i = vd::nn + 1; i <= nunk; ++i) {
+            ageold(i) = agenew(i) = 0.0;
+            active(i) = 0;
+        }
+    }
+    trackwaterageinitcutoffwalls();
+    initsubtimelevels(maxsubtimesteps);
+    if (maxsubtimesteps <= 1) linearinterp = false;
+}
+
+double getwaterage(int u) {
+    return agenew(u);
+}
+double getwateragethreshold() {
+    return maxratiothresh;
+}
+double getwateragecoeff() {
+    return ratiocoeff;
+}
+void setwateragethreshold(double v) {
+    maxratiothresh = v;
+}
+void setwateragecoeff(double v) {
+    ratiocoeff = v;
+}
+
+void trackwateragewriterestart(int unit) {
+    if (!trackwaterage) return;
+    checkfilewrite(rt::stream_write(unit, agenew.data(), sizeof(double) * agenew.size()),
+                   rt::file_name(unit));
+}
+
+void trackwateragereadrestart(int unit) {
+    if (!trackwaterage) return;
+    checkfileread(rt::stream_read(unit, ageold.data(), sizeof(double) * ageold.size()), rt::file_name(unit));
+    agenew = ageold;
+}
+
+}  // namespace tnw::trackwateragemod

@@ -1,0 +1,53 @@
+// Water-age analysis: settings, the age and mixing state of every unknown, the sub-step levels,
+// the cut-off-wall duplicates, the accessors of other subsystems and the restart item.
+#pragma once
+
+#include <cstdint>
+
+#include "rt/array.h"
+
+namespace tnw::trackwateragemod {
+
+// Water-age tracking is on (model file).
+inline bool trackwaterage = false;
+// Inflow ages are interpolated within the partner's sub-step; false when at most one sub-step.
+inline bool linearinterp = true;
+// Absolute and relative storage floors of a sub-step (model file).
+inline double minstoreabstol = 0.0;
+inline double minstorereltol = 0.0;
+// Mixing ratio threshold that fails a step, and the sub-step coefficient (model file, debug control).
+inline double maxratiothresh = 0.0;
+inline double ratiocoeff = 0.0;
+// Age of each unknown and its working copy (model file, mixing update, restart).
+inline rt::Array<double> agenew;
+inline rt::Array<double> ageold;
+// Mixing ratio of each unknown in the last step (mixing update).
+inline rt::Array<double> mratio;
+// Sub-step count and sub-steps done of each unknown in the current step (mixing update).
+inline rt::Array<int> nsubt;
+inline rt::Array<int> isubt;
+// Order in which the unknowns are advanced (mixing update).
+inline rt::Array<int> unkidx;
+// The unknown's age is advanced, 0 or 1 (model file).
+inline rt::Array<std::uint8_t> active;
+// Allowed sub-step counts 2^(k-1), k = 1..M (model file).
+inline rt::Array<int> nsubtlevels;
+
+// Reads the water-age records from the general model file (unit vr_data::igen) and initialises
+// the state. Needs nunk, nn and the cut-off-wall numbering.
+void trackwaterageinit();
+// The powers of two up to maxsubtimesteps (at least 1, at most 2^30) into nsubtlevels.
+void initsubtimelevels(int maxsubtimesteps);
+// Gives every cut-off-wall duplicate the active flag and ages of the unknown it duplicates.
+void trackwaterageinitcutoffwalls();
+// Age of unknown u.
+double getwaterage(int u);
+double getwateragethreshold();
+double getwateragecoeff();
+void setwateragethreshold(double v);
+void setwateragecoeff(double v);
+// The ages as one unformatted stream transfer of nunk 8-byte reals, when tracking is on.
+void trackwateragewriterestart(int unit);
+void trackwateragereadrestart(int unit);
+
+}  // namespace tnw::trackwateragemod

@@ -1,0 +1,45 @@
+#include "velmora/model/generalmodelfile.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "rt/records.h"
+#include "rt/text.h"
+#include "rt/units.h"
+#include "tnwcommon/error/error.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/model/readerstate.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw::generalmodelfile {
+
+namespace vd = vr_data;
+
+void general_model_file(modelarchive::Direction dir) {
+    const std::string name = modelarchive::model_file_name("o.gen");
+    getunit(vd::igen);
+    modelarchive::open_unformatted(vd::igen, name, dir);
+    modelarchive::Archive ar(vd::igen, dir);
+
+    std::string v = ar.writing() ? std::string(version) : std::string();
+    {
+        // The version is compared over all 80 characters, so it is taken untrimmed.
+        if (ar.reading()) {
+            rt::RecordReader r(vd::igen);
+            r.get(v, 80);
+            if (v != rt::padded(version, 80))
+                warningmsg("Zelk version does not match TNW version.\nThis may result in a failure of TNW to run.");
+        } else {
+            rt::RecordWriter(vd::igen).put(rt::padded(v, 80)).end();
+        }
+    }
+    section1(ar);
+    section2(ar);
+    section3(ar);
+    section4(ar);
+    // Sections 5 to 12 (boundary conditions through time-varying topography) follow here; this
+    // reader ends after section 4, so a model file is read, and written, up to that point.
+    freeunit(vd::igen);
+}
+
+}  // namespace tnw::generalmodelfile

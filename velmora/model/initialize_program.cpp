@@ -1,0 +1,9 @@
+#include "velmora/model/initialize_program.h"
+
+#include "tnwcommon/error/error.h"
+
+namespace tnw {
+
+void initialize_program() { fatalerror("initialize_program: not available in this build."); }
+
+}  // namespace tnw

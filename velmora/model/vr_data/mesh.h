@@ -1,0 +1,37 @@
+// Porous-medium mesh geometry of the global model state: node coordinates, element kind, layer
+// structure, the mesh's bounding box and the nodal volumes of every domain.
+#pragma once
+
+#include <array>
+
+#include "rt/array.h"
+
+namespace tnw::vr_data {
+
+// Node coordinates (nn), filled by the mesh reader.
+inline rt::Array<double> x;
+inline rt::Array<double> y;
+inline rt::Array<double> z;
+// Node elevation (nn): the datum between head and pressure head; mesh reader.
+inline rt::Array<double> elev;
+// The 3-D elements are 8-node blocks (mesh reader).
+inline bool blockel = false;
+// The model's vertical axis is y instead of z (model file).
+inline bool yvert = false;
+// Number of node sheets of the layered mesh; nn / nz nodes per sheet (array-size file).
+inline int nz = 0;
+// Elements of one layer of the layered mesh (mesh reader).
+inline int ne2d = 0;
+// Overland nodes with unknowns of their own (model file).
+inline int nnolf = 0;
+// x min, x max, y min, y max, z min, z max of the porous-medium mesh, set after the mesh is read.
+inline std::array<double, 6> meshaabb = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+// Nodal volumes of each domain, by node number (compute_nodal_volumes).
+inline rt::Array<double> nodal_3d_volume;
+inline rt::Array<double> nodal_frac_volume;
+inline rt::Array<double> nodal_olf_volume;
+inline rt::Array<double> nodal_chan_volume;
+inline rt::Array<double> nodal_well_volume;
+inline rt::Array<double> nodal_tile_volume;
+
+}  // namespace tnw::vr_data

@@ -1,0 +1,33 @@
+// Fluid volumes of chosen element sets: named sets of 3-D elements whose water volume is
+// reported every step, for the porous medium (optionally layer by layer) and the surface water.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "rt/array.h"
+
+namespace tnw::fluidvolumemod {
+
+// Number of sets; 0 switches the module off (model file).
+inline int nvol = 0;
+// Raised only while the element assemblies compute nodal water volumes for this module.
+inline bool dofluidvolume = false;
+// Set names, 40 characters as read (model file).
+inline rt::Array<std::string> idname;
+// The set's porous-medium volume is reported per element layer, 0 or 1 (model file).
+inline rt::Array<std::uint8_t> layered;
+// Column v: bit set of the 3-D elements of set v (model file).
+inline rt::Array2<std::int32_t> active;
+// Union of all columns of active (model file).
+inline rt::Array<std::int32_t> activeelem;
+// Porous-medium water volume of the step, (nvol, nz - 1) when any set is layered, else (nvol, 1).
+inline rt::Array2<double> pmvol;
+// Surface water volume of the step (nvol with overland flow, else none).
+inline rt::Array<double> olfvol;
+
+// Reads the sets from the general model file (unit vr_data::igen) and allocates and zeroes the
+// state. Needs ne, nz and overland_flow.
+void initfluidvolume();
+
+}  // namespace tnw::fluidvolumemod

@@ -1,0 +1,21 @@
+#include "velmora/output/output_services.h"
+
+#include "tnwcommon/error/error.h"
+
+namespace tnw {
+
+void book_keep() { fatalerror("book_keep: not available in this build."); }
+void flushmbalflowfilebuffers() { fatalerror("flushmbalflowfilebuffers: not available in this build."); }
+void write_finalheads(int) { fatalerror("write_finalheads: not available in this build."); }
+
+void writefiletimeaverage() {
+    if (outputfiletimeaverage::navg <= 0) return;
+    fatalerror("writefiletimeaverage: not available in this build.");
+}
+
+void compute_sat() { fatalerror("compute_sat: not available in this build."); }
+
+// Nothing opens the catalogue in this build.
+int outfilewriter_fileunit() { return 0; }
+
+}  // namespace tnw

@@ -1,0 +1,71 @@
+// Tracked areas: named sets of surface node columns of the layered porous-medium mesh whose water
+// balance is kept per node sheet, for the overland domain and for the channels. Rows 1..nz of the
+// row arrays are the node sheets, row kolf = nz + 1 the overland domain, row kchan = nz + 2 the
+// channels; a positive value is water entering the row of the area.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "rt/array.h"
+
+namespace tnw::polygontrackingmod {
+
+// Tracking is on (at least one area), number of areas (model file).
+inline bool dopolygontracking = false;
+inline int npoly = 0;
+// Nodes per node sheet, row of the overland domain and of the channels (set-up).
+inline int nn2d = 0;
+inline int kolf = 0;
+inline int kchan = 0;
+// Line under construction for a balance file (file opening).
+inline std::string buff;
+
+// Area names, 40 characters as read; lowest and highest sheet written to the area's file.
+inline rt::Array<std::string> idname;
+inline rt::Array<int> sheetbot;
+inline rt::Array<int> sheettop;
+// Column a: bit set of the 2-D node numbers of area a (model file).
+inline rt::Array2<std::int32_t> activenode;
+// Surface element (1..ne2d) / channel element has a node in some area, 0 or 1 (set-up).
+inline rt::Array<std::uint8_t> activeelem;
+inline rt::Array<std::uint8_t> activeelemchan;
+// Control-volume area of each area (set-up).
+inline rt::Array<double> polyareacv;
+
+// Accumulators of one step.
+inline rt::Array<double> precip;
+inline rt::Array<double> pettot;
+inline rt::Array2<double> aetval;
+inline rt::Array2<double> qbcin;
+inline rt::Array2<double> qbcout;
+inline rt::Array2<double> storage;
+inline rt::Array2<double> hfluxpos;
+inline rt::Array2<double> hfluxneg;
+inline rt::Array2<double> vfluxuppos;
+inline rt::Array2<double> vfluxupneg;
+inline rt::Array2<double> vfluxdownpos;
+inline rt::Array2<double> vfluxdownneg;
+inline rt::Array<double> excholfpmpos;
+inline rt::Array<double> excholfpmneg;
+inline rt::Array<double> exchchanpmpos;
+inline rt::Array<double> exchchanpmneg;
+inline rt::Array<double> exchchanolfpos;
+inline rt::Array<double> exchchanolfneg;
+inline rt::Array2<double> residual;
+inline rt::Array2<double> watervol;
+inline rt::Array2<double> nodevol;
+inline rt::Array2<double> avgsat;
+
+// Reads the areas from the general model file (unit vr_data::igen), allocates the state, flags
+// the surface and channel elements and computes the control-volume areas. Needs nn, nz, nln,
+// ne2d, inolf, iolf_3d_elem_map and, with channels, channe and chanin.
+void initpolygontracking();
+// Control-volume area of every area from the top faces of the surface elements that touch it.
+void polygontrackingarea();
+// 2-D node m belongs to area a.
+bool nodeisactive(int a, int m);
+// Zeroes the accumulators.
+void zeropolygontracking();
+
+}  // namespace tnw::polygontrackingmod

@@ -1,0 +1,22 @@
+#include "velmora/particle/trace_particle_stubs.h"
+
+#include "tnwcommon/error/error.h"
+
+namespace tnw {
+
+void driver_trace_particle() { fatalerror("driver_trace_particle: not available in this build."); }
+
+namespace trace_particle {
+
+void tecioclosefile() {
+    if (!tr_open) return;
+    fatalerror("trace_particle::tecioclosefile: not available in this build.");
+}
+
+void closelog() {
+    if (!tlog_open) return;
+    fatalerror("trace_particle::closelog: not available in this build.");
+}
+
+}  // namespace trace_particle
+}  // namespace tnw

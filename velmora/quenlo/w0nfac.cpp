@@ -1,0 +1,167 @@
+// Numeric incomplete-LU factorisation on the fixed level-of-fill pattern, once per solve.
+#include <algorithm>
+#include <cmath>
+
+#include "rt/format.h"
+#include "rt/units.h"
+#include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
+#include "tnwcommon/error/error.h"
+#include "velmora/quenlo/d1mach.h"
+#include "velmora/quenlo/quenlo1.h"
+#include "velmora/quenlo/quenlo12.h"
+
+namespace tnw {
+
+namespace {
+
+// Row marks and the dense row being built, kept between calls and grown when needed.
+rt::Array<int> ilist;
+rt::Array<double> row;
+
+}  // namespace
+
+void w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a, int imilu,
+            double mindia, int& ierr, int iunit) {
+    using namespace quenlo12;
+    ierr = w0ichk();
+    if (ierr != 0) return;
+    if (mstage != 2 && mstage != 3 && mstage != 4) {
+        ierr = 12;
+        rt::write_line(iunit, rt::fmt("(a,i8)", "W1FCTR: Matrix is only at stage ", mstage));
+        w0errp(ierr, iunit);
+        return;
+    }
+    if (imilu != 0 && imilu != 1) {
+        ierr = 8;
+        rt::write_line(iunit, rt::fmt("(a,i0)", "W1FCTR: imilu Must be 0 or 1.  imilu = ", imilu));
+        w0errp(ierr, iunit);
+        return;
+    }
+    if (mindia < 0.0) {
+        ierr = 8;
+        rt::write_line(iunit, rt::fmt("(a,f13.4)", "W1FCTR: mindia must be GE 0.  mindia = ", mindia));
+        w0errp(ierr, iunit);
+        return;
+    }
+    ierr = 0;
+    mstage = 2;
+    w0nfac(mneq, mnja, ia, ja, a, mnblak, mnfill, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, af, ierr, iunit);
+    if (ierr > 0) return;
+    mstage = 3;
+    wgblak = mnblak;
+    wgbleq = mnblak;
+    wgfill = mnfill;
+    wgasiz = mnfill;
+}
+
+void w0nfac(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
+            int nblack, int nfill, const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
+            const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
+            rt::Array<double>& af, int& ierr, int iunit) {
+    const double eps1 = d1mach(1);
+    const double eps3 = d1mach(3);
+    arrayhelpersmod::grow_i4(nblack, ilist, std::nullopt, "w0nfac ilist array");
+    arrayhelpersmod::grow_r8(nblack, row, std::nullopt, "w0nfac row array");
+    ilist.fill(0);
+    row.fill(0.0);
+    int* mark = ilist.data() - 1;  // 1-based views of the kept work vectors
+    double* w = row.data() - 1;
+
+    for (int k = 1; k <= nblack; ++k) {
+        const int pbeg = iaf(k), pdiag = idiagf(k), pend = iaf(k + 1);
+        for (int p = pbeg; p < pend; ++p) mark[jaf(p)] = k;
+
+        const int i = iblata(k);
+        if (ia(i + 1) <= ia(i) || ja(ia(i)) != i) {
+            ierr = 7;
+            rt::write_line(iunit, rt::fmt("(a,i8)", "W0NFAC: Error in matrix structure row ", i));
+            rt::write_line(iunit, rt::fmt("(a,3i8)", "W0NFAC: ja(ia(ibf)),ia(ibf),ia(ibf+1) = ",
+                                          ia(i + 1) > ia(i) ? ja(ia(i)) : 0, ia(i), ia(i + 1)));
+            w0errp(ierr, iunit);
+            return;
+        }
+        w[k] = a(ia(i));
+        for (int p = ia(i) + 1; p < ia(i + 1); ++p) {
+            const int j = ja(p);
+            const int c = iatorb(j);
+            if (c > 0) {
+                // Every black entry of the matrix belongs to the analysed pattern; the mark
+                // keeps a foreign pattern from leaving values behind in the dense row.
+                if (mark[c] == k) w[c] += a(p);
+                continue;
+            }
+            if (ia(j + 1) <= ia(j)) {
+                ierr = 7;
+                rt::write_line(iunit, rt::fmt("(a,i8)", "W0NFAC: Error in matrix structure row ", j));
+                rt::write_line(iunit, rt::fmt("(a,3i8)", "W0NFAC: ja(ia(jcol)),ia(jcol),ia(jcol+1) = ", 0, ia(j),
+                                              ia(j + 1)));
+                w0errp(ierr, iunit);
+                return;
+            }
+            const double d = a(ia(j));
+            if (std::abs(d) < eps1) {
+                ierr = 10;
+                rt::write_line(iunit, rt::fmt("(a,2i8)", "W0NFAC: Zero diagonal at row,index ", i, p));
+                rt::write_line(iunit, rt::fmt("(a,i8,a,2i8)", "W0NFAC: (irow = ", k, " )  column,index", j, ia(j)));
+                rt::write_line(iunit, rt::fmt("(a,i8,a,i8,a)", "W0NFAC: Error at kcol = ", ja(ia(j)), "  (iblcc=",
+                                              iatorb(j), " )"));
+                w0errp(ierr, iunit);
+                return;
+            }
+            const double f = a(p) / d;
+            for (int q = ia(j) + 1; q < ia(j + 1); ++q) {
+                const int m = ja(q);
+                const int c2 = iatorb(m);
+                if (c2 < 0) {
+                    ierr = 17;
+                    rt::write_line(iunit, rt::fmt("(a,2i8)", "W0NFAC: Error in red/black ordering at row,index", i, p));
+                    rt::write_line(iunit, rt::fmt("(a,i8,a,2i8)", "W0NFAC: (irow = ", k, " ) column,index ", j, q));
+                    rt::write_line(iunit,
+                                   rt::fmt("(a,i8,a,i8,a)", "W0NFAC: Error at kcol = ", m, "  (iblcc=", c2, " )"));
+                    w0errp(ierr, iunit);
+                    return;
+                }
+                if (mark[c2] == k) w[c2] -= a(q) * f;
+            }
+        }
+
+        double rmax = 0.0;
+        for (int p = pbeg; p < pdiag; ++p) {
+            const int jc = jaf(p);
+            const double l = w[jc] / af(idiagf(jc));
+            w[jc] = 0.0;
+            af(p) = l;
+            rmax = std::max(rmax, std::abs(l));
+            double s = 0.0;
+            for (int q = idiagf(jc) + 1; q < iaf(jc + 1); ++q) {
+                const int m = jaf(q);
+                if (mark[m] == k) {
+                    w[m] -= af(q) * l;
+                } else if (imilu == 1) {
+                    s += af(q);
+                }
+            }
+            if (imilu == 1) w[k] -= l * s;
+        }
+        for (int p = pdiag; p < pend; ++p) {
+            const int c = jaf(p);
+            af(p) = w[c];
+            w[c] = 0.0;
+            rmax = std::max(rmax, std::abs(af(p)));
+        }
+        const double ratio = rmax == 0.0 ? 0.0 : std::abs(af(pdiag) / rmax);
+        if (rmax == 0.0 || ratio <= mindia) {
+            ierr = 10;
+            rt::write_line(iunit,
+                           rt::fmt("(a,a,i8)", "W0NFAC: Diagonal less than machine relative epsilon ", "at row ", k));
+            w0errp(ierr, iunit);
+            return;
+        }
+        if (ratio <= eps3) ierr = -2;
+    }
+    (void)neq;
+    (void)nja;
+    (void)nfill;
+}
+
+}  // namespace tnw

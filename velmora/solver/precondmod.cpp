@@ -1,0 +1,290 @@
+#include "velmora/solver/precondmod.h"
+
+#include <algorithm>
+#include <string>
+
+#include "rt/clock.h"
+#include "rt/text.h"
+#include "tnwcommon/error/error.h"
+#include "velmora/model/vr_data/numbering.h"
+#include "velmora/model/vr_data/solver.h"
+#include "velmora/quenlo/quenlo1.h"
+
+namespace tnw::precondmod {
+
+namespace {
+
+// Edge tables of the finite-difference stencil: entry k of local node a; the last entry of each
+// column is the node itself. 8-node brick (nodes 1-4 one face, 5-8 the opposite face).
+constexpr int ICON[4][8] = {
+    {2, 1, 2, 1, 1, 2, 3, 4},
+    {4, 3, 4, 3, 6, 5, 6, 5},
+    {5, 6, 7, 8, 8, 7, 8, 7},
+    {1, 2, 3, 4, 5, 6, 7, 8},
+};
+// 6-node prism (nodes 1-3 one triangle, 4-6 the other).
+constexpr int ICONTP[4][6] = {
+    {2, 1, 1, 1, 2, 3},
+    {3, 3, 2, 5, 4, 4},
+    {4, 5, 6, 6, 6, 5},
+    {1, 2, 3, 4, 5, 6},
+};
+// 4-node quadrilateral of a 2-D domain.
+constexpr int ICON2D[3][4] = {
+    {2, 1, 2, 1},
+    {4, 3, 4, 3},
+    {1, 2, 3, 4},
+};
+
+// The unknown of porous-medium node n as seen from 3-D element e: its cut-off-wall duplicate on
+// the element's side when it has one.
+int pm_unknown(int n, int e) {
+    using namespace vr_data;
+    if (!cutoffwallpm || linkpmwallnode(n, 1) <= 0) return n;
+    return linkpmwallnode(n, linkpmwallelem(e));
+}
+
+bool in_range(const rt::Array<int>& a, int i) { return a.allocated() && i >= a.lbound() && i <= a.ubound(); }
+
+// Reports a positive package status as the fatal error of the run and a negative one as a
+// warning line on standard output.
+void report_status(int ierr) {
+    std::string message;
+    int e = 0;
+    if (ierr > 0) {
+        w1errp(ierr, 0, message, e, vr_data::ilst);
+        fatalerror(rt::rtrim(message));
+    }
+    if (ierr < 0) w1errp(ierr, -2, message, e, vr_data::ilst);
+}
+
+struct Lists {
+    rt::Array<int> head, link, column;
+    int count = 0;
+    void add(int row, int col) {
+        if (row < 1 || row > vr_data::nunk || col < 1 || col > vr_data::nunk)
+            fatalerror("Sparse matrix construction failed, unknown out of range: row " + std::to_string(row) +
+                       ", column " + std::to_string(col) + ", number of unknowns " +
+                       std::to_string(vr_data::nunk) + ".");
+        addtolist(row, col, count, head, link, column);
+    }
+    void both(int p, int q) {
+        add(p, q);
+        add(q, p);
+    }
+};
+
+// The local partners b of local node a in a 2-D element of m nodes: every node without the
+// finite-difference stencil, else the quadrilateral's edge neighbours or all three triangle nodes.
+template <class F>
+void for_2d_partners(int a, int m, F&& f) {
+    if (!vr_data::finite_diff) {
+        for (int b = 1; b <= m; ++b) f(b);
+    } else if (m == 4) {
+        for (int k = 0; k < 3; ++k) f(ICON2D[k][a - 1]);
+    } else {
+        for (int b = 1; b <= 3; ++b) f(b);
+    }
+}
+
+void add_line_domain(Lists& L, int nseg, const rt::Array2<int>& incid, const rt::Array<int>& link, bool with_olf) {
+    using namespace vr_data;
+    for (int e = 1; e <= nseg; ++e) {
+        for (int a = 1; a <= 2; ++a) {
+            const int node = incid(a, e);
+            const int c = link(node);
+            L.add(c, link(incid(1, e)));
+            L.add(c, link(incid(2, e)));
+            L.both(c, node);
+            if (with_olf && overland_flow && olf_scheme == 1) {
+                const int o = link_pm2olf(node);
+                if (o != 0) L.both(c, o);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void addtolist(int row, int col, int& count, rt::Array<int>& head, rt::Array<int>& link, rt::Array<int>& column) {
+    int last = 0;
+    for (int e = head(row); e != 0; e = link(e)) {
+        if (column(e) == col) return;
+        last = e;
+    }
+    ++count;
+    if (count > vr_data::nja)
+        fatalerror("Sparse matrix construction failed, NNZ exceeded: " + std::to_string(vr_data::nja));
+    column(count) = col;
+    link(count) = 0;
+    if (last == 0) {
+        head(row) = count;
+    } else {
+        link(last) = count;
+    }
+}
+
+void setup_iaja() {
+    using namespace vr_data;
+    const int n = tetramesh ? 4 : nln;
+    if (finite_diff && ne > 0 && n != 8 && n != 6)
+        fatalerror("The finite-difference stencil is defined for 8-node bricks and 6-node prisms only; elements with " +
+                   std::to_string(n) + " nodes cannot use it.");
+
+    if (!ia.allocated() || ia.size() != nunk + 1 || !ja.allocated() || ja.size() != nja || !iadpiv.allocated() ||
+        iadpiv.size() != nunk) {
+        int st = ia.allocate(nunk + 1);
+        if (st == 0) st = ja.allocate(nja);
+        if (st == 0) st = iadpiv.allocate(nunk);
+        check_alloc(st, "iaja arrays");
+    }
+
+    Lists L;
+    {
+        int st = L.head.allocate(nunk);
+        if (st == 0) st = L.link.allocate(nja + 1);
+        if (st == 0) st = L.column.allocate(nja);
+        check_alloc(st, "symmetric factorization linked list arrays");
+    }
+
+    // 3-D elements with their dual-continuum partners.
+    for (int e = 1; e <= ne; ++e) {
+        for (int a = 1; a <= n; ++a) {
+            const int pa = pm_unknown(in(a, e), e);
+            if (!finite_diff) {
+                for (int b = 1; b <= n; ++b) L.add(pa, pm_unknown(in(b, e), e));
+            } else {
+                for (int k = 0; k < 4; ++k) {
+                    const int t = n == 8 ? ICON[k][a - 1] : ICONTP[k][a - 1];
+                    L.add(pa, pm_unknown(in(t, e), e));
+                }
+            }
+        }
+        if (dual_continuum && iprop_dual(e) > 0) {
+            for (int a = 1; a <= n; ++a) {
+                const int da = link_pm2d(in(a, e));
+                if (!finite_diff) {
+                    for (int b = 1; b <= n; ++b) L.add(da, link_pm2d(in(b, e)));
+                } else {
+                    for (int k = 0; k < 4; ++k) {
+                        const int t = n == 8 ? ICON[k][a - 1] : ICONTP[k][a - 1];
+                        L.add(da, link_pm2d(in(t, e)));
+                    }
+                }
+                L.both(da, pm_unknown(in(a, e), e));
+            }
+        }
+    }
+
+    // Leakage across subsurface cut-off walls.
+    if (usewallleakage) {
+        for (int w = wallnodestartpm; w <= wallnodeendpm; ++w) L.both(w, linkwallnodepm(w - wallnodestartpm + 1));
+    }
+
+    // Overland flow with unknowns of its own.
+    if (olf_scheme == 1) {
+        for (int e = 1; e <= nolfe; ++e) {
+            const int m = inolf(4, e) != 0 ? 4 : 3;
+            auto O = [&](int x) {
+                int o = link_pm2olf(inolf(x, e));
+                if (olf_wall && in_range(is_wallnode, o) && is_wallnode(o) != 0) o = link_olf2wall(o, wallelemid(e));
+                return o;
+            };
+            for (int a = 1; a <= m; ++a) {
+                const int oa = O(a);
+                for_2d_partners(a, m, [&](int b) { L.add(oa, O(b)); });
+                L.both(oa, pm_unknown(inolf(a, e), iolf_3d_elem_map(e)));
+                if (dual_continuum) {
+                    const int d = link_pm2d(inolf(a, e));
+                    if (d != 0) L.both(oa, d);
+                }
+            }
+        }
+    }
+
+    // Fractures.
+    for (int e = 1; e <= nfe; ++e) {
+        const int m = inf(4, e) != 0 ? 4 : 3;
+        for (int a = 1; a <= m; ++a) {
+            if (frac_scheme == 1) {
+                const int fa = link_pm2frac(inf(a, e));
+                for_2d_partners(a, m, [&](int b) { L.add(fa, link_pm2frac(inf(b, e))); });
+                L.both(fa, inf(a, e));
+            } else if (finite_diff) {
+                for_2d_partners(a, m, [&](int b) { L.add(inf(a, e), inf(b, e)); });
+            }
+        }
+    }
+
+    // Channels, wells and tile drains with unknowns of their own.
+    if (chancplscheme == 1) add_line_domain(L, channe, chanin, pmchanlink, true);
+    if (wellcplscheme == 1) add_line_domain(L, wellne, wellin, pmwelllink, false);
+    if (tilecplscheme == 1) add_line_domain(L, tilene, tilein, pmtilelink, false);
+
+    // Compress the lists into the pattern.
+    ia(1) = 1;
+    int pos = 1;
+    for (int i = 1; i <= nunk; ++i) {
+        if (L.head(i) == 0)
+            fatalerror("Symmetric factorization: empty row detected for unknown " + std::to_string(i) + ".");
+        for (int e = L.head(i); e != 0; e = L.link(e)) ja(pos++) = L.column(e);
+        ia(i + 1) = pos;
+    }
+    L = Lists();
+
+    for (int i = 1; i <= nunk; ++i) {
+        int* row = &ja(ia(i));
+        std::sort(row, row + (ia(i + 1) - ia(i)));
+        iadpiv(i) = 0;
+        for (int p = ia(i); p < ia(i + 1); ++p)
+            if (ja(p) == i) {
+                iadpiv(i) = p;
+                break;
+            }
+        if (iadpiv(i) == 0)
+            fatalerror("Symmetric factorization: diagonal entry not found for unknown " + std::to_string(i) + ".");
+    }
+
+    if (!lorder.allocated() || lorder.size() != nunk) check_alloc(lorder.allocate(nunk), "lorder array");
+    lorder.fill(0);
+    if (!r.allocated() || r.size() < nja) check_alloc(r.allocate(nja), "matrix value array");
+    if (!gb.allocated() || gb.size() < nunk) check_alloc(gb.allocate(nunk), "right-hand side array");
+
+    // Diagonal first in every row. The arrangement's own failure (fewer than two equations) ends
+    // the run like a failed analysis instead of passing unseen.
+    ierror = 0;
+    w1rowf(nunk, nja, ia, ja, r, iadpiv, ierror, ilst);
+    if (ierror > 0) report_status(ierror);
+
+    // Preconditioner analysis, once per run. The level-ordered parallel analysis (level of fill
+    // with several subdomains) belongs to the threaded solve; without it every run takes the
+    // serial analysis, which every drop-tolerance run takes anyway.
+    w1anly(nunk, nja, ia, ja, redblk, level, lorder, ierror, ilst);
+    report_status(ierror);
+}
+
+void iluc(bool& small) {
+    using namespace vr_data;
+    small = false;
+    const double t0 = rt::wall_time();
+
+    ierror = 0;
+    w1scal(nunk, nja, ia, ja, symm, r, gb, ierror, ilst);
+    // A failed scaling leaves a partly scaled system: it ends the run instead of being hidden by
+    // the status of the factorisation that follows.
+    if (ierror > 0) report_status(ierror);
+
+    if (drtype == 0) {
+        w1fctr(ia, ja, r, imilu, mindia, ierror, ilst);
+    } else {
+        w1anfc(nunk, nja, ia, ja, r, redblk, imilu, drtype, mindia, thresh, lorder, ierror, ilst);
+    }
+    if (ierror == 10) {
+        small = true;
+    } else {
+        report_status(ierror);
+    }
+    wctime_iluc += rt::wall_time() - t0;
+}
+
+}  // namespace tnw::precondmod

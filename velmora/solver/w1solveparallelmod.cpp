@@ -1,0 +1,53 @@
+#include "velmora/solver/w1solveparallelmod.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "rt/check.h"
+#include "rt/clock.h"
+#include "rt/text.h"
+#include "tnwcommon/error/error.h"
+#include "velmora/model/vr_data/numbering.h"
+#include "velmora/model/vr_data/solver.h"
+#include "velmora/quenlo/quenlo1.h"
+#include "velmora/quenlo/quenlo12.h"
+
+namespace tnw::w1solveparallelmod {
+
+void w1solv_parallel(int& iterations, double update_tolerance, double residual_tolerance,
+                     double relative_tolerance, double norm2_tolerance, bool check_initial,
+                     std::span<double> solution, int print_level, bool& converged, int& status) {
+    using namespace vr_data;
+    converged = false;
+    status = 0;
+    const double t0 = rt::wall_time();
+    TNW_CHECK(solution.size() >= static_cast<std::size_t>(nunk), "solution array shorter than the unknowns");
+
+    double tol = residual_tolerance;
+    if (relative_tolerance > 0.0) {
+        double bmax = 0.0;
+        for (int i = 1; i <= nunk; ++i) bmax = std::max(bmax, std::abs(gb(i)));
+        tol = std::max(residual_tolerance, relative_tolerance * bmax);
+    }
+
+    // The threaded solve needs the per-thread layout of the parallel ordering; without it (one
+    // thread, or a drop-tolerance preconditioner) the serial package solves.
+    w1solv(ia, ja, r, gb, iaccel, north, iterations, ischek, rstall, update_tolerance, tol, norm2_tolerance,
+           check_initial, resdivtol, solution, ierror, print_level, converged, status, ilst);
+    if (ierror > 0 && ierror != 16) {
+        // A parameter error or a malformed row cannot be cured by a smaller step: the run ends
+        // with the package's text (and exit status 1).
+        std::string message;
+        int e = 0;
+        w1errp(ierror, 0, message, e, ilst);
+        fatalerror(rt::rtrim(message));
+    }
+    // A breakdown of GMRES (16) ends the solve unconverged: the step is cut like any other failure.
+
+    solver_iteration += iterations;
+    wctime_solver += rt::wall_time() - t0;
+    if (!converged) reduce_delta = -1;
+}
+
+}  // namespace tnw::w1solveparallelmod

@@ -1,0 +1,117 @@
+#include "velmora/transport/nodalmassstoragemod.h"
+
+#include <string>
+
+#include "rt/records.h"
+#include "rt/text.h"
+#include "tnwcommon/bitarray/bitarraymod.h"
+#include "tnwcommon/error/error.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/model/subreaders_records.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw::nodalmassstoragemod {
+
+namespace vd = vr_data;
+
+void MassStorage::accummassstorage(double s, double d, double sb, double sd) {
+#pragma omp atomic
+    storage += s;
+#pragma omp atomic
+    decayrate += d;
+#pragma omp atomic
+    sorbed += sb;
+#pragma omp atomic
+    sorbeddecayrate += sd;
+}
+
+void MassStorageAll::clearmassstorageall() {
+    pm.clearmassstorage();
+    dual.clearmassstorage();
+    frac.clearmassstorage();
+    olf.clearmassstorage();
+}
+
+void NodalMassStorage::destroy() {
+    for (int u : units)
+        if (u != -1) freeunit(u);
+    units.deallocate();
+    storage.clearmassstorageall();
+    name.clear();
+    chosennodes.deallocate();
+}
+
+void NodalMassStorage::init(const rt::Array<int>& nodes, std::string_view setname, int nsp) {
+    destroy();
+    subreaders::AllocGroup g;
+    g(chosennodes, bitarraymod::bitarraysize(vd::nn));
+    check_alloc(g.status, "Nodal mass storage active nodes array");
+    for (int n : nodes) {
+        // The bit set covers the porous-medium nodes only.
+        if (n < 1 || n > vd::nn)
+            input_error("Nodal mass storage set " + rt::rtrim(setname) + ": node " + std::to_string(n) +
+                        " is outside 1.." + std::to_string(vd::nn) + ".");
+        bitarraymod::bitarrayset2(chosennodes, n);
+    }
+    name = rt::rtrim(setname);
+    g(units, nsp);
+    check_alloc(g.status, "Nodal mass storage unit number array");
+    units.fill(-1);
+}
+
+bool NodalMassStorage::chosen(int node) const {
+    return bitarraymod::bitarraytest(chosennodes, node);
+}
+
+void NodalMassStorage::clear() {
+    storage.pm.clearmassstorage();
+    if (vd::dual_continuum) storage.dual.clearmassstorage();
+    if (vd::fractures) storage.frac.clearmassstorage();
+    if (vd::overland_flow) storage.olf.clearmassstorage();
+}
+
+void NodalMassStorage::accumulate(int domain, double s, double d, double sb, double sd) {
+    switch (domain) {
+        case 1:
+            storage.pm.accummassstorage(s, d, sb, sd);
+            break;
+        case 2:
+            storage.frac.accummassstorage(s, d, sb, sd);
+            break;
+        case 3:
+            storage.dual.accummassstorage(s, d, sb, sd);
+            break;
+        case 4:
+            storage.olf.accummassstorage(s, d, sb, sd);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace tnw::nodalmassstoragemod
+
+namespace tnw {
+
+void readnodalmassstorage() {
+    using namespace nodalmassstoragemod;
+    nodalmsobscount = subreaders::read1<int>(vd::igen);
+    subreaders::AllocGroup g;
+    g(nodalms, nodalmsobscount);
+    check_alloc(g.status, "Nodal mass storage reporting array");
+    for (NodalMassStorage& set : nodalms) {
+        std::string setname;
+        {
+            rt::RecordReader r(vd::igen);
+            r.get(setname, 40);
+        }
+        const int n = subreaders::read1<int>(vd::igen);
+        rt::Array<int> nodes;
+        g(nodes, n);
+        check_alloc(g.status, "Nodal mass storage node array");
+        subreaders::readwhole(vd::igen, nodes);
+        set.init(nodes, setname, vd::nsptot);
+    }
+}
+
+}  // namespace tnw

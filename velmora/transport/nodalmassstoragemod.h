@@ -1,0 +1,70 @@
+// Nodal mass storage report: named sets of porous-medium nodes whose solute mass in storage, its
+// decay rate, the sorbed mass and its decay rate are summed per domain for every species.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "rt/array.h"
+
+namespace tnw::nodalmassstoragemod {
+
+// The four sums of one domain.
+struct MassStorage {
+    double storage = 0.0;
+    double decayrate = 0.0;
+    double sorbed = 0.0;
+    double sorbeddecayrate = 0.0;
+
+    void clearmassstorage() { *this = MassStorage{}; }
+    // Adds the four values; each addition is atomic (called from the parallel element loops).
+    void accummassstorage(double s, double d, double sb, double sd);
+};
+
+// The sums of the porous medium, dual continuum, fractures and overland flow, in this order.
+struct MassStorageAll {
+    MassStorage pm;
+    MassStorage dual;
+    MassStorage frac;
+    MassStorage olf;
+
+    void clearmassstorageall();
+};
+
+// One node set.
+class NodalMassStorage {
+  public:
+    // Set name without trailing blanks.
+    std::string name;
+    MassStorageAll storage;
+    // File unit of each species' table, -1 while it is not open.
+    rt::Array<int> units;
+    // Bit set over the porous-medium nodes 1..nn.
+    rt::Array<std::int32_t> chosennodes;
+
+    // Replaces the set by the listed nodes (numbers 1..nn), the name and nsp species without open
+    // tables.
+    void init(const rt::Array<int>& nodes, std::string_view setname, int nsp);
+    // Gives back every open unit and empties the set.
+    void destroy();
+    bool chosen(int node) const;
+    // Zeroes the sums of the porous medium and of every other domain the model has.
+    void clear();
+    // Adds to the sums of domain code 1 porous medium, 2 fractures, 3 dual continuum, 4 overland;
+    // any other code adds nothing.
+    void accumulate(int domain, double s, double d, double sb, double sd);
+};
+
+// Number of node sets and the sets (model file).
+inline int nodalmsobscount = 0;
+inline rt::Array<NodalMassStorage> nodalms;
+
+}  // namespace tnw::nodalmassstoragemod
+
+namespace tnw {
+
+// Reads the node sets from the general model file (unit vr_data::igen). Needs nn and nsptot.
+void readnodalmassstorage();
+
+}  // namespace tnw

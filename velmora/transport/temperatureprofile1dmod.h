@@ -1,0 +1,49 @@
+// One-dimensional temperature profiles with depth, driven by a surface temperature series, that
+// give temperature-dependent decay an element temperature when heat is not transported.
+#pragma once
+
+#include "rt/array.h"
+
+namespace tnw::temperatureprofile1dmod {
+
+struct TemperatureProfile1D {
+    // The profile is used.
+    bool enabled = false;
+    // Surface temperature series: length, increasing times, temperatures in degrees C.
+    int n = 0;
+    rt::Array<double> times;
+    rt::Array<double> temps;
+    // Thermal diffusivity, initial temperature of the medium, depth of the deepest level.
+    double alpha = 0.0;
+    double t0 = 0.0;
+    double depth = 0.0;
+    // How far back in time the surface history is integrated.
+    double window = 0.0;
+    // Convergence tolerance and maximum refinements of the integration.
+    double tolerance = 0.0;
+    int maxrefinements = 0;
+    // Cached series index for interpolation.
+    int index = 1;
+    // Depth levels, their depths and temperatures.
+    int m = 0;
+    rt::Array<double> leveldepths;
+    rt::Array<double> leveltemps;
+};
+
+// Reads one profile from the open unformatted unit; an enabled profile gets its depth levels.
+void readfromfile(int unit, TemperatureProfile1D& p);
+// Level depths at equal spacing from 0 to the profile depth.
+void makedepthprofile(TemperatureProfile1D& p);
+
+}  // namespace tnw::temperatureprofile1dmod
+
+namespace tnw {
+
+// The porous-medium and dual-continuum profiles (species file).
+inline temperatureprofile1dmod::TemperatureProfile1D solute_temp_profile;
+inline temperatureprofile1dmod::TemperatureProfile1D solute_temp_profile_dual;
+
+// Reads one profile from the species file open on unit.
+void readtempprofile1d(int unit, temperatureprofile1dmod::TemperatureProfile1D& p);
+
+}  // namespace tnw

@@ -1,0 +1,18 @@
+// The transport drivers of the time loop and the transport services of the end of a step.
+#pragma once
+
+namespace tnw {
+
+// Linear transport of every mobile species (transport case 2) and the nonlinear loop (case 3).
+void driver_transport();
+void driver_transport_nonlinear();
+// Swap the mobile porosity for the total porosity around the flow solution of a dual-porosity
+// transport model, and back; nothing happens unless transport and dual porosity are both on.
+void porositytototalporosity();
+void totalporositytoporosity();
+// Mass balance of every mobile species of an accepted step.
+void mass_balance_trans_all();
+// One line of spatial moments of the plume at time t on the plume-statistics unit.
+void compute_statistical_plume_props(int unit, double t);
+
+}  // namespace tnw
