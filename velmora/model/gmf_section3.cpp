@@ -45,6 +45,7 @@ void overland_mesh(Archive& ar) {
             ensure(c, vd::is_wallnode, vd::wallnodestart, vd::wallnodeend, l);
             ensure(c, vd::link_olf2wall, vd::wallnodestart, vd::wallnodeend, 1, std::max(vd::wallelemidmax, 0), l);
             ensure(c, vd::link_wall2olf, vd::wallnodestart, vd::wallnodeend, l);
+            // Records 8 to 10 hold each array whole, one record per array (not one per node).
             c.rec(vd::is_wallnode);
             c.rec(vd::link_olf2wall);
             c.rec(vd::link_wall2olf);

@@ -248,6 +248,7 @@ void fracture_domain(Archive& ar) {
         ensure(ar, vd::fk_value_perc, 0, 100, 1, std::max(vd::nfk_table, 0), "fracture percentile tables");
         for (int p = 0; p <= 100; ++p)
             for (int j = 1; j <= vd::nfk_table; ++j) ar.rec(vd::fk_depth_perc(p, j), vd::fk_value_perc(p, j));
+        // The nodal depths (eval_nodal_depth) are derived after these tables as well, by the set-up.
         ensure(ar, vd::fzone_perc, nz, "fracture percentile tables");
         for (int i = 1; i <= vd::nfrac_id; ++i) {
             ar.rec(vd::fzone_perc(i));

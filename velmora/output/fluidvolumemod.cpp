@@ -18,7 +18,7 @@ void initfluidvolume() {
     if (nvol < 1) return;
     const int w = bitarraymod::bitarraysize(vd::ne);
     subreaders::AllocGroup g;
-    g(layered, nvol)(idname, nvol)(activeelem, w)(active, w, nvol);
+    g(layered, nvol)(idname, nvol)(activeelem, w)(active, w, nvol)(filebuf, nvol);
     check_alloc(g.status, "Fluid volume for chosen elements arrays");
     {
         rt::RecordReader r(vd::igen);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "rt/array.h"
+#include "velmora/output/filebuffers.h"
 
 namespace tnw::fluidvolumemod {
 
@@ -25,6 +26,8 @@ inline rt::Array<std::int32_t> activeelem;
 inline rt::Array2<double> pmvol;
 // Surface water volume of the step (nvol with overland flow, else none).
 inline rt::Array<double> olfvol;
+// Buffered output of each set's file, unbound until the files are opened.
+inline rt::Array<filebuffermod::FileBuffer> filebuf;
 
 // Reads the sets from the general model file (unit vr_data::igen) and allocates and zeroes the
 // state. Needs ne, nz and overland_flow.

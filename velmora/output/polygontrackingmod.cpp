@@ -70,7 +70,8 @@ void initpolygontracking() {
     const int n = npoly, nz = vd::nz;
 
     subreaders::AllocGroup g;
-    g(activeelem, vd::ne2d)(activenode, w, n)(sheetbot, n)(sheettop, n)(idname, n)(polyareacv, n);
+    g(activeelem, vd::ne2d)(activenode, w, n)(sheetbot, n)(sheettop, n)(idname, n)(filebuff, n)(polyareacv,
+                                                                                                n);
     check_alloc(g.status, "Polygon tracking work arrays");
     {
         rt::RecordReader r(vd::igen);

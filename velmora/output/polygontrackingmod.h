@@ -8,6 +8,7 @@
 #include <string>
 
 #include "rt/array.h"
+#include "velmora/output/filebuffers.h"
 
 namespace tnw::polygontrackingmod {
 
@@ -32,6 +33,8 @@ inline rt::Array<std::uint8_t> activeelem;
 inline rt::Array<std::uint8_t> activeelemchan;
 // Control-volume area of each area (set-up).
 inline rt::Array<double> polyareacv;
+// Buffered output of each area's balance file, unbound until the files are opened.
+inline rt::Array<filebuffermod::FileBuffer> filebuff;
 
 // Accumulators of one step.
 inline rt::Array<double> precip;

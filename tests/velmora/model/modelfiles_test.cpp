@@ -14,6 +14,8 @@
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/model/elementfiles.h"
+#include "velmora/model/generalmodelfile.h"
+#include "velmora/model/modelarchive.h"
 #include "velmora/model/modelfiles.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -223,6 +225,109 @@ TEST(ElementFiles, LegacyAndCurrentLayoutsGiveTheSameComponents) {
         elementfiles::read_r8_components("cur.bin", 4, {&x, &y, &z});
     });
     EXPECT_NE(r.err.find("Error reading component 1 values from file cur.bin"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace tnw
+
+namespace tnw {
+namespace {
+
+std::string l4(bool b) { return ints({b ? -1 : 0}); }
+std::string i4(int v) { return ints({v}); }
+std::string r8(double v) { return reals({v}); }
+
+// Section 4 read from records assembled by hand, so that its record order does not rest on the
+// model writer alone.
+class SectionFour : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vd::prefix = std::string("s");
+        vd::nn = 2, vd::nunk = 2, vd::ne = 1;
+        testing::write_records("so.hi", {reals({1.5, 2.5}), ""});
+    }
+    void read(std::vector<std::string> records) {
+        records.push_back(i4(424242));  // the first record after the section
+        testing::write_records("s4.gen", records);
+        rt::OpenOptions opt;
+        opt.form = rt::Form::unformatted;
+        opt.status = rt::OpenStatus::old;
+        vd::igen = getunit();
+        ASSERT_EQ(rt::open(vd::igen, "s4.gen", opt), 0);
+        modelarchive::Archive ar(vd::igen, modelarchive::Direction::read);
+        generalmodelfile::section4(ar);
+        rt::RecordReader next(vd::igen);
+        next.get(after);
+    }
+    // R1 to R14 with one output and one target time.
+    std::vector<std::string> head(bool steady, bool tcontrol, double target = 50.0) {
+        return {l4(false), l4(false), l4(steady), r8(1.0), l4(tcontrol), r8(0.0), i4(1), reals({5.0}),
+                i4(1),     reals({target}), l4(false)};
+    }
+    // R36 to R53.
+    std::vector<std::string> solver() {
+        return {r8(1e-10), r8(1e-8), l4(true), r8(1e8), i4(100), i4(50), i4(0), i4(1), i4(5),
+                i4(3),     r8(0.1),  i4(2),    i4(0),   r8(0.0), i4(0),  i4(0), i4(20), r8(1e-3)};
+    }
+    int after = 0;
+    testing::TempDir dir;
+};
+
+TEST_F(SectionFour, SteadySaturatedWithoutTransportSkipsTheStepControls) {
+    vd::saturated = true;
+    auto r = head(true, true);
+    for (auto& s : solver()) r.push_back(s);
+    for (auto& s : {l4(false), l4(false), l4(true)}) r.push_back(s);  // R78, R79, R84
+    read(r);
+    EXPECT_EQ(after, 424242);
+    EXPECT_DOUBLE_EQ(vd::hold(2), 2.5);
+    EXPECT_EQ(vd::maxfit, 100);
+    EXPECT_EQ(vd::level, 2);
+    EXPECT_EQ(vd::maxpicard, 20);
+    EXPECT_TRUE(vd::runtimeinfo);
+    EXPECT_EQ(vd::pm_e, 2);
+}
+
+TEST_F(SectionFour, TransientWithoutStepControlReadsTheTransportRecordsOnly) {
+    vd::saturated = true;
+    vd::control_head = true;
+    auto r = head(false, false, 2.0e6);
+    for (auto& s : {r8(0.5), l4(true), reals({2.0, 1.0}), l4(false), l4(false), l4(true)}) r.push_back(s);  // R15-R20
+    for (auto& s : solver()) r.push_back(s);
+    for (auto& s : {l4(false), l4(false), l4(false)}) r.push_back(s);
+    read(r);
+    EXPECT_EQ(after, 424242);
+    EXPECT_DOUBLE_EQ(vd::twc, 0.5);
+    EXPECT_DOUBLE_EQ(vd::courtol, 1.0);
+    EXPECT_TRUE(vd::lcheck_solve_c);
+    EXPECT_FALSE(vd::control_head);
+    EXPECT_EQ(vd::time_format, 2);  // fixed format with a last target time above 990000
+}
+
+TEST_F(SectionFour, UnsaturatedControlledRunReadsNewtonSettingsAndControls) {
+    vd::saturated = false;
+    vd::overland_flow = false;
+    auto r = head(false, true);
+    for (auto& s : {r8(0.5), l4(false), reals({2.0, 1.0}), l4(false), l4(false), l4(false)}) r.push_back(s);
+    for (auto& s : {r8(0.01), r8(1e-4), r8(10.0), reals({0.5, 2.0})}) r.push_back(s);  // R21-R24
+    for (int k = 0; k < 3; ++k) r.push_back(l4(true) + r8(0.25));                       // R25-R27 (R27 takes an i4)
+    r[r.size() - 1] = l4(true) + i4(7);
+    for (auto& s : {l4(true), l4(false)}) r.push_back(s);                   // R30, R31
+    for (int k = 0; k < 4; ++k) r.push_back(l4(false) + r8(0.1));          // R32-R35
+    for (auto& s : solver()) r.push_back(s);
+    // R54-R77 with upstream weighting on.
+    for (auto& s : {i4(20), i4(2), r8(1e-4), l4(false), r8(1e-3), r8(1e-3), r8(1e-6), l4(false), r8(1.0), l4(true),
+                    l4(false), l4(false), r8(0.1), r8(1.0), l4(false), r8(1e-2), r8(1e-2), l4(false), r8(2.0),
+                    r8(10.0), r8(1.0), r8(1.0), r8(0.75), r8(0.05)})
+        r.push_back(s);
+    for (auto& s : {l4(false), l4(false), l4(false)}) r.push_back(s);
+    read(r);
+    EXPECT_EQ(after, 424242);
+    EXPECT_EQ(vd::nnri_allowed, 7);
+    EXPECT_TRUE(vd::control_conc);
+    EXPECT_DOUBLE_EQ(vd::upwfactor, 0.75);
+    EXPECT_DOUBLE_EQ(vd::min_relfac_convergence, 0.05);
+    EXPECT_DOUBLE_EQ(vd::epsinv, 1.0e4);
 }
 
 }  // namespace

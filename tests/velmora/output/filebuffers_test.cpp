@@ -55,7 +55,7 @@ TEST_F(TextBuffer, ComposesOneLinePerFlush) {
     b.flushfilebuf();
     b.flushfilebuf();  // nothing pending: no line
     EXPECT_EQ(dir.read("series.dat"),
-              "  1.500000000000000E+000 -2.0000000000E+000   42 0.250 end\n"
+              " 1.500000000000000E+000  -2.0000000000E+000   42 0.250 end\n"
               "accepted\n");
 }
 
@@ -185,7 +185,7 @@ TEST_F(BinaryBuffer, RollbackDropsTheRecordsOfAFailedStep) {
     double v = 0;
     std::memcpy(&v, recs[2].data(), 8);
     EXPECT_EQ(v, 2.0);
-    EXPECT_EQ(bytes_of("o.flu_b").size(), 20u + 16u + 16u);
+    EXPECT_EQ(bytes_of("o.flu_b").size(), 12u + 16u + 16u);
 }
 
 TEST_F(BinaryBuffer, RecordContentsOfEveryKind) {

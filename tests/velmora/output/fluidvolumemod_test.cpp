@@ -55,6 +55,8 @@ TEST_F(FluidVolume, LayeredAndPlainSetsWithOverlandFlow) {
     EXPECT_EQ(fv::pmvol.size(1), 2);
     EXPECT_EQ(fv::pmvol.size(2), 2);
     EXPECT_EQ(fv::olfvol.size(), 2);
+    ASSERT_EQ(fv::filebuf.size(), 2);
+    EXPECT_EQ(fv::filebuf(2).unit, 0);
 }
 
 TEST_F(FluidVolume, PlainSetWithoutOverlandFlow) {

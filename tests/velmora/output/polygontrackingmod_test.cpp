@@ -87,6 +87,8 @@ TEST_F(PolygonTracking, AreasElementsAndControlVolumeAreas) {
     EXPECT_EQ(pt::qbcin.size(1), 4);
     EXPECT_EQ(pt::vfluxdownneg.size(1), 2);
     EXPECT_EQ(pt::exchchanolfneg.size(), 3);
+    ASSERT_EQ(pt::filebuff.size(), 3);
+    EXPECT_EQ(pt::filebuff(1).unit, 0);
     pt::storage(4, 3) = 1.0;
     pt::exchchanpmpos(2) = 1.0;
     pt::zeropolygontracking();

@@ -1,0 +1,282 @@
+#include "velmora/output/plotheader.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <new>
+
+#include "rt/text.h"
+#include "rt/units.h"
+#include "tnwcommon/error/error.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
+#include "tnwcommon/strings/stringhelpersmod.h"
+#include "tnwcommon/units/unitsparser.h"
+#include "tnwcommon/utils/utils_system.h"
+#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw::tecplotmod {
+
+namespace {
+
+namespace sh = stringhelpersmod;
+
+constexpr const char* kScratch = "re_append_scratch";
+constexpr int kMaxPlotLine = 32000;
+// The version text of the system, written without its trailing blanks.
+constexpr const char* kVersion = "3021";
+
+void writeline(int unit, std::string_view text) {
+    if (int rc = rt::write_line(unit, text); rc != 0)
+        rt::io_error(rc, "Write error on unit " + std::to_string(unit) + ", file '" + rt::file_name(unit) + "'");
+}
+
+int open_on_new_unit(const std::string& name, rt::Action action, rt::OpenStatus status) {
+    const int unit = newfileunitmod::getunit();
+    rt::OpenOptions opt;
+    opt.action = action;
+    opt.status = status;
+    opt.form = rt::Form::formatted;
+    checkfileopen(rt::open(unit, name, opt), name);
+    return unit;
+}
+
+// Position of the dot that starts the name's extension of up to three characters, or 0.
+int extension_dot(std::string_view name) {
+    for (int i = sh::trimmed_length(name); i >= 1; --i) {
+        const char c = name[i - 1];
+        if (c == '/' || c == '\\') return 0;
+        if (c == '.') return sh::trimmed_length(name) - i >= 4 ? 0 : i;
+    }
+    return 0;
+}
+
+// Opens a text output file by the rules of the run: replaced on a fresh run, named with the
+// restart index on a restarted run that does not append, continued at its end on an appending run.
+void open_ascii_output(int unit, std::string_view given) {
+    std::string name = rt::rtrim(given);
+    rt::OpenOptions opt;
+    opt.action = rt::Action::write;
+    opt.form = rt::Form::formatted;
+    if (!vr_data::appendoutput) {
+        if (vr_data::restart_sim >= 2) {
+            const std::string index = vr_data::outputtimeindex(vr_data::restart_sim);
+            const int dot = extension_dot(name);
+            name = dot > 0 ? name.substr(0, dot - 1) + "." + index + name.substr(dot - 1) : name + index;
+        }
+        opt.status = rt::OpenStatus::replace;
+        opt.position = rt::Position::rewind;
+    } else {
+        opt.status = rt::OpenStatus::old;
+        opt.position = rt::Position::append;
+    }
+    checkfileopen(rt::open(unit, name, opt), name);
+}
+
+// A zone line: its first character that is neither a blank nor a tab begins "zone" in any case.
+// Returns the 0-based offset just after the keyword, or npos.
+std::size_t zone_keyword_end(std::string_view line) {
+    const std::size_t p = line.find_first_not_of(" \t");
+    if (p == std::string_view::npos || line.size() - p < 4) return std::string_view::npos;
+    return sh::strcmpi1(line.substr(p, 4), "zone") ? p + 4 : std::string_view::npos;
+}
+
+// Offset of "solutiontime" (any case) at or after from, or npos.
+std::size_t find_solutiontime(std::string_view line, std::size_t from) {
+    if (from >= line.size()) return std::string_view::npos;
+    const std::string lower = sh::tolowercopy(line.substr(from));
+    const std::size_t k = lower.find("solutiontime");
+    return k == std::string::npos ? std::string_view::npos : from + k;
+}
+
+// The first value of the text read as a number in free form.
+bool leading_number(std::string_view text, double& value) {
+    int status = 0;
+    sh::str2r8(text, value, &status);
+    return status == 0;
+}
+
+// Copies every line of the scratch file back over the file.
+void copy_back(const std::string& name) {
+    const int from = open_on_new_unit(kScratch, rt::Action::read, rt::OpenStatus::old);
+    const int to = open_on_new_unit(name, rt::Action::write, rt::OpenStatus::replace);
+    std::string line;
+    for (;;) {
+        const int rc = sh::readline(from, line);
+        if (rc < 0) break;
+        if (rc > 0) input_error_stat(rc, "Error reading scratch file");
+        writeline(to, rt::rtrim(line));
+    }
+    newfileunitmod::freeunit(to);
+    rt::close(from, false);
+    newfileunitmod::fileunitused(from) = false;
+}
+
+}  // namespace
+
+void opentecplotasciioutputfile(int unit, std::string_view name, std::optional<bool> prune) {
+    const bool pruning = prune.value_or(vr_data::restartfreq > 0.0 && vr_data::restarton);
+    if (vr_data::appendoutput && pruning) prunetecplotfiletotime(name, vr_data::re_simtime + 0.5 * vr_data::delta);
+    open_ascii_output(unit, name);
+}
+
+void prunetecplotfiletotime(std::string_view given, double time) {
+    const std::string name = rt::rtrim(given);
+    const int out = open_on_new_unit(kScratch, rt::Action::write, rt::OpenStatus::replace);
+    const int in = open_on_new_unit(name, rt::Action::read, rt::OpenStatus::old);
+    std::string line;
+
+    // The header, up to the first zone line. Lines are carried over whole, whatever their length.
+    bool atend = false;
+    std::size_t keyend = std::string_view::npos;
+    for (;;) {
+        const int rc = sh::readline(in, line);
+        if (rc < 0) {
+            atend = true;
+            break;
+        }
+        if (rc > 0) input_error_stat(rc, "Error reading file " + name);
+        keyend = zone_keyword_end(line);
+        if (keyend != std::string_view::npos) break;
+        writeline(out, rt::rtrim(line));
+    }
+
+    if (!atend) {
+        const bool bytime = find_solutiontime(line, keyend) != std::string_view::npos;
+        if (bytime) {
+            // Zones carry solution times: drop the first zone later than time and all after it.
+            for (;;) {
+                const std::size_t kend = zone_keyword_end(line);
+                const std::size_t word = kend == std::string_view::npos ? kend : find_solutiontime(line, kend);
+                const std::size_t eq = word == std::string_view::npos ? word : line.find('=', word + 12);
+                if (eq != std::string::npos) {
+                    double t = 0.0;
+                    int status = 0;
+                    sh::str2r8(std::string_view(line).substr(eq + 1), t, &status);
+                    if (status != 0) input_error_stat(status, "Error reading zone solution time in file " + name);
+                    if (t > time) break;
+                }
+                writeline(out, rt::rtrim(line));
+                const int rc = sh::readline(in, line);
+                if (rc < 0) break;
+                if (rc > 0) input_error_stat(rc, "Error pruning file " + name);
+            }
+        } else {
+            // One zone whose data lines begin with their time.
+            writeline(out, rt::rtrim(line));
+            for (;;) {
+                const int rc = sh::readline(in, line);
+                if (rc < 0) break;
+                if (rc > 0) input_error_stat(rc, "Error pruning file " + name);
+                double t = 0.0;
+                if (leading_number(line, t) && t > time) break;
+                writeline(out, rt::rtrim(line));
+            }
+        }
+    }
+
+    newfileunitmod::freeunit(in);
+    newfileunitmod::freeunit(out);
+    std::error_code ec;
+    std::filesystem::rename(kScratch, name, ec);
+    if (ec) copy_back(name);
+}
+
+void tecplotaddvar(std::string_view name, std::string_view dimension) {
+    tecplotaddvarprivate(name, unitsparsermod::parseunits(dimension));
+}
+
+void tecplotaddvartrans(int species, std::string_view name, std::string_view dimension) {
+    tecplotaddvarprivate(name, vr_data::parseunitstrans(species, dimension));
+}
+
+void tecplotaddvarprivate(std::string_view name, std::string_view unittext) {
+    const std::string quoted = "\"" + rt::rtrim(name) + "\"";
+    if (tecvarnum == 0) {
+        tecvarunits.clear();
+        tecvarunitsaux.clear();
+        tecvarline = quoted;
+    } else {
+        tecvarline += "," + quoted;
+    }
+    ++tecvarnum;
+    if (unittext.empty()) return;
+    const std::string trimmed = rt::rtrim(sh::trimleftcopy1(name, " "));
+    if (!tecvarunits.empty()) tecvarunits += '\n';
+    tecvarunits += "# " + trimmed + " units: " + std::string(unittext);
+    if (!tecvarunitsaux.empty()) tecvarunitsaux += '\n';
+    tecvarunitsaux += "VARAUXDATA " + std::to_string(tecvarnum) + " Units=\"" + std::string(unittext) + "\"";
+}
+
+void tecplotwritevars(int unit) {
+    if (!tecvarline.empty()) {
+        const int length = static_cast<int>(tecvarline.size());
+        const int estimate = std::max({23 * tecvarnum, length + 10, 4096});
+        teclinemaxlen = std::max(teclinemaxlen, estimate);
+        checkmaxlengthwarning(unit);
+        reallocateoutputlinebuffer();
+        writeline(unit, "VARIABLES=" + tecvarline);
+        tecvarline.clear();
+    }
+    tecplotwritemetadata(unit);
+    if (!tecvarunits.empty()) {
+        writeline(unit, tecvarunits);
+        tecvarunits.clear();
+    }
+    if (!tecvarunitsaux.empty()) {
+        writeline(unit, tecvarunitsaux);
+        tecvarunitsaux.clear();
+    }
+    tecvarnum = 0;
+}
+
+void tecplotwritemetadata(int unit) {
+    auto aux = [unit](const std::string& key, const std::string& value) {
+        writeline(unit, "DATASETAUXDATA " + key + "=\"" + value + "\"");
+    };
+    std::string stamp;
+    utilsmod::timestamputc(stamp);
+    writeline(unit, "DATASETAUXDATA Source=\"Tarnwell, Ostrane Inc.\"");
+    aux("TNW_Version", kVersion);
+    aux("Date_Created", rt::rtrim(stamp));
+    aux("Model_Prefix", rt::rtrim(vr_data::prefix));
+    aux("Mass_Base_Unit", unitsparsermod::getderivedunit("M"));
+    aux("Length_Base_Unit", unitsparsermod::getderivedunit("L"));
+    aux("Time_Base_Unit", unitsparsermod::getderivedunit("T"));
+    writeline(unit, "DATASETAUXDATA Temperature_Base_Unit=\"deg C\"");
+}
+
+void tecplotclearvars() {
+    tecvarline.clear();
+    tecvarunits.clear();
+    tecvarunitsaux.clear();
+    tecvarnum = 0;
+}
+
+int tecplotnumvars() { return tecvarnum; }
+
+void reallocateoutputlinebuffer() {
+    std::string& line = vr_data::output_line;
+    if (!line.empty() && static_cast<int>(line.size()) >= teclinemaxlen) return;
+    std::string().swap(line);
+    int status = 0;
+    try {
+        line.assign(static_cast<std::size_t>(std::max(teclinemaxlen, 0)), ' ');
+    } catch (const std::bad_alloc&) {
+        status = rt::iostat::no_memory;
+    }
+    check_alloc(status, "Output line buffer");
+}
+
+void checkmaxlengthwarning(int unit) {
+    if (teclinemaxlen <= kMaxPlotLine) return;
+    std::string name = rt::file_name(unit);
+    if (name.size() > 4096) name.resize(4096);
+    tecplotasciimaxlenwarn(utilsmod::filebasename(name));
+}
+
+void tecplotasciimaxlenwarn(std::string_view filename) {
+    warningmsg("File line length may exceed Tecplot maximum of " + std::to_string(kMaxPlotLine) +
+               " characters.\nThis file may not be readable by Tecplot.\nFile: " + rt::rtrim(filename));
+}
+
+}  // namespace tnw::tecplotmod
