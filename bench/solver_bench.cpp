@@ -188,9 +188,10 @@ void eigen_bicgstab(benchmark::State& state, const std::string& kind, int n, con
 
 void register_all() {
     for (const char* kind : {"poisson", "convdiff", "heterogeneous"}) {
-        // Two repetitions at 10^5 unknowns (the first pays for the page faults of fresh work
-        // arrays), one at 10^6.
-        for (auto [n, label, reps] : {std::tuple{46, "100k", 2}, {100, "1M", 1}}) {
+        // Repetitions at 10^5 unknowns (the smallest time counts: the first run pays for the page
+        // faults of fresh work arrays and a busy machine only ever adds), one at 10^6. The
+        // incomplete-LUT set-up takes seconds to minutes and runs once.
+        for (auto [n, label, reps] : {std::tuple{46, "100k", 5}, {100, "1M", 1}}) {
             const std::string k = kind, suffix = std::string(kind) + "/" + label;
             benchmark::RegisterBenchmark(("package_ILU0_CGSTAB/" + suffix).c_str(),
                                          [k, n = n](benchmark::State& s) { package_ilu0_cgstab(s, k, n); })
@@ -201,7 +202,7 @@ void register_all() {
                                              eigen_bicgstab<Eigen::IncompleteLUT<double, int>>(s, k, n, "ILUT");
                                          })
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(reps);
+                ->Iterations(1);
             benchmark::RegisterBenchmark(("eigen_BiCGSTAB_Diagonal/" + suffix).c_str(),
                                          [k, n = n](benchmark::State& s) {
                                              eigen_bicgstab<Eigen::DiagonalPreconditioner<double>>(s, k, n, "DIAG");
@@ -225,8 +226,12 @@ void print_ratios() {
         const double r2 = diag != byMethod.end() && diag->second.per_iteration() > 0.0
                               ? o.per_iteration() / diag->second.per_iteration()
                               : NAN;
+        auto verdict = [](double r, double target, bool strict) {
+            if (std::isnan(r)) return "n/a";
+            return (strict ? r < target : r <= target) ? "met" : "missed";
+        };
         std::printf("%-20s %10d %10d %12.3f %12s %12.3f %12s\n", key.c_str(), o.unknowns, o.nonzeros, r1,
-                    r1 < 1.0 ? "met" : "missed", r2, r2 <= 2.2 ? "met" : "missed");
+                    verdict(r1, 1.0, true), r2, verdict(r2, 2.2, false));
     }
 }
 

@@ -30,34 +30,91 @@ struct ModelSpec {
 };
 ModelSpec spec;
 
-int node(int i, int j, int k) { return (k - 1) * spec.nx * spec.ny + (j - 1) * spec.nx + i; }
+int node(int i, int j, int k) {
+    return (k - 1) * spec.nx * spec.ny + (j - 1) * spec.nx + i;
+}
 
 // Values, different from the initial ones, for the settings that shape no later record, so that a
 // setting lost on the way shows in a round trip.
 void distinct_settings() {
     double v = 0.0;
-    for (double* d : {&vd::n_flow_check_tol, &vd::inithead, &vd::cnoise, &vd::stair_factor_x, &vd::stair_factor_y,
-                      &vd::stair_factor_z, &vd::dhds_cutoff, &vd::tinit, &vd::twc, &vd::pectol, &vd::courtol,
-                      &vd::deltamin, &vd::dtfac_min, &vd::dtfac_max, &vd::rstall, &vd::thresh, &vd::delnewt,
-                      &vd::resnewt, &vd::nr_2norm_restol, &vd::min_relfac_allowed, &vd::dellim, &vd::nr_dhtol,
-                      &vd::nr_ddtol, &vd::nr_resnorm_fac, &vd::nr_max_resnorm, &vd::nr_max_exch_olf,
-                      &vd::nr_max_exch_olf_resid, &vd::min_relfac_convergence, &vd::dip, &vd::ds_allowed,
-                      &vd::dm_change_allowed, &vd::dm_error_allowed, &vd::dp_allowed, &vd::dap_allowed})
+    for (double* d : {&vd::n_flow_check_tol,
+                      &vd::inithead,
+                      &vd::cnoise,
+                      &vd::stair_factor_x,
+                      &vd::stair_factor_y,
+                      &vd::stair_factor_z,
+                      &vd::dhds_cutoff,
+                      &vd::tinit,
+                      &vd::twc,
+                      &vd::pectol,
+                      &vd::courtol,
+                      &vd::deltamin,
+                      &vd::dtfac_min,
+                      &vd::dtfac_max,
+                      &vd::rstall,
+                      &vd::thresh,
+                      &vd::delnewt,
+                      &vd::resnewt,
+                      &vd::nr_2norm_restol,
+                      &vd::min_relfac_allowed,
+                      &vd::dellim,
+                      &vd::nr_dhtol,
+                      &vd::nr_ddtol,
+                      &vd::nr_resnorm_fac,
+                      &vd::nr_max_resnorm,
+                      &vd::nr_max_exch_olf,
+                      &vd::nr_max_exch_olf_resid,
+                      &vd::min_relfac_convergence,
+                      &vd::dip,
+                      &vd::ds_allowed,
+                      &vd::dm_change_allowed,
+                      &vd::dm_error_allowed,
+                      &vd::dp_allowed,
+                      &vd::dap_allowed})
         *d = (v += 0.125);
     int k = 0;
     for (int* i : {&vd::channel_critical_depth_version, &vd::flux_nodal_outlet_version, &vd::max_bc_output,
                    &vd::oberbeck_boussinesq, &vd::time_step_amd, &vd::isolv_info, &vd::ischek, &vd::drtype,
-                   &vd::redblk, &vd::symm, &vd::global_nplane, &vd::kpconc, &vd::kpsat, &vd::kwrith, &vd::kpmasb,
-                   &vd::kpkrw_elem, &vd::kpsw_elem, &vd::nnri_allowed})
+                   &vd::redblk, &vd::symm, &vd::global_nplane, &vd::kpconc, &vd::kpsat, &vd::kwrith,
+                   &vd::kpmasb, &vd::kpkrw_elem, &vd::kpsw_elem, &vd::nnri_allowed})
         *i = ++k + 1;
-    for (bool* b : {&vd::lst_off, &vd::massbal, &vd::quasi_steady_gw, &vd::linear_sw_slope, &vd::hydhead,
-                    &vd::travel_time, &vd::capture_zone, &vd::tracecontsource, &vd::hydromechs, &vd::rem_neg_c,
-                    &vd::runtime_debug, &vd::writeflowdivergence, &vd::tetra, &vd::gal_mode, &vd::axisym,
-                    &vd::env_head_out, &vd::initial_psi_from_head, &vd::timesteps2file, &vd::sound_on,
-                    &vd::interpdepth2gwt, &vd::isotherm, &vd::stairway_fractures, &vd::echo_to_output,
-                    &vd::write_time_report, &vd::useminolfdepthdownwardexch, &vd::checkinitconv, &vd::output_all,
-                    &vd::scalejacobianeps, &vd::newtinfo, &vd::nr_resnorm_check, &vd::writeinflcoeff,
-                    &vd::runtimeinfo, &vd::rfgen_2d_used, &vd::plot_max_vel, &vd::pecletverbose, &vd::control_sat})
+    for (bool* b : {&vd::lst_off,
+                    &vd::massbal,
+                    &vd::quasi_steady_gw,
+                    &vd::linear_sw_slope,
+                    &vd::hydhead,
+                    &vd::travel_time,
+                    &vd::capture_zone,
+                    &vd::tracecontsource,
+                    &vd::hydromechs,
+                    &vd::rem_neg_c,
+                    &vd::runtime_debug,
+                    &vd::writeflowdivergence,
+                    &vd::tetra,
+                    &vd::gal_mode,
+                    &vd::axisym,
+                    &vd::env_head_out,
+                    &vd::initial_psi_from_head,
+                    &vd::timesteps2file,
+                    &vd::sound_on,
+                    &vd::interpdepth2gwt,
+                    &vd::isotherm,
+                    &vd::stairway_fractures,
+                    &vd::echo_to_output,
+                    &vd::write_time_report,
+                    &vd::useminolfdepthdownwardexch,
+                    &vd::checkinitconv,
+                    &vd::output_all,
+                    &vd::scalejacobianeps,
+                    &vd::newtinfo,
+                    &vd::nr_resnorm_check,
+                    &vd::writeinflcoeff,
+                    &vd::runtimeinfo,
+                    &vd::rfgen_2d_used,
+                    &vd::plot_max_vel,
+                    &vd::pecletverbose,
+                    &vd::control_sat})
         *b = true;
     vd::netet = 7;
 }
@@ -171,7 +228,8 @@ void zones() {
     put(vd::relk_xy, Z, std::uint8_t{0});
     put(vd::kb_relation, Z, 0);
     for (auto* a : {&vd::k_dry, &vd::k_sat, &vd::k_c_fit}) put(*a, Z, 0.0);
-    for (int i = 1; i <= nzp; ++i) vd::kb_relation(i) = i, vd::k_dry(i) = 0.5, vd::k_sat(i) = 2.0 + i, vd::k_c_fit(i) = 1.5;
+    for (int i = 1; i <= nzp; ++i)
+        vd::kb_relation(i) = i, vd::k_dry(i) = 0.5, vd::k_sat(i) = 2.0 + i, vd::k_c_fit(i) = 1.5;
     // The first zone's solids conductivity depends on temperature.
     vd::temperature_dependent_ks(1) = 1, vd::k_s1(1) = 3.0, vd::t_s1(1) = 20.0;
     vd::relk_xy(1) = 1;
@@ -194,8 +252,8 @@ void zones() {
         put(vd::nsktab_size, Z, 0);
         put(vd::unsat_functype, Z, 0);
         for (auto* a : {&vd::pstab_pw, &vd::pstab_sw, &vd::sktab_sw, &vd::sktab_krw}) a->allocate(T, Z);
-        for (auto* a : {&vd::swr, &vd::alpha, &vd::beta, &vd::gamma, &vd::expn, &vd::aentry, &vd::pore_connect,
-                        &vd::krwmin})
+        for (auto* a : {&vd::swr, &vd::alpha, &vd::beta, &vd::gamma, &vd::expn, &vd::aentry,
+                        &vd::pore_connect, &vd::krwmin})
             put(*a, Z, 0.0);
         for (int i = 1; i <= Z; ++i) {
             const int t = i <= nzp ? spec.unsat[static_cast<std::size_t>(i - 1)] : 3;
@@ -204,7 +262,8 @@ void zones() {
             if (t == 2) {
                 vd::npstab_size(i) = 3;
                 const double sw[3] = {0.4, 0.15, 1.0};
-                for (int j = 1; j <= 3; ++j) vd::pstab_pw(j, i) = -1.0 * (4 - j), vd::pstab_sw(j, i) = sw[j - 1];
+                for (int j = 1; j <= 3; ++j)
+                    vd::pstab_pw(j, i) = -1.0 * (4 - j), vd::pstab_sw(j, i) = sw[j - 1];
                 vd::nsktab_size(i) = 2;
                 vd::sktab_sw(1, i) = 0.15, vd::sktab_krw(1, i) = 0.0;
                 vd::sktab_sw(2, i) = 1.0, vd::sktab_krw(2, i) = 1.0;
@@ -273,8 +332,8 @@ void overland() {
     vd::is_manning_t(2) = 1, vd::interp_manning_t(2) = 1, vd::ntime_manning(2) = 2;
     vd::ton_manning_t(2, 1) = 0.0, vd::manning_t(2, 1) = 0.03;
     vd::ton_manning_t(2, 2) = 5.0, vd::manning_t(2, 2) = 0.05;
-    for (auto* a : {&vd::xfrictn, &vd::yfrictn, &vd::obstsh, &vd::olf_couple_length, &vd::olf_couple_dispersivity,
-                    &vd::heat_couple_length, &vd::albedo_dry, &vd::albedo_sat})
+    for (auto* a : {&vd::xfrictn, &vd::yfrictn, &vd::obstsh, &vd::olf_couple_length,
+                    &vd::olf_couple_dispersivity, &vd::heat_couple_length, &vd::albedo_dry, &vd::albedo_sat})
         put(*a, 2, 0.0);
     vd::xfrictn(1) = 0.02, vd::yfrictn(1) = 0.025, vd::obstsh(1) = 0.001, vd::obstsh(2) = 0.002;
     if (spec.overland == 1) vd::olf_couple_length(1) = 0.01, vd::olf_couple_length(2) = 0.02;
@@ -304,7 +363,8 @@ void segments(rt::Array2<int>& in, int& ne, int& nln, const std::vector<int>& no
     nln = 2;
     ne = static_cast<int>(nodes.size()) - 1;
     in.allocate(2, ne);
-    for (int e = 1; e <= ne; ++e) in(1, e) = nodes[static_cast<std::size_t>(e - 1)], in(2, e) = nodes[static_cast<std::size_t>(e)];
+    for (int e = 1; e <= ne; ++e)
+        in(1, e) = nodes[static_cast<std::size_t>(e - 1)], in(2, e) = nodes[static_cast<std::size_t>(e)];
 }
 
 void channel() {
@@ -325,9 +385,9 @@ void channel() {
     if (vd::channe >= 2) vd::chanzonenum(vd::channe) = 2;
     put(vd::chantype, 2, 1);
     vd::chantype(1) = 4;
-    for (auto* a : {&vd::chanfrictn, &vd::chanrillstor, &vd::chanobstructstor, &vd::chanradius, &vd::chanwidth,
-                    &vd::chantrapbankangle, &vd::chanbankheight, &vd::chanstrmbedthick, &vd::chanincisiondepth,
-                    &vd::chanweirconstant, &vd::chanstrmbedk})
+    for (auto* a : {&vd::chanfrictn, &vd::chanrillstor, &vd::chanobstructstor, &vd::chanradius,
+                    &vd::chanwidth, &vd::chantrapbankangle, &vd::chanbankheight, &vd::chanstrmbedthick,
+                    &vd::chanincisiondepth, &vd::chanweirconstant, &vd::chanstrmbedk})
         put(*a, 2, 0.0);
     vd::chanfrictn(1) = 0.035, vd::chanwidth(2) = 3.0;
     vd::chanstrmbedktv.allocate(2);
@@ -336,7 +396,8 @@ void channel() {
         vd::chanstrmbedk(1) = 1e-6;
     }
     put(vd::nchantab, 2, 0);
-    for (auto* a : {&vd::chantabd, &vd::chantabaf, &vd::chantabwp, &vd::chantabtw}) a->allocate(vd::max_tablec, 2);
+    for (auto* a : {&vd::chantabd, &vd::chantabaf, &vd::chantabwp, &vd::chantabtw})
+        a->allocate(vd::max_tablec, 2);
     vd::nchantab(1) = 2;
     vd::chantabd(1, 1) = 0.0, vd::chantabd(2, 1) = 1.0;
     vd::chantabaf(2, 1) = 2.0, vd::chantabwp(2, 1) = 3.0, vd::chantabtw(2, 1) = 2.0;
@@ -372,8 +433,8 @@ void wells_and_tiles() {
         vd::wellsexist = true;
         std::vector<int> nodes;
         for (int k = 1; k <= spec.nz; ++k) nodes.push_back(node(1, 1, k));
-        line({vd::wellnn, vd::wellnnshared, vd::wellcplscheme, vd::wellpmlink, vd::wellin, vd::wellne, vd::wellnln,
-              vd::wellzonenum, vd::wellnzones},
+        line({vd::wellnn, vd::wellnnshared, vd::wellcplscheme, vd::wellpmlink, vd::wellin, vd::wellne,
+              vd::wellnln, vd::wellzonenum, vd::wellnzones},
              spec.well, nodes);
         for (auto* a : {&vd::wellscreenradius, &vd::wellcasingradius, &vd::wellcplcond, &vd::wellcpllngth,
                         &vd::wellcpldispersivity, &vd::wellfrictn, &vd::wellhwcoeff, &vd::wellminhead})
@@ -390,8 +451,8 @@ void wells_and_tiles() {
         vd::tilesexist = true;
         std::vector<int> nodes;
         for (int i = 1; i <= spec.nx; ++i) nodes.push_back(node(i, spec.ny, 1));
-        line({vd::tilenn, vd::tilennshared, vd::tilecplscheme, vd::tilepmlink, vd::tilein, vd::tilene, vd::tilenln,
-              vd::tilezonenum, vd::tilenzones},
+        line({vd::tilenn, vd::tilennshared, vd::tilecplscheme, vd::tilepmlink, vd::tilein, vd::tilene,
+              vd::tilenln, vd::tilezonenum, vd::tilenzones},
              spec.tile, nodes);
         for (auto* a : {&vd::tilescreenradius, &vd::tilecasingradius, &vd::tilecplcond, &vd::tilecpllngth,
                         &vd::tilefrictn, &vd::tilehwcoeff, &vd::tileminhead})
@@ -450,9 +511,11 @@ void fracture() {
         put(vd::npstab_sizef, 1, 1);
         put(vd::nsktab_sizef, 1, 0);
         put(vd::ncarea_sizef, 1, 1);
-        for (auto* a : {&vd::pstab_pwf, &vd::pstab_swf, &vd::sktab_swf, &vd::sktab_krwf, &vd::patab_pwf, &vd::patab_caf})
+        for (auto* a : {&vd::pstab_pwf, &vd::pstab_swf, &vd::sktab_swf, &vd::sktab_krwf, &vd::patab_pwf,
+                        &vd::patab_caf})
             a->allocate(vd::max_tablef, 1);
-        vd::pstab_pwf(1, 1) = -1.0, vd::pstab_swf(1, 1) = 0.3, vd::patab_pwf(1, 1) = -2.0, vd::patab_caf(1, 1) = 0.4;
+        vd::pstab_pwf(1, 1) = -1.0, vd::pstab_swf(1, 1) = 0.3, vd::patab_pwf(1, 1) = -2.0,
+                         vd::patab_caf(1, 1) = 0.4;
     }
 }
 
@@ -507,7 +570,8 @@ void links() {
         if (!present) return;
         pm2.allocate(vd::nn);
         pm2.fill(0);
-        for (int i = 1; i <= static_cast<int>(tolist.size()); ++i) pm2(tolist(i)) = own > 0 ? next + i : tolist(i);
+        for (int i = 1; i <= static_cast<int>(tolist.size()); ++i)
+            pm2(tolist(i)) = own > 0 ? next + i : tolist(i);
         next += std::max(own, 0);
     };
     if (spec.dual) {
@@ -526,26 +590,61 @@ void links() {
 }
 
 void write_sizes() {
-    const int* b[] = {&vd::nja,           &vd::nb,           &vd::max_nn_obsw,   &vd::max_table,     &vd::max_tablef,
-                      &vd::max_tablec,    &vd::max_table_et, &vd::max_table_mcc, &vd::max_table_bcc, &vd::max_npanel_ef,
-                      &vd::max_npa,       &vd::max_sum_nbc1, &vd::max_nbc1_conc, &vd::max_sum_nbcmf, &vd::max_nbc2_mflux,
-                      &vd::max_nbc3_conc, &vd::max_sum_nbc3, &vd::max_nmslice_nodes, &vd::max_nintssv};
+    const int* b[] = {&vd::nja,
+                      &vd::nb,
+                      &vd::max_nn_obsw,
+                      &vd::max_table,
+                      &vd::max_tablef,
+                      &vd::max_tablec,
+                      &vd::max_table_et,
+                      &vd::max_table_mcc,
+                      &vd::max_table_bcc,
+                      &vd::max_npanel_ef,
+                      &vd::max_npa,
+                      &vd::max_sum_nbc1,
+                      &vd::max_nbc1_conc,
+                      &vd::max_sum_nbcmf,
+                      &vd::max_nbc2_mflux,
+                      &vd::max_nbc3_conc,
+                      &vd::max_sum_nbc3,
+                      &vd::max_nmslice_nodes,
+                      &vd::max_nintssv};
     std::ofstream f(rt::rtrim(vd::prefix) + "o.siz");
     for (const int* v : b) f << "  " << *v << "\n";
 }
 
 }  // namespace
 
-void block_model(int nx, int ny, int nz) { mesh(nx, ny, nz, false); }
-void prism_model(int nx, int ny, int nz) { mesh(nx, ny, nz, true); }
-void unsaturated_zones(const std::vector<int>& types) { spec.unsat = types; }
-void add_overland(int scheme) { spec.overland = scheme; }
-void add_channel(int scheme) { spec.channel = scheme; }
-void add_well(int scheme) { spec.well = scheme; }
-void add_tile(int scheme) { spec.tile = scheme; }
-void add_fracture(int scheme) { spec.fracture = scheme; }
-void add_dual_continuum() { spec.dual = true; }
-void add_cutoff_wall(bool leakage) { spec.wall = true, spec.wall_leakage = leakage; }
+void block_model(int nx, int ny, int nz) {
+    mesh(nx, ny, nz, false);
+}
+void prism_model(int nx, int ny, int nz) {
+    mesh(nx, ny, nz, true);
+}
+void unsaturated_zones(const std::vector<int>& types) {
+    spec.unsat = types;
+}
+void add_overland(int scheme) {
+    spec.overland = scheme;
+}
+void add_channel(int scheme) {
+    spec.channel = scheme;
+}
+void add_well(int scheme) {
+    spec.well = scheme;
+}
+void add_tile(int scheme) {
+    spec.tile = scheme;
+}
+void add_fracture(int scheme) {
+    spec.fracture = scheme;
+}
+void add_dual_continuum() {
+    spec.dual = true;
+}
+void add_cutoff_wall(bool leakage) {
+    spec.wall = true, spec.wall_leakage = leakage;
+}
 void elementwise_properties(bool kxterms) {
     spec.elementwise = true;
     vd::kxterms = kxterms;
@@ -581,7 +680,8 @@ std::vector<std::string> read_records(const std::string& file) {
     while (p + 4 <= s.size()) {
         std::int32_t n = 0;
         std::memcpy(&n, s.data() + p, 4);
-        if (n < 0 || p + 8 + static_cast<std::size_t>(n) > s.size()) throw std::runtime_error("bad record in " + file);
+        if (n < 0 || p + 8 + static_cast<std::size_t>(n) > s.size())
+            throw std::runtime_error("bad record in " + file);
         out.push_back(s.substr(p + 4, static_cast<std::size_t>(n)));
         p += 8 + static_cast<std::size_t>(n);
     }

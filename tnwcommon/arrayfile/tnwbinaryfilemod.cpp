@@ -17,18 +17,13 @@ namespace {
 constexpr std::string_view kMagic = "#!TNW";
 constexpr std::size_t kHeaderLength = 80;
 
-void put_le32(unsigned char* m, std::int32_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    m[0] = static_cast<unsigned char>(u);
-    m[1] = static_cast<unsigned char>(u >> 8);
-    m[2] = static_cast<unsigned char>(u >> 16);
-    m[3] = static_cast<unsigned char>(u >> 24);
-}
+// Length words are little-endian like the values, which are written exactly as held in memory.
+void put_word(unsigned char* m, std::int32_t v) { std::memcpy(m, &v, 4); }
 
-std::int32_t get_le32(const unsigned char* m) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(m[0]) | (static_cast<std::uint32_t>(m[1]) << 8) |
-                                     (static_cast<std::uint32_t>(m[2]) << 16) |
-                                     (static_cast<std::uint32_t>(m[3]) << 24));
+std::int32_t get_word(const unsigned char* m) {
+    std::int32_t v = 0;
+    std::memcpy(&v, m, 4);
+    return v;
 }
 
 // Writes bytes taken from n elements spaced stride apart, in one transfer when they are
@@ -62,24 +57,28 @@ int write_value_record(int unit, const T* p, std::int64_t n, std::int64_t stride
         return status;
     }
     unsigned char marker[4];
-    put_le32(marker, static_cast<std::int32_t>(bytes));
+    put_word(marker, static_cast<std::int32_t>(bytes));
     int rc = rt::stream_write(unit, marker, 4);
     if (rc == 0) rc = put_elements(unit, p, count, stride);
     if (rc == 0) rc = rt::stream_write(unit, marker, 4);
     return rc;
 }
 
-// Creates the file for writing records on a unit of the pool.
-int create_file(std::string_view filename) {
-    int unit = newfileunitmod::getunit();
+// Opens the file on a unit of the pool; a failed open stops the run.
+int open_on_unit(std::string_view filename, rt::OpenStatus status, rt::Access access, rt::Action action) {
+    const int unit = newfileunitmod::getunit();
     rt::OpenOptions opt;
-    opt.status = rt::OpenStatus::replace;
+    opt.status = status;
     opt.form = rt::Form::unformatted;
-    opt.access = rt::Access::sequential;
-    opt.action = rt::Action::write;
-    const int status = rt::open(unit, rt::rtrim(filename), opt);
-    checkfileopen(status, filename);
+    opt.access = access;
+    opt.action = action;
+    checkfileopen(rt::open(unit, rt::rtrim(filename), opt), filename);
     return unit;
+}
+
+// Creates (or replaces) the file for writing records.
+int create_file(std::string_view filename) {
+    return open_on_unit(filename, rt::OpenStatus::replace, rt::Access::sequential, rt::Action::write);
 }
 
 void check_positions(int first, int last, std::int64_t n) {
@@ -132,26 +131,12 @@ void write_2d(std::string_view filename, std::string_view description, int first
 
 // ---- reading ----
 
+// An existing file read as records, or as a plain byte stream.
 int open_records(std::string_view filename) {
-    int unit = newfileunitmod::getunit();
-    rt::OpenOptions opt;
-    opt.status = rt::OpenStatus::old;
-    opt.form = rt::Form::unformatted;
-    opt.access = rt::Access::sequential;
-    opt.action = rt::Action::read;
-    checkfileopen(rt::open(unit, rt::rtrim(filename), opt), filename);
-    return unit;
+    return open_on_unit(filename, rt::OpenStatus::old, rt::Access::sequential, rt::Action::read);
 }
-
 int open_bytes(std::string_view filename) {
-    int unit = newfileunitmod::getunit();
-    rt::OpenOptions opt;
-    opt.status = rt::OpenStatus::old;
-    opt.form = rt::Form::unformatted;
-    opt.access = rt::Access::stream;
-    opt.action = rt::Action::read;
-    checkfileopen(rt::open(unit, rt::rtrim(filename), opt), filename);
-    return unit;
+    return open_on_unit(filename, rt::OpenStatus::old, rt::Access::stream, rt::Action::read);
 }
 
 [[noreturn]] void read_failed(int status, std::string_view what, std::string_view filename) {
@@ -254,7 +239,7 @@ std::int32_t read_prefix(int unit, std::string_view filename, std::string_view h
     unsigned char word[4];
     if (int rc = rt::stream_read(unit, word, 4); rc != 0)
         read_failed(rc, "Error reading block size from file ", filename);
-    return get_le32(word);
+    return get_word(word);
 }
 
 template <class T>

@@ -28,7 +28,8 @@ void general_model_file(modelarchive::Direction dir) {
             rt::RecordReader r(vd::igen);
             r.get(v, 80);
             if (v != rt::padded(version, 80))
-                warningmsg("Zelk version does not match TNW version.\nThis may result in a failure of TNW to run.");
+                warningmsg(
+                    "Zelk version does not match TNW version.\nThis may result in a failure of TNW to run.");
         } else {
             rt::RecordWriter(vd::igen).put(rt::padded(v, 80)).end();
         }

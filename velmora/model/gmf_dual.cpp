@@ -29,8 +29,15 @@ void dual_zone(Archive& ar, int i) {
     const std::string zone = "dual-continuum zone " + std::to_string(i);
     if (!vd::saturated) {
         unsat_block(ar,
-                    {vd::mprops_unsat_type, vd::trans_press, vd::npstab_size, vd::pstab_pw, vd::pstab_sw,
-                     vd::nsktab_size, vd::sktab_sw, vd::sktab_krw, vd::unsat_functype,
+                    {vd::mprops_unsat_type,
+                     vd::trans_press,
+                     vd::npstab_size,
+                     vd::pstab_pw,
+                     vd::pstab_sw,
+                     vd::nsktab_size,
+                     vd::sktab_sw,
+                     vd::sktab_krw,
+                     vd::unsat_functype,
                      {&vd::swr, &vd::alpha, &vd::beta, &vd::gamma, &vd::expn, &vd::aentry, &vd::pore_connect,
                       &vd::krwmin}},
                     i, zone);
@@ -43,8 +50,15 @@ void dual_zone(Archive& ar, int i) {
     ar.rec(vd::flexch(i));
     ar.rec(vd::kkint(i));
     unsat_block(ar,
-                {vd::dprops_int_unsat_type, vd::trans_pressint, vd::npstab_sizeint, vd::pstab_pwint, vd::pstab_swint,
-                 vd::nsktab_sizeint, vd::sktab_swint, vd::sktab_krwint, vd::unsat_functypeint,
+                {vd::dprops_int_unsat_type,
+                 vd::trans_pressint,
+                 vd::npstab_sizeint,
+                 vd::pstab_pwint,
+                 vd::pstab_swint,
+                 vd::nsktab_sizeint,
+                 vd::sktab_swint,
+                 vd::sktab_krwint,
+                 vd::unsat_functypeint,
                  {&vd::swrint, &vd::alphaint, &vd::betaint, &vd::gammaint, &vd::expnint, &vd::aentryint,
                   &vd::pore_connectint, &vd::krwminint}},
                 i, "interface of " + zone);
@@ -77,7 +91,8 @@ void dual_continuum(Archive& ar) {
     ensure(ar, vd::vol_fracd, Z, "dual exchange term");
     const char* l = "porous media unsat table arrays interface";
     for (auto* a : {&vd::flexch, &vd::kkint, &vd::trans_pressint}) ensure(ar, *a, Z, l);
-    for (auto* a : {&vd::dprops_int_unsat_type, &vd::npstab_sizeint, &vd::nsktab_sizeint}) ensure(ar, *a, Z, l);
+    for (auto* a : {&vd::dprops_int_unsat_type, &vd::npstab_sizeint, &vd::nsktab_sizeint})
+        ensure(ar, *a, Z, l);
     for (auto* a : {&vd::pstab_pwint, &vd::pstab_swint, &vd::sktab_swint, &vd::sktab_krwint})
         ensure(ar, *a, std::max(vd::max_table, 0), Z, l);
     const char* lv = "porous media unsat Van genuchten arrays interface";
@@ -101,7 +116,9 @@ void dual_continuum(Archive& ar) {
                     " differ from the porous-medium element file");
     f.ar().rec(vd::in);
     f.ar().rec(vd::iprop_dual);
-    if (rd) modelarchive::check_values(vd::iprop_dual, 0, vd::nzones_prop_dual, "Dual zone of an element (record 4)", f.name());
+    if (rd)
+        modelarchive::check_values(vd::iprop_dual, 0, vd::nzones_prop_dual,
+                                   "Dual zone of an element (record 4)", f.name());
     for (int e = 1; e <= vd::ne; ++e)
         if (vd::iprop_dual(e) != 0) vd::iprop_dual(e) += vd::nzones_prop;
 }

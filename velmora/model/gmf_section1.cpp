@@ -3,8 +3,8 @@
 
 #include "rt/text.h"
 #include "rt/units.h"
+#include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "tnwcommon/units/unitsparser.h"
-#include "velmora/model/elementfiles.h"
 #include "velmora/model/generalmodelfile.h"
 #include "velmora/model/readerstate.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -152,7 +152,8 @@ void section1(modelarchive::Archive& ar) {
     ar.rec(vd::stair_factor_y);
     ar.rec(vd::stair_factor_z);
     ar.rec(vd::kxterms);
-    ar.rec(vd::kphead, vd::kpconc, vd::kpvel, vd::kpsat, vd::kwrith, vd::kpmasb, vd::kpkrw_elem, vd::kpsw_elem);
+    ar.rec(vd::kphead, vd::kpconc, vd::kpvel, vd::kpsat, vd::kwrith, vd::kpmasb, vd::kpkrw_elem,
+           vd::kpsw_elem);
     ar.rec(vd::echo_to_output);
     ar.rec(vd::write_time_report);
     ar.rec(vd::track_sim_progress);

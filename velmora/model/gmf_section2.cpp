@@ -5,8 +5,8 @@
 
 #include "rt/text.h"
 #include "rt/units.h"
+#include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "velmora/control/vr_mod.h"
-#include "velmora/model/elementfiles.h"
 #include "velmora/model/generalmodelfile.h"
 #include "velmora/model/gmf_tables.h"
 #include "velmora/model/modelfiles.h"
@@ -23,17 +23,27 @@ namespace vd = vr_data;
 namespace {
 
 void set_face_table() {
-    static const int hex[6][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {1, 2, 6, 5}, {4, 3, 7, 8}, {1, 4, 8, 5}, {2, 3, 7, 6}};
-    static const int prism[6][4] = {{1, 2, 3, 0}, {4, 5, 6, 0}, {1, 2, 5, 4}, {1, 3, 6, 4}, {2, 3, 6, 5}, {0, 0, 0, 0}};
+    static const int hex[6][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {1, 2, 6, 5},
+                                  {4, 3, 7, 8}, {1, 4, 8, 5}, {2, 3, 7, 6}};
+    static const int prism[6][4] = {{1, 2, 3, 0}, {4, 5, 6, 0}, {1, 2, 5, 4},
+                                    {1, 3, 6, 4}, {2, 3, 6, 5}, {0, 0, 0, 0}};
     vd::iface.allocate(6, 4);
     for (int f = 1; f <= 6; ++f)
         for (int k = 1; k <= 4; ++k) vd::iface(f, k) = vd::nln == 8 ? hex[f - 1][k - 1] : prism[f - 1][k - 1];
 }
 
 UnsatArrays pm_unsat() {
-    return {vd::mprops_unsat_type, vd::trans_press, vd::npstab_size, vd::pstab_pw, vd::pstab_sw, vd::nsktab_size,
-            vd::sktab_sw, vd::sktab_krw, vd::unsat_functype,
-            {&vd::swr, &vd::alpha, &vd::beta, &vd::gamma, &vd::expn, &vd::aentry, &vd::pore_connect, &vd::krwmin}};
+    return {vd::mprops_unsat_type,
+            vd::trans_press,
+            vd::npstab_size,
+            vd::pstab_pw,
+            vd::pstab_sw,
+            vd::nsktab_size,
+            vd::sktab_sw,
+            vd::sktab_krw,
+            vd::unsat_functype,
+            {&vd::swr, &vd::alpha, &vd::beta, &vd::gamma, &vd::expn, &vd::aentry, &vd::pore_connect,
+             &vd::krwmin}};
 }
 
 void pm_zone(Archive& ar, int i) {
@@ -92,7 +102,8 @@ void allocate_zone_arrays(Archive& ar, int Z, int E) {
     if (!vd::k_variable) {
         for (auto* a : {&vd::kxx, &vd::kyy, &vd::kzz}) ensure(ar, *a, Z, "Zoned K arrays");
     } else {
-        for (auto* a : {&vd::kxx, &vd::kyy, &vd::kzz}) ensure(ar, *a, std::max(E, Z), "Elementwise variable K arrays");
+        for (auto* a : {&vd::kxx, &vd::kyy, &vd::kzz})
+            ensure(ar, *a, std::max(E, Z), "Elementwise variable K arrays");
         for (auto* a : {&vd::kxx0, &vd::kyy0, &vd::kzz0}) ensure(ar, *a, ne, "Elementwise variable K arrays");
     }
     // With element-wise off-diagonal terms these arrays end with element values (below); a model
@@ -107,7 +118,8 @@ void allocate_zone_arrays(Archive& ar, int Z, int E) {
         ensure(ar, vd::stor, Z, "Zoned specific storage array");
     else
         ensure(ar, vd::stor, std::max(ne, Z), "Elementwise variable specific storage array");
-    for (auto* a : {&vd::k_s, &vd::k_s1, &vd::t_s1, &vd::c_s, &vd::trans_press}) ensure(ar, *a, Z, "Zone property arrays");
+    for (auto* a : {&vd::k_s, &vd::k_s1, &vd::t_s1, &vd::c_s, &vd::trans_press})
+        ensure(ar, *a, Z, "Zone property arrays");
     ensure(ar, vd::temperature_dependent_ks, Z, "Zone property arrays");
     ensure(ar, vd::mprops_unsat_type, Z, "Zone property arrays");
     ensure(ar, vd::relk_xy, Z, "Zone property arrays");
@@ -136,8 +148,8 @@ void allocate_zone_arrays(Archive& ar, int Z, int E) {
             ensure(ar, vd::tctab_hc, std::max(vd::max_table, 0), Z, lt);
         }
         const char* lv = "porous media unsat Van genuchten arrays";
-        for (auto* a : {&vd::swr, &vd::swrmin, &vd::alpha, &vd::beta, &vd::gamma, &vd::expn, &vd::bclambda, &vd::aentry,
-                        &vd::krwmin, &vd::pore_connect})
+        for (auto* a : {&vd::swr, &vd::swrmin, &vd::alpha, &vd::beta, &vd::gamma, &vd::expn, &vd::bclambda,
+                        &vd::aentry, &vd::krwmin, &vd::pore_connect})
             ensure(ar, *a, Z, lv);
         ensure(ar, vd::unsat_functype, Z, lv);
     }
@@ -153,17 +165,17 @@ void element_property_files(Archive& ar, int E) {
     if (vd::por_variable) {
         const std::string name = model_file_name("o.ElemPor_pm." + index);
         if (ar.reading())
-            elementfiles::read_r4_1d(name, E, vd::por);
+            tnwbinaryfilemod::read_r4_1d(name, E, vd::por);
         else
-            elementfiles::write_r4_1d(name, E, vd::por);
+            tnwbinaryfilemod::write_r4_1d(name, "element porosity", 1, E, vd::por);
         report("Variable porosity read from file: ", name);
     }
     if (vd::stor_variable) {
         const std::string name = model_file_name("o.ElemStor_pm." + index);
         if (ar.reading())
-            elementfiles::read_r8_1d(name, vd::ne, vd::stor);
+            tnwbinaryfilemod::read_r8_1d(name, vd::ne, vd::stor);
         else
-            elementfiles::write_r8_1d(name, vd::ne, vd::stor);
+            tnwbinaryfilemod::write_r8_1d(name, "element specific storage", 1, vd::ne, vd::stor);
         report("Variable specific storage read from file: ", name);
     }
     if (vd::ibedfrac_variable) {
@@ -172,9 +184,9 @@ void element_property_files(Archive& ar, int E) {
         if (!vd::nodelay_compaction)
             input_error("Element-wise interbed fraction (" + name + ") requires no-delay compaction");
         if (ar.reading())
-            elementfiles::read_r8_1d(name, E, vd::ibedfrac);
+            tnwbinaryfilemod::read_r8_1d(name, E, vd::ibedfrac);
         else
-            elementfiles::write_r8_1d(name, E, vd::ibedfrac);
+            tnwbinaryfilemod::write_r8_1d(name, "element interbed fraction", 1, E, vd::ibedfrac);
         report("Variable ibedfrac read from file: ", name);
     }
 }
@@ -210,9 +222,11 @@ void cutoff_walls(Archive& ar) {
         if (ar.reading()) {
             const std::string file = rt::file_name(ar.unit());
             for (int v : vd::wallpstabsize)
-                modelarchive::check_capacity(v, vd::max_table, "Rows of a wall pressure-saturation table", file);
+                modelarchive::check_capacity(v, vd::max_table, "Rows of a wall pressure-saturation table",
+                                             file);
             for (int v : vd::wallsktabsize)
-                modelarchive::check_capacity(v, vd::max_table, "Rows of a wall saturation-permeability table", file);
+                modelarchive::check_capacity(v, vd::max_table, "Rows of a wall saturation-permeability table",
+                                             file);
         }
     }
     tvwallk(ar);

@@ -43,7 +43,8 @@ void overland_mesh(Archive& ar) {
             c.rec(vd::wallelemidmax);
             const char* l = "Surface cutoff wall node arrays";
             ensure(c, vd::is_wallnode, vd::wallnodestart, vd::wallnodeend, l);
-            ensure(c, vd::link_olf2wall, vd::wallnodestart, vd::wallnodeend, 1, std::max(vd::wallelemidmax, 0), l);
+            ensure(c, vd::link_olf2wall, vd::wallnodestart, vd::wallnodeend, 1,
+                   std::max(vd::wallelemidmax, 0), l);
             ensure(c, vd::link_wall2olf, vd::wallnodestart, vd::wallnodeend, l);
             // Records 8 to 10 hold each array whole, one record per array (not one per node).
             c.rec(vd::is_wallnode);
@@ -74,8 +75,8 @@ void overland_mesh(Archive& ar) {
     e.rec(vd::iolf_3d_elem_map);
     if (rd) {
         // The 3-D element numbers index the map just below.
-        modelarchive::check_values(vd::iolf_3d_elem_map, 1, vd::ne, "3-D element below an overland element (record 5)",
-                                   f.name());
+        modelarchive::check_values(vd::iolf_3d_elem_map, 1, vd::ne,
+                                   "3-D element below an overland element (record 5)", f.name());
         for (int i = vd::nolfe; i >= 1; --i) vd::ipm_olf_elem_map(vd::iolf_3d_elem_map(i)) = i;
     }
     const bool coordinate_walls = vd::olf_wall;
@@ -96,8 +97,8 @@ void overland_zone(Archive& ar, int i) {
         ar.rec(vd::ntime_manning(i));
         if (ar.reading())
             modelarchive::check_capacity(vd::ntime_manning(i), vd::ntime_manning_max,
-                                      "Rows of the Manning table of overland zone " + std::to_string(i),
-                                      rt::file_name(ar.unit()));
+                                         "Rows of the Manning table of overland zone " + std::to_string(i),
+                                         rt::file_name(ar.unit()));
         for (int j = 1; j <= vd::ntime_manning(i); ++j) ar.rec(vd::ton_manning_t(i, j), vd::manning_t(i, j));
     } else {
         ar.rec(vd::xfrictn(i));
@@ -133,8 +134,8 @@ void overland(Archive& ar) {
     ar.rec(vd::specifiedheatflux_bc);
     ar.rec(vd::nzones_oprop);
     const int nzo = std::max(vd::nzones_oprop, 0);
-    for (auto* a : {&vd::xfrictn, &vd::yfrictn, &vd::obstsh, &vd::olf_couple_length, &vd::olf_couple_dispersivity,
-                    &vd::heat_couple_length, &vd::albedo_dry, &vd::albedo_sat})
+    for (auto* a : {&vd::xfrictn, &vd::yfrictn, &vd::obstsh, &vd::olf_couple_length,
+                    &vd::olf_couple_dispersivity, &vd::heat_couple_length, &vd::albedo_dry, &vd::albedo_sat})
         ensure(ar, *a, nzo, "Zoned oprop arrays");
     if (vd::rain_and_snowmelt) {
         for (auto* a : {&vd::snowmeltingconst, &vd::snowdensity, &vd::sublimationconst, &vd::thresholdtemp})
@@ -175,7 +176,8 @@ void overland(Archive& ar) {
             ensure(ar, t.elements, std::max(t.nelem, 0), "Time varying friction element array");
             ar.rec(t.elements);
             if (rd)
-                modelarchive::check_values(t.elements, 1, vd::nolfe, "Overland element of a friction override",
+                modelarchive::check_values(t.elements, 1, vd::nolfe,
+                                           "Overland element of a friction override",
                                            rt::file_name(ar.unit()));
             ar.object(t.table);
         }
@@ -194,7 +196,8 @@ void overland(Archive& ar) {
     ar.rec(logicals(vd::inactive_olfe));
     friction_from_temperature(ar);
     ar.object(vd::impsurfmask);
-    ensure(ar, vd::maxwaterdeptholf, std::max(vd::nnolf, vd::nnolf_shared), "overland flow max water depth array");
+    ensure(ar, vd::maxwaterdeptholf, std::max(vd::nnolf, vd::nnolf_shared),
+           "overland flow max water depth array");
     ensure(ar, vd::nodal_olf_volume, vd::nn, "overland flow nodal volume array");
 }
 
@@ -219,7 +222,8 @@ void channel_incision_depth() {
             modelarchive::check_range(p, 1, vd::nn, "Node of channel element " + std::to_string(e), file);
             // Every node of a zoned element must carry a channel unknown of the consecutive block.
             const int k = vd::pmchanlink(p) - first + 1;
-            modelarchive::check_range(k, 1, vd::channn, "Channel node of porous-medium node " + std::to_string(p),
+            modelarchive::check_range(k, 1, vd::channn,
+                                      "Channel node of porous-medium node " + std::to_string(p),
                                       model_file_name("o.coordinates_chan"));
             vd::chanincisiondepthnodal(k) += vd::chanincisiondepth(z);
             count(k) += 1;
@@ -267,9 +271,9 @@ void channels(Archive& ar) {
     const int nz = std::max(vd::channzones, 0);
     const char* l = "Zoned cprop arrays";
     ensure(ar, vd::chantype, nz, l);
-    for (auto* a : {&vd::chanfrictn, &vd::chanrillstor, &vd::chanobstructstor, &vd::chanradius, &vd::chanwidth,
-                    &vd::chantrapbankangle, &vd::chanbankheight, &vd::chanstrmbedthick, &vd::chanincisiondepth,
-                    &vd::chanweirconstant, &vd::chanstrmbedk})
+    for (auto* a : {&vd::chanfrictn, &vd::chanrillstor, &vd::chanobstructstor, &vd::chanradius,
+                    &vd::chanwidth, &vd::chantrapbankangle, &vd::chanbankheight, &vd::chanstrmbedthick,
+                    &vd::chanincisiondepth, &vd::chanweirconstant, &vd::chanstrmbedk})
         ensure(ar, *a, nz, l);
     if (rd) check_alloc(vd::chanstrmbedktv.allocate(nz), l);
     ensure(ar, vd::nchantab, nz, "channel table arrays");
@@ -294,9 +298,10 @@ void channels(Archive& ar) {
         if (vd::chantype(i) == 4) {
             ar.rec(vd::nchantab(i));
             if (rd)
-                modelarchive::check_capacity(vd::nchantab(i), vd::max_tablec,
-                                          "Rows of the cross-section table of channel zone " + std::to_string(i),
-                                          rt::file_name(ar.unit()));
+                modelarchive::check_capacity(
+                    vd::nchantab(i), vd::max_tablec,
+                    "Rows of the cross-section table of channel zone " + std::to_string(i),
+                    rt::file_name(ar.unit()));
             const int n = vd::nchantab(i);
             ar.rec(modelarchive::column(vd::chantabd, i, 1, n));
             ar.rec(modelarchive::column(vd::chantabaf, i, 1, n));
@@ -305,7 +310,8 @@ void channels(Archive& ar) {
         }
     }
     if (rd) channel_incision_depth();
-    ensure(ar, vd::maxwaterdepthchan, std::max(vd::channn, vd::channnshared), "channel max water depth array");
+    ensure(ar, vd::maxwaterdepthchan, std::max(vd::channn, vd::channnshared),
+           "channel max water depth array");
     ensure(ar, vd::nodal_chan_volume, vd::nn, "channel nodal volume array");
 }
 

@@ -88,7 +88,8 @@ void line_domain(Archive& ar, const LineDomain& d) {
     }
     ar.rec(d.nzones);
     const int nz = std::max(d.nzones, 0);
-    for (auto* a : {&d.screenradius, &d.frictn, &d.hwcoeff, &d.casingradius, &d.cpllngth, &d.cplcond, &d.minhead})
+    for (auto* a :
+         {&d.screenradius, &d.frictn, &d.hwcoeff, &d.casingradius, &d.cpllngth, &d.cplcond, &d.minhead})
         ensure(ar, *a, nz, d.zone_label);
     if (d.cpldispersivity) ensure(ar, *d.cpldispersivity, nz, d.zone_label);
     ensure(ar, d.type, nz, d.zone_label);
@@ -122,12 +123,35 @@ void element_list(Archive& ar, int& count, rt::Array<int>& list, const char* lab
 
 void wells(Archive& ar) {
     ar.rec(vd::saturated_wells);
-    line_domain(ar, {"well", "Wellnel flow nodes", "Well element arrays", "Zoned well arrays", "well nodal volume array",
-                     vd::wellnn, vd::wellnnshared, vd::wellcplscheme, vd::wellpmlink, vd::pmwelllink, vd::wellnln,
-                     vd::wellne, vd::wellin, vd::wellzonenum, vd::wellvlong, vd::wellnzones, vd::wellscreenradius,
-                     vd::wellcasingradius, vd::wellinfilled, vd::wellinfilledzone, vd::wellcplcond, vd::wellcpllngth,
-                     &vd::wellcpldispersivity, vd::welltype, vd::wellfrictn, vd::wellhwfactor, vd::wellhwcoeff,
-                     vd::wellminhead, vd::nodal_well_volume});
+    line_domain(ar, {"well",
+                     "Wellnel flow nodes",
+                     "Well element arrays",
+                     "Zoned well arrays",
+                     "well nodal volume array",
+                     vd::wellnn,
+                     vd::wellnnshared,
+                     vd::wellcplscheme,
+                     vd::wellpmlink,
+                     vd::pmwelllink,
+                     vd::wellnln,
+                     vd::wellne,
+                     vd::wellin,
+                     vd::wellzonenum,
+                     vd::wellvlong,
+                     vd::wellnzones,
+                     vd::wellscreenradius,
+                     vd::wellcasingradius,
+                     vd::wellinfilled,
+                     vd::wellinfilledzone,
+                     vd::wellcplcond,
+                     vd::wellcpllngth,
+                     &vd::wellcpldispersivity,
+                     vd::welltype,
+                     vd::wellfrictn,
+                     vd::wellhwfactor,
+                     vd::wellhwcoeff,
+                     vd::wellminhead,
+                     vd::nodal_well_volume});
     element_list(ar, vd::num_well_elem, vd::jq_elem, "well arrays 2");
     element_list(ar, vd::num_well_elem_f, vd::jq_elem_f, "well arrays 3");
     ensure(ar, vd::nodal_well_volume, vd::nn, "well nodal volume array");
@@ -135,11 +159,34 @@ void wells(Archive& ar) {
 
 void tiles(Archive& ar) {
     ar.rec(vd::saturated_tiles);
-    line_domain(ar, {"tile", "Tilenel flow nodes", "Tile element arrays", "Zoned tile arrays", "tile nodal volume array",
-                     vd::tilenn, vd::tilennshared, vd::tilecplscheme, vd::tilepmlink, vd::pmtilelink, vd::tilenln,
-                     vd::tilene, vd::tilein, vd::tilezonenum, vd::tilevlong, vd::tilenzones, vd::tilescreenradius,
-                     vd::tilecasingradius, vd::tileinfilled, vd::tileinfilledzone, vd::tilecplcond, vd::tilecpllngth,
-                     nullptr, vd::tiletype, vd::tilefrictn, vd::tilehwfactor, vd::tilehwcoeff, vd::tileminhead,
+    line_domain(ar, {"tile",
+                     "Tilenel flow nodes",
+                     "Tile element arrays",
+                     "Zoned tile arrays",
+                     "tile nodal volume array",
+                     vd::tilenn,
+                     vd::tilennshared,
+                     vd::tilecplscheme,
+                     vd::tilepmlink,
+                     vd::pmtilelink,
+                     vd::tilenln,
+                     vd::tilene,
+                     vd::tilein,
+                     vd::tilezonenum,
+                     vd::tilevlong,
+                     vd::tilenzones,
+                     vd::tilescreenradius,
+                     vd::tilecasingradius,
+                     vd::tileinfilled,
+                     vd::tileinfilledzone,
+                     vd::tilecplcond,
+                     vd::tilecpllngth,
+                     nullptr,
+                     vd::tiletype,
+                     vd::tilefrictn,
+                     vd::tilehwfactor,
+                     vd::tilehwcoeff,
+                     vd::tileminhead,
                      vd::nodal_tile_volume});
     // The tile list replaces a well list in jq_elem.
     element_list(ar, vd::num_tile_elem, vd::jq_elem, "tile arrays 2");
@@ -203,7 +250,8 @@ void fracture_domain(Archive& ar) {
     for (auto* a : {&vd::gradx, &vd::grady, &vd::gradz}) ar.rec(*a);
     for (auto* a : {&vd::normx, &vd::normy, &vd::normz}) ensure(ar, *a, nfe, "Normal of fracture faces");
     for (auto* a : {&vd::normx, &vd::normy, &vd::normz}) ar.rec(*a);
-    for (auto* a : {&vd::x1_, &vd::x2_, &vd::x3_}) ensure(ar, *a, nfe, "Local x-values of fracture face nodes");
+    for (auto* a : {&vd::x1_, &vd::x2_, &vd::x3_})
+        ensure(ar, *a, nfe, "Local x-values of fracture face nodes");
     for (auto* a : {&vd::x1_, &vd::x2_, &vd::x3_}) ar.rec(*a);
     ensure(ar, vd::lateral_is_down, nfe, "Direction of lateral velocity in triangular faces");
     ar.rec(logicals(vd::lateral_is_down));
@@ -242,7 +290,8 @@ void fracture_domain(Archive& ar) {
     }
     ar.rec(vd::frack_depth_table_perc);
     if (vd::frack_depth_table_perc) {
-        if (ar.writing() && vd::fk_depth_perc.allocated()) vd::nfk_table = static_cast<int>(vd::fk_depth_perc.size(2));
+        if (ar.writing() && vd::fk_depth_perc.allocated())
+            vd::nfk_table = static_cast<int>(vd::fk_depth_perc.size(2));
         ar.rec(vd::nfk_table);
         ensure(ar, vd::fk_depth_perc, 0, 100, 1, std::max(vd::nfk_table, 0), "fracture percentile tables");
         ensure(ar, vd::fk_value_perc, 0, 100, 1, std::max(vd::nfk_table, 0), "fracture percentile tables");
@@ -268,16 +317,24 @@ void fracture_domain(Archive& ar) {
         for (auto* a : {&vd::fprops_unsat_type, &vd::npstab_sizef, &vd::nsktab_sizef, &vd::ncarea_sizef,
                         &vd::unsat_functypef})
             ensure(ar, *a, nz, l);
-        for (auto* a : {&vd::trans_pressf, &vd::swrf, &vd::swrminf, &vd::alphaf, &vd::betaf, &vd::gammaf, &vd::expnf,
-                        &vd::aentryf, &vd::krwminf, &vd::pore_connectf})
+        for (auto* a : {&vd::trans_pressf, &vd::swrf, &vd::swrminf, &vd::alphaf, &vd::betaf, &vd::gammaf,
+                        &vd::expnf, &vd::aentryf, &vd::krwminf, &vd::pore_connectf})
             ensure(ar, *a, nz, l);
-        for (auto* a : {&vd::pstab_pwf, &vd::pstab_swf, &vd::sktab_swf, &vd::sktab_krwf, &vd::patab_pwf, &vd::patab_caf})
+        for (auto* a : {&vd::pstab_pwf, &vd::pstab_swf, &vd::sktab_swf, &vd::sktab_krwf, &vd::patab_pwf,
+                        &vd::patab_caf})
             ensure(ar, *a, std::max(vd::max_tablef, 0), nz, l);
         for (int i = 1; i <= vd::nfrac_id; ++i) {
             const std::string zone = "fracture zone " + std::to_string(i);
             unsat_block(ar,
-                        {vd::fprops_unsat_type, vd::trans_pressf, vd::npstab_sizef, vd::pstab_pwf, vd::pstab_swf,
-                         vd::nsktab_sizef, vd::sktab_swf, vd::sktab_krwf, vd::unsat_functypef,
+                        {vd::fprops_unsat_type,
+                         vd::trans_pressf,
+                         vd::npstab_sizef,
+                         vd::pstab_pwf,
+                         vd::pstab_swf,
+                         vd::nsktab_sizef,
+                         vd::sktab_swf,
+                         vd::sktab_krwf,
+                         vd::unsat_functypef,
                          {&vd::swrf, &vd::alphaf, &vd::betaf, &vd::gammaf, &vd::expnf, &vd::aentryf,
                           &vd::pore_connectf, &vd::krwminf}},
                         i, zone);
@@ -286,7 +343,8 @@ void fracture_domain(Archive& ar) {
             // the zone loop (the zone group repeats whole per zone), not in a second pass over the
             // zones after all relations.
             if (vd::conarea)
-                table_rows(ar, vd::ncarea_sizef, vd::patab_pwf, vd::patab_caf, i, "contact-area table of " + zone);
+                table_rows(ar, vd::ncarea_sizef, vd::patab_pwf, vd::patab_caf, i,
+                           "contact-area table of " + zone);
         }
     }
     ensure(ar, vd::nodal_frac_volume, vd::nn, "fracture nodal volume array");

@@ -87,8 +87,8 @@ void time_control(Archive& ar) {
     if (!vd::tcontrol) {
         if (rd) {
             for (bool* b : {&vd::control_head, &vd::control_sat, &vd::control_nr, &vd::control_npicard,
-                            &vd::control_depth, &vd::control_conc, &vd::control_mass_change, &vd::control_mass_error,
-                            &vd::control_por, &vd::control_ap})
+                            &vd::control_depth, &vd::control_conc, &vd::control_mass_change,
+                            &vd::control_mass_error, &vd::control_por, &vd::control_ap})
                 *b = false;
         }
         return;
@@ -150,8 +150,8 @@ void newton_settings(Archive& ar) {
 void number_unknowns() {
     vd::pm_s = 1;
     vd::pm_e = vd::nn;
-    const int nn = vd::nn, nd = std::max(vd::nndual, 0), no = std::max(vd::nnolf, 0), nf = std::max(vd::nnfrac, 0),
-              nc = std::max(vd::channn, 0), nw = std::max(vd::wellnn, 0);
+    const int nn = vd::nn, nd = std::max(vd::nndual, 0), no = std::max(vd::nnolf, 0),
+              nf = std::max(vd::nnfrac, 0), nc = std::max(vd::channn, 0), nw = std::max(vd::wellnn, 0);
     block(vd::nndual, nn, nullptr, vd::dual_s, vd::dual_e);
     block(vd::nnolf, nn + nd, &vd::link_pm2olf, vd::olf_s, vd::olf_e);
     if (vd::nnolf > 0 && vd::nolfe > 0) {
@@ -232,7 +232,8 @@ void section4(Archive& ar) {
         ar.rec(rows);
         ar.rec(cols);
         ensure(ar, vd::inflcoeffindptr, vd::ne, "Influence coefficient threshold arrays");
-        ensure(ar, vd::inflcoeffthreshold, std::max(rows, 0), std::max(cols, 0), "Influence coefficient threshold arrays");
+        ensure(ar, vd::inflcoeffthreshold, std::max(rows, 0), std::max(cols, 0),
+               "Influence coefficient threshold arrays");
         ar.rec(vd::inflcoeffthreshold);
         ar.rec(vd::inflcoeffindptr);
     }

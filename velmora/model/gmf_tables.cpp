@@ -6,12 +6,11 @@
 
 namespace tnw::generalmodelfile {
 
-void table_rows(modelarchive::Archive& ar, rt::Array<int>& count, rt::Array2<double>& a, rt::Array2<double>& b,
-                int i, const std::string& what) {
+void table_rows(modelarchive::Archive& ar, rt::Array<int>& count, rt::Array2<double>& a,
+                rt::Array2<double>& b, int i, const std::string& what) {
     ar.rec(count(i));
     if (ar.reading())
-        modelarchive::check_capacity(count(i), a.ubound(1), "Rows of the " + what,
-                                  rt::file_name(ar.unit()));
+        modelarchive::check_capacity(count(i), a.ubound(1), "Rows of the " + what, rt::file_name(ar.unit()));
     for (int j = 1; j <= count(i); ++j) ar.rec(a(j, i), b(j, i));
 }
 
@@ -29,8 +28,8 @@ void unsat_block(modelarchive::Archive& ar, const UnsatArrays& u, int i, const s
             break;
         case 3:
             ar.rec(u.functype(i));
-            ar.rec((*u.params[0])(i), (*u.params[1])(i), (*u.params[2])(i), (*u.params[3])(i), (*u.params[4])(i),
-                   (*u.params[5])(i), (*u.params[6])(i), (*u.params[7])(i));
+            ar.rec((*u.params[0])(i), (*u.params[1])(i), (*u.params[2])(i), (*u.params[3])(i),
+                   (*u.params[4])(i), (*u.params[5])(i), (*u.params[6])(i), (*u.params[7])(i));
             break;
         default:
             break;

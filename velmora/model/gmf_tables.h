@@ -13,8 +13,8 @@ namespace tnw::generalmodelfile {
 
 // The count record of a table of zone i, then one record per row j holding a(j, i) and b(j, i).
 // A count above the table's capacity stops the run with an input error naming the table.
-void table_rows(modelarchive::Archive& ar, rt::Array<int>& count, rt::Array2<double>& a, rt::Array2<double>& b,
-                int i, const std::string& what);
+void table_rows(modelarchive::Archive& ar, rt::Array<int>& count, rt::Array2<double>& a,
+                rt::Array2<double>& b, int i, const std::string& what);
 
 // The arrays of one kind of unsaturated relation, indexed by zone.
 struct UnsatArrays {

@@ -36,7 +36,9 @@ void Archive::get(rt::RecordReader& r, const Logicals& l) {
     for (std::int64_t i = l.lo; i <= l.hi; ++i) l.a(i) = (v[static_cast<std::size_t>(i - l.lo)] & 1) != 0;
 }
 
-void Archive::put(rt::RecordWriter& w, const Text& t) { w.put(rt::padded(t.s, static_cast<std::size_t>(t.n))); }
+void Archive::put(rt::RecordWriter& w, const Text& t) {
+    w.put(rt::padded(t.s, static_cast<std::size_t>(t.n)));
+}
 
 void Archive::put(rt::RecordWriter& w, const Texts& t) {
     for (const auto& e : t.a) w.put(rt::padded(e, static_cast<std::size_t>(t.n)));
@@ -67,15 +69,19 @@ SideFile::SideFile(Direction dir, const std::string& name) : name_(name), ar_(0,
     ar_ = Archive(vr_data::itmp, dir);
 }
 
-SideFile::~SideFile() { freeunit(ar_.unit()); }
+SideFile::~SideFile() {
+    freeunit(ar_.unit());
+}
 
-std::string model_file_name(std::string_view stem) { return rt::rtrim(vr_data::prefix) + std::string(stem); }
+std::string model_file_name(std::string_view stem) {
+    return rt::rtrim(vr_data::prefix) + std::string(stem);
+}
 
 void check_range(std::int64_t value, std::int64_t lo, std::int64_t hi, std::string_view what,
                  std::string_view file) {
     if (value >= lo && value <= hi) return;
-    input_error(std::string(what) + " is " + std::to_string(value) + ", outside " + std::to_string(lo) + ".." +
-                std::to_string(hi) + ", in file " + std::string(file));
+    input_error(std::string(what) + " is " + std::to_string(value) + ", outside " + std::to_string(lo) +
+                ".." + std::to_string(hi) + ", in file " + std::string(file));
 }
 
 void check_capacity(std::int64_t count, std::int64_t capacity, std::string_view what, std::string_view file) {

@@ -42,8 +42,12 @@ struct Logicals {
     rt::Array<std::uint8_t>& a;
     std::int64_t lo, hi;
 };
-inline Logicals logicals(rt::Array<std::uint8_t>& a) { return {a, a.lbound(), a.ubound()}; }
-inline Logicals logicals(rt::Array<std::uint8_t>& a, std::int64_t lo, std::int64_t hi) { return {a, lo, hi}; }
+inline Logicals logicals(rt::Array<std::uint8_t>& a) {
+    return {a, a.lbound(), a.ubound()};
+}
+inline Logicals logicals(rt::Array<std::uint8_t>& a, std::int64_t lo, std::int64_t hi) {
+    return {a, lo, hi};
+}
 // Rows lo..hi of column j of a 2-D array (one table of a zone).
 template <class T>
 struct ColumnPart {
@@ -56,7 +60,7 @@ ColumnPart<T> column(rt::Array2<T>& a, std::int64_t j, std::int64_t lo, std::int
 }
 
 class Archive {
-public:
+  public:
     Archive(int unit, Direction dir) : unit_(unit), dir_(dir) {}
     bool reading() const { return dir_ == Direction::read; }
     bool writing() const { return dir_ == Direction::write; }
@@ -84,7 +88,7 @@ public:
             obj.serialize(unit_);
     }
 
-private:
+  private:
     static void get(rt::RecordReader& r, int& v) { r.get(v); }
     static void get(rt::RecordReader& r, double& v) { r.get(v); }
     static void get(rt::RecordReader& r, float& v) { r.get(v); }
@@ -158,7 +162,7 @@ void ensure(const Archive& ar, rt::Array2<T>& a, std::int64_t n1, std::int64_t n
 // unformatted file ("Failed to open file: " and the name when it cannot be opened); writing, a
 // new or replaced one. The unit goes back to the pool when the object ends.
 class SideFile {
-public:
+  public:
     SideFile(Direction dir, const std::string& name);
     ~SideFile();
     SideFile(const SideFile&) = delete;
@@ -166,7 +170,7 @@ public:
     Archive& ar() { return ar_; }
     const std::string& name() const { return name_; }
 
-private:
+  private:
     std::string name_;
     Archive ar_;
 };

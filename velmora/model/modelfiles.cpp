@@ -9,10 +9,10 @@
 #include "rt/records.h"
 #include "rt/text.h"
 #include "rt/units.h"
+#include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/control/vr_mod.h"
-#include "velmora/model/elementfiles.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -33,11 +33,25 @@ void readarraymaxsizes() {
     opt.status = rt::OpenStatus::old;
     opt.action = rt::Action::read;
     checkfileopen(rt::open(u, name, opt), name);
-    const std::array<int*, 19> bounds = {
-        &vd::nja,           &vd::nb,           &vd::max_nn_obsw,   &vd::max_table,     &vd::max_tablef,
-        &vd::max_tablec,    &vd::max_table_et, &vd::max_table_mcc, &vd::max_table_bcc, &vd::max_npanel_ef,
-        &vd::max_npa,       &vd::max_sum_nbc1, &vd::max_nbc1_conc, &vd::max_sum_nbcmf, &vd::max_nbc2_mflux,
-        &vd::max_nbc3_conc, &vd::max_sum_nbc3, &vd::max_nmslice_nodes, &vd::max_nintssv};
+    const std::array<int*, 19> bounds = {&vd::nja,
+                                         &vd::nb,
+                                         &vd::max_nn_obsw,
+                                         &vd::max_table,
+                                         &vd::max_tablef,
+                                         &vd::max_tablec,
+                                         &vd::max_table_et,
+                                         &vd::max_table_mcc,
+                                         &vd::max_table_bcc,
+                                         &vd::max_npanel_ef,
+                                         &vd::max_npa,
+                                         &vd::max_sum_nbc1,
+                                         &vd::max_nbc1_conc,
+                                         &vd::max_sum_nbcmf,
+                                         &vd::max_nbc2_mflux,
+                                         &vd::max_nbc3_conc,
+                                         &vd::max_sum_nbc3,
+                                         &vd::max_nmslice_nodes,
+                                         &vd::max_nintssv};
     for (int* b : bounds) checkfileread(rt::read_list(u, *b), name);
     freeunit(u);
 }
@@ -56,10 +70,12 @@ void pmmeshfiles(Direction dir) {
         rt::Array2<double> xyz;
         check_alloc(xyz.allocate(3, std::max(vd::nn, 0)), "Nodal mesh arrays");
         if (ar.writing())
-            for (int i = 1; i <= vd::nn; ++i) xyz(1, i) = vd::x(i), xyz(2, i) = vd::y(i), xyz(3, i) = vd::z(i);
+            for (int i = 1; i <= vd::nn; ++i)
+                xyz(1, i) = vd::x(i), xyz(2, i) = vd::y(i), xyz(3, i) = vd::z(i);
         ar.rec(xyz);
         if (ar.reading())
-            for (int i = 1; i <= vd::nn; ++i) vd::x(i) = xyz(1, i), vd::y(i) = xyz(2, i), vd::z(i) = xyz(3, i);
+            for (int i = 1; i <= vd::nn; ++i)
+                vd::x(i) = xyz(1, i), vd::y(i) = xyz(2, i), vd::z(i) = xyz(3, i);
         xyz.deallocate();
         ar.rec(vd::nx, vd::ny, vd::nz, vd::nsptot);
         ar.rec(vd::ne2d);
@@ -95,7 +111,9 @@ void pmmeshfiles(Direction dir) {
     }
 }
 
-void readpmmeshfiles() { pmmeshfiles(Direction::read); }
+void readpmmeshfiles() {
+    pmmeshfiles(Direction::read);
+}
 
 // ---- initial heads ----
 
@@ -147,7 +165,8 @@ void readinitialhead(const std::string& name) {
     for (const HeadBlock& b : head_blocks()) {
         int st = 0;
         if (!read_heads(u, b.first, b.last, st))
-            input_error_stat(st, std::string("Error reading ") + b.domain + " initial head from file " + trimmed);
+            input_error_stat(st,
+                             std::string("Error reading ") + b.domain + " initial head from file " + trimmed);
     }
     freeunit(u);
 }
@@ -156,7 +175,8 @@ void readinitialheadfromrestartfile(const std::string& name) {
     const std::string trimmed = rt::rtrim(name);
     int u = open_heads(trimmed, false);
     int st = 0;
-    if (!read_heads(u, 1, vd::nunk, st)) input_error_stat(st, "Error reading initial head from file " + trimmed);
+    if (!read_heads(u, 1, vd::nunk, st))
+        input_error_stat(st, "Error reading initial head from file " + trimmed);
     freeunit(u);
 }
 
@@ -183,11 +203,16 @@ void writeinitialheadrestartfile(const std::string& name) {
 void elemkfiles(Direction dir) {
     const bool rd = dir == Direction::read;
     const std::string pm = model_file_name("o.ElemK_pm." + vd::outputtimeindex(1));
+    std::vector<rt::Array<double>*> c = {&vd::kxx, &vd::kyy, &vd::kzz};
+    if (vd::kxterms) c.insert(c.end(), {&vd::kxy, &vd::kyz, &vd::kzx});
     if (rd) {
-        std::vector<rt::Array<double>*> c = {&vd::kxx, &vd::kyy, &vd::kzz};
-        if (vd::kxterms) c.insert(c.end(), {&vd::kxy, &vd::kyz, &vd::kzx});
-        for (auto* a : c) modelarchive::check_range(vd::ne, 0, a->ubound(), "Element count of the K arrays", pm);
-        elementfiles::read_r8_components(pm, vd::ne, c);
+        for (auto* a : c)
+            modelarchive::check_range(vd::ne, 0, a->ubound(), "Element count of the K arrays", pm);
+        if (vd::kxterms)
+            tnwbinaryfilemod::read_r8_tensor(pm, vd::ne, vd::kxx, vd::kyy, vd::kzz, vd::kxy, vd::kyz,
+                                             vd::kzx);
+        else
+            tnwbinaryfilemod::read_r8_vec3(pm, vd::ne, vd::kxx, vd::kyy, vd::kzz);
         for (int e = 1; e <= vd::ne; ++e) {
             vd::kxx0(e) = vd::kxx(e);
             vd::kyy0(e) = vd::kyy(e);
@@ -195,9 +220,12 @@ void elemkfiles(Direction dir) {
         }
         rt::write_line(rt::stdout_unit, "Variable K read from file: " + pm);
     } else {
-        std::vector<const rt::Array<double>*> c = {&vd::kxx, &vd::kyy, &vd::kzz};
-        if (vd::kxterms) c.insert(c.end(), {&vd::kxy, &vd::kyz, &vd::kzx});
-        elementfiles::write_r8_components(pm, vd::ne, c);
+        rt::Array2<double> items;
+        check_alloc(items.allocate(std::max(vd::ne, 0), static_cast<int>(c.size())),
+                    "elemental K work array");
+        for (std::size_t k = 0; k < c.size(); ++k)
+            for (int e = 1; e <= vd::ne; ++e) items(e, static_cast<int>(k) + 1) = (*c[k])(e);
+        tnwbinaryfilemod::write_r8_2d(pm, "element K", 1, vd::ne, items);
     }
     if (!vd::dual_continuum) return;
     const std::string dual = model_file_name("o.ElemK_dual." + vd::outputtimeindex(1));
@@ -208,7 +236,7 @@ void elemkfiles(Direction dir) {
     rt::Array2<double> work;
     check_alloc(work.allocate(nd, ncol), "dual continuum elemental K work array");
     rt::Array<double>* cols[6] = {&vd::kxx, &vd::kyy, &vd::kzz, &vd::kxy, &vd::kyz, &vd::kzx};
-    if (rd) elementfiles::read_r8_2d(dual, nd, work);
+    if (rd) tnwbinaryfilemod::read_r8_2d(dual, nd, work);
     int p = 0;
     for (int e = 1; e <= vd::ne; ++e) {
         if (vd::iprop_dual(e) <= 0) continue;
@@ -223,18 +251,21 @@ void elemkfiles(Direction dir) {
     if (rd)
         rt::write_line(rt::stdout_unit, "Variable K dual read from file: " + dual);
     else
-        elementfiles::write_r8_2d(dual, nd, work);
+        tnwbinaryfilemod::write_r8_2d(dual, "dual element K", 1, nd, work);
 }
 
-void readelemkfromfile() { elemkfiles(Direction::read); }
+void readelemkfromfile() {
+    elemkfiles(Direction::read);
+}
 
 // ---- cut-off walls ----
 
 void pmwallmeshfile(Direction dir) {
     const std::string name = model_file_name("o.wall_coordinates_pm");
     if (dir == Direction::read && !rt::file_exists(name))
-        input_error("Unable to locate subsurface cutoff wall file " + name +
-                    ".\nPlease check that this file exists in the current directory and rerun zelk if it does not.");
+        input_error(
+            "Unable to locate subsurface cutoff wall file " + name +
+            ".\nPlease check that this file exists in the current directory and rerun zelk if it does not.");
     SideFile f(dir, name);
     Archive& ar = f.ar();
     int nelem = vd::ne, nnode = vd::nn;
@@ -258,7 +289,9 @@ void pmwallmeshfile(Direction dir) {
     ar.rec(vd::linkpmwallnode);
 }
 
-void readpmwallmeshfile() { pmwallmeshfile(Direction::read); }
+void readpmwallmeshfile() {
+    pmwallmeshfile(Direction::read);
+}
 
 void tvwallk(Archive& ar) {
     ar.rec(vd::tvwallkcount);
@@ -312,7 +345,8 @@ void tvwallk(Archive& ar) {
         ar.rec(modelarchive::section(vd::tvwallkelem, vd::tvwallkelemptr(k), vd::tvwallkelemptr(k + 1) - 1));
         if (ar.reading()) {
             for (int i = vd::tvwallkelemptr(k); i < vd::tvwallkelemptr(k + 1); ++i)
-                modelarchive::check_range(vd::tvwallkelem(i), 1, vd::ne, "Element of a wall conductivity table", file);
+                modelarchive::check_range(vd::tvwallkelem(i), 1, vd::ne,
+                                          "Element of a wall conductivity table", file);
             vd::tvwallk(k).init2(p, times.data(), values.data());
         }
     }

@@ -6,8 +6,8 @@
 
 #include "rt/records.h"
 #include "rt/units.h"
-#include "tnwcommon/error/error.h"
 #include "tnwcommon/elementsearch/elementsearchmod.h"
+#include "tnwcommon/error/error.h"
 #include "tnwcommon/utils/utils_geometry.h"
 #include "velmora/model/generalmodelfile.h"
 #include "velmora/model/modelfiles.h"
@@ -32,7 +32,8 @@ void read_velmora_files() {
     if (vd::nln == 6 || vd::nln == 8)
         elementsearchmod::initelementsearch(vd::ne, vd::ne2d, vd::nln, vd::nz, vd::in, vd::x, vd::y, vd::z);
     const auto n = static_cast<std::size_t>(std::max(vd::nn, 0));
-    utilsmod::getboundingbox3d(std::span<const double>(vd::x.data(), n), std::span<const double>(vd::y.data(), n),
+    utilsmod::getboundingbox3d(std::span<const double>(vd::x.data(), n),
+                               std::span<const double>(vd::y.data(), n),
                                std::span<const double>(vd::z.data(), n), std::span<double>(vd::meshaabb));
     generalmodelfile::general_model_file(modelarchive::Direction::read);
 

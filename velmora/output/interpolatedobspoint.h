@@ -10,8 +10,8 @@ namespace tnw::interpolatedobspoint {
 
 // One point.
 struct InterpolatedObsPoint {
-    // Point name, 40 characters as read.
-    std::string name;
+    // Point name, 40 characters as read; blank until read.
+    std::string name = std::string(40, ' ');
     // 3-D porous-medium element that contains the point.
     int element = 0;
     // Unit of the flow series (output-file opening).

@@ -13,6 +13,7 @@
 #include "tnwcommon/utils/utils_system.h"
 #include "velmora/control/vr_mod.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/openers.h"
 
 namespace tnw::tecplotmod {
 
@@ -38,38 +39,6 @@ int open_on_new_unit(const std::string& name, rt::Action action, rt::OpenStatus 
     opt.form = rt::Form::formatted;
     checkfileopen(rt::open(unit, name, opt), name);
     return unit;
-}
-
-// Position of the dot that starts the name's extension of up to three characters, or 0.
-int extension_dot(std::string_view name) {
-    for (int i = sh::trimmed_length(name); i >= 1; --i) {
-        const char c = name[i - 1];
-        if (c == '/' || c == '\\') return 0;
-        if (c == '.') return sh::trimmed_length(name) - i >= 4 ? 0 : i;
-    }
-    return 0;
-}
-
-// Opens a text output file by the rules of the run: replaced on a fresh run, named with the
-// restart index on a restarted run that does not append, continued at its end on an appending run.
-void open_ascii_output(int unit, std::string_view given) {
-    std::string name = rt::rtrim(given);
-    rt::OpenOptions opt;
-    opt.action = rt::Action::write;
-    opt.form = rt::Form::formatted;
-    if (!vr_data::appendoutput) {
-        if (vr_data::restart_sim >= 2) {
-            const std::string index = vr_data::outputtimeindex(vr_data::restart_sim);
-            const int dot = extension_dot(name);
-            name = dot > 0 ? name.substr(0, dot - 1) + "." + index + name.substr(dot - 1) : name + index;
-        }
-        opt.status = rt::OpenStatus::replace;
-        opt.position = rt::Position::rewind;
-    } else {
-        opt.status = rt::OpenStatus::old;
-        opt.position = rt::Position::append;
-    }
-    checkfileopen(rt::open(unit, name, opt), name);
 }
 
 // A zone line: its first character that is neither a blank nor a tab begins "zone" in any case.
@@ -107,8 +76,9 @@ void copy_back(const std::string& name) {
         writeline(to, rt::rtrim(line));
     }
     newfileunitmod::freeunit(to);
-    rt::close(from, false);
-    newfileunitmod::fileunitused(from) = false;
+    newfileunitmod::freeunit(from);
+    std::error_code ec;
+    std::filesystem::remove(kScratch, ec);
 }
 
 }  // namespace
@@ -116,7 +86,7 @@ void copy_back(const std::string& name) {
 void opentecplotasciioutputfile(int unit, std::string_view name, std::optional<bool> prune) {
     const bool pruning = prune.value_or(vr_data::restartfreq > 0.0 && vr_data::restarton);
     if (vr_data::appendoutput && pruning) prunetecplotfiletotime(name, vr_data::re_simtime + 0.5 * vr_data::delta);
-    open_ascii_output(unit, name);
+    openasciioutputfile(unit, name);
 }
 
 void prunetecplotfiletotime(std::string_view given, double time) {

@@ -151,7 +151,6 @@ int w0cstb(Solve& s, int j) {
     double* rt_ = vq.column(1);  // shadow residual
     double* p = vq.column(2);
     double* v = vq.column(3);
-    double* sv = aq.column(1);
     double* t = aq.column(2);
     double* ph = aq.column(3);
     double* sh = s.adx;
@@ -173,8 +172,9 @@ int w0cstb(Solve& s, int j) {
     matv(s, ph, v);
     const double d = ddot(n, rt_, v);
     s.alpha = rho / (d + sgn(d));
-    // s := res - alpha v
-    dcopy(n, s.res, sv);
+    // s := res - alpha v, formed in place of res: res is not needed again before it becomes
+    // s - omega t.
+    double* sv = s.res;
     daxpy(n, -s.alpha, v, sv);
     precond(s, sv, sh);
     matv(s, sh, t);
@@ -182,7 +182,6 @@ int w0cstb(Solve& s, int j) {
     s.omega = ddot(n, t, sv) / (tt + sgn(tt));
     daxpy(n, s.alpha, ph, s.sol);
     daxpy(n, s.omega, sh, s.sol);
-    dcopy(n, sv, s.res);
     daxpy(n, -s.omega, t, s.res);
     s.rnorm = norm2(n, s.res);
     return 0;

@@ -120,7 +120,9 @@ void w1chek(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
             int& ierr, int iunit) {
     ierr = w0ichk();
     if (ierr != 0) return;
-    std::vector<int> mark(static_cast<std::size_t>(neq > 0 ? neq : 0), 0);
+    rt::Array<int> marks;
+    check_alloc(marks.allocate(std::max(neq, 0)), "w1chek iwktmp");
+    std::vector<int>& mark = marks.vec();
     if (neq < 2) {
         ierr = 15;
         rt::write_line(iunit, rt::fmt("(a,i8)", "W1CHEK: Too few equations.  neq = ", neq));

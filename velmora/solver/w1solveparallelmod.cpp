@@ -31,8 +31,9 @@ void w1solv_parallel(int& iterations, double update_tolerance, double residual_t
         tol = std::max(residual_tolerance, relative_tolerance * bmax);
     }
 
-    // The threaded solve needs the per-thread layout of the parallel ordering; without it (one
-    // thread, or a drop-tolerance preconditioner) the serial package solves.
+    // The threaded solve works on the per-thread layout of the parallel ordering. The set-up
+    // builds no such layout yet (it always takes the serial analysis), so every solve, whatever
+    // solvertype says, goes to the serial package.
     w1solv(ia, ja, r, gb, iaccel, north, iterations, ischek, rstall, update_tolerance, tol, norm2_tolerance,
            check_initial, resdivtol, solution, ierror, print_level, converged, status, ilst);
     if (ierror > 0 && ierror != 16) {

@@ -62,7 +62,11 @@ std::function<void()> model(const std::function<void()>& setup) {
 
 const Case cases[] = {
     {"saturated_block", model([] { testing::block_model(3, 3, 3); })},
-    {"prism_mesh", model([] { testing::prism_model(3, 2, 3); })},
+    {"prism_mesh_without_title", model([] {
+         testing::prism_model(3, 2, 3);
+         vd::ntit = 0;  // the title record is then empty
+         vd::title.allocate(0);
+     })},
     {"unsaturated_each_type", model([] {
          testing::block_model(3, 3, 3);
          testing::unsaturated_zones({1, 2, 3, 0});
@@ -167,7 +171,9 @@ const Case cases[] = {
      })},
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RoundTrip : public ::testing::TestWithParam<Case> {};
 
@@ -371,7 +377,7 @@ TEST(DerivedValues, FixedTimeFormatTurnsToExponentAboveTheLimit) {
 // ---- failures of the general model file ----
 
 class GeneralModelFileFailures : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         write_model_in_child([] {
             testing::block_model(3, 3, 3);
@@ -398,8 +404,9 @@ TEST_F(GeneralModelFileFailures, VersionMismatchWarnsAndReadsOn) {
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("***      WARNING MESSAGE      ***"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Zelk version does not match TNW version.\nThis may result in a failure of TNW to run."),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("Zelk version does not match TNW version.\nThis may result in a failure of TNW to run."),
+        std::string::npos)
         << r.err;
 }
 
@@ -472,7 +479,8 @@ TEST_F(GeneralModelFileFailures, TableRowsBeyondTheCapacityStopWithAnInputError)
     ChildResult r = read_in_child();
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("*** INPUT ERROR, HALTING EXECUTION ***"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Rows of the pressure-saturation table of porous-medium zone 1 is 3, more than the capacity 2, in file ao.gen"),
+    EXPECT_NE(r.err.find("Rows of the pressure-saturation table of porous-medium zone 1 is 3, more than the "
+                         "capacity 2, in file ao.gen"),
               std::string::npos)
         << r.err;
 }
@@ -485,9 +493,39 @@ TEST_F(GeneralModelFileFailures, TraceModeListsEveryRecordWithBothLengths) {
         read_model();
     });
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("file 'ao.gen' at byte offset 88: expected 4 bytes, actual 8 bytes"), std::string::npos)
+    EXPECT_NE(r.err.find("file 'ao.gen' at byte offset 88: expected 4 bytes, actual 8 bytes"),
+              std::string::npos)
         << r.err.substr(0, 2000);
     EXPECT_NE(r.err.find("file 'ao.coordinates_pm'"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tnw
+
+namespace tnw {
+namespace {
+
+TEST(DerivedValues, TetrahedralMeshTakesItsElementsAsOrdinaryOnes) {
+    testing::TempDir dir;
+    write_model_in_child([] {
+        testing::block_model(2, 2, 2);
+        vd::tetramesh = true;
+        vd::nln = 4;
+        vd::ne = 2;
+        vd::in.allocate(4, 2);
+        const int tets[2][4] = {{1, 2, 3, 5}, {2, 3, 4, 8}};
+        for (int e = 1; e <= 2; ++e)
+            for (int k = 1; k <= 4; ++k) vd::in(k, e) = tets[e - 1][k - 1];
+        testing::write_model();
+    });
+    read_model();
+    EXPECT_TRUE(vd::tetramesh);
+    EXPECT_EQ(vd::netet, 2);
+    EXPECT_EQ(vd::ne, 2);
+    ASSERT_EQ(vd::in.size(1), 4);
+    EXPECT_EQ(vd::in(4, 2), 8);
+    EXPECT_EQ(vd::intet(4, 2), 8);
+    EXPECT_EQ(vd::iprop.size(), 2);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The readers of the files beside the general model file: array sizes, initial heads, the wall
-// mesh, the wall conductivity tables and element property files.
+// mesh, the wall conductivity tables and section 4 of the general model file.
+#include "velmora/model/modelfiles.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,10 +15,8 @@
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/model/elementfiles.h"
 #include "velmora/model/generalmodelfile.h"
 #include "velmora/model/modelarchive.h"
-#include "velmora/model/modelfiles.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -63,7 +63,7 @@ TEST(ArraySizeFile, EighteenLinesStopAtTheNineteenthRead) {
 }
 
 class InitialHeads : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         vd::nunk = 5;
         vd::pm_s = 1, vd::pm_e = 3;
@@ -112,14 +112,18 @@ TEST_F(InitialHeads, RestartFileHoldsEveryUnknownInOneRecord) {
 }
 
 class WallMesh : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         vd::prefix = std::string("w");
         vd::nn = 4, vd::ne = 2;
     }
     void write(int ne, int nn, int sides) {
-        std::vector<std::string> r = {ints({1}), ints({ne}), ints({nn}), ints({sides}),
-                                      ints({3}), ints(std::vector<int>(ne, 1)),
+        std::vector<std::string> r = {ints({1}),
+                                      ints({ne}),
+                                      ints({nn}),
+                                      ints({sides}),
+                                      ints({3}),
+                                      ints(std::vector<int>(ne, 1)),
                                       ints(std::vector<int>(nn * std::max(sides, 0), 0))};
         testing::write_records("wo.wall_coordinates_pm", r);
     }
@@ -132,10 +136,12 @@ TEST_F(WallMesh, CountsOfAnotherMeshStopElementsFirst) {
         const char* message;
     };
     const Mismatch table[] = {
-        {3, 5, "Number of mesh elements does not match number of elements in file wo.wall_coordinates_pm.\n"
-               "Please check your mesh and rerun zelk if necessary."},
-        {2, 5, "Number of mesh nodes does not match number of nodes in file wo.wall_coordinates_pm.\n"
-               "Please check your mesh and rerun zelk if necessary."},
+        {3, 5,
+         "Number of mesh elements does not match number of elements in file wo.wall_coordinates_pm.\n"
+         "Please check your mesh and rerun zelk if necessary."},
+        {2, 5,
+         "Number of mesh nodes does not match number of nodes in file wo.wall_coordinates_pm.\n"
+         "Please check your mesh and rerun zelk if necessary."},
     };
     for (const auto& m : table) {
         write(m.ne, m.nn, 2);
@@ -147,9 +153,10 @@ TEST_F(WallMesh, CountsOfAnotherMeshStopElementsFirst) {
 
 TEST_F(WallMesh, MissingFileAndNoSides) {
     ChildResult r = run_in_child([] { readpmwallmeshfile(); });
-    EXPECT_NE(r.err.find("Unable to locate subsurface cutoff wall file wo.wall_coordinates_pm.\nPlease check that "
-                         "this file exists in the current directory and rerun zelk if it does not."),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("Unable to locate subsurface cutoff wall file wo.wall_coordinates_pm.\nPlease check that "
+                   "this file exists in the current directory and rerun zelk if it does not."),
+        std::string::npos)
         << r.err;
     write(2, 4, 0);
     readpmwallmeshfile();
@@ -159,7 +166,7 @@ TEST_F(WallMesh, MissingFileAndNoSides) {
 }
 
 class WallTables : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { vd::ne = 4; }
     void read(const std::vector<std::string>& records) {
         testing::write_records("t.gen", records);
@@ -202,29 +209,8 @@ TEST_F(WallTables, TableLongerThanAnnouncedStops) {
               reals({1.0, 1.0, 1.0}), ""});
     });
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Point count of a wall conductivity table is 3, outside 0..1"), std::string::npos) << r.err;
-}
-
-TEST(ElementFiles, LegacyAndCurrentLayoutsGiveTheSameComponents) {
-    testing::TempDir dir;
-    rt::Array<double> a(3), b(3), c(3);
-    for (int i = 1; i <= 3; ++i) a(i) = i, b(i) = 10 * i, c(i) = 100 * i;
-    elementfiles::write_r8_components("cur.bin", 3, {&a, &b, &c});
-    const std::string header(80, ' ');  // a legacy header has no magic
-    testing::write_records("old.bin", {header, reals({1.0, 10.0, 100.0}), reals({2.0, 20.0, 200.0}),
-                                       reals({3.0, 30.0, 300.0})});
-    for (const char* f : {"cur.bin", "old.bin"}) {
-        rt::Array<double> x(3), y(3), z(3);
-        elementfiles::read_r8_components(f, 3, {&x, &y, &z});
-        EXPECT_DOUBLE_EQ(x(3), 3.0) << f;
-        EXPECT_DOUBLE_EQ(y(2), 20.0) << f;
-        EXPECT_DOUBLE_EQ(z(1), 100.0) << f;
-    }
-    ChildResult r = run_in_child([] {
-        rt::Array<double> x(4), y(4), z(4);
-        elementfiles::read_r8_components("cur.bin", 4, {&x, &y, &z});
-    });
-    EXPECT_NE(r.err.find("Error reading component 1 values from file cur.bin"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Point count of a wall conductivity table is 3, outside 0..1"), std::string::npos)
+        << r.err;
 }
 
 }  // namespace
@@ -233,14 +219,20 @@ TEST(ElementFiles, LegacyAndCurrentLayoutsGiveTheSameComponents) {
 namespace tnw {
 namespace {
 
-std::string l4(bool b) { return ints({b ? -1 : 0}); }
-std::string i4(int v) { return ints({v}); }
-std::string r8(double v) { return reals({v}); }
+std::string l4(bool b) {
+    return ints({b ? -1 : 0});
+}
+std::string i4(int v) {
+    return ints({v});
+}
+std::string r8(double v) {
+    return reals({v});
+}
 
 // Section 4 read from records assembled by hand, so that its record order does not rest on the
 // model writer alone.
 class SectionFour : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         vd::prefix = std::string("s");
         vd::nn = 2, vd::nunk = 2, vd::ne = 1;
@@ -261,12 +253,12 @@ protected:
     }
     // R1 to R14 with one output and one target time.
     std::vector<std::string> head(bool steady, bool tcontrol, double target = 50.0) {
-        return {l4(false), l4(false), l4(steady), r8(1.0), l4(tcontrol), r8(0.0), i4(1), reals({5.0}),
-                i4(1),     reals({target}), l4(false)};
+        return {l4(false), l4(false),    l4(steady), r8(1.0),         l4(tcontrol), r8(0.0),
+                i4(1),     reals({5.0}), i4(1),      reals({target}), l4(false)};
     }
     // R36 to R53.
     std::vector<std::string> solver() {
-        return {r8(1e-10), r8(1e-8), l4(true), r8(1e8), i4(100), i4(50), i4(0), i4(1), i4(5),
+        return {r8(1e-10), r8(1e-8), l4(true), r8(1e8), i4(100), i4(50), i4(0), i4(1),  i4(5),
                 i4(3),     r8(0.1),  i4(2),    i4(0),   r8(0.0), i4(0),  i4(0), i4(20), r8(1e-3)};
     }
     int after = 0;
@@ -292,7 +284,8 @@ TEST_F(SectionFour, TransientWithoutStepControlReadsTheTransportRecordsOnly) {
     vd::saturated = true;
     vd::control_head = true;
     auto r = head(false, false, 2.0e6);
-    for (auto& s : {r8(0.5), l4(true), reals({2.0, 1.0}), l4(false), l4(false), l4(true)}) r.push_back(s);  // R15-R20
+    for (auto& s : {r8(0.5), l4(true), reals({2.0, 1.0}), l4(false), l4(false), l4(true)})
+        r.push_back(s);  // R15-R20
     for (auto& s : solver()) r.push_back(s);
     for (auto& s : {l4(false), l4(false), l4(false)}) r.push_back(s);
     read(r);
@@ -310,15 +303,15 @@ TEST_F(SectionFour, UnsaturatedControlledRunReadsNewtonSettingsAndControls) {
     auto r = head(false, true);
     for (auto& s : {r8(0.5), l4(false), reals({2.0, 1.0}), l4(false), l4(false), l4(false)}) r.push_back(s);
     for (auto& s : {r8(0.01), r8(1e-4), r8(10.0), reals({0.5, 2.0})}) r.push_back(s);  // R21-R24
-    for (int k = 0; k < 3; ++k) r.push_back(l4(true) + r8(0.25));                       // R25-R27 (R27 takes an i4)
+    for (int k = 0; k < 3; ++k) r.push_back(l4(true) + r8(0.25));  // R25-R27 (R27 takes an i4)
     r[r.size() - 1] = l4(true) + i4(7);
-    for (auto& s : {l4(true), l4(false)}) r.push_back(s);                   // R30, R31
-    for (int k = 0; k < 4; ++k) r.push_back(l4(false) + r8(0.1));          // R32-R35
+    for (auto& s : {l4(true), l4(false)}) r.push_back(s);          // R30, R31
+    for (int k = 0; k < 4; ++k) r.push_back(l4(false) + r8(0.1));  // R32-R35
     for (auto& s : solver()) r.push_back(s);
     // R54-R77 with upstream weighting on.
-    for (auto& s : {i4(20), i4(2), r8(1e-4), l4(false), r8(1e-3), r8(1e-3), r8(1e-6), l4(false), r8(1.0), l4(true),
-                    l4(false), l4(false), r8(0.1), r8(1.0), l4(false), r8(1e-2), r8(1e-2), l4(false), r8(2.0),
-                    r8(10.0), r8(1.0), r8(1.0), r8(0.75), r8(0.05)})
+    for (auto& s : {i4(20),   i4(2),     r8(1e-4),  l4(false), r8(1e-3), r8(1e-3), r8(1e-6),  l4(false),
+                    r8(1.0),  l4(true),  l4(false), l4(false), r8(0.1),  r8(1.0),  l4(false), r8(1e-2),
+                    r8(1e-2), l4(false), r8(2.0),   r8(10.0),  r8(1.0),  r8(1.0),  r8(0.75),  r8(0.05)})
         r.push_back(s);
     for (auto& s : {l4(false), l4(false), l4(false)}) r.push_back(s);
     read(r);

@@ -25,11 +25,19 @@ std::string bytes_of(const std::string& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-int open_text(const std::string& name, tnw::rt::LineEnd end = tnw::rt::LineEnd::lf) {
+// Creates the file on kUnit.
+int open_new(const std::string& name, tnw::rt::Form form, tnw::rt::Access access = tnw::rt::Access::sequential,
+             tnw::rt::LineEnd end = tnw::rt::LineEnd::lf) {
     tnw::rt::OpenOptions o;
     o.status = tnw::rt::OpenStatus::replace;
+    o.form = form;
+    o.access = access;
     o.line_end = end;
     return tnw::rt::open(kUnit, name, o);
+}
+
+int open_text(const std::string& name, tnw::rt::LineEnd end = tnw::rt::LineEnd::lf) {
+    return open_new(name, tnw::rt::Form::formatted, tnw::rt::Access::sequential, end);
 }
 
 class TextBuffer : public ::testing::Test {
@@ -149,11 +157,7 @@ std::vector<std::string> records_of(const std::string& file) {
 }
 
 int open_records(const std::string& name, tnw::rt::Access access = tnw::rt::Access::sequential) {
-    tnw::rt::OpenOptions o;
-    o.status = tnw::rt::OpenStatus::replace;
-    o.form = tnw::rt::Form::unformatted;
-    o.access = access;
-    return tnw::rt::open(kUnit, name, o);
+    return open_new(name, tnw::rt::Form::unformatted, access);
 }
 
 class BinaryBuffer : public ::testing::Test {

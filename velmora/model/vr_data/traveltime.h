@@ -32,6 +32,8 @@ inline int nprodel = 0;
 inline int maxdatprod = 0;
 inline int max_source_functions = 0;
 inline double delta_conv = 0.0;
+// Points per source function as given in the model file, before any raise (model file).
+inline int maxdatprod_given = 0;
 // Number of convolution steps (derived by the model file reader).
 inline int ntime_conv = 0;
 // Source functions are given (model file reader).

@@ -74,11 +74,14 @@ inline rt::Array<double> k_c_fit;
 inline rt::Array<double> k_sat_min_dry;
 // k_sat - k_dry and k_c_fit - 1 by zone (model reader)
 inline rt::Array<double> k_c_fit_min1;
-// Temperature-dependent solids' conductivity parameter, its reference temperature, constant conductivity (model file)
+// Temperature-dependent solids' conductivity parameter, its reference temperature, constant conductivity
+// (model file)
 inline rt::Array<double> k_s1;
-// Temperature-dependent solids' conductivity parameter, its reference temperature, constant conductivity (model file)
+// Temperature-dependent solids' conductivity parameter, its reference temperature, constant conductivity
+// (model file)
 inline rt::Array<double> t_s1;
-// Temperature-dependent solids' conductivity parameter, its reference temperature, constant conductivity (model file)
+// Temperature-dependent solids' conductivity parameter, its reference temperature, constant conductivity
+// (model file)
 inline rt::Array<double> k_s;
 // Unsaturated relation type by zone: 1 transition pressure, 2 tables, 3 functions (model file)
 inline rt::Array<int> mprops_unsat_type;
