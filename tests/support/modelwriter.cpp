@@ -590,27 +590,8 @@ void links() {
 }
 
 void write_sizes() {
-    const int* b[] = {&vd::nja,
-                      &vd::nb,
-                      &vd::max_nn_obsw,
-                      &vd::max_table,
-                      &vd::max_tablef,
-                      &vd::max_tablec,
-                      &vd::max_table_et,
-                      &vd::max_table_mcc,
-                      &vd::max_table_bcc,
-                      &vd::max_npanel_ef,
-                      &vd::max_npa,
-                      &vd::max_sum_nbc1,
-                      &vd::max_nbc1_conc,
-                      &vd::max_sum_nbcmf,
-                      &vd::max_nbc2_mflux,
-                      &vd::max_nbc3_conc,
-                      &vd::max_sum_nbc3,
-                      &vd::max_nmslice_nodes,
-                      &vd::max_nintssv};
     std::ofstream f(rt::rtrim(vd::prefix) + "o.siz");
-    for (const int* v : b) f << "  " << *v << "\n";
+    for (const int* v : arraymaxsizes()) f << "  " << *v << "\n";
 }
 
 }  // namespace

@@ -28,19 +28,7 @@ void dual_zone(Archive& ar, int i) {
     ar.rec(vd::vol_fracd(i));
     const std::string zone = "dual-continuum zone " + std::to_string(i);
     if (!vd::saturated) {
-        unsat_block(ar,
-                    {vd::mprops_unsat_type,
-                     vd::trans_press,
-                     vd::npstab_size,
-                     vd::pstab_pw,
-                     vd::pstab_sw,
-                     vd::nsktab_size,
-                     vd::sktab_sw,
-                     vd::sktab_krw,
-                     vd::unsat_functype,
-                     {&vd::swr, &vd::alpha, &vd::beta, &vd::gamma, &vd::expn, &vd::aentry, &vd::pore_connect,
-                      &vd::krwmin}},
-                    i, zone);
+        unsat_block(ar, pm_unsat(), i, zone);
         // The residual saturation of a tabulated dual zone is not taken from its table.
         if (rd && vd::mprops_unsat_type(i) == 3) {
             vd::swrmin(i) = 1.0 - vd::swr(i);

@@ -32,20 +32,6 @@ void set_face_table() {
         for (int k = 1; k <= 4; ++k) vd::iface(f, k) = vd::nln == 8 ? hex[f - 1][k - 1] : prism[f - 1][k - 1];
 }
 
-UnsatArrays pm_unsat() {
-    return {vd::mprops_unsat_type,
-            vd::trans_press,
-            vd::npstab_size,
-            vd::pstab_pw,
-            vd::pstab_sw,
-            vd::nsktab_size,
-            vd::sktab_sw,
-            vd::sktab_krw,
-            vd::unsat_functype,
-            {&vd::swr, &vd::alpha, &vd::beta, &vd::gamma, &vd::expn, &vd::aentry, &vd::pore_connect,
-             &vd::krwmin}};
-}
-
 void pm_zone(Archive& ar, int i) {
     const bool rd = ar.reading();
     ar.rec(logicals(vd::relk_xy, i, i));
@@ -232,9 +218,8 @@ void cutoff_walls(Archive& ar) {
     tvwallk(ar);
     ar.rec(vd::numwallleakageoutput);
     if (vd::numwallleakageoutput > 0) {
-        if (ar.reading())
-            check_alloc(vd::wallleakageoutput.allocate(vd::numwallleakageoutput),
-                        "Subsurface cutoff wall leakage output array");
+        ensure(ar, vd::wallleakageoutput, vd::numwallleakageoutput,
+               "Subsurface cutoff wall leakage output array");
         for (int k = 1; k <= vd::numwallleakageoutput; ++k) ar.object(vd::wallleakageoutput(k));
     }
 }

@@ -165,11 +165,11 @@ void overland(Archive& ar) {
     ensure(ar, vd::ton_manning_t, nzo, std::max(vd::ntime_manning_max, 0), lf);
     ensure(ar, vd::manning_t, nzo, std::max(vd::ntime_manning_max, 0), lf);
     ensure(ar, vd::xyfrictionsave, std::max(vd::nolfe, 0), 2, lf);
-    if (rd) check_alloc(vd::timefrictionscale.allocate(nzo), lf);
+    ensure(ar, vd::timefrictionscale, nzo, lf);
     for (int i = 1; i <= vd::nzones_oprop; ++i) overland_zone(ar, i);
     ar.rec(vd::total_tvfriction);
     if (vd::total_tvfriction > 0) {
-        if (rd) check_alloc(vd::tvfriction.allocate(vd::total_tvfriction), "Time varying friction array");
+        ensure(ar, vd::tvfriction, vd::total_tvfriction, "Time varying friction array");
         for (int k = 1; k <= vd::total_tvfriction; ++k) {
             auto& t = vd::tvfriction(k);
             ar.rec(t.nelem);
@@ -275,7 +275,7 @@ void channels(Archive& ar) {
                     &vd::chanwidth, &vd::chantrapbankangle, &vd::chanbankheight, &vd::chanstrmbedthick,
                     &vd::chanincisiondepth, &vd::chanweirconstant, &vd::chanstrmbedk})
         ensure(ar, *a, nz, l);
-    if (rd) check_alloc(vd::chanstrmbedktv.allocate(nz), l);
+    ensure(ar, vd::chanstrmbedktv, nz, l);
     ensure(ar, vd::nchantab, nz, "channel table arrays");
     for (auto* a : {&vd::chantabd, &vd::chantabaf, &vd::chantabwp, &vd::chantabtw})
         ensure(ar, *a, std::max(vd::max_tablec, 0), nz, "channel table arrays");

@@ -115,6 +115,8 @@ void hydrographs(Archive& ar) {
         ensure(ar, vd::ihydgrf, h, l);
         ensure(ar, vd::hyd_olf_flux, h, l);
         ensure(ar, vd::hyd_pm2olf_flux, h, l);
+        // The overland share of the extent is nnolf, the count of overland nodes with unknowns
+        // of their own (0 under a shared coupling scheme), not nnolf_shared.
         ensure(ar, vd::hydgrf_node_is, vd::nn + std::max(vd::nndual, 0) + std::max(vd::nnolf, 0), l);
         ensure(ar, vd::a_olf_flux, vd::nunk, l);
         ar.rec(Texts{vd::label_hyd, 80});
@@ -429,6 +431,7 @@ void density_settings(Archive& ar) {
     if (vd::viscosity_salt_function) {
         ar.rec(vd::viscosity_function_poly);
         ar.rec(vd::viscosity_function_exp);
+        // With both forms switched on only the coefficients are in the file.
         if (vd::viscosity_function_poly) {
             ensure(ar, vd::visc_coeff, 7, "Viscosity coefficients");
             ar.rec(vd::visc_coeff);

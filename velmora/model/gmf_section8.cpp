@@ -26,6 +26,8 @@ void density_arrays(Archive& ar) {
     ensure(ar, vd::conc_dens, static_cast<std::int64_t>(vd::nunk) * std::max(vd::nsptot, 0),
            "Variable-density arrays");
     if (!vd::const_visc) ensure(ar, vd::viscf, vd::nunk, "nodal fluid viscosity");
+    // Taken as it stands: the nodal density arrays are made here only without a relative-
+    // concentration species (irelconc 0), when nothing before has made them.
     if (vd::irelconc == 0 && (ar.writing() || !vd::rhof.allocated())) {
         ensure(ar, vd::rhof, vd::nunk, "nodal fluid density");
         ensure(ar, vd::rhof_old, vd::nunk, "nodal fluid density");

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "rt/units.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::generalmodelfile {
 
@@ -12,6 +13,21 @@ void table_rows(modelarchive::Archive& ar, rt::Array<int>& count, rt::Array2<dou
     if (ar.reading())
         modelarchive::check_capacity(count(i), a.ubound(1), "Rows of the " + what, rt::file_name(ar.unit()));
     for (int j = 1; j <= count(i); ++j) ar.rec(a(j, i), b(j, i));
+}
+
+UnsatArrays pm_unsat() {
+    namespace vd = vr_data;
+    return {vd::mprops_unsat_type,
+            vd::trans_press,
+            vd::npstab_size,
+            vd::pstab_pw,
+            vd::pstab_sw,
+            vd::nsktab_size,
+            vd::sktab_sw,
+            vd::sktab_krw,
+            vd::unsat_functype,
+            {&vd::swr, &vd::alpha, &vd::beta, &vd::gamma, &vd::expn, &vd::aentry, &vd::pore_connect,
+             &vd::krwmin}};
 }
 
 void unsat_block(modelarchive::Archive& ar, const UnsatArrays& u, int i, const std::string& zone,

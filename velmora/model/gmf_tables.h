@@ -31,6 +31,9 @@ struct UnsatArrays {
     std::array<rt::Array<double>*, 8> params;
 };
 
+// The unsaturated relation arrays of the porous-medium and dual-continuum zones.
+UnsatArrays pm_unsat();
+
 // The relation type of zone i and the records it calls for: 1 the transition pressure; 2 the
 // pressure-saturation and saturation-permeability tables, then after_tables; 3 the function
 // family and its eight parameters. Any other type reads nothing more.

@@ -26,6 +26,28 @@ namespace vd = vr_data;
 
 // ---- array-size file ----
 
+std::array<int*, 19> arraymaxsizes() {
+    return {&vd::nja,
+            &vd::nb,
+            &vd::max_nn_obsw,
+            &vd::max_table,
+            &vd::max_tablef,
+            &vd::max_tablec,
+            &vd::max_table_et,
+            &vd::max_table_mcc,
+            &vd::max_table_bcc,
+            &vd::max_npanel_ef,
+            &vd::max_npa,
+            &vd::max_sum_nbc1,
+            &vd::max_nbc1_conc,
+            &vd::max_sum_nbcmf,
+            &vd::max_nbc2_mflux,
+            &vd::max_nbc3_conc,
+            &vd::max_sum_nbc3,
+            &vd::max_nmslice_nodes,
+            &vd::max_nintssv};
+}
+
 void readarraymaxsizes() {
     const std::string name = model_file_name("o.siz");
     int u = getunit();
@@ -33,25 +55,7 @@ void readarraymaxsizes() {
     opt.status = rt::OpenStatus::old;
     opt.action = rt::Action::read;
     checkfileopen(rt::open(u, name, opt), name);
-    const std::array<int*, 19> bounds = {&vd::nja,
-                                         &vd::nb,
-                                         &vd::max_nn_obsw,
-                                         &vd::max_table,
-                                         &vd::max_tablef,
-                                         &vd::max_tablec,
-                                         &vd::max_table_et,
-                                         &vd::max_table_mcc,
-                                         &vd::max_table_bcc,
-                                         &vd::max_npanel_ef,
-                                         &vd::max_npa,
-                                         &vd::max_sum_nbc1,
-                                         &vd::max_nbc1_conc,
-                                         &vd::max_sum_nbcmf,
-                                         &vd::max_nbc2_mflux,
-                                         &vd::max_nbc3_conc,
-                                         &vd::max_sum_nbc3,
-                                         &vd::max_nmslice_nodes,
-                                         &vd::max_nintssv};
+    const std::array<int*, 19> bounds = arraymaxsizes();
     for (int* b : bounds) checkfileread(rt::read_list(u, *b), name);
     freeunit(u);
 }

@@ -3,6 +3,7 @@
 // files are described once (Direction) so that the same code also writes them.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "velmora/model/modelarchive.h"
@@ -11,6 +12,8 @@ namespace tnw {
 
 // Array-size file (prefix, "o.siz"): the 19 capacities, one list-directed read per line.
 void readarraymaxsizes();
+// The 19 capacities in file order.
+std::array<int*, 19> arraymaxsizes();
 
 // Porous-medium node and element files (prefix, "o.coordinates_pm" and "o.elements_pm").
 void readpmmeshfiles();

@@ -15,7 +15,9 @@ void w0lu(int n, int nja, const rt::Array<int>& iaf, const rt::Array<int>& jaf, 
     // Both sweeps are chains from row to row. The neighbouring row's value (column i - 1 in the
     // forward sweep, the last lower entry; column i + 1 in the backward sweep, the first upper
     // entry) is carried in a register and taken last, and the pivot's reciprocal is formed off
-    // the chain, so that a row waits for one multiply-add instead of a reload and a division.
+    // the chain, so that a row waits for a multiply-add (and a multiply) instead of a reload and
+    // a division.
+    // The sums are the same; only their rounding may differ in the last bits.
     double zprev = 0.0;
     for (int i = 0; i < n; ++i) {
         const int beg = rs[i] - 1, end = dg[i] - 1;

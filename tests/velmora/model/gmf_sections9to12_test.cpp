@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ void set(rt::Array<T>& a, std::vector<T> v) {
 // A column of 2 x 2 nodes over nz sheets, one hexahedron per layer; every node is an unknown of
 // the porous medium.
 void column_mesh(int nz) {
+    // Switches other tests of this program may have left on.
+    vd::transport = vd::dual_continuum = vd::overland_flow = vd::fractures = vd::k_variable = false;
+    vd::isilica = vd::itemperature = 0;
     vd::nz = nz;
     vd::nn = 4 * nz;
     vd::ne2d = 1;
@@ -390,6 +394,20 @@ void state11_sources() {
     vd::immisc_prod_time = 100.0;
     vd::detection_threshold_conc = 1e-6, vd::outfc_stop_on_detection = true, vd::threshold_conc = 0.5;
     vd::reporttopsoilavgconc = true;
+    nodalmassstoragemod::nodalmsobscount = 1;
+    nodalmassstoragemod::nodalms.allocate(1);
+    {
+        rt::Array<int> nodes;
+        set(nodes, {2, 3});
+        nodalmassstoragemod::nodalms(1).init(nodes, "storage set", 2);
+    }
+    vd::dofvolconcthresh = true;
+    vd::fvolconcthreshsz = 1;
+    set(vd::fvolconcthreshnames, {std::string("threshold")});
+    vd::fvolconcthresh.allocate(1, 2);
+    vd::fvolconcthresh(1, 2) = 0.25;
+    vd::fvolconcthreshchosen.allocate(1, 1);
+    vd::fvolconcthreshchosen(1, 1) = 6;
     vd::kgrid = 2;
 }
 
@@ -427,6 +445,9 @@ void check11() {
     EXPECT_DOUBLE_EQ(vd::my_random_number(1), first);
     EXPECT_EQ(vd::masssorbedpm.size(1), vd::nn);
     EXPECT_EQ(vd::kgrid, 2);
+    EXPECT_EQ(nodalmassstoragemod::nodalms(1).name, "storage set");
+    EXPECT_TRUE(nodalmassstoragemod::nodalms(1).chosen(3));
+    EXPECT_DOUBLE_EQ(vd::fvolconcthresh(1, 2), 0.25);
 }
 
 // ---- section 12 ----
@@ -563,6 +584,42 @@ const Case cases[] = {
          EXPECT_DOUBLE_EQ(vd::cold(vd::nunk + 1), 0.0);
      },
      {"o.species", "o.ElemTort_pm.0001", "o.DecayRate_tracer.0001", "o.DecayRate_heat.0001"}},
+    {"Section11WithoutTransportOnlyTheGridCode",
+     generalmodelfile::section11,
+     [] { column_mesh(3); },
+     [] { vd::kgrid = 3; },
+     [] {
+         EXPECT_EQ(vd::kgrid, 3);
+         EXPECT_FALSE(vd::cold.allocated());
+         EXPECT_FALSE(vd::al.allocated());
+     },
+     {}},
+    // Exponential zero-order sources give only the zone flags; no first-, second- or third-type
+    // nodes, so only the per-unknown flag records of those conditions are present.
+    {"Section11ExponentialSourcesNoConditions",
+     generalmodelfile::section11,
+     [] {
+         before11();
+         vd::exponential_q = true;
+     },
+     [] {
+         state11_species();
+         state11_sources();
+         vd::first_order_source_term = false;
+         vd::zoned_first_source.fill(0);
+         vd::nbc1tot = 0, vd::nbc2tot = 0, vd::nbc3tot = 0;
+     },
+     [] {
+         EXPECT_TRUE(vd::zoned_zero_source_exists);
+         EXPECT_FALSE(vd::ton_bc0.allocated());
+         EXPECT_FALSE(vd::npanels_bc_fost.allocated());
+         EXPECT_FALSE(vd::my_random_number.allocated());
+         EXPECT_FALSE(vd::bc3_needs_total_inflow);
+         EXPECT_EQ(vd::node_bc1.size(), vd::max_sum_nbc1);
+         EXPECT_EQ(vd::icc(2), 1);
+         EXPECT_FALSE(vd::node_bc2.allocated());
+     },
+     {"o.species", "o.ci"}},
     {"Section12NothingOn",
      generalmodelfile::section12,
      before12,
@@ -570,6 +627,28 @@ const Case cases[] = {
      [] {
          EXPECT_FALSE(vd::iprop_prev.allocated());
          EXPECT_FALSE(trace_particle::ptc.allocated());
+     },
+     {}},
+    {"Section12ZonedOverridesOfTimeVaryingZones",
+     generalmodelfile::section12,
+     [] {
+         before12();
+         vd::tv_pm_npanel = 2;
+         vd::k_variable = true;
+         vd::iprop(2) = 2;
+     },
+     [] {
+         vd::overwriteelemk = true;
+         vd::overwriteelemkzonalonly = true;
+         set(vd::kzonedmask, {std::int32_t{2}});
+         vd::kzoned.allocate(2, 3);
+         vd::kzoned(2, 3) = 1e-5;
+         set(vd::kscale, {1.0, 0.5});
+     },
+     [] {
+         EXPECT_EQ(vd::iprop_prev(2), 2);
+         EXPECT_TRUE(vd::overwriteelemkzonalonly);
+         EXPECT_DOUBLE_EQ(vd::kzoned(2, 3), 1e-5);
      },
      {}},
     {"Section12Full",
@@ -703,6 +782,12 @@ INSTANTIATE_TEST_SUITE_P(Combinations, AgeSwitches, ::testing::ValuesIn(age_case
 
 // ---- failures ----
 
+const Case& named(const std::string& name) {
+    for (const Case& c : cases)
+        if (name == c.name) return c;
+    throw std::out_of_range(name);
+}
+
 // Writes the section of case c, lets edit change files in the folder, and reads it in a child.
 ChildResult read_after(const Case& c, const std::function<void()>& edit) {
     write_start_file();
@@ -727,27 +812,28 @@ void expect_stop(const ChildResult& r, const std::string& text) {
 
 TEST(Sections9to12Failures, MissingSideFilesStopNamingThemAndAreNotCreated) {
     const struct {
-        int c;
+        const char* c;
         const char* file;
-    } missing[] = {{3, "ao.species"},
-                   {3, "ao.ci"},
-                   {4, "restart.conc"},
-                   {4, "ao.DecayRate_heat.0001"},
-                   {6, "ao.pm.WV_ElemArea"}};
+    } missing[] = {{"Section11SpeciesAndConditions", "ao.species"},
+                   {"Section11SpeciesAndConditions", "ao.ci"},
+                   {"Section11ElementFilesAndAgeRun", "restart.conc"},
+                   {"Section11ElementFilesAndAgeRun", "ao.DecayRate_heat.0001"},
+                   {"Section12Full", "ao.pm.WV_ElemArea"}};
     for (const auto& m : missing) {
         testing::TempDir dir;
-        ChildResult r = read_after(cases[m.c], [&] { fs::remove(m.file); });
+        ChildResult r = read_after(named(m.c), [&] { fs::remove(m.file); });
         expect_stop(r, std::string("Failed to open file: ") + m.file);
         EXPECT_FALSE(fs::exists(m.file));
     }
 }
 
 TEST(Sections9to12Failures, TruncatedFilesStopNamingTheFile) {
-    for (int c : {1, 3, 6}) {
+    for (const char* c : {"Section9Full", "Section11SpeciesAndConditions", "Section12Full"}) {
         for (const char* file : {"ao.gen", "ao.species"}) {
-            if (c != 3 && std::string(file) == "ao.species") continue;
+            if (std::string(c) != "Section11SpeciesAndConditions" && std::string(file) == "ao.species")
+                continue;
             testing::TempDir dir;
-            ChildResult r = read_after(cases[c], [&] {
+            ChildResult r = read_after(named(c), [&] {
                 std::vector<std::string> recs = testing::read_records(file);
                 recs.resize(recs.size() / 2);
                 testing::write_records(file, recs);
@@ -759,7 +845,7 @@ TEST(Sections9to12Failures, TruncatedFilesStopNamingTheFile) {
 
 TEST(Sections9to12Failures, SpeciesFileDisagreeingWithTheModelFileOnTheTemperatureSpecies) {
     testing::TempDir dir;
-    Case c = cases[3];
+    Case c = named("Section11SpeciesAndConditions");
     c.before = [] {
         before11();
         vd::itemperature = 1;
@@ -793,7 +879,7 @@ TEST(Sections9to12Failures, ProductionElementTimesMustIncrease) {
 
 TEST(Sections9to12Failures, ParticleStartKindOutsideOneToThreeIsAnInputError) {
     testing::TempDir dir;
-    Case c = cases[6];
+    Case c = named("Section12Full");
     c.state = [] {
         state12();
         trace_particle::tr.init(1).kind = 4;
@@ -805,7 +891,7 @@ TEST(Sections9to12Failures, ParticleStartKindOutsideOneToThreeIsAnInputError) {
 TEST(Sections9to12Failures, CountsBeyondTheirListsAreInputErrors) {
     testing::TempDir dir;
     // A first-type zone of five nodes where the lists have room for four.
-    Case c = cases[3];
+    Case c = named("Section11SpeciesAndConditions");
     c.state = [] {
         state11_species();
         state11_sources();

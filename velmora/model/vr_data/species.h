@@ -31,7 +31,7 @@ inline rt::Array<double> tort;
 inline rt::Array<double> porim;
 inline rt::Array<double> dmtc;
 
-// Temperature species and reactive-silica species found in the species file (0 when none).
+// Species number of the temperature species, 0 = none (model file; the species file must agree).
 inline int itemperature = 0;
 // Largest fluid density of the relative-concentration species (model file).
 inline double rhomax = 0.0;

@@ -9,7 +9,7 @@
 
 namespace tnw::vr_data {
 
-// Zero-order sources are given as exponential functions (model file).
+// Time-dependent heat source; zero-order sources then carry only their zone flags (model file).
 inline bool exponential_q = false;
 // Zone has a zero-order source (model file).
 inline rt::Array<std::uint8_t> zoned_zero_source;

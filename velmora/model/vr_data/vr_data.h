@@ -44,3 +44,4 @@
 #include "velmora/model/vr_data/analyses.h"
 #include "velmora/model/vr_data/outputcontrol.h"
 #include "velmora/model/vr_data/aftergmf.h"
+#include "velmora/model/vr_data/setup.h"
