@@ -1,4 +1,5 @@
 #include "support/modelwriter.h"
+#include "support/bcwriter.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -646,6 +647,9 @@ void write_model_files() {
     write_sizes();
     pmmeshfiles(modelarchive::Direction::write);
     generalmodelfile::general_model_file(modelarchive::Direction::write);
+    // Section 5 reads the boundary conditions from their own text file: a model without any gets
+    // an empty one (a test that needs conditions writes its file after this).
+    writebcfileforprefix(rt::rtrim(vd::prefix), BcFile{});
 }
 
 void write_model() {

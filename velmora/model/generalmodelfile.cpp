@@ -8,6 +8,8 @@
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/model/gmf_sections5to8.h"
+#include "velmora/model/gmf_sections9to12.h"
 #include "velmora/model/readerstate.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -38,8 +40,14 @@ void general_model_file(modelarchive::Direction dir) {
     section2(ar);
     section3(ar);
     section4(ar);
-    // Sections 5 to 12 (boundary conditions through time-varying topography) follow here; this
-    // reader ends after section 4, so a model file is read, and written, up to that point.
+    section5(ar);
+    section6(ar);
+    section7(ar);
+    section8(ar);
+    section9(ar);
+    section10(ar);
+    section11(ar);
+    section12(ar);
     freeunit(vd::igen);
 }
 

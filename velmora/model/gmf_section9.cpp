@@ -10,6 +10,7 @@
 #include "velmora/control/vr_mod.h"
 #include "velmora/model/gmf_sections9to12.h"
 #include "velmora/model/gmf_subwriters.h"
+#include "velmora/model/nodal_depth.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/fluidvolumemod.h"
 
@@ -227,8 +228,7 @@ void soil_water_balance(Archive& ar) {
         ar.rec(vd::swb_ndepths);
         ensure(ar, vd::swb_depths, vd::swb_ndepths, "soil water balance depths array");
         ar.rec(vd::swb_depths);
-        // TODO(set-up): eval_nodal_depth (every node's depth below the top of its column) is
-        // called here once the set-up provides it.
+        if (ar.reading()) eval_nodal_depth();
     }
     ensure(ar, vd::stor_depth, vd::swb_ndepths, "soil water balance stor_depth array");
 }

@@ -9,6 +9,7 @@
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/utils/utils_geometry.h"
+#include "velmora/model/after_gmf.h"
 #include "velmora/model/generalmodelfile.h"
 #include "velmora/model/modelfiles.h"
 #include "velmora/model/readerstate.h"
@@ -36,6 +37,7 @@ void read_velmora_files() {
                                std::span<const double>(vd::y.data(), n),
                                std::span<const double>(vd::z.data(), n), std::span<double>(vd::meshaabb));
     generalmodelfile::general_model_file(modelarchive::Direction::read);
+    after_general_model_file();
 
     if (readerstate::trace_records) rt::set_record_trace(nullptr);
 }

@@ -838,33 +838,39 @@ TEST(Sections5to8Failures, FileEndingInsideASectionStops) {
     EXPECT_NE(r.err.find("a.gen"), std::string::npos) << r.err;
 }
 
-// Counts beyond the capacity of their arrays are refused instead of being read past the arrays.
-TEST(Sections5to8Failures, CountsBeyondTheirCapacityAreInputErrors) {
+// Counts beyond the capacity of their arrays and numbers that would index outside them are
+// refused instead of being read past the arrays.
+TEST(Sections5to8Failures, CountsAndIndicesOutsideTheirArraysAreInputErrors) {
     struct Bad {
         int c;
-        std::int32_t old_value, new_value;
-        int nth;  // which record of that value to change
+        // The record of these i4 items, the nth of that content, gets the items of to.
+        std::vector<std::int32_t> from, to;
+        int nth;
         const char* message;
     };
     const Bad bads[] = {
-        {1, 2, 5, 2, "Intervals of specified-head flag node 1 is 5, outside 0..2"},
-        {1, 4, 13, 0, "Node of stress variation entry 1 is 13, outside 1..12"},
-        {4, 3, 4, 1, "Nodes of observation well 1 is 4, outside 0..3"},
+        {1, {2}, {5}, 2, "Intervals of specified-head flag node 1 is 5, outside 0..2"},
+        {1, {4}, {13}, 0, "Node of stress variation entry 1 is 13, outside 1..12"},
+        {2, {2, 3}, {2, 4}, 0, "ET zone of element 2 is 4, outside 1..3"},
+        {4, {3}, {4}, 1, "Nodes of observation well 1 is 4, outside 0..3"},
+        {4, {2}, {3}, 12, "Panels of time-dependent conductivity zone 1 is 3, outside 0..2"},
     };
     for (const Bad& b : bads) {
         testing::TempDir dir;
+        const std::string from(reinterpret_cast<const char*>(b.from.data()), 4 * b.from.size());
+        const std::string to(reinterpret_cast<const char*>(b.to.data()), 4 * b.to.size());
         ChildResult r = read_edited(cases[b.c], [&](std::vector<std::string>& recs) {
             int seen = 0;
             for (auto& s : recs)
-                if (s.size() == 4 && std::memcmp(s.data(), &b.old_value, 4) == 0 && seen++ == b.nth) {
-                    std::memcpy(s.data(), &b.new_value, 4);
+                if (s == from && seen++ == b.nth) {
+                    s = to;
                     return;
                 }
             FAIL() << b.message;
         });
         EXPECT_EQ(r.status, 1) << b.message;
-        EXPECT_NE(r.err.find("*** INPUT ERROR, HALTING EXECUTION ***"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("*** INPUT ERROR, HALTING EXECUTION ***"), std::string::npos) << b.message << "\n" << r.err;
+        EXPECT_NE(r.err.find(std::string(b.message) + ", in file a.gen"), std::string::npos) << r.err;
     }
 }
 

@@ -77,6 +77,8 @@ void column_mesh(int nz) {
         }
     vd::iprop.allocate(vd::ne);
     vd::iprop.fill(1);
+    vd::z.allocate(vd::nn);
+    for (int n = 1; n <= vd::nn; ++n) vd::z(n) = (n - 1) / 4;
 }
 
 using Section = void (*)(Archive&);
@@ -229,6 +231,10 @@ void check9_full() {
     EXPECT_TRUE(vd::fluid_slice_layer_pm.allocated());
     EXPECT_EQ(vd::fluid_slice_layer_pm.size(2), vd::nz);
     EXPECT_EQ(vd::stor_depth.size(), 2);
+    // Depths below the top of each column come with the soil water balance.
+    ASSERT_TRUE(vd::nodal_depth.allocated());
+    EXPECT_DOUBLE_EQ(vd::nodal_depth(1), 2.0);
+    EXPECT_DOUBLE_EQ(vd::nodal_depth(12), 0.0);
     EXPECT_EQ(vd::zoned_mbal_storage.size(1), 2);
     EXPECT_EQ(vd::excholfnodes(1).name, "olf set");
     EXPECT_EQ(fluidvolumemod::nvol, 1);

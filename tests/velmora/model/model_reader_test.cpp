@@ -189,6 +189,7 @@ TEST_P(RoundTrip, ReadingAndWritingAgainGivesTheSameFiles) {
     for (const auto& e : fs::directory_iterator(dir.path())) {
         const std::string n = e.path().filename().string();
         if (n[0] != 'a') continue;
+        if (n == "ao.dt") continue;  // the density driver's step log, opened by the reader
         std::string twin_name = n;
         twin_name[0] = 'b';
         const fs::path twin = dir.path() / twin_name;
