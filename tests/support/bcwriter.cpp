@@ -132,7 +132,7 @@ void writebcfile(const std::string& path, const BcFile& file) {
         w.line(freetext(c.setname));
         w.integer(c.equation);
         w.line(logical(c.interpolate));
-        w.line(logical(c.tecplot));
+        w.line(logical(c.plot));
         w.line(logical(c.csv));
         w.line(logical(c.cvweight));
         w.integer(c.source);

@@ -26,7 +26,7 @@ struct BcCondition {
     std::string setname = "set";
     int equation = 1;
     bool interpolate = false;
-    bool tecplot = false;
+    bool plot = false;
     bool csv = false;
     bool cvweight = false;
     int source = 1;

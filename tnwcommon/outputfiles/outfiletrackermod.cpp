@@ -8,19 +8,19 @@
 
 namespace tnw::outfiletrackermod {
 
-std::string teczone2str(int zonetype) {
+std::string plotzone2str(int zonetype) {
     switch (zonetype) {
-        case tec_zone_ordered: return "ordered";
-        case tec_zone_fem: return "fem";
-        default: return "tec_zone_type_unknown";
+        case plot_zone_ordered: return "ordered";
+        case plot_zone_fem: return "fem";
+        default: return "plot_zone_type_unknown";
     }
 }
 
 std::string tecdata2str(int datapacking) {
     switch (datapacking) {
-        case tec_data_point: return "point";
-        case tec_data_block: return "block";
-        default: return "tec_data_packing_unknown";
+        case plot_data_point: return "point";
+        case plot_data_block: return "block";
+        default: return "plot_data_packing_unknown";
     }
 }
 
@@ -65,9 +65,9 @@ void OutFileTracker::destroy() {
     filename.clear();
 }
 
-void OutFileTracker::addtecplotfile(std::string_view name, int zonetype, int datapacking) {
+void OutFileTracker::addplotfile(std::string_view name, int zonetype, int datapacking) {
     if (unit <= 0) return;
-    writeline(rt::rtrim(name) + ",tecplot ascii," + teczone2str(zonetype) + "," + tecdata2str(datapacking));
+    writeline(rt::rtrim(name) + ",plot ascii," + plotzone2str(zonetype) + "," + tecdata2str(datapacking));
 }
 
 void OutFileTracker::binaryline(std::string_view name, int location, std::string_view type, int numcomponents,

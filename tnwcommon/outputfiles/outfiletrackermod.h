@@ -1,5 +1,5 @@
 // The output-file catalogue: a text file with one comma-separated line per data file of the run,
-//   name,tecplot ascii,<zone type>,<data packing>                          for a plot file
+//   name,plot ascii,<zone type>,<data packing>                          for a plot file
 //   name,binary,<value location>,<int4|real4|real8>,<components>,<values>,"<unit>"   for an array file
 // written as each file is registered. While no catalogue is open every registration is ignored,
 // so a run without one behaves the same otherwise.
@@ -15,16 +15,16 @@
 namespace tnw::outfiletrackermod {
 
 // Zone types, data packings and value locations: one numbering 0..5.
-inline constexpr int tec_zone_ordered = 0;
-inline constexpr int tec_zone_fem = 1;
-inline constexpr int tec_data_point = 2;
-inline constexpr int tec_data_block = 3;
+inline constexpr int plot_zone_ordered = 0;
+inline constexpr int plot_zone_fem = 1;
+inline constexpr int plot_data_point = 2;
+inline constexpr int plot_data_block = 3;
 inline constexpr int var_location_nodal = 4;
 inline constexpr int var_location_cell = 5;
 
-// "ordered", "fem", otherwise "tec_zone_type_unknown".
-std::string teczone2str(int zonetype);
-// "point", "block", otherwise "tec_data_packing_unknown".
+// "ordered", "fem", otherwise "plot_zone_type_unknown".
+std::string plotzone2str(int zonetype);
+// "point", "block", otherwise "plot_data_packing_unknown".
 std::string tecdata2str(int datapacking);
 // "nodal", "cell-centered", otherwise "var_location_unknown".
 std::string varloc2str(int location);
@@ -63,7 +63,7 @@ public:
     bool isopen() const { return unit > 0; }
     int fileunit() const { return unit; }
 
-    void addtecplotfile(std::string_view name, int zonetype, int datapacking);
+    void addplotfile(std::string_view name, int zonetype, int datapacking);
 
     // Register a binary array file. The values only select the value type (a single value of the
     // type will do); the counts are those handed to the array writer.

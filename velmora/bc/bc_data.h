@@ -113,10 +113,10 @@ inline rt::Array<int> bc_equation;
 // Logical switches (0 or 1): interpolate in time, plot file, CSV file, control-volume weights,
 // plot header written.
 inline rt::Array<std::uint8_t> bc_interpolate;
-inline rt::Array<std::uint8_t> bc_tecplot;
+inline rt::Array<std::uint8_t> bc_plot;
 inline rt::Array<std::uint8_t> bc_csv;
 inline rt::Array<std::uint8_t> bc_uniform_cv_weight;
-inline rt::Array<std::uint8_t> bc_tecplot_header_done;
+inline rt::Array<std::uint8_t> bc_plot_header_done;
 // Unit of the condition's plot file (output-file opening).
 inline rt::Array<int> plotbc_unit;
 // Value source as stored: 1 panel values, 2 data files, 3-5 rasters, 6 field data, 7 mapping.

@@ -197,7 +197,7 @@ void pertypearrays(int nspill) {
             int st = canopy_evap.allocate(no);
             for (rt::Array<double>* a : {&surf_evap, &pm_evap, &pm_trans, &tot_et, &stor_int_olfnodes})
                 if (st == 0) st = a->allocate(no);
-            check_alloc(st, "Tecplot ET output arrays");
+            check_alloc(st, "plot ET output arrays");
         }
         for (rt::Array<double>* a : {&canopy_evap, &surf_evap, &pm_evap, &pm_trans, &tot_et, &stor_int_olfnodes})
             a->fill(0.0);

@@ -116,10 +116,10 @@ void allocate_bc_arrays(int n, int max_npanel, int max_npanel_pq) {
     allocgroup("bc_interpolate(nbc)", n, bc_interpolate);
     allocgroup("bc_equation(nbc)", n, bc_equation);
     bc_equation.fill(1);
-    allocgroup("bc_tecplot(nbc)", n, bc_tecplot);
+    allocgroup("bc_plot(nbc)", n, bc_plot);
     allocgroup("bc_csv(nbc)", n, bc_csv);
     allocgroup("bc_uniform_cv_weight(nbc)", n, bc_uniform_cv_weight);
-    allocgroup("bc_tecplot_header_done(nbc)", n, bc_tecplot_header_done);
+    allocgroup("bc_plot_header_done(nbc)", n, bc_plot_header_done);
     allocgroup("PlotBc_Unit(nbc)", n, plotbc_unit);
     allocgroup("bc_input_type(nbc)", n, bc_input_type);
     allocgroup2("bc_parameters(nbc,20)", nparameters, n, bc_parameters);
@@ -324,7 +324,7 @@ void readcondition(int unit, int i, int max_npanel, int max_npanel_pq) {
     bc_set_name(i) = textread(unit, "set name", namelen);
     freeread(unit, "equation", bc_equation(i));
     bc_interpolate(i) = logicalread(unit, "interpolation switch");
-    bc_tecplot(i) = logicalread(unit, "plot file switch");
+    bc_plot(i) = logicalread(unit, "plot file switch");
     bc_csv(i) = logicalread(unit, "CSV file switch");
     bc_uniform_cv_weight(i) = logicalread(unit, "control-volume weight switch");
     int code = 0;

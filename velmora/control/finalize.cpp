@@ -50,7 +50,7 @@ void finalize_program() {
 
 void close_files() {
     const int catalogue = outfilewriter_fileunit();
-    trace_particle::tecioclosefile();
+    trace_particle::plotioclosefile();
     trace_particle::closelog();
     for (int u = newfileunitmod::minunit; u <= newfileunitmod::maxunit; ++u) {
         if (u == vr_data::ilst || u == catalogue) continue;

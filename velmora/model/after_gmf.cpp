@@ -134,7 +134,7 @@ void catalogue() {
                              "o.mesh_quality.dat", "o.time_varying_et_zones_raster.dat",
                              "o.time_varying_lai_raster.dat", "o.time_varying_pm_zones.dat"}) {
         const std::string name = prefix + stem;
-        if (exists(name)) cat.addtecplotfile(name, oft::tec_zone_fem, oft::tec_data_block);
+        if (exists(name)) cat.addplotfile(name, oft::plot_zone_fem, oft::plot_data_block);
     }
     {
         const std::string name = prefix + "o.wall_elem_pm." + index;

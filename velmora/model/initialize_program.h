@@ -3,8 +3,18 @@
 
 namespace tnw {
 
-// Banner, problem prefix, run control file, model files, restart state, time controls, output
-// files, start modifications, initial arrays and time cases; returns with the time loop ready.
+// Banner, problem prefix, debug listing, run control file, model files, restart state, time
+// controls, output files, start modifications, initial arrays, time cases, running water-depth
+// maxima and output-variable switches, in this order; returns with the time loop ready. A
+// data-check-only run writes the fluid-property tables and ends the run here.
 void initialize_program();
+
+// The start modifications of the initial state: hydrostatic initial heads when the model asks for
+// them (vr_data::vhydrostat), nothing otherwise.
+void modifications();
+
+// Seeds the running maxima of overland and channel water depth from the initial heads
+// vr_data::hold, for the domains that exist.
+void initmaxwaterdepth();
 
 }  // namespace tnw

@@ -15,7 +15,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openers.h"
 
-namespace tnw::tecplotmod {
+namespace tnw::plotmod {
 
 namespace {
 
@@ -83,13 +83,13 @@ void copy_back(const std::string& name) {
 
 }  // namespace
 
-void opentecplotasciioutputfile(int unit, std::string_view name, std::optional<bool> prune) {
+void openplotasciioutputfile(int unit, std::string_view name, std::optional<bool> prune) {
     const bool pruning = prune.value_or(vr_data::restartfreq > 0.0 && vr_data::restarton);
-    if (vr_data::appendoutput && pruning) prunetecplotfiletotime(name, vr_data::re_simtime + 0.5 * vr_data::delta);
+    if (vr_data::appendoutput && pruning) pruneplotfiletotime(name, vr_data::re_simtime + 0.5 * vr_data::delta);
     openasciioutputfile(unit, name);
 }
 
-void prunetecplotfiletotime(std::string_view given, double time) {
+void pruneplotfiletotime(std::string_view given, double time) {
     const std::string name = rt::rtrim(given);
     const int out = open_on_new_unit(kScratch, rt::Action::write, rt::OpenStatus::replace);
     const int in = open_on_new_unit(name, rt::Action::read, rt::OpenStatus::old);
@@ -151,55 +151,55 @@ void prunetecplotfiletotime(std::string_view given, double time) {
     if (ec) copy_back(name);
 }
 
-void tecplotaddvar(std::string_view name, std::string_view dimension) {
-    tecplotaddvarprivate(name, unitsparsermod::parseunits(dimension));
+void plotaddvar(std::string_view name, std::string_view dimension) {
+    plotaddvarprivate(name, unitsparsermod::parseunits(dimension));
 }
 
-void tecplotaddvartrans(int species, std::string_view name, std::string_view dimension) {
-    tecplotaddvarprivate(name, vr_data::parseunitstrans(species, dimension));
+void plotaddvartrans(int species, std::string_view name, std::string_view dimension) {
+    plotaddvarprivate(name, vr_data::parseunitstrans(species, dimension));
 }
 
-void tecplotaddvarprivate(std::string_view name, std::string_view unittext) {
+void plotaddvarprivate(std::string_view name, std::string_view unittext) {
     const std::string quoted = "\"" + rt::rtrim(name) + "\"";
-    if (tecvarnum == 0) {
-        tecvarunits.clear();
-        tecvarunitsaux.clear();
-        tecvarline = quoted;
+    if (plotvarnum == 0) {
+        plotvarunits.clear();
+        plotvarunitsaux.clear();
+        plotvarline = quoted;
     } else {
-        tecvarline += "," + quoted;
+        plotvarline += "," + quoted;
     }
-    ++tecvarnum;
+    ++plotvarnum;
     if (unittext.empty()) return;
     const std::string trimmed = rt::rtrim(sh::trimleftcopy1(name, " "));
-    if (!tecvarunits.empty()) tecvarunits += '\n';
-    tecvarunits += "# " + trimmed + " units: " + std::string(unittext);
-    if (!tecvarunitsaux.empty()) tecvarunitsaux += '\n';
-    tecvarunitsaux += "VARAUXDATA " + std::to_string(tecvarnum) + " Units=\"" + std::string(unittext) + "\"";
+    if (!plotvarunits.empty()) plotvarunits += '\n';
+    plotvarunits += "# " + trimmed + " units: " + std::string(unittext);
+    if (!plotvarunitsaux.empty()) plotvarunitsaux += '\n';
+    plotvarunitsaux += "VARAUXDATA " + std::to_string(plotvarnum) + " Units=\"" + std::string(unittext) + "\"";
 }
 
-void tecplotwritevars(int unit) {
-    if (!tecvarline.empty()) {
-        const int length = static_cast<int>(tecvarline.size());
-        const int estimate = std::max({23 * tecvarnum, length + 10, 4096});
-        teclinemaxlen = std::max(teclinemaxlen, estimate);
+void plotwritevars(int unit) {
+    if (!plotvarline.empty()) {
+        const int length = static_cast<int>(plotvarline.size());
+        const int estimate = std::max({23 * plotvarnum, length + 10, 4096});
+        plotlinemaxlen = std::max(plotlinemaxlen, estimate);
         checkmaxlengthwarning(unit);
         reallocateoutputlinebuffer();
-        writeline(unit, "VARIABLES=" + tecvarline);
-        tecvarline.clear();
+        writeline(unit, "VARIABLES=" + plotvarline);
+        plotvarline.clear();
     }
-    tecplotwritemetadata(unit);
-    if (!tecvarunits.empty()) {
-        writeline(unit, tecvarunits);
-        tecvarunits.clear();
+    plotwritemetadata(unit);
+    if (!plotvarunits.empty()) {
+        writeline(unit, plotvarunits);
+        plotvarunits.clear();
     }
-    if (!tecvarunitsaux.empty()) {
-        writeline(unit, tecvarunitsaux);
-        tecvarunitsaux.clear();
+    if (!plotvarunitsaux.empty()) {
+        writeline(unit, plotvarunitsaux);
+        plotvarunitsaux.clear();
     }
-    tecvarnum = 0;
+    plotvarnum = 0;
 }
 
-void tecplotwritemetadata(int unit) {
+void plotwritemetadata(int unit) {
     auto aux = [unit](const std::string& key, const std::string& value) {
         writeline(unit, "DATASETAUXDATA " + key + "=\"" + value + "\"");
     };
@@ -215,22 +215,22 @@ void tecplotwritemetadata(int unit) {
     writeline(unit, "DATASETAUXDATA Temperature_Base_Unit=\"deg C\"");
 }
 
-void tecplotclearvars() {
-    tecvarline.clear();
-    tecvarunits.clear();
-    tecvarunitsaux.clear();
-    tecvarnum = 0;
+void plotclearvars() {
+    plotvarline.clear();
+    plotvarunits.clear();
+    plotvarunitsaux.clear();
+    plotvarnum = 0;
 }
 
-int tecplotnumvars() { return tecvarnum; }
+int plotnumvars() { return plotvarnum; }
 
 void reallocateoutputlinebuffer() {
     std::string& line = vr_data::output_line;
-    if (!line.empty() && static_cast<int>(line.size()) >= teclinemaxlen) return;
+    if (!line.empty() && static_cast<int>(line.size()) >= plotlinemaxlen) return;
     std::string().swap(line);
     int status = 0;
     try {
-        line.assign(static_cast<std::size_t>(std::max(teclinemaxlen, 0)), ' ');
+        line.assign(static_cast<std::size_t>(std::max(plotlinemaxlen, 0)), ' ');
     } catch (const std::bad_alloc&) {
         status = rt::iostat::no_memory;
     }
@@ -238,15 +238,15 @@ void reallocateoutputlinebuffer() {
 }
 
 void checkmaxlengthwarning(int unit) {
-    if (teclinemaxlen <= kMaxPlotLine) return;
+    if (plotlinemaxlen <= kMaxPlotLine) return;
     std::string name = rt::file_name(unit);
     if (name.size() > 4096) name.resize(4096);
-    tecplotasciimaxlenwarn(utilsmod::filebasename(name));
+    plotasciimaxlenwarn(utilsmod::filebasename(name));
 }
 
-void tecplotasciimaxlenwarn(std::string_view filename) {
-    warningmsg("File line length may exceed Tecplot maximum of " + std::to_string(kMaxPlotLine) +
-               " characters.\nThis file may not be readable by Tecplot.\nFile: " + rt::rtrim(filename));
+void plotasciimaxlenwarn(std::string_view filename) {
+    warningmsg("File line length may exceed the plot-file maximum of " + std::to_string(kMaxPlotLine) +
+               " characters.\nThis file may not be readable by plotting programs.\nFile: " + rt::rtrim(filename));
 }
 
-}  // namespace tnw::tecplotmod
+}  // namespace tnw::plotmod

@@ -2,49 +2,49 @@
 // an old file back to the restart time), the header block that names the columns with their unit
 // texts, and the shared bound on output line length to which vr_data::output_line is sized.
 //
-// For one file: take a unit, opentecplotasciioutputfile; unless the run appends to old output,
-// write the title line, add the columns in order, tecplotwritevars, then the zone line.
+// For one file: take a unit, openplotasciioutputfile; unless the run appends to old output,
+// write the title line, add the columns in order, plotwritevars, then the zone line.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace tnw::tecplotmod {
+namespace tnw::plotmod {
 
 // Pending variable list: quoted names separated by commas.
-inline std::string tecvarline;
+inline std::string plotvarline;
 // Pending unit comment lines, separated by line feeds.
-inline std::string tecvarunits;
+inline std::string plotvarunits;
 // Pending unit auxiliary-data lines, separated by line feeds.
-inline std::string tecvarunitsaux;
+inline std::string plotvarunitsaux;
 // Number of pending variables.
-inline int tecvarnum = 0;
+inline int plotvarnum = 0;
 // Largest line-length estimate of any header written so far; never decreases.
-inline int teclinemaxlen = 0;
+inline int plotlinemaxlen = 0;
 
 // Opens the plot file on unit. Pruning defaults to on when restart output is written at an
 // interval (vr_data::restartfreq > 0 and vr_data::restarton).
-void opentecplotasciioutputfile(int unit, std::string_view name, std::optional<bool> prune = std::nullopt);
+void openplotasciioutputfile(int unit, std::string_view name, std::optional<bool> prune = std::nullopt);
 // Cuts the file back: zones (or, in a single-zone file, data lines) later than time are dropped.
-void prunetecplotfiletotime(std::string_view name, double time);
+void pruneplotfiletotime(std::string_view name, double time);
 
 // Append a column whose unit text comes from a dimension text such as "L^3 * T^-1".
-void tecplotaddvar(std::string_view name, std::string_view dimension);
+void plotaddvar(std::string_view name, std::string_view dimension);
 // The same for a column of a species (energy, temperature and particle units where they apply).
-void tecplotaddvartrans(int species, std::string_view name, std::string_view dimension);
+void plotaddvartrans(int species, std::string_view name, std::string_view dimension);
 // Append a column with a ready unit text; an empty unit text gives the column no unit lines.
-void tecplotaddvarprivate(std::string_view name, std::string_view unittext);
+void plotaddvarprivate(std::string_view name, std::string_view unittext);
 // Writes the header block of the pending columns and empties the list.
-void tecplotwritevars(int unit);
+void plotwritevars(int unit);
 // The eight dataset metadata lines.
-void tecplotwritemetadata(int unit);
-void tecplotclearvars();
-int tecplotnumvars();
-// Makes vr_data::output_line at least teclinemaxlen characters long (contents not kept).
+void plotwritemetadata(int unit);
+void plotclearvars();
+int plotnumvars();
+// Makes vr_data::output_line at least plotlinemaxlen characters long (contents not kept).
 void reallocateoutputlinebuffer();
 // Warns when the line-length bound exceeds what the plot reader accepts, naming unit's file.
 void checkmaxlengthwarning(int unit);
-void tecplotasciimaxlenwarn(std::string_view filename);
+void plotasciimaxlenwarn(std::string_view filename);
 
-}  // namespace tnw::tecplotmod
+}  // namespace tnw::plotmod

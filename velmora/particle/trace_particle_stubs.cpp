@@ -8,9 +8,9 @@ void driver_trace_particle() { fatalerror("driver_trace_particle: not available 
 
 namespace trace_particle {
 
-void tecioclosefile() {
+void plotioclosefile() {
     if (!tr_open) return;
-    fatalerror("trace_particle::tecioclosefile: not available in this build.");
+    fatalerror("trace_particle::plotioclosefile: not available in this build.");
 }
 
 void closelog() {

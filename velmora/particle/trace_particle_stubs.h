@@ -11,7 +11,7 @@ namespace trace_particle {
 inline bool tr_open = false;
 inline bool tlog_open = false;
 // Closes the particle-trace plot file when it is open.
-void tecioclosefile();
+void plotioclosefile();
 // Returns the particle-trace log unit to the pool when the log is open.
 void closelog();
 }  // namespace trace_particle

@@ -28,16 +28,16 @@ TEST_F(Catalogue, LinesOfBothKinds) {
     cat.init("run o.tnw_output_files.txt   ");
     EXPECT_TRUE(cat.isopen());
     EXPECT_EQ(cat.filename, "run o.tnw_output_files.txt");
-    cat.addtecplotfile("runo.water_balance.dat  ", ot::tec_zone_fem, ot::tec_data_block);
-    cat.addtecplotfile(" runo.x.dat", 2, 0);
+    cat.addplotfile("runo.water_balance.dat  ", ot::plot_zone_fem, ot::plot_data_block);
+    cat.addplotfile(" runo.x.dat", 2, 0);
     const tnw::rt::Array<double> heads(250);
     cat.binaryfilereal8("runo.head_pm.0001", ot::var_location_nodal, heads, 1, 250, "(m)");
     cat.binaryfilereal4("runo.v_pm.0001", ot::var_location_cell, 0.0f, 3, 40, "(m d^-1)");
     cat.binaryfileint4("runo.zones", 7, std::int32_t{0}, 1, 12);
     cat.binaryfilereal8("runo.sat", 4, 0.0, 1, -1, "(-)");
     EXPECT_EQ(contents(),
-              "runo.water_balance.dat,tecplot ascii,fem,block\n"
-              " runo.x.dat,tecplot ascii,tec_zone_type_unknown,tec_data_packing_unknown\n"
+              "runo.water_balance.dat,plot ascii,fem,block\n"
+              " runo.x.dat,plot ascii,plot_zone_type_unknown,plot_data_packing_unknown\n"
               "runo.head_pm.0001,binary,nodal,real8,1,250,\"m\"\n"
               "runo.v_pm.0001,binary,cell-centered,real4,3,40,\"m d^-1\"\n"
               "runo.zones,binary,var_location_unknown,int4,1,12,\"\"\n"
@@ -45,9 +45,9 @@ TEST_F(Catalogue, LinesOfBothKinds) {
 }
 
 TEST_F(Catalogue, CodeWordsAndUnitTexts) {
-    EXPECT_EQ(ot::teczone2str(0), "ordered");
+    EXPECT_EQ(ot::plotzone2str(0), "ordered");
     EXPECT_EQ(ot::tecdata2str(2), "point");
-    EXPECT_EQ(ot::tecdata2str(4), "tec_data_packing_unknown");
+    EXPECT_EQ(ot::tecdata2str(4), "plot_data_packing_unknown");
     EXPECT_EQ(ot::varloc2str(3), "var_location_unknown");
     struct Case {
         const char* in;
@@ -59,7 +59,7 @@ TEST_F(Catalogue, CodeWordsAndUnitTexts) {
 TEST_F(Catalogue, NothingIsWrittenWhileClosed) {
     EXPECT_FALSE(cat.isopen());
     EXPECT_EQ(cat.fileunit(), 0);
-    cat.addtecplotfile("a.dat", 1, 3);
+    cat.addplotfile("a.dat", 1, 3);
     cat.binaryfilereal8("a.bin", 4, 0.0, 1, 1);
     EXPECT_FALSE(tnw::rt::file_exists("run o.tnw_output_files.txt"));
 }
@@ -68,18 +68,18 @@ TEST_F(Catalogue, ReopeningReplacesOrAppends) {
     dir.write("run o.tnw_output_files.txt", "old line\n");
     cat.init("run o.tnw_output_files.txt");
     EXPECT_EQ(contents(), "");  // a fresh catalogue lists only this run's files
-    cat.addtecplotfile("first.dat", 0, 2);
+    cat.addplotfile("first.dat", 0, 2);
     const int first_unit = cat.unit;
 
     cat.init("run o.tnw_output_files.txt", true);
     EXPECT_FALSE(tnw::rt::is_open(first_unit) && first_unit != cat.unit);
-    cat.addtecplotfile("second.dat", 0, 2);
-    EXPECT_EQ(contents(), "first.dat,tecplot ascii,ordered,point\nsecond.dat,tecplot ascii,ordered,point\n");
+    cat.addplotfile("second.dat", 0, 2);
+    EXPECT_EQ(contents(), "first.dat,plot ascii,ordered,point\nsecond.dat,plot ascii,ordered,point\n");
 
     cat.init("other.txt", true);  // append to a missing file creates it
-    cat.addtecplotfile("third.dat", 1, 2);
+    cat.addplotfile("third.dat", 1, 2);
     tnw::rt::flush(cat.unit);
-    EXPECT_EQ(dir.read("other.txt"), "third.dat,tecplot ascii,fem,point\n");
+    EXPECT_EQ(dir.read("other.txt"), "third.dat,plot ascii,fem,point\n");
 
     cat.destroy();
     EXPECT_FALSE(cat.isopen());

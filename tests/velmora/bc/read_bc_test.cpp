@@ -35,7 +35,7 @@ TEST_F(BcTest, EveryValueSourceReadsBack) {
     BcCondition c1 = condition("a_name_that_is_longer_than_forty_characters_xyz", 1, "top");
     c1.id = 7;
     c1.interpolate = true;
-    c1.tecplot = true;
+    c1.plot = true;
     c1.cvweight = true;
     c1.nodata_val = -5.0;
     c1.times = {0.0, 10.0, 20.0};
@@ -104,7 +104,7 @@ TEST_F(BcTest, EveryValueSourceReadsBack) {
     EXPECT_EQ(bc_name(1), "a_name_that_is_longer_than_forty_charact");
     EXPECT_EQ(bc_type(1), 1);
     EXPECT_TRUE(bc_interpolate(1));
-    EXPECT_TRUE(bc_tecplot(1));
+    EXPECT_TRUE(bc_plot(1));
     EXPECT_FALSE(bc_csv(1));
     EXPECT_TRUE(bc_uniform_cv_weight(1));
     EXPECT_EQ(bc_npanel(1), 3);

@@ -14,7 +14,7 @@
 #include "tnwcommon/units/unitsparser.h"
 #include "velmora/model/vr_data/vr_data.h"
 
-namespace tp = tnw::tecplotmod;
+namespace tp = tnw::plotmod;
 namespace vr = tnw::vr_data;
 using tnw::testing::TempDir;
 
@@ -33,8 +33,8 @@ protected:
         vr::prefix = "abc";
         tnw::unitsparsermod::lengthbase = "m";
         tnw::unitsparsermod::timebase = "d";
-        tp::tecplotclearvars();
-        tp::teclinemaxlen = 0;
+        tp::plotclearvars();
+        tp::plotlinemaxlen = 0;
         vr::output_line.clear();
     }
     // Writes the pending header to a fresh file and returns its lines.
@@ -43,7 +43,7 @@ protected:
         tnw::rt::OpenOptions o;
         o.status = tnw::rt::OpenStatus::replace;
         EXPECT_EQ(tnw::rt::open(unit, "head.dat", o), 0);
-        tp::tecplotwritevars(unit);
+        tp::plotwritevars(unit);
         tnw::newfileunitmod::freeunit(unit);
         return lines_of(dir.read("head.dat"));
     }
@@ -51,9 +51,9 @@ protected:
 };
 
 TEST_F(PlotHeader, TwoColumnHeaderLineByLine) {
-    tp::tecplotaddvar("Time", "T");
-    tp::tecplotaddvar("Head", "L");
-    EXPECT_EQ(tp::tecplotnumvars(), 2);
+    tp::plotaddvar("Time", "T");
+    tp::plotaddvar("Head", "L");
+    EXPECT_EQ(tp::plotnumvars(), 2);
     const auto l = header_lines();
     ASSERT_EQ(l.size(), 13u);
     EXPECT_EQ(l[0], "VARIABLES=\"Time\",\"Head\"");
@@ -71,14 +71,14 @@ TEST_F(PlotHeader, TwoColumnHeaderLineByLine) {
     EXPECT_EQ(l[10], "# Head units: (m)");
     EXPECT_EQ(l[11], "VARAUXDATA 1 Units=\"(d)\"");
     EXPECT_EQ(l[12], "VARAUXDATA 2 Units=\"(m)\"");
-    EXPECT_EQ(tp::tecplotnumvars(), 0);
-    EXPECT_EQ(tp::teclinemaxlen, 4096);
+    EXPECT_EQ(tp::plotnumvars(), 0);
+    EXPECT_EQ(tp::plotlinemaxlen, 4096);
     EXPECT_GE(vr::output_line.size(), 4096u);
 }
 
 TEST_F(PlotHeader, ColumnsWithoutUnitsAndLeadingBlanks) {
-    tp::tecplotaddvar("Count", "");
-    tp::tecplotaddvar("  Depth ", "L");
+    tp::plotaddvar("Count", "");
+    tp::plotaddvar("  Depth ", "L");
     const auto l = header_lines();
     ASSERT_EQ(l.size(), 11u);
     EXPECT_EQ(l[0], "VARIABLES=\"Count\",\"  Depth\"");
@@ -91,16 +91,16 @@ TEST_F(PlotHeader, NoColumnsGivesOnlyTheMetadata) {
     const auto l = header_lines();
     ASSERT_EQ(l.size(), 8u);
     EXPECT_EQ(l[0].rfind("DATASETAUXDATA Source=", 0), 0u);
-    EXPECT_EQ(tp::teclinemaxlen, 0);
+    EXPECT_EQ(tp::plotlinemaxlen, 0);
     EXPECT_EQ(vr::output_line, "xy");
 }
 
 TEST_F(PlotHeader, ClearingDropsThePendingList) {
-    tp::tecplotaddvar("A", "L");
-    tp::tecplotaddvar("B", "L");
-    tp::tecplotclearvars();
-    EXPECT_EQ(tp::tecplotnumvars(), 0);
-    tp::tecplotaddvar("C", "T");
+    tp::plotaddvar("A", "L");
+    tp::plotaddvar("B", "L");
+    tp::plotclearvars();
+    EXPECT_EQ(tp::plotnumvars(), 0);
+    tp::plotaddvar("C", "T");
     const auto l = header_lines();
     ASSERT_EQ(l.size(), 11u);
     EXPECT_EQ(l[0], "VARIABLES=\"C\"");
@@ -108,9 +108,9 @@ TEST_F(PlotHeader, ClearingDropsThePendingList) {
 }
 
 TEST_F(PlotHeader, WideHeadersGrowTheLineBufferAndWarn) {
-    for (int i = 1; i <= 200; ++i) tp::tecplotaddvar("c" + std::to_string(i), "");
+    for (int i = 1; i <= 200; ++i) tp::plotaddvar("c" + std::to_string(i), "");
     header_lines();
-    EXPECT_EQ(tp::teclinemaxlen, 4600);
+    EXPECT_EQ(tp::plotlinemaxlen, 4600);
     EXPECT_GE(vr::output_line.size(), 4600u);
 
     // The warning goes to the error logging unit and names the file by its base name.
@@ -119,14 +119,14 @@ TEST_F(PlotHeader, WideHeadersGrowTheLineBufferAndWarn) {
     o.status = tnw::rt::OpenStatus::replace;
     ASSERT_EQ(tnw::rt::open(log, "warn.log", o), 0);
     tnw::errorfileunitmod::ierrlogunit = log;
-    for (int i = 1; i <= 1400; ++i) tp::tecplotaddvar("c" + std::to_string(i), "");
+    for (int i = 1; i <= 1400; ++i) tp::plotaddvar("c" + std::to_string(i), "");
     header_lines();
     tnw::errorfileunitmod::ierrlogunit = 0;
     tnw::rt::flush(log);
-    EXPECT_EQ(tp::teclinemaxlen, 32200);
+    EXPECT_EQ(tp::plotlinemaxlen, 32200);
     const std::string w = dir.read("warn.log");
-    EXPECT_NE(w.find("File line length may exceed Tecplot maximum of 32000 characters.\n"
-                     "This file may not be readable by Tecplot.\nFile: head.dat\n"),
+    EXPECT_NE(w.find("File line length may exceed the plot-file maximum of 32000 characters.\n"
+                     "This file may not be readable by plotting programs.\nFile: head.dat\n"),
               std::string::npos)
         << w;
 }
@@ -140,32 +140,32 @@ TEST_F(PlotHeader, PruningByZoneSolutionTime) {
     const std::string z1 = "  Zone t=\"b\" solutiontime = 10, STRANDID=1\n3 4\n";
     const std::string z2 = "\tzone T=\"c\", SolutionTime=20\n5 6\n";
     dir.write("z.dat", kHeader + z0 + z1 + z2);
-    tp::prunetecplotfiletotime("z.dat", 10.5);
+    tp::pruneplotfiletotime("z.dat", 10.5);
     EXPECT_EQ(dir.read("z.dat"), kHeader + z0 + "  Zone t=\"b\" solutiontime = 10, STRANDID=1\n3 4\n");
     EXPECT_FALSE(tnw::rt::file_exists("re_append_scratch"));
 
     // The first zone already lies beyond the time: only the header stays.
     dir.write("z.dat", kHeader + z2);
-    tp::prunetecplotfiletotime("z.dat", 10.5);
+    tp::pruneplotfiletotime("z.dat", 10.5);
     EXPECT_EQ(dir.read("z.dat"), kHeader);
 }
 
 TEST_F(PlotHeader, PruningASingleZoneByItsDataLines) {
     const std::string zone = "ZONE T=\"series\"\n";
     dir.write("s.dat", kHeader + zone + "0 1\n5 1   \n# comment\n10 2\n15 3\n20 4\n");
-    tp::prunetecplotfiletotime("s.dat", 10.5);
+    tp::pruneplotfiletotime("s.dat", 10.5);
     EXPECT_EQ(dir.read("s.dat"), kHeader + zone + "0 1\n5 1\n# comment\n10 2\n");
 
     dir.write("none.dat", "TITLE = \"x\"\n1 2\n30 4\n");  // no zone line: kept whole
-    tp::prunetecplotfiletotime("none.dat", 10.5);
+    tp::pruneplotfiletotime("none.dat", 10.5);
     EXPECT_EQ(dir.read("none.dat"), "TITLE = \"x\"\n1 2\n30 4\n");
 }
 
 TEST_F(PlotHeader, PruningFailures) {
-    EXPECT_EXIT(tp::prunetecplotfiletotime("missing.dat", 1.0), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(tp::pruneplotfiletotime("missing.dat", 1.0), ::testing::ExitedWithCode(1),
                 "Failed to open file: missing\\.dat");
     dir.write("bad.dat", "ZONE SOLUTIONTIME=abc\n");
-    EXPECT_EXIT(tp::prunetecplotfiletotime("bad.dat", 1.0), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(tp::pruneplotfiletotime("bad.dat", 1.0), ::testing::ExitedWithCode(1),
                 "Error reading zone solution time in file bad\\.dat");
 }
 
@@ -183,7 +183,7 @@ protected:
     }
     void open_and_write(const std::string& name, const std::string& text, std::optional<bool> prune = {}) {
         const int unit = tnw::newfileunitmod::getunit();
-        tp::opentecplotasciioutputfile(unit, name, prune);
+        tp::openplotasciioutputfile(unit, name, prune);
         tnw::rt::write_line(unit, text);
         tnw::newfileunitmod::freeunit(unit);
     }

@@ -15,5 +15,7 @@ inline int status = 0;
 inline int raster_retry_timeout = 0;
 // Unit of the general model file while it is read (model file reader).
 inline int igen = 0;
+// Unit of the debug listing "vr.dbg", open for the whole run (initialisation driver).
+inline int idbg = 0;
 
 }  // namespace tnw::vr_data
