@@ -1,6 +1,7 @@
 #include "velmora/output/output_services.h"
 
 #include "tnwcommon/error/error.h"
+#include "velmora/model/vr_data/outputfiles.h"
 
 namespace tnw {
 
@@ -15,7 +16,6 @@ void writefiletimeaverage() {
 
 void compute_sat() { fatalerror("compute_sat: not available in this build."); }
 
-// Nothing opens the catalogue in this build.
-int outfilewriter_fileunit() { return 0; }
+int outfilewriter_fileunit() { return vr_data::outfilewriter.fileunit(); }
 
 }  // namespace tnw
