@@ -10,6 +10,7 @@
 #include "velmora/model/generalmodelfile.h"
 #include "velmora/model/gmf_tables.h"
 #include "velmora/model/modelfiles.h"
+#include "velmora/model/nodal_zones.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::generalmodelfile {
@@ -269,8 +270,8 @@ void section2(Archive& ar) {
     ensure(ar, vd::elem_is, vd::ne, "element bit-flag array");
     ar.rec(vd::elem_is);
     ar.rec(vd::et, vd::et_gw);
-    // The nodal zone numbers (updatenodalzonenumbers) are derived here by the set-up once it
-    // provides them; they read no records.
+    // The nodal zone numbers follow from the zones just read.
+    if (ar.reading()) updatenodalzonenumbers();
 }
 
 }  // namespace tnw::generalmodelfile

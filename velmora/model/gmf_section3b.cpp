@@ -6,6 +6,7 @@
 #include "rt/units.h"
 #include "velmora/model/generalmodelfile.h"
 #include "velmora/model/gmf_tables.h"
+#include "velmora/model/nodal_depth.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::generalmodelfile {
@@ -285,8 +286,8 @@ void fracture_domain(Archive& ar) {
         ensure(ar, vd::fk_depth, std::max(vd::nfk_table, 0), "fracture depth table");
         ensure(ar, vd::fk_value, std::max(vd::nfk_table, 0), "fracture depth table");
         for (int j = 1; j <= vd::nfk_table; ++j) ar.rec(vd::fk_depth(j), vd::fk_value(j));
-        // The nodal depths for the table look-up (eval_nodal_depth) are derived here by the
-        // set-up once it provides them; they read no records.
+        // The nodal depths for the table look-up.
+        if (ar.reading()) eval_nodal_depth();
     }
     ar.rec(vd::frack_depth_table_perc);
     if (vd::frack_depth_table_perc) {
@@ -297,7 +298,7 @@ void fracture_domain(Archive& ar) {
         ensure(ar, vd::fk_value_perc, 0, 100, 1, std::max(vd::nfk_table, 0), "fracture percentile tables");
         for (int p = 0; p <= 100; ++p)
             for (int j = 1; j <= vd::nfk_table; ++j) ar.rec(vd::fk_depth_perc(p, j), vd::fk_value_perc(p, j));
-        // The nodal depths (eval_nodal_depth) are derived after these tables as well, by the set-up.
+        if (ar.reading()) eval_nodal_depth();
         ensure(ar, vd::fzone_perc, nz, "fracture percentile tables");
         for (int i = 1; i <= vd::nfrac_id; ++i) {
             ar.rec(vd::fzone_perc(i));

@@ -13,6 +13,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/interpolatedobspoint.h"
 #include "velmora/output/output_services.h"
+#include "velmora/model/nodal_depth.h"
 #include "velmora/output/outputfiletimeaverage.h"
 
 namespace tnw::generalmodelfile {
@@ -343,8 +344,8 @@ void freezing(Archive& ar) {
     ensure(ar, vd::nodal_ice_sat, vd::nn, ls);
     ensure(ar, vd::nodal_ice_sat_old, vd::nn, ls);
     ensure(ar, vd::temperature_pm, vd::nn, ls);
-    // WIRING: eval_nodal_depth() of the model set-up belongs here while reading (the nodal
-    // depths of the freezing model); it reads no records and is not available yet.
+    // The nodal depths of the freezing model.
+    if (ar.reading()) eval_nodal_depth();
     ar.rec(vd::atm_temp_from_raster);
     ar.rec(vd::ntime_atm_temp);
     const int t = std::max(vd::ntime_atm_temp, 0);

@@ -142,8 +142,9 @@ TEST(Solve, InitialResidualAlreadyZero) {
         EXPECT_EQ(o.iterations, 1) << iaccel;
         EXPECT_EQ(o.converged, expect[iaccel] == 2) << iaccel;
         EXPECT_EQ(o.ierr, expect[iaccel] == 2 ? 0 : -1) << iaccel;
-        if (expect[iaccel] == 2)
+        if (expect[iaccel] == 2) {
             for (int i = 0; i < m.n; ++i) EXPECT_EQ(o.x[i], 0.0);
+        }
     }
 }
 

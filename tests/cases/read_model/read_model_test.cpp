@@ -1,0 +1,106 @@
+// A saturated block model run by the tnw binary up to where set-up is built: the run gets through
+// the model files, opens the listing file and stops, with status 1, at the first set-up step that
+// this build does not have yet. A model without its general model file stops while reading it.
+//
+// Run: ctest -R ReadModel (from the build folder). The model is written by the test model writer
+// into a temporary folder with "batch.pfx" naming it; the binary runs there with no input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "support/childprocess.h"
+#include "support/modelwriter.h"
+#include "support/tempdir.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+namespace fs = std::filesystem;
+namespace vd = vr_data;
+using testing::ChildResult;
+using testing::TempDir;
+
+// The model writer sets many run switches on so that its files tell them apart; a plain run keeps
+// the listing file and the usual mesh and has no run-time debugging.
+void plain_run_switches() {
+    vd::lst_off = false;
+    vd::tetra = false;
+    vd::runtime_debug = false;
+    vd::sound_on = false;
+}
+
+// Writes a 3 x 3 x 3 saturated block model with prefix "a", its ".zelk" file and "batch.pfx".
+void write_block_model(const TempDir& dir) {
+    ChildResult w = testing::run_in_child([] {
+        vd::prefix = "a";
+        testing::block_model(3, 3, 3);
+        testing::finish_model();
+        plain_run_switches();
+        testing::write_model_files();
+    });
+    ASSERT_TRUE(w.exited && w.status == 0) << w.err;
+    dir.write("a.zelk", "");
+    dir.write("batch.pfx", "a\n");
+}
+
+// Runs the simulator in the working folder with standard input closed to it.
+ChildResult run_tnw() {
+    return testing::run_in_child([] {
+        int fd = ::open("/dev/null", O_RDONLY);
+        if (fd >= 0) ::dup2(fd, 0);
+        ::execl(TNW_BINARY, "tnw", static_cast<char*>(nullptr));
+        ::_exit(127);
+    });
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(ReadModel, SaturatedBlockStopsAtTheFirstMissingSetUpStep) {
+    TempDir dir;
+    write_block_model(dir);
+
+    ChildResult r = run_tnw();
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+
+    // Banner and problem title on the screen: the model was read and the output files opened.
+    EXPECT_TRUE(contains(r.out, "REVISION:")) << r.out;
+    EXPECT_TRUE(contains(r.out, "PROBLEM TITLE:")) << r.out;
+    EXPECT_FALSE(contains(r.out, "Switching to interactive mode")) << r.out;
+    EXPECT_TRUE(contains(r.err, "*** FATAL ERROR, HALTING EXECUTION ***")) << r.err;
+    EXPECT_TRUE(contains(r.err, "initialize_arrays: not available in this build.")) << r.err;
+
+    // The debug listing and the run control file exist; the listing file holds the banner, the
+    // title and the report of the step that stopped the run.
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "vr.dbg"));
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "parallelindx.dat"));
+    ASSERT_TRUE(fs::is_regular_file(dir.path() / "ao.lst"));
+    const std::string lst = dir.read("ao.lst");
+    EXPECT_TRUE(contains(lst, "REVISION:")) << lst;
+    EXPECT_TRUE(contains(lst, "PROBLEM TITLE:")) << lst;
+    EXPECT_TRUE(contains(lst, "initialize_arrays: not available in this build.")) << lst;
+    EXPECT_FALSE(contains(lst, "NORMAL EXIT")) << lst;
+}
+
+TEST(ReadModel, MissingGeneralModelFileStopsWhileReadingTheModel) {
+    TempDir dir;
+    write_block_model(dir);
+    fs::remove(dir.path() / "ao.gen");
+
+    ChildResult r = run_tnw();
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(contains(r.err, "*** FATAL ERROR, HALTING EXECUTION ***")) << r.err;
+    EXPECT_TRUE(contains(r.err, "Failed to open file: ao.gen")) << r.err;
+    // The run stopped before the output files: no listing file.
+    EXPECT_FALSE(fs::exists(dir.path() / "ao.lst"));
+    EXPECT_FALSE(contains(r.err, "initialize_arrays")) << r.err;
+}
+
+}  // namespace
+}  // namespace tnw
