@@ -79,7 +79,7 @@ TEST(ReadModel, SaturatedBlockStopsAtTheFirstMissingSetUpStep) {
     // title and the report of the step that stopped the run.
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "vr.dbg"));
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "parallelindx.dat"));
-    ASSERT_TRUE(fs::is_regular_file(dir.path() / "ao.lst"));
+    ASSERT_TRUE(fs::is_regular_file(dir.path() / "ao.lst")) << r.out << r.err;
     const std::string lst = dir.read("ao.lst");
     EXPECT_TRUE(contains(lst, "REVISION:")) << lst;
     EXPECT_TRUE(contains(lst, "PROBLEM TITLE:")) << lst;

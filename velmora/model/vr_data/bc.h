@@ -47,82 +47,82 @@ inline int nunk_nde = 0;
 
 // Nodal flux of each condition type at every global unknown (nunk), created by read_bc when the
 // type is present, filled by the type's application and balance.
-inline rt::Array<double> qbc_head;
-inline rt::Array<double> qbc_flux;
-inline rt::Array<double> qbc_fluxnodal;
-inline rt::Array<double> qbc_fluxnodalpressure;
-inline rt::Array<double> qbc_fluxnodaloutlet;
-inline rt::Array<double> qbc_fluxtnw;
-inline rt::Array<double> qbc_irrigation;
-inline rt::Array<double> qbc_potentialet;
-inline rt::Array<double> qbc_npet;
-inline rt::Array<double> qbc_freedrainage;
-inline rt::Array<double> qbc_simpledrain;
-inline rt::Array<double> qbc_tunnel;
-inline rt::Array<double> qbc_makeupwater;
-inline rt::Array<double> qbc_simpleriver;
-inline rt::Array<double> qbc_seepagenode;
-inline rt::Array<double> qbc_seepage;
-inline rt::Array<double> qbc_zerodepthgradient;
-inline rt::Array<double> qbc_criticaldepth;
-inline rt::Array<double> qbc_criticaldepthchan;
-inline rt::Array<double> qbc_zerodepthgradientchan;
-inline rt::Array<double> qbc_snowmelt;
-inline rt::Array<double> qbc_fluidtransfer;
-inline rt::Array<double> qbc_rainsnowmelt;
-inline rt::Array<double> qbc_reservoir;
-inline rt::Array<double> qbc_reservoirspillway;
-inline rt::Array<double> qbc_nodalmassflux;
-inline rt::Array<double> qbc_specifiedheatflux;
-inline rt::Array<double> qbc_uniformmassremoval;
+extern rt::Array<double> qbc_head;
+extern rt::Array<double> qbc_flux;
+extern rt::Array<double> qbc_fluxnodal;
+extern rt::Array<double> qbc_fluxnodalpressure;
+extern rt::Array<double> qbc_fluxnodaloutlet;
+extern rt::Array<double> qbc_fluxtnw;
+extern rt::Array<double> qbc_irrigation;
+extern rt::Array<double> qbc_potentialet;
+extern rt::Array<double> qbc_npet;
+extern rt::Array<double> qbc_freedrainage;
+extern rt::Array<double> qbc_simpledrain;
+extern rt::Array<double> qbc_tunnel;
+extern rt::Array<double> qbc_makeupwater;
+extern rt::Array<double> qbc_simpleriver;
+extern rt::Array<double> qbc_seepagenode;
+extern rt::Array<double> qbc_seepage;
+extern rt::Array<double> qbc_zerodepthgradient;
+extern rt::Array<double> qbc_criticaldepth;
+extern rt::Array<double> qbc_criticaldepthchan;
+extern rt::Array<double> qbc_zerodepthgradientchan;
+extern rt::Array<double> qbc_snowmelt;
+extern rt::Array<double> qbc_fluidtransfer;
+extern rt::Array<double> qbc_rainsnowmelt;
+extern rt::Array<double> qbc_reservoir;
+extern rt::Array<double> qbc_reservoirspillway;
+extern rt::Array<double> qbc_nodalmassflux;
+extern rt::Array<double> qbc_specifiedheatflux;
+extern rt::Array<double> qbc_uniformmassremoval;
 
 // Potential and actual evapotranspiration rate of each condition (nbc), potential ET conditions.
-inline rt::Array<double> qbc_total_pet;
-inline rt::Array<double> qbc_total_aet;
+extern rt::Array<double> qbc_total_pet;
+extern rt::Array<double> qbc_total_aet;
 // Evapotranspiration components per overland node (nnolf), potential ET conditions.
-inline rt::Array<double> canopy_evap;
-inline rt::Array<double> surf_evap;
-inline rt::Array<double> pm_evap;
-inline rt::Array<double> pm_trans;
-inline rt::Array<double> tot_et;
-inline rt::Array<double> stor_int_olfnodes;
+extern rt::Array<double> canopy_evap;
+extern rt::Array<double> surf_evap;
+extern rt::Array<double> pm_evap;
+extern rt::Array<double> pm_trans;
+extern rt::Array<double> tot_et;
+extern rt::Array<double> stor_int_olfnodes;
 // Rain delivered to each overland node (nnolf), rain conditions.
-inline rt::Array<double> rainbcflux;
+extern rt::Array<double> rainbcflux;
 // Buffer volume of each "Flux nodal from outlet" condition (nbc, 2): start and end of the step.
-inline rt::Array2<double> fnoreservoir;
+extern rt::Array2<double> fnoreservoir;
 
 // Node takes part in the condition type in the current iteration, per unknown (nunk).
-inline rt::Array<std::uint8_t> simpledrain_nodeactive;
-inline rt::Array<std::uint8_t> tunnel_nodeactive;
-inline rt::Array<std::uint8_t> makeupwater_nodeactive;
-inline rt::Array<std::uint8_t> seepagenode_nodeactive;
-inline rt::Array<std::uint8_t> seepage_nodeactive;
+extern rt::Array<std::uint8_t> simpledrain_nodeactive;
+extern rt::Array<std::uint8_t> tunnel_nodeactive;
+extern rt::Array<std::uint8_t> makeupwater_nodeactive;
+extern rt::Array<std::uint8_t> seepagenode_nodeactive;
+extern rt::Array<std::uint8_t> seepage_nodeactive;
 // Outflow of each condition (nbc) for the transport balance of the type.
-inline rt::Array<double> bc_m_simpledrain_out;
-inline rt::Array<double> bc_m_tunnel_out;
-inline rt::Array<double> bc_m_seepage_out;
-inline rt::Array<double> bc_m_criticaldepth_out;
+extern rt::Array<double> bc_m_simpledrain_out;
+extern rt::Array<double> bc_m_tunnel_out;
+extern rt::Array<double> bc_m_seepage_out;
+extern rt::Array<double> bc_m_criticaldepth_out;
 
 // Snow state of "Rain and snowmelt" conditions: per overland element (nolfe) and node (nnolf).
-inline rt::Array<double> snowdepth;
-inline rt::Array<double> snowdepth_old;
-inline rt::Array<double> qliquid;
-inline rt::Array<double> qsnowmelt;
-inline rt::Array<double> qsnowfall;
-inline rt::Array<double> snowcoverelev;
-inline rt::Array<double> snowdepthswe;
+extern rt::Array<double> snowdepth;
+extern rt::Array<double> snowdepth_old;
+extern rt::Array<double> qliquid;
+extern rt::Array<double> qsnowmelt;
+extern rt::Array<double> qsnowfall;
+extern rt::Array<double> snowcoverelev;
+extern rt::Array<double> snowdepthswe;
 
 // Storage state of "Reservoir" conditions, one value per condition (nbc).
-inline rt::Array<double> reservoir_storage_old;
-inline rt::Array<double> reservoir_storage;
-inline rt::Array<double> reservoir_dsdt;
-inline rt::Array<double> reservoir_max_storage;
-inline rt::Array<double> reservoir_min_storage;
-inline rt::Array<double> reservoir_head;
-inline rt::Array<double> reservoir_schedule_s;
-inline rt::Array<double> reservoir_schedule_dsdt;
+extern rt::Array<double> reservoir_storage_old;
+extern rt::Array<double> reservoir_storage;
+extern rt::Array<double> reservoir_dsdt;
+extern rt::Array<double> reservoir_max_storage;
+extern rt::Array<double> reservoir_min_storage;
+extern rt::Array<double> reservoir_head;
+extern rt::Array<double> reservoir_schedule_s;
+extern rt::Array<double> reservoir_schedule_dsdt;
 // File units of the reservoir output files (nrsv), opened with the output files.
-inline rt::Array<int> ioutrsv;
+extern rt::Array<int> ioutrsv;
 
 // State of one "Reservoir with spillway" condition: a filled flag and twelve values (see the
 // reservoir condition for their meaning); item 4 is the initial storage of the step.
@@ -142,10 +142,10 @@ struct ResSpillData {
     double overflow = 0.0;
 };
 // One record per "Reservoir with spillway" condition in file order (read_bc).
-inline rt::Array<ResSpillData> resspilldata;
+extern rt::Array<ResSpillData> resspilldata;
 
 // Map from each node of the first node sheet to the 2-D elements holding it (uniform mass removal).
-inline rt::Array<int> nodetoelem2dindptr;
-inline rt::Array<int> nodetoelem2dindices;
+extern rt::Array<int> nodetoelem2dindptr;
+extern rt::Array<int> nodetoelem2dindices;
 
 }  // namespace tnw::vr_data

@@ -15,15 +15,15 @@ inline int nhbc1_flag = 0;
 // Largest number of switching intervals of a listed node (model file).
 inline int max_npanel_hbc1_flag = 0;
 // Node number of each listed node (model file).
-inline rt::Array<int> hbc1_flag_nn;
+extern rt::Array<int> hbc1_flag_nn;
 // Number of switching intervals of each listed node (model file).
-inline rt::Array<int> ninthbc1_flag;
+extern rt::Array<int> ninthbc1_flag;
 // Start time of interval j of node i (model file).
-inline rt::Array2<double> tonhbc1_flag;
+extern rt::Array2<double> tonhbc1_flag;
 // End time of interval j of node i (model file).
-inline rt::Array2<double> toffhbc1_flag;
+extern rt::Array2<double> toffhbc1_flag;
 // Flag of interval j of node i (model file).
-inline rt::Array2<std::uint8_t> hbc1_flag;
+extern rt::Array2<std::uint8_t> hbc1_flag;
 
 // Number of faces of the constrained specified-flux condition (model file).
 inline int num_ffch_faces = 0;
@@ -35,61 +35,61 @@ inline bool interpolate_constraint = false;
 inline int max_npanel_ffch = 0;
 inline int max_nnodes_ffch = 0;
 // Number of time panels of face f (model file).
-inline rt::Array<int> npanel_ffch;
+extern rt::Array<int> npanel_ffch;
 // Number of nodes of face f (model file).
-inline rt::Array<int> nnodes_ffch;
+extern rt::Array<int> nnodes_ffch;
 // Node j of face f (model file).
-inline rt::Array2<int> ffch_node;
+extern rt::Array2<int> ffch_node;
 // Start and end time of panel k of face f (model file).
-inline rt::Array2<double> ton_ffch;
-inline rt::Array2<double> toff_ffch;
+extern rt::Array2<double> ton_ffch;
+extern rt::Array2<double> toff_ffch;
 // Head limit of node j of face f in panel k, indexed (f, k, j) (model file).
-inline rt::Array3<double> fflux_constr;
+extern rt::Array3<double> fflux_constr;
 // The head limit of node j of face f applies in panel k, indexed (f, k, j) (model file).
-inline rt::Array3<std::uint8_t> fflux_constr_flag;
+extern rt::Array3<std::uint8_t> fflux_constr_flag;
 // Node j of face f is held at its head limit (constrained flux condition).
-inline rt::Array2<std::uint8_t> h_constr;
+extern rt::Array2<std::uint8_t> h_constr;
 // Work value per face node (constrained flux condition).
-inline rt::Array2<double> qffch;
+extern rt::Array2<double> qffch;
 // Work flag per unknown (constrained flux condition).
-inline rt::Array<std::uint8_t> done_ffch;
+extern rt::Array<std::uint8_t> done_ffch;
 
 // Number of hydrostatic boundary columns (model file).
 inline int nhs = 0;
 // Number of nodes in column c (model file).
-inline rt::Array<int> nvnod;
+extern rt::Array<int> nvnod;
 // Head given for column c at its node vnodlst(c, nvnod(c)) (model file).
-inline rt::Array<double> hs_bc;
+extern rt::Array<double> hs_bc;
 // Node j of column c, (nhs, nz) (model file).
-inline rt::Array2<int> vnodlst;
+extern rt::Array2<int> vnodlst;
 
 // Number of river-type nodes (model file).
 inline int n_riv = 0;
 // Node, river head and river constant of each river-type node (model file).
-inline rt::Array<int> j_river;
-inline rt::Array<double> head_river;
-inline rt::Array<double> river_constant;
+extern rt::Array<int> j_river;
+extern rt::Array<double> head_river;
+extern rt::Array<double> river_constant;
 
 // Number of specified-stress-variation entries (model file).
 inline int nssv = 0;
 // Node and number of stress intervals of entry i (model file).
-inline rt::Array<int> jssv;
-inline rt::Array<int> nintssv;
+extern rt::Array<int> jssv;
+extern rt::Array<int> nintssv;
 // Stress value, start and end time of interval j of entry i, (nssv, max_nintssv) (model file).
-inline rt::Array2<double> ssv;
-inline rt::Array2<double> tonssv;
-inline rt::Array2<double> toffssv;
+extern rt::Array2<double> ssv;
+extern rt::Array2<double> tonssv;
+extern rt::Array2<double> toffssv;
 // Per-node load flag of the stress variation (model file).
-inline rt::Array<std::uint8_t> loaded;
+extern rt::Array<std::uint8_t> loaded;
 // Entry of the stress table naming each node, 0 when none (model file reader).
-inline rt::Array<int> lookup_jssv;
+extern rt::Array<int> lookup_jssv;
 
 // Element stress rate of a hydromechanical run (model file reader).
-inline rt::Array<double> stressrateval;
+extern rt::Array<double> stressrateval;
 // Number of external stress variation intervals (model file).
 inline int nintesv = 0;
 // File name (60 characters) and start time of each external stress variation interval (model file).
-inline rt::Array<std::string> esvfile;
-inline rt::Array<double> tonesv;
+extern rt::Array<std::string> esvfile;
+extern rt::Array<double> tonesv;
 
 }  // namespace tnw::vr_data

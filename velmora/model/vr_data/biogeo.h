@@ -28,26 +28,26 @@ inline double conversion = 0.0;
 inline double tolex = 0.0;
 inline int maxiter = 0;
 // Maximum solubility of each mobile species (biogeo input).
-inline rt::Array<double> csatmax;
+extern rt::Array<double> csatmax;
 
 // Biodegradation: carrying capacity, reaction count, carrying capacity applied (biogeo input).
 inline double dmaxkap = 0.0;
 inline int nreac = 0;
 inline bool calckap = false;
 // Bacterial population (mobile species) of each reaction, growth switch, maximum rate (biogeo input).
-inline rt::Array<int> bacterium;
-inline rt::Array<std::uint8_t> growth;
-inline rt::Array<double> vmax;
+extern rt::Array<int> bacterium;
+extern rt::Array<std::uint8_t> growth;
+extern rt::Array<double> vmax;
 // Mobile species is a bacterial population (biogeo input).
-inline rt::Array<std::uint8_t> bactspec;
+extern rt::Array<std::uint8_t> bactspec;
 // Yield as read, yield derived at the first step, Monod and inhibition constants (reaction, species).
-inline rt::Array2<double> yieldinit;
-inline rt::Array2<double> yield;
-inline rt::Array2<double> dmonod;
-inline rt::Array2<double> dinhibit;
+extern rt::Array2<double> yieldinit;
+extern rt::Array2<double> yield;
+extern rt::Array2<double> dmonod;
+extern rt::Array2<double> dinhibit;
 // Integrator state position and exchange term of each species (kinetic biodegradation module).
-inline rt::Array<int> indexy;
-inline rt::Array<double> cexch_dt;
+extern rt::Array<int> indexy;
+extern rt::Array<double> cexch_dt;
 // Stiff integrator: method, iteration switch, tolerance, sub-step and largest sub-step (biogeo input).
 inline int meth = 0;
 inline int miter = 0;
@@ -59,40 +59,40 @@ inline double hdtmax = 0.0;
 inline int nckomp = 0;
 inline int ncequa = 0;
 // Chemical species names, 50 characters as read (biogeo input).
-inline rt::Array<std::string> cname;
+extern rt::Array<std::string> cname;
 // Output counter of each chemical species' result files (derived-array initialisation).
-inline rt::Array<int> ipchem;
+extern rt::Array<int> ipchem;
 // Per-species output integer, kept only, and ionic charge (biogeo input).
-inline rt::Array<int> ioutspec_c;
-inline rt::Array<int> icharge;
+extern rt::Array<int> ioutspec_c;
+extern rt::Array<int> icharge;
 // Species s at node i at (s - 1) * nn + i, nn * (ncspec + 1) values (initial chemistry file).
-inline rt::Array<double> chemc;
+extern rt::Array<double> chemc;
 // Component names, 50 characters as read (biogeo input).
-inline rt::Array<std::string> kname;
+extern rt::Array<std::string> kname;
 // Mobile species in components, as read and derived (component, mobile species).
-inline rt::Array2<double> compcompinit;
-inline rt::Array2<double> compcomp;
+extern rt::Array2<double> compcompinit;
+extern rt::Array2<double> compcomp;
 // Mobile species in chemical species, as read and derived (mobile species, chemical species).
-inline rt::Array2<double> bspeccompinit;
-inline rt::Array2<double> bspeccomp;
+extern rt::Array2<double> bspeccompinit;
+extern rt::Array2<double> bspeccomp;
 // Component in chemical species (component, chemical species) and component totals (biogeo input).
-inline rt::Array2<double> akomp;
-inline rt::Array<double> ckomp;
+extern rt::Array2<double> akomp;
+extern rt::Array<double> ckomp;
 // log10 equilibrium constant, reaction enthalpy, reference temperature and working constants by
 // equation (biogeo input; working copy by the equilibrium chemistry).
-inline rt::Array<double> rconst0;
-inline rt::Array<double> dh0;
-inline rt::Array<double> t0;
-inline rt::Array<double> temprconst;
+extern rt::Array<double> rconst0;
+extern rt::Array<double> dh0;
+extern rt::Array<double> t0;
+extern rt::Array<double> temprconst;
 // Chemical species tied to each equation (biogeo input).
-inline rt::Array<int> disspec;
+extern rt::Array<int> disspec;
 // Stoichiometry of the mass-action laws and its working copy (equation, chemical species).
-inline rt::Array2<int> areac;
-inline rt::Array2<int> tempareac;
+extern rt::Array2<int> areac;
+extern rt::Array2<int> tempareac;
 // ln activity coefficient of each chemical species (equilibrium chemistry).
-inline rt::Array<double> activity;
+extern rt::Array<double> activity;
 // Unit of observation point w's file of species s (output-file opening).
-inline rt::Array2<int> iobswchem;
+extern rt::Array2<int> iobswchem;
 // Groundwater temperature, Newton iteration limit, residual and step tolerances (biogeo input).
 inline double gwtemp = 0.0;
 inline int maxits = 0;
@@ -103,17 +103,17 @@ inline double tolx = 0.0;
 inline int nkspec = 0;
 inline int maxkreac = 0;
 // Mobile species of cxalt, changed chemical species, stopping species (0 none) by reaction.
-inline rt::Array<int> kkomp;
-inline rt::Array<int> kinetspec;
-inline rt::Array<int> idepend;
+extern rt::Array<int> kkomp;
+extern rt::Array<int> kinetspec;
+extern rt::Array<int> idepend;
 // Rate constants as read and derived (reaction, term).
-inline rt::Array2<double> rckin0;
-inline rt::Array2<double> rckin;
+extern rt::Array2<double> rckin0;
+extern rt::Array2<double> rckin;
 // Activity exponent of species s in term k of reaction i, reack(i, s, k) (biogeo input).
-inline rt::Array3<double> reack;
+extern rt::Array3<double> reack;
 // Concentration of each reaction's species at the start of the step (equilibrium chemistry).
-inline rt::Array<double> cxalt;
+extern rt::Array<double> cxalt;
 // Coefficient of component m in kinetic reaction i, stoech(i, m); max(nkspec, nspeciesmob) rows.
-inline rt::Array2<double> stoech;
+extern rt::Array2<double> stoech;
 
 }  // namespace tnw::vr_data

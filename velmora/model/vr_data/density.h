@@ -30,6 +30,6 @@ inline double cmax = 0.0;
 inline double rho = 0.0;
 inline double c_l = 0.0;
 // Fluid density of every unknown in a density-dependent run (fluid properties).
-inline rt::Array<double> rhof;
+extern rt::Array<double> rhof;
 
 }  // namespace tnw::vr_data

@@ -13,7 +13,7 @@ inline double toldens_conc = 0.0;
 inline int maxitdens = 0;
 // Hydrostatic start of a variable-density run, with the concentration of each column (model file).
 inline bool vhydrostat = false;
-inline rt::Array<double> ci_hs;
+extern rt::Array<double> ci_hs;
 // The fluid viscosity is constant (model file).
 inline bool const_visc = false;
 // Linear expansion of density with temperature and solute mass fraction, and its constants (model file).
@@ -26,7 +26,7 @@ inline double beta_smf = 0.0;
 inline bool viscosity_salt_function = false;
 inline bool viscosity_function_poly = false;
 inline bool viscosity_function_exp = false;
-inline rt::Array<double> visc_coeff = rt::Array<double>(7);
+extern rt::Array<double> visc_coeff;
 inline double visc_expn = 0.0;
 // The ion-interaction brine density model is used, with its tolerance (model file).
 inline bool use_pitzer = false;
@@ -34,11 +34,11 @@ inline double pitzer_epsi = 0.0;
 // Concentration unit code of the density relations (model file).
 inline int conc_unit = 0;
 // Heads and concentrations of the last density iteration (density coupling).
-inline rt::Array<double> head_dens;
-inline rt::Array<double> conc_dens;
+extern rt::Array<double> head_dens;
+extern rt::Array<double> conc_dens;
 // Fluid viscosity of every unknown when it is not constant (fluid properties).
-inline rt::Array<double> viscf;
+extern rt::Array<double> viscf;
 // Fluid density of every unknown at the last accepted step (fluid properties).
-inline rt::Array<double> rhof_old;
+extern rt::Array<double> rhof_old;
 
 }  // namespace tnw::vr_data

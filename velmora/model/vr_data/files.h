@@ -6,7 +6,7 @@
 namespace tnw::vr_data {
 
 // Problem prefix that starts every model and output file name, up to 300 characters (prefix file).
-inline std::string prefix;
+extern std::string prefix;
 // Shared scratch file units and open status, taken and released by whoever reads a file.
 inline int itmp = 0;
 inline int itmp2 = 0;

@@ -11,18 +11,18 @@ namespace tnw::vr_data {
 // Snow depth at the start of the run (model file).
 inline double snow_depth_old = 0.0;
 // Porous-medium temperature of each node for the freezing model (freezing).
-inline rt::Array<double> temperature_pm;
+extern rt::Array<double> temperature_pm;
 // The atmospheric temperature comes from rasters, and the number of its times (model file).
 inline bool atm_temp_from_raster = false;
 inline int ntime_atm_temp = 0;
 // Start time of each atmospheric temperature period (model file).
-inline rt::Array<double> ton_atm_temp;
+extern rt::Array<double> ton_atm_temp;
 // Raster file (256 characters) of each period (model file).
-inline rt::Array<std::string> atm_temp_raster_fnames;
+extern rt::Array<std::string> atm_temp_raster_fnames;
 // Atmospheric temperature per period and surface node, -9999 until sampled (freezing).
-inline rt::Array2<double> atm_temp_timeseries;
+extern rt::Array2<double> atm_temp_timeseries;
 // Atmospheric temperature of each period in the table form (model file).
-inline rt::Array<double> atm_temp;
+extern rt::Array<double> atm_temp;
 // Thermal diffusivity, background, melting and freezing temperature, largest freezing depth (model file).
 inline double thermal_diff_pm = 0.0;
 inline double temperature_background = 0.0;
@@ -59,22 +59,22 @@ inline bool relax_salt_bc1 = false;
 inline bool heat_pump = false;
 // Temperature and coefficient of performance of each row of the heating table (model file).
 inline int ntcop_heat_size = 0;
-inline rt::Array<double> tcop_heat_t;
-inline rt::Array<double> tcop_heat_cop;
+extern rt::Array<double> tcop_heat_t;
+extern rt::Array<double> tcop_heat_cop;
 // Temperature and coefficient of performance of each row of the cooling table (model file).
 inline int ntcop_cool_size = 0;
-inline rt::Array<double> tcop_cool_t;
-inline rt::Array<double> tcop_cool_cop;
+extern rt::Array<double> tcop_cool_t;
+extern rt::Array<double> tcop_cool_cop;
 // Start, end and load of each heating-load period (model file).
 inline int heating_load_size = 0;
-inline rt::Array<double> ton_heating_load;
-inline rt::Array<double> toff_heating_load;
-inline rt::Array<double> q_heating_load;
+extern rt::Array<double> ton_heating_load;
+extern rt::Array<double> toff_heating_load;
+extern rt::Array<double> q_heating_load;
 // Start, end and load of each cooling-load period (model file).
 inline int cooling_load_size = 0;
-inline rt::Array<double> ton_cooling_load;
-inline rt::Array<double> toff_cooling_load;
-inline rt::Array<double> q_cooling_load;
+extern rt::Array<double> ton_cooling_load;
+extern rt::Array<double> toff_cooling_load;
+extern rt::Array<double> q_cooling_load;
 // Wells through which the heat pump takes in and returns water (model file).
 inline int iw_in_heat = 0;
 inline int iw_out_heat = 0;

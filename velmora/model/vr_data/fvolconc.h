@@ -13,14 +13,14 @@ namespace tnw::vr_data {
 inline int fvolconcthreshsz = 0;
 inline bool dofvolconcthresh = false;
 // Set names, 40 characters as read (model file).
-inline rt::Array<std::string> fvolconcthreshnames;
+extern rt::Array<std::string> fvolconcthreshnames;
 // Threshold of set j for mobile species s, fvolconcthresh(j, s) (model file).
-inline rt::Array2<double> fvolconcthresh;
+extern rt::Array2<double> fvolconcthresh;
 // Column j: bit set of the porous-medium nodes of set j (model file).
-inline rt::Array2<std::int32_t> fvolconcthreshchosen;
+extern rt::Array2<std::int32_t> fvolconcthreshchosen;
 // Fluid volume of each node, computed every step by the balance.
-inline rt::Array<double> vwaternodal;
+extern rt::Array<double> vwaternodal;
 // Unit of the file of set j and species s (output-file opening).
-inline rt::Array2<int> ifvolconc;
+extern rt::Array2<int> ifvolconc;
 
 }  // namespace tnw::vr_data

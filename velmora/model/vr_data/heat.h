@@ -9,10 +9,10 @@
 namespace tnw::vr_data {
 
 // Element porosity and conductivities in x, y, z of a run with reactive silica (model file).
-inline rt::Array<double> el_por;
-inline rt::Array<double> el_kxx;
-inline rt::Array<double> el_kyy;
-inline rt::Array<double> el_kzz;
+extern rt::Array<double> el_por;
+extern rt::Array<double> el_kxx;
+extern rt::Array<double> el_kyy;
+extern rt::Array<double> el_kzz;
 // Start from silica equilibrium; relax the first-type silica conditions (model file).
 inline bool initial_silica_equilibrium = false;
 inline bool relax_silica_bc1 = false;
@@ -40,7 +40,7 @@ inline bool initial_density_equilibrium = false;
 inline double rho_target = 0.0;
 // An initial nodal temperature profile is given, and the profile (model file).
 inline bool temperature_profile = false;
-inline rt::Array<double> init_temperature;
+extern rt::Array<double> init_temperature;
 // Thermal conductivity of the liquid and latent heat of fusion (model file).
 inline double k_l = 0.0;
 inline double latent_heat = 0.0;
@@ -65,85 +65,85 @@ inline bool atmospheric_bc = false;
 // input_type_* is true for the table form.
 inline bool input_type_t_a = false;
 inline int ntime_t_a = 0;
-inline rt::Array<double> t_a;
-inline rt::Array<double> amp_t_a;
-inline rt::Array<double> phase_t_a;
-inline rt::Array<double> per_t_a;
-inline rt::Array<double> ton_t_a;
-inline rt::Array<double> toff_t_a;
+extern rt::Array<double> t_a;
+extern rt::Array<double> amp_t_a;
+extern rt::Array<double> phase_t_a;
+extern rt::Array<double> per_t_a;
+extern rt::Array<double> ton_t_a;
+extern rt::Array<double> toff_t_a;
 // Air density periods (model file).
 inline int ntime_rho_a = 0;
-inline rt::Array<double> rho_a;
-inline rt::Array<double> ton_rho_a;
-inline rt::Array<double> toff_rho_a;
+extern rt::Array<double> rho_a;
+extern rt::Array<double> ton_rho_a;
+extern rt::Array<double> toff_rho_a;
 // Air pressure periods (model file).
 inline int ntime_p_a = 0;
-inline rt::Array<double> p_a;
-inline rt::Array<double> ton_p_a;
-inline rt::Array<double> toff_p_a;
+extern rt::Array<double> p_a;
+extern rt::Array<double> ton_p_a;
+extern rt::Array<double> toff_p_a;
 // Specific heat of air periods (model file).
 inline int ntime_c_a = 0;
-inline rt::Array<double> c_a;
-inline rt::Array<double> ton_c_a;
-inline rt::Array<double> toff_c_a;
+extern rt::Array<double> c_a;
+extern rt::Array<double> ton_c_a;
+extern rt::Array<double> toff_c_a;
 // Specific humidity of air periods (model file).
 inline int ntime_hum_a = 0;
-inline rt::Array<double> hum_a;
-inline rt::Array<double> ton_hum_a;
-inline rt::Array<double> toff_hum_a;
+extern rt::Array<double> hum_a;
+extern rt::Array<double> ton_hum_a;
+extern rt::Array<double> toff_hum_a;
 // Wind velocity periods, table or sinusoidal form (model file).
 inline bool input_type_v_wind = false;
 inline int ntime_v_wind = 0;
-inline rt::Array<double> v_wind;
-inline rt::Array<double> amp_v_wind;
-inline rt::Array<double> phase_v_wind;
-inline rt::Array<double> per_v_wind;
-inline rt::Array<double> ton_v_wind;
-inline rt::Array<double> toff_v_wind;
+extern rt::Array<double> v_wind;
+extern rt::Array<double> amp_v_wind;
+extern rt::Array<double> phase_v_wind;
+extern rt::Array<double> per_v_wind;
+extern rt::Array<double> ton_v_wind;
+extern rt::Array<double> toff_v_wind;
 // Latent heat of vapourisation periods (model file).
 inline int ntime_lat_vap = 0;
-inline rt::Array<double> lat_vap;
-inline rt::Array<double> ton_lat_vap;
-inline rt::Array<double> toff_lat_vap;
+extern rt::Array<double> lat_vap;
+extern rt::Array<double> ton_lat_vap;
+extern rt::Array<double> toff_lat_vap;
 // Soil-water suction at the surface periods (model file).
 inline int ntime_suct = 0;
-inline rt::Array<double> suct;
-inline rt::Array<double> ton_suct;
-inline rt::Array<double> toff_suct;
+extern rt::Array<double> suct;
+extern rt::Array<double> ton_suct;
+extern rt::Array<double> toff_suct;
 // Shortwave radiation periods, table or sinusoidal form (model file).
 inline bool input_type_jsn = false;
 inline int ntime_jsn = 0;
-inline rt::Array<double> jsn;
-inline rt::Array<double> amp_jsn;
-inline rt::Array<double> phase_jsn;
-inline rt::Array<double> per_jsn;
-inline rt::Array<double> ton_jsn;
-inline rt::Array<double> toff_jsn;
+extern rt::Array<double> jsn;
+extern rt::Array<double> amp_jsn;
+extern rt::Array<double> phase_jsn;
+extern rt::Array<double> per_jsn;
+extern rt::Array<double> ton_jsn;
+extern rt::Array<double> toff_jsn;
 // Shortwave radiation tables of chosen faces, and the table of each 2-D element, 0 = jsn (model file).
 inline int ntvjsn = 0;
-inline rt::Array<timevaluetablemod::TimeValueTable> tvjsn;
-inline rt::Array<int> tvjsnmap;
+extern rt::Array<timevaluetablemod::TimeValueTable> tvjsn;
+extern rt::Array<int> tvjsnmap;
 // Drag coefficient periods (model file).
 inline int ntime_drag = 0;
-inline rt::Array<double> drag;
-inline rt::Array<double> ton_drag;
-inline rt::Array<double> toff_drag;
+extern rt::Array<double> drag;
+extern rt::Array<double> ton_drag;
+extern rt::Array<double> toff_drag;
 // The user gives the net longwave radiation, and its periods (model file).
 inline bool user_netlong = false;
 inline int ntime_netlong = 0;
-inline rt::Array<double> netlong;
-inline rt::Array<double> ton_netlong;
-inline rt::Array<double> toff_netlong;
+extern rt::Array<double> netlong;
+extern rt::Array<double> ton_netlong;
+extern rt::Array<double> toff_netlong;
 // Cloud cover periods (model file).
 inline int ntime_cloud = 0;
-inline rt::Array<double> cloud;
-inline rt::Array<double> ton_cloud;
-inline rt::Array<double> toff_cloud;
+extern rt::Array<double> cloud;
+extern rt::Array<double> ton_cloud;
+extern rt::Array<double> toff_cloud;
 // Relative humidity periods (model file).
 inline int ntime_relhum = 0;
-inline rt::Array<double> relhum;
-inline rt::Array<double> ton_relhum;
-inline rt::Array<double> toff_relhum;
+extern rt::Array<double> relhum;
+extern rt::Array<double> ton_relhum;
+extern rt::Array<double> toff_relhum;
 // Constant rw and the radiation constant of the energy balance (model file).
 inline double rw = 0.0;
 inline double stefan = 0.0;
@@ -158,8 +158,8 @@ inline double wcomp = 0.0;
 inline double mcomp = 0.0;
 inline double tensn = 0.0;
 // Darcy flux of each 3-D element in x, y, z (flow balance).
-inline rt::Array<double> vx;
-inline rt::Array<double> vy;
-inline rt::Array<double> vz;
+extern rt::Array<double> vx;
+extern rt::Array<double> vy;
+extern rt::Array<double> vz;
 
 }  // namespace tnw::vr_data

@@ -19,15 +19,15 @@ inline bool zmod = false;
 inline int num_zmod_nodes = 0;
 inline int max_npanel_zmod = 0;
 // Node and interval count of entry i (model file).
-inline rt::Array<int> zmod_node;
-inline rt::Array<int> nintzmod;
+extern rt::Array<int> zmod_node;
+extern rt::Array<int> nintzmod;
 // Start, end and new elevation of interval j of entry i (model file).
-inline rt::Array2<double> tonzmod;
-inline rt::Array2<double> toffzmod;
-inline rt::Array2<double> znew;
+extern rt::Array2<double> tonzmod;
+extern rt::Array2<double> toffzmod;
+extern rt::Array2<double> znew;
 // Number and list of nodes whose specified head equals their elevation (model file).
 inline int ndc_elev = 0;
-inline rt::Array<int> hbc1_elev_nn;
+extern rt::Array<int> hbc1_elev_nn;
 
 // Number of permafrost elements (model file).
 inline int num_perm_elems = 0;
@@ -36,23 +36,23 @@ inline bool interpolate_permafrost = false;
 // Largest number of intervals of a permafrost element (model file).
 inline int max_npanel_perm = 0;
 // Frozen Kxx, Kyy, Kzz of every permafrost element (model file).
-inline rt::Array<double> perm_k = rt::Array<double>(3);
+extern rt::Array<double> perm_k;
 // Element and interval count of permafrost entry i (model file).
-inline rt::Array<int> jperm;
-inline rt::Array<int> nintperm;
+extern rt::Array<int> jperm;
+extern rt::Array<int> nintperm;
 // Unfrozen Kxx, Kyy, Kzz of entry i, (3, num_perm_elems) (model file).
-inline rt::Array2<double> perm_k_init;
+extern rt::Array2<double> perm_k_init;
 // Start and end of interval j of entry i, and whether the element is frozen in it (model file).
-inline rt::Array2<double> tonperm;
-inline rt::Array2<double> toffperm;
-inline rt::Array2<std::uint8_t> perm_flag;
+extern rt::Array2<double> tonperm;
+extern rt::Array2<double> toffperm;
+extern rt::Array2<std::uint8_t> perm_flag;
 // The 3-D element is frozen now (permafrost update).
-inline rt::Array<std::uint8_t> permafrost_3d_element;
+extern rt::Array<std::uint8_t> permafrost_3d_element;
 // Unfrozen porosity and effective diffusion coefficient of entry i (model file).
-inline rt::Array<double> perm_por_init;
-inline rt::Array<double> perm_dstar_init;
+extern rt::Array<double> perm_por_init;
+extern rt::Array<double> perm_dstar_init;
 // The fracture element is frozen now (permafrost update).
-inline rt::Array<std::uint8_t> permafrost_frac_element;
+extern rt::Array<std::uint8_t> permafrost_frac_element;
 // Frozen porosity and effective diffusion coefficient, each with its switch (model file).
 inline bool goperm_por = false;
 inline double perm_por = 0.0;
@@ -66,16 +66,16 @@ inline bool soil_frost_k_ratio = false;
 // Largest number of intervals of a soil-frost element (model file).
 inline int max_npanel_soilfrost = 0;
 // Element and interval count of soil-frost entry i (model file).
-inline rt::Array<int> jsoilfrost;
-inline rt::Array<int> nintsoilfrost;
+extern rt::Array<int> jsoilfrost;
+extern rt::Array<int> nintsoilfrost;
 // Start, end and conductivity of interval j of entry i (model file).
-inline rt::Array2<double> ton_soilfrost;
-inline rt::Array2<double> toff_soilfrost;
-inline rt::Array2<double> k_soilfrost;
+extern rt::Array2<double> ton_soilfrost;
+extern rt::Array2<double> toff_soilfrost;
+extern rt::Array2<double> k_soilfrost;
 // Initial Kxx, Kyy, Kzz of entry i (model file).
-inline rt::Array<double> soilfrost_kxx_init;
-inline rt::Array<double> soilfrost_kyy_init;
-inline rt::Array<double> soilfrost_kzz_init;
+extern rt::Array<double> soilfrost_kxx_init;
+extern rt::Array<double> soilfrost_kyy_init;
+extern rt::Array<double> soilfrost_kzz_init;
 
 // Time-dependent conductivity is given (model file).
 inline bool time_dependent_k = false;
@@ -84,18 +84,18 @@ inline int tvk_nzone = 0;
 inline int tvk_max_npanel = 0;
 inline int tvk_max_nelem = 0;
 // Panel and element count of zone z (model file).
-inline rt::Array<int> tvk_npanel;
-inline rt::Array<int> tvk_nelem;
+extern rt::Array<int> tvk_npanel;
+extern rt::Array<int> tvk_nelem;
 // Panel start times, (zones, tvk_max_npanel) (model file).
-inline rt::Array2<double> tvk_ton;
+extern rt::Array2<double> tvk_ton;
 // Element numbers, (zones, tvk_max_nelem) (model file).
-inline rt::Array2<int> tvk_elist;
+extern rt::Array2<int> tvk_elist;
 // Kx, Ky, Kz of listed element k in panel p of zone z, (zones, panels, elements) (model file).
-inline rt::Array3<double> tvk_kx;
-inline rt::Array3<double> tvk_ky;
-inline rt::Array3<double> tvk_kz;
+extern rt::Array3<double> tvk_kx;
+extern rt::Array3<double> tvk_ky;
+extern rt::Array3<double> tvk_kz;
 // Work time per element (conductivity update).
-inline rt::Array<double> tvk_ton_max;
+extern rt::Array<double> tvk_ton_max;
 
 // Conductivity reduction by impedance is given (model file).
 inline bool k_reduction_by_impedance = false;
@@ -104,23 +104,23 @@ inline int kred_nzone = 0;
 inline int kred_max_npanel = 0;
 inline int kred_max_nelem = 0;
 // Impedance factor and lower bound of the reduced conductivity of zone z (model file).
-inline rt::Array<double> kred_imped;
-inline rt::Array<double> kred_kmin;
+extern rt::Array<double> kred_imped;
+extern rt::Array<double> kred_kmin;
 // Time of the last update of zone z (conductivity update).
-inline rt::Array<double> kred_tupdate;
+extern rt::Array<double> kred_tupdate;
 // Panel and element count of zone z (model file).
-inline rt::Array<int> kred_npanel;
-inline rt::Array<int> kred_nelem;
+extern rt::Array<int> kred_npanel;
+extern rt::Array<int> kred_nelem;
 // Panel start and end times, (zones, kred_max_npanel) (model file).
-inline rt::Array2<double> kred_ton;
-inline rt::Array2<double> kred_toff;
+extern rt::Array2<double> kred_ton;
+extern rt::Array2<double> kred_toff;
 // Element numbers, (zones, kred_max_nelem) (model file).
-inline rt::Array2<int> kred_elist;
+extern rt::Array2<int> kred_elist;
 // Reduction factor of listed element k of zone z, 1 = none (conductivity update).
-inline rt::Array2<double> kred_factor;
+extern rt::Array2<double> kred_factor;
 
 // The mine plan (model file); held as its record type until the run-time plan type replaces it.
-inline mineplanbasemod::MinePlanBaseType mineplan;
+extern mineplanbasemod::MinePlanBaseType mineplan;
 // A mine plan with at least one feature is present (model file reader).
 inline bool domineplan = false;
 

@@ -13,37 +13,37 @@ inline bool saturated_wells = false;
 // Well unknowns of their own; well node count with shared unknowns (model reader)
 inline int wellnnshared = 0;
 // Porous-medium node of each well node (well node file)
-inline rt::Array<int> wellpmlink;
+extern rt::Array<int> wellpmlink;
 // Nodes per well element; stored only (well element file)
 inline int wellnln = 0;
 // Well zone of each well element (well element file)
-inline rt::Array<int> wellzonenum;
+extern rt::Array<int> wellzonenum;
 // Longitudinal velocity of each well element (flow balance)
-inline rt::Array<double> wellvlong;
+extern rt::Array<double> wellvlong;
 // Number of well zones (model file)
 inline int wellnzones = 0;
 // Well zone radii and dual-node coupling (model file)
-inline rt::Array<double> wellscreenradius;
+extern rt::Array<double> wellscreenradius;
 // Well zone radii and dual-node coupling (model file)
-inline rt::Array<double> wellcasingradius;
+extern rt::Array<double> wellcasingradius;
 // Well zone radii and dual-node coupling (model file)
-inline rt::Array<double> wellcplcond;
+extern rt::Array<double> wellcplcond;
 // Well zone radii and dual-node coupling (model file)
-inline rt::Array<double> wellcpllngth;
+extern rt::Array<double> wellcpllngth;
 // Well zone radii and dual-node coupling (model file)
-inline rt::Array<double> wellcpldispersivity;
+extern rt::Array<double> wellcpldispersivity;
 // The well is filled with porous material, by zone (model file)
-inline rt::Array<std::uint8_t> wellinfilled;
+extern rt::Array<std::uint8_t> wellinfilled;
 // Porous-medium zone of the infill; flow law by zone (model file)
-inline rt::Array<int> wellinfilledzone;
+extern rt::Array<int> wellinfilledzone;
 // Porous-medium zone of the infill; flow law by zone (model file)
-inline rt::Array<int> welltype;
+extern rt::Array<int> welltype;
 // Friction, Hazen-Williams coefficient and minimum head by well zone (model file)
-inline rt::Array<double> wellfrictn;
+extern rt::Array<double> wellfrictn;
 // Friction, Hazen-Williams coefficient and minimum head by well zone (model file)
-inline rt::Array<double> wellhwcoeff;
+extern rt::Array<double> wellhwcoeff;
 // Friction, Hazen-Williams coefficient and minimum head by well zone (model file)
-inline rt::Array<double> wellminhead;
+extern rt::Array<double> wellminhead;
 // Hazen-Williams unit factor; last zone wins (model file)
 inline double wellhwfactor = 0.0;
 // Lengths of the two well element lists (model file)
@@ -51,43 +51,43 @@ inline int num_well_elem = 0;
 // Lengths of the two well element lists (model file)
 inline int num_well_elem_f = 0;
 // Well (or tile) element lists; stored only (model file)
-inline rt::Array<int> jq_elem;
+extern rt::Array<int> jq_elem;
 // Well (or tile) element lists; stored only (model file)
-inline rt::Array<int> jq_elem_f;
+extern rt::Array<int> jq_elem_f;
 // Stored only (model file)
 inline bool saturated_tiles = false;
 // Tile unknowns of their own; tile node count with shared unknowns (model reader)
 inline int tilennshared = 0;
 // Porous-medium node of each tile node (tile node file)
-inline rt::Array<int> tilepmlink;
+extern rt::Array<int> tilepmlink;
 // Nodes per tile element; stored only (tile element file)
 inline int tilenln = 0;
 // Tile zone of each tile element (tile element file)
-inline rt::Array<int> tilezonenum;
+extern rt::Array<int> tilezonenum;
 // Longitudinal velocity of each tile element (flow balance)
-inline rt::Array<double> tilevlong;
+extern rt::Array<double> tilevlong;
 // Number of tile zones (model file)
 inline int tilenzones = 0;
 // Tile zone radii and dual-node coupling (model file)
-inline rt::Array<double> tilescreenradius;
+extern rt::Array<double> tilescreenradius;
 // Tile zone radii and dual-node coupling (model file)
-inline rt::Array<double> tilecasingradius;
+extern rt::Array<double> tilecasingradius;
 // Tile zone radii and dual-node coupling (model file)
-inline rt::Array<double> tilecplcond;
+extern rt::Array<double> tilecplcond;
 // Tile zone radii and dual-node coupling (model file)
-inline rt::Array<double> tilecpllngth;
+extern rt::Array<double> tilecpllngth;
 // The tile is filled with porous material, by zone (model file)
-inline rt::Array<std::uint8_t> tileinfilled;
+extern rt::Array<std::uint8_t> tileinfilled;
 // Porous-medium zone of the infill; flow law by zone (model file)
-inline rt::Array<int> tileinfilledzone;
+extern rt::Array<int> tileinfilledzone;
 // Porous-medium zone of the infill; flow law by zone (model file)
-inline rt::Array<int> tiletype;
+extern rt::Array<int> tiletype;
 // Friction, Hazen-Williams coefficient and minimum head by tile zone (model file)
-inline rt::Array<double> tilefrictn;
+extern rt::Array<double> tilefrictn;
 // Friction, Hazen-Williams coefficient and minimum head by tile zone (model file)
-inline rt::Array<double> tilehwcoeff;
+extern rt::Array<double> tilehwcoeff;
 // Friction, Hazen-Williams coefficient and minimum head by tile zone (model file)
-inline rt::Array<double> tileminhead;
+extern rt::Array<double> tileminhead;
 // Hazen-Williams unit factor of tiles; last zone wins (model file)
 inline double tilehwfactor = 0.0;
 // Length of the tile element list (model file)

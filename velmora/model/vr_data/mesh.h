@@ -9,11 +9,11 @@
 namespace tnw::vr_data {
 
 // Node coordinates (nn), filled by the mesh reader.
-inline rt::Array<double> x;
-inline rt::Array<double> y;
-inline rt::Array<double> z;
+extern rt::Array<double> x;
+extern rt::Array<double> y;
+extern rt::Array<double> z;
 // Node elevation (nn): the datum between head and pressure head; mesh reader.
-inline rt::Array<double> elev;
+extern rt::Array<double> elev;
 // The 3-D elements are 8-node blocks (mesh reader).
 inline bool blockel = false;
 // The model's vertical axis is y instead of z (model file).
@@ -25,13 +25,13 @@ inline int ne2d = 0;
 // Overland nodes with unknowns of their own (model file).
 inline int nnolf = 0;
 // x min, x max, y min, y max, z min, z max of the porous-medium mesh, set after the mesh is read.
-inline std::array<double, 6> meshaabb = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+extern std::array<double, 6> meshaabb;
 // Nodal volumes of each domain, by node number (compute_nodal_volumes).
-inline rt::Array<double> nodal_3d_volume;
-inline rt::Array<double> nodal_frac_volume;
-inline rt::Array<double> nodal_olf_volume;
-inline rt::Array<double> nodal_chan_volume;
-inline rt::Array<double> nodal_well_volume;
-inline rt::Array<double> nodal_tile_volume;
+extern rt::Array<double> nodal_3d_volume;
+extern rt::Array<double> nodal_frac_volume;
+extern rt::Array<double> nodal_olf_volume;
+extern rt::Array<double> nodal_chan_volume;
+extern rt::Array<double> nodal_well_volume;
+extern rt::Array<double> nodal_tile_volume;
 
 }  // namespace tnw::vr_data

@@ -12,15 +12,15 @@ namespace tnw::vr_data {
 // Number of title lines (model file)
 inline int ntit = 0;
 // Title lines, 60 characters each (model file)
-inline rt::Array<std::string> title;
+extern rt::Array<std::string> title;
 // Unit system of the model (model file)
-inline unitsystemmod::UnitSystem units;
+extern unitsystemmod::UnitSystem units;
 // The listing file goes to the null device (model file)
 inline bool lst_off = false;
 // Observation heads and concentrations also go to the parameter-estimation files (model file)
 inline bool pestfiles = false;
 // 1-D flux of each porous-medium node for the parameter-estimation files (model reader, nn)
-inline rt::Array<double> flux1d_pest;
+extern rt::Array<double> flux1d_pest;
 // Version of the channel critical-depth input; stored only (model file)
 inline int channel_critical_depth_version = 0;
 // Version of the nodal outlet flux input; stored only (model file)
@@ -62,21 +62,21 @@ inline int mass_balance_format = 0;
 // Digits of the output counter in result file names (model file)
 inline int outputtimeindexwidth = 4;
 // Balance line layout with one number field, 80 characters (model reader)
-inline std::string fmt1;
+extern std::string fmt1;
 // Balance line layout with two number fields, 80 characters (model reader)
-inline std::string fmt2;
+extern std::string fmt2;
 // Balance line layout with three number fields, 80 characters (model reader)
-inline std::string fmt3;
+extern std::string fmt3;
 // Sub-list balance line layout with three number fields, 80 characters (model reader)
-inline std::string fmt3_sublist;
+extern std::string fmt3_sublist;
 // Balance line layout of the outflow columns, 80 characters (model reader)
-inline std::string fmt_out_only;
+extern std::string fmt_out_only;
 // x of the grid lines of a block mesh (model file)
-inline rt::Array<double> xi;
+extern rt::Array<double> xi;
 // y of the grid lines of a block mesh (model file)
-inline rt::Array<double> yi;
+extern rt::Array<double> yi;
 // z of the grid lines of a block mesh (model file)
-inline rt::Array<double> zi;
+extern rt::Array<double> zi;
 // 3-D element matrices are formed on a tetrahedral split (model file)
 inline bool tetra = false;
 // Number of tetrahedra of the split or of a tetrahedral mesh (model file, mesh file)
@@ -110,19 +110,19 @@ inline double cnoise = 0.0;
 // Depth to the water table is interpolated in the nodal output (model file)
 inline bool interpdepth2gwt = false;
 // Preconsolidation head per porous-medium node (model file, compaction model)
-inline rt::Array<double> preconhead;
+extern rt::Array<double> preconhead;
 // Compaction per porous-medium node (flow solution)
-inline rt::Array<double> compaction;
+extern rt::Array<double> compaction;
 // Compaction rate per porous-medium node (flow solution)
-inline rt::Array<double> compdt;
+extern rt::Array<double> compdt;
 // Second compaction rate per porous-medium node (flow solution)
-inline rt::Array<double> compdt2;
+extern rt::Array<double> compdt2;
 // Interactive mode code (model file)
 inline int interactive_mode = 0;
 // Name of the outgoing signature file, 300 characters (model file)
-inline std::string signature_file_out;
+extern std::string signature_file_out;
 // Name of the incoming signature file, 300 characters (model file)
-inline std::string signature_file_in;
+extern std::string signature_file_in;
 // Temperature-dependent heat flow term of the 3-D flow assembly (model file)
 inline bool temp_heat_flow = false;
 // Time-step option code; stored only (model file)
@@ -154,8 +154,8 @@ inline int nx = 0;
 // Node counts of a structured grid in x and y (mesh file, replaced by the model file)
 inline int ny = 0;
 // Switching time of each zone file (model file)
-inline rt::Array<double> tv_pm_times;
+extern rt::Array<double> tv_pm_times;
 // Name of each zone file, 256 characters (model file)
-inline rt::Array<std::string> tv_pm_files;
+extern rt::Array<std::string> tv_pm_files;
 
 }  // namespace tnw::vr_data

@@ -19,28 +19,28 @@ inline bool tetramesh = false;
 // Finite-difference stencil instead of the full element coupling.
 inline bool finite_diff = false;
 // 3-D incidences: in(local node, element), porous-medium node numbers.
-inline rt::Array2<int> in;
+extern rt::Array2<int> in;
 
 // A dual continuum is present.
 inline bool dual_continuum = false;
 // Dual-continuum zone of each 3-D element (0: none).
-inline rt::Array<int> iprop_dual;
+extern rt::Array<int> iprop_dual;
 // Dual-continuum unknown of each porous-medium node.
-inline rt::Array<int> link_pm2d;
+extern rt::Array<int> link_pm2d;
 
 // Subsurface cut-off walls are present.
 inline bool cutoffwallpm = false;
 // Wall duplicate unknowns of each porous-medium node by wall side; column 1 <= 0: no duplicate.
-inline rt::Array2<int> linkpmwallnode;
+extern rt::Array2<int> linkpmwallnode;
 // Wall side of each 3-D element.
-inline rt::Array<int> linkpmwallelem;
+extern rt::Array<int> linkpmwallelem;
 // Leakage across subsurface walls couples each wall unknown to its porous-medium node.
 inline bool usewallleakage = false;
 // First and last subsurface wall unknown.
 inline int wallnodestartpm = 0;
 inline int wallnodeendpm = -1;
 // Porous-medium node duplicated by each wall unknown (position within the wall block).
-inline rt::Array<int> linkwallnodepm;
+extern rt::Array<int> linkwallnodepm;
 
 // Overland flow is simulated.
 inline bool overland_flow = false;
@@ -49,28 +49,28 @@ inline int olf_scheme = 0;
 // Number of overland elements.
 inline int nolfe = 0;
 // Overland incidences: inolf(1..4, element), porous-medium node numbers; node 4 is 0 on triangles.
-inline rt::Array2<int> inolf;
+extern rt::Array2<int> inolf;
 // Overland unknown of each porous-medium node (0: none).
-inline rt::Array<int> link_pm2olf;
+extern rt::Array<int> link_pm2olf;
 // Surface cut-off walls are present.
 inline bool olf_wall = false;
 // Overland unknown lies on a surface wall (4-byte logical, non-zero true), by unknown.
-inline rt::Array<int> is_wallnode;
+extern rt::Array<int> is_wallnode;
 // Wall duplicate of an overland unknown by wall element index: link_olf2wall(unknown, index).
-inline rt::Array2<int> link_olf2wall;
+extern rt::Array2<int> link_olf2wall;
 // Wall element index of each overland element.
-inline rt::Array<int> wallelemid;
+extern rt::Array<int> wallelemid;
 // 3-D element under each overland element.
-inline rt::Array<int> iolf_3d_elem_map;
+extern rt::Array<int> iolf_3d_elem_map;
 
 // 1: the fracture domain has unknowns of its own.
 inline int frac_scheme = 0;
 // Number of fracture elements.
 inline int nfe = 0;
 // Fracture incidences: inf(1..4, element), porous-medium node numbers; node 4 is 0 on triangles.
-inline rt::Array2<int> inf;
+extern rt::Array2<int> inf;
 // Fracture unknown of each porous-medium node.
-inline rt::Array<int> link_pm2frac;
+extern rt::Array<int> link_pm2frac;
 
 // 1: channels, wells and tile drains have unknowns of their own.
 inline int chancplscheme = 0;
@@ -81,12 +81,12 @@ inline int channe = 0;
 inline int wellne = 0;
 inline int tilene = 0;
 // Segment incidences (2, segments), porous-medium node numbers.
-inline rt::Array2<int> chanin;
-inline rt::Array2<int> wellin;
-inline rt::Array2<int> tilein;
+extern rt::Array2<int> chanin;
+extern rt::Array2<int> wellin;
+extern rt::Array2<int> tilein;
 // Channel, well and tile-drain unknown of each porous-medium node.
-inline rt::Array<int> pmchanlink;
-inline rt::Array<int> pmwelllink;
-inline rt::Array<int> pmtilelink;
+extern rt::Array<int> pmchanlink;
+extern rt::Array<int> pmwelllink;
+extern rt::Array<int> pmtilelink;
 
 }  // namespace tnw::vr_data

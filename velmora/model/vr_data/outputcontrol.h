@@ -8,9 +8,9 @@ namespace tnw::vr_data {
 
 // Link number 1..nbdlink of each boundary condition, 0 for a condition without a link file
 // (output-file opening).
-inline rt::Array<int> ibdindx;
+extern rt::Array<int> ibdindx;
 // Unit of each link file, by link number (output-file opening).
-inline rt::Array<int> ibdbal;
+extern rt::Array<int> ibdbal;
 // Number of boundary links, the "Flux nodal from outlet" conditions (output-file opening).
 inline int nbdlink = 0;
 

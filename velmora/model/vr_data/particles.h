@@ -42,8 +42,8 @@ struct particle {
 };
 
 // The settings and the particles (model file).
-inline trace tr;
-inline rt::Array<particle> ptc;
+extern trace tr;
+extern rt::Array<particle> ptc;
 // Each particle step is logged (model file).
 inline bool tracelogging = false;
 

@@ -8,8 +8,8 @@ namespace tnw::vr_data {
 // Number of porous-medium material zones (model file).
 inline int nzones_prop = 0;
 // Zone number of each 3-D element, and its copy before the last zonation update (model file).
-inline rt::Array<int> iprop;
-inline rt::Array<int> iprop_prev;
+extern rt::Array<int> iprop;
+extern rt::Array<int> iprop_prev;
 // Conductivity, porosity and specific storage are given per element (model file).
 inline bool k_variable = false;
 inline bool por_variable = false;

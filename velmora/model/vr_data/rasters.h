@@ -28,12 +28,12 @@ struct KTempRasterEntry {
 
 // The leaf-area index comes from the raster series tv_lai_et (model file).
 inline bool timevaryinglairaster = false;
-inline timerastertablemod::TimeRasterTable tv_lai_et;
+extern timerastertablemod::TimeRasterTable tv_lai_et;
 // Conductivity reduction entries; at least one exists (model file).
 inline int ntvktempraster = 0;
 inline bool time_varying_k_temp_raster = false;
-inline rt::Array<KTempRasterEntry> tvktempraster;
+extern rt::Array<KTempRasterEntry> tvktempraster;
 // Reduction factor of each 3-D element for the current step, 1 = none (model file, K update).
-inline rt::Array<double> tvktemprasterfactor;
+extern rt::Array<double> tvktemprasterfactor;
 
 }  // namespace tnw::vr_data

@@ -23,117 +23,117 @@ struct csvheadoutputtype {
 };
 
 // Element Peclet numbers in x, y, z and their second set (allocated with output_peclet).
-inline rt::Array<double> pecx;
-inline rt::Array<double> pecy;
-inline rt::Array<double> pecz;
-inline rt::Array<double> pecx2;
-inline rt::Array<double> pecy2;
-inline rt::Array<double> pecz2;
+extern rt::Array<double> pecx;
+extern rt::Array<double> pecy;
+extern rt::Array<double> pecz;
+extern rt::Array<double> pecx2;
+extern rt::Array<double> pecy2;
+extern rt::Array<double> pecz2;
 // Element saturations, new and old (flow balance).
-inline rt::Array<double> satpm;
-inline rt::Array<double> satpm_old;
+extern rt::Array<double> satpm;
+extern rt::Array<double> satpm_old;
 // Nodal saturations, new and old; nunk entries with cut-off walls, else nn (flow balance).
-inline rt::Array<double> satpm_nod;
-inline rt::Array<double> satpm_nod_old;
+extern rt::Array<double> satpm_nod;
+extern rt::Array<double> satpm_nod_old;
 // Element void volume and fluid volume of the porous medium (flow balance).
-inline rt::Array<double> elemental_3d_volume_voids;
-inline rt::Array<double> elemental_3d_volume;
+extern rt::Array<double> elemental_3d_volume_voids;
+extern rt::Array<double> elemental_3d_volume;
 // Nodal void volume of the porous medium (flow balance).
-inline rt::Array<double> nodal_3d_volume_voids;
+extern rt::Array<double> nodal_3d_volume_voids;
 // Volumetric water content of the porous-medium and dual-continuum nodes (flow balance).
-inline rt::Array<double> volwatercontentpm;
-inline rt::Array<double> volwatercontentdual;
+extern rt::Array<double> volwatercontentpm;
+extern rt::Array<double> volwatercontentdual;
 // Dual-continuum element Darcy fluxes (flow balance).
-inline rt::Array<double> vxd;
-inline rt::Array<double> vyd;
-inline rt::Array<double> vzd;
+extern rt::Array<double> vxd;
+extern rt::Array<double> vyd;
+extern rt::Array<double> vzd;
 // Dual-continuum element and nodal saturations, new and old (flow balance).
-inline rt::Array<double> satpmd;
-inline rt::Array<double> satpmd_old;
-inline rt::Array<double> satpmd_nod;
-inline rt::Array<double> satpmd_nod_old;
+extern rt::Array<double> satpmd;
+extern rt::Array<double> satpmd_old;
+extern rt::Array<double> satpmd_nod;
+extern rt::Array<double> satpmd_nod_old;
 // Right-hand side accumulated over the Newton iterations of a step (flow solution).
-inline rt::Array<double> cumulative_gb;
+extern rt::Array<double> cumulative_gb;
 
 // CSV head outputs (model file).
 inline int numcsvheadoutput = 0;
-inline rt::Array<csvheadoutputtype> csvheadoutput;
+extern rt::Array<csvheadoutputtype> csvheadoutput;
 // CSV flux outputs: labelled node lists (model file).
 inline int numcsvfluxoutput = 0;
-inline rt::Array<namedindexlistmod::NamedIndexList> csvfluxoutput;
+extern rt::Array<namedindexlistmod::NamedIndexList> csvfluxoutput;
 
 // Flux output node lists: text, binary and surface/subsurface exchange (model file).
 inline bool outfc = false;
 inline int noutfc = 0;
-inline rt::Array<int> ioutfc;
+extern rt::Array<int> ioutfc;
 inline bool boutfc = false;
 inline int nboutfc = 0;
-inline rt::Array<int> iboutfc;
+extern rt::Array<int> iboutfc;
 inline bool outfsg = false;
 inline int noutfsg = 0;
-inline rt::Array<int> ioutfsg;
+extern rt::Array<int> ioutfsg;
 
 // Fluid-volume flux slices are computed; their number (model file).
 inline bool flux_volume_calc = false;
 inline int n_fvol = 0;
 // Per node, 0 (slice set-up).
-inline rt::Array<int> fvol_node_is;
+extern rt::Array<int> fvol_node_is;
 // Slice names, 40 characters (model file).
-inline rt::Array<std::string> fvol_name;
+extern rt::Array<std::string> fvol_name;
 // The slice's flux is also split by element layer, by node sheet, 0 or 1 (model file).
-inline rt::Array<std::uint8_t> fvolbylayer;
-inline rt::Array<std::uint8_t> fvolbysheet;
+extern rt::Array<std::uint8_t> fvolbylayer;
+extern rt::Array<std::uint8_t> fvolbysheet;
 // First (:, 1) and last (:, 2) layer of each slice (model file).
-inline rt::Array2<int> fvollayers;
+extern rt::Array2<int> fvollayers;
 // Count and list (slice, k) of each slice's active nodes (model file).
-inline rt::Array<int> nfvol_anodes;
-inline rt::Array2<int> j_fvola;
+extern rt::Array<int> nfvol_anodes;
+extern rt::Array2<int> j_fvola;
 // Count and list (slice, k) of each slice's contributing nodes (model file).
-inline rt::Array<int> nfvol_cnodes;
-inline rt::Array2<int> j_fvolc;
+extern rt::Array<int> nfvol_cnodes;
+extern rt::Array2<int> j_fvolc;
 // Per slice, 0 (slice set-up).
-inline rt::Array<int> ifslice;
+extern rt::Array<int> ifslice;
 // Flux totals of each slice in seven columns, inflow and outflow (flow balance).
-inline rt::Array2<double> fluid_slice_mat;
-inline rt::Array2<double> fluid_slice_mat_neg;
+extern rt::Array2<double> fluid_slice_mat;
+extern rt::Array2<double> fluid_slice_mat_neg;
 // Active and contributing nodes of each slice as bit-set words (words, slice) (model file).
-inline rt::Array2<std::int32_t> fluid_slice_active;
-inline rt::Array2<std::int32_t> fluid_slice_contributing;
+extern rt::Array2<std::int32_t> fluid_slice_active;
+extern rt::Array2<std::int32_t> fluid_slice_contributing;
 // Flux of each slice by layer, inflow and outflow (flow balance).
-inline rt::Array2<double> fluid_slice_layer_pm;
-inline rt::Array2<double> fluid_slice_layer_pm_neg;
+extern rt::Array2<double> fluid_slice_layer_pm;
+extern rt::Array2<double> fluid_slice_layer_pm_neg;
 // Element of the classification mesh takes part in the slice balance, 0 or 1 (slice set-up).
-inline rt::Array<std::uint8_t> fvolelems;
+extern rt::Array<std::uint8_t> fvolelems;
 
 // Zoned flow mass balance per overland zone (model file).
 inline bool zoned_flow_mass_balance = false;
 // Counts of each zone's elements, nodes, surface elements and surface nodes (model file).
-inline rt::Array<int> n_elem_zoned_mbal;
-inline rt::Array<int> n_node_zoned_mbal;
-inline rt::Array<int> n_sur_elem_zoned_mbal;
-inline rt::Array<int> n_sur_node_zoned_mbal;
+extern rt::Array<int> n_elem_zoned_mbal;
+extern rt::Array<int> n_node_zoned_mbal;
+extern rt::Array<int> n_sur_elem_zoned_mbal;
+extern rt::Array<int> n_sur_node_zoned_mbal;
 // Largest counts over the zones (model file).
 inline int max_elem_zoned_mbal = 0;
 inline int max_node_zoned_mbal = 0;
 inline int max_sur_elem_zoned_mbal = 0;
 inline int max_sur_node_zoned_mbal = 0;
 // The lists (zone, entry) (model file).
-inline rt::Array2<int> elem_zoned_mbal;
-inline rt::Array2<int> node_zoned_mbal;
-inline rt::Array2<int> sur_elem_zoned_mbal;
-inline rt::Array2<int> sur_node_zoned_mbal;
+extern rt::Array2<int> elem_zoned_mbal;
+extern rt::Array2<int> node_zoned_mbal;
+extern rt::Array2<int> sur_elem_zoned_mbal;
+extern rt::Array2<int> sur_node_zoned_mbal;
 // Per zone, 0 (zoned balance).
-inline rt::Array<int> ifzbal;
+extern rt::Array<int> ifzbal;
 
 // Soil water balance with its depths (model file) and the storage above each depth (balance).
 inline bool soil_water_balance = false;
 inline int swb_ndepths = 0;
-inline rt::Array<double> swb_depths;
-inline rt::Array<double> stor_depth;
+extern rt::Array<double> swb_depths;
+extern rt::Array<double> stor_depth;
 
 // Fluid exchange by overland zone is reported (model file), its accumulator (flow balance).
 inline bool exchange_for_olf_zones = false;
-inline rt::Array<double> exchange_fluid_olfz;
+extern rt::Array<double> exchange_fluid_olfz;
 
 // First transport switches (model file): mass balance, cross terms, control volumes, no
 // advective inflow flux, concentration cut-offs below and above, reactive transport output.

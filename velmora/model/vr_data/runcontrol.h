@@ -13,7 +13,7 @@ inline int restart_sim = 0;
 // The colouring of the parallel ordering is read from color_input_file (parallelindx.dat).
 inline bool color_input = false;
 // Name of the colour input file, one subdomain number per unknown, 100 characters (parallelindx.dat).
-inline std::string color_input_file;
+extern std::string color_input_file;
 // Multicolour parallel ordering; true exactly when numthread >= 2 (run control derivation).
 inline bool multicolor = false;
 // Privatised per-thread factor rows; true exactly when numthread >= 2 (run control derivation).

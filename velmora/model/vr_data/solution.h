@@ -11,13 +11,13 @@ namespace tnw::vr_data {
 // The flow field is given by files (model file)
 inline bool specified_flow_field = false;
 // Head and velocity field files, 256 characters (model file)
-inline std::string flow_field_file;
+extern std::string flow_field_file;
 // Head and velocity field files, 256 characters (model file)
-inline std::string velocity_field_file;
+extern std::string velocity_field_file;
 // Initial heads come from a flow restart file (model file)
 inline bool krestar = false;
 // Flow restart file, 256 characters (model file)
-inline std::string flow_restart_file_name;
+extern std::string flow_restart_file_name;
 // Time weighting of the transport equations (model file)
 inline double twc = 0.0;
 // Peclet output, verbose warnings, transport solution check (model file)
@@ -103,8 +103,8 @@ inline bool writeinflcoeff = false;
 // Influence coefficients are written; thresholds are used (model file)
 inline bool useinflcoeffthreshold = false;
 // Influence-coefficient threshold table (model file)
-inline rt::Array2<double> inflcoeffthreshold;
+extern rt::Array2<double> inflcoeffthreshold;
 // Per-element pointer into the threshold table (model file)
-inline rt::Array<int> inflcoeffindptr;
+extern rt::Array<int> inflcoeffindptr;
 
 }  // namespace tnw::vr_data

@@ -10,17 +10,17 @@ namespace tnw::vr_data {
 // Capacity of the pattern (largest number of stored entries); first value of the array-size file.
 inline int nja = 0;
 // Row starts of the global pattern (nunk + 1); built by precondmod::setup_iaja.
-inline rt::Array<int> ia;
+extern rt::Array<int> ia;
 // Column of each stored entry (nja); 0 past the last used position.
-inline rt::Array<int> ja;
+extern rt::Array<int> ja;
 // Position of the diagonal of each row (nunk); equals ia(i) after the build.
-inline rt::Array<int> iadpiv;
+extern rt::Array<int> iadpiv;
 // Matrix values (nja), cleared and added into by every assembly; scaled in place before a solve.
-inline rt::Array<double> r;
+extern rt::Array<double> r;
 // Right-hand side (nunk), filled by every assembly; scaled in place before a solve.
-inline rt::Array<double> gb;
+extern rt::Array<double> gb;
 // Order in which the preconditioner analysis visits the unknowns (nunk); all 0 for natural order.
-inline rt::Array<int> lorder;
+extern rt::Array<int> lorder;
 
 // Scaling before factorisation: negative none, 0 row scaling, 1 symmetric scaling (model file).
 inline int symm = 0;

@@ -51,7 +51,7 @@ inline int kpsat = 0;
 inline bool wellsexist = false;
 inline bool tilesexist = false;
 // Species names, 50 characters each, 1..nsptot (model file).
-inline rt::Array<std::string> spname;
+extern rt::Array<std::string> spname;
 // Reactive-silica species, 0 = none (model file).
 inline int isilica = 0;
 // The travel-time analysis runs (model file).

@@ -27,12 +27,12 @@ inline double deltamax = 0.0;
 // New steps begun in the run; a repeated attempt does not count (begin of step).
 inline int ntstep = 0;
 // Target times 1..nts, strictly increasing, met exactly by the stepping (model file).
-inline rt::Array<double> target_time;
+extern rt::Array<double> target_time;
 inline int nts = 0;
 // Index of the target time aimed at (loop preparation, end of step).
 inline int ntloop_target = 0;
 // Output times 1..nts_out (model file).
-inline rt::Array<double> output_time;
+extern rt::Array<double> output_time;
 inline int nts_out = 0;
 // Index of the output time the step ends on, 0 when none (begin of step).
 inline int ntloop_output = 0;
@@ -63,8 +63,8 @@ inline bool outfc_stop_flag = false;
 inline bool tcontrol = false;
 // Time-varying maximum step: from time tvmaxtstepton(i) on, deltamax = tvmaxtstep(i) (model file).
 inline int tvnmaxtstep = 0;
-inline rt::Array<double> tvmaxtstepton;
-inline rt::Array<double> tvmaxtstep;
+extern rt::Array<double> tvmaxtstepton;
+extern rt::Array<double> tvmaxtstep;
 // Smallest and largest step multiplier (model file; run-time debug file).
 inline double dtfac_min = 0.0;
 inline double dtfac_max = 0.0;
@@ -93,8 +93,8 @@ inline int i_ds_max = 0;
 // Newton iterations of the step's flow solution (Newton loop).
 inline int nnri = 0;
 // Largest concentration change per mobile species and its unknown (transport).
-inline rt::Array<double> dc_max;
-inline rt::Array<int> i_dc_max;
+extern rt::Array<double> dc_max;
+extern rt::Array<int> i_dc_max;
 // Largest mass change and mass error of the step in per cent (transport balance).
 inline double dm_change_max = 0.0;
 inline double dm_error_max = 0.0;
@@ -108,7 +108,7 @@ inline double dh_allowed = 0.0;
 inline double dd_allowed = 0.0;
 inline double ds_allowed = 0.0;
 inline int nnri_allowed = 0;
-inline rt::Array<double> dc_allowed;
+extern rt::Array<double> dc_allowed;
 inline double dm_change_allowed = 0.0;
 inline double dm_error_allowed = 0.0;
 inline double dp_allowed = 0.0;
@@ -119,7 +119,7 @@ inline bool relative_conc_change = false;
 inline bool repeat_timestep_por = false;
 inline bool repeat_timestep_ap = false;
 // Rows of the step for the step-control file, four slots per row, and the slots filled (checks).
-inline rt::Array<double> tcontroldata;
+extern rt::Array<double> tcontroldata;
 inline int tcontroldatasz = 0;
 // The rows are collected and "o.adaptive_timestep_info.dat" is written (model file).
 inline bool runtimeinfo = false;
@@ -131,8 +131,8 @@ inline int itcontrol = 0;
 // Time output form 1, 2 or 3 and the run-time formats of the progress and target lines (model
 // file; run-time debug file).
 inline int time_format = 1;
-inline std::string tfmt2 = "(f6.2,3(f17.5),a)";
-inline std::string tfmt3 = "(a,f17.5,a,i6,a,i6,a)";
+extern std::string tfmt2;
+extern std::string tfmt3;
 
 // Flow case 1-5 and transport case 1-3 of the time loop (determine_time_case).
 inline int time_case_flow = 0;

@@ -11,13 +11,13 @@ inline int ntvtopo = 0;
 inline int tvtoponpanel = 0;
 inline int ntopond = 0;
 // First panel of each change; entry ntvtopo + 1 is one past the last panel (topography file).
-inline rt::Array<int> tvtopotonindx;
+extern rt::Array<int> tvtopotonindx;
 // First porous-medium node of the block that each change moves (topography file).
-inline rt::Array<int> pmtopondstr;
+extern rt::Array<int> pmtopondstr;
 // Time of each panel (topography file).
-inline rt::Array<double> tvtopoton;
+extern rt::Array<double> tvtopoton;
 // Elevation of node i of a change's block at panel p, tvtopoval(p, i) (topography file).
-inline rt::Array2<double> tvtopoval;
+extern rt::Array2<double> tvtopoval;
 // Smallest layer thickness the topography update keeps (topography file).
 inline double tvtopominlyrthick = 0.0;
 // The topography update also updates element zones, spaces layers evenly, keeps a fixed range

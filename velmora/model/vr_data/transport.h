@@ -13,20 +13,20 @@ inline int nsptot = 0;
 // Chemical species of the equilibrium chemistry (species file; replaced by the biogeochemistry input).
 inline int ncspec = 0;
 // Concentrations, species s at unknown i at (s - 1) * nunk + i (nunk * nsptot values).
-inline rt::Array<double> cnew;
-inline rt::Array<double> cold;
+extern rt::Array<double> cnew;
+extern rt::Array<double> cold;
 // Immobile-zone concentrations, laid out like cnew.
-inline rt::Array<double> cimnew;
-inline rt::Array<double> cimold;
+extern rt::Array<double> cimnew;
+extern rt::Array<double> cimold;
 // Colloid solid phase of the porous medium and of the dual continuum, (nn, nspeciesmob).
-inline rt::Array2<double> csolid;
-inline rt::Array2<double> csolid_old;
-inline rt::Array2<double> csolid_dual;
-inline rt::Array2<double> csolid_dual_old;
+extern rt::Array2<double> csolid;
+extern rt::Array2<double> csolid_old;
+extern rt::Array2<double> csolid_dual;
+extern rt::Array2<double> csolid_dual_old;
 // Mobile species is a colloid, 0 or 1 per mobile species (model file).
-inline rt::Array<std::uint8_t> is_colloid;
+extern rt::Array<std::uint8_t> is_colloid;
 // Species is the temperature species, 0 or 1 per species (model file).
-inline rt::Array<std::uint8_t> is_temperature;
+extern rt::Array<std::uint8_t> is_temperature;
 // Dual-porosity transport and isotope fractionation are simulated (model file).
 inline bool dual_porosity = false;
 inline bool isotope_fractionation = false;

@@ -39,18 +39,18 @@ inline int ntime_conv = 0;
 // Source functions are given (model file reader).
 inline bool convolute = false;
 // Per production element: (i, 1) element, (i, 2) source function (model file).
-inline rt::Array2<int> elemts_func;
+extern rt::Array2<int> elemts_func;
 // Per function f and point k: (f, 1, k) time, (f, 2, k) value (model file).
-inline rt::Array3<double> time_source;
+extern rt::Array3<double> time_source;
 // Interpolated values per production element and convolution step 0..ntime_conv (travel time).
-inline rt::Array2<double> pro_interp;
+extern rt::Array2<double> pro_interp;
 // Interpolated distribution per production element and step; the 3-D form (with a layer
 // extent nln) is used with travel_time_cdf (travel time).
-inline rt::Array2<double> pdf_interp;
-inline rt::Array3<double> pdf_interp3;
+extern rt::Array2<double> pdf_interp;
+extern rt::Array3<double> pdf_interp3;
 // Stored distribution, 10000 values per production element (and layer with travel_time_cdf).
-inline rt::Array2<double> pdf_sto;
-inline rt::Array3<double> pdf_sto3;
+extern rt::Array2<double> pdf_sto;
+extern rt::Array3<double> pdf_sto3;
 
 // Fixed units of the travel-time scratch files: production elements, distributions from cdf.
 inline constexpr int iunit_prodel = 994;

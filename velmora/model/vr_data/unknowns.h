@@ -9,21 +9,21 @@
 namespace tnw::vr_data {
 
 // Head change of each unknown in the last iteration (flow solution)
-inline rt::Array<double> delu;
+extern rt::Array<double> delu;
 // Per-unknown flags (set-up)
-inline rt::Array<std::uint8_t> ic;
+extern rt::Array<std::uint8_t> ic;
 // Per-unknown flags (set-up)
-inline rt::Array<std::uint8_t> inactnode;
+extern rt::Array<std::uint8_t> inactnode;
 // Per-unknown flags (set-up)
-inline rt::Array<std::uint8_t> fracnode;
+extern rt::Array<std::uint8_t> fracnode;
 // Per-unknown flags (set-up)
-inline rt::Array<std::uint8_t> olfnode;
+extern rt::Array<std::uint8_t> olfnode;
 // Per-unknown flags (set-up)
-inline rt::Array<std::uint8_t> wellnode;
+extern rt::Array<std::uint8_t> wellnode;
 // Newton flow-check accumulators per unknown (flow solution)
-inline rt::Array<double> n_flow_pos;
+extern rt::Array<double> n_flow_pos;
 // Newton flow-check accumulators per unknown (flow solution)
-inline rt::Array<double> n_vol;
+extern rt::Array<double> n_vol;
 // First and last porous-medium unknown (model reader)
 inline int pm_s = 0;
 // First and last porous-medium unknown (model reader)

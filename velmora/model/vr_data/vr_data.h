@@ -1,4 +1,10 @@
 // The global model state of the run: every area of it in one include.
+//
+// Scalars are inline variables with their initial values in the area headers. Arrays, texts and
+// objects are declared extern there and defined once in vr_data.cpp (in the order of their
+// headers): an inline object would be constructed, guarded and registered for destruction again
+// in every file that includes its header, which made each such file seconds slower to compile.
+// A new member of a class type gets both lines.
 #pragma once
 
 #include "velmora/model/vr_data/numbering.h"

@@ -15,40 +15,40 @@ inline int numwallnodepm = 0;
 // Number of wall sides (wall mesh file)
 inline int wallelemidmaxpm = 0;
 // Wall surface area per wall duplicate node (model file)
-inline rt::Array<double> wallssa;
+extern rt::Array<double> wallssa;
 // Wall conductivity and thickness per element (model file, wall tables)
-inline rt::Array<double> wallk;
+extern rt::Array<double> wallk;
 // Wall conductivity and thickness per element (model file, wall tables)
-inline rt::Array<double> wallthickness;
+extern rt::Array<double> wallthickness;
 // Leakage into and out of each porous-medium node across walls (flow balance)
-inline rt::Array<double> wallleakagein;
+extern rt::Array<double> wallleakagein;
 // Leakage into and out of each porous-medium node across walls (flow balance)
-inline rt::Array<double> wallleakageout;
+extern rt::Array<double> wallleakageout;
 // Rows of each zone's wall tables (model file)
-inline rt::Array<int> wallpstabsize;
+extern rt::Array<int> wallpstabsize;
 // Rows of each zone's wall tables (model file)
-inline rt::Array<int> wallsktabsize;
+extern rt::Array<int> wallsktabsize;
 // Wall constitutive tables (row, zone) (model file)
-inline rt::Array2<double> wallpstabp;
+extern rt::Array2<double> wallpstabp;
 // Wall constitutive tables (row, zone) (model file)
-inline rt::Array2<double> wallpstabs;
+extern rt::Array2<double> wallpstabs;
 // Wall constitutive tables (row, zone) (model file)
-inline rt::Array2<double> wallsktabs;
+extern rt::Array2<double> wallsktabs;
 // Wall constitutive tables (row, zone) (model file)
-inline rt::Array2<double> wallsktabk;
+extern rt::Array2<double> wallsktabk;
 // Number of named wall-leakage output sets (model file)
 inline int numwallleakageoutput = 0;
 // Element or node sets whose wall leakage is written (model file)
-inline rt::Array<namedindexlistmod::NamedIndexList> wallleakageoutput;
+extern rt::Array<namedindexlistmod::NamedIndexList> wallleakageoutput;
 // Number of time-varying wall conductivity tables (model file)
 inline int tvwallkcount = 0;
 // Time-varying wall conductivity tables (model file)
-inline rt::Array<timevaluetablemod::TimeValueTable> tvwallk;
+extern rt::Array<timevaluetablemod::TimeValueTable> tvwallk;
 // Start of each table's elements in tvwallkelem; entry k+1 one past its end (model file)
-inline rt::Array<int> tvwallkelemptr;
+extern rt::Array<int> tvwallkelemptr;
 // Elements driven by each wall table, table after table (model file)
-inline rt::Array<int> tvwallkelem;
+extern rt::Array<int> tvwallkelem;
 // Panel time of the wall table value last given to each element (model reader, per-step update)
-inline rt::Array<double> tvwallkbesttime;
+extern rt::Array<double> tvwallkbesttime;
 
 }  // namespace tnw::vr_data

@@ -16,16 +16,16 @@ inline bool overwriteelemkzonalonly = false;
 inline bool overwriteelemporzonalonly = false;
 inline bool overwriteelemstorzonalonly = false;
 // Bit sets over the elements: the element always takes its zone's value (model file).
-inline rt::Array<std::int32_t> kzonedmask;
-inline rt::Array<std::int32_t> porzonedmask;
-inline rt::Array<std::int32_t> storzonedmask;
+extern rt::Array<std::int32_t> kzonedmask;
+extern rt::Array<std::int32_t> porzonedmask;
+extern rt::Array<std::int32_t> storzonedmask;
 // Conductivity components of each zone, kzoned(zone, 1..3 or 1..6) (model file).
-inline rt::Array2<double> kzoned;
+extern rt::Array2<double> kzoned;
 // Element factor on the zone conductivities and on the zone porosity (model file).
-inline rt::Array<double> kscale;
-inline rt::Array<double> porscale;
+extern rt::Array<double> kscale;
+extern rt::Array<double> porscale;
 // Porosity and specific storage of each zone (model file).
-inline rt::Array<float> porzoned;
-inline rt::Array<double> storzoned;
+extern rt::Array<float> porzoned;
+extern rt::Array<double> storzoned;
 
 }  // namespace tnw::vr_data
