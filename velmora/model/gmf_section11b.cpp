@@ -504,8 +504,7 @@ void section11_sources_and_bc(Archive& ar) {
         if (ar.reading())
             read_biogeo_data();
         else
-            // The biogeochemistry records belong to their reader's own writer.
-            fatalerror("Writing the biogeochemistry records of the general model file is not supported.");
+            subwriters::biogeo();
     }
 }
 

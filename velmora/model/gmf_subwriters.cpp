@@ -8,6 +8,7 @@
 #include "tnwcommon/error/error.h"
 #include "velmora/control/vr_mod.h"
 #include "velmora/flow_interpreter/trackwateragemod.h"
+#include "velmora/flow_interpreter/trackwaterageoutputmod.h"
 #include "velmora/model/modelarchive.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/fluidvolumemod.h"
@@ -132,6 +133,12 @@ void zonedmprops() {
 void mbalolfareas() {
     Archive ar = out();
     ar.rec(vd::nareas_mb);
+    if (vd::nareas_mb < 1) return;
+    modelarchive::SideFile file(Direction::write, modelarchive::model_file_name("o.olf.ElemArea_MB"));
+    file.ar().rec(Texts{vd::areaid_mb, 40});
+    file.ar().rec(vd::layerstart_mb);
+    file.ar().rec(vd::layerend_mb);
+    file.ar().rec(vd::iselectarea_mb);
 }
 
 void polygontracking() {
@@ -147,12 +154,132 @@ void polygontracking() {
 }
 
 void waterage() {
+    namespace wa = trackwateragemod;
+    namespace wo = trackwaterageoutputmod;
     Archive ar = out();
-    ar.rec(trackwateragemod::trackwaterage);
-    // The further water-age records are written by the water-age analysis's own writer; this
-    // model writer covers models without water age.
-    if (trackwateragemod::trackwaterage)
-        fatalerror("Writing the water-age records of the general model file is not supported.");
+    ar.rec(wa::trackwaterage);
+    if (!wa::trackwaterage) return;
+    const int nunk = vd::nunk;
+    const int levels = wa::nsubtlevels.allocated() ? static_cast<int>(wa::nsubtlevels.size()) : 1;
+    // The largest allowed sub-step count gives back the same levels.
+    int maxsubtimesteps = levels >= 1 ? wa::nsubtlevels(levels) : 1;
+    ar.rec(wa::linearinterp);
+    ar.rec(maxsubtimesteps);
+    ar.rec(wa::minstoreabstol);
+    ar.rec(wa::minstorereltol);
+    ar.rec(wa::maxratiothresh);
+    ar.rec(wa::ratiocoeff);
+    // Every age as the initial field; the unknowns not advanced as fixed ages; no mask, since
+    // its effect is already in the ages and the flags.
+    rt::Array<double> ages(nunk);
+    ages.fill(0.0);
+    if (wa::ageold.allocated())
+        for (int u = 1; u <= nunk && u <= wa::ageold.size(); ++u) ages(u) = wa::ageold(u);
+    ar.rec(true);
+    ar.rec(ages);
+    auto fixed = [&](int u) { return wa::active.allocated() && u <= wa::active.size() && wa::active(u) == 0; };
+    int nfixed = 0;
+    for (int u = 1; u <= nunk; ++u) nfixed += fixed(u) ? 1 : 0;
+    ar.rec(nfixed);
+    for (int u = 1; u <= nunk; ++u)
+        if (fixed(u)) ar.rec(u, ages(u));
+    ar.rec(false);
+
+    ar.rec(wo::wateragemeannum);
+    if (wo::wateragemeannum > 0) {
+        ar.rec(Texts{wo::wateragemeanid, 40});
+        ar.rec(wo::wateragemeanchosen);
+    }
+    ar.rec(wo::wateragecvnum);
+    if (wo::wateragecvnum < 1) return;
+    ar.rec(modelarchive::logicals(wo::wateragecvlumptime));
+    ar.rec(Texts{wo::wateragecvid, 40});
+    ar.rec(wo::wateragecvmask);
+    ar.rec(wo::wateragecvobsnum);
+    if (wo::wateragecvobsnum < 1) return;
+    ar.rec(modelarchive::logicals(wo::wateragecvobslumptime));
+    ar.rec(Texts{wo::wateragecvobsid, 40});
+    ar.rec(wo::wateragecvobschosen);
+}
+
+namespace {
+
+void biogeoheader(Archive& ar) {
+    ar.rec(vd::biogeo_module, vd::chem_equil_module, vd::kinetic_module);
+    ar.rec(vd::napl_interaction);
+    ar.rec(vd::conversion);
+    ar.rec(vd::tolex, vd::maxiter);
+    for (int j = 1; j <= vd::nspeciesmob; ++j) ar.rec(vd::csatmax(j));
+}
+
+void biodegradation(Archive& ar) {
+    const int nr = vd::nreac, ns = vd::nspeciesmob;
+    ar.rec(vd::dmaxkap, vd::nreac, vd::calckap);
+    for (int i = 1; i <= nr; ++i) ar.rec(vd::bacterium(i), vd::growth(i) != 0, vd::vmax(i));
+    for (int j = 1; j <= ns; ++j) ar.rec(vd::bactspec(j) != 0);
+    for (int i = 1; i <= nr; ++i)
+        for (int j = 1; j <= ns; ++j) {
+            ar.rec(vd::yieldinit(i, j));
+            ar.rec(vd::dmonod(i, j));
+            ar.rec(vd::dinhibit(i, j));
+        }
+    ar.rec(vd::meth, vd::miter, vd::tol, vd::hdt, vd::hdtmax);
+}
+
+void equilibrium(Archive& ar) {
+    const int nc = vd::ncspec, nk = vd::nckomp, ne = vd::ncequa, ns = vd::nspeciesmob;
+    ar.rec(vd::ncspec, vd::nckomp, vd::ncequa);
+    ar.rec(Texts{vd::cname, 50});
+    ar.rec(vd::ioutspec_c);
+    ar.rec(vd::icharge);
+    {
+        // The initial chemistry file: one record per node and species, node-major.
+        modelarchive::SideFile file(Direction::write, modelarchive::model_file_name("o.chc"));
+        for (int i = 1; i <= vd::nn; ++i)
+            for (int s = 1; s <= nc; ++s) file.ar().rec(vd::chemc(static_cast<std::int64_t>(s - 1) * vd::nn + i));
+    }
+    ar.rec(Texts{vd::kname, 50});
+    for (int m = 1; m <= nk; ++m)
+        for (int j = 1; j <= ns; ++j) ar.rec(vd::compcompinit(m, j));
+    for (int j = 1; j <= ns; ++j)
+        for (int s = 1; s <= nc; ++s) ar.rec(vd::bspeccompinit(j, s));
+    for (int m = 1; m <= nk; ++m)
+        for (int s = 1; s <= nc; ++s) ar.rec(vd::akomp(m, s));
+    for (int e = 1; e <= ne; ++e) {
+        ar.rec(vd::rconst0(e), vd::dh0(e), vd::t0(e));
+        ar.rec(vd::disspec(e));
+        for (int s = 1; s <= nc; ++s) ar.rec(vd::areac(e, s));
+    }
+    ar.rec(vd::gwtemp);
+    ar.rec(vd::maxits, vd::tolf, vd::tolx);
+}
+
+void kinetic(Archive& ar) {
+    ar.rec(vd::nkspec, vd::maxkreac);
+    if (!vd::kinetic_module) return;
+    const int nr = vd::nkspec, nt = vd::maxkreac, nc = vd::ncspec, nk = vd::nckomp;
+    for (int i = 1; i <= nr; ++i) {
+        ar.rec(vd::kkomp(i), vd::kinetspec(i), vd::idepend(i));
+        for (int k = 1; k <= nt; ++k) {
+            ar.rec(vd::rckin0(i, k));
+            rt::RecordWriter w(vd::igen);
+            for (int s = 1; s <= nc; ++s) w.put(vd::reack(i, s, k));
+            w.end();
+        }
+        // The reader keeps the last of the records of a component; each repeats the coefficient.
+        for (int j = 1; j <= vd::nspeciesmob; ++j)
+            for (int m = 1; m <= nk; ++m) ar.rec(vd::stoech(i, m));
+    }
+}
+
+}  // namespace
+
+void biogeo() {
+    Archive ar = out();
+    biogeoheader(ar);
+    if (vd::biogeo_module) biodegradation(ar);
+    if (vd::chem_equil_module) equilibrium(ar);
+    kinetic(ar);
 }
 
 }  // namespace tnw::generalmodelfile::subwriters

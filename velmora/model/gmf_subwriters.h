@@ -15,11 +15,13 @@ void nodalmassstorage();
 void fluidvolumeconcthresh();
 // readzonedmprops.
 void zonedmprops();
-// readmbalolfareas: the area count (a model with areas also needs its area file).
+// readmbalolfareas: the area count and, when there are areas, the area file.
 void mbalolfareas();
 // polygontrackingmod::initpolygontracking.
 void polygontracking();
 // trackwateragemod::trackwaterageinit and trackwaterageoutputmod::trackwaterageoutputinit.
 void waterage();
+// read_biogeo_data, with the initial chemistry file.
+void biogeo();
 
 }  // namespace tnw::generalmodelfile::subwriters

@@ -25,6 +25,8 @@
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/control/vr_mod.h"
+#include "velmora/flow_interpreter/trackwateragemod.h"
+#include "velmora/flow_interpreter/trackwaterageoutputmod.h"
 #include "velmora/model/modelarchive.h"
 #include "velmora/model/vr_data/particles.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -530,6 +532,152 @@ void write_start_file() {
     std::ofstream("starts.txt") << "0.5, 0.5, 0.5, 1, 0.0\n0.2 0.3 0.4 2 1.0\n";
 }
 
+// ---- sub-readers: biogeochemistry, water age, mass-balance areas ----
+
+void before_biogeo() {
+    column_mesh(3);
+    vd::reactive_transport = true;
+    vd::nspeciesmob = 2;
+    vd::nobsw = 1;
+}
+
+// Every module on: two reactions' worth of tables kept small, two chemical species, one
+// component, one equilibrium reaction and one kinetic reaction of two terms.
+void state_biogeo() {
+    vd::biogeo_module = vd::chem_equil_module = vd::kinetic_module = true;
+    vd::napl_interaction = true;
+    vd::conversion = 1e-3, vd::tolex = 1e-8, vd::maxiter = 40;
+    set(vd::csatmax, {1.5, 2.5});
+    vd::dmaxkap = 0.1, vd::nreac = 1, vd::calckap = true;
+    set(vd::bacterium, {2});
+    set(vd::growth, {std::uint8_t{1}});
+    set(vd::vmax, {0.5});
+    set(vd::bactspec, {std::uint8_t{0}, std::uint8_t{1}});
+    vd::yieldinit.allocate(1, 2), vd::dmonod.allocate(1, 2), vd::dinhibit.allocate(1, 2);
+    vd::yieldinit(1, 2) = 0.3, vd::dmonod(1, 1) = 0.02, vd::dinhibit(1, 2) = 7.0;
+    vd::meth = 2, vd::miter = 50, vd::tol = 1e-6, vd::hdt = 0.01, vd::hdtmax = 1.0;
+    vd::ncspec = 2, vd::nckomp = 1, vd::ncequa = 1;
+    set(vd::cname, {std::string("Ca"), std::string("Cl")});
+    set(vd::ioutspec_c, {1, 0});
+    set(vd::icharge, {2, -1});
+    vd::chemc.allocate(vd::nn * 3);
+    for (int i = 1; i <= vd::nn * 2; ++i) vd::chemc(i) = 0.01 * i;
+    set(vd::kname, {std::string("Ca+2")});
+    vd::compcompinit.allocate(1, 2), vd::bspeccompinit.allocate(2, 2), vd::akomp.allocate(1, 2);
+    vd::compcompinit(1, 2) = 1.0, vd::bspeccompinit(2, 1) = 3.0, vd::akomp(1, 2) = -1.0;
+    set(vd::rconst0, {1e-4});
+    set(vd::dh0, {-12.0});
+    set(vd::t0, {298.15});
+    set(vd::disspec, {2});
+    vd::areac.allocate(1, 2);
+    vd::areac(1, 1) = 1;
+    vd::gwtemp = 285.0, vd::maxits = 30, vd::tolf = 1e-10, vd::tolx = 1e-12;
+    vd::nkspec = 1, vd::maxkreac = 2;
+    set(vd::kkomp, {1});
+    set(vd::kinetspec, {2});
+    set(vd::idepend, {0});
+    vd::rckin0.allocate(1, 2);
+    vd::rckin0(1, 2) = 4e-3;
+    vd::reack.allocate(1, 2, 2);
+    vd::reack(1, 2, 2) = 0.5;
+    vd::stoech.allocate(2, 1);
+    vd::stoech(1, 1) = -2.0;
+}
+
+void check_biogeo() {
+    EXPECT_TRUE(vd::kinetic_module);
+    EXPECT_TRUE(vd::napl_interaction);
+    EXPECT_DOUBLE_EQ(vd::csatmax(2), 2.5);
+    EXPECT_EQ(vd::growth(1), 1);
+    EXPECT_EQ(vd::bactspec(1), 0);
+    EXPECT_EQ(vd::bactspec(2), 1);
+    EXPECT_DOUBLE_EQ(vd::dinhibit(1, 2), 7.0);
+    EXPECT_EQ(vd::cname(2).substr(0, 2), "Cl");
+    EXPECT_EQ(vd::icharge(2), -1);
+    // The initial chemistry comes back from its own file, by species blocks of nn.
+    EXPECT_DOUBLE_EQ(vd::chemc(vd::nn + 3), 0.01 * (vd::nn + 3));
+    EXPECT_EQ(vd::chemc.size(), vd::nn * 3);
+    EXPECT_DOUBLE_EQ(vd::bspeccompinit(2, 1), 3.0);
+    EXPECT_EQ(vd::areac(1, 1), 1);
+    EXPECT_DOUBLE_EQ(vd::tolx, 1e-12);
+    EXPECT_DOUBLE_EQ(vd::reack(1, 2, 2), 0.5);
+    EXPECT_DOUBLE_EQ(vd::stoech(1, 1), -2.0);
+}
+
+// Ages of every unknown, two of them fixed, three sub-step levels, and every kind of output.
+void state_waterage() {
+    namespace wa = trackwateragemod;
+    namespace wo = trackwaterageoutputmod;
+    wa::trackwaterage = true;
+    wa::linearinterp = true;
+    set(wa::nsubtlevels, {1, 2, 4});
+    wa::minstoreabstol = 1e-9, wa::minstorereltol = 1e-3, wa::maxratiothresh = 0.9, wa::ratiocoeff = 2.0;
+    wa::ageold.allocate(vd::nunk);
+    for (int u = 1; u <= vd::nunk; ++u) wa::ageold(u) = 10.0 * u;
+    wa::active.allocate(vd::nunk);
+    wa::active.fill(1);
+    wa::active(3) = wa::active(11) = 0;
+    const int w = bitarraymod::bitarraysize(vd::nn);
+    wo::wateragemeannum = 1;
+    set(wo::wateragemeanid, {std::string("well field")});
+    wo::wateragemeanchosen.allocate(w, 1);
+    bitarraymod::bitarrayset2(bitarraymod::BitWords(wo::wateragemeanchosen.column(1), w), 5);
+    wo::wateragecvnum = 2;
+    set(wo::wateragecvid, {std::string("upper"), std::string("lower")});
+    set(wo::wateragecvlumptime, {std::uint8_t{1}, std::uint8_t{0}});
+    wo::wateragecvmask.allocate(vd::nn);
+    wo::wateragecvmask(1) = 1, wo::wateragecvmask(2) = -1, wo::wateragecvmask(9) = 2;
+    wo::wateragecvobsnum = 1;
+    set(wo::wateragecvobsid, {std::string("report")});
+    set(wo::wateragecvobslumptime, {std::uint8_t{1}});
+    wo::wateragecvobschosen.allocate(w, 1);
+    bitarraymod::bitarrayset2(bitarraymod::BitWords(wo::wateragecvobschosen.column(1), w), 12);
+}
+
+void check_waterage() {
+    namespace wa = trackwateragemod;
+    namespace wo = trackwaterageoutputmod;
+    ASSERT_TRUE(wa::trackwaterage);
+    EXPECT_TRUE(wa::linearinterp);
+    EXPECT_EQ(wa::nsubtlevels.size(), 3);
+    EXPECT_DOUBLE_EQ(wa::ratiocoeff, 2.0);
+    EXPECT_DOUBLE_EQ(wa::agenew(7), 70.0);
+    EXPECT_DOUBLE_EQ(wa::ageold(11), 110.0);
+    EXPECT_EQ(wa::active(3), 0);
+    EXPECT_EQ(wa::active(4), 1);
+    EXPECT_EQ(wa::active(11), 0);
+    const int w = bitarraymod::bitarraysize(vd::nn);
+    EXPECT_TRUE(bitarraymod::bitarraytest(bitarraymod::BitWords(wo::wateragemeanchosen.column(1), w), 5));
+    EXPECT_EQ(wo::wateragecvid(2).substr(0, 5), "lower");
+    EXPECT_EQ(wo::wateragecvlumptime(1), 1);
+    EXPECT_EQ(wo::wateragecvlumptime(2), 0);
+    EXPECT_EQ(wo::wateragecvmask(2), -1);
+    EXPECT_TRUE(bitarraymod::bitarraytest(bitarraymod::BitWords(wo::wateragecvobschosen.column(1), w), 12));
+}
+
+// Two areas over the single surface element; the element belongs to the first only.
+void state_mbalareas() {
+    vd::nareas_mb = 2;
+    set(vd::areaid_mb, {std::string("north"), std::string("south")});
+    set(vd::layerstart_mb, {1, 2});
+    set(vd::layerend_mb, {2, 2});
+    const int w = bitarraymod::bitarraysize(vd::ne2d);
+    vd::iselectarea_mb.allocate(w, 2);
+    bitarraymod::bitarrayset2(bitarraymod::BitWords(vd::iselectarea_mb.column(1), w), 1);
+}
+
+void check_mbalareas() {
+    EXPECT_TRUE(vd::gomassbalanceselectarea);
+    EXPECT_EQ(vd::areaid_mb(2).substr(0, 5), "south");
+    EXPECT_EQ(vd::layerstart_mb(2), 2);
+    const int wns = bitarraymod::bitarraysize(vd::nn / vd::nz);
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_TRUE(bitarraymod::bitarraytest(bitarraymod::BitWords(vd::activenodes_mb.column(1), wns), n));
+        EXPECT_FALSE(bitarraymod::bitarraytest(bitarraymod::BitWords(vd::activenodes_mb.column(2), wns), n));
+    }
+    EXPECT_EQ(vd::activeelems_mb(1), 1);
+}
+
 const Case cases[] = {
     {"Section9AllOff",
      generalmodelfile::section9,
@@ -663,6 +811,10 @@ const Case cases[] = {
      state12,
      check12,
      {"o.pm.WV_ElemArea", "o.olf.WV_ElemArea"}},
+    {"Section11Biogeochemistry", generalmodelfile::section11, before_biogeo, state_biogeo, check_biogeo, {"o.chc"}},
+    {"Section12WaterAgeWithOutputs", generalmodelfile::section12, before12, state_waterage, check_waterage, {}},
+    {"Section12MassBalanceAreas", generalmodelfile::section12, before12, state_mbalareas, check_mbalareas,
+     {"o.olf.ElemArea_MB"}},
 };
 
 class Sections9to12 : public ::testing::TestWithParam<Case> {};
