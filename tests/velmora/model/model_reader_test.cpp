@@ -3,22 +3,31 @@
 // general model file.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "rt/text.h"
 #include "support/childprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
+#include "tnwcommon/bitarray/bitarraymod.h"
+#include "velmora/flow_interpreter/trackwateragemod.h"
+#include "velmora/flow_interpreter/trackwaterageoutputmod.h"
 #include "velmora/model/generalmodelfile.h"
 #include "velmora/model/modelfiles.h"
 #include "velmora/model/read_velmora_files.h"
 #include "velmora/model/readerstate.h"
+#include "velmora/model/vr_data/particles.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/interpolatedobspoint.h"
+#include "velmora/transport/nodalmassstoragemod.h"
+#include "velmora/transport/temperatureprofile1dmod.h"
 
 namespace tnw {
 namespace {
@@ -51,6 +60,8 @@ void read_model(const std::string& prefix = "a") {
 struct Case {
     const char* name;
     std::function<void()> build;
+    // A side file the case must have written and read (besides the mesh and the general file).
+    const char* side_file = nullptr;
 };
 
 std::function<void()> model(const std::function<void()>& setup) {
@@ -58,6 +69,311 @@ std::function<void()> model(const std::function<void()>& setup) {
         setup();
         testing::write_model();
     };
+}
+
+// A model whose later sections are set on the finished state: setup builds the mesh and domains,
+// later fills the state of sections 5 to 12 before the files are written.
+std::function<void()> model(const std::function<void()>& setup, const std::function<void()>& later) {
+    return [setup, later] {
+        setup();
+        testing::finish_model();
+        later();
+        testing::write_model_files();
+    };
+}
+
+template <class T>
+void set(rt::Array<T>& a, std::vector<T> v) {
+    a.allocate(static_cast<std::int64_t>(v.size()));
+    for (std::size_t i = 0; i < v.size(); ++i) a(static_cast<std::int64_t>(i) + 1) = v[i];
+}
+
+// Two mobile species over two zones (a temperature species among them): dispersion, a decay
+// chain, linear, Freundlich and Langmuir sorption, immobile porosity and Kd scaling.
+void species_two_zones() {
+    vd::max_sum_nbc1 = 4, vd::max_nbc1_conc = 2;
+    vd::max_sum_nbcmf = 3, vd::max_nbc2_mflux = 2;
+    vd::max_sum_nbc3 = 2, vd::max_nbc3_conc = 1;
+    vd::itemperature = 2, vd::rand_conc_seed = 17, vd::irelconc = 1;
+    vd::rho = 1000.0, vd::rhomax = 1100.0;
+    vd::al.allocate(2), vd::at.allocate(2), vd::atv.allocate(2), vd::tort.allocate(2), vd::bdens.allocate(2);
+    vd::xkk.allocate(2), vd::alphak.allocate(2), vd::xkxw.allocate(2), vd::tortratio.allocate(2, 2);
+    for (int z = 1; z <= 2; ++z) {
+        vd::al(z) = z, vd::at(z) = 0.1 * z, vd::atv(z) = 0.01 * z, vd::tort(z) = 0.5;
+        vd::tortratio(z, 1) = 1.0, vd::tortratio(z, 2) = 0.5, vd::bdens(z) = 1600.0 + z;
+        vd::xkk(z) = 1, vd::alphak(z) = 2, vd::xkxw(z) = 3;
+    }
+    set(vd::porim, {0.1, 0.2});
+    set(vd::dmtc, {1e-3, 2e-3});
+    vd::nspeciesmob = 2, vd::nsptot = 2, vd::ncspec = 1;
+    vd::spname.allocate(2);
+    vd::spname(1) = "tracer", vd::spname(2) = "heat";
+    set(vd::is_temperature, {std::uint8_t{0}, std::uint8_t{1}});
+    set(vd::affects_fluid_props, {std::uint8_t{1}, std::uint8_t{0}});
+    set(vd::diffrac, {1e-9, 2e-9});
+    vd::clambda.allocate(2, 2);
+    vd::clambda(1, 2) = 0.01;
+    set(vd::npa, {0, 1});
+    vd::kparen.allocate(2, 2), vd::aparen.allocate(2, 2);
+    vd::kparen(2, 1) = 1, vd::aparen(2, 1) = 0.5;
+    vd::ibat = 1;
+    vd::dkd.allocate(2, 2);
+    vd::dkd(1, 1) = 0.2;
+    vd::freundlich_coeff.allocate(2, 2), vd::freundlich_exp.allocate(2, 2);
+    vd::freundlich_coeff(1, 1) = 0.3, vd::freundlich_exp(1, 1) = 0.9;
+    vd::langmuir_capacity.allocate(2, 2), vd::langmuir_affinity.allocate(2, 2);
+    vd::langmuir_capacity(2, 1) = 4.0;
+    set(vd::do_dstar, {std::uint8_t{1}, std::uint8_t{0}});
+    vd::dstarx.allocate(2, 2), vd::dstary.allocate(2, 2), vd::dstarz.allocate(2, 2);
+    vd::dstarx(1, 2) = 3e-10;
+    set(vd::root_uptake_partition, {0.0, 1.0});
+    vd::max_nkdsc = 2;
+    set(vd::nkdsc, {2, 0});
+    set(vd::kd_scaling_species, {2, 0});
+    vd::kd_scaling_c.allocate(2, 2), vd::kd_scale.allocate(2, 2);
+    vd::kd_scaling_c(1, 2) = 1.0, vd::kd_scale(1, 1) = 1.0, vd::kd_scale(1, 2) = 0.5;
+    set(vd::kd2rf_frac, {std::uint8_t{1}, std::uint8_t{0}});
+    set(vd::dc_allowed, {0.1, 0.2});
+    solute_temp_profile.n = 2;
+    set(solute_temp_profile.times, {0.0, 10.0});
+    set(solute_temp_profile.temps, {5.0, 15.0});
+    solute_temp_profile.alpha = 1e-6, solute_temp_profile.depth = 10.0, solute_temp_profile.t0 = 8.0;
+    solute_temp_profile.m = 3;
+}
+
+// Zero- and first-order sources, initial concentrations and one zone of each condition type:
+// first type from another run, second type with an inflow temperature, third type on a face.
+void transport_conditions() {
+    vd::nunk = vd::nn;  // the reader counts the unknowns; these models have only the porous medium
+    vd::mass_bc0.allocate(2, 1, 2);
+    vd::partition_coeff_bc0.allocate(2, 1, 2);
+    vd::partition_coeff_bc0.fill(-1.0);
+    vd::ton_bc0.allocate(2, 1), vd::toff_bc0.allocate(2, 1);
+    set(vd::zoned_zero_source, {std::uint8_t{1}, std::uint8_t{0}});
+    set(vd::npanels_bc0, {1, 0});
+    vd::toff_bc0(1, 1) = 5.0, vd::mass_bc0(1, 1, 1) = 2.5, vd::mass_bc0(1, 1, 2) = 3.5;
+    set(vd::sat_thresh_bc0, {0.1, 0.2});
+    vd::first_order_source_term = true;
+    vd::max_npanel_bc_fost = 1;
+    set(vd::zoned_first_source, {std::uint8_t{0}, std::uint8_t{1}});
+    set(vd::npanels_bc_fost, {0, 1});
+    vd::ton_bc_fost.allocate(2, 1), vd::toff_bc_fost.allocate(2, 1);
+    vd::cmax_bc_fost.allocate(2, 1, 2), vd::kmt.allocate(2, 1, 2);
+    vd::toff_bc_fost(2, 1) = 9.0, vd::cmax_bc_fost(2, 1, 1) = 1.0, vd::kmt(2, 1, 2) = 0.7;
+    vd::cold.allocate(vd::nunk * 2);
+    for (int k = 1; k <= vd::nunk * 2; ++k) vd::cold(k) = 0.5 * k;
+    vd::restolc = 1e-8, vd::isolv_infoc = 1, vd::upstrvel = true, vd::almax = 0.1, vd::gammax = 0.3;
+    vd::flux_limiter = true, vd::maxiter_flim = 7, vd::resmax_flim = 1e-5;
+    vd::nbc1tot = 3, vd::nbc1_zones = 1;
+    set(vd::nbc1_init, {std::uint8_t{1}});
+    set(vd::nbc1_tnw, {std::uint8_t{1}});
+    set(vd::nbc1_mapping_file, {std::string("map.txt")});
+    set(vd::nbc1_cdata_file, {std::string("conc.dat")});
+    set(vd::nbc1_outnode_set, {std::string("outnodes")});
+    set(vd::nbc1_cout_file, {std::string("cout.dat")});
+    vd::rand_conc_used = true, vd::c_sat = 2.0, vd::c_ref = 1.0, vd::c_rand_percent = 0.1;
+    set(vd::nbc1, {3});
+    set(vd::node_bc1, {1, 2, 3, 0});
+    set(vd::nbc1_conc, {1});
+    vd::ton_bc1.allocate(1, 2, 2), vd::toff_bc1.allocate(1, 2, 2), vd::conc_bc1.allocate(1, 2, 2);
+    vd::toff_bc1(1, 1, 1) = 4.0, vd::conc_bc1(1, 1, 1) = 1.0, vd::conc_bc1(1, 1, 2) = 20.0;
+    vd::icc.allocate(vd::nunk);
+    vd::icc(1) = vd::icc(2) = vd::icc(3) = 1;
+    vd::nbc2tot = 2, vd::nbc2_zones = 1;
+    set(vd::nbcmf, {2});
+    set(vd::node_bc2, {11, 12, 0});
+    set(vd::mflux_norm, {0.5, 0.5, 0.0});
+    set(vd::nbc2_mflux, {1});
+    for (auto* a : {&vd::ton_bc2, &vd::toff_bc2, &vd::mflux_bc2, &vd::mflux_temp}) a->allocate(1, 2, 2);
+    vd::mflux_bc2(1, 1, 1) = 0.25, vd::mflux_temp(1, 1, 2) = 12.0;
+    vd::nbc3tot = 1, vd::nbc3_zones = 1;
+    set(vd::nbc3, {1});
+    set(vd::giveflux, {std::uint8_t{0}});
+    set(vd::flushing, {std::uint8_t{1}});
+    set(vd::iel_bc3, {2, 0});
+    set(vd::iface_bc3, {6, 0});
+    set(vd::nbc3_conc, {1});
+    set(vd::nbc3_case, {4});
+    vd::ton_bc3.allocate(1, 1, 2), vd::toff_bc3.allocate(1, 1, 2), vd::conc_bc3.allocate(1, 1, 2);
+    vd::conc_bc3(1, 1, 2) = 30.0;
+    vd::type3.allocate(vd::nunk);
+    vd::type3(12) = 1;
+    nodalmassstoragemod::nodalmsobscount = 1;
+    nodalmassstoragemod::nodalms.allocate(1);
+    rt::Array<int> nodes;
+    set(nodes, {2, 3});
+    nodalmassstoragemod::nodalms(1).init(nodes, "storage set", 2);
+    vd::kgrid = 2;
+}
+
+// Water-table observations, two observation wells (one without nodes), an interpolated point
+// and two hydrographs.
+void observations_and_hydrographs() {
+    vd::max_nn_obsw = 3;
+    vd::watertableobscount = 2;
+    set(vd::watertableobsnames, {std::string("wt one"), std::string("wt two")});
+    set(vd::watertableobsnodes, {19, 23});
+    vd::obs_wells = true;
+    vd::nobsw = 2;
+    vd::nntot_obsw = 3;
+    set(vd::nn_obsw, {3, 0});
+    vd::jobs.allocate(2, 3);
+    vd::jobs(1, 1) = 1, vd::jobs(1, 2) = 10, vd::jobs(1, 3) = 19;
+    set(vd::obs_well_name, {std::string("well A"), std::string("well B")});
+    interpolatedobspoint::nobs = 1;
+    interpolatedobspoint::points.allocate(1);
+    interpolatedobspoint::points(1).name = "point";
+    interpolatedobspoint::points(1).element = 2;
+    interpolatedobspoint::points(1).x = 0.5, interpolatedobspoint::points(1).zsurf = 2.0;
+    vd::hydrograph = true;
+    vd::nhyd = 2;
+    vd::nnhyd = 2;
+    set(vd::label_hyd, {std::string("outlet"), std::string("field")});
+    set(vd::nnlist_hyd, {2, 1});
+    vd::hydlist.allocate(2, 2);
+    vd::hydlist(1, 1) = 19, vd::hydlist(1, 2) = 20, vd::hydlist(2, 1) = 27;
+    vd::hydgrf_node_is.allocate(vd::nn);
+    vd::hydgrf_node_is(19) = 1;
+    vd::go_spatial_hgrf_info = true;
+}
+
+// Backward particle tracking from a start file, and water ages of every unknown with outputs.
+void particles_and_water_age() {
+    vd::nunk = vd::nn;
+    std::ofstream("starts.txt") << "0.5, 0.5, 0.5, 1, 0.0\n0.2 0.3 0.4 2 1.0\n";
+    vd::do_trace_particle = true;
+    vd::backward_trace_particle = true;
+    trace_particle::tr.maxtrace = 100;
+    trace_particle::tr.tracetime = 50.0;
+    trace_particle::tr.nouttimes = 2;
+    set(trace_particle::tr.outtimes, {10.0, 20.0});
+    trace_particle::tr.ninit = 1;
+    trace_particle::tr.init.allocate(1);
+    trace_particle::tr.init(1).init("starts.txt", 1);
+    trace_particle::tr.init(1).count = 2;
+    set(trace_particle::tr.init(1).values, {0.0, 0.0});
+    trace_particle::tr.nwritten = 2, trace_particle::tr.maxreflections = 9;
+    namespace wa = trackwateragemod;
+    namespace wo = trackwaterageoutputmod;
+    wa::trackwaterage = true;
+    wa::linearinterp = true;
+    set(wa::nsubtlevels, {1, 2, 4});
+    wa::minstoreabstol = 1e-9, wa::minstorereltol = 1e-3, wa::maxratiothresh = 0.9, wa::ratiocoeff = 2.0;
+    wa::ageold.allocate(vd::nunk);
+    for (int u = 1; u <= vd::nunk; ++u) wa::ageold(u) = 10.0 * u;
+    wa::active.allocate(vd::nunk);
+    wa::active.fill(1);
+    wa::active(3) = wa::active(11) = 0;
+    const int w = bitarraymod::bitarraysize(vd::nn);
+    wo::wateragemeannum = 1;
+    set(wo::wateragemeanid, {std::string("well field")});
+    wo::wateragemeanchosen.allocate(w, 1);
+    bitarraymod::bitarrayset2(bitarraymod::BitWords(wo::wateragemeanchosen.column(1), w), 5);
+    wo::wateragecvnum = 2;
+    set(wo::wateragecvid, {std::string("upper"), std::string("lower")});
+    set(wo::wateragecvlumptime, {std::uint8_t{1}, std::uint8_t{0}});
+    wo::wateragecvmask.allocate(vd::nn);
+    wo::wateragecvmask(1) = 1, wo::wateragecvmask(2) = -1, wo::wateragecvmask(9) = 2;
+    wo::wateragecvobsnum = 0;
+}
+
+// Silica and temperature species, a temperature profile and every atmospheric input of the heat
+// exchange at the surface (sinusoidal, tabulated and time-varying forms).
+void heat_and_atmosphere() {
+    vd::isilica = 1;
+    vd::itemperature = 2;
+    vd::el_por.allocate(vd::ne);
+    vd::el_por(2) = 0.35;
+    for (auto* a : {&vd::el_kxx, &vd::el_kyy, &vd::el_kzz}) a->allocate(vd::ne);
+    vd::el_kzz(1) = 1e-5;
+    vd::relax_silica_bc1 = true, vd::init_qz_percent = 90.0, vd::omega = 0.5;
+    vd::use_background_temperature = true, vd::background_temperature = 12.0;
+    vd::rho_target = 1000.0;
+    vd::temperature_profile = true;
+    vd::init_temperature.allocate(vd::nn);
+    vd::init_temperature(vd::nn) = 25.0;
+    vd::k_l = 0.6, vd::c_l = 4180.0, vd::rho_air = 1.2;
+    vd::exponential_q = true, vd::heat_q_zero = 3.0, vd::heat_constant = 0.1;
+    vd::atmospheric_bc = true;
+    set(vd::heat_couple_length, {0.01, 0.02});
+    set(vd::albedo_dry, {0.3, 0.25});
+    set(vd::albedo_sat, {0.1, 0.15});
+    // Air temperature in the sinusoidal form, wind and shortwave in the table form.
+    vd::input_type_t_a = false;
+    vd::ntime_t_a = 1;
+    set(vd::t_a, {10.0});
+    set(vd::amp_t_a, {5.0});
+    set(vd::phase_t_a, {0.1});
+    set(vd::per_t_a, {365.0});
+    set(vd::ton_t_a, {0.0});
+    set(vd::toff_t_a, {1e3});
+    vd::ntime_rho_a = 0;
+    vd::rho_a.allocate(0), vd::ton_rho_a.allocate(0), vd::toff_rho_a.allocate(0);
+    vd::ntime_p_a = 2;
+    set(vd::p_a, {101.0, 102.0});
+    set(vd::ton_p_a, {0.0, 5.0});
+    set(vd::toff_p_a, {5.0, 10.0});
+    vd::input_type_v_wind = true;
+    vd::ntime_v_wind = 1;
+    set(vd::v_wind, {3.0});
+    set(vd::ton_v_wind, {0.0});
+    set(vd::toff_v_wind, {1e3});
+    vd::input_type_jsn = true;
+    vd::ntvjsn = 2;
+    vd::tvjsn.allocate(2);
+    const double t[] = {0.0, 1.0}, v[] = {100.0, 200.0};
+    vd::tvjsn(1).init2(2, t, v);
+    vd::tvjsn(2).init2(1, t + 1, v);
+    set(vd::tvjsnmap, {2});
+    vd::user_netlong = false;
+    vd::ntime_netlong = 1;
+    set(vd::netlong, {-50.0});
+    set(vd::ton_netlong, {0.0});
+    set(vd::toff_netlong, {1e3});
+    vd::rw = 0.5, vd::stefan = 5.67e-8;
+}
+
+// Every module on: two reactions' worth of tables kept small, two chemical species, one
+// component, one equilibrium reaction and one kinetic reaction of two terms.
+void state_biogeo() {
+    vd::biogeo_module = vd::chem_equil_module = vd::kinetic_module = true;
+    vd::napl_interaction = true;
+    vd::conversion = 1e-3, vd::tolex = 1e-8, vd::maxiter = 40;
+    set(vd::csatmax, {1.5, 2.5});
+    vd::dmaxkap = 0.1, vd::nreac = 1, vd::calckap = true;
+    set(vd::bacterium, {2});
+    set(vd::growth, {std::uint8_t{1}});
+    set(vd::vmax, {0.5});
+    set(vd::bactspec, {std::uint8_t{0}, std::uint8_t{1}});
+    vd::yieldinit.allocate(1, 2), vd::dmonod.allocate(1, 2), vd::dinhibit.allocate(1, 2);
+    vd::yieldinit(1, 2) = 0.3, vd::dmonod(1, 1) = 0.02, vd::dinhibit(1, 2) = 7.0;
+    vd::meth = 2, vd::miter = 50, vd::tol = 1e-6, vd::hdt = 0.01, vd::hdtmax = 1.0;
+    vd::ncspec = 2, vd::nckomp = 1, vd::ncequa = 1;
+    set(vd::cname, {std::string("Ca"), std::string("Cl")});
+    set(vd::ioutspec_c, {1, 0});
+    set(vd::icharge, {2, -1});
+    vd::chemc.allocate(vd::nn * 3);
+    for (int i = 1; i <= vd::nn * 2; ++i) vd::chemc(i) = 0.01 * i;
+    set(vd::kname, {std::string("Ca+2")});
+    vd::compcompinit.allocate(1, 2), vd::bspeccompinit.allocate(2, 2), vd::akomp.allocate(1, 2);
+    vd::compcompinit(1, 2) = 1.0, vd::bspeccompinit(2, 1) = 3.0, vd::akomp(1, 2) = -1.0;
+    set(vd::rconst0, {1e-4});
+    set(vd::dh0, {-12.0});
+    set(vd::t0, {298.15});
+    set(vd::disspec, {2});
+    vd::areac.allocate(1, 2);
+    vd::areac(1, 1) = 1;
+    vd::gwtemp = 285.0, vd::maxits = 30, vd::tolf = 1e-10, vd::tolx = 1e-12;
+    vd::nkspec = 1, vd::maxkreac = 2;
+    set(vd::kkomp, {1});
+    set(vd::kinetspec, {2});
+    set(vd::idepend, {0});
+    vd::rckin0.allocate(1, 2);
+    vd::rckin0(1, 2) = 4e-3;
+    vd::reack.allocate(1, 2, 2);
+    vd::reack(1, 2, 2) = 0.5;
+    vd::stoech.allocate(2, 1);
+    vd::stoech(1, 1) = -2.0;
 }
 
 const Case cases[] = {
@@ -169,6 +485,49 @@ const Case cases[] = {
          vd::krestar = true;
          vd::flow_restart_file_name = "restart.heads";
      })},
+    {"transport_species_sorption_and_every_condition_type",
+     model(
+         [] {
+             testing::block_model(3, 3, 3);
+             testing::unsaturated_zones({1, 2});
+             vd::transport = true;
+         },
+         [] {
+             species_two_zones();
+             transport_conditions();
+         }),
+     "ao.species"},
+    {"observations_hydrographs_with_overland", model(
+                                                   [] {
+                                                       testing::block_model(3, 3, 3);
+                                                       testing::add_overland(1);
+                                                   },
+                                                   observations_and_hydrographs)},
+    {"particles_water_age_and_observations", model([] { testing::block_model(3, 3, 3); },
+                                                   [] {
+                                                       observations_and_hydrographs();
+                                                       particles_and_water_age();
+                                                   })},
+    {"reactive_transport_with_biogeochemistry",
+     model(
+         [] {
+             testing::block_model(3, 3, 3);
+             testing::unsaturated_zones({1, 2});
+             vd::transport = true;
+             vd::reactive_transport = true;
+         },
+         [] {
+             species_two_zones();
+             transport_conditions();
+             state_biogeo();
+         }),
+     "ao.chc"},
+    {"heat_with_atmospheric_inputs_over_overland", model(
+                                                       [] {
+                                                           testing::block_model(3, 3, 3);
+                                                           testing::add_overland(1);
+                                                       },
+                                                       heat_and_atmosphere)},
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -182,9 +541,14 @@ class RoundTrip : public ::testing::TestWithParam<Case> {};
 TEST_P(RoundTrip, ReadingAndWritingAgainGivesTheSameFiles) {
     testing::TempDir dir;
     write_model_in_child(GetParam().build);
-    read_model("a");
-    vd::prefix = std::string("b");
-    testing::write_model_files();
+    // Read and written again in a child as well: the model state a case reads must not reach the
+    // builders of the next case.
+    ChildResult r = run_in_child([] {
+        read_model("a");
+        vd::prefix = std::string("b");
+        testing::write_model_files();
+    });
+    ASSERT_TRUE(r.exited && r.status == 0) << r.err;
     int compared = 0;
     for (const auto& e : fs::directory_iterator(dir.path())) {
         const std::string n = e.path().filename().string();
@@ -198,6 +562,7 @@ TEST_P(RoundTrip, ReadingAndWritingAgainGivesTheSameFiles) {
         ++compared;
     }
     EXPECT_GE(compared, 4);
+    if (GetParam().side_file) EXPECT_TRUE(fs::exists(dir.path() / GetParam().side_file));
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, RoundTrip, ::testing::ValuesIn(cases),
