@@ -25,6 +25,7 @@
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/model/modelarchive.h"
+#include "velmora/model/sectionstates.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/interpolatedobspoint.h"
 #include "velmora/output/output_services.h"
@@ -875,4 +876,9 @@ TEST(Sections5to8Failures, CountsAndIndicesOutsideTheirArraysAreInputErrors) {
 }
 
 }  // namespace
+
+namespace sectionstates {
+void silica_heat_atmosphere() { ::tnw::silica_heat_atmosphere(); }
+}  // namespace sectionstates
+
 }  // namespace tnw

@@ -28,6 +28,7 @@
 #include "velmora/flow_interpreter/trackwateragemod.h"
 #include "velmora/flow_interpreter/trackwaterageoutputmod.h"
 #include "velmora/model/modelarchive.h"
+#include "velmora/model/sectionstates.h"
 #include "velmora/model/vr_data/particles.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/fluidvolumemod.h"
@@ -1062,4 +1063,10 @@ TEST(Sections9to12Failures, CountsBeyondTheirListsAreInputErrors) {
 }
 
 }  // namespace
+
+namespace sectionstates {
+void transport_sources_and_conditions() { state11_sources(); }
+void biogeochemistry() { state_biogeo(); }
+}  // namespace sectionstates
+
 }  // namespace tnw

@@ -16,6 +16,7 @@
 #include "support/childprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
+#include "velmora/model/sectionstates.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "velmora/flow_interpreter/trackwateragemod.h"
 #include "velmora/flow_interpreter/trackwaterageoutputmod.h"
@@ -145,65 +146,7 @@ void species_two_zones() {
 // first type from another run, second type with an inflow temperature, third type on a face.
 void transport_conditions() {
     vd::nunk = vd::nn;  // the reader counts the unknowns; these models have only the porous medium
-    vd::mass_bc0.allocate(2, 1, 2);
-    vd::partition_coeff_bc0.allocate(2, 1, 2);
-    vd::partition_coeff_bc0.fill(-1.0);
-    vd::ton_bc0.allocate(2, 1), vd::toff_bc0.allocate(2, 1);
-    set(vd::zoned_zero_source, {std::uint8_t{1}, std::uint8_t{0}});
-    set(vd::npanels_bc0, {1, 0});
-    vd::toff_bc0(1, 1) = 5.0, vd::mass_bc0(1, 1, 1) = 2.5, vd::mass_bc0(1, 1, 2) = 3.5;
-    set(vd::sat_thresh_bc0, {0.1, 0.2});
-    vd::first_order_source_term = true;
-    vd::max_npanel_bc_fost = 1;
-    set(vd::zoned_first_source, {std::uint8_t{0}, std::uint8_t{1}});
-    set(vd::npanels_bc_fost, {0, 1});
-    vd::ton_bc_fost.allocate(2, 1), vd::toff_bc_fost.allocate(2, 1);
-    vd::cmax_bc_fost.allocate(2, 1, 2), vd::kmt.allocate(2, 1, 2);
-    vd::toff_bc_fost(2, 1) = 9.0, vd::cmax_bc_fost(2, 1, 1) = 1.0, vd::kmt(2, 1, 2) = 0.7;
-    vd::cold.allocate(vd::nunk * 2);
-    for (int k = 1; k <= vd::nunk * 2; ++k) vd::cold(k) = 0.5 * k;
-    vd::restolc = 1e-8, vd::isolv_infoc = 1, vd::upstrvel = true, vd::almax = 0.1, vd::gammax = 0.3;
-    vd::flux_limiter = true, vd::maxiter_flim = 7, vd::resmax_flim = 1e-5;
-    vd::nbc1tot = 3, vd::nbc1_zones = 1;
-    set(vd::nbc1_init, {std::uint8_t{1}});
-    set(vd::nbc1_tnw, {std::uint8_t{1}});
-    set(vd::nbc1_mapping_file, {std::string("map.txt")});
-    set(vd::nbc1_cdata_file, {std::string("conc.dat")});
-    set(vd::nbc1_outnode_set, {std::string("outnodes")});
-    set(vd::nbc1_cout_file, {std::string("cout.dat")});
-    vd::rand_conc_used = true, vd::c_sat = 2.0, vd::c_ref = 1.0, vd::c_rand_percent = 0.1;
-    set(vd::nbc1, {3});
-    set(vd::node_bc1, {1, 2, 3, 0});
-    set(vd::nbc1_conc, {1});
-    vd::ton_bc1.allocate(1, 2, 2), vd::toff_bc1.allocate(1, 2, 2), vd::conc_bc1.allocate(1, 2, 2);
-    vd::toff_bc1(1, 1, 1) = 4.0, vd::conc_bc1(1, 1, 1) = 1.0, vd::conc_bc1(1, 1, 2) = 20.0;
-    vd::icc.allocate(vd::nunk);
-    vd::icc(1) = vd::icc(2) = vd::icc(3) = 1;
-    vd::nbc2tot = 2, vd::nbc2_zones = 1;
-    set(vd::nbcmf, {2});
-    set(vd::node_bc2, {11, 12, 0});
-    set(vd::mflux_norm, {0.5, 0.5, 0.0});
-    set(vd::nbc2_mflux, {1});
-    for (auto* a : {&vd::ton_bc2, &vd::toff_bc2, &vd::mflux_bc2, &vd::mflux_temp}) a->allocate(1, 2, 2);
-    vd::mflux_bc2(1, 1, 1) = 0.25, vd::mflux_temp(1, 1, 2) = 12.0;
-    vd::nbc3tot = 1, vd::nbc3_zones = 1;
-    set(vd::nbc3, {1});
-    set(vd::giveflux, {std::uint8_t{0}});
-    set(vd::flushing, {std::uint8_t{1}});
-    set(vd::iel_bc3, {2, 0});
-    set(vd::iface_bc3, {6, 0});
-    set(vd::nbc3_conc, {1});
-    set(vd::nbc3_case, {4});
-    vd::ton_bc3.allocate(1, 1, 2), vd::toff_bc3.allocate(1, 1, 2), vd::conc_bc3.allocate(1, 1, 2);
-    vd::conc_bc3(1, 1, 2) = 30.0;
-    vd::type3.allocate(vd::nunk);
-    vd::type3(12) = 1;
-    nodalmassstoragemod::nodalmsobscount = 1;
-    nodalmassstoragemod::nodalms.allocate(1);
-    rt::Array<int> nodes;
-    set(nodes, {2, 3});
-    nodalmassstoragemod::nodalms(1).init(nodes, "storage set", 2);
-    vd::kgrid = 2;
+    sectionstates::transport_sources_and_conditions();
 }
 
 // Water-table observations, two observation wells (one without nodes), an interpolated point
@@ -282,99 +225,11 @@ void particles_and_water_age() {
 void heat_and_atmosphere() {
     vd::isilica = 1;
     vd::itemperature = 2;
-    vd::el_por.allocate(vd::ne);
-    vd::el_por(2) = 0.35;
-    for (auto* a : {&vd::el_kxx, &vd::el_kyy, &vd::el_kzz}) a->allocate(vd::ne);
-    vd::el_kzz(1) = 1e-5;
-    vd::relax_silica_bc1 = true, vd::init_qz_percent = 90.0, vd::omega = 0.5;
-    vd::use_background_temperature = true, vd::background_temperature = 12.0;
-    vd::rho_target = 1000.0;
-    vd::temperature_profile = true;
-    vd::init_temperature.allocate(vd::nn);
-    vd::init_temperature(vd::nn) = 25.0;
-    vd::k_l = 0.6, vd::c_l = 4180.0, vd::rho_air = 1.2;
-    vd::exponential_q = true, vd::heat_q_zero = 3.0, vd::heat_constant = 0.1;
-    vd::atmospheric_bc = true;
-    set(vd::heat_couple_length, {0.01, 0.02});
-    set(vd::albedo_dry, {0.3, 0.25});
-    set(vd::albedo_sat, {0.1, 0.15});
-    // Air temperature in the sinusoidal form, wind and shortwave in the table form.
-    vd::input_type_t_a = false;
-    vd::ntime_t_a = 1;
-    set(vd::t_a, {10.0});
-    set(vd::amp_t_a, {5.0});
-    set(vd::phase_t_a, {0.1});
-    set(vd::per_t_a, {365.0});
-    set(vd::ton_t_a, {0.0});
-    set(vd::toff_t_a, {1e3});
-    vd::ntime_rho_a = 0;
-    vd::rho_a.allocate(0), vd::ton_rho_a.allocate(0), vd::toff_rho_a.allocate(0);
-    vd::ntime_p_a = 2;
-    set(vd::p_a, {101.0, 102.0});
-    set(vd::ton_p_a, {0.0, 5.0});
-    set(vd::toff_p_a, {5.0, 10.0});
-    vd::input_type_v_wind = true;
-    vd::ntime_v_wind = 1;
-    set(vd::v_wind, {3.0});
-    set(vd::ton_v_wind, {0.0});
-    set(vd::toff_v_wind, {1e3});
-    vd::input_type_jsn = true;
-    vd::ntvjsn = 2;
-    vd::tvjsn.allocate(2);
-    const double t[] = {0.0, 1.0}, v[] = {100.0, 200.0};
-    vd::tvjsn(1).init2(2, t, v);
-    vd::tvjsn(2).init2(1, t + 1, v);
-    set(vd::tvjsnmap, {2});
-    vd::user_netlong = false;
-    vd::ntime_netlong = 1;
-    set(vd::netlong, {-50.0});
-    set(vd::ton_netlong, {0.0});
-    set(vd::toff_netlong, {1e3});
-    vd::rw = 0.5, vd::stefan = 5.67e-8;
+    sectionstates::silica_heat_atmosphere();
 }
 
 // Every module on: two reactions' worth of tables kept small, two chemical species, one
 // component, one equilibrium reaction and one kinetic reaction of two terms.
-void state_biogeo() {
-    vd::biogeo_module = vd::chem_equil_module = vd::kinetic_module = true;
-    vd::napl_interaction = true;
-    vd::conversion = 1e-3, vd::tolex = 1e-8, vd::maxiter = 40;
-    set(vd::csatmax, {1.5, 2.5});
-    vd::dmaxkap = 0.1, vd::nreac = 1, vd::calckap = true;
-    set(vd::bacterium, {2});
-    set(vd::growth, {std::uint8_t{1}});
-    set(vd::vmax, {0.5});
-    set(vd::bactspec, {std::uint8_t{0}, std::uint8_t{1}});
-    vd::yieldinit.allocate(1, 2), vd::dmonod.allocate(1, 2), vd::dinhibit.allocate(1, 2);
-    vd::yieldinit(1, 2) = 0.3, vd::dmonod(1, 1) = 0.02, vd::dinhibit(1, 2) = 7.0;
-    vd::meth = 2, vd::miter = 50, vd::tol = 1e-6, vd::hdt = 0.01, vd::hdtmax = 1.0;
-    vd::ncspec = 2, vd::nckomp = 1, vd::ncequa = 1;
-    set(vd::cname, {std::string("Ca"), std::string("Cl")});
-    set(vd::ioutspec_c, {1, 0});
-    set(vd::icharge, {2, -1});
-    vd::chemc.allocate(vd::nn * 3);
-    for (int i = 1; i <= vd::nn * 2; ++i) vd::chemc(i) = 0.01 * i;
-    set(vd::kname, {std::string("Ca+2")});
-    vd::compcompinit.allocate(1, 2), vd::bspeccompinit.allocate(2, 2), vd::akomp.allocate(1, 2);
-    vd::compcompinit(1, 2) = 1.0, vd::bspeccompinit(2, 1) = 3.0, vd::akomp(1, 2) = -1.0;
-    set(vd::rconst0, {1e-4});
-    set(vd::dh0, {-12.0});
-    set(vd::t0, {298.15});
-    set(vd::disspec, {2});
-    vd::areac.allocate(1, 2);
-    vd::areac(1, 1) = 1;
-    vd::gwtemp = 285.0, vd::maxits = 30, vd::tolf = 1e-10, vd::tolx = 1e-12;
-    vd::nkspec = 1, vd::maxkreac = 2;
-    set(vd::kkomp, {1});
-    set(vd::kinetspec, {2});
-    set(vd::idepend, {0});
-    vd::rckin0.allocate(1, 2);
-    vd::rckin0(1, 2) = 4e-3;
-    vd::reack.allocate(1, 2, 2);
-    vd::reack(1, 2, 2) = 0.5;
-    vd::stoech.allocate(2, 1);
-    vd::stoech(1, 1) = -2.0;
-}
 
 const Case cases[] = {
     {"saturated_block", model([] { testing::block_model(3, 3, 3); })},
@@ -519,7 +374,7 @@ const Case cases[] = {
          [] {
              species_two_zones();
              transport_conditions();
-             state_biogeo();
+             sectionstates::biogeochemistry();
          }),
      "ao.chc"},
     {"heat_with_atmospheric_inputs_over_overland", model(
