@@ -190,19 +190,20 @@ void register_all() {
     for (const char* kind : {"poisson", "convdiff", "heterogeneous"}) {
         // Repetitions at 10^5 unknowns (the smallest time counts: the first run pays for the page
         // faults of fresh work arrays and a busy machine only ever adds), one at 10^6. The
-        // incomplete-LUT set-up takes seconds to minutes and runs once.
-        for (auto [n, label, reps] : {std::tuple{46, "100k", 5}, {100, "1M", 1}}) {
+        // incomplete-LUT set-up takes seconds to minutes and runs once, first, so that the two
+        // methods whose iterations are compared run right after each other.
+        for (auto [n, label, reps] : {std::tuple{46, "100k", 10}, {100, "1M", 1}}) {
             const std::string k = kind, suffix = std::string(kind) + "/" + label;
-            benchmark::RegisterBenchmark(("package_ILU0_CGSTAB/" + suffix).c_str(),
-                                         [k, n = n](benchmark::State& s) { package_ilu0_cgstab(s, k, n); })
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(reps);
             benchmark::RegisterBenchmark(("eigen_BiCGSTAB_IncompleteLUT/" + suffix).c_str(),
                                          [k, n = n](benchmark::State& s) {
                                              eigen_bicgstab<Eigen::IncompleteLUT<double, int>>(s, k, n, "ILUT");
                                          })
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1);
+            benchmark::RegisterBenchmark(("package_ILU0_CGSTAB/" + suffix).c_str(),
+                                         [k, n = n](benchmark::State& s) { package_ilu0_cgstab(s, k, n); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(reps);
             benchmark::RegisterBenchmark(("eigen_BiCGSTAB_Diagonal/" + suffix).c_str(),
                                          [k, n = n](benchmark::State& s) {
                                              eigen_bicgstab<Eigen::DiagonalPreconditioner<double>>(s, k, n, "DIAG");

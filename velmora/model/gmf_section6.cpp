@@ -8,6 +8,7 @@
 
 #include "rt/units.h"
 #include "velmora/control/vr_mod.h"
+#include "velmora/flow/element_geometry.h"
 #include "velmora/model/gmf_itemrecord.h"
 #include "velmora/model/gmf_sections5to8.h"
 #include "velmora/model/gmf_tables.h"
@@ -180,10 +181,7 @@ void node_rain_areas() {
     const int h = vd::nln / 2;
     const int s = vd::nn / vd::nz;
     for (int e = 1; e <= vd::ne2d; ++e) {
-        // WIRING: a = pmtopfaceareaprojected(e), the projected top-face area from the element
-        // geometry of the flow discretisation. That routine is not available yet; until it is
-        // called here no area is added and the rain areas stay 0.
-        const double a = 0.0;
+        const double a = pmtopfaceareaprojected(e);
         for (int k = 1; k <= h; ++k) vd::noderainarea(vd::in(k, e)) += a / h;
     }
     for (int k = 2; k <= vd::nz; ++k)

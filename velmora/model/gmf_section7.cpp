@@ -15,6 +15,8 @@
 #include "velmora/output/output_services.h"
 #include "velmora/model/nodal_depth.h"
 #include "velmora/output/outputfiletimeaverage.h"
+#include "velmora/update/mining_stubs.h"
+#include "velmora/update/uplift_stubs.h"
 
 namespace tnw::generalmodelfile {
 
@@ -140,9 +142,8 @@ void hydrographs(Archive& ar) {
 
 void elevation_changes(Archive& ar) {
     ar.rec(vd::upliftexists);
-    // WIRING: upliftread() of the land uplift belongs here when vd::upliftexists is true while
-    // reading. It reads its own file (prefix, "o.uplift_conditions") and nothing of this one;
-    // that routine is not available yet, so the uplift series is not loaded.
+    // The uplift series come from their own file, nothing more from this one.
+    if (ar.reading() && vd::upliftexists) upliftread();
     ar.rec(vd::zmod);
     if (!vd::zmod) return;
     ar.rec(vd::num_zmod_nodes);
@@ -332,9 +333,13 @@ void mine_plan(Archive& ar) {
     }
     vd::mineplan.mineplandeserialize(ar.unit());
     vd::domineplan = vd::mineplan.nfeatures > 0;
-    // WIRING: with a plan that has features, the run-time plan operations follow here in this
-    // order: minefeatureolfelems, minefeatureboundarynodes, setdefaultexcavatehk,
-    // initmineadvstate. They belong to the mining update and are not available yet.
+    if (!vd::domineplan) return;
+    // The default excavation conductivity is settled before the plan is replayed to the initial
+    // time.
+    minefeatureolfelems(vd::mineplan);
+    minefeatureboundarynodes(vd::mineplan);
+    setdefaultexcavatehk(vd::mineplan);
+    initmineadvstate(vd::mineplan);
 }
 
 void freezing(Archive& ar) {

@@ -8,6 +8,7 @@
 
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/utils/utils_geometry.h"
+#include "velmora/flow/element_geometry.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -21,40 +22,6 @@ namespace {
 void ensure_size(rt::Array<double>& a, int n, std::string_view label) {
     if (a.allocated() && a.lbound() == 1 && a.size() >= n) return;
     check_alloc(a.allocate(std::max(n, 0)), label);
-}
-
-double dist(int a, int b) {
-    const double dx = vd::x(b) - vd::x(a), dy = vd::y(b) - vd::y(a), dz = vd::z(b) - vd::z(a);
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-// Lengths of block e in its three local directions: on a regular grid (kgrid 1) the axis-parallel
-// edges from local node 1 (and 4 for the height), on an irregular grid (kgrid 0) the mean length of
-// each group of four parallel edges; any other grid code gives zero lengths.
-void block_lengths(int e, double& dx, double& dy, double& dz) {
-    auto n = [e](int k) { return vd::in(k, e); };
-    dx = dy = dz = 0.0;
-    if (vd::kgrid == 1) {
-        dx = vd::x(n(2)) - vd::x(n(1));
-        dy = vd::y(n(4)) - vd::y(n(1));
-        dz = vd::z(n(8)) - vd::z(n(4));
-    } else if (vd::kgrid == 0) {
-        dx = 0.25 * (dist(n(1), n(2)) + dist(n(3), n(4)) + dist(n(5), n(6)) + dist(n(7), n(8)));
-        dy = 0.25 * (dist(n(1), n(4)) + dist(n(2), n(3)) + dist(n(5), n(8)) + dist(n(6), n(7)));
-        dz = 0.25 * (dist(n(1), n(5)) + dist(n(2), n(6)) + dist(n(3), n(7)) + dist(n(4), n(8)));
-    }
-}
-
-// Plan area of the bottom triangle times the mean height of the top nodes 4, 5, 6 over the bottom
-// nodes 1, 2, 3.
-double prism_volume(int e) {
-    auto n = [e](int k) { return vd::in(k, e); };
-    const double area = std::abs((vd::x(n(2)) - vd::x(n(1))) * (vd::y(n(3)) - vd::y(n(1))) -
-                                 (vd::x(n(3)) - vd::x(n(1))) * (vd::y(n(2)) - vd::y(n(1)))) /
-                        2.0;
-    const double h =
-        std::abs((vd::z(n(4)) + vd::z(n(5)) + vd::z(n(6))) - (vd::z(n(1)) + vd::z(n(2)) + vd::z(n(3)))) / 3.0;
-    return area * h;
 }
 
 // Volume of the tetrahedron p1..p4: the triple product of its edges from p1 over 6, unsigned, so
@@ -118,10 +85,12 @@ void compute_3d_elemental_nodal_volumes() {
         double v = 0.0;
         if (n == 8) {
             double dx = 0.0, dy = 0.0, dz = 0.0;
-            block_lengths(e, dx, dy, dz);
+            elemdim(e, dx, dy, dz);
             v = dx * dy * dz;
         } else if (n == 6) {
-            v = prism_volume(e);
+            double area = 0.0, height = 0.0;
+            elemdimpr(e, area, height);
+            v = area * height;
         } else if (n == 4) {
             v = tetra_volume(vd::in(1, e), vd::in(2, e), vd::in(3, e), vd::in(4, e));
         }

@@ -34,8 +34,9 @@ void w0lu(int n, int nja, const rt::Array<int>& iaf, const rt::Array<int>& jaf, 
         const bool near = d + 1 < end && col[d + 1] == i + 2;
         double s = z[i];
         for (int p = near ? d + 2 : d + 1; p < end; ++p) s -= v[p] * z[col[p] - 1];
-        if (near) s -= v[d + 1] * zprev;
-        z[i] = zprev = s * inv;
+        // The neighbour's coefficient is divided by the pivot off the chain as well.
+        const double vn = near ? v[d + 1] * inv : 0.0;
+        z[i] = zprev = s * inv - vn * zprev;
     }
     (void)nja;
     (void)iprint;

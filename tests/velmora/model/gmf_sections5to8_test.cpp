@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -187,10 +188,50 @@ void boundary_records() {
     set(vd::esvfile, {std::string("stress1.dat"), std::string("stress2.dat")});
 }
 
+// The root-growth records read back for the zones of et_zones: each zone holds what its layout
+// brings and nothing of the others.
+void check_et_zones() {
+    ASSERT_EQ(vd::nzones_etprop, 4);
+    // A root-depth table.
+    EXPECT_EQ(vd::rootgrowth_case(1), 1);
+    EXPECT_EQ(vd::nrdtable(1), 2);
+    EXPECT_DOUBLE_EQ(vd::rdtablex(2, 1), 30.0);
+    EXPECT_DOUBLE_EQ(vd::rdtabley(2, 1), 1.2);
+    // Logistic growth, which alone keeps its largest depth.
+    EXPECT_EQ(vd::rootgrowth_case(2), 2);
+    EXPECT_DOUBLE_EQ(vd::lrt_period(2), 3.0);
+    EXPECT_DOUBLE_EQ(vd::lrmax(2), 2.5);
+    EXPECT_DOUBLE_EQ(vd::lrrate(2), 0.3);
+    // A fixed depth.
+    EXPECT_FALSE(vd::rootgrowth(3));
+    EXPECT_DOUBLE_EQ(vd::root_depth_et(3), 0.8);
+    // Growing roots without a growth record.
+    EXPECT_TRUE(vd::rootgrowth(4));
+    EXPECT_EQ(vd::rootgrowth_case(4), 3);
+    for (int i : {1, 3, 4}) {
+        EXPECT_DOUBLE_EQ(vd::lrmax(i), -1e10) << i;
+        EXPECT_DOUBLE_EQ(vd::lrt_begin(i), 0.0) << i;
+    }
+    for (int i : {1, 2, 4}) EXPECT_DOUBLE_EQ(vd::root_depth_et(i), 0.0) << i;
+    for (int i : {2, 4}) {
+        EXPECT_EQ(vd::nrdtable(i), 0) << i;
+        EXPECT_DOUBLE_EQ(vd::rdtablex(1, i), 0.0) << i;
+    }
+    EXPECT_EQ(vd::rootgrowth_case(3), 0);
+    // Function and table are both read whatever the distribution type.
+    EXPECT_EQ(vd::rdf_type(4), 3);
+    EXPECT_EQ(vd::rdf_func(4).order, 1);
+    EXPECT_EQ(vd::rdf_tab(4).n, 3);
+    EXPECT_DOUBLE_EQ(vd::rdf_tab(4).density(2), 1.0);
+}
+
+// Four ET zones, one per root-growth layout: zone 1 grows roots by table, zone 2 logistically,
+// zone 3 has a fixed depth and zone 4 grows roots without any growth record (case 3). Table
+// capacities and the element arrays follow the model state, so the zones fit any mesh.
 void et_zones() {
     vd::etdetailinfo = true;
-    vd::nzones_etprop = 3;
-    const int z = 3;
+    vd::nzones_etprop = 4;
+    const int z = 4, ne = vd::ne;
     for (auto* a : {&vd::cint_et, &vd::c1_et, &vd::c2_et, &vd::c3_et, &vd::thwp_et, &vd::thfc_et, &vd::tho_et,
                     &vd::than_et, &vd::phwp_et, &vd::phfc_et, &vd::pho_et, &vd::phan_et, &vd::the1_et,
                     &vd::the2_et, &vd::phe1_et, &vd::phe2_et, &vd::surf_evap_percent_pet, &vd::init_sint_et})
@@ -201,23 +242,24 @@ void et_zones() {
         vd::thwp_et(i) = 0.05, vd::phwp_et(i) = -150.0, vd::the1_et(i) = 0.3, vd::phe2_et(i) = -10.0;
         vd::init_sint_et(i) = 0.01 * i;
     }
-    set(vd::transpiration_sat, std::vector<std::uint8_t>{0, 1, 1});
-    set(vd::evaporation_sat, std::vector<std::uint8_t>{1, 0, 1});
-    set(vd::pet_from_cc, std::vector<std::uint8_t>{0, 1, 0});
-    set(vd::nlai_et, {2, 0, 1});
-    set(vd::nmcc_et, {1, 0, 0});
-    set(vd::nbcc_et, {0, 2, 0});
-    for (auto* a : {&vd::lai_et_time, &vd::lai_et}) a->allocate(3, z);
-    for (auto* a : {&vd::mcc_et_time, &vd::mcc_et, &vd::bcc_et_time, &vd::bcc_et}) a->allocate(2, z);
+    set(vd::transpiration_sat, std::vector<std::uint8_t>{0, 1, 1, 0});
+    set(vd::evaporation_sat, std::vector<std::uint8_t>{1, 0, 1, 0});
+    set(vd::pet_from_cc, std::vector<std::uint8_t>{0, 1, 0, 1});
+    set(vd::nlai_et, {2, 0, 1, 0});
+    set(vd::nmcc_et, {1, 0, 0, 0});
+    set(vd::nbcc_et, {0, 2, 0, 0});
+    for (auto* a : {&vd::lai_et_time, &vd::lai_et}) a->allocate(vd::max_table_et, z);
+    for (auto* a : {&vd::mcc_et_time, &vd::mcc_et}) a->allocate(vd::max_table_mcc, z);
+    for (auto* a : {&vd::bcc_et_time, &vd::bcc_et}) a->allocate(vd::max_table_bcc, z);
     vd::lai_et_time(2, 1) = 100.0, vd::lai_et(2, 1) = 3.5, vd::lai_et(1, 3) = 1.0;
     vd::mcc_et(1, 1) = 0.7, vd::bcc_et_time(2, 2) = 9.0;
-    vd::xx_et.allocate(3);
-    vd::yy_et.allocate(3);
+    const int tmax = std::max({vd::max_table_et, vd::max_table_mcc, vd::max_table_bcc});
+    vd::xx_et.allocate(tmax);
+    vd::yy_et.allocate(tmax);
     vd::max_table_rd = 2;
-    // Zone 1 grows roots by table, zone 2 logistically, zone 3 has a fixed depth.
-    set(vd::rootgrowth, std::vector<std::uint8_t>{1, 1, 0});
-    set(vd::rootgrowth_case, {1, 2, 0});
-    set(vd::nrdtable, {2, 0, 0});
+    set(vd::rootgrowth, std::vector<std::uint8_t>{1, 1, 0, 1});
+    set(vd::rootgrowth_case, {1, 2, 0, 3});
+    set(vd::nrdtable, {2, 0, 0, 0});
     vd::rdtablex.allocate(2, z);
     vd::rdtabley.allocate(2, z);
     vd::rdtablex(2, 1) = 30.0, vd::rdtabley(2, 1) = 1.2;
@@ -226,22 +268,38 @@ void et_zones() {
         a->allocate(z);
     vd::lrt_begin(2) = 1.0, vd::lrt_harvest(2) = 2.0, vd::lrt_period(2) = 3.0, vd::lrinit(2) = 0.1;
     vd::lrmax(2) = 2.5, vd::lrrate(2) = 0.3, vd::root_depth_et(3) = 0.8;
-    vd::lrmax(1) = vd::lrmax(3) = -1e10;
-    set(vd::rdf_type, {4, 1, 2});
+    vd::lrmax(1) = vd::lrmax(3) = vd::lrmax(4) = -1e10;
+    // Values in the fields that a zone's layout leaves out of the file: they must not travel.
+    vd::root_depth_et(1) = vd::root_depth_et(2) = vd::root_depth_et(4) = 0.6;
+    vd::lrt_begin(1) = vd::lrt_begin(3) = vd::lrt_begin(4) = 7.0;
+    vd::nrdtable(2) = vd::nrdtable(4) = 1;
+    vd::rdtablex(1, 2) = vd::rdtablex(1, 4) = 5.0;
+    vd::rootgrowth_case(3) = 2;
+    // Zone 1 takes its root distribution from its table, the others from their functions; zone 4
+    // still carries a table of three rows, read whatever rdf_type says.
+    set(vd::rdf_type, {4, 1, 2, 3});
     vd::rdf_func.allocate(z);
     vd::rdf_tab.allocate(z);
     vd::edf_func.allocate(z);
     vd::rdf_func(2).init(2);
+    vd::rdf_func(4).init(1);
     vd::edf_func(3).init(3);
     const double d[] = {0.0, 1.0}, r[] = {2.0, 0.0};
     vd::rdf_tab(1).init(2, d, r);
-    set(vd::evap_depth_et, {0.2, 0.3, 0.4});
+    const double d4[] = {0.0, 0.5, 1.0}, r4[] = {2.0, 1.0, 0.0};
+    vd::rdf_tab(4).init(3, d4, r4);
+    set(vd::evap_depth_et, {0.2, 0.3, 0.4, 0.5});
     vd::canopyevapinterval = 0.5;
-    for (auto* a : {&vd::canopystate, &vd::canopystateold}) a->allocate(vd::ne);
-    for (auto* a : {&vd::canopyintervalsz, &vd::canopyintervalszold}) a->allocate(vd::ne);
-    set(vd::ipm_et_id_elem, {2, 3});
-    set(vd::edf_et_el, {0.25, 0.75});
-    set(vd::rdf_et_el, {0.5, 0.5});
+    for (auto* a : {&vd::canopystate, &vd::canopystateold}) a->allocate(ne);
+    for (auto* a : {&vd::canopyintervalsz, &vd::canopyintervalszold}) a->allocate(ne);
+    // Element e is in zone e mod 4 + 1: on the column, elements 1 and 2 in zones 2 and 3.
+    for (auto* a : {&vd::edf_et_el, &vd::rdf_et_el}) a->allocate(ne);
+    vd::ipm_et_id_elem.allocate(ne);
+    for (int e = 1; e <= ne; ++e) {
+        vd::ipm_et_id_elem(e) = e % z + 1;
+        vd::edf_et_el(e) = e % 2 ? 0.25 : 0.75;
+        vd::rdf_et_el(e) = 0.5;
+    }
     vd::raster_retry_timeout = 30;
     vd::tv_et_npanel = 2;
     set(vd::tv_et_times, {0.0, 50.0});
@@ -521,11 +579,7 @@ const Case cases[] = {
          EXPECT_DOUBLE_EQ(vd::the1_et(1), 0.3);
          EXPECT_DOUBLE_EQ(vd::phe2_et(1), 0.0);
          EXPECT_DOUBLE_EQ(vd::lai_et(2, 1), 3.5);
-         EXPECT_DOUBLE_EQ(vd::rdtabley(2, 1), 1.2);
-         EXPECT_DOUBLE_EQ(vd::lrmax(1), -1e10);
-         EXPECT_DOUBLE_EQ(vd::lrmax(2), 2.5);
-         EXPECT_DOUBLE_EQ(vd::lrmax(3), -1e10);
-         EXPECT_DOUBLE_EQ(vd::root_depth_et(3), 0.8);
+         check_et_zones();
          EXPECT_EQ(vd::rdf_func(2).order, 2);
          EXPECT_EQ(vd::edf_func(3).order, 3);
          EXPECT_EQ(vd::rdf_tab(1).n, 2);
@@ -538,7 +592,9 @@ const Case cases[] = {
          // Both elements are groundwater ET elements of zones 2 and 3.
          EXPECT_DOUBLE_EQ(vd::storint_et(1), 0.02);
          EXPECT_DOUBLE_EQ(vd::storint_et(2), 0.03);
+         // The unit top face's area is shared by its four nodes and copied up the column.
          EXPECT_EQ(vd::noderainarea.size(), vd::nn);
+         for (int n = 1; n <= vd::nn; ++n) EXPECT_DOUBLE_EQ(vd::noderainarea(n), 0.25) << "node " << n;
      }},
     {"evapotranspiration_without_interception", mesh3,
      [] {
@@ -852,7 +908,7 @@ TEST(Sections5to8Failures, CountsAndIndicesOutsideTheirArraysAreInputErrors) {
     const Bad bads[] = {
         {1, {2}, {5}, 2, "Intervals of specified-head flag node 1 is 5, outside 0..2"},
         {1, {4}, {13}, 0, "Node of stress variation entry 1 is 13, outside 1..12"},
-        {2, {2, 3}, {2, 4}, 0, "ET zone of element 2 is 4, outside 1..3"},
+        {2, {2, 3}, {2, 5}, 0, "ET zone of element 2 is 5, outside 1..4"},
         {4, {3}, {4}, 1, "Nodes of observation well 1 is 4, outside 0..3"},
         {4, {2}, {3}, 12, "Panels of time-dependent conductivity zone 1 is 3, outside 0..2"},
     };
@@ -879,6 +935,8 @@ TEST(Sections5to8Failures, CountsAndIndicesOutsideTheirArraysAreInputErrors) {
 
 namespace sectionstates {
 void silica_heat_atmosphere() { ::tnw::silica_heat_atmosphere(); }
+void evapotranspiration_zones() { ::tnw::et_zones(); }
+void check_evapotranspiration_zones() { ::tnw::check_et_zones(); }
 }  // namespace sectionstates
 
 }  // namespace tnw

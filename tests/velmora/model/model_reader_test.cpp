@@ -3,7 +3,9 @@
 // general model file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "rt/text.h"
+#include "rt/units.h"
 #include "support/childprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
@@ -63,6 +66,8 @@ struct Case {
     std::function<void()> build;
     // A side file the case must have written and read (besides the mesh and the general file).
     const char* side_file = nullptr;
+    // Checks of the state read back, run in the reading child before it writes again.
+    std::function<void()> check = nullptr;
 };
 
 std::function<void()> model(const std::function<void()>& setup) {
@@ -89,43 +94,50 @@ void set(rt::Array<T>& a, std::vector<T> v) {
     for (std::size_t i = 0; i < v.size(); ++i) a(static_cast<std::int64_t>(i) + 1) = v[i];
 }
 
-// Two mobile species over two zones (a temperature species among them): dispersion, a decay
-// chain, linear, Freundlich and Langmuir sorption, immobile porosity and Kd scaling.
+// Two mobile species over the material zones of the model (a temperature species among them):
+// dispersion, a decay chain, linear, Freundlich and Langmuir sorption, immobile porosity and Kd
+// scaling. Zones after the porous-medium ones are dual-continuum zones with an exchange coefficient.
 void species_two_zones() {
+    const int Z = vd::nzones_prop + vd::nzones_prop_dual, P = vd::nzones_prop;
     vd::max_sum_nbc1 = 4, vd::max_nbc1_conc = 2;
     vd::max_sum_nbcmf = 3, vd::max_nbc2_mflux = 2;
     vd::max_sum_nbc3 = 2, vd::max_nbc3_conc = 1;
     vd::itemperature = 2, vd::rand_conc_seed = 17, vd::irelconc = 1;
     vd::rho = 1000.0, vd::rhomax = 1100.0;
-    vd::al.allocate(2), vd::at.allocate(2), vd::atv.allocate(2), vd::tort.allocate(2), vd::bdens.allocate(2);
-    vd::xkk.allocate(2), vd::alphak.allocate(2), vd::xkxw.allocate(2), vd::tortratio.allocate(2, 2);
-    for (int z = 1; z <= 2; ++z) {
+    for (auto* a : {&vd::al, &vd::at, &vd::atv, &vd::tort, &vd::bdens, &vd::xkk, &vd::alphak, &vd::xkxw,
+                    &vd::trexch, &vd::porim, &vd::dmtc})
+        a->allocate(Z);
+    vd::tortratio.allocate(Z, 2);
+    for (int z = 1; z <= Z; ++z) {
         vd::al(z) = z, vd::at(z) = 0.1 * z, vd::atv(z) = 0.01 * z, vd::tort(z) = 0.5;
         vd::tortratio(z, 1) = 1.0, vd::tortratio(z, 2) = 0.5, vd::bdens(z) = 1600.0 + z;
+        if (z > P) {
+            vd::trexch(z) = 0.05 * z;
+            continue;
+        }
         vd::xkk(z) = 1, vd::alphak(z) = 2, vd::xkxw(z) = 3;
+        vd::porim(z) = 0.1 * z, vd::dmtc(z) = 1e-3 * z;
     }
-    set(vd::porim, {0.1, 0.2});
-    set(vd::dmtc, {1e-3, 2e-3});
     vd::nspeciesmob = 2, vd::nsptot = 2, vd::ncspec = 1;
     vd::spname.allocate(2);
     vd::spname(1) = "tracer", vd::spname(2) = "heat";
     set(vd::is_temperature, {std::uint8_t{0}, std::uint8_t{1}});
     set(vd::affects_fluid_props, {std::uint8_t{1}, std::uint8_t{0}});
     set(vd::diffrac, {1e-9, 2e-9});
-    vd::clambda.allocate(2, 2);
+    vd::clambda.allocate(2, Z);
     vd::clambda(1, 2) = 0.01;
     set(vd::npa, {0, 1});
     vd::kparen.allocate(2, 2), vd::aparen.allocate(2, 2);
     vd::kparen(2, 1) = 1, vd::aparen(2, 1) = 0.5;
     vd::ibat = 1;
-    vd::dkd.allocate(2, 2);
+    vd::dkd.allocate(2, Z);
     vd::dkd(1, 1) = 0.2;
-    vd::freundlich_coeff.allocate(2, 2), vd::freundlich_exp.allocate(2, 2);
+    vd::freundlich_coeff.allocate(2, Z), vd::freundlich_exp.allocate(2, Z);
     vd::freundlich_coeff(1, 1) = 0.3, vd::freundlich_exp(1, 1) = 0.9;
-    vd::langmuir_capacity.allocate(2, 2), vd::langmuir_affinity.allocate(2, 2);
+    vd::langmuir_capacity.allocate(2, P), vd::langmuir_affinity.allocate(2, P);
     vd::langmuir_capacity(2, 1) = 4.0;
     set(vd::do_dstar, {std::uint8_t{1}, std::uint8_t{0}});
-    vd::dstarx.allocate(2, 2), vd::dstary.allocate(2, 2), vd::dstarz.allocate(2, 2);
+    vd::dstarx.allocate(2, P), vd::dstary.allocate(2, P), vd::dstarz.allocate(2, P);
     vd::dstarx(1, 2) = 3e-10;
     set(vd::root_uptake_partition, {0.0, 1.0});
     vd::max_nkdsc = 2;
@@ -145,7 +157,9 @@ void species_two_zones() {
 // Zero- and first-order sources, initial concentrations and one zone of each condition type:
 // first type from another run, second type with an inflow temperature, third type on a face.
 void transport_conditions() {
-    vd::nunk = vd::nn;  // the reader counts the unknowns; these models have only the porous medium
+    // The reader counts the unknowns; these models have the porous medium and at most a dual
+    // continuum.
+    vd::nunk = vd::nn + std::max(vd::nndual, 0);
     sectionstates::transport_sources_and_conditions();
 }
 
@@ -218,6 +232,110 @@ void particles_and_water_age() {
     wo::wateragecvmask.allocate(vd::nn);
     wo::wateragecvmask(1) = 1, wo::wateragecvmask(2) = -1, wo::wateragecvmask(9) = 2;
     wo::wateragecvobsnum = 0;
+}
+
+// Backward travel times with production elements: two elements, two source functions of three
+// points each (a multiple of three, so the reader adds a fourth), cumulative distributions turned
+// into densities; and the two species' first-order decay constants element by element from their
+// files, over both continua when the model has a dual continuum.
+void travel_time_and_decay_rate_files() {
+    vd::travel_time = true;
+    vd::age_isp = 1, vd::backward = true;
+    vd::travel_time_pdf = vd::travel_time_cdf = vd::pdf_from_cdf = true;
+    vd::find_zero_age_zones = vd::calc_age_statistics = true;
+    vd::gauss_quad_prec = 3;
+    vd::prod_elmts = true;
+    vd::nprodel = 2, vd::maxdatprod_given = 3, vd::max_source_functions = 2, vd::delta_conv = 2.5;
+    vd::elemts_func.allocate(2, 2);
+    vd::elemts_func(1, 1) = 4, vd::elemts_func(1, 2) = 2;
+    vd::elemts_func(2, 1) = 7, vd::elemts_func(2, 2) = 1;
+    vd::time_source.allocate(2, 2, 3);
+    for (int f = 1; f <= 2; ++f)
+        for (int k = 1; k <= 3; ++k)
+            vd::time_source(f, 1, k) = f * k, vd::time_source(f, 2, k) = 0.1 * (f + k);
+    const int n = vd::dual_continuum ? 2 * vd::ne : vd::ne;
+    const int Z = vd::nzones_prop + vd::nzones_prop_dual;
+    vd::clambda.allocate(2, std::max(n, Z));
+    for (int e = 1; e <= n; ++e) vd::clambda(1, e) = 1e-3 * e, vd::clambda(2, e) = 2e-4 * e;
+}
+
+void check_travel_time_and_decay_rate_files() {
+    EXPECT_EQ(vd::sign_velo, -1);
+    EXPECT_TRUE(vd::prod_elmts);
+    EXPECT_TRUE(vd::convolute);
+    EXPECT_EQ(vd::maxdatprod, 4);
+    EXPECT_EQ(vd::elemts_func(2, 1), 7);
+    // The added point continues the last step of the function with the last value.
+    EXPECT_DOUBLE_EQ(vd::time_source(2, 1, 4), 8.0);
+    EXPECT_DOUBLE_EQ(vd::time_source(2, 2, 4), 0.5);
+    EXPECT_TRUE(vd::pdf_interp3.allocated());
+    EXPECT_TRUE(rt::is_open(vd::iunit_prodel));
+    EXPECT_TRUE(rt::is_open(vd::iunit_pdf_from_cdf));
+    ASSERT_TRUE(vd::dual_continuum);
+    ASSERT_EQ(vd::clambda.size(2), 2 * vd::ne);
+    EXPECT_DOUBLE_EQ(vd::clambda(1, 3), 3e-3);
+    EXPECT_DOUBLE_EQ(vd::clambda(2, 2 * vd::ne), 2e-4 * 2 * vd::ne);
+}
+
+// Evapotranspiration over four zones, one per root-growth layout.
+void evapotranspiration_every_root_growth_case() {
+    vd::evapotranspiration = true;
+    sectionstates::evapotranspiration_zones();
+}
+
+void check_evapotranspiration() {
+    sectionstates::check_evapotranspiration_zones();
+    // Element e of the block is in zone e mod 4 + 1.
+    EXPECT_EQ(vd::ipm_et_id_elem(vd::ne), vd::ne % 4 + 1);
+}
+
+// Particles from a start definition of each kind: by layer, at the water table, and by
+// coordinates from a file holding only a comment (a definition without particles or values).
+void particles_from_every_start_kind() {
+    vd::nunk = vd::nn;
+    std::ofstream("layers.txt") << "! x, y, layer, group, release\n0.5, 0.5, 2, 3, 0.0\n  1.5 0.25 1 4 2.5\n";
+    std::ofstream("watertable.txt") << "\n1.25, 1.75, 5, 4.0, 99.0\n";
+    std::ofstream("none.txt") << "! no particles\n";
+    vd::do_trace_particle = true;
+    vd::backward_trace_particle = false;
+    trace_particle::tracelogging = true;
+    auto& tr = trace_particle::tr;
+    tr.maxtrace = 10, tr.tracetime = 5.0, tr.mintracedt = 0.5;
+    tr.binaryplot = false, tr.singleplot = true, tr.writetraces = true;
+    tr.nouttimes = 0;
+    const struct {
+        const char* file;
+        int kind, count;
+    } defs[] = {{"layers.txt", 2, 2}, {"watertable.txt", 3, 1}, {"none.txt", 1, 0}};
+    tr.ninit = 3;
+    tr.init.allocate(3);
+    for (int k = 1; k <= 3; ++k) {
+        const auto& d = defs[k - 1];
+        tr.init(k).init(d.file, d.kind);
+        tr.init(k).count = d.count;
+        if (d.count > 0) tr.init(k).values.allocate(d.count);
+        for (int i = 1; i <= d.count; ++i) tr.init(k).values(i) = 10.0 * k + i;
+    }
+    tr.nwritten = 3, tr.maxreflections = 4;
+}
+
+void check_particles_from_every_start_kind() {
+    const auto& tr = trace_particle::tr;
+    ASSERT_EQ(tr.ninit, 3);
+    EXPECT_EQ(tr.init(2).kind, 3);
+    EXPECT_FALSE(tr.init(3).values.allocated());
+    EXPECT_EQ(tr.nparticles, 3);
+    ASSERT_EQ(trace_particle::ptc.size(), 3);
+    // By layer: the layer number waits in the z slot.
+    EXPECT_DOUBLE_EQ(trace_particle::ptc(2).location(1, 1), 1.5);
+    EXPECT_DOUBLE_EQ(trace_particle::ptc(2).location(3, 1), 1.0);
+    EXPECT_EQ(trace_particle::ptc(2).start.groupid, 4);
+    EXPECT_DOUBLE_EQ(trace_particle::ptc(2).time(1), 2.5);
+    // At the water table: x, y, group and release time; a fifth value is ignored, z comes later.
+    EXPECT_DOUBLE_EQ(trace_particle::ptc(3).location(2, 1), 1.75);
+    EXPECT_DOUBLE_EQ(trace_particle::ptc(3).location(3, 1), 0.0);
+    EXPECT_EQ(trace_particle::ptc(3).start.groupid, 5);
+    EXPECT_DOUBLE_EQ(trace_particle::ptc(3).time(1), 4.0);
 }
 
 // Silica and temperature species, a temperature profile and every atmospheric input of the heat
@@ -377,6 +495,32 @@ const Case cases[] = {
              sectionstates::biogeochemistry();
          }),
      "ao.chc"},
+    {"evapotranspiration_every_root_growth_case",
+     model(
+         [] {
+             testing::block_model(3, 3, 3);
+             testing::unsaturated_zones({3});
+         },
+         evapotranspiration_every_root_growth_case),
+     nullptr, check_evapotranspiration},
+    {"travel_time_production_elements_and_decay_rate_files_over_both_continua",
+     model(
+         [] {
+             testing::block_model(3, 3, 3);
+             testing::unsaturated_zones({1, 2});
+             testing::add_dual_continuum();
+             vd::transport = true;
+             vd::clambda_variable = true;
+         },
+         [] {
+             species_two_zones();
+             transport_conditions();
+             travel_time_and_decay_rate_files();
+         }),
+     "ao.DecayRate_heat.0001", check_travel_time_and_decay_rate_files},
+    {"particles_from_every_start_kind",
+     model([] { testing::block_model(3, 3, 3); }, particles_from_every_start_kind), nullptr,
+     check_particles_from_every_start_kind},
     {"heat_with_atmospheric_inputs_over_overland", model(
                                                        [] {
                                                            testing::block_model(3, 3, 3);
@@ -398,12 +542,17 @@ TEST_P(RoundTrip, ReadingAndWritingAgainGivesTheSameFiles) {
     write_model_in_child(GetParam().build);
     // Read and written again in a child as well: the model state a case reads must not reach the
     // builders of the next case.
-    ChildResult r = run_in_child([] {
+    const Case& c = GetParam();
+    ChildResult r = run_in_child([&c] {
         read_model("a");
+        if (c.check) {
+            c.check();
+            if (::testing::Test::HasFailure()) std::_Exit(3);
+        }
         vd::prefix = std::string("b");
         testing::write_model_files();
     });
-    ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
     int compared = 0;
     for (const auto& e : fs::directory_iterator(dir.path())) {
         const std::string n = e.path().filename().string();

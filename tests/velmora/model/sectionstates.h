@@ -10,5 +10,10 @@ void transport_sources_and_conditions();
 void biogeochemistry();
 // Reactive silica, heat and the atmospheric inputs.
 void silica_heat_atmosphere();
+// Four evapotranspiration zones, one per root-growth layout (a root-depth table, logistic growth,
+// a fixed depth, growth without records), with tables, distributions and time-varying rasters.
+void evapotranspiration_zones();
+// Expectations on the root-growth records of those zones as read back.
+void check_evapotranspiration_zones();
 
 }  // namespace tnw::sectionstates

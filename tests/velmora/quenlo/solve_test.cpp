@@ -176,7 +176,7 @@ TEST(Solve, StalledRunsRestartUpToTheLimit) {
         s.north = 2;
         s.ischek = 2;
         s.rstall = 1.0;
-        s.tol = 1e-30;  // out of reach: the ratios settle at round-off and the run stalls
+        s.tol = 1e-300;  // out of reach: the ratios settle at round-off and the run stalls
         s.iprint = 1;
         s.iunit = 1240;
         Outcome o = solve(m, b, s);
