@@ -6,6 +6,7 @@
 
 #include "rt/records.h"
 #include "tnwcommon/error/error.h"
+#include "velmora/model/modelarchive.h"
 #include "velmora/model/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -67,6 +68,8 @@ void readtimevaryingkfromtempraster() {
         c(t.chosenelems, nchosen)(t.satstart, nchosen);
         check_alloc(c.status, "readTimeVaryingKFromTempRaster: chosen elements");
         subreaders::readwhole(vd::igen, t.chosenelems);
+        modelarchive::check_values(t.chosenelems, 1, vd::ne, "Conductivity-reduction element",
+                                     modelarchive::model_file_name("o.gen"));
         t.satstart.fill(0.0);
         t.sattime = 0.0;
     }

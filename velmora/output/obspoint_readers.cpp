@@ -1,5 +1,6 @@
 #include "rt/records.h"
 #include "tnwcommon/error/error.h"
+#include "velmora/model/modelarchive.h"
 #include "velmora/model/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/interpolatedobspoint.h"
@@ -25,6 +26,9 @@ void readinterpolatedobspoints() {
     for (InterpolatedObsPoint& p : points) {
         readtext(p.name, 40);
         p.element = subreaders::read1<int>(unit);
+        // The point is interpolated in this element at every output.
+        modelarchive::check_range(p.element, 1, vr_data::ne, "Element of interpolated observation point",
+                                  modelarchive::model_file_name("o.gen"));
         p.x = subreaders::read1<double>(unit);
         p.y = subreaders::read1<double>(unit);
         p.z = subreaders::read1<double>(unit);

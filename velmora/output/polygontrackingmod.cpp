@@ -6,6 +6,7 @@
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/faces/faces.h"
+#include "velmora/model/modelarchive.h"
 #include "velmora/model/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -79,6 +80,10 @@ void initpolygontracking() {
     }
     subreaders::readwhole(vd::igen, sheetbot);
     subreaders::readwhole(vd::igen, sheettop);
+    // The sheets written to an area's file index its rows.
+    const std::string gen = modelarchive::model_file_name("o.gen");
+    modelarchive::check_values(sheetbot, 1, nz, "Lowest sheet of a tracked area", gen);
+    modelarchive::check_values(sheettop, 1, nz, "Highest sheet of a tracked area", gen);
     subreaders::readwhole(vd::igen, activenode);
 
     g = {};

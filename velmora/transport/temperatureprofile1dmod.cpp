@@ -4,6 +4,7 @@
 
 #include "rt/records.h"
 #include "tnwcommon/error/error.h"
+#include "velmora/model/nodal_depth.h"
 #include "velmora/model/subreaders_records.h"
 
 namespace tnw::temperatureprofile1dmod {
@@ -40,6 +41,8 @@ void readfromfile(int unit, TemperatureProfile1D& p) {
     if (p.n < 2)
         input_error("Temperature profile: at least two surface temperatures are needed, " +
                     std::to_string(p.n) + " given.");
+    // The element temperature is looked up at the nodal depths.
+    eval_nodal_depth();
     subreaders::AllocGroup g;
     g(p.leveldepths, p.m)(p.leveltemps, p.m);
     check_alloc(g.status, "Temperature profile arrays");

@@ -91,4 +91,15 @@ TEST_F(RastersDeath, ASingleRasterIsRejected) {
     }
 }
 
+TEST_F(RastersDeath, ChosenElementOutsideTheMeshIsAnInputError) {
+    vd::prefix = "a";
+    RecordFile f("bad.gen", 63);
+    f.rec(1).rec(1.0).rec(1.0).rec(0.0).rec(L4{false}).rec(2);
+    series(f, 0.0, 1.0);
+    f.rec(2).rec(std::vector<int>{4, 5});
+    vd::igen = f.reopen();
+    EXPECT_EXIT(tnw::readtimevaryingkfromtempraster(), testing::ExitedWithCode(1),
+                "Conductivity-reduction element is 5, outside 1..4, in file ao.gen");
+}
+
 }  // namespace

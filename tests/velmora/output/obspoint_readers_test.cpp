@@ -26,6 +26,7 @@ TEST_F(ObsReaders, NoPointsAndNoRequests) {
 }
 
 TEST_F(ObsReaders, InterpolatedPoints) {
+    vd::ne = 17;
     gen.rec(2);
     gen.rec(Text("well A", 40)).rec(17).rec(1.5).rec(2.5).rec(-3.0).rec(10.0);
     gen.rec(Text("B", 40)).rec(3).rec(0.0).rec(0.0).rec(0.0).rec(1.0);
@@ -39,6 +40,23 @@ TEST_F(ObsReaders, InterpolatedPoints) {
     EXPECT_EQ(ip::points(1).zsurf, 10.0);
     EXPECT_EQ(ip::points(2).flowunit, 0);
     EXPECT_FALSE(ip::points(2).transunits.allocated());
+}
+
+using ObsReadersDeath = ObsReaders;
+
+// The point is interpolated in its element at every output: an element outside the mesh stops the
+// reading.
+TEST_F(ObsReadersDeath, PointElementOutsideTheMeshIsAnInputError) {
+    vd::ne = 4;
+    vd::prefix = "a";
+    for (int e : {0, 5}) {
+        RecordFile f("bad.gen", 63);
+        f.rec(1).rec(Text("P", 40)).rec(e).rec(0.0).rec(0.0).rec(0.0).rec(0.0);
+        vd::igen = f.reopen();
+        EXPECT_EXIT(tnw::readinterpolatedobspoints(), testing::ExitedWithCode(1),
+                    "Element of interpolated observation point is " + std::to_string(e) +
+                        ", outside 1..4, in file ao.gen");
+    }
 }
 
 TEST_F(ObsReaders, TimeAverageRequestsInFileOrder) {

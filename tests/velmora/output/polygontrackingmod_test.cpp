@@ -96,4 +96,24 @@ TEST_F(PolygonTracking, AreasElementsAndControlVolumeAreas) {
     EXPECT_EQ(pt::exchchanpmpos(2), 0.0);
 }
 
+using PolygonTrackingDeath = PolygonTracking;
+
+TEST_F(PolygonTrackingDeath, SheetsOutsideTheMeshAreInputErrors) {
+    vd::prefix = "a";
+    struct Row {
+        std::vector<int> bot, top;
+        const char* message;
+    };
+    const Row rows[] = {
+        {{0}, {2}, "Lowest sheet of a tracked area is 0, outside 1..2, in file ao.gen"},
+        {{1}, {3}, "Highest sheet of a tracked area is 3, outside 1..2, in file ao.gen"},
+    };
+    for (const Row& r : rows) {
+        RecordFile f("bad.gen", 63);
+        f.rec(1).rec(Text("a", 40)).rec(r.bot).rec(r.top).rec(std::vector<int>{1});
+        vd::igen = f.reopen();
+        EXPECT_EXIT(pt::initpolygontracking(), testing::ExitedWithCode(1), r.message);
+    }
+}
+
 }  // namespace

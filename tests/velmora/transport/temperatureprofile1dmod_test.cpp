@@ -6,6 +6,7 @@
 
 #include "support/tempdir.h"
 #include "velmora/model/recordfixture.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace {
 
@@ -32,6 +33,12 @@ struct Profile : ::testing::Test {
 };
 
 TEST_F(Profile, EnabledAndDisabledProfilesInSpeciesFileOrder) {
+    // One column of three nodes: the enabled profile needs the nodal depths.
+    namespace vd = tnw::vr_data;
+    vd::nn = 3, vd::nz = 3, vd::yvert = false;
+    vd::nodal_depth.deallocate();
+    vd::z.allocate(3);
+    vd::z(1) = -4.0, vd::z(2) = 1.0, vd::z(3) = 2.0;
     profile(species, true, {0.0, 50.0, 100.0}, 4);
     profile(species, false, {}, 1);
     species.rec(marker);
@@ -52,6 +59,7 @@ TEST_F(Profile, EnabledAndDisabledProfilesInSpeciesFileOrder) {
     EXPECT_EQ(p.index, 1);
     EXPECT_EQ(p.leveldepths.vec(), (std::vector<double>{0.0, 10.0, 20.0, 30.0}));
     EXPECT_EQ(p.leveltemps.size(), 4);
+    EXPECT_EQ(vd::nodal_depth.vec(), (std::vector<double>{6.0, 1.0, 0.0}));
     const TemperatureProfile1D& d = tnw::solute_temp_profile_dual;
     EXPECT_FALSE(d.enabled);
     EXPECT_FALSE(d.times.allocated());
