@@ -19,6 +19,7 @@
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseCore>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "velmora/quenlo/csr_fixtures.h"
@@ -122,7 +124,14 @@ void report(benchmark::State& state, const std::string& key, const std::string& 
     state.counters["s_per_iter"] = r.per_iteration();
     state.counters["unknowns_per_s"] = r.unknowns / (r.setup + r.solve);
     state.counters["rel_residual"] = residual;
-    results()[key][method] = r;
+    // A method registered for several rounds keeps its best set-up and solve times.
+    Result& best = results()[key][method];
+    if (best.iterations == 0) {
+        best = r;
+    } else {
+        best.setup = std::min(best.setup, r.setup);
+        best.solve = std::min(best.solve, r.solve);
+    }
 }
 
 // The package as the simulator calls it: analysis, row scaling and ILU(0), then CGSTAB.
@@ -188,28 +197,33 @@ void eigen_bicgstab(benchmark::State& state, const std::string& kind, int n, con
 
 void register_all() {
     for (const char* kind : {"poisson", "convdiff", "heterogeneous"}) {
-        // Repetitions at 10^5 unknowns (the smallest time counts: the first run pays for the page
-        // faults of fresh work arrays and a busy machine only ever adds), one at 10^6. The
-        // incomplete-LUT set-up takes seconds to minutes and runs once, first, so that the two
-        // methods whose iterations are compared run right after each other.
-        for (auto [n, label, reps] : {std::tuple{46, "100k", 10}, {100, "1M", 1}}) {
+        // The incomplete-LUT set-up takes seconds to minutes and runs once, first. The two
+        // methods whose iterations are compared then run in alternating rounds (three at 10^5
+        // unknowns, one at 10^6), so that a busy spell of the machine falls on both; each keeps
+        // its smallest times (the first run pays for the page faults of fresh work arrays and a
+        // busy machine only ever adds).
+        for (auto [n, label, rounds] : {std::tuple{46, "100k", 3}, {100, "1M", 1}}) {
             const std::string k = kind, suffix = std::string(kind) + "/" + label;
+            const int reps = rounds > 1 ? 4 : 1;
             benchmark::RegisterBenchmark(("eigen_BiCGSTAB_IncompleteLUT/" + suffix).c_str(),
                                          [k, n = n](benchmark::State& s) {
                                              eigen_bicgstab<Eigen::IncompleteLUT<double, int>>(s, k, n, "ILUT");
                                          })
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1);
-            benchmark::RegisterBenchmark(("package_ILU0_CGSTAB/" + suffix).c_str(),
-                                         [k, n = n](benchmark::State& s) { package_ilu0_cgstab(s, k, n); })
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(reps);
-            benchmark::RegisterBenchmark(("eigen_BiCGSTAB_Diagonal/" + suffix).c_str(),
-                                         [k, n = n](benchmark::State& s) {
-                                             eigen_bicgstab<Eigen::DiagonalPreconditioner<double>>(s, k, n, "DIAG");
-                                         })
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(reps);
+            for (int round = 0; round < rounds; ++round) {
+                benchmark::RegisterBenchmark(("package_ILU0_CGSTAB/" + suffix).c_str(),
+                                             [k, n = n](benchmark::State& s) { package_ilu0_cgstab(s, k, n); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(reps);
+                benchmark::RegisterBenchmark(("eigen_BiCGSTAB_Diagonal/" + suffix).c_str(),
+                                             [k, n = n](benchmark::State& s) {
+                                                 eigen_bicgstab<Eigen::DiagonalPreconditioner<double>>(s, k, n,
+                                                                                                       "DIAG");
+                                             })
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(reps);
+            }
         }
     }
 }

@@ -190,7 +190,10 @@ void w0solv(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
                 for (int j = 1; s.itotal < itmax; ++j) {
                     s.itotal++;
                     const int icyc = north > 0 ? ((j - 1) % north) + 1 : 1;
-                    quenlo_blas::dcopy(nblack, s.sol, oldsol);
+                    // The iterate before the step serves only the update column of the
+                    // iteration table.
+                    const bool table = iprint > 1;
+                    if (table) quenlo_blas::dcopy(nblack, s.sol, oldsol);
                     int code = 0;
                     switch (iaccel) {
                         case 0:
@@ -234,11 +237,10 @@ void w0solv(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
                     }
                     rmax = 0.0;
                     double dxmax = 0.0;
-                    for (int k = 0; k < nblack; ++k) {
-                        rmax = std::max(rmax, std::abs(s.res[k]));
-                        dxmax = std::max(dxmax, std::abs(s.sol[k] - oldsol[k]));
-                    }
-                    if (iprint > 1)
+                    for (int k = 0; k < nblack; ++k) rmax = std::max(rmax, std::abs(s.res[k]));
+                    if (table)
+                        for (int k = 0; k < nblack; ++k) dxmax = std::max(dxmax, std::abs(s.sol[k] - oldsol[k]));
+                    if (table)
                         both(iunit, rt::fmt(row_format, s.itotal, rmax, s.rnorm, dxmax,
                                             rinitmax > 0.0 ? rmax / rinitmax : 0.0));
                     if (!std::isfinite(s.rnorm)) {
