@@ -1067,6 +1067,7 @@ TEST(Sections9to12Failures, CountsBeyondTheirListsAreInputErrors) {
 namespace sectionstates {
 void transport_sources_and_conditions() { state11_sources(); }
 void biogeochemistry() { state_biogeo(); }
+void water_age() { state_waterage(); }
 }  // namespace sectionstates
 
 }  // namespace tnw

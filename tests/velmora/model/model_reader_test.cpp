@@ -20,9 +20,6 @@
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
 #include "velmora/model/sectionstates.h"
-#include "tnwcommon/bitarray/bitarraymod.h"
-#include "velmora/flow_interpreter/trackwateragemod.h"
-#include "velmora/flow_interpreter/trackwaterageoutputmod.h"
 #include "velmora/model/generalmodelfile.h"
 #include "velmora/model/modelfiles.h"
 #include "velmora/model/read_velmora_files.h"
@@ -210,28 +207,7 @@ void particles_and_water_age() {
     trace_particle::tr.init(1).count = 2;
     set(trace_particle::tr.init(1).values, {0.0, 0.0});
     trace_particle::tr.nwritten = 2, trace_particle::tr.maxreflections = 9;
-    namespace wa = trackwateragemod;
-    namespace wo = trackwaterageoutputmod;
-    wa::trackwaterage = true;
-    wa::linearinterp = true;
-    set(wa::nsubtlevels, {1, 2, 4});
-    wa::minstoreabstol = 1e-9, wa::minstorereltol = 1e-3, wa::maxratiothresh = 0.9, wa::ratiocoeff = 2.0;
-    wa::ageold.allocate(vd::nunk);
-    for (int u = 1; u <= vd::nunk; ++u) wa::ageold(u) = 10.0 * u;
-    wa::active.allocate(vd::nunk);
-    wa::active.fill(1);
-    wa::active(3) = wa::active(11) = 0;
-    const int w = bitarraymod::bitarraysize(vd::nn);
-    wo::wateragemeannum = 1;
-    set(wo::wateragemeanid, {std::string("well field")});
-    wo::wateragemeanchosen.allocate(w, 1);
-    bitarraymod::bitarrayset2(bitarraymod::BitWords(wo::wateragemeanchosen.column(1), w), 5);
-    wo::wateragecvnum = 2;
-    set(wo::wateragecvid, {std::string("upper"), std::string("lower")});
-    set(wo::wateragecvlumptime, {std::uint8_t{1}, std::uint8_t{0}});
-    wo::wateragecvmask.allocate(vd::nn);
-    wo::wateragecvmask(1) = 1, wo::wateragecvmask(2) = -1, wo::wateragecvmask(9) = 2;
-    wo::wateragecvobsnum = 0;
+    sectionstates::water_age();
 }
 
 // Backward travel times with production elements: two elements, two source functions of three

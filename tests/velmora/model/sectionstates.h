@@ -8,6 +8,9 @@ namespace tnw::sectionstates {
 void transport_sources_and_conditions();
 // Every biogeochemistry module switched on.
 void biogeochemistry();
+// Ages of every unknown (two of them fixed), three sub-step levels and every kind of water-age
+// output; the mesh needs at least 12 nodes and unknowns.
+void water_age();
 // Reactive silica, heat and the atmospheric inputs.
 void silica_heat_atmosphere();
 // Four evapotranspiration zones, one per root-growth layout (a root-depth table, logistic growth,
