@@ -11,7 +11,7 @@
 #include "velmora/control/vr_mod.h"
 #include "velmora/flow/flow_drivers.h"
 #include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
-#include "velmora/model/initialize_program.h"
+#include "velmora/setup/initialize_program.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/output_services.h"
 #include "velmora/output/restart.h"

@@ -5,7 +5,7 @@
 #include "rt/records.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/model/subreaders_records.h"
+#include "velmora/model/reader/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::trackwateragemod {

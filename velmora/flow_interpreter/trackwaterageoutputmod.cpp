@@ -4,7 +4,7 @@
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/flow_interpreter/trackwateragemod.h"
-#include "velmora/model/subreaders_records.h"
+#include "velmora/model/reader/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::trackwaterageoutputmod {

@@ -4,8 +4,8 @@
 
 #include "rt/records.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/model/nodal_depth.h"
-#include "velmora/model/subreaders_records.h"
+#include "velmora/setup/nodal_depth.h"
+#include "velmora/model/reader/subreaders_records.h"
 
 namespace tnw::temperatureprofile1dmod {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "rt/units.h"
-#include "velmora/model/recordfixture.h"
+#include "velmora/model/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "velmora/flow_interpreter/trackwateragemod.h"
-#include "velmora/model/recordfixture.h"
+#include "velmora/model/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "velmora/model/recordfixture.h"
+#include "velmora/model/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/interpolatedobspoint.h"
 #include "velmora/output/outputfiletimeaverage.h"

@@ -1,4 +1,4 @@
-#include "velmora/model/hydrostatic_heads.h"
+#include "velmora/setup/hydrostatic_heads.h"
 
 #include <gtest/gtest.h>
 

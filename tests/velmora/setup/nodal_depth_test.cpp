@@ -1,4 +1,4 @@
-#include "velmora/model/nodal_depth.h"
+#include "velmora/setup/nodal_depth.h"
 
 #include <gtest/gtest.h>
 

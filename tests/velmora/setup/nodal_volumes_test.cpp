@@ -1,4 +1,4 @@
-#include "velmora/model/nodal_volumes.h"
+#include "velmora/setup/nodal_volumes.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/tempdir.h"
-#include "velmora/model/tetra_split.h"
+#include "velmora/setup/tetra_split.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/meshfixture.h"
 

@@ -1,4 +1,4 @@
-#include "velmora/model/nodal_zones.h"
+#include "velmora/setup/nodal_zones.h"
 
 #include <gtest/gtest.h>
 

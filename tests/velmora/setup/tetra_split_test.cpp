@@ -1,4 +1,4 @@
-#include "velmora/model/tetra_split.h"
+#include "velmora/setup/tetra_split.h"
 
 #include <gtest/gtest.h>
 
