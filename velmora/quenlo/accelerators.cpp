@@ -7,8 +7,10 @@
 #include "rt/format.h"
 #include "rt/units.h"
 #include "velmora/quenlo/blas.h"
+#include "velmora/quenlo/fused.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
+#include "velmora/quenlo/sweep_layout.h"
 #include "velmora/quenlo/w0solv_steps.h"
 
 namespace tnw::w0solv_detail {
@@ -16,15 +18,22 @@ namespace tnw::w0solv_detail {
 namespace {
 
 using namespace quenlo_blas;
+using quenlo_fused::each4;
+using quenlo_fused::lane;
+using quenlo_fused::Sum4;
 
 // Smallest positive normal double, signed like d: guards the divisions of ORTHOMIN and CGSTAB.
 constexpr double tiny = std::numeric_limits<double>::min();
 inline double sgn(double d) { return d >= 0.0 ? tiny : -tiny; }
 
-// z := M^-1 r
+// z := M^-1 r, on the sweep layout of the factor when it holds the current factor.
 inline void precond(const Solve& s, const double* r, double* z) {
     using namespace quenlo12;
-    w0lu(s.nblack, s.nja, iaf, jaf, idiagf, af, r, z, s.iprint);
+    if (quenlo_sweep::ready(s.nblack, mnfill)) {
+        quenlo_sweep::apply(s.nblack, r, z);
+    } else {
+        w0lu(s.nblack, s.nja, iaf, jaf, idiagf, af, r, z, s.iprint);
+    }
 }
 // w := S v
 inline void matv(Solve& s, const double* v, double* w) {
@@ -48,22 +57,33 @@ int w0cg(Solve& s, int j) {
     double* z = s.adx;
     double* p = quenlo12::w0solv_aq.column(1);
     double* q = quenlo12::w0solv_vq.column(1);
-    precond(s, s.res, z);
-    const double rho = ddot(n, s.res, z);
+    double* res = s.res;
+    double* sol = s.sol;
+    precond(s, res, z);
+    const double rho = quenlo_fused::dot(n, res, z);
     if (j == 1) {
         dcopy(n, z, p);
     } else {
         const double beta = rho / s.rho_old;
-        dscal(n, beta, p);
-        daxpy(n, 1.0, z, p);
+        for (int i = 0; i < n; ++i) p[i] = beta * p[i] + z[i];
     }
     matv(s, p, q);
-    const double alpha = rho / ddot(n, p, q);
-    daxpy(n, -alpha, q, s.res);
-    daxpy(n, alpha, p, s.sol);
+    const double alpha = rho / quenlo_fused::dot(n, p, q);
+    // res := res - alpha q, sol := sol + alpha p and the residual norms in one pass.
+    Sum4 rr;
+    double m = 0.0;
+    each4(n, [&](int i, int l) {
+        const double r = res[i] - alpha * q[i];
+        res[i] = r;
+        sol[i] += alpha * p[i];
+        lane(rr, l) += r * r;
+        quenlo_fused::max_abs(m, r);
+    });
     s.alpha = alpha;
     s.rho_old = rho;
-    s.rnorm = norm2(n, s.res);
+    s.rnorm = std::sqrt(rr.value());
+    s.rmax = m;
+    s.have_rmax = true;
     return 0;
 }
 
@@ -88,10 +108,21 @@ int w0orth(Solve& s, int j, int icyc) {
     const double num = ddot(n, s.res, qk);
     aqaq(k) = ddot(n, qk, qk);
     const double alpha = num / (aqaq(k) + sgn(aqaq(k)));
-    daxpy(n, -alpha, qk, s.res);
-    daxpy(n, alpha, vk, s.sol);
+    double* res = s.res;
+    double* sol = s.sol;
+    Sum4 rr;
+    double m = 0.0;
+    each4(n, [&](int i, int l) {
+        const double r = res[i] - alpha * qk[i];
+        res[i] = r;
+        sol[i] += alpha * vk[i];
+        lane(rr, l) += r * r;
+        quenlo_fused::max_abs(m, r);
+    });
     s.alpha = alpha;
-    s.rnorm = norm2(n, s.res);
+    s.rnorm = std::sqrt(rr.value());
+    s.rmax = m;
+    s.have_rmax = true;
     (void)j;
     return 0;
 }
@@ -113,33 +144,44 @@ int w0cgs(Solve& s, int j) {
         for (int i = 0; i < n; ++i) p[i] = q[i] = 0.0;
         s.rho_old = 1.0;
     }
-    const double rho = ddot(n, rt_, s.res);
+    double* res = s.res;
+    double* sol = s.sol;
+    const double rho = quenlo_fused::dot(n, rt_, res);
     const double beta = rho / s.rho_old;
     s.rho_old = rho;
     // u := res + beta q;  p := u + beta (q + beta p)
-    dcopy(n, s.res, u);
-    daxpy(n, beta, q, u);
-    dscal(n, beta, p);
-    daxpy(n, 1.0, q, p);
-    dscal(n, beta, p);
-    daxpy(n, 1.0, u, p);
+    for (int i = 0; i < n; ++i) {
+        const double ui = res[i] + beta * q[i];
+        u[i] = ui;
+        p[i] = beta * (beta * p[i] + q[i]) + ui;
+    }
     precond(s, p, ph);
     matv(s, ph, vh);
-    const double alpha = rho / ddot(n, rt_, vh);
+    const double alpha = rho / quenlo_fused::dot(n, rt_, vh);
     // q := u - alpha vh;  w := u + q
-    dcopy(n, u, q);
-    daxpy(n, -alpha, vh, q);
-    dcopy(n, u, w);
-    daxpy(n, 1.0, q, w);
+    for (int i = 0; i < n; ++i) {
+        const double qi = u[i] - alpha * vh[i];
+        q[i] = qi;
+        w[i] = u[i] + qi;
+    }
     double* uh = ph;
     double* t = vh;
     precond(s, w, uh);
     dscal(n, alpha, uh);
     matv(s, uh, t);
-    daxpy(n, -1.0, t, s.res);
-    daxpy(n, 1.0, uh, s.sol);
+    Sum4 rr;
+    double m = 0.0;
+    each4(n, [&](int i, int l) {
+        const double r = res[i] - t[i];
+        res[i] = r;
+        sol[i] += uh[i];
+        lane(rr, l) += r * r;
+        quenlo_fused::max_abs(m, r);
+    });
     s.alpha = alpha;
-    s.rnorm = norm2(n, s.res);
+    s.rnorm = std::sqrt(rr.value());
+    s.rmax = m;
+    s.have_rmax = true;
     return 0;
 }
 
@@ -154,36 +196,59 @@ int w0cstb(Solve& s, int j) {
     double* t = aq.column(2);
     double* ph = aq.column(3);
     double* sh = s.adx;
+    double* res = s.res;
+    double* sol = s.sol;
+    double rho;
     if (j == 1) {
         s.rho_old = 1.0;
         s.alpha = 1.0;
         s.omega = 1.0;
-        dcopy(n, s.res, rt_);
+        dcopy(n, res, rt_);
         for (int i = 0; i < n; ++i) p[i] = v[i] = 0.0;
+        rho = quenlo_fused::dot(n, rt_, res);
+    } else {
+        rho = s.rho_next;
     }
-    const double rho = ddot(n, rt_, s.res);
     const double beta = (rho / (s.rho_old + sgn(s.rho_old))) * (s.alpha / (s.omega + sgn(s.omega)));
     s.rho_old = rho;
     // p := res + beta (p - omega v)
-    daxpy(n, -s.omega, v, p);
-    dscal(n, beta, p);
-    daxpy(n, 1.0, s.res, p);
+    const double omega0 = s.omega;
+    for (int i = 0; i < n; ++i) p[i] = res[i] + beta * (p[i] - omega0 * v[i]);
     precond(s, p, ph);
     matv(s, ph, v);
-    const double d = ddot(n, rt_, v);
-    s.alpha = rho / (d + sgn(d));
+    const double d = quenlo_fused::dot(n, rt_, v);
+    const double alpha = rho / (d + sgn(d));
+    s.alpha = alpha;
     // s := res - alpha v, formed in place of res: res is not needed again before it becomes
     // s - omega t.
-    double* sv = s.res;
-    daxpy(n, -s.alpha, v, sv);
+    double* sv = res;
+    for (int i = 0; i < n; ++i) sv[i] -= alpha * v[i];
     precond(s, sv, sh);
     matv(s, sh, t);
-    const double tt = ddot(n, t, t);
-    s.omega = ddot(n, t, sv) / (tt + sgn(tt));
-    daxpy(n, s.alpha, ph, s.sol);
-    daxpy(n, s.omega, sh, s.sol);
-    daxpy(n, -s.omega, t, s.res);
-    s.rnorm = norm2(n, s.res);
+    Sum4 tt4, ts4;
+    each4(n, [&](int i, int l) {
+        lane(tt4, l) += t[i] * t[i];
+        lane(ts4, l) += t[i] * sv[i];
+    });
+    const double tt = tt4.value();
+    const double omega = ts4.value() / (tt + sgn(tt));
+    s.omega = omega;
+    // sol := sol + alpha ph + omega sh, res := s - omega t, the residual norms and the next
+    // (shadow residual, res) in one pass.
+    Sum4 rr, rho4;
+    double m = 0.0;
+    each4(n, [&](int i, int l) {
+        sol[i] = (sol[i] + alpha * ph[i]) + omega * sh[i];
+        const double r = sv[i] - omega * t[i];
+        res[i] = r;
+        lane(rr, l) += r * r;
+        lane(rho4, l) += rt_[i] * r;
+        quenlo_fused::max_abs(m, r);
+    });
+    s.rnorm = std::sqrt(rr.value());
+    s.rmax = m;
+    s.have_rmax = true;
+    s.rho_next = rho4.value();
     return 0;
 }
 

@@ -46,6 +46,25 @@ inline rt::Array<int> jaf;
 inline rt::Array<int> idiagf;
 // Factor values (nja); the pivots are stored as such, not inverted.
 inline rt::Array<double> af;
+// The factor as the two sweeps of the preconditioner solve read it, rebuilt from iaf, jaf,
+// idiagf and af after every factorisation: the strictly lower part L and the strictly upper
+// part U held apart, each in the order its sweep walks, so that a sweep streams only the half
+// of the factor it uses.
+// L: rows 1 .. nblack in increasing order; row k at positions ilf(k) .. ilf(k+1)-1 of jlf
+// (columns, ascending) and alf (values); ilf(1) = 1.
+inline rt::Array<int> ilf;
+inline rt::Array<int> jlf;
+inline rt::Array<double> alf;
+// U: rows in decreasing order, the last row first; row k at positions iuf(k+1) .. iuf(k)-1 of
+// juf and auf (columns ascending within the row); iuf(nblack+1) = 1.
+inline rt::Array<int> iuf;
+inline rt::Array<int> juf;
+inline rt::Array<double> auf;
+// Reciprocal of each pivot of U (nblack).
+inline rt::Array<double> dinvf;
+// Rows and factor size the sweep layout was built for (0: not built).
+inline int sweep_rows = 0;
+inline int sweep_fill = 0;
 // The black numbering is the identity (no red equations, natural order): the reduced product
 // then needs no gather through the solution array. Set by every analysis.
 inline bool identity_order = false;

@@ -8,6 +8,7 @@
 #include "velmora/quenlo/factor_rows.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
+#include "velmora/quenlo/sweep_layout.h"
 
 namespace tnw {
 
@@ -45,6 +46,44 @@ void w0merg(int k, int first, int level, int nblack, const rt::Array<int>& iaf, 
         c = rowlst(c);
     }
     (void)nblack;
+}
+
+// Level 0: no entry of fill is kept, so the factor pattern is the black part of the matrix
+// pattern, each row sorted by black column. This is the pattern the general analysis arrives at
+// (its merge only lowers the levels of entries already present), without its linked lists.
+void w0lev0(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, int nblack,
+            const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int& nfill, rt::Array<int>& iaf,
+            rt::Array<int>& jaf, rt::Array<int>& idiagf, int& ierr, int iunit) {
+    const int* rs = ia.data();      // rs[i - 1] = ia(i)
+    const int* cj = ja.data() - 1;  // cj[p] = ja(p)
+    const int* tob = iatorb.data() - 1;
+    int* out = jaf.data() - 1;
+    iaf(1) = 1;
+    int pos = 1;
+    for (int k = 1; k <= nblack; ++k) {
+        const int i = iblata(k);
+        const int start = pos;
+        for (int p = rs[i - 1]; p < rs[i]; ++p) {
+            const int c = tob[cj[p]];
+            if (c <= 0) continue;
+            if (pos > nja) return quenlo_rows::out_of_space("W0LEVA", ierr, iunit);
+            // Insertion into the sorted part: rows are short and nearly sorted.
+            int q = pos++;
+            while (q > start && out[q - 1] > c) {
+                out[q] = out[q - 1];
+                --q;
+            }
+            out[q] = c;
+        }
+        for (int q = start; q < pos; ++q)
+            if (out[q] == k) {
+                idiagf(k) = q;
+                break;
+            }
+        iaf(k + 1) = pos;
+    }
+    nfill = iaf(nblack + 1) - 1;
+    (void)neq;
 }
 
 }  // namespace
@@ -112,6 +151,7 @@ void w0anfc(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
     ierr = 0;
     mneq = neq;
     mstage = 0;
+    quenlo_sweep::invalidate();
     mnja = nja;
     mredbl = redblk;
     ensure(iatorb, neq, "w0anfc iatorb");
@@ -156,10 +196,15 @@ void w0anfc(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
     if (drtype == 0) {
         w0leva(neq, nja, ia, ja, level, nblack, iatorb, iblata, nfill, iaf, jaf, idiagf, ierr, iunit);
         mstage = ierr < 1 ? 2 : 0;
+        if (mstage == 2) quenlo_sweep::build_pattern(nblack, iaf, jaf, idiagf);
     } else {
         w0drop(neq, nja, ia, ja, *a, nblack, nred, imilu, drtype, thresh, mindia, iatorb, iblata, nfill, iaf, jaf,
                idiagf, af, ierr, iunit);
         mstage = ierr < 1 ? 3 : 0;
+        if (mstage == 3) {
+            quenlo_sweep::build_pattern(nblack, iaf, jaf, idiagf);
+            quenlo_sweep::fill_values(nblack, iaf, idiagf, af);
+        }
     }
     mnafsz = nfill;
     mnfill = nfill;
@@ -222,6 +267,7 @@ void w0rbpt(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
 void w0leva(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, int level, int nblack,
             const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int& nfill, rt::Array<int>& iaf,
             rt::Array<int>& jaf, rt::Array<int>& idiagf, int& ierr, int iunit) {
+    if (level == 0) return w0lev0(neq, nja, ia, ja, nblack, iatorb, iblata, nfill, iaf, jaf, idiagf, ierr, iunit);
     rt::Array<int> rowlev, rowlst, fillev;
     check_alloc(rowlev.allocate(neq + 1), "w0leva rowlev");
     check_alloc(rowlst.allocate(neq + 1), "w0leva rowlst");

@@ -9,6 +9,7 @@
 #include "velmora/quenlo/d1mach.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
+#include "velmora/quenlo/sweep_layout.h"
 
 namespace tnw {
 
@@ -47,6 +48,7 @@ void w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<
     mstage = 2;
     w0nfac(mneq, mnja, ia, ja, a, mnblak, mnfill, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, af, ierr, iunit);
     if (ierr > 0) return;
+    if (sweep_rows == mnblak) quenlo_sweep::fill_values(mnblak, iaf, idiagf, af);
     mstage = 3;
     wgblak = mnblak;
     wgbleq = mnblak;

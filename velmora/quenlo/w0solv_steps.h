@@ -20,8 +20,14 @@ struct Solve {
     int iaccel = 0, north = 0, ischek = 0, itmax = 0, itotal = 0, iprint = 0, iunit = 0;
     double rstall = 0.0, rgmres = 0.0, rinit2 = 0.0;
     double rnorm = 0.0;  // residual 2-norm (GMRES: the estimate of the step)
+    // Residual max-norm, when the step took it in its last pass (have_rmax); otherwise the
+    // driver scans res.
+    double rmax = 0.0;
+    bool have_rmax = false;
     // kept between steps
     double rho_old = 0.0, alpha = 0.0, omega = 0.0, beta0 = 0.0;
+    // CGSTAB: (shadow residual, res) taken in the last pass of the step before.
+    double rho_next = 0.0;
     // black vectors of the work arrays
     double* sol = nullptr;
     double* res = nullptr;

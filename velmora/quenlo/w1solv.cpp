@@ -195,6 +195,7 @@ void w0solv(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
                     const bool table = iprint > 1;
                     if (table) quenlo_blas::dcopy(nblack, s.sol, oldsol);
                     int code = 0;
+                    s.have_rmax = false;
                     switch (iaccel) {
                         case 0:
                             code = w0solv_detail::w0cg(s, j);
@@ -235,9 +236,13 @@ void w0solv(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
                             stall = lo > 0.0 && std::abs((hi - lo) / lo) < rstall;
                         }
                     }
-                    rmax = 0.0;
                     double dxmax = 0.0;
-                    for (int k = 0; k < nblack; ++k) rmax = std::max(rmax, std::abs(s.res[k]));
+                    if (s.have_rmax) {
+                        rmax = s.rmax;
+                    } else {
+                        rmax = 0.0;
+                        for (int k = 0; k < nblack; ++k) rmax = std::max(rmax, std::abs(s.res[k]));
+                    }
                     if (table)
                         for (int k = 0; k < nblack; ++k) dxmax = std::max(dxmax, std::abs(s.sol[k] - oldsol[k]));
                     if (table)

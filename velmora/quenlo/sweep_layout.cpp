@@ -1,0 +1,102 @@
+#include "velmora/quenlo/sweep_layout.h"
+
+#include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
+#include "velmora/quenlo/quenlo12.h"
+
+namespace tnw::quenlo_sweep {
+
+void build_pattern(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf) {
+    using namespace quenlo12;
+    using arrayhelpersmod::grow_i4;
+    using arrayhelpersmod::grow_r8;
+    const int nfill = iaf(nblack + 1) - 1;
+    int nl = 0;
+    for (int k = 1; k <= nblack; ++k) nl += idiagf(k) - iaf(k);
+    const int nu = nfill - nl - nblack;
+    grow_i4(nblack + 1, ilf, std::nullopt, "quenlo ilf array");
+    grow_i4(nblack + 1, iuf, std::nullopt, "quenlo iuf array");
+    grow_i4(std::max(nl, 1), jlf, std::nullopt, "quenlo jlf array");
+    grow_i4(std::max(nu, 1), juf, std::nullopt, "quenlo juf array");
+    grow_r8(std::max(nl, 1), alf, std::nullopt, "quenlo alf array");
+    grow_r8(std::max(nu, 1), auf, std::nullopt, "quenlo auf array");
+    grow_r8(nblack, dinvf, std::nullopt, "quenlo dinvf array");
+    int pos = 1;
+    for (int k = 1; k <= nblack; ++k) {
+        ilf(k) = pos;
+        for (int p = iaf(k); p < idiagf(k); ++p) jlf(pos++) = jaf(p);
+    }
+    ilf(nblack + 1) = pos;
+    pos = 1;
+    iuf(nblack + 1) = 1;
+    for (int k = nblack; k >= 1; --k) {
+        for (int p = idiagf(k) + 1; p < iaf(k + 1); ++p) juf(pos++) = jaf(p);
+        iuf(k) = pos;
+    }
+    sweep_rows = nblack;
+    sweep_fill = 0;
+}
+
+void fill_values(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& idiagf, const rt::Array<double>& af) {
+    using namespace quenlo12;
+    const int* rs = iaf.data();
+    const int* dg = idiagf.data();
+    const double* v = af.data() - 1;  // v[p] = af(p)
+    double* l = alf.data() - 1;
+    double* u = auf.data() - 1;
+    double* dinv = dinvf.data();
+    int lp = 1, up = iuf(1);
+    // U is filled from its end (row 1) backwards so that af is read forwards once.
+    for (int k = 0; k < nblack; ++k) {
+        const int beg = rs[k], d = dg[k], end = rs[k + 1];
+        for (int p = beg; p < d; ++p) l[lp++] = v[p];
+        dinv[k] = 1.0 / v[d];
+        up -= end - d - 1;
+        for (int p = d + 1, q = up; p < end; ++p) u[q++] = v[p];
+    }
+    sweep_fill = rs[nblack] - 1;
+}
+
+void invalidate() {
+    quenlo12::sweep_rows = 0;
+    quenlo12::sweep_fill = 0;
+}
+
+bool ready(int nblack, int nfill) {
+    return quenlo12::sweep_rows == nblack && quenlo12::sweep_fill == nfill && nblack > 0;
+}
+
+void apply(int n, const double* r, double* z) {
+    using namespace quenlo12;
+    const int* lr = ilf.data();  // lr[i] = ilf(i + 1)
+    const int* lc = jlf.data();  // lc[p - 1] = jlf(p)
+    const double* lv = alf.data();
+    const int* ur = iuf.data();  // ur[i] = iuf(i + 1)
+    const int* uc = juf.data();
+    const double* uv = auf.data();
+    const double* dinv = dinvf.data();
+    // Both sweeps are chains from row to row. The neighbouring row's value (column i - 1 in the
+    // forward sweep, the last lower entry; column i + 1 in the backward sweep, the first upper
+    // entry) is carried in a register and taken last, so that a row waits for a multiply-add
+    // (and a multiply) instead of a reload.
+    double zprev = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const int beg = lr[i] - 1, end = lr[i + 1] - 1;
+        const bool near = end > beg && lc[end - 1] == i;
+        const int stop = near ? end - 1 : end;
+        double s = r[i];
+        for (int p = beg; p < stop; ++p) s -= lv[p] * z[lc[p] - 1];
+        if (near) s -= lv[stop] * zprev;
+        z[i] = zprev = s;
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        const int beg = ur[i + 1] - 1, end = ur[i] - 1;
+        const double inv = dinv[i];
+        const bool near = beg < end && uc[beg] == i + 2;
+        double s = z[i];
+        for (int p = near ? beg + 1 : beg; p < end; ++p) s -= uv[p] * z[uc[p] - 1];
+        const double vn = near ? uv[beg] * inv : 0.0;
+        z[i] = zprev = s * inv - vn * zprev;
+    }
+}
+
+}  // namespace tnw::quenlo_sweep

@@ -1,0 +1,27 @@
+// The factor laid out for the preconditioner solve: L and U held apart, each in the order its
+// sweep walks (see quenlo12::ilf .. dinvf), and the solve L U z = r on that layout.
+#pragma once
+
+#include "rt/array.h"
+
+namespace tnw::quenlo_sweep {
+
+// Lays out the column indices of L and U from the factor pattern iaf, jaf, idiagf of nblack
+// rows; the values follow with fill_values. Arrays only ever grow.
+void build_pattern(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf);
+
+// Copies the values of the factor af (pattern as given to build_pattern) into the layout and
+// inverts the pivots.
+void fill_values(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& idiagf, const rt::Array<double>& af);
+
+// Marks the layout as not matching the factor (a new analysis has begun).
+void invalidate();
+
+// True when the layout holds the current factor of nblack rows and nfill entries.
+bool ready(int nblack, int nfill);
+
+// z := (L U)^-1 r on the layout (z[0..n-1] for rows 1..n; z may not alias r). The products are
+// taken in the same order as w0lu takes them on the combined rows, so both give the same z.
+void apply(int n, const double* r, double* z);
+
+}  // namespace tnw::quenlo_sweep
