@@ -142,8 +142,12 @@ TEST(RestartInfo, ReaderTakesKeysInAnyFormAndRefusesWhatItCannotRead) {
         });
         ASSERT_TRUE(r.exited) << c.name;
         EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
-        if (c.status != 0) EXPECT_TRUE(contains(r.err, c.message)) << c.name << "\n" << r.err;
-        if (!c.text) EXPECT_FALSE(std::filesystem::exists("restart_file_info.dat")) << c.name;
+        if (c.status != 0) {
+            EXPECT_TRUE(contains(r.err, c.message)) << c.name << "\n" << r.err;
+        }
+        if (!c.text) {
+            EXPECT_FALSE(std::filesystem::exists("restart_file_info.dat")) << c.name;
+        }
     }
 }
 
@@ -551,7 +555,9 @@ TEST(RestartState, AFileNotOfThisModelIsRefusedBeforeUse) {
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_TRUE(contains(r.err, "INPUT ERROR")) << c.name << r.err;
         EXPECT_TRUE(contains(r.err, c.message)) << c.name << "\n" << r.err;
-        if (c.remove) EXPECT_FALSE(std::filesystem::exists("restart_state.dat")) << c.name;
+        if (c.remove) {
+            EXPECT_FALSE(std::filesystem::exists("restart_state.dat")) << c.name;
+        }
     }
 }
 
