@@ -13,4 +13,10 @@ inline bool flow_solution_interpreter_active = false;
 // water-age analysis may set vr_data::solution_failed.
 void flow_solution_interpreter_main();
 
+// Restart hooks of the interpreter's analyses: with the mixing-cell analysis on (use_hmc)
+// its part of the restart state file is written to, or read from, the open stream unit; otherwise
+// nothing is done.
+void flowinterpreterwriterestart(int unit);
+void flowinterpreterreadrestart(int unit);
+
 }  // namespace tnw::flow_solution_interpreter_mod

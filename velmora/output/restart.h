@@ -1,15 +1,59 @@
-// The restart file pair of a run: "restart_file_info.dat" and "restart_state.dat".
+// The restart file pair of a run in the working folder: the info file "restart_file_info.dat"
+// (time controls as key and value lines) and the state file "restart_state.dat" (the state
+// arrays a continued run cannot rebuild from the model files, as one plain byte stream).
 #pragma once
+
+#include <cstdint>
 
 namespace tnw {
 
-// Reads "restart_file_info.dat": restart start time, step size, target step count, head and
-// concentration flags and the append choice vr_data::re_append.
+// Reads "restart_file_info.dat" into the restart values vr_data::re_simtime, re_delta,
+// re_ntloop_target, re_iphead, re_ipconc and re_append, and marks the initial heads (and, with
+// transport, concentrations) as coming from a restart.
 void readrestart();
-// Writes the restart pair now, moving an earlier pair to the "_prev" names.
+// Writes the restart pair now; from the second write of a run on, the pair written before is
+// kept under the "_prev" names. Each file is written under a temporary name and renamed into
+// place, so that a write that stops part-way leaves the earlier files as they were.
 void writerestart();
-// Writes the restart pair when periodic restart writing (vr_data::restarton) is on and its interval
-// of wall-clock seconds has passed; elapsed is the wall-clock time since the start of the run.
+// Writes the restart pair when periodic restart writing (vr_data::restarton) is on and
+// vr_data::restartfreq wall-clock seconds have passed since the last write; elapsed is the
+// wall-clock time since the start of the run.
 void writerestartattime(double elapsed);
+
+namespace restartmod {
+
+// Writes "restart_state.dat"; a unit is taken into unit when it is 0 and kept.
+void writerestartstate(int& unit);
+// Reads "restart_state.dat" over the state the model files gave when index (the run's restart
+// index) is 2 or more; returns at once for a fresh run. A file whose size is not the size of the
+// items this model and its switches expect is refused before anything of it is used.
+void readrestartstate(int index);
+// Number of bytes the state file of this model and its switches holds; the mixing-cell part, whose
+// size the file itself gives, is left out.
+std::int64_t expectedrestartstatebytes();
+
+// The item groups of the state file, each a writer and a reader of one open stream unit.
+void writeoutputlinebuff(int unit);
+void readoutputlinebuff(int unit);
+void writehead(int unit);
+void readhead(int unit);
+void writeconc(int unit);
+void readconc(int unit);
+void writeflowbc(int unit);
+void readflowbc(int unit);
+void writeinterceptionstorage(int unit);
+void readinterceptionstorage(int unit);
+void writenodalicesat(int unit);
+void readnodalicesat(int unit);
+void writeflowinterpreter(int unit);
+void readflowinterpreter(int unit);
+void writewaterage(int unit);
+void readwaterage(int unit);
+void writemineadvance(int unit);
+void readmineadvance(int unit);
+void writemaxwaterdepth(int unit);
+void readmaxwaterdepth(int unit);
+
+}  // namespace restartmod
 
 }  // namespace tnw

@@ -18,7 +18,7 @@
 #include "velmora/output/mass_balance_stubs.h"
 #include "velmora/output/open_files.h"
 #include "velmora/output/outputvarcontrol_stubs.h"
-#include "velmora/output/restart_stubs.h"
+#include "velmora/output/restart.h"
 
 namespace tnw {
 

@@ -18,7 +18,7 @@
 #include "velmora/control/time_case_stubs.h"
 #include "velmora/setup/initialize_program.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/restart_stubs.h"
+#include "velmora/output/restart.h"
 
 namespace tnw {
 namespace {
@@ -229,7 +229,7 @@ TEST(SetUpSteps, RestartStateIsReadOnlyFromTheSecondRunOfAChain) {
             EXPECT_TRUE(r.err.empty()) << r.err;
         } else {
             EXPECT_EQ(r.status, 1);
-            EXPECT_TRUE(contains(r.err, "restartmod::readrestartstate: not available in this build.")) << r.err;
+            EXPECT_TRUE(contains(r.err, "restart_state.dat")) << r.err;
         }
     }
 }
