@@ -6,9 +6,8 @@
 
 namespace tnw::vr_data {
 
-// The element assemblies run in balance mode: the residual of held rows goes to qbc_head (mass
-// balance and the seepage back-calculations).
-inline bool do_mass_balance = false;
+// do_mass_balance, the balance-mode switch of the element assemblies, is kept with the porous-medium
+// flow state.
 // Write the seepage switching data to the listing file (debug control).
 inline bool debug_seepage_lst = false;
 
