@@ -1,0 +1,87 @@
+// A column model with its boundary conditions read from a written file and an assembled system,
+// for the tests of the flow conditions applied in every assembly.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "support/bcwriter.h"
+#include "support/flowsystem.h"
+#include "support/tempdir.h"
+#include "velmora/bc/bc_data.h"
+#include "velmora/bc/read_bc.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw::testing {
+
+// A flow condition of the given type on set `set` with value v (and second value v2) over (0, 10].
+inline BcCondition flowcondition(const std::string& name, int type, const std::string& set, double v,
+                                 double v2 = 0.0) {
+    BcCondition c;
+    c.name = name;
+    c.type = type;
+    c.setname = set;
+    c.times = {0.0, 10.0};
+    c.values = {v, v};
+    if (bc_data::istwovaluetype(type)) c.values2 = {v2, v2};
+    return c;
+}
+
+// An expected entry after the call: array, index, value.
+using Expect = std::tuple<std::string, int, double>;
+
+class FlowBcTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vr_data::prefix = "run";
+        vr_data::sim_time = 5.0;
+        vr_data::delta = 1.0;
+    }
+    // Column, conditions and assembled system.
+    void build(ColumnKind kind, int layers, const std::vector<BcCondition>& cs, bool headform) {
+        makecolumn(kind, layers);
+        BcFile f;
+        f.conditions = cs;
+        writebcfileforprefix("run", f);
+        read_bc();
+        fillsystem(headform);
+    }
+    // Exactly the listed entries differ from the snapshot `before`, each with its value (relative
+    // tolerance tol).
+    void expectchanges(const Snapshot& before, const std::vector<Expect>& want, double tol = 1e-12) {
+        const auto got = changes(before, snapshot());
+        std::vector<bool> seen(want.size(), false);
+        for (const auto& c : got) {
+            bool found = false;
+            for (std::size_t k = 0; k < want.size(); ++k) {
+                const auto& [name, index, value] = want[k];
+                if (name != c.name || index != c.index) continue;
+                found = true;
+                seen[k] = true;
+                EXPECT_NEAR(c.after, value, tol * std::max(1.0, std::abs(value))) << name << "(" << index << ")";
+            }
+            EXPECT_TRUE(found) << "unexpected change " << c.name << "(" << c.index << "): " << c.before << " -> "
+                               << c.after;
+        }
+        for (std::size_t k = 0; k < want.size(); ++k) {
+            const auto& [name, index, value] = want[k];
+            if (!seen[k]) {
+                // Unchanged is fine when the entry already held the value.
+                const auto s = snapshot();
+                auto it = s.arrays.find(name);
+                ASSERT_TRUE(it != s.arrays.end()) << name;
+                EXPECT_NEAR(it->second[static_cast<std::size_t>(index - 1)], value,
+                            tol * std::max(1.0, std::abs(value)))
+                    << name << "(" << index << ") not written";
+            }
+        }
+    }
+    double diag(int u) const { return vr_data::r(vr_data::iadpiv(u)); }
+    TempDir dir;
+};
+
+}  // namespace tnw::testing

@@ -1,0 +1,127 @@
+// The flow condition driver and the first-type conditions: held rows in both forms of the flow
+// system, the write order, the flux through held rows and the driver's error.
+#include "velmora/bc/setbc.h"
+
+#include <gtest/gtest.h>
+
+#include "flowbcfixture.h"
+#include "velmora/bc/headbc.h"
+
+namespace tnw::testing {
+namespace {
+
+using namespace vr_data;
+
+class HeadBc : public FlowBcTest {};
+
+struct HeadCase {
+    const char* what;
+    int type;
+    bool hydhead;
+    double value;
+    double p10;
+    double head;  // held hydraulic head at node 5 (elevation 1); NaN: hold(5) + p10
+};
+
+TEST_F(HeadBc, EachHeadTypeHoldsItsNodeInBothFormsAndTouchesNothingElse) {
+    const double nan = std::nan("");
+    const HeadCase cases[] = {
+        {"head, hydraulic", 1, true, 3.5, 0.0, 3.5},
+        {"head, pressure", 1, false, 0.7, 0.0, 1.7},
+        {"head, parameter 10", 1, true, 1.0, 0.5, 1.5},
+        {"head equals elevation", 2, true, 9.0, 0.25, 1.25},
+        {"head equals initial", 3, true, 9.0, 0.125, nan},
+        {"head from another run", 29, false, 2.25, 0.0, 2.25},
+        {"pressure head", 40, true, 0.4, 0.1, 1.5},
+        {"vertical static head, one node", 32, true, 2.75, 0.0, 2.75},
+    };
+    for (bool headform : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (headform ? " / head form" : " / update form"));
+            writenodeset("run", "n5", {5});
+            BcCondition bc = flowcondition("h", c.type, "n5", c.value);
+            bc.parameters[9] = c.p10;
+            hydhead = c.hydhead;
+            build(ColumnKind::block, 2, {bc}, headform);
+            const Snapshot before = snapshot();
+            setbc();
+            double h = std::isnan(c.head) ? hold(5) + c.p10 : c.head;
+            double p = h - elev(5);
+            if (c.type == 3) p = h;  // type 3 holds in the terms of the form
+            if (headform)
+                expectchanges(before, {{"r", iadpiv(5), 1e30}, {"gb", 5, 1e30 * h}, {"hnew", 5, h}, {"ic", 5, 1}});
+            else
+                expectchanges(before,
+                              {{"r", iadpiv(5), 1e30}, {"gb", 5, 0.0}, {"hnew", 5, p}, {"delu", 5, 0.0}, {"ic", 5, 1}});
+        }
+    }
+}
+
+TEST_F(HeadBc, PondingFilterHoldsOnlyNodesAtOrAboveTheirElevationInTheUpdateForm) {
+    writenodeset("run", "two", {5, 9});
+    BcCondition bc = flowcondition("pond", 1, "two", 1.0);  // elevation of node 5 exactly, below node 9
+    bc.parameters[0] = -100.0;
+    bc.parameters[9] = 0.5;
+    hydhead = true;
+    build(ColumnKind::block, 2, {bc}, false);
+    setbc();
+    EXPECT_EQ(ic(5), 1);
+    EXPECT_DOUBLE_EQ(hnew(5), 0.5);  // held at elevation + 0.5, as a pressure head
+    EXPECT_EQ(ic(9), 0);
+    fillsystem(true);
+    setbc();
+    EXPECT_EQ(ic(9), 1);  // no filter in the head form
+    EXPECT_DOUBLE_EQ(hnew(9), 1.5);
+}
+
+TEST_F(HeadBc, StaticColumnRisesDownwardsWithTheDensityOfItsFluid) {
+    writenodeset("run", "col", {1, 5, 9});
+    hydhead = true;
+    gamdens = 0.1;
+    build(ColumnKind::block, 2, {flowcondition("vs", 32, "col", 4.0)}, true);
+    cnew.allocate(nunk);
+    cnew.fill(0.5);
+    setbc();
+    EXPECT_DOUBLE_EQ(hnew(9), 4.0);
+    EXPECT_NEAR(hnew(5), 4.0 + 0.1 * 0.5, 1e-14);
+    EXPECT_NEAR(hnew(1), 4.0 + 2 * 0.1 * 0.5, 1e-14);
+    gamdens = 0.0;
+}
+
+TEST_F(HeadBc, LaterConditionWinsAndFluxTypesLeaveHeldNodesAlone) {
+    writenodeset("run", "n5", {5});
+    BcCondition a = flowcondition("a", 1, "n5", 2.0);
+    BcCondition b = flowcondition("b", 1, "n5", 3.0);
+    hydhead = true;
+    build(ColumnKind::block, 2, {a, b}, true);
+    setbc();
+    EXPECT_DOUBLE_EQ(hnew(5), 3.0);
+    EXPECT_DOUBLE_EQ(gb(5), 3e30);
+}
+
+TEST_F(HeadBc, FluxThroughHeldNodesIsSplitIntoInflowAndOutflow) {
+    writenodeset("run", "three", {1, 2, 3});
+    build(ColumnKind::block, 2, {flowcondition("h", 1, "three", 1.0)}, true);
+    qbc_head(1) = 2.0;
+    qbc_head(2) = -0.5;
+    qbc_head(3) = 0.0;
+    double in = 1.0, out = -1.0;  // added to, not reset
+    fbalbc_head(1, in, out);
+    EXPECT_DOUBLE_EQ(in, 3.0);
+    EXPECT_DOUBLE_EQ(out, -1.5);
+}
+
+TEST_F(HeadBc, UnsupportedActiveFlowTypeStopsTheRun) {
+    writenodeset("run", "n5", {5});
+    BcCondition later = flowcondition("zdg", 24, "n5", 1.0);
+    later.times = {6.0, 10.0};  // not active at 5
+    BcCondition transport = flowcondition("conc", 24, "n5", 1.0);
+    transport.equation = 2;
+    build(ColumnKind::block, 2, {later, transport}, true);
+    setbc();  // inactive flow condition and transport condition: nothing
+    sim_time = 7.0;
+    EXPECT_EXIT(setbc(), ::testing::ExitedWithCode(1), "SetBc: Unsupported boundary condition type");
+}
+
+}  // namespace
+}  // namespace tnw::testing
