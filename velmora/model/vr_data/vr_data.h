@@ -54,3 +54,4 @@
 #include "velmora/model/vr_data/setup.h"
 #include "velmora/model/vr_data/flowbc.h"
 #include "velmora/model/vr_data/flowpm.h"
+#include "velmora/model/vr_data/initstate.h"
