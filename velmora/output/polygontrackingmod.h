@@ -72,3 +72,11 @@ bool nodeisactive(int a, int m);
 void zeropolygontracking();
 
 }  // namespace tnw::polygontrackingmod
+
+namespace tnw::polygontrackingmod {
+
+// Adds a boundary flux of the node of a domain (1 porous medium, 4 overland, 5 channel) to the
+// boundary inflow or outflow of every tracked area holding the node's column.
+void polygontrackingbc(int domain, int node, double flux);
+
+}  // namespace tnw::polygontrackingmod

@@ -13,10 +13,6 @@ inline bool first_nliter = true;
 inline int processing_2d = 2;
 // Domain code of the 1-D pass under way: 5 channels, 6 wells, 7 tiles (set_matrix_flow, balances).
 inline int processing_1d = 6;
-// The passes accumulate balance quantities instead of filling the matrix (balance callers).
-inline bool do_mass_balance = false;
-// The step is being redone with constrained-flux nodes pinned (constrained flux check).
-inline bool redo_timestep = false;
 // No unknown is inactive (set-up).
 inline bool all_activenodes = true;
 // Index of the stress interval whose rates stressrateval holds; 0 none yet (stress_rate).

@@ -1,0 +1,100 @@
+#include "velmora/bc/faceflux.h"
+
+#include <algorithm>
+#include <array>
+
+#include "velmora/bc/bc_data.h"
+#include "velmora/bc/bcrows.h"
+#include "velmora/bc/bcvalues.h"
+#include "velmora/control/vr_mod.h"
+#include "velmora/faces/faces.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/polygontrackingmod.h"
+
+namespace tnw {
+
+namespace {
+
+struct FaceInfo {
+    int count = 0;
+    std::array<int, 4> nodes{};
+    double x = 0.0, y = 0.0, z = 0.0, area = 0.0, parea = 0.0;
+    std::array<float, 4> weights{};
+};
+
+FaceInfo faceof(int ibc, int f) {
+    FaceInfo g;
+    const auto& list = bc_data::bc_facelist(ibc);
+    faces::getfaceinfo(list.element(f), list.face(f), g.count, g.nodes, g.x, g.y, g.z, g.area, g.parea, g.weights);
+    return g;
+}
+
+// Under interception the element's effective precipitation replaces the condition's value.
+bool intercepted(int e) {
+    return vr_data::canopy_stor && vr_data::bcheck(vr_data::elem_is(e), vr_data::et);
+}
+
+// Shared application of "Flux" (true area) and "Rain" (projected area, negative values cut to 0).
+void applyfaceflux(int ibc, int panel, bool rain) {
+    using namespace vr_data;
+    const auto& list = bc_data::bc_facelist(ibc);
+    const int d = bc_data::bc_domain(ibc);
+    for (int f = 1; f <= list.size; ++f) {
+        const int e = list.element(f);
+        if (rain && inactive(e)) continue;
+        const FaceInfo g = faceof(ibc, f);
+        double q = 0.0;
+        getbcpointvalue(ibc, panel, f, g.x, g.y, g.z, q);
+        if (rain) q = std::max(q, 0.0);
+        const double a = rain ? g.parea : g.area;
+        for (int j = 0; j < g.count; ++j) {
+            const int u = bcrows::unknown(d, g.nodes[j]);
+            if (u == 0 || ic(u)) continue;
+            const double w = g.weights[j];
+            const double qq = intercepted(e) ? w * a * peff_et(e) : w * a * q;
+            if (rain && d == 4 && olf_scheme == 1) rainbcflux(u - olf_s + 1) += qq;
+            qbc_flux(u) += qq;
+            gb(u) += qq;
+            bc_data::scatterbcflowdata(u, qq);
+        }
+    }
+    bc_data::bc_flow(ibc).gatherbcflowdata();
+}
+
+}  // namespace
+
+void setbc_flux(int ibc, int panel) { applyfaceflux(ibc, panel, false); }
+
+void setbc_rain(int ibc, int panel) { applyfaceflux(ibc, panel, true); }
+
+void fbalbc_flux(int ibc, int panel, double& inflow, double& outflow) {
+    using namespace vr_data;
+    const auto& list = bc_data::bc_facelist(ibc);
+    const int d = bc_data::bc_domain(ibc);
+    const bool rain = bc_data::bc_type(ibc) == 12;
+    for (int f = 1; f <= list.size; ++f) {
+        if (inactive(list.element(f))) continue;
+        const FaceInfo g = faceof(ibc, f);
+        double q = 0.0;
+        getbcpointvalue(ibc, panel, f, g.x, g.y, g.z, q);
+        for (int j = 0; j < g.count; ++j) {
+            const int u = bcrows::unknown(d, g.nodes[j]);
+            if (u == 0) continue;
+            if (existbc_seepage && seepage_nodeactive(u)) continue;
+            if (existbc_seepagenode && seepagenode_nodeactive(u)) continue;
+            const double w = g.weights[j];
+            double qq = 0.0;
+            if (rain) {
+                qq = w * g.parea * std::max(q, 0.0);
+            } else {
+                qq = w * g.area * q;
+                if (polygontrackingmod::dopolygontracking) polygontrackingmod::polygontrackingbc(d, g.nodes[j], qq);
+            }
+            if (ic(u)) continue;
+            if (qq > 0.0) inflow += qq;
+            else outflow += qq;
+        }
+    }
+}
+
+}  // namespace tnw

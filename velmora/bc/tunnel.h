@@ -1,0 +1,13 @@
+// "Tunnel" (type 36): groundwater drained into tunnels along element edges of a block mesh,
+// through damaged-zone, grout and rock shells.
+#pragma once
+
+namespace tnw {
+
+// Effective radial conductivity between the tunnel wall r0 and radius R for rock conductivity k
+// and the eight shell parameters p[0..7].
+void edz_grout_rock(const double* p, double r0, double R, double k, double& keff);
+void setbc_tunnel(int ibc, int panel);
+void fbalbc_tunnel(int ibc, int panel, double& outflow);
+
+}  // namespace tnw
