@@ -3,7 +3,6 @@
 
 namespace tnw::vr_data {
 
-rt::Array2<int> jloop;
 rt::Array<double> wellnodelength;
 rt::Array<double> wellnodeleakage;
 rt::Array<double> wellfluidmass;

@@ -17,10 +17,6 @@ inline int processing_1d = 6;
 inline bool all_activenodes = true;
 // Index of the stress interval whose rates stressrateval holds; 0 none yet (stress_rate).
 inline int current_esv = 0;
-// Connections per local row of a 3-D element in jloop (set-up).
-inline int nlnj = 0;
-// jloop(k, m): local column of the m-th connection of local row k of a 3-D element, 8 x 8 (set-up).
-extern rt::Array2<int> jloop;
 // The passes accumulate fluid-slice fluxes (fluid volume balance).
 inline bool do_flux_volume_calc = false;
 // The passes accumulate the positive-inflow count n_flow_pos (nodal flow error check).

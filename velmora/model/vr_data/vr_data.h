@@ -53,3 +53,4 @@
 #include "velmora/model/vr_data/setup.h"
 #include "velmora/model/vr_data/flowassembly.h"
 #include "velmora/model/vr_data/flowbc.h"
+#include "velmora/model/vr_data/flowpm.h"
