@@ -6,7 +6,6 @@
 
 namespace tnw::vr_data {
 
-// The element assemblies run in balance mode: the residual of held rows goes to qbc_head (mass
 // Write the seepage switching data to the listing file (debug control).
 inline bool debug_seepage_lst = false;
 
