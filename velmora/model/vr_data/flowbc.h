@@ -6,8 +6,11 @@
 
 namespace tnw::vr_data {
 
+<<<<<<< HEAD
 // do_mass_balance, the balance-mode switch of the element assemblies, is kept with the porous-medium
 // flow state.
+=======
+>>>>>>> i18
 // Write the seepage switching data to the listing file (debug control).
 inline bool debug_seepage_lst = false;
 
