@@ -52,3 +52,4 @@
 #include "velmora/model/vr_data/aftergmf.h"
 #include "velmora/model/vr_data/setup.h"
 #include "velmora/model/vr_data/updates.h"
+#include "velmora/model/vr_data/flowpm.h"
