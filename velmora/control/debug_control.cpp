@@ -14,6 +14,7 @@
 #include "velmora/bc/evapotranspiration_stubs.h"
 #include "velmora/control/console.h"
 #include "velmora/control/echo.h"
+#include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow_interpreter/trackwateragemod.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/plotheader.h"
@@ -628,9 +629,9 @@ void progress_file_setup() {
     } else {
         opt.status = rt::OpenStatus::unknown;
         checkfileopen(rt::open(idbgtp, file, opt), file);
-        plotaddvar("Simulation time", "T");
-        plotaddvarprivate("CPU time", "s");
-        plotwritevars(idbgtp);
+        plotmod::plotaddvar("Simulation time", "T");
+        plotmod::plotaddvarprivate("CPU time", "s");
+        plotmod::plotwritevars(idbgtp);
     }
     rt::write_line(idbgtp, "ZONE T=\"" + rt::date_text(now) + " " + rt::time_text(now) + "\"");
 }

@@ -36,6 +36,9 @@ extern std::string debug_krw_output_file;
 // Unit of "progress.dat", 0 until it is opened (debug printing).
 inline int idbgtp = 0;
 
+// Iteration counter of the density and nonlinear transport Picard loops (shown by the debug dumps).
+inline int pcrd_iter = 0;
+
 // Unit of the multi-model exchange file in hand (multi-model coordination).
 inline int mmunit = 0;
 
