@@ -54,5 +54,6 @@
 #include "velmora/model/vr_data/setup.h"
 #include "velmora/model/vr_data/flowassembly.h"
 #include "velmora/model/vr_data/flowbc.h"
+#include "velmora/model/vr_data/updates.h"
 #include "velmora/model/vr_data/flowpm.h"
 #include "velmora/model/vr_data/initstate.h"
