@@ -13,8 +13,6 @@ inline bool first_nliter = true;
 inline int processing_2d = 2;
 // Domain code of the 1-D pass under way: 5 channels, 6 wells, 7 tiles (set_matrix_flow, balances).
 inline int processing_1d = 6;
-// No unknown is inactive (set-up).
-inline bool all_activenodes = true;
 // Index of the stress interval whose rates stressrateval holds; 0 none yet (stress_rate).
 inline int current_esv = 0;
 // The passes accumulate fluid-slice fluxes (fluid volume balance).

@@ -6,11 +6,8 @@
 
 namespace tnw::vr_data {
 
-<<<<<<< HEAD
 // do_mass_balance, the balance-mode switch of the element assemblies, is kept with the porous-medium
 // flow state.
-=======
->>>>>>> i18
 // Write the seepage switching data to the listing file (debug control).
 inline bool debug_seepage_lst = false;
 
@@ -46,21 +43,5 @@ inline double delsnowdepth = 0.0;
 inline double totmacc_flux_nodal_outlet = 0.0;
 inline double totmacc_reservoir = 0.0;
 inline double totmacc_reservoir_spill = 0.0;
-
-}  // namespace tnw::vr_data
-
-#include "rt/array.h"
-
-namespace tnw::vr_data {
-
-// One boundary link of a "Flux nodal from outlet" condition for transport: the unknown it carries
-// and the flux through it with its negation (written by the condition's balance).
-struct BdLinkType {
-    int unknown = 0;
-    double flux = 0.0;
-    double negflux = 0.0;
-};
-// The links 1..nbdlink (transport set-up).
-extern rt::Array<BdLinkType> bdlink;
 
 }  // namespace tnw::vr_data

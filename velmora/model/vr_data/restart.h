@@ -8,9 +8,5 @@ inline double lastrestarttime = 0.0;
 // Unit of the restart state file: 0 until this run first writes the pair, then kept for the run
 // (restart writer).
 inline int irestart = 0;
-// Snow depth of the "Snowmelt" conditions at the end of the step under way (snowmelt, restart).
-inline double snow_depth = 0.0;
-// Output counter of the head results: the number of the last head output written (result output).
-inline int iphead = 0;
 
 }  // namespace tnw::vr_data

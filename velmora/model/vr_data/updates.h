@@ -27,7 +27,6 @@ inline bool debug_flow = false;
 inline bool debug_olf = false;
 inline bool debug_et = false;
 inline bool debug_delval_node = false;
-inline bool debug_seepage_lst = false;
 inline bool debug_resval_node = false;
 inline bool debug_transport = false;
 inline bool debug_do_krw = false;
