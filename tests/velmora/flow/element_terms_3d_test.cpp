@@ -350,6 +350,13 @@ TEST(Element3dEdgeCases, SteadyStateRemNegCAndBalanceWithoutConsumers) {
         EXPECT_NEAR(c.volume(i), s * pv, 1e-15);
         EXPECT_NEAR(c.storage(i), s * c.vdt * 1e-2 * -0.2 + (s - so) * c.vdt * 0.25, 1e-15);
     }
+    // Under freezing the balance counts ice and water together: the same volumes.
+    vd::freezing_thawing = true;
+    ts::sized(vd::nodal_ice_sat, 8, 0.3);
+    ts::sized(vd::nodal_ice_sat_old, 8, 0.3);
+    const ts::ElementCall frozen = ts::run_element(1);
+    for (int i = 1; i <= 8; ++i) EXPECT_NEAR(frozen.volume(i), c.volume(i), 1e-15);
+    vd::freezing_thawing = false;
     // A first-type node makes the element form its system.
     vd::ic(3) = 1;
     c = ts::run_element(1);
