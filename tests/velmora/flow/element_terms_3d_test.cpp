@@ -413,6 +413,12 @@ TEST(Element3dEdgeCases, DualConductanceViscosityAndParentIndexedProperties) {
     ts::ElementCall c = ts::run_element(1);
     EXPECT_DOUBLE_EQ(c.dualc(1), 1.0 / 8 * 0.5 * 2.0 * 1e-3 / (0.5 * (2e-3 + 4e-3)));
     EXPECT_DOUBLE_EQ(c.dualc(2), 1.0 / 8 * 0.5 * 2.0 * 1e-3 / 2e-3);
+    // Saturated: no interface relative permeability, no Newton flux or derivatives.
+    for (int i = 1; i <= 8; ++i) {
+        EXPECT_EQ(c.dualq(i), 0.0);
+        EXPECT_EQ(c.dualdq(i, 1), 0.0);
+        EXPECT_EQ(c.dualdq(i, 2), 0.0);
+    }
     vd::density = vd::dual_continuum = false;
     // Split tetrahedra read the per-element porosity, conductivity, loading efficiency and stress
     // rate of their parent block.
