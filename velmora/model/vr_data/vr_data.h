@@ -51,3 +51,4 @@
 #include "velmora/model/vr_data/outputcontrol.h"
 #include "velmora/model/vr_data/aftergmf.h"
 #include "velmora/model/vr_data/setup.h"
+#include "velmora/model/vr_data/parallel.h"
