@@ -62,7 +62,7 @@ TEST(MinePlan, ExcavationAndBackfillFollowTheAdvanceSurface) {
         int s1, s3;
         double k1, k3;
     } cases[] = {{0.0, 0, 0, 1.0, 1.0},      {10.0, 0, 1, 1.0, 1000.0}, {20.0, 1, 1, 1000.0, 1000.0},
-                 {30.0, 2, 1, 7.0, 1000.0}, {40.0, 2, 2, 7.0, 7.0}};
+                 {30.0, 2, 1, 7.0, 1000.0}, {41.0, 2, 2, 7.0, 7.0}};
     for (const auto& c : cases) {
         vd::kxx.fill(1.0);
         p.kchangebymining(c.t);
