@@ -5,8 +5,8 @@ namespace tnw::flow_solution_interpreter_mod {
 
 // Run the interpreter after each successful step (model file).
 inline bool use_flow_solution_interpreter = false;
-// True while the interpreter re-runs the element routines on the converged state to extract
-// fluxes: they then form the full element system in balance mode (the interpreter).
+// The interpreter is re-running the element routines on the converged state (interpreter): they
+// then form the full element system in balance mode.
 inline bool flow_solution_interpreter_active = false;
 
 // Describes the converged flow of the step and runs the water-age and mixing-cell analyses; the
