@@ -9,11 +9,11 @@
 namespace tnw::testing {
 
 struct Element2d {
-    ElemIVec nodes{}, unknowns{}, dual{};
+    IVec8 nodes{}, unknowns{}, dual{};
     int n = 0;
-    ElemMat A{};
-    ElemVec b{}, rate{}, vol{}, ds{}, cx{}, qx{}, cf{}, qf{}, cd{}, qd{};
-    ElemDeriv jx{}, jf{}, jd{};
+    Mat8 A{};
+    Vec8 b{}, rate{}, vol{}, ds{}, cx{}, qx{}, cf{}, qf{}, cd{}, qd{};
+    Mat8x2 jx{}, jf{}, jd{};
     double vdt = 0.0;
 
     explicit Element2d(std::initializer_list<int> ns) {
@@ -40,7 +40,7 @@ struct Element2d {
     }
     // Residual of the conductance form at the current heads (overland nodes at their bounded
     // depths): sum_j A(i, j) (H(j) + Z(j)) + ds(i) H(i) - b(i).
-    ElemVec residual() {
+    Vec8 residual() {
         const bool keep = vr_data::do_mass_balance;
         const bool hyd = vr_data::hydrograph;
         vr_data::do_mass_balance = true;
@@ -49,7 +49,7 @@ struct Element2d {
         vr_data::do_mass_balance = keep;
         vr_data::hydrograph = hyd;
         const bool overland = vr_data::processing_2d == 4;
-        ElemVec F{};
+        Vec8 F{};
         for (int i = 1; i <= n; ++i) {
             auto value = [&](int k) {
                 const double h = vr_data::hnew(unknowns(k));

@@ -10,8 +10,8 @@
 namespace {
 
 namespace vd = tnw::vr_data;
-using tnw::ElemIVec;
-using tnw::ElemVec;
+using tnw::IVec8;
+using tnw::Vec8;
 using tnw::testing::Element2d;
 using tnw::testing::flow2d_model;
 using tnw::testing::Point;
@@ -20,9 +20,9 @@ const double pi = 3.141592653589793;
 
 struct Geometry {
     double xl = -1, yl = -1, area = -1, angle = -1, d1 = 0, d2 = 0, d3 = 0, f = 0, g = 0;
-    ElemVec bx{}, by{};
+    Vec8 bx{}, by{};
     void of(int n, bool projected) {
-        ElemIVec nodes{};
+        IVec8 nodes{};
         for (int k = 1; k <= n; ++k) nodes(k) = k;
         tnw::freldim(n, nodes, xl, yl, area, bx, by, angle, d1, d2, d3, 1, f, g, projected);
     }
@@ -104,9 +104,9 @@ TEST(Element2dGeometry, BuoyancySignsOfQuadrilateralFractures) {
     };
     for (const Row& r : rows) {
         flow2d_model(r.pts);
-        ElemIVec nodes{};
+        IVec8 nodes{};
         for (int k = 1; k <= 4; ++k) nodes(k) = k;
-        tnw::ElemArray<double, 4> sign;
+        tnw::Vec8 sign;
         sign.fill(7.0);  // a previous element's signs must not survive
         double zl = 0;
         tnw::freldim_df(4, nodes, zl, sign);

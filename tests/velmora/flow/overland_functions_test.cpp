@@ -12,9 +12,9 @@
 namespace {
 
 namespace vd = tnw::vr_data;
-using tnw::ElemIMat;
-using tnw::ElemMat;
-using tnw::ElemVec;
+using tnw::IMat8;
+using tnw::Mat8;
+using tnw::Vec8;
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -57,13 +57,13 @@ protected:
     }
     // Volumes and conductances of depths d1..d3.
     void terms(double d1, double d2, double d3) {
-        ElemVec D, DO, DP;
+        Vec8 D, DO, DP;
         D(1) = d1, D(2) = d2, D(3) = d3;
         DO = D;
         for (int k = 1; k <= 3; ++k) DP(k) = D(k) + 1e-3;
         tnw::compute_nlterms_olf(1, 1, D, 3, VO, V, C, DO, DP, VP, CP);
     }
-    ElemVec VO, V, C, VP, CP;
+    Vec8 VO, V, C, VP, CP;
 };
 
 TEST_F(OverlandNodes, ConveyanceFollowsTheFiveThirdsLawUpToTheFlowDepth) {
@@ -94,13 +94,13 @@ TEST_F(OverlandNodes, RillStorageFillsBeforeWaterFlows) {
 
 TEST_F(OverlandNodes, UpstreamTableNamesTheHigherLevelAndTheLargerNodeOnTies) {
     vd::upstream = true;
-    ElemVec D, Z, C;
+    Vec8 D, Z, C;
     D(1) = 0.3, Z(1) = 0.2;  // level 0.5
     D(2) = 0.1, Z(2) = 0.4;  // level 0.5, a tie with node 1
     D(3) = 0.6, Z(3) = 0.0;  // level 0.6
     C.fill(1.0);
-    ElemIMat U;
-    ElemMat W, X;
+    IMat8 U;
+    Mat8 W, X;
     X.fill(3.0);
     tnw::weighting_krw_olf(1, D, Z, 3, U, W, C, X);
     EXPECT_EQ(U(1, 2), 2);
@@ -121,13 +121,13 @@ TEST_F(OverlandNodes, UpstreamTableNamesTheHigherLevelAndTheLargerNodeOnTies) {
 }
 
 TEST_F(OverlandNodes, CentralWeightIsZeroWhileBothNodesFillTheirRills) {
-    ElemVec D, Z, C;
+    Vec8 D, Z, C;
     Z.fill(0.0);
     D(1) = 0.2, D(2) = 0.15, D(3) = 0.6;
     C(1) = 0.3, C(2) = 0.5, C(3) = 0.8;
     vd::rillsh(1) = 0.2;
-    ElemIMat U;
-    ElemMat W, X;
+    IMat8 U;
+    Mat8 W, X;
     tnw::weighting_krw_olf(1, D, Z, 3, U, W, C, X);
     EXPECT_EQ(W(1, 2), 0.0);
     EXPECT_NEAR(W(1, 3), (0.3 - 0.8) / std::log(0.3 / 0.8), 1e-14);
