@@ -54,3 +54,4 @@
 #include "velmora/model/vr_data/updates.h"
 #include "velmora/model/vr_data/flow2d.h"
 #include "velmora/model/vr_data/flowpm.h"
+#include "velmora/model/vr_data/initstate.h"
