@@ -33,7 +33,13 @@ void permafrost_k() {
     using namespace vr_data;
     if (num_perm_elems <= 0) return;
     const double t = sim_time;
-    permafrost_3d_element.fill(0);
+    // Only listed elements are ever marked frozen: after one full clear, clearing them is enough.
+    static bool cleared = false;
+    if (!cleared) {
+        permafrost_3d_element.fill(0);
+        cleared = true;
+    }
+    for (int i = 1; i <= num_perm_elems; ++i) permafrost_3d_element(jperm(i)) = 0;
     for (int i = 1; i <= num_perm_elems; ++i) {
         const int n = nintperm(i);
         int j = 0;
@@ -97,7 +103,9 @@ void soilfrost_k() {
 void time_depend_k() {
     using namespace vr_data;
     const double t = sim_time;
-    tvk_ton_max.fill(-DBL_MAX);
+    // Only the listed elements' entries are read in this call.
+    for (int z = 1; z <= tvk_nzone; ++z)
+        for (int k = 1; k <= tvk_nelem(z); ++k) tvk_ton_max(tvk_elist(z, k)) = -DBL_MAX;
     auto apply = [](int z, int p) {
         for (int k = 1; k <= tvk_nelem(z); ++k) {
             const int e = tvk_elist(z, k);
