@@ -87,7 +87,9 @@ void check_inputs_unchanged(const fuzzcontainer::Files& files) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(g_folder, ec)) {
         const std::string n = e.path().filename().string();
-        if (!names.count(n) && e.is_regular_file() && fs::file_size(e.path()) == 0) {
+        // Outputs that reading opens: the density driver's step log and the output catalogue.
+        const bool output = n == "ao.dt" || n == "ao.tnw_output_files.txt";
+        if (!names.count(n) && !output && e.is_regular_file() && fs::file_size(e.path()) == 0) {
             std::fprintf(stderr, "fuzz: the reader created the empty file %s\n", n.c_str());
             std::abort();
         }

@@ -591,7 +591,7 @@ void block_with_conditions() {
     testing::writenodeset("a", "top", {19, 20, 21});
     testing::writefaceset("a", "roof", {{5, 6}, {6, 6}});
     testing::writesegset("a", "line", {{1, 1}});
-    testing::writemappingfile("map.dat", 3, {{{1, 3}, {0.25, 0.75}}, {{2}, {1.0}}});
+    testing::writemappingfile("map.dat", 3, {{{1, 3}, {0.25, 0.75}}, {{2}, {1.0}}, {{}, {}}});
     testing::writevaluelines("tv.dat", {{0.0, 1.5}, {100.0, 2.5}});
     auto cond = [](const char* name, int type, const char* set) {
         testing::BcCondition c;
