@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool b = false;
         std::string s;
         rt::read_list_text(text, i, d, b, s, i8, r4);
-        constexpr int unit = 1200;
+        constexpr int unit = fuzz::fixed_unit;
         rt::OpenOptions o;
         o.status = rt::OpenStatus::old;
         o.action = rt::Action::read;

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::clear_scratch_folder();
     fuzz::write_files(files);
     fuzz::run_reader([] {
-        constexpr int input = 1299;
+        constexpr int input = fuzz::fixed_input_unit;
         rt::OpenOptions o;
         o.status = rt::OpenStatus::old;
         o.action = rt::Action::read;

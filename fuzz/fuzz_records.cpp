@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     fuzz::run_reader([] {
-        constexpr int unit = 1200;
+        constexpr int unit = fuzz::fixed_unit;
         rt::OpenOptions o;
         o.status = rt::OpenStatus::old;
         o.form = rt::Form::unformatted;

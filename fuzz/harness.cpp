@@ -64,8 +64,12 @@ int run_reader(const std::function<void()>& step) {
     } catch (const rt::Stopped& s) {
         status = s.status;
     }
-    // A stop report closes every unit of the pool itself; a normal return may leave some open.
-    newfileunitmod::freeunitall();
+    // In fuzz builds a stop leaves the units of the pool to the target: every unit still in use is
+    // given back and closed (looking only at those in use keeps this cheap), and the two fixed
+    // units of the targets are closed.
+    for (int u = newfileunitmod::minunit; u <= newfileunitmod::maxunit; ++u)
+        if (newfileunitmod::fileunitused(u)) newfileunitmod::freeunit(u);
+    for (int u : {fixed_unit, fixed_input_unit}) rt::close(u);
     errorfileunitmod::errorreported = false;
     errorfileunitmod::ierrlogunit = 0;
     warningmessagemod::sz = 0;

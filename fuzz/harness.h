@@ -12,6 +12,10 @@
 
 namespace tnw::fuzz {
 
+// Unit numbers the targets open files on themselves (above the pool's usual range in use).
+inline constexpr int fixed_unit = 1200;
+inline constexpr int fixed_input_unit = 1299;
+
 // Makes a scratch folder under the system's temporary folder and works in it for the life of the
 // process. Called once from LLVMFuzzerInitialize.
 void enter_scratch_folder(const char* target);

@@ -278,11 +278,11 @@ TEST_F(BcTest, BadInputStopsNamingConditionAndFile) {
 // Counts are checked against what is left of the file before they size anything: a condition count
 // of a million in a file of three lines, or a set count beyond its items, stops at once.
 TEST_F(BcTest, CountsBeyondTheRestOfTheFileStopBeforeAllocating) {
-    dir.write("runo.boundary_conditions", "1000000 2 0\n1\nbc\n");
+    dir.write("runo.boundary_conditions", "1000000\n2\n0\n1\nbc\n");
     EXPECT_EXIT(read_bc(), ::testing::ExitedWithCode(1),
                 "INPUT ERROR(.|\n)*Input error reading file runo.boundary_conditions: number of boundary "
                 "conditions = 1000000 needs 63999999 characters but [0-9]+ remain in the file");
-    dir.write("runo.boundary_conditions", "0 2 90000000\n");
+    dir.write("runo.boundary_conditions", "0\n2\n90000000\n");
     EXPECT_EXIT(read_bc(), ::testing::ExitedWithCode(1), "stage-discharge capacity = 90000000 needs");
 
     dir.write("runo.node_set.big", "400000000\n10\n11\n");
