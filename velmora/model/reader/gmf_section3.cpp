@@ -42,6 +42,10 @@ void overland_mesh(Archive& ar) {
             }
             c.rec(vd::nnwall);
             c.rec(vd::wallelemidmax);
+            // A row of wall element links per overland node follows.
+            modelarchive::check_count(c, vd::wallelemidmax, 0,
+                                      4 * static_cast<std::int64_t>(std::max(vd::nnolf, 1)),
+                                      "Largest surface wall element id");
             const char* l = "Surface cutoff wall node arrays";
             ensure(c, vd::is_wallnode, vd::wallnodestart, vd::wallnodeend, l);
             ensure(c, vd::link_olf2wall, vd::wallnodestart, vd::wallnodeend, 1,

@@ -291,6 +291,8 @@ void fracture_domain(Archive& ar) {
         // tables while the depth table keeps its own length; a model being written states it.
         if (ar.writing() && vd::frack_depth_table_perc) vd::nfk_table = static_cast<int>(vd::fk_depth.size());
         ar.rec(vd::nfk_table);
+        // One record of a depth and a value (24 bytes with its lengths) per row follows.
+        modelarchive::check_count(ar, vd::nfk_table, 0, 24, "Rows of the fracture depth table");
         ensure(ar, vd::fk_depth, std::max(vd::nfk_table, 0), "fracture depth table");
         ensure(ar, vd::fk_value, std::max(vd::nfk_table, 0), "fracture depth table");
         for (int j = 1; j <= vd::nfk_table; ++j) ar.rec(vd::fk_depth(j), vd::fk_value(j));
@@ -302,6 +304,8 @@ void fracture_domain(Archive& ar) {
         if (ar.writing() && vd::fk_depth_perc.allocated())
             vd::nfk_table = static_cast<int>(vd::fk_depth_perc.size(2));
         ar.rec(vd::nfk_table);
+        // 101 records of a depth and a value (24 bytes with their lengths) per column follow.
+        modelarchive::check_count(ar, vd::nfk_table, 0, 101 * 24, "Columns of the fracture percentile tables");
         ensure(ar, vd::fk_depth_perc, 0, 100, 1, std::max(vd::nfk_table, 0), "fracture percentile tables");
         ensure(ar, vd::fk_value_perc, 0, 100, 1, std::max(vd::nfk_table, 0), "fracture percentile tables");
         for (int p = 0; p <= 100; ++p)

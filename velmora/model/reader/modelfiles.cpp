@@ -312,6 +312,10 @@ void pmwallmeshfile(Direction dir) {
     ar.rec(nelem);
     ar.rec(nnode);
     ar.rec(vd::wallelemidmaxpm);
+    // The wall node links, the element links and a row of wall element links per node follow.
+    modelarchive::check_count(ar, vd::numwallnodepm, 0, 4, "Wall node count");
+    modelarchive::check_count(ar, vd::wallelemidmaxpm, 0, 4 * static_cast<std::int64_t>(std::max(nnode, 1)),
+                              "Largest wall element id");
     if (ar.reading()) {
         if (nelem != vd::ne)
             input_error("Number of mesh elements does not match number of elements in file " + name +
