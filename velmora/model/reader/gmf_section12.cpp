@@ -108,6 +108,7 @@ void downward_flux_elements(Archive& ar) {
     ar.rec(vd::downward_flux_el);
     if (!vd::downward_flux_el) return;
     ar.rec(vd::n_downward_flux_els);
+    modelarchive::check_count(ar, vd::n_downward_flux_els, 0, 4, "Downward flux element count");
     ensure(ar, vd::downward_flux_els, vd::n_downward_flux_els, "downward flux elements arrays");
     ensure(ar, vd::down_flux_el, vd::n_downward_flux_els, "downward flux elements arrays");
     for (int k = 1; k <= vd::n_downward_flux_els; ++k) ar.rec(vd::downward_flux_els(k));

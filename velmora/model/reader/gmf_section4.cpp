@@ -190,6 +190,7 @@ void section4(Archive& ar) {
     ar.rec(vd::tcontrol);
     ar.rec(vd::tinit);
     ar.rec(vd::nts_out);
+    modelarchive::check_count(ar, vd::nts_out, 0, 8, "Output time count");
     ensure(ar, vd::output_time, std::max(vd::nts_out, 0), "Output time array");
     ar.rec(vd::output_time);
     ar.rec(vd::nts);

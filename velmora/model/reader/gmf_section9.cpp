@@ -226,6 +226,7 @@ void soil_water_balance(Archive& ar) {
     ar.rec(vd::soil_water_balance);
     if (vd::soil_water_balance) {
         ar.rec(vd::swb_ndepths);
+        modelarchive::check_count(ar, vd::swb_ndepths, 0, 8, "Soil water balance depth count");
         ensure(ar, vd::swb_depths, vd::swb_ndepths, "soil water balance depths array");
         ar.rec(vd::swb_depths);
         if (ar.reading()) eval_nodal_depth();
