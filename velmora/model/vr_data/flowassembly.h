@@ -9,8 +9,6 @@ namespace tnw::vr_data {
 
 // True during the first nonlinear iteration of a flow step (flow solutions).
 inline bool first_nliter = true;
-// Domain code of the 2-D pass under way: 2 fractures, 4 overland (set_matrix_flow, balances).
-inline int processing_2d = 2;
 // Domain code of the 1-D pass under way: 5 channels, 6 wells, 7 tiles (set_matrix_flow, balances).
 inline int processing_1d = 6;
 // No unknown is inactive (set-up).
