@@ -55,3 +55,4 @@
 #include "velmora/model/vr_data/flowbc.h"
 #include "velmora/model/vr_data/flow2d.h"
 #include "velmora/model/vr_data/flowpm.h"
+#include "velmora/model/vr_data/initstate.h"
