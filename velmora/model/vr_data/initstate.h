@@ -14,10 +14,6 @@ namespace tnw::vr_data {
 inline bool all_activenodes = true;
 
 // ---- element coupling tables (initialize_arrays; element assemblies) ----
-// jloop(i, k): the k-th local node that local node i of a 3-D element couples with (8, 8).
-extern rt::Array2<int> jloop;
-// Number of entries used per row of jloop.
-inline int nlnj = 0;
 // Partner nodes of each local node of the block element for the xy, xz and yz cross terms (8, 3).
 extern rt::Array2<int> iconxy;
 extern rt::Array2<int> iconxz;
@@ -156,14 +152,5 @@ extern rt::Array<bdlinkrecord> bdlink;
 // Solute mass passed in and out through the links, per condition (nbc; transport balance).
 extern rt::Array<double> bc_m_cfbdlink_in;
 extern rt::Array<double> bc_m_cfbdlink_out;
-
-// ---- influence coefficients written to file (ne, node pairs; 3-D assembly) ----
-extern rt::Array2<double> inflcoefftotvals;
-extern rt::Array2<double> inflcoeffxxvals;
-extern rt::Array2<double> inflcoeffyyvals;
-extern rt::Array2<double> inflcoeffzzvals;
-extern rt::Array2<double> inflcoeffxyvals;
-extern rt::Array2<double> inflcoeffyzvals;
-extern rt::Array2<double> inflcoeffzxvals;
 
 }  // namespace tnw::vr_data
