@@ -51,5 +51,7 @@
 #include "velmora/model/vr_data/outputcontrol.h"
 #include "velmora/model/vr_data/aftergmf.h"
 #include "velmora/model/vr_data/setup.h"
+#include "velmora/model/vr_data/updates.h"
 #include "velmora/model/vr_data/flow2d.h"
 #include "velmora/model/vr_data/flowpm.h"
+#include "velmora/model/vr_data/initstate.h"
