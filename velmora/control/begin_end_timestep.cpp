@@ -150,9 +150,12 @@ void begin_timestep() {
 
     if (interactive_run) {
         static bool go = false;
-        do {
+        // The master may take any time; the checks pause between them.
+        for (;;) {
             read_master_instruction(go);
-        } while (!go && !solve_finished);
+            if (go || solve_finished) break;
+            multimodel_wait();
+        }
         all_converged = false;
         iteration_failed_multimodel = false;
     }
@@ -195,9 +198,11 @@ bool step_accepted() {
         return false;
     }
     static bool go = false;
-    do {
+    for (;;) {
         read_master_instruction_end(go);
-    } while (!go);
+        if (go) break;
+        multimodel_wait();
+    }
     if (solution_failed_any) {
         screen(rt::list_text("solution failed - interactive"));
         dtfac = 0.5;

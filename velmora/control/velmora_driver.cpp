@@ -56,9 +56,11 @@ bool multimodel_step_stands() {
     if (iteration_failed_multimodel) return repeat(0.5);
     if (!all_converged) return repeat(1.0);
     bool go = false;
-    do {
+    for (;;) {
         read_master_instruction_finished(go);
-    } while (!go);
+        if (go) break;
+        multimodel_wait();
+    }
     if (any_solve_finished) solve_finished = true;
     return true;
 }

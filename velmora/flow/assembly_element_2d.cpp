@@ -40,7 +40,7 @@ struct Fluid {
     double ratio = 1.0;     // element over reference density
 };
 
-Fluid element_fluid(const ElemIVec& unk, int n) {
+Fluid element_fluid(const IVec8& unk, int n) {
     Fluid f;
     f.mu = vd::visc;
     f.rho = vd::rho;
@@ -73,7 +73,7 @@ inline double smallest_k(int m) {
 }
 
 // Fracture conductivity K (before the transmissivity) and storage S of fracture element e.
-void fracture_terms(int e, int iz, const ElemIVec& nodes, int n, double ap, const Fluid& fl, double& k, double& s) {
+void fracture_terms(int e, int iz, const IVec8& nodes, int n, double ap, const Fluid& fl, double& k, double& s) {
     k = vd::frack(iz);
     if (vd::fracyes(iz)) k *= ap * ap;
     if (vd::frack_depth_table || vd::frack_depth_table_perc) {
@@ -111,9 +111,9 @@ void fracture_terms(int e, int iz, const ElemIVec& nodes, int n, double ap, cons
 
 // Conductance factor 1 / sqrt(slope) of overland element e from the slope of the water surface
 // (or of the ground).
-double overland_slope_factor(int n, const ElemVec& D, const ElemVec& Z, const ElemVec& bx, const ElemVec& by,
+double overland_slope_factor(int n, const Vec8& D, const Vec8& Z, const Vec8& bx, const Vec8& by,
                              double xl, double yl) {
-    ElemVec E;
+    Vec8 E;
     const bool ground = vd::quasi_steady_gw || vd::linear_sw_slope;
     for (int k = 1; k <= n; ++k) E(k) = ground ? Z(k) : D(k) + Z(k);
     double sx = 0.0, sy = 0.0;
@@ -137,13 +137,13 @@ inline double conveyance(double a, double p) {
 
 }  // namespace
 
-void compute_jacobian_2d(int e, int z, int n, double tx, double ty, double vdt, double st, const ElemVec& VO,
-                         ElemVec& C, ElemVec& H, const ElemVec& HO, ElemMat& A, ElemVec& b, const ElemVec& Ds,
-                         const ElemVec& HP, const ElemVec& VP, const ElemVec& CP, const ElemMat& DLL,
-                         const ElemMat& DTT, double S, const ElemIMat& U, const ElemVec& Z) {
+void compute_jacobian_2d(int e, int z, int n, double tx, double ty, double vdt, double st, const Vec8& VO,
+                         Vec8& C, Vec8& H, const Vec8& HO, Mat8& A, Vec8& b, const Vec8& Ds,
+                         const Vec8& HP, const Vec8& VP, const Vec8& CP, const Mat8& DLL,
+                         const Mat8& DTT, double S, const IMat8& U, const Vec8& Z) {
     const bool overland = vd::processing_2d == 4;
-    ElemVec F, H0;
-    ElemMat J;
+    Vec8 F, H0;
+    Mat8 J;
     J.fill(0.0);
     for (int i = 1; i <= n; ++i) {
         double f = Ds(i) * H(i) - b(i);
@@ -199,10 +199,10 @@ void compute_jacobian_2d(int e, int z, int n, double tx, double ty, double vdt, 
     for (int i = 1; i <= n; ++i) b(i) = -F(i);
 }
 
-void assembly_element_2d(int e, const ElemIVec& nodes, const ElemIVec& unk, int n, ElemMat& A, ElemVec& b,
-                         ElemVec& rate, ElemVec& vol, double& vdt_out, ElemVec& ds, ElemDeriv& jx, ElemVec& cx,
-                         ElemVec& qx, ElemDeriv& jf, ElemVec& cf, ElemVec& qf, ElemIVec& dual, ElemDeriv& jd,
-                         ElemVec& cd, ElemVec& qd) {
+void assembly_element_2d(int e, const IVec8& nodes, const IVec8& unk, int n, Mat8& A, Vec8& b,
+                         Vec8& rate, Vec8& vol, double& vdt_out, Vec8& ds, Mat8x2& jx, Vec8& cx,
+                         Vec8& qx, Mat8x2& jf, Vec8& cf, Vec8& qf, IVec8& dual, Mat8x2& jd,
+                         Vec8& cd, Vec8& qd) {
     // 1. Outputs cleared, unit storage and conductance functions.
     A.fill(0.0);
     b.fill(0.0);
@@ -218,9 +218,9 @@ void assembly_element_2d(int e, const ElemIVec& nodes, const ElemIVec& unk, int 
     jd.fill(0.0);
     cd.fill(0.0);
     qd.fill(0.0);
-    ElemVec V, VO, VP, C, CP;
-    ElemMat W, X;
-    ElemIMat U;
+    Vec8 V, VO, VP, C, CP;
+    Mat8 W, X;
+    IMat8 U;
     V.fill(1.0);
     VO.fill(1.0);
     VP.fill(1.0);
@@ -237,7 +237,7 @@ void assembly_element_2d(int e, const ElemIVec& nodes, const ElemIVec& unk, int 
     const Fluid fl = element_fluid(unk, n);
 
     // 3. Local values; overland elements work on depths bounded below.
-    ElemVec Z, HNEW, HOLD, HP, D, DO, DP;
+    Vec8 Z, HNEW, HOLD, HP, D, DO, DP;
     for (int k = 1; k <= n; ++k) {
         Z(k) = fl.ratio * vd::elev(nodes(k));
         HNEW(k) = vd::hnew(unk(k));
@@ -252,7 +252,7 @@ void assembly_element_2d(int e, const ElemIVec& nodes, const ElemIVec& unk, int 
 
     // 4. Geometry.
     double xl = 0.0, yl = 0.0, area = 0.0, angle = 0.0, d1 = 0.0, d2 = 0.0, d3 = 0.0, f = 0.0, g = 0.0;
-    ElemVec bx, by;
+    Vec8 bx, by;
     bx.fill(0.0);
     by.fill(0.0);
     freldim(n, nodes, xl, yl, area, bx, by, angle, d1, d2, d3, e, f, g, overland);
@@ -261,7 +261,7 @@ void assembly_element_2d(int e, const ElemIVec& nodes, const ElemIVec& unk, int 
                    stringhelpersmod::tostring_i4(e) + " has zero area: " + stringhelpersmod::tostring_r8(area));
 
     // 5. Influence coefficients.
-    ElemMat DLL, DTT;
+    Mat8 DLL, DTT;
     DLL.fill(0.0);
     DTT.fill(0.0);
     if (n == 4) {
@@ -443,7 +443,7 @@ void assembly_element_2d(int e, const ElemIVec& nodes, const ElemIVec& unk, int 
     // 19. Exchanges with the subsurface.
     if (!saturated) {
         if (overland && vd::olf_scheme == 1) {
-            const ElemVec G = cx;
+            const Vec8 G = cx;
             compute_swgw_exchange(e, iz, unk, n, HNEW, nodes, cx, qx, jx);
             if (vd::dual_continuum) {
                 double wd = 0.0;
@@ -468,7 +468,7 @@ void assembly_element_2d(int e, const ElemIVec& nodes, const ElemIVec& unk, int 
         if (!saturated) return;
         if (n == 4) {
             double zl = 0.0;
-            ElemArray<double, 4> sign;
+            Vec8 sign;
             sign.fill(0.0);
             freldim_df(n, nodes, zl, sign);
             double B = 0.0;
@@ -492,7 +492,7 @@ void assembly_element_2d(int e, const ElemIVec& nodes, const ElemIVec& unk, int 
         }
     } else if (n == 4 && vd::fluid_pressure) {
         double zl = 0.0;
-        ElemArray<double, 4> sign;
+        Vec8 sign;
         sign.fill(0.0);
         freldim_df(n, nodes, zl, sign);
         const double B = 0.5 * T * vd::rho * vd::grav * zl * sina;

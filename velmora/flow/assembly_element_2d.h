@@ -6,7 +6,7 @@
 // accumulators, by atomic additions.
 #pragma once
 
-#include "velmora/flow/element_arrays.h"
+#include "velmora/flow/element_local.h"
 
 namespace tnw {
 
@@ -18,18 +18,18 @@ namespace tnw {
 // conductances and fluxes, jf, cf, qf the fracture-matrix ones, and dual, jd, cd, qd the dual
 // unknowns and the overland-dual exchange. All outputs but dual are cleared on entry. A zero-area
 // element stops the run.
-void assembly_element_2d(int e, const ElemIVec& nodes, const ElemIVec& unknowns, int n, ElemMat& A, ElemVec& b,
-                         ElemVec& rate, ElemVec& vol, double& vdt, ElemVec& ds, ElemDeriv& jx, ElemVec& cx,
-                         ElemVec& qx, ElemDeriv& jf, ElemVec& cf, ElemVec& qf, ElemIVec& dual, ElemDeriv& jd,
-                         ElemVec& cd, ElemVec& qd);
+void assembly_element_2d(int e, const IVec8& nodes, const IVec8& unknowns, int n, Mat8& A, Vec8& b,
+                         Vec8& rate, Vec8& vol, double& vdt, Vec8& ds, Mat8x2& jx, Vec8& cx,
+                         Vec8& qx, Mat8x2& jf, Vec8& cf, Vec8& qf, IVec8& dual, Mat8x2& jd,
+                         Vec8& cd, Vec8& qd);
 
 // Replaces the conductance matrix A and storage right-hand side b of element e (zone z) with the
 // Jacobian of its residual F(i) = sum_j A(i, j) (H(j) + Z(j)) + Ds(i) H(i) - b(i) and with -F, by
 // one-sided differences towards HP, re-evaluating each perturbed node's pair terms with the
 // upstream choice U held. H and C are changed during a node's perturbation and restored.
-void compute_jacobian_2d(int e, int z, int n, double tx, double ty, double vdt, double st, const ElemVec& VO,
-                         ElemVec& C, ElemVec& H, const ElemVec& HO, ElemMat& A, ElemVec& b, const ElemVec& Ds,
-                         const ElemVec& HP, const ElemVec& VP, const ElemVec& CP, const ElemMat& DLL,
-                         const ElemMat& DTT, double S, const ElemIMat& U, const ElemVec& Z);
+void compute_jacobian_2d(int e, int z, int n, double tx, double ty, double vdt, double st, const Vec8& VO,
+                         Vec8& C, Vec8& H, const Vec8& HO, Mat8& A, Vec8& b, const Vec8& Ds,
+                         const Vec8& HP, const Vec8& VP, const Vec8& CP, const Mat8& DLL,
+                         const Mat8& DTT, double S, const IMat8& U, const Vec8& Z);
 
 }  // namespace tnw

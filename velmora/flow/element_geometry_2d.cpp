@@ -16,7 +16,7 @@ inline double norm3(double a, double b, double c) {
     return std::sqrt(a * a + b * b + c * c);
 }
 
-void quadrilateral(const ElemIVec& nodes, double& xl, double& yl, double& area, double& angle, bool projected) {
+void quadrilateral(const IVec8& nodes, double& xl, double& yl, double& area, double& angle, bool projected) {
     double dx[5] = {}, dy[5] = {}, dz[5] = {};
     const int n1 = nodes(1);
     for (int k = 2; k <= 4; ++k) {
@@ -37,7 +37,7 @@ void quadrilateral(const ElemIVec& nodes, double& xl, double& yl, double& area, 
     angle = std::acos(std::min(1.0, std::abs(dx[2] * dy[3] - dy[2] * dx[3]) / (xl * yl)));
 }
 
-void triangle(const ElemIVec& nodes, double& area, ElemVec& bx, ElemVec& by, double& angle, double& d1,
+void triangle(const IVec8& nodes, double& area, Vec8& bx, Vec8& by, double& angle, double& d1,
               double& d2, double& d3, int e, double& f, double& g, bool projected) {
     const int n1 = nodes(1), n2 = nodes(2), n3 = nodes(3);
     const double l23 = dlac(n2, n3), l13 = dlac(n1, n3), l12 = dlac(n1, n2);
@@ -82,7 +82,7 @@ void triangle(const ElemIVec& nodes, double& area, ElemVec& bx, ElemVec& by, dou
 
 }  // namespace
 
-void freldim(int n, const ElemIVec& nodes, double& xl, double& yl, double& area, ElemVec& bx, ElemVec& by,
+void freldim(int n, const IVec8& nodes, double& xl, double& yl, double& area, Vec8& bx, Vec8& by,
              double& angle, double& d1, double& d2, double& d3, int e, double& f, double& g, bool projected) {
     if (n == 4)
         quadrilateral(nodes, xl, yl, area, angle, projected);
@@ -90,7 +90,7 @@ void freldim(int n, const ElemIVec& nodes, double& xl, double& yl, double& area,
         triangle(nodes, area, bx, by, angle, d1, d2, d3, e, f, g, projected);
 }
 
-void freldim_df(int n, const ElemIVec& nodes, double& zl, ElemArray<double, 4>& fdens_frac) {
+void freldim_df(int n, const IVec8& nodes, double& zl, Vec8& fdens_frac) {
     if (n != 4) return;
     auto hdist = [&](int a, int b) { return dlac_xy(nodes(a), nodes(b)); };
     const double l1 = (hdist(1, 2) + hdist(4, 3)) / 2.0;

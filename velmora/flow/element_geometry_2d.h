@@ -4,7 +4,7 @@
 // side of each node in the direction of buoyancy.
 #pragma once
 
-#include "velmora/flow/element_arrays.h"
+#include "velmora/flow/element_local.h"
 
 namespace tnw {
 
@@ -15,7 +15,7 @@ namespace tnw {
 // dip) and d1, d2, d3 from the element's local x coordinates. projected measures in the
 // horizontal plane (overland), otherwise in the element's plane (fractures). Any other n writes
 // nothing.
-void freldim(int n, const ElemIVec& nodes, double& xl, double& yl, double& area, ElemVec& bx, ElemVec& by,
+void freldim(int n, const IVec8& nodes, double& xl, double& yl, double& area, Vec8& bx, Vec8& by,
              double& angle, double& d1, double& d2, double& d3, int e, double& f, double& g, bool projected);
 
 // Buoyancy geometry of a quadrilateral fracture: zl, the length across the direction of buoyancy,
@@ -24,6 +24,6 @@ void freldim(int n, const ElemIVec& nodes, double& xl, double& yl, double& area,
 // lies below; a horizontal one gets zero signs. A vertical one (no horizontal extent) pairs its
 // nodes by height, the two highest (the larger local numbers on equal heights) forming the upper
 // pair. Triangles write nothing.
-void freldim_df(int n, const ElemIVec& nodes, double& zl, ElemArray<double, 4>& fdens_frac);
+void freldim_df(int n, const IVec8& nodes, double& zl, Vec8& fdens_frac);
 
 }  // namespace tnw

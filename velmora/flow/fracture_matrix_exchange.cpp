@@ -8,8 +8,8 @@ namespace tnw {
 
 namespace vd = vr_data;
 
-void compute_fracgw_exchange(int e, const ElemIVec& f, int n, const ElemVec& hf, const ElemIVec& p, const ElemVec& C,
-                             ElemVec& Q, ElemDeriv& J) {
+void compute_fracgw_exchange(int e, const IVec8& f, int n, const Vec8& hf, const IVec8& p, const Vec8& C,
+                             Vec8& Q, Mat8x2& J) {
     Q.fill(0.0);
     J.fill(0.0);
     if (vd::saturated) return;

@@ -3,7 +3,7 @@
 // routine on the assembly threads; reads the model state only.
 #pragma once
 
-#include "velmora/flow/element_arrays.h"
+#include "velmora/flow/element_local.h"
 
 namespace tnw {
 
@@ -11,7 +11,7 @@ namespace tnw {
 // unknowns) and the exchange conductances C: the flux Q (positive from the porous medium to the
 // fracture) and, outside balance passes, J (minus the derivatives of Q by the fracture and by the
 // porous-medium value). Q and J are cleared first; a saturated run leaves them zero.
-void compute_fracgw_exchange(int e, const ElemIVec& f, int n, const ElemVec& hf, const ElemIVec& p, const ElemVec& C,
-                             ElemVec& Q, ElemDeriv& J);
+void compute_fracgw_exchange(int e, const IVec8& f, int n, const Vec8& hf, const IVec8& p, const Vec8& C,
+                             Vec8& Q, Mat8x2& J);
 
 }  // namespace tnw

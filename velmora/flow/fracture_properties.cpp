@@ -47,7 +47,7 @@ double frack_depth_from_table_perc(int c, double d) {
         d, "Depth value is outside fracture depth from permeability percentile table.");
 }
 
-void weighting_krw_frac(const ElemVec& h, const ElemVec& z, int n, ElemIMat& U, ElemMat& W, const ElemVec& kr) {
+void weighting_krw_frac(const Vec8& h, const Vec8& z, int n, IMat8& U, Mat8& W, const Vec8& kr) {
     U.fill(0);
     W.fill(0.0);
     if (vd::upstream) {

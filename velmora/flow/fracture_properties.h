@@ -4,7 +4,7 @@
 // balances and transport rely on exactly these formulas.
 #pragma once
 
-#include "velmora/flow/element_arrays.h"
+#include "velmora/flow/element_local.h"
 
 namespace tnw {
 
@@ -21,6 +21,6 @@ double frack_depth_from_table_perc(int c, double d);
 // elevation terms z and the nodal relative permeabilities kr: upstream (U(i, j) is the node of the
 // higher total head, the row node on a tie; W the weighted harmonic mean, upstream value first)
 // or central (U zero).
-void weighting_krw_frac(const ElemVec& h, const ElemVec& z, int n, ElemIMat& U, ElemMat& W, const ElemVec& kr);
+void weighting_krw_frac(const Vec8& h, const Vec8& z, int n, IMat8& U, Mat8& W, const Vec8& kr);
 
 }  // namespace tnw

@@ -91,8 +91,8 @@ void compfunc_frac(int e, int z, double h, double& sw, double& kr) {
     relation(e, z, h, sw, &kr);
 }
 
-void compute_nlterms_frac(int e, int z, const ElemVec& h, int n, ElemVec& So, ElemVec& S, ElemVec& K,
-                          const ElemVec& ho, const ElemVec& hp, ElemVec& Sp, ElemVec& Kp) {
+void compute_nlterms_frac(int e, int z, const Vec8& h, int n, Vec8& So, Vec8& S, Vec8& K,
+                          const Vec8& ho, const Vec8& hp, Vec8& Sp, Vec8& Kp) {
     for (int j = 1; j <= n; ++j) {
         relation(e, z, ho(j), So(j), nullptr);
         relation(e, z, h(j), S(j), &K(j));

@@ -44,8 +44,8 @@ double relative_k_olf(double d, double h) {
     return std::pow(r, 2.0 * (1.0 - r));
 }
 
-void compute_nlterms_olf(int e, int z, const ElemVec& D, int n, ElemVec& VO, ElemVec& V, ElemVec& C,
-                         const ElemVec& DO, const ElemVec& DP, ElemVec& VP, ElemVec& CP) {
+void compute_nlterms_olf(int e, int z, const Vec8& D, int n, Vec8& VO, Vec8& V, Vec8& C,
+                         const Vec8& DO, const Vec8& DP, Vec8& VP, Vec8& CP) {
     const double hobs = vd::gettotalobsheight(e);
     const double rill = vd::getrillstorage(e);
     const double obst = vd::obstsh(z);
@@ -66,8 +66,8 @@ void compute_nlterms_olf(int e, int z, const ElemVec& D, int n, ElemVec& VO, Ele
     }
 }
 
-void weighting_krw_olf(int e, const ElemVec& D, const ElemVec& Z, int n, ElemIMat& U, ElemMat& W,
-                       const ElemVec& C, ElemMat& X) {
+void weighting_krw_olf(int e, const Vec8& D, const Vec8& Z, int n, IMat8& U, Mat8& W,
+                       const Vec8& C, Mat8& X) {
     const int z = vd::iolf_id_elem(e);
     const double p = roughp(0.0);
     const double obst = vd::obstsh(z);

@@ -73,11 +73,11 @@ inline double vertical_k(int i) {
 
 }  // namespace
 
-void compute_swgw_exchange(int e, int, const ElemIVec& u, int n, const ElemVec& ho, const ElemIVec& p, ElemVec& C,
-                           ElemVec& Q, ElemDeriv& J) {
+void compute_swgw_exchange(int e, int, const IVec8& u, int n, const Vec8& ho, const IVec8& p, Vec8& C,
+                           Vec8& Q, Mat8x2& J) {
     const int m = vd::iolf_3d_elem_map(e);
     if (vd::inactive(m)) return;
-    ElemIVec s;
+    IVec8 s;
     for (int j = 1; j <= n; ++j) s(j) = vd::getpmunknown(p(j), m);
     const double hobs = vd::gettotalobsheight(e);
     const int zone = vd::iprop(m);
@@ -106,8 +106,8 @@ void compute_swgw_exchange(int e, int, const ElemIVec& u, int n, const ElemVec& 
     }
 }
 
-void compute_swgw_exchange_dual(int e, int, const ElemIVec& u, int n, const ElemVec& ho, const ElemIVec& p,
-                                const ElemVec& G, ElemIVec& d, ElemVec& Cd, ElemVec& Qd, ElemDeriv& Jd, double& wd) {
+void compute_swgw_exchange_dual(int e, int, const IVec8& u, int n, const Vec8& ho, const IVec8& p,
+                                const Vec8& G, IVec8& d, Vec8& Cd, Vec8& Qd, Mat8x2& Jd, double& wd) {
     const double hobs = vd::gettotalobsheight(e);
     const int m = vd::iolf_3d_elem_map(e);
     const int zd = vd::iprop_dual(m);

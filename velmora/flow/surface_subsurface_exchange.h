@@ -3,7 +3,7 @@
 // Called from the 2-D element routine on the assembly threads; reads the model state only.
 #pragma once
 
-#include "velmora/flow/element_arrays.h"
+#include "velmora/flow/element_local.h"
 
 namespace tnw {
 
@@ -12,13 +12,13 @@ namespace tnw {
 // subsurface to the surface) and, outside balance passes, J (minus the derivatives of Q by the
 // overland and by the subsurface value). An inactive 3-D element below leaves C, Q and J as they
 // came. The zone argument is not used.
-void compute_swgw_exchange(int e, int zone, const ElemIVec& u, int n, const ElemVec& ho, const ElemIVec& p,
-                           ElemVec& C, ElemVec& Q, ElemDeriv& J);
+void compute_swgw_exchange(int e, int zone, const IVec8& u, int n, const Vec8& ho, const IVec8& p,
+                           Vec8& C, Vec8& Q, Mat8x2& J);
 
 // Dual-continuum exchange of overland element e from the unscaled geometric coefficients G: the
 // dual unknowns d, conductance Cd, flux Qd, derivatives Jd and the dual volume fraction wd of the
 // element below (0, with nothing else set, when it is inactive or has no dual zone).
-void compute_swgw_exchange_dual(int e, int zone, const ElemIVec& u, int n, const ElemVec& ho, const ElemIVec& p,
-                                const ElemVec& G, ElemIVec& d, ElemVec& Cd, ElemVec& Qd, ElemDeriv& Jd, double& wd);
+void compute_swgw_exchange_dual(int e, int zone, const IVec8& u, int n, const Vec8& ho, const IVec8& p,
+                                const Vec8& G, IVec8& d, Vec8& Cd, Vec8& Qd, Mat8x2& Jd, double& wd);
 
 }  // namespace tnw

@@ -166,8 +166,10 @@ void after_general_model_file() {
     copy_of(vd::elev_old, vd::elev, vd::nn, "z_old and elev_old arrays");
     time_varying_topography();
     reactive_silica();
+    check_alloc(vd::watch.allocate(vd::max_watch), "watch node list");
+    vd::watch.fill(0);
     vd::nwatch = 1;
-    vd::watch = 1;
+    vd::watch(1) = 1;
     catalogue();
     reporting();
     for (auto* link : {&vd::link_pm2d, &vd::link_olf2pm, &vd::link_pm2olf, &vd::link_pm2frac, &vd::pmchanlink,

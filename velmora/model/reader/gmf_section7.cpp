@@ -15,8 +15,8 @@
 #include "velmora/output/output_services.h"
 #include "velmora/setup/nodal_depth.h"
 #include "velmora/output/outputfiletimeaverage.h"
-#include "velmora/update/mining_stubs.h"
-#include "velmora/update/uplift_stubs.h"
+#include "velmora/update/preprocess_all.h"
+#include "velmora/update/uplift_data.h"
 
 namespace tnw::generalmodelfile {
 
@@ -334,12 +334,13 @@ void mine_plan(Archive& ar) {
     vd::mineplan.mineplandeserialize(ar.unit());
     vd::domineplan = vd::mineplan.nfeatures > 0;
     if (!vd::domineplan) return;
+    check_element_modifiers();
     // The default excavation conductivity is settled before the plan is replayed to the initial
     // time.
-    minefeatureolfelems(vd::mineplan);
-    minefeatureboundarynodes(vd::mineplan);
-    setdefaultexcavatehk(vd::mineplan);
-    initmineadvstate(vd::mineplan);
+    vd::mineplan.minefeatureolfelems();
+    vd::mineplan.minefeatureboundarynodes();
+    vd::mineplan.setdefaultexcavatehk();
+    vd::mineplan.initmineadvstate();
 }
 
 void freezing(Archive& ar) {

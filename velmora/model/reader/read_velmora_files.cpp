@@ -14,6 +14,7 @@
 #include "velmora/model/reader/modelfiles.h"
 #include "velmora/model/reader/readerstate.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/update/preprocess_all.h"
 
 namespace tnw {
 
@@ -38,6 +39,7 @@ void read_velmora_files() {
                                std::span<const double>(vd::z.data(), n), std::span<double>(vd::meshaabb));
     generalmodelfile::general_model_file(modelarchive::Direction::read);
     after_general_model_file();
+    check_element_modifiers();
 
     if (readerstate::trace_records) rt::set_record_trace(nullptr);
 }

@@ -61,9 +61,8 @@ extern rt::Array<double> nodal_surfareaf_old;
 extern rt::Array<double> qz_fractionf;
 extern rt::Array<double> nodal_reac_ratef;
 
-// Watch counters of the listing (model file reader).
+// Number of watched nodes; the list itself is watch (model file reader, debug control file).
 inline int nwatch = 0;
-inline int watch = 0;
 // Peclet and Courant reporting per direction and species: counts, elements, largest values.
 extern rt::Array2<int> peccnt;
 extern rt::Array2<int> pecelem;

@@ -1,5 +1,5 @@
 // Arrays and switches of the initial state built once before the first step: the activity summary,
-// the element coupling tables, the working arrays of the line and surface domains, the output
+// the edge tables of the block element, the working arrays of the line and surface domains, the output
 // counters, the zone heat capacities, the link records of the outlet conditions and the arrays the
 // assemblies and balances fill later.
 #pragma once
@@ -13,7 +13,7 @@ namespace tnw::vr_data {
 // No unknown 1..nunk is inactive (initialize_arrays; assemblies, balances).
 inline bool all_activenodes = true;
 
-// ---- element coupling tables (initialize_arrays; element assemblies) ----
+// ---- edge tables of the block element (initialize_arrays; transport assembly) ----
 // Partner nodes of each local node of the block element for the xy, xz and yz cross terms (8, 3).
 extern rt::Array2<int> iconxy;
 extern rt::Array2<int> iconxz;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "rt/array.h"
-#include "tnwcommon/mineplan/mineplanbase.h"
+#include "velmora/update/mineplanmod.h"
 
 namespace tnw::vr_data {
 
@@ -119,8 +119,8 @@ extern rt::Array2<int> kred_elist;
 // Reduction factor of listed element k of zone z, 1 = none (conductivity update).
 extern rt::Array2<double> kred_factor;
 
-// The mine plan (model file); held as its record type until the run-time plan type replaces it.
-extern mineplanbasemod::MinePlanBaseType mineplan;
+// The mine plan (model file).
+extern mineplanmod::MinePlanType mineplan;
 // A mine plan with at least one feature is present (model file reader).
 inline bool domineplan = false;
 

@@ -548,7 +548,7 @@ rt::Array2<double> kred_ton;
 rt::Array2<double> kred_toff;
 rt::Array2<int> kred_elist;
 rt::Array2<double> kred_factor;
-mineplanbasemod::MinePlanBaseType mineplan;
+mineplanmod::MinePlanType mineplan;
 }  // namespace tnw::vr_data
 
 // lines.h

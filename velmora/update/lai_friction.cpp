@@ -1,0 +1,46 @@
+#include "velmora/update/lai_friction.h"
+
+#include "tnwcommon/elementsearch/elementsearchmod.h"
+#include "tnwcommon/error/error.h"
+#include "velmora/bc/evapotranspiration_stubs.h"
+#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+
+void updatelai() {
+    using namespace vr_data;
+    if (!timevaryinglairaster) {
+        compute_lai_et_time();
+        return;
+    }
+    tv_lai_et.updatetimepanel(sim_time);
+    const int top0 = ne - ne2d;
+    for (int e = top0 + 1; e <= ne; ++e) {
+        const int j = e - top0;
+        zalai(j) = 0.0;
+        if (!bcheck(elem_is(e), et)) continue;
+        double cx = 0.0, cy = 0.0, cz = 0.0;
+        elementsearchmod::elementcentroid3d(e, cx, cy, cz);
+        zalai(j) = tv_lai_et.getvalue(cx, cy, sim_time, true, false);
+    }
+}
+
+void updatefriction() { fatalerror("updatefriction: not available in this build."); }
+
+void overridetvfriction() {
+    using namespace vr_data;
+    for (int r = 1; r <= total_tvfriction; ++r) {
+        auto& rec = tvfriction(r);
+        rec.table.cachetimepanel(sim_time);
+        const double v = rec.table.queryvalue(sim_time);
+        if (rec.table.isnodata(v)) continue;
+        for (int k = 1; k <= rec.nelem; ++k) {
+            const int e = rec.elements(k);
+            xyfrictionsave(e, 1) = v;
+            xyfrictionsave(e, 2) = v;
+        }
+    }
+}
+
+}  // namespace tnw
