@@ -364,7 +364,11 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
     }
     // 15. Balance mode.
     if (vd::do_mass_balance) {
-        if (vd::freezing_thawing && !vd::saturated)
+        // Under freezing the balance counts ice and water together; the element system after this
+        // step keeps the liquid values.
+        const bool totals = vd::freezing_thawing && !vd::saturated;
+        const Vec8 s_liq = e.s, so_liq = e.so, w_liq = e.w;
+        if (totals)
             for (int i = 1; i <= n; ++i) {
                 e.s(i) += e.ice(i);
                 e.so(i) += e.iceo(i);
@@ -406,6 +410,11 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
         for (int i = 1; i <= n; ++i) {
             volume(i) = e.s(i) * e.pv;
             if (!vd::saturated) storage(i) += (e.s(i) - e.so(i)) * e.ai;
+        }
+        if (totals) {
+            e.s = s_liq;
+            e.so = so_liq;
+            e.w = w_liq;
         }
         if (e.dual)
             for (int i = 1; i <= n; ++i) dualc(i) *= e.kri(i);

@@ -350,6 +350,13 @@ TEST(Element3dEdgeCases, SteadyStateRemNegCAndBalanceWithoutConsumers) {
         EXPECT_NEAR(c.volume(i), s * pv, 1e-15);
         EXPECT_NEAR(c.storage(i), s * c.vdt * 1e-2 * -0.2 + (s - so) * c.vdt * 0.25, 1e-15);
     }
+    // Under freezing the balance counts ice and water together: the same volumes.
+    vd::freezing_thawing = true;
+    ts::sized(vd::nodal_ice_sat, 8, 0.3);
+    ts::sized(vd::nodal_ice_sat_old, 8, 0.3);
+    const ts::ElementCall frozen = ts::run_element(1);
+    for (int i = 1; i <= 8; ++i) EXPECT_NEAR(frozen.volume(i), c.volume(i), 1e-15);
+    vd::freezing_thawing = false;
     // A first-type node makes the element form its system.
     vd::ic(3) = 1;
     c = ts::run_element(1);
@@ -406,6 +413,12 @@ TEST(Element3dEdgeCases, DualConductanceViscosityAndParentIndexedProperties) {
     ts::ElementCall c = ts::run_element(1);
     EXPECT_DOUBLE_EQ(c.dualc(1), 1.0 / 8 * 0.5 * 2.0 * 1e-3 / (0.5 * (2e-3 + 4e-3)));
     EXPECT_DOUBLE_EQ(c.dualc(2), 1.0 / 8 * 0.5 * 2.0 * 1e-3 / 2e-3);
+    // Saturated: no interface relative permeability, no Newton flux or derivatives.
+    for (int i = 1; i <= 8; ++i) {
+        EXPECT_EQ(c.dualq(i), 0.0);
+        EXPECT_EQ(c.dualdq(i, 1), 0.0);
+        EXPECT_EQ(c.dualdq(i, 2), 0.0);
+    }
     vd::density = vd::dual_continuum = false;
     // Split tetrahedra read the per-element porosity, conductivity, loading efficiency and stress
     // rate of their parent block.
