@@ -1,20 +1,9 @@
 #include "velmora/flow/exchange_debug.h"
 
 #include <string>
-#include <type_traits>
 
 #include "rt/listio.h"
 #include "velmora/model/vr_data/vr_data.h"
-
-// The switch of the overland records is a run-time debug switch of the model state; where the
-// model state does not hold it, this default keeps the records off. (A qualified name finds the
-// model state's own member first and looks through the using-directive only when there is none.)
-namespace tnw::vr_data {
-namespace exchange_debug_defaults {
-inline constexpr bool debug_olf = false;
-}
-using namespace exchange_debug_defaults;
-}  // namespace tnw::vr_data
 
 namespace tnw {
 
@@ -23,15 +12,6 @@ namespace vd = vr_data;
 namespace exchange_debug {
 
 namespace {
-
-// Entry k of the watch list, whether the list is held as an array or as its single first entry.
-template <class W>
-int watch_entry(const W& w, int k) {
-    if constexpr (std::is_arithmetic_v<W>)
-        return k == 1 ? static_cast<int>(w) : 0;
-    else
-        return w(k);
-}
 
 // Threads write their records one line at a time.
 template <class... A>
@@ -53,7 +33,7 @@ bool frac_on() {
 int watched(int p) {
     int count = 0;
     for (int k = 1; k <= vd::nwatch; ++k)
-        if (watch_entry(vd::watch, k) == p) ++count;
+        if (vd::watch(k) == p) ++count;
     return count;
 }
 

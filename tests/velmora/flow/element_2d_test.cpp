@@ -247,4 +247,54 @@ TEST(Element2dDeathTest, ZeroAreaStopsTheRun) {
     }
 }
 
+TEST(Element2d, ReservoirInflowFromHigherWetNeighboursOutsideTheGroup) {
+    flow2d_model({{0, 0, 0.0}, {1, 0, 1.0}, {0, 1, 1.0}});
+    vd::processing_2d = 4;
+    vd::upstream = true;
+    vd::existbc_reservoirspillway = true;
+    vd::hydgrf_node_is(1) = 7;  // node 1 drains into group 7, its neighbours belong to none
+    vd::hnew(1) = 0.2;
+    vd::hnew(2) = 0.1;          // wet and higher
+    vd::hnew(3) = 0.0;          // higher but dry
+    for (int k = 1; k <= 3; ++k) vd::hold(k) = vd::hnew(k);
+    Element2d el{1, 2, 3};
+    el.residual();
+    const double a12 = el.A(1, 2);
+    el.run();
+    EXPECT_NEAR(vd::a_olf_flux(1), (0.2 - 1.1) * a12, 1e-12 * std::abs(a12));
+    EXPECT_EQ(vd::a_olf_flux(2), 0.0);
+    // Two wet higher neighbours add up.
+    vd::a_olf_flux.fill(0.0);
+    vd::hnew(3) = 0.3;
+    el.residual();
+    const double b12 = el.A(1, 2), b13 = el.A(1, 3);
+    el.run();
+    EXPECT_NEAR(vd::a_olf_flux(1), (0.2 - 1.1) * b12 + (0.2 - 1.3) * b13, 1e-12 * std::abs(b13));
+}
+
+TEST(Element2d, SurfaceExchangeCoefficientsAndLeakageAreas) {
+    flow2d_model({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}});
+    vd::processing_2d = 4;
+    vd::olf_scheme = 1;
+    vd::saturated = true;  // coefficients only, no exchange evaluation
+    vd::olf_couple_length(1) = 0.25;
+    Element2d el{1, 2, 3, 4};
+    el.run();
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_DOUBLE_EQ(el.cx(k), 0.5 / 0.25);
+        EXPECT_DOUBLE_EQ(vd::bottom_leakage_area(k), 0.5);
+    }
+    // Above an inactive 3-D element: no exchange, the area still counts.
+    vd::inactive(1) = 1;
+    el.run();
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_EQ(el.cx(k), 0.0);
+        EXPECT_DOUBLE_EQ(vd::bottom_leakage_area(k), 1.0);
+    }
+    // Balance passes add no area.
+    vd::do_mass_balance = true;
+    el.run();
+    EXPECT_DOUBLE_EQ(vd::bottom_leakage_area(1), 1.0);
+}
+
 }  // namespace

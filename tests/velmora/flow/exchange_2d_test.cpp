@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "element_2d_fixture.h"
 #include "flow2d_fixture.h"
+#include "rt/units.h"
+#include "support/tempdir.h"
 #include "velmora/flow/fracture_matrix_exchange.h"
 #include "velmora/flow/overland_functions.h"
 #include "velmora/flow/surface_subsurface_exchange.h"
@@ -246,6 +251,36 @@ TEST(FractureExchange, UpstreamRelativePermeabilityAndDerivatives) {
     EXPECT_EQ(Q2(3), Q(3));
     EXPECT_EQ(J2(3, 1), 0.0);
     EXPECT_EQ(J2(3, 2), 0.0);
+}
+
+TEST_F(Exchange, DebugRecordsOfTheWatchedNodes) {
+    tnw::testing::TempDir dir;
+    vd::idbg = 1234;
+    tnw::rt::open(vd::idbg, "vr.dbg");
+    vd::debug_olf = true;
+    vd::nwatch = 1;
+    vd::watch.allocate(100);
+    vd::watch(1) = 2;
+    heads(1, 0.5, 0.1);
+    heads(2, 0.6, 0.1);
+    heads(3, -0.5, 0.1);
+    run();
+    tnw::rt::close(vd::idbg);
+    std::ifstream in("vr.dbg");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    // Only the watched pair, flux block then derivative block.
+    EXPECT_EQ(text.find("@@@@@@@@@@@@@@@@@@ debug_print: Overland flow"), text.rfind("@@@@@@@@@@@@@@@@@@ debug_print"));
+    const std::string order[] = {"Simulation time:", "rhsexch for element:", "Porous media node:", "Overland node:",
+                                 "krws:", "amatexch:", "rhsexch:", "head olf:", "head pm:", "pm is upstream",
+                                 "jacob_exch for element:", "krws_eps_olf:", "krws_eps_pm:", "jacob_exch(i,1):",
+                                 "jacob_exch(i,2):"};
+    std::size_t at = 0;
+    for (const std::string& label : order) {
+        const std::size_t p = text.find(label, at);
+        ASSERT_NE(p, std::string::npos) << label << "\n" << text;
+        at = p;
+    }
+    EXPECT_NE(text.find("Overland node:            5\n"), std::string::npos) << text;
 }
 
 }  // namespace

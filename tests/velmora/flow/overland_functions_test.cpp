@@ -6,6 +6,11 @@
 #include <limits>
 
 #include "flow2d_fixture.h"
+#include "support/tempdir.h"
+#include "tnwcommon/elementsearch/elementsearchmod.h"
+#include "tnwcommon/raster/rasterfixture.h"
+#include "velmora/setup/meshfixture.h"
+#include "velmora/update/timevaryingfrictionfromtempraster.h"
 #include "velmora/flow/overland_friction.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -134,7 +139,7 @@ TEST_F(OverlandNodes, CentralWeightIsZeroWhileBothNodesFillTheirRills) {
     EXPECT_EQ(U(1, 3), 0);
 }
 
-TEST(OverlandFriction, TablesFreezingRuleAndScale) {
+TEST(OverlandFriction, TimeTablesAndStoredPairs) {
     tnw::testing::flow2d_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     vd::xfrictn.allocate(1);
     vd::yfrictn.allocate(1);
@@ -181,6 +186,58 @@ TEST(OverlandFriction, TablesFreezingRuleAndScale) {
     EXPECT_EQ(fy, 0.9);
     EXPECT_DOUBLE_EQ(tnw::roughp(123.0), 2.0 / 3.0);
     EXPECT_DOUBLE_EQ(tnw::roughn(4.0), 0.25);
+}
+
+// Overland element 1 over a unit block whose centroid lies under constant temperature rasters.
+TEST(OverlandFriction, FreezingRuleAndScaleTable) {
+    namespace tf = tnw::timevaryingfrictionfromtempraster;
+    tnw::testing::TempDir dir;
+    tnw::testing::block_grid(tnw::testing::Grid{1, 1, 1, 1.0, 1.0, 1.0});
+    tnw::elementsearchmod::initelementsearch(1, 1, 8, 2, vd::in, vd::x, vd::y, vd::z);
+    vd::xfrictn.allocate(1);
+    vd::yfrictn.allocate(1);
+    vd::xfrictn(1) = 0.03;
+    vd::yfrictn(1) = 0.05;
+    vd::is_manning_t.allocate(1);
+    vd::timefrictionscale.allocate(1);
+    tf::chosenelems.allocate(1);
+    tf::chosenelems(1) = 1;
+    tf::freezingtemp = -1.0;
+    auto with_temperature = [&](double temp) {
+        tnw::testing::write_constant((dir.path() / "a.tif").string(), temp);
+        tnw::testing::write_constant((dir.path() / "b.tif").string(), temp);
+        const double times[] = {0.0, 100.0};
+        const std::string files[] = {"a.tif", "b.tif"};
+        tf::table.destroy();
+        tf::table.init(2, times, files);
+        double fx = 0, fy = 0;
+        tnw::computefriction(1, 1, fx, fy);
+        return std::pair{fx, fy};
+    };
+    vd::sim_time = 50.0;
+    // The rule is off while the factor is 1.
+    tf::scalefactor = 1.0;
+    EXPECT_EQ(with_temperature(-5.0).first, 0.03);
+    tf::scalefactor = 4.0;
+    EXPECT_EQ(with_temperature(-1.0).first, 0.03);  // at the freezing temperature: not scaled
+    auto frozen = with_temperature(-1.5);
+    EXPECT_DOUBLE_EQ(frozen.first, 0.12);
+    EXPECT_DOUBLE_EQ(frozen.second, 0.2);
+    // A zone with a time table ignores the rule.
+    vd::is_manning_t(1) = 1;
+    vd::ntime_manning.allocate(1);
+    vd::ntime_manning(1) = 0;
+    EXPECT_EQ(with_temperature(-1.5).first, 0.03);
+    vd::is_manning_t(1) = 0;
+    // The scale table multiplies both directions, stepping or interpolating.
+    const double st[] = {0.0, 100.0}, sv[] = {2.0, 4.0};
+    vd::timefrictionscale(1).init2(2, st, sv);
+    vd::timefrictionscaleinterp = false;
+    auto scaled = with_temperature(5.0);
+    EXPECT_DOUBLE_EQ(scaled.first, 0.06);
+    EXPECT_DOUBLE_EQ(scaled.second, 0.1);
+    vd::timefrictionscaleinterp = true;
+    EXPECT_DOUBLE_EQ(with_temperature(-1.5).second, 0.05 * 4.0 * 3.0);
 }
 
 }  // namespace
