@@ -172,16 +172,21 @@ void compute_jacobian_2d(int e, int z, int n, double tx, double ty, double vdt, 
                     w = central_weighting(C(j), C(i));
                 pp = geo * w;
             } else {
-                double w = 0.0, depth = 0.0;
-                if (vd::upstream) {
-                    const int u = U(j, i) == j ? j : i;
-                    depth = H(u) + Z(u) - std::max(Z(j), Z(i)) - rill;
-                    w = depth < 0.0 ? 0.0 : conveyance(depth, p);
+                if (vd::upstream && U(j, i) != j) {
+                    // The other node is upstream: its depth is not perturbed, so the pair keeps the
+                    // coefficient of the conductance matrix (the same depth on a tie of levels).
+                    pp = A(j, i);
                 } else {
-                    w = central_weighting(C(j), C(i));
-                    depth = std::max(0.0, ((H(j) + H(i)) - rill - rill) * 0.5);
+                    double w = 0.0, depth = 0.0;
+                    if (vd::upstream) {
+                        depth = H(j) + Z(j) - std::max(Z(j), Z(i)) - rill;
+                        w = depth < 0.0 ? 0.0 : conveyance(depth, p);
+                    } else {
+                        w = central_weighting(C(j), C(i));
+                        depth = std::max(0.0, ((H(j) + H(i)) - rill - rill) * 0.5);
+                    }
+                    pp = relative_k_olf(depth, obst) * geo * w;
                 }
-                pp = relative_k_olf(depth, obst) * geo * w;
             }
             if (vd::rem_neg_c && pp > 1e-20) pp = 0.0;
             const double qp = ((H(i) + Z(i)) - (H(j) + Z(j))) * pp;

@@ -82,6 +82,9 @@ double atm_temperature(double t, int c, bool interpolate) {
     if (t < times(1) || t > times(n))
         fatalerror("Surface temperature input time " + stringhelpersmod::tostring_r8(t) + " outside of range: " +
                    stringhelpersmod::tostring_r8(times(1)) + "," + stringhelpersmod::tostring_r8(times(n)));
+    if (vd::atm_temp_from_raster && vd::atm_temp_timeseries(1, 1) == -9999.0) sample_rasters();
+    // A series of one time has no panel: its single value holds.
+    if (n < 2) return vd::atm_temp_from_raster ? vd::atm_temp_timeseries(1, c) : vd::atm_temp(1);
     int p = vd::atm_temp_index;
     if (p < 1 || p >= n || !(times(p) <= t && t <= times(p + 1))) {
         int lo = 1, hi = n;
@@ -97,7 +100,6 @@ double atm_temperature(double t, int c, bool interpolate) {
     }
     double a = 0.0, b = 0.0;
     if (vd::atm_temp_from_raster) {
-        if (vd::atm_temp_timeseries(1, 1) == -9999.0) sample_rasters();
         a = vd::atm_temp_timeseries(p, c);
         b = vd::atm_temp_timeseries(p + 1, c);
     } else {
