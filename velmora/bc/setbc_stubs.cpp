@@ -1,7 +1,6 @@
 // Placeholders of flow condition routines that wait for routines of the flow discretisation, and
 // of the potential evapotranspiration condition: each stops the run naming itself when reached.
 #include "tnwcommon/error/error.h"
-#include "velmora/bc/faceflux.h"
 #include "velmora/bc/potentialet.h"
 #include "velmora/bc/reservoirbc.h"
 #include "velmora/bc/seepage.h"
@@ -11,8 +10,6 @@ namespace tnw {
 
 void backcalc_seepage() { fatalerror("backcalc_seepage: not available in this build."); }
 void backcalc_seepagenode() { fatalerror("backcalc_seepagenode: not available in this build."); }
-void setbc_freedrainage(int) { fatalerror("setbc_freedrainage: not available in this build."); }
-void fbalbc_freedrainage(int, double&) { fatalerror("fbalbc_freedrainage: not available in this build."); }
 void setbc_criticaldepth(int) { fatalerror("setbc_criticaldepth: not available in this build."); }
 void setbc_zerodepthgradient(int) { fatalerror("setbc_zerodepthgradient: not available in this build."); }
 void setbc_criticaldepthchan(int) { fatalerror("setbc_criticaldepthchan: not available in this build."); }
