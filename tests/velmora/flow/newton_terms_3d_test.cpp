@@ -1,0 +1,325 @@
+// The Newton form of the 3-D element against central differences of the conductance-form
+// residual, over element kinds, relation kinds and the switches that add terms to it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "element_fixture.h"
+#include "support/tempdir.h"
+#include "velmora/flow/assembly_element_3d.h"
+#include "velmora/flow/constitutive_functions.h"
+#include "velmora/flow/newton_terms_3d.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/setup/meshfixture.h"
+#include "velmora/setup/tetra_split.h"
+
+namespace {
+
+namespace vd = tnw::vr_data;
+namespace ts = tnw::testing;
+using ts::Grid;
+
+enum Kind { kBlock, kPrism, kTetEdge, kTetGalerkin, kTetSplit };
+enum Flag : unsigned {
+    kUpstream = 1,
+    kSwitching = 2,
+    kFreezing = 4,
+    kDual = 8,
+    kCompaction = 16,
+    kDensity = 32,
+    kRemNeg = 64,
+    kRelk = 128,
+    kHeat = 256,
+    kHarmonic = 512,
+};
+
+struct Row {
+    const char* what;
+    Kind kind;
+    int relation;  // 1 pseudo-soil, 2 tables, 3 van Genuchten, 4 Brooks-Corey
+    unsigned flags;
+};
+
+void set_relation(int relation) {
+    vd::mprops_unsat_type(1) = relation == 4 ? 3 : relation;
+    vd::unsat_functype(1) = relation == 4 ? 1 : 0;
+    vd::trans_press(1) = -3.0;
+    vd::aentry(1) = -0.2;
+    if (relation == 4) vd::beta(1) = 0.9, vd::expn(1) = 1.2;
+    vd::npstab_size.allocate(1);
+    vd::nsktab_size.allocate(1);
+    vd::ntctab_size.allocate(1);
+    vd::npstab_size(1) = vd::nsktab_size(1) = 4;
+    vd::ntctab_size(1) = 3;
+    for (auto* t : {&vd::pstab_pw, &vd::pstab_sw, &vd::sktab_sw, &vd::sktab_krw, &vd::tctab_te, &vd::tctab_hc})
+        t->allocate(4, 1);
+    const double pw[4] = {-5, -2, -1, 0}, sw[4] = {0.15, 0.35, 0.6, 1.0}, kr[4] = {0.001, 0.05, 0.3, 1.0};
+    const double te[3] = {-5, -1, 0}, hc[3] = {0.5, 0.8, 1.0};
+    for (int i = 1; i <= 4; ++i) {
+        vd::pstab_pw(i, 1) = pw[i - 1];
+        vd::pstab_sw(i, 1) = sw[i - 1];
+        vd::sktab_sw(i, 1) = sw[i - 1];
+        vd::sktab_krw(i, 1) = kr[i - 1];
+        if (i <= 3) vd::tctab_te(i, 1) = te[i - 1], vd::tctab_hc(i, 1) = hc[i - 1];
+    }
+}
+
+void single_tet() {
+    const double p[4][3] = {{0, 0, 0}, {1.2, 0.1, 0}, {0.2, 0.9, 0.1}, {0.1, 0.3, 0.8}};
+    ts::reset_switches();
+    vd::nln = 4;
+    vd::ne = 1;
+    vd::nn = 4;
+    vd::tetra = vd::tetramesh = true;
+    for (auto* a : {&vd::x, &vd::y, &vd::z}) a->allocate(4);
+    vd::in.allocate(4, 1);
+    for (int k = 1; k <= 4; ++k) {
+        vd::x(k) = p[k - 1][0];
+        vd::y(k) = p[k - 1][1];
+        vd::z(k) = p[k - 1][2];
+        vd::in(k, 1) = k;
+    }
+    ts::set_zones_and_porosity({}, 0.3f);
+}
+
+// Builds the model of one row and returns the element to test.
+int build(const Row& r) {
+    vd::gal_mode = false;
+    switch (r.kind) {
+        case kBlock:
+            ts::block_grid(Grid{1, 1, 1, 1.0, 1.5, 0.8}, {}, 0.3f);
+            break;
+        case kPrism:
+            ts::prism_grid(Grid{1, 1, 1, 1.0, 1.5, 0.8}, {}, 0.3f);
+            break;
+        case kTetEdge:
+        case kTetGalerkin:
+            single_tet();
+            vd::gal_mode = r.kind == kTetGalerkin;
+            break;
+        case kTetSplit:
+            ts::block_grid(Grid{1, 1, 1, 1.0, 1.5, 0.8}, {}, 0.3f);
+            vd::tetra = true;
+            tnw::tetrae();
+            break;
+    }
+    const bool dual = r.flags & kDual;
+    vd::dual_continuum = dual;
+    const int nn = vd::nn;
+    ts::element_model(1, dual ? 2 * nn : nn);
+    set_relation(r.relation);
+    vd::saturated = false;
+    vd::delta = 0.5;
+    vd::stor(1) = 1e-3;
+    vd::kxx(1) = 1.2;
+    vd::kyy(1) = 0.8;
+    vd::kzz(1) = 0.5;
+    vd::upstream = r.flags & kUpstream;
+    vd::uwharmonic = r.flags & kHarmonic;
+    vd::upwfactor = 0.3;
+    vd::rem_neg_c = r.flags & kRemNeg;
+    vd::relk_xy(1) = (r.flags & kRelk) ? 1 : 0;
+    vd::temp_heat_flow = r.flags & kHeat;
+    for (int k = 1; k <= nn; ++k) {
+        vd::hnew(k) = -0.33 - 0.137 * k;
+        vd::hold(k) = vd::hnew(k) + 0.08;
+    }
+    vd::do_primary_variable_switching = r.flags & kSwitching;
+    if (vd::do_primary_variable_switching) {
+        vd::sat_solve(2) = 1;
+        vd::hnew(2) = 0.55;
+    }
+    vd::freezing_thawing = r.flags & kFreezing;
+    ts::sized(vd::nodal_ice_sat, nn, 0.2);
+    ts::sized(vd::nodal_ice_sat_old, nn, 0.1);
+    if (dual) {
+        vd::iprop_dual.allocate(vd::ne);
+        vd::iprop_dual.fill(1);
+        ts::sized(vd::flexch, 1, 0.5);
+        ts::sized(vd::kkint, 1, 2.0);
+        ts::sized(vd::dprops_int_unsat_type, 1, 3);
+        ts::sized(vd::aentryint, 1, 0.0);
+        ts::sized(vd::swrint, 1, 0.05);
+        ts::sized(vd::swrminint, 1, 0.95);
+        ts::sized(vd::alphaint, 1, 2.0);
+        ts::sized(vd::betaint, 1, 1.4);
+        ts::sized(vd::gammaint, 1, 1.0 - 1.0 / 1.4);
+        ts::sized(vd::expnint, 1, 1.0);
+        ts::sized(vd::pore_connectint, 1, 0.5);
+        ts::sized(vd::unsat_functypeint, 1, 0);
+        ts::sized(vd::krwminint, 1, 1e-9);
+        vd::link_pm2d.allocate(nn);
+        for (int k = 1; k <= nn; ++k) {
+            vd::link_pm2d(k) = nn + k;
+            vd::hnew(nn + k) = vd::hnew(k) + (k % 2 ? 0.21 : -0.17);
+            vd::hold(nn + k) = vd::hnew(nn + k);
+        }
+    }
+    vd::nodelay_compaction = r.flags & kCompaction;
+    if (vd::nodelay_compaction) {
+        ts::sized(vd::ibedfrac, 1, 0.3);
+        ts::sized(vd::sske, 1, 2e-3);
+        ts::sized(vd::sskv, 1, 9e-3);
+        vd::preconhead.allocate(vd::hnew.size());
+        for (int k = 1; k <= nn; ++k) vd::preconhead(k) = vd::hnew(k) + (k % 2 ? 0.1 : -0.1);
+        ts::sized(vd::compdt, static_cast<int>(vd::hnew.size()), 0.0);
+        ts::sized(vd::compdt2, static_cast<int>(vd::hnew.size()), 0.0);
+    }
+    vd::density = r.flags & kDensity;
+    if (vd::density) {
+        vd::rho = 1000.0;
+        vd::visc = 1e-3;
+        vd::const_visc = false;
+        vd::irelconc = 0;
+        vd::oberbeck_boussinesq = 0;
+        const int nu = static_cast<int>(vd::hnew.size());
+        vd::rhof.allocate(nu);
+        vd::rhof_old.allocate(nu);
+        vd::viscf.allocate(nu);
+        for (int k = 1; k <= nu; ++k) {
+            vd::rhof(k) = 1000.0 + 3.0 * k;
+            vd::rhof_old(k) = vd::rhof(k) - 1.5;
+            vd::viscf(k) = 1e-3 * (1.0 + 0.02 * k);
+        }
+    }
+    return r.kind == kTetSplit ? 3 : 1;
+}
+
+struct Form {
+    tnw::Element3dState e;
+    tnw::Mat8 a;
+    tnw::Vec8 b, d, dualq, res;
+    tnw::Mat8x2 dualdq;
+};
+
+// Conductance form at the current model state and its residual.
+Form conductance(int iel) {
+    ts::ElementCall c = ts::element_nodes(iel);
+    Form f;
+    tnw::Vec8 st, vol, dc, wc, wq;
+    tnw::Mat8x2 wdq;
+    tnw::element_3d_conductance_form(f.e, iel, c.unk, c.dual, c.nodes, f.a, f.b, st, vol, f.d, dc, f.dualq, wc, wq,
+                                     wdq);
+    for (int i = 1; i <= c.n; ++i) {
+        double s = f.d(i) * f.e.h(i) - f.b(i);
+        for (int k = 1; k <= vd::nlnj; ++k) {
+            const int j = vd::jloop(i, k);
+            s += f.a(i, j) * (f.e.h(j) + f.e.zt(j));
+        }
+        f.res(i) = s;
+    }
+    return f;
+}
+
+// Conductance form with the unknown of local node i moved by dv, the ice of its node held.
+Form moved(int iel, int u, int g, double dv, double ice0, int i) {
+    const double keep = vd::hnew(u);
+    vd::hnew(u) = keep + dv;
+    Form f = conductance(iel);
+    if (vd::freezing_thawing) {
+        const double total = f.e.s(i) + f.e.ice(i);
+        const double frac = vd::nodal_ice_sat(g);
+        vd::nodal_ice_sat(g) = ice0 / total;
+        f = conductance(iel);
+        vd::nodal_ice_sat(g) = frac;
+    }
+    vd::hnew(u) = keep;
+    return f;
+}
+
+struct Mismatch {
+    double jac = 0, dual = 0, scale = 0, dscale = 0;
+};
+
+Mismatch mismatch(int iel, double eps) {
+    vd::epsilon = eps;
+    vd::epsinv = 1.0 / eps;
+    Form f = conductance(iel);
+    const int n = f.e.n;
+    tnw::Mat8 jac = f.a;
+    tnw::Vec8 bn = f.b;
+    tnw::compute_jacobian_3d(f.e, jac, bn, f.d, f.dualq, f.dualdq);
+    Mismatch m;
+    for (int i = 1; i <= n; ++i) EXPECT_NEAR(bn(i), -f.res(i), 1e-12 * (1 + std::fabs(f.res(i))));
+    const double dlt = 1e-6;
+    for (int i = 1; i <= n; ++i) {
+        const int u = f.e.unk(i), g = f.e.nodes(i);
+        const Form up = moved(iel, u, g, dlt, f.e.ice(i), i), dn = moved(iel, u, g, -dlt, f.e.ice(i), i);
+        for (int j = 1; j <= n; ++j) {
+            const double cd = (up.res(j) - dn.res(j)) / (2 * dlt);
+            m.jac = std::max(m.jac, std::fabs(jac(j, i) - cd));
+            m.scale = std::max(m.scale, std::fabs(cd));
+        }
+        if (f.e.dual) {
+            // Exchange flux derivatives: by the porous-medium head and by the dual head.
+            const double cdp = -(up.dualq(i) - dn.dualq(i)) / (2 * dlt);
+            const Form du = moved(iel, f.e.dualunk(i), g, dlt, 0, i), dd = moved(iel, f.e.dualunk(i), g, -dlt, 0, i);
+            const double cdd = -(du.dualq(i) - dd.dualq(i)) / (2 * dlt);
+            EXPECT_EQ(f.dualq(i), f.e.c(i) * f.e.kri(i) * (vd::hnew(f.e.dualunk(i)) - vd::hnew(u)));
+            m.dual = std::max({m.dual, std::fabs(f.dualdq(i, 1) - cdp), std::fabs(f.dualdq(i, 2) - cdd)});
+            m.dscale = std::max({m.dscale, std::fabs(cdp), std::fabs(cdd)});
+        }
+    }
+    return m;
+}
+
+// The mismatch of a one-sided difference halves with its increment (or is already at rounding).
+void expect_first_order(double m1, double m2, double scale, const std::string& what) {
+    if (m1 <= 1e-9 * (1 + scale)) {
+        EXPECT_LE(m2, 1e-9 * (1 + scale)) << what;
+        return;
+    }
+    EXPECT_LT(m1, 1e-2 * (1 + scale)) << what;
+    EXPECT_NEAR(m2 / m1, 0.5, 0.08) << what << " mismatch " << m1 << " then " << m2;
+}
+
+TEST(NewtonTerms3d, JacobianColumnsAreFirstOrderDifferencesOfTheResidual) {
+    ts::TempDir dir;
+    const Row rows[] = {
+        {"block vG central", kBlock, 3, 0},
+        {"block vG upstream", kBlock, 3, kUpstream},
+        {"block vG upstream harmonic", kBlock, 3, kUpstream | kHarmonic},
+        {"block pseudo-soil", kBlock, 1, kUpstream},
+        {"block tables", kBlock, 2, kUpstream},
+        {"block Brooks-Corey", kBlock, 4, kUpstream},
+        {"block switching", kBlock, 3, kUpstream | kSwitching},
+        {"block switching tables", kBlock, 2, kSwitching},
+        {"block switching pseudo-soil", kBlock, 1, kSwitching},
+        {"block freezing", kBlock, 3, kUpstream | kFreezing},
+        {"block freezing tables", kBlock, 2, kFreezing},
+        {"block dual", kBlock, 3, kUpstream | kDual},
+        {"block compaction", kBlock, 3, kUpstream | kCompaction},
+        {"block density", kBlock, 3, kUpstream | kDensity},
+        {"block relk and rem_neg_c", kBlock, 3, kUpstream | kRelk | kRemNeg},
+        {"block heat tables", kBlock, 2, kUpstream | kHeat},
+        {"prism vG upstream", kPrism, 3, kUpstream},
+        {"prism central compaction density", kPrism, 3, kCompaction | kDensity},
+        {"prism Brooks-Corey dual", kPrism, 4, kDual},
+        {"native tet edge form", kTetEdge, 3, kUpstream},
+        {"native tet edge form central tables", kTetEdge, 2, 0},
+        {"native tet Galerkin", kTetGalerkin, 3, kUpstream | kFreezing},
+        {"split tet", kTetSplit, 3, kUpstream | kDual | kDensity},
+    };
+    for (const Row& r : rows) {
+        const int iel = build(r);
+        const Mismatch m1 = mismatch(iel, 1e-4), m2 = mismatch(iel, 5e-5);
+        expect_first_order(m1.jac, m2.jac, m1.scale, std::string(r.what) + " (element)");
+        if (r.flags & kDual) expect_first_order(m1.dual, m2.dual, m1.dscale, std::string(r.what) + " (dual)");
+    }
+}
+
+TEST(NewtonTerms3d, SwitchedUnknownBelowResidualIsRaisedAndReported) {
+    ts::TempDir dir;
+    const Row r{"", kBlock, 3, kSwitching};
+    build(r);
+    vd::hnew(2) = 0.05;  // below swr = 0.1
+    const Form f = conductance(1);
+    EXPECT_EQ(f.e.s(2), 0.1);
+    EXPECT_EQ(f.e.h(2), tnw::pw_from_sw(1, 0.1));
+    // The saturation unknown's column is taken with respect to the saturation.
+    EXPECT_TRUE(vd::sat_solve(2));
+}
+
+}  // namespace

@@ -1,0 +1,508 @@
+#include "velmora/flow/assembly_element_3d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "velmora/control/vr_mod.h"
+#include "velmora/flow/constitutive_functions.h"
+#include "velmora/flow/dual_wall_exchange.h"
+#include "velmora/flow/element_geometry.h"
+#include "velmora/flow/newton_terms_3d.h"
+#include "velmora/flow/nodal_nonlinear_terms.h"
+#include "velmora/flow/pair_weighting.h"
+#include "velmora/flow/prism_tet_coefficients.h"
+#include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/fluidvolumemod.h"
+#include "velmora/output/polygontrackingmod.h"
+
+namespace tnw {
+
+namespace vd = vr_data;
+
+namespace {
+
+void copy_unit(Mat8& m, const rt::Array2<double>& t) {
+    std::memcpy(m.v, t.data(), sizeof(m.v));
+}
+
+// Step 2-4: properties of the parent element, scaled by the fluid properties.
+void properties(Element3dState& e) {
+    const int p = e.parent;
+    const bool dualpass = e.pass == 3;
+    e.zone = dualpass ? vd::iprop_dual(p) : vd::iprop(p);
+    const int kidx = vd::k_variable ? p + (dualpass ? vd::ne : 0) : e.zone;
+    e.kxx = vd::kxx(kidx);
+    e.kyy = vd::kyy(kidx);
+    e.kzz = vd::kzz(kidx);
+    e.kxy = e.kyz = e.kzx = 0.0;
+    if (!dualpass && vd::kxterms) {
+        e.kxy = vd::kxy(kidx);
+        e.kyz = vd::kyz(kidx);
+        e.kzx = vd::kzx(kidx);
+    }
+    const int pidx = vd::por_variable ? p + (dualpass ? vd::ne : 0) : e.zone;
+    e.por = vd::por(pidx);
+    const int sidx = !dualpass && vd::stor_variable ? p : e.zone;
+    if (vd::isilica >= 1) {
+        // Per-element values of the parent (a split tetrahedron has none of its own).
+        e.por = static_cast<float>(vd::el_por(p));
+        e.kxx = vd::el_kxx(p);
+        e.kyy = vd::el_kyy(p);
+        e.kzz = vd::el_kzz(p);
+    }
+    const int n = e.n;
+    double mu = vd::visc, rv = 1.0;
+    e.rho_e = vd::rho;
+    e.r = 1.0;
+    e.cbar = 0.0;
+    if (vd::density) {
+        if (!vd::const_visc) {
+            double sum = 0.0;
+            for (int i = 1; i <= n; ++i) sum += vd::viscf(e.unk(i));
+            mu = sum / n;
+            rv = vd::visc / mu;
+        }
+        double sum = 0.0;
+        if (vd::irelconc != 0) {
+            for (int i = 1; i <= n; ++i) sum += vd::cnew(e.unk(i));
+            e.cbar = sum / n;
+            e.rho_e = vd::rho * (1.0 + vd::gamdens * e.cbar / vd::cmax);
+        } else {
+            for (int i = 1; i <= n; ++i) sum += vd::rhof(e.unk(i));
+            e.rho_e = sum / n;
+        }
+        e.r = e.rho_e / vd::rho;
+    }
+    const double por = e.por;
+    if (vd::fluid_pressure) {
+        const double fk = e.rho_e / mu;
+        e.kxx *= fk;
+        e.kyy *= fk;
+        e.kzz *= fk;
+        e.ss = ((1.0 - por) * vd::mcomp + por * vd::wcomp) * e.rho_e;
+    } else {
+        e.kxx *= rv;
+        e.kyy *= rv;
+        e.kzz *= rv;
+        e.ss = vd::stor(sidx);
+        if (vd::density && !vd::saturated && vd::oberbeck_boussinesq != 1 && !vd::do_mass_balance) {
+            e.kxx *= e.rho_e;
+            e.kyy *= e.rho_e;
+            e.kzz *= e.rho_e;
+        }
+    }
+}
+
+// Step 7: geometry, local tables and coefficients by element kind.
+void geometry(Element3dState& e) {
+    const int n = e.n;
+    if (n == 8) {
+        copy_unit(e.xx, vd::edxx);
+        copy_unit(e.yy, vd::edyy);
+        copy_unit(e.zz, vd::edzz);
+        if (vd::kxterms) {
+            copy_unit(e.xy, vd::edxy);
+            copy_unit(e.xz, vd::edxz);
+            copy_unit(e.yz, vd::edyz);
+        }
+        elemdim(e.parent, e.dx, e.dy, e.dz);
+        e.vol = e.dx * e.dy * e.dz;
+        e.cx = 0.5 * e.kxx * e.dy * e.dz / e.dx;
+        e.cy = 0.5 * e.kyy * e.dx * e.dz / e.dy;
+        e.cz = 0.5 * e.kzz * e.dx * e.dy / e.dz;
+        e.cxy = 0.5 * e.kxy * e.dz;
+        e.czx = 0.5 * e.kzx * e.dy;
+        e.cyz = 0.5 * e.kyz * e.dx;
+        for (int i = 1; i <= 8; ++i) e.v(i) = vd::fdens(i);
+        e.height = e.dz;
+    } else if (n == 6) {
+        coefpr(e.parent, e.area, e.xx, e.yy, e.zz, e.xy, e.xz, e.yz);
+        auto z = [&e](int k) { return vd::z(vd::in(k, e.parent)); };
+        const double hgt = std::fabs(z(4) + z(5) + z(6) - z(1) - z(2) - z(3)) / 3.0;
+        e.vol = e.area * hgt;
+        e.cx = 0.5 * e.kxx * e.vol;
+        e.cy = 0.5 * e.kyy * e.vol;
+        e.cz = 2.0 * e.kzz * e.area / (3.0 * hgt);
+        e.cxy = 0.5 * e.kxy * e.vol;
+        e.czx = e.kzx * e.area;
+        e.cyz = e.kyz * e.area;
+        for (int i = 1; i <= 6; ++i) e.v(i) = vd::fdens(i);
+        e.height = hgt;
+    } else {
+        const int nd[4] = {e.nodes(1), e.nodes(2), e.nodes(3), e.nodes(4)};
+        double bx[4], by[4], bz[4], vol[3];
+        coeftet(bx, by, bz, vol, nd);
+        e.vol = std::fabs(vol[0]);
+        e.cxy = e.czx = e.cyz = 0.0;
+        if (e.osc) {
+            // Edge form: the tables carry the geometry, the coefficients are the conductivities.
+            TetEdgeCoefficients t;
+            coeftet_osc(nd, t);
+            for (int i = 1; i <= 4; ++i)
+                for (int j = 1; j <= 4; ++j) {
+                    e.xx(i, j) = t.edxx[i - 1][j - 1];
+                    e.yy(i, j) = t.edyy[i - 1][j - 1];
+                    e.zz(i, j) = t.edzz[i - 1][j - 1];
+                }
+            e.cx = e.kxx;
+            e.cy = e.kyy;
+            e.cz = e.kzz;
+        } else {
+            for (int i = 1; i <= 4; ++i)
+                for (int j = 1; j <= 4; ++j) {
+                    e.xx(i, j) = bx[i - 1] * bx[j - 1];
+                    e.yy(i, j) = by[i - 1] * by[j - 1];
+                    e.zz(i, j) = bz[i - 1] * bz[j - 1];
+                }
+            e.cx = e.kxx * e.vol;
+            e.cy = e.kyy * e.vol;
+            e.cz = e.kzz * e.vol;
+        }
+        for (int i = 1; i <= 4; ++i) e.v(i) = bz[i - 1];
+        // A tetrahedron has no layer height: compaction takes its vertical extent.
+        double zmin = vd::z(e.nodes(1)), zmax = zmin;
+        for (int i = 2; i <= 4; ++i) {
+            zmin = std::min(zmin, vd::z(e.nodes(i)));
+            zmax = std::max(zmax, vd::z(e.nodes(i)));
+        }
+        e.height = zmax - zmin;
+    }
+}
+
+}  // namespace
+
+double element_3d_pair(const Element3dState& e, int i, int j, double m) {
+    const double tw = vd::tw;
+    const double px = e.cx * e.xx(i, j), py = e.cy * e.yy(i, j), pz = e.cz * e.zz(i, j);
+    if (!e.general) return tw * m * (px + py + pz);
+    double p = 0.0, pxy = 0.0, pyz = 0.0, pzx = 0.0;
+    if (e.osc) {
+        p = tw * m * (px + py + pz);
+    } else {
+        p = tw * m * (px + py) + tw * pz * (e.relk ? 1.0 : m);
+        if (vd::kxterms) {
+            pxy = e.cxy * e.xy(i, j);
+            pzx = e.czx * e.xz(i, j);
+            pyz = e.cyz * e.yz(i, j);
+            p += tw * m * (pxy + pzx + pyz);
+        }
+    }
+    if (vd::rem_neg_c) {
+        if (p > 1.0e-20) p = 0.0;
+    } else if (vd::useinflcoeffthreshold && e.pass == 1) {
+        p = tw * influencecoeffwiththreshold(p, e.parent, e.relk, m, px, py, pz, pxy, pyz, pzx);
+    }
+    return p;
+}
+
+void element_3d_storage(const Element3dState& e, int i, double w, double s, double& d, double& bs) {
+    const int u = e.unk(i);
+    d = w * e.vdt * e.ss;
+    bs = d * e.hold(i);
+    if (e.compaction) {
+        const double k = e.sf(i) * e.vdt * w;
+        d += k;
+        bs += e.elastic(i) ? k * e.hold(i) : e.of(i) * e.vdt * w;
+    }
+    if (vd::fluid_pressure && vd::density) {
+        if (vd::irelconc != 0)
+            bs += e.por * vd::rho * e.vdt * vd::gamdens * (vd::cnew(u) - vd::cold(u)) / vd::cmax;
+        else
+            bs += e.por * e.vdt * (vd::rhof(u) - vd::rhof_old(u));
+    }
+    if (!vd::saturated && !vd::steady_state) {
+        bs -= (s - e.so(i)) * e.ai;
+        if (vd::density && vd::oberbeck_boussinesq != 1 && vd::irelconc == 0)
+            bs -= w * (e.ai / e.rho_e) * (vd::rhof(u) - vd::rhof_old(u));
+    }
+}
+
+bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, const IVec8& dualunk,
+                                 const IVec8& nodes, Mat8& a, Vec8& b, Vec8& storage, Vec8& volume, Vec8& diag,
+                                 Vec8& dualc, Vec8& dualq, Vec8& wallc, Vec8& wallq, Mat8x2& walldq) {
+    // 1. Element identity.
+    e.iel = iel;
+    e.pass = vd::processing_3d;
+    if (vd::tetra && !vd::tetramesh) {
+        e.parent = vd::nln == 8 ? (iel - 1) / 6 + 1 : (iel - 1) / 3 + 1;
+        e.n = 4;
+    } else {
+        e.parent = iel;
+        e.n = vd::nln;
+    }
+    const int n = e.n;
+    e.tet = n == 4;
+    e.osc = vd::tetramesh && !vd::gal_mode;
+    e.unk = unk;
+    e.nodes = nodes;
+    e.dualunk = dualunk;
+    // 2-4. Properties.
+    properties(e);
+    e.relk = vd::relk_xy(e.zone) != 0;
+    e.general = vd::kxterms || e.relk || vd::rem_neg_c || vd::useinflcoeffthreshold || vd::tetramesh;
+    // 5. Clearing and start values.
+    a.fill(0.0);
+    b.fill(0.0);
+    diag.fill(0.0);
+    dualc.fill(0.0);
+    dualq.fill(0.0);
+    for (Vec8* x : {&e.s, &e.so, &e.kr, &e.w, &e.kri, &e.sp, &e.krp}) x->fill(1.0);
+    for (Vec8* x : {&e.ice, &e.iceo, &e.sf, &e.of, &e.c}) x->fill(0.0);
+    e.krw.fill(1.0);
+    e.up.fill(0);
+    // 6. Nodal state.
+    const bool pvs = vd::do_primary_variable_switching;
+    for (int i = 1; i <= n; ++i) {
+        const int u = unk(i);
+        e.hold(i) = vd::hold(u);
+        e.zt(i) = vd::temp_heat_flow ? 0.0 : e.r * vd::elev(nodes(i));
+        if (pvs && vd::sat_solve(u)) {
+            e.s(i) = std::max(vd::hnew(u), vd::swr(e.zone));
+            e.h(i) = pw_from_sw(e.zone, e.s(i));
+        } else {
+            e.h(i) = vd::hnew(u);
+        }
+    }
+    // 7. Geometry.
+    geometry(e);
+    // 11 (before the volumes, so that storage and pore volumes scale with the conductances).
+    double g2 = 1.0;
+    if (vd::axisym) {
+        double rbar = 0.0;
+        for (int i = 1; i <= n; ++i) rbar += vd::x(nodes(i));
+        rbar /= n;
+        g2 = 2.0 * (2.0 * std::numbers::pi * rbar);
+        e.cx *= g2;
+        e.cz *= g2;
+        e.cy = 0.0;
+    }
+    const double por = e.por;
+    // 8. Pore volumes.
+    if (vd::n_flow_check) {
+        const double add = e.vol / n * por * g2;
+        for (int i = 1; i <= n; ++i) {
+            double& nv = vd::n_vol(unk(i));
+#pragma omp atomic
+            nv += add;
+        }
+    }
+    // 9. Time factors.
+    e.vdt = vd::steady_state ? 0.0 : e.vol / (n * vd::delta);
+    e.ai = e.vdt * por;
+    if (vd::density && !vd::saturated && vd::oberbeck_boussinesq != 1 && !vd::do_mass_balance) {
+        e.vdt *= e.rho_e;
+        e.ai *= e.rho_e;
+    }
+    e.pv = e.vol * por / n;
+    e.vdt *= g2;
+    e.ai *= g2;
+    e.pv *= g2;
+    // 10. No-delay compaction.
+    e.compaction = false;
+    if (e.pass == 1 && vd::nodelay_compaction) {
+        const int bidx = vd::ibedfrac_variable ? e.parent : e.zone;
+        e.f = vd::ibedfrac(bidx);
+        e.ss *= 1.0 - e.f;
+        if (e.f > 0.0) {
+            e.compaction = true;
+            const double ske = vd::sske(e.zone) * e.f, skv = vd::sskv(e.zone) * e.f, hh = 0.5 * e.height;
+#pragma omp critical(no_delay_compaction)
+            for (int i = 1; i <= n; ++i) {
+                const int u = unk(i);
+                const double pc = vd::preconhead(u);
+                e.elastic(i) = e.h(i) > pc;
+                if (e.elastic(i)) {
+                    e.sf(i) = ske;
+                    vd::compdt(u) += hh * ske;
+                } else {
+                    e.sf(i) = skv;
+                    e.of(i) = (e.hold(i) - pc) * ske + pc * skv;
+                    vd::compdt(u) += hh * skv;
+                    vd::compdt2(u) += hh * e.of(i);
+                }
+            }
+        }
+    }
+    // 12. Nonlinear terms.
+    if (!vd::saturated) {
+        for (int i = 1; i <= n; ++i) e.hp(i) = e.h(i) + vd::epsilon;
+        if (!vd::quasi_steady_gw) {
+            if (pvs)
+                compute_nlterms_pvar(iel, e.h, unk, e.so, e.s, e.kr, e.parent, n, nodes);
+            else
+                compute_nlterms(e.h, e.so, e.s, e.kr, e.zone, n, nodes, e.hold, e.hp, e.sp, e.krp, e.ice, e.iceo);
+            weighting_krw(e.h, e.zt, e.up, e.krw, e.kr, n);
+        }
+    }
+    // 13. Storage weights.
+    if (vd::temp_heat_flow) {
+        Vec8 wo;
+        wo.fill(1.0);
+        compute_heat_capacity(e.h, unk, wo, e.w, e.parent, n);
+    } else {
+        e.w = e.s;
+    }
+    // 14. Dual-continuum exchange.
+    e.zd = vd::dual_continuum ? vd::iprop_dual(e.parent) : 0;
+    e.dual = e.pass == 1 && vd::dual_continuum && e.zd != 0;
+    if (e.dual) {
+        const double c0 = e.vol / n * vd::flexch(e.zd) * vd::kkint(e.zd);
+        for (int i = 1; i <= n; ++i) {
+            const int u = unk(i), d = dualunk(i);
+            double c = c0;
+            if (vd::density && !vd::const_visc) c *= vd::visc / (0.5 * (vd::viscf(u) + vd::viscf(d)));
+            e.c(i) = c;
+            if (!vd::saturated) {
+                e.kri(i) = dual_int_rk(e.zd, std::max(vd::hnew(u), vd::hnew(d)), e.ice(i), nodes(i));
+                dualq(i) = c * e.kri(i) * (vd::hnew(d) - vd::hnew(u));
+            }
+            dualc(i) = c;
+        }
+    }
+    // 15. Balance mode.
+    if (vd::do_mass_balance) {
+        if (vd::freezing_thawing && !vd::saturated)
+            for (int i = 1; i <= n; ++i) {
+                e.s(i) += e.ice(i);
+                e.so(i) += e.iceo(i);
+                e.w(i) += e.ice(i);
+            }
+        for (int i = 1; i <= n; ++i) {
+            const double dh = e.h(i) - e.hold(i);
+            storage(i) = e.w(i) * e.vdt * e.ss * dh;
+            if (e.compaction) {
+                if (e.elastic(i))
+                    storage(i) += e.sf(i) * e.vdt * e.w(i) * dh;
+                else
+                    storage(i) += e.w(i) * e.vdt * (e.sf(i) * e.h(i) - e.of(i));
+            }
+        }
+        if (e.pass == 1 && vd::writeinflcoeff) {
+            int p = 0;
+            for (int i = 1; i <= n; ++i)
+                for (int k = 1; k <= vd::nlnj; ++k) {
+                    const int j = vd::jloop(i, k);
+                    if (j <= i) continue;
+                    ++p;
+                    const int el = e.parent;
+                    const double vx = e.cx * e.xx(i, j), vy = e.cy * e.yy(i, j), vz = e.cz * e.zz(i, j);
+                    double tot = vx + vy + vz;
+                    vd::inflcoeffxxvals(el, p) = vx;
+                    vd::inflcoeffyyvals(el, p) = vy;
+                    vd::inflcoeffzzvals(el, p) = vz;
+                    if (vd::kxterms) {
+                        const double vxy = e.cxy * e.xy(i, j), vyz = e.cyz * e.yz(i, j), vzx = e.czx * e.xz(i, j);
+                        vd::inflcoeffxyvals(el, p) = vxy;
+                        vd::inflcoeffyzvals(el, p) = vyz;
+                        vd::inflcoeffzxvals(el, p) = vzx;
+                        tot += vxy + vyz + vzx;
+                    }
+                    vd::inflcoefftotvals(el, p) = tot;
+                }
+        }
+        for (int i = 1; i <= n; ++i) {
+            volume(i) = e.s(i) * e.pv;
+            if (!vd::saturated) storage(i) += (e.s(i) - e.so(i)) * e.ai;
+        }
+        if (e.dual)
+            for (int i = 1; i <= n; ++i) dualc(i) *= e.kri(i);
+        if (e.pass == 1 && vd::usewallleakage) wallleakagepm(e.parent, n, unk, e.vol, wallc, wallq, walldq);
+        if (fluidvolumemod::dofluidvolume) return false;
+        bool need = vd::hydrograph || vd::flux_volume_calc || vd::zoned_flow_mass_balance ||
+                    vd::gomassbalanceselectarea || polygontrackingmod::dopolygontracking ||
+                    flow_solution_interpreter_mod::flow_solution_interpreter_active;
+        for (int i = 1; i <= n && !need; ++i) need = vd::ic(unk(i)) != 0;
+        if (!need) return false;
+    }
+    // 16. Conductances.
+    for (int i = 1; i <= n; ++i)
+        for (int k = 1; k <= vd::nlnj; ++k) {
+            const int j = vd::jloop(i, k);
+            if (j <= i) continue;
+            const double p = element_3d_pair(e, i, j, e.krw(i, j));
+            a(i, j) = p;
+            a(j, i) = p;
+            a(i, i) -= p;
+            a(j, j) -= p;
+        }
+    // 17-20. Storage and sources.
+    for (int i = 1; i <= n; ++i) {
+        double d = 0.0, bs = 0.0;
+        element_3d_storage(e, i, e.w(i), e.s(i), d, bs);
+        diag(i) = d;
+        b(i) += bs;
+    }
+    return true;
+}
+
+void assembly_element_3d(int iel, const IVec8& unk, Mat8& a, Vec8& b, Vec8& storage, Vec8& volume, double& vdt,
+                         Vec8& diag, Vec8& dualc, Vec8& dualq, const IVec8& dualunk, Mat8x2& dualdq,
+                         const IVec8& nodes, Vec8& wallc, Vec8& wallq, Mat8x2& walldq) {
+    Element3dState e;
+    const bool full =
+        element_3d_conductance_form(e, iel, unk, dualunk, nodes, a, b, storage, volume, diag, dualc, dualq, wallc,
+                                    wallq, walldq);
+    vdt = e.vdt;
+    if (!full) return;
+    const int n = e.n;
+    // 21. Newton form.
+    if (!vd::saturated && !vd::do_mass_balance) compute_jacobian_3d(e, a, b, diag, dualq, dualdq);
+    // 22. Cut-off walls.
+    if (e.pass == 1 && vd::usewallleakage && !vd::do_mass_balance)
+        wallleakagepm(e.parent, n, unk, e.vol, wallc, wallq, walldq);
+    // 23. Gravity.
+    double g = 0.0;
+    bool buoyancy = false;
+    if (vd::density && vd::saturated) {
+        if (vd::fluid_pressure && !e.tet) {
+            g = n == 8 ? 0.25 * e.rho_e * vd::grav * e.dx * e.dy * e.kzz : e.rho_e * vd::grav * e.area * e.kzz / 3.0;
+        } else if (vd::irelconc == 0) {
+            g = (e.r - 1.0) * (n == 8 ? 0.25 * e.dx * e.dy * e.kzz : n == 6 ? e.area * e.kzz / 3.0 : e.vol * e.kzz);
+        } else if (e.tet) {
+            g = vd::gamdens * e.vol * (e.cbar / vd::cmax) * e.kzz;
+        } else {
+            buoyancy = true;
+        }
+    } else if (!vd::density && vd::fluid_pressure) {
+        g = e.rho_e * vd::grav * e.kzz * (n == 8 ? 0.25 * e.dx * e.dy : n == 6 ? e.area / 3.0 : e.vol);
+    }
+    if (g != 0.0)
+        for (int i = 1; i <= n; ++i) b(i) -= g * e.v(i);
+    if (buoyancy) {
+        const double fc = vd::gamdens * e.cbar / vd::cmax;
+        for (int i = 1; i <= n; ++i)
+            for (int k = 1; k <= vd::nlnj; ++k) {
+                const int j = vd::jloop(i, k);
+                b(i) -= (e.cx * e.xx(i, j) + e.cy * e.yy(i, j) + e.cz * e.zz(i, j)) * fc * vd::elev(nodes(j));
+            }
+    }
+    // 24-25. Surface loading and stress rate, by the parent's zone and stress.
+    const double lstore = e.vdt * vd::delta * e.ss;
+    if (vd::loading) {
+        const int ncol = vd::nn / vd::nz;
+        const double le = vd::load_eff(vd::iprop(e.parent));
+        for (int i = 1; i <= n; ++i) {
+            int c = nodes(i) % ncol;
+            if (c == 0) c = ncol;
+            if (!vd::loaded(c)) continue;
+            const int k = vd::lookup_jssv(c);
+            for (int t = 1; t <= vd::nintssv(k); ++t)
+                if (vd::tonssv(k, t) <= vd::sim_time && vd::sim_time <= vd::toffssv(k, t)) {
+                    b(i) += lstore * le * e.w(i) * vd::ssv(k, t);
+                    break;
+                }
+        }
+    }
+    if (vd::hydromechs) {
+        const double add = lstore * vd::load_eff(vd::iprop(e.parent)) * vd::stressrateval(e.parent);
+        for (int i = 1; i <= n; ++i) b(i) += add * e.w(i);
+    }
+    // 26. Freezing.
+    if (vd::freezing_thawing)
+        for (int i = 1; i <= n; ++i) b(i) -= (e.ice(i) - e.iceo(i)) * e.ai;
+}
+
+}  // namespace tnw

@@ -1,0 +1,57 @@
+// Flow equations of one 3-D element (block, prism or tetrahedron) of the porous medium
+// (vr_data::processing_3d 1) or the dual continuum (3) for one nonlinear iteration: conductance
+// matrix, right-hand side and storage diagonal (Newton Jacobian and negative residual in
+// unsaturated runs outside balance mode), dual-continuum and cut-off-wall exchange terms and the
+// balance quantities. Runs on the assembly threads: all working storage is per call.
+#pragma once
+
+#include "velmora/flow/element_local.h"
+
+namespace tnw {
+
+// Working state of one element call, shared by its steps and the Newton terms.
+struct Element3dState {
+    int iel = 0, parent = 0, n = 0, pass = 1, zone = 0, zd = 0;
+    bool tet = false;      // 4-node element (native or from the split)
+    bool osc = false;      // native tetrahedral mesh outside gal_mode: edge-coefficient tables
+    bool general = false;  // pair coefficients by the general form
+    bool relk = false;     // relative permeability leaves the vertical term alone (zone flag)
+    bool dual = false;     // porous-medium pass of an element with a dual zone
+    bool compaction = false;
+    IVec8 unk, nodes, dualunk;
+    Vec8 h, hold, zt, hp, s, so, kr, sp, krp, w, kri, ice, iceo, sf, of, v, c;
+    Local8<bool> elastic;
+    Mat8 krw;
+    IMat8 up;
+    Mat8 xx, yy, zz, xy, xz, yz;
+    double kxx = 0, kyy = 0, kzz = 0, kxy = 0, kyz = 0, kzx = 0;
+    double cx = 0, cy = 0, cz = 0, cxy = 0, czx = 0, cyz = 0;
+    double vol = 0, vdt = 0, ai = 0, ss = 0, rho_e = 0, r = 1, pv = 0, f = 0, height = 0;
+    double dx = 0, dy = 0, dz = 0, area = 0, cbar = 0;
+    float por = 0.0f;
+};
+
+// The 16 arguments: element index of the pass (a tetrahedron number when the mesh is split);
+// unknowns; A; b; nodal storage rate; nodal water volume; time-volume factor vdt; storage
+// diagonal D; dual exchange conductance and flux; dual unknowns; dual flux derivatives (by the
+// porous-medium head, by the dual head); porous-medium nodes; wall conductance, flux and flux
+// derivatives (by the wall head, by the head of the duplicated node).
+void assembly_element_3d(int iel, const IVec8& unk, Mat8& a, Vec8& b, Vec8& storage, Vec8& volume, double& vdt,
+                         Vec8& diag, Vec8& dualc, Vec8& dualq, const IVec8& dualunk, Mat8x2& dualdq,
+                         const IVec8& nodes, Vec8& wallc, Vec8& wallq, Mat8x2& walldq);
+
+// The element up to its conductance form (before the Newton step and the gravity, loading,
+// stress and ice terms): fills e, A, b, D and the balance and exchange outputs. Returns false
+// when a balance call needs no element system (A and b stay cleared).
+bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, const IVec8& dualunk,
+                                 const IVec8& nodes, Mat8& a, Vec8& b, Vec8& storage, Vec8& volume, Vec8& diag,
+                                 Vec8& dualc, Vec8& dualq, Vec8& wallc, Vec8& wallq, Mat8x2& walldq);
+
+// Pair coefficient of local nodes i < j with pair relative permeability m, by the element's form.
+double element_3d_pair(const Element3dState& e, int i, int j, double m);
+
+// Storage diagonal d and head-independent right-hand side part bs of local node i at storage
+// weight w and saturation s: the node's storage residual is d h - bs.
+void element_3d_storage(const Element3dState& e, int i, double w, double s, double& d, double& bs);
+
+}  // namespace tnw

@@ -1,0 +1,172 @@
+#include "velmora/flow/newton_terms_3d.h"
+
+#include <span>
+
+#include "rt/listio.h"
+#include "tnwcommon/utils/utils_numeric.h"
+#include "velmora/flow/constitutive_functions.h"
+#include "velmora/flow/dual_wall_exchange.h"
+#include "velmora/flow/pair_weighting.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+
+namespace vd = vr_data;
+
+namespace {
+
+double lookup(int n, const rt::Array2<double>& xs, const rt::Array2<double>& ys, int zone, double x) {
+    double y = 0.0;
+    const std::size_t m = static_cast<std::size_t>(n);
+    utilsmod::interptabler8(n, std::span<const double>(xs.column(zone), m), std::span<const double>(ys.column(zone), m),
+                            x, y);
+    return y;
+}
+
+double pseudo_soil(double p, double tp) {
+    if (p >= 0.0) return 1.0;
+    if (p <= tp) return vd::pseudo_soil_min_sat;
+    return 1.0 - p / tp;
+}
+
+}  // namespace
+
+void compute_nlterms_pvar(int iel, Vec8& h, const IVec8& u, Vec8& so, Vec8& s, Vec8& kr, int parent, int n,
+                          const IVec8& /*nodes*/) {
+    const int z = vd::processing_3d == 3 ? vd::iprop_dual(parent) : vd::iprop(parent);
+    switch (vd::mprops_unsat_type(z)) {
+        case 1: {
+            const double tp = vd::trans_press(z);
+            for (int i = 1; i <= n; ++i) {
+                so(i) = pseudo_soil(vd::hold(u(i)), tp);
+                if (vd::sat_solve(u(i)))
+                    h(i) = (1.0 - s(i)) * tp;
+                else
+                    s(i) = pseudo_soil(h(i), tp);
+                kr(i) = s(i);
+            }
+            break;
+        }
+        case 2: {
+            const int np = vd::npstab_size(z), nk = vd::nsktab_size(z);
+            for (int i = 1; i <= n; ++i) {
+                so(i) = lookup(np, vd::pstab_pw, vd::pstab_sw, z, vd::hold(u(i)));
+                if (vd::sat_solve(u(i)))
+                    h(i) = lookup(np, vd::pstab_sw, vd::pstab_pw, z, s(i));
+                else
+                    s(i) = lookup(np, vd::pstab_pw, vd::pstab_sw, z, h(i));
+                kr(i) = lookup(nk, vd::sktab_sw, vd::sktab_krw, z, s(i));
+            }
+            break;
+        }
+        case 3: {
+            const double ae = vd::aentry(z), swr = vd::swr(z), swrmin = vd::swrmin(z), al = vd::alpha(z),
+                         be = vd::beta(z), ga = vd::gamma(z), ex = vd::expn(z), pc = vd::pore_connect(z),
+                         krmin = vd::krwmin(z);
+            const int ft = vd::unsat_functype(z);
+            for (int i = 1; i <= n; ++i) {
+                so(i) = saturation(vd::hold(u(i)), ae, swr, swrmin, al, be, ga, ft);
+                if (vd::sat_solve(u(i))) {
+                    if (s(i) < swr) {
+#pragma omp critical(debug_output)
+                        rt::write_list(vd::idbg, " Element ", iel, " node ", i, "sat=", s(i), " swr=", swr);
+                    }
+                    h(i) = pw_from_sw(z, s(i));
+                    kr(i) = h(i) >= ae ? 1.0 : relative_perm(s(i), swr, swrmin, ga, ex, pc, ft, krmin);
+                } else {
+                    unsat_function(h(i), s(i), kr(i), ae, swr, swrmin, al, be, ga, ex, pc, ft, krmin);
+                }
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void compute_jacobian_3d(Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, Vec8& dualq, Mat8x2& dualdq) {
+    const int n = e.n;
+    const double eps = vd::epsilon, einv = vd::epsinv;
+    // 1. Unperturbed residual.
+    Vec8 r0, res;
+    for (int i = 1; i <= n; ++i) {
+        r0(i) = diag(i) * e.h(i) - b(i);
+        double sum = 0.0;
+        for (int k = 1; k <= vd::nlnj; ++k) {
+            const int j = vd::jloop(i, k);
+            sum += a(i, j) * (e.h(j) + e.zt(j));
+        }
+        res(i) = r0(i) + sum;
+    }
+    // 2. Perturbed state, once for all nodes.
+    Vec8& hp = e.hp;
+    Vec8& sp = e.sp;
+    Vec8& krp = e.krp;
+    if (vd::do_primary_variable_switching) {
+        for (int i = 1; i <= n; ++i) {
+            hp(i) = e.h(i);
+            sp(i) = e.s(i);
+            if (vd::sat_solve(e.unk(i)))
+                sp(i) = e.s(i) + eps;
+            else
+                hp(i) = e.h(i) + eps;
+        }
+        Vec8 so_scratch;
+        compute_nlterms_pvar(e.iel, hp, e.unk, so_scratch, sp, krp, e.parent, n, e.nodes);
+    }
+    Vec8 wp;
+    if (vd::temp_heat_flow) {
+        Vec8 wo;
+        wo.fill(1.0);
+        wp.fill(1.0);
+        compute_heat_capacity(hp, e.unk, wo, wp, e.parent, n);
+    } else {
+        wp = sp;
+    }
+    // 3. Columns.
+    Mat8 jac;
+    for (int i = 1; i <= n; ++i) {
+        const double kri = krp(i), hi = hp(i);
+        const double ti0 = e.h(i) + e.zt(i), ti = hi + e.zt(i);
+        double colsum = 0.0;
+        for (int k = 1; k <= vd::nlnj; ++k) {
+            const int j = vd::jloop(i, k);
+            if (j == i) continue;
+            double m = 0.0;
+            if (vd::upstream)
+                m = e.up(i, j) == i ? weighted_harmonic_mean(kri, e.kr(j), vd::upwfactor)
+                                    : weighted_harmonic_mean(e.kr(j), kri, vd::upwfactor);
+            else
+                m = central_weighting(kri, e.kr(j));
+            const double pp = element_3d_pair(e, i < j ? i : j, i < j ? j : i, m);
+            const double tj = e.h(j) + e.zt(j);
+            jac(j, i) = -einv * ((tj - ti) * pp - (tj - ti0) * a(i, j));
+            colsum += jac(j, i);
+        }
+        // The node's whole storage residual at the perturbed state minus at the current one.
+        double dp = 0.0, bp = 0.0;
+        element_3d_storage(e, i, wp(i), sp(i), dp, bp);
+        jac(i, i) = einv * ((dp * hi - bp) - r0(i)) - colsum;
+    }
+    // 4. Dual-continuum exchange.
+    if (e.dual) {
+        for (int j = 1; j <= n; ++j) {
+            const double hpm = vd::hnew(e.unk(j)), hd = vd::hnew(e.dualunk(j));
+            const double c = e.c(j), q = c * e.kri(j) * (hd - hpm);
+            double k1 = e.kri(j), k2 = e.kri(j);
+            if (hpm > hd)
+                k1 = dual_int_rk(e.zd, hpm + eps, e.ice(j), e.nodes(j));
+            else
+                k2 = dual_int_rk(e.zd, hd + eps, e.ice(j), e.nodes(j));
+            dualq(j) = q;
+            dualdq(j, 1) = -einv * (c * k1 * (hd - hpm - eps) - q);
+            dualdq(j, 2) = -einv * (c * k2 * (hd - hpm + eps) - q);
+        }
+    }
+    // 5. Output.
+    for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i) a(i, j) = jac(i, j);
+    for (int i = 1; i <= n; ++i) b(i) = -res(i);
+}
+
+}  // namespace tnw
