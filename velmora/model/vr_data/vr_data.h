@@ -52,4 +52,5 @@
 #include "velmora/model/vr_data/aftergmf.h"
 #include "velmora/model/vr_data/setup.h"
 #include "velmora/model/vr_data/flowbc.h"
+#include "velmora/model/vr_data/flow2d.h"
 #include "velmora/model/vr_data/flowpm.h"
