@@ -12,5 +12,8 @@ void check_density_solution();
 void read_denmarch();
 void denmarch_begin_step();
 void denmarch_end_step();
+// Fluid density (unless a relative concentration sets it) and viscosity (unless constant) of every
+// unknown from the current concentrations, with its progress lines on the screen and the listing.
+void update_fluid_properties();
 
 }  // namespace tnw

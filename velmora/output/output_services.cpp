@@ -15,6 +15,7 @@ void writefiletimeaverage() {
 }
 
 void compute_sat() { fatalerror("compute_sat: not available in this build."); }
+void compute_satf(int) { fatalerror("compute_satf: not available in this build."); }
 
 int outfilewriter_fileunit() { return vr_data::outfilewriter.fileunit(); }
 

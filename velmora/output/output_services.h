@@ -20,6 +20,8 @@ void write_finalheads(int unit);
 void writefiletimeaverage();
 // Element and nodal saturations of the 3-D domain named by vr_data::processing_3d.
 void compute_sat();
+// Element and nodal saturations of the fractures; mode 0 during set-up.
+void compute_satf(int mode);
 // Unit of the open output-file catalogue; 0 while no catalogue is open.
 int outfilewriter_fileunit();
 

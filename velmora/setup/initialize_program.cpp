@@ -5,7 +5,7 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/utils/utils_system.h"
-#include "velmora/chemistry/fluid_props_stubs.h"
+#include "velmora/chemistry/fluid_property_tables.h"
 #include "velmora/control/parallelindx.h"
 #include "velmora/control/time_case_stubs.h"
 #include "velmora/control/time_cases.h"

@@ -1,13 +1,10 @@
-// Run state of the flow boundary conditions applied in every assembly: the balance-mode switch of
-// the element assembly, the seepage debug switch, the constrained-flux redo state, the snowpack of
+// Run state of the flow boundary conditions applied in every assembly: the seepage debug switch, the constrained-flux redo state, the snowpack of
 // "Snowmelt" conditions, the totals of "Rain and snowmelt" conditions and the buffer accumulator of
 // "Flux nodal from outlet" conditions.
 #pragma once
 
 namespace tnw::vr_data {
 
-// do_mass_balance, the balance-mode switch of the element assemblies, is kept with the porous-medium
-// flow state.
 // Write the seepage switching data to the listing file (debug control).
 inline bool debug_seepage_lst = false;
 

@@ -51,6 +51,8 @@
 #include "velmora/model/vr_data/outputcontrol.h"
 #include "velmora/model/vr_data/aftergmf.h"
 #include "velmora/model/vr_data/setup.h"
+#include "velmora/model/vr_data/flowassembly.h"
 #include "velmora/model/vr_data/flowbc.h"
 #include "velmora/model/vr_data/flow2d.h"
 #include "velmora/model/vr_data/flowpm.h"
+#include "velmora/model/vr_data/initstate.h"

@@ -1,0 +1,21 @@
+// Assembly passes of the flow system: each runs the element routine of one domain over all its
+// elements and scatters the results into the global sparse system (vr_data::r, gb) with the
+// domain's couplings, or, with vr_data::do_mass_balance set, accumulates the balance quantities of
+// the domain instead.
+#pragma once
+
+namespace tnw {
+
+// 3-D elements of the domain vr_data::processing_3d (1 porous medium, 3 dual continuum), on
+// vr_data::numthread threads, each taking one contiguous block of elements.
+void global_assembly_3d();
+// Fracture (vr_data::processing_2d = 2) or overland (4) elements, threaded like the 3-D pass.
+void global_assembly_2d();
+// Line elements of the domain vr_data::processing_1d (5 channels, 6 wells, 7 tiles), serially.
+void global_assembly_1d();
+
+// First element (1-based) and element count of thread t (0-based) when e elements are split over
+// nthreads threads: the first e mod nthreads threads take one element more.
+void thread_block(int e, int nthreads, int t, int& first, int& count);
+
+}  // namespace tnw
