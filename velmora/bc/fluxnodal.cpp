@@ -199,9 +199,9 @@ void fbalbc_fluxnodalpressure(int ibc, double& inflow, double& outflow) {
 void update_bdlink_flux(int u, double flux) {
     using namespace vr_data;
     for (int l = 1; l <= nbdlink; ++l) {
-        if (bdlink(l).unknown != u) continue;
-        bdlink(l).flux = flux;
-        bdlink(l).negflux = -flux;
+        if (bdlink(l).outlet_nunk != u) continue;
+        bdlink(l).link_flux = flux;
+        bdlink(l).link_flux_neg = -flux;
     }
 }
 

@@ -43,18 +43,3 @@ inline double totmacc_reservoir_spill = 0.0;
 
 }  // namespace tnw::vr_data
 
-#include "rt/array.h"
-
-namespace tnw::vr_data {
-
-// One boundary link of a "Flux nodal from outlet" condition for transport: the unknown it carries
-// and the flux through it with its negation (written by the condition's balance).
-struct BdLinkType {
-    int unknown = 0;
-    double flux = 0.0;
-    double negflux = 0.0;
-};
-// The links 1..nbdlink (transport set-up).
-extern rt::Array<BdLinkType> bdlink;
-
-}  // namespace tnw::vr_data
