@@ -1,14 +1,11 @@
-// Placeholders of flow condition routines that wait for routines of the flow discretisation, and
-// of the potential evapotranspiration condition: each stops the run naming itself when reached.
+// Placeholders of the reservoir with spillway and of the potential evapotranspiration condition:
+// each stops the run naming itself when reached.
 #include "tnwcommon/error/error.h"
 #include "velmora/bc/potentialet.h"
 #include "velmora/bc/reservoirbc.h"
-#include "velmora/bc/seepage.h"
 
 namespace tnw {
 
-void backcalc_seepage() { fatalerror("backcalc_seepage: not available in this build."); }
-void backcalc_seepagenode() { fatalerror("backcalc_seepagenode: not available in this build."); }
 void setbc_potentialet(int, int) { fatalerror("setbc_potentialet: not available in this build."); }
 void setbc_reservoirspillway(int) { fatalerror("setbc_reservoirspillway: not available in this build."); }
 void fbalbc_reservoirspillway(int, double&, double&) {
