@@ -84,12 +84,12 @@ void backcalc(bool faces) {
         for (int a = 1; a <= n; ++a) {
             const int k = nodes(a);
             if (!ic(k)) continue;
-            // Conduction into the node from the element: the element matrix has the conductances
-            // off its diagonal and minus their sum on it.
-            double inflow = 0.0;
-            for (int c = 1; c <= n; ++c) inflow += A(a, c) * h(c);
-            double q = w * (diag(a) * hnew(k) - b(a)) - w * inflow;
-            if (dualzone) q -= (hnew(dualunk(a)) - hnew(k)) * dualc(a);
+            // Storage change plus what the element conducts away from the node (the row of the
+            // element matrix applied to the hydraulic heads), plus the dual continuum exchange.
+            double conducted = 0.0;
+            for (int c = 1; c <= n; ++c) conducted += A(a, c) * h(c);
+            double q = w * (diag(a) * hnew(k) - b(a) + conducted);
+            if (dualzone) q += (hnew(dualunk(a)) - hnew(k)) * dualc(a);
             flux[static_cast<std::size_t>(k)] += q;
         }
     }
