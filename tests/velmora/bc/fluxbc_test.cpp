@@ -62,6 +62,23 @@ TEST_F(FluxBc, FaceFluxSharesTheFaceByItsNodeWeights) {
         }
 }
 
+TEST_F(FluxBc, ControlVolumeWeightsApplyToNodeListsOnly) {
+    writefaceset("run", "roof", {{2, 2}});
+    writenodeset("run", "two", {9, 10});
+    BcCondition face = flowcondition("f", 10, "roof", 2.0);
+    face.cvweight = true;  // warned at set-up and not used for faces
+    BcCondition nodes = flowcondition("n", 30, "two", 2.0);
+    nodes.cvweight = true;
+    build(ColumnKind::block, 2, {face, nodes}, true);
+    bc_data::bc_flux_weight(1).fill(0.1);
+    bc_data::bc_flux_weight(2)(1) = 0.25;
+    bc_data::bc_flux_weight(2)(2) = 0.75;
+    setbc();
+    for (int u : {11, 12}) EXPECT_DOUBLE_EQ(qbc_flux(u), 0.25 * 2.0);
+    EXPECT_DOUBLE_EQ(qbc_fluxtnw(9), -0.25 * 2.0);  // "Flux from TNW run" takes the value negated
+    EXPECT_DOUBLE_EQ(qbc_fluxtnw(10), -0.75 * 2.0);
+}
+
 TEST_F(FluxBc, FluxSkipsHeldNodesAndTheBalanceLeavesThemOut) {
     writefaceset("run", "roof", {{2, 2}});
     writenodeset("run", "n9", {9});
