@@ -10,6 +10,20 @@ namespace tnw {
 
 namespace vd = vr_data;
 
+bool selected_fluid_density(std::string_view selector, int node, double& rho) {
+    rho = vd::rho;
+    if (!vd::density) return true;
+    if (selector == "new") {
+        rho = vd::rhof(node);
+        return true;
+    }
+    if (selector == "old") {
+        rho = vd::rhof_old(node);
+        return true;
+    }
+    return false;
+}
+
 double qz_solubility(std::string_view selector, int node) {
     const double t = fluid_species_value(selector, vd::itemperature, node);
     return power(10.0, -1107.12 / (t + 273.15) - 0.0254);
@@ -31,16 +45,8 @@ double activity_coeff_silica(std::string_view selector, int node) {
     }
 
     double m_mg = 0.0, m_ca = 0.0, m_cl = 0.0;
-    bool have_density = true;
     double rho = vd::rho;
-    if (vd::density) {
-        if (selector == "new")
-            rho = vd::rhof(node);
-        else if (selector == "old")
-            rho = vd::rhof_old(node);
-        else
-            have_density = false;
-    }
+    const bool have_density = selected_fluid_density(selector, node, rho);
     if (have_density) {
         m_mg = mg / (0.024305 * rho);
         m_ca = ca / (0.040078 * rho);

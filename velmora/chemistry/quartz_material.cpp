@@ -5,6 +5,7 @@
 
 #include "velmora/chemistry/fluid_density_viscosity.h"
 #include "velmora/chemistry/power.h"
+#include "velmora/chemistry/quartz_dissolution.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -45,16 +46,8 @@ double k_plus_corrected(std::string_view selector, int node) {
     auto ion = [&](int sp) { return std::max(0.0, 0.001 * fluid_species_value(selector, sp, node)); };
     const double na = ion(vd::isodium), ca = ion(vd::icalcium), mg = ion(vd::imagnesium);
     double m_na = 0.0, m_mg = 0.0, m_ca = 0.0;
-    bool have_density = true;
     double rho = vd::rho;
-    if (vd::density) {
-        if (selector == "new")
-            rho = vd::rhof(node);
-        else if (selector == "old")
-            rho = vd::rhof_old(node);
-        else
-            have_density = false;
-    }
+    const bool have_density = selected_fluid_density(selector, node, rho);
     if (have_density) {
         m_na = na / (0.02298977 * rho);
         m_mg = mg / (0.024305 * rho);
