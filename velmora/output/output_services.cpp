@@ -7,7 +7,6 @@ namespace tnw {
 
 void book_keep() { fatalerror("book_keep: not available in this build."); }
 void flushmbalflowfilebuffers() { fatalerror("flushmbalflowfilebuffers: not available in this build."); }
-void write_finalheads(int) { fatalerror("write_finalheads: not available in this build."); }
 
 void writefiletimeaverage() {
     if (outputfiletimeaverage::navg <= 0) return;

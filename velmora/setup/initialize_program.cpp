@@ -17,7 +17,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/mass_balance_stubs.h"
 #include "velmora/output/open_files.h"
-#include "velmora/output/outputvarcontrol_stubs.h"
+#include "velmora/output/outputvarcontrol.h"
 #include "velmora/output/restart.h"
 
 namespace tnw {
@@ -83,10 +83,12 @@ void initialize_program() {
     modifications();
     initialize_arrays();
     prepare_timeloop();
+    // The switches are read before the time-case set-up, whose given-flow case already writes the
+    // steady-state results and must honour the user's control file.
+    checkoutputvarcontrolfile();
     determine_time_case();
     modify_time_case();
     initmaxwaterdepth();
-    checkoutputvarcontrolfile();
 }
 
 }  // namespace tnw

@@ -77,22 +77,18 @@ TEST(InitializeProgram, HydrostaticHeadsAreListedAfterTheListingFileOpensAndBefo
     });
     ChildResult r = run_driver();
     ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
 
     const std::string note = " ** Initial condition modified for hydrostatic equilibrium";
-    // The run gets through the initial arrays and stops at the first step after set-up not built.
-    const std::string stop = "checkoutputvarcontrolfile: not available in this build.";
+    // The run gets through the whole set-up; its last step writes the output-variable control file.
     const std::string lst = dir.read("ao.lst");
     const auto title = lst.find("PROBLEM TITLE:");
     const auto mod = lst.find(note);
-    const auto end = lst.find(stop);
     ASSERT_NE(title, std::string::npos) << lst;
     ASSERT_NE(mod, std::string::npos) << lst;
-    ASSERT_NE(end, std::string::npos) << lst;
     EXPECT_LT(title, mod);
-    EXPECT_LT(mod, end);
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "a.output_variable.control"));
     EXPECT_TRUE(contains(r.out, note)) << r.out;
-    EXPECT_TRUE(contains(r.err, stop)) << r.err;
     // The step order up to the stop: banner, debug listing, run control file.
     EXPECT_LT(r.out.find("REVISION:"), r.out.find("PROBLEM TITLE:"));
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "vr.dbg"));
@@ -104,10 +100,9 @@ TEST(InitializeProgram, WithoutHydrostaticHeadsNothingIsModified) {
     write_model(dir);
     ChildResult r = run_driver();
     ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(contains(r.out, "hydrostatic")) << r.out;
     EXPECT_FALSE(contains(dir.read("ao.lst"), "hydrostatic"));
-    EXPECT_TRUE(contains(r.err, "checkoutputvarcontrolfile: not available in this build.")) << r.err;
 }
 
 // The nine records of a data-check-only run, as the screen shows them.

@@ -1,0 +1,99 @@
+#include "velmora/output/listing_echoes.h"
+
+#include <string>
+
+#include "rt/format.h"
+#include "rt/listio.h"
+#include "rt/units.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw::listing_echoes {
+
+namespace vd = vr_data;
+
+namespace {
+
+// Pairs j, value(j) in form A over the unknowns first..last.
+void range_pairs(int unit, int first, int last, const std::function<double(int)>& value) {
+    echo_pairs(unit, PairForm::a, last - first + 1, [first](int i) { return first + i - 1; },
+               [first, &value](int i) { return value(first + i - 1); });
+}
+
+void blank(int unit) { rt::write_list(unit, " "); }
+
+}  // namespace
+
+void echo_pairs(int unit, PairForm form, int count, const std::function<int(int)>& number,
+                const std::function<double(int)>& value) {
+    const char* pair = form == PairForm::a ? "(1X,I0,1X,1X,E18.9E3)" : "(1X,1X,I0,1X,1X,E18.9E3)";
+    if (count <= 0) {
+        rt::write_line(unit, "");
+        return;
+    }
+    std::string line;
+    for (int i = 1; i <= count; ++i) {
+        line += rt::fmt(pair, number(i), value(i));
+        if (i % 4 == 0 || i == count) {
+            rt::write_line(unit, line);
+            line.clear();
+        }
+    }
+}
+
+void echo_heads(int unit, bool steady) {
+    blank(unit);
+    if (steady)
+        rt::write_list(unit, "Nodal hydraulic heads, steady-state");
+    else
+        rt::write_list(unit, "Nodal hydraulic heads, time: ", vd::sim_time);
+
+    const auto h = [](int j) { return vd::hnew(j); };
+    if (vd::saturated) {
+        range_pairs(unit, vd::pm_s, vd::pm_e, h);
+        if (vd::dual_continuum) {
+            rt::write_list(unit, steady ? "Results for dual nodes" : "Nodal hydraulic heads - dual nodes");
+            range_pairs(unit, vd::dual_s, vd::dual_e, h);
+            rt::write_list(unit, "Water transfer rate - dual nodes");
+            range_pairs(unit, vd::dual_s, vd::dual_e, [](int j) { return vd::flexch_flux(j - vd::nn); });
+        }
+        if (vd::fractures && vd::frac_scheme == 1) {
+            rt::write_list(unit, "Results for dual fracture nodes");
+            range_pairs(unit, vd::frac_s, vd::frac_e, h);
+            rt::write_list(unit, "Water transfer rate fracture/subsurface");
+            range_pairs(unit, vd::frac_s, vd::frac_e,
+                        [](int j) { return vd::frac_leakage_flux(j) / vd::frac_leakage_area(j); });
+        }
+        return;
+    }
+
+    range_pairs(unit, vd::pm_s, vd::pm_e, [](int j) { return vd::hnew(j) + vd::elev(j); });
+    if (vd::dual_continuum) {
+        rt::write_list(unit, "Nodal hydraulic heads - dual nodes");
+        range_pairs(unit, vd::dual_s, vd::dual_e,
+                    [](int j) { return vd::hnew(j) + vd::elev(vd::link_d2pm(j - vd::nn)); });
+        rt::write_list(unit, "Water transfer rate - dual nodes");
+        range_pairs(unit, vd::dual_s, vd::dual_e, [](int j) { return vd::flexch_flux(j - vd::nn); });
+    }
+    if (vd::olf_scheme == 1) {
+        rt::write_list(unit, "Nodal hydraulic heads - overland nodes");
+        range_pairs(unit, vd::olf_s, vd::olf_e,
+                    [](int j) { return vd::hnew(j) + vd::elev(vd::link_olf2pm(j - vd::nn - vd::nndual)); });
+    }
+    if ((steady || vd::fractures) && vd::frac_scheme == 1) {
+        rt::write_list(unit, "Nodal hydraulic heads - fracture nodes");
+        range_pairs(unit, vd::frac_s, vd::frac_e, [](int j) {
+            return vd::hnew(j) + vd::elev(vd::link_frac2pm(j - vd::nn - vd::nndual - vd::nnolf));
+        });
+    }
+}
+
+void echo_compaction(int unit) {
+    blank(unit);
+    if (vd::steady_state)
+        rt::write_list(unit, "Nodal compaction, steady-state");
+    else
+        rt::write_list(unit, "Nodal compaction, time: ", vd::sim_time);
+    range_pairs(unit, vd::pm_s, vd::pm_e, [](int j) { return vd::compaction(j); });
+}
+
+}  // namespace tnw::listing_echoes
