@@ -1,46 +1,72 @@
-// Set-up and solve of the serial solver package on 3-D model problems, side by side with Eigen's
-// BiCGSTAB (with IncompleteLUT and with the diagonal preconditioner) on the same matrix.
+// Set-up and solve of the serial solver package on 3-D model problems, side by side in one
+// process with PETSc's BiCGSTAB (ILU(0) and ILU(1)) and Eigen's BiCGSTAB (diagonal
+// preconditioner), against the memory-traffic bound of an iteration.
 //
 // Run:  bench_solver [--benchmark_filter=100k]   (names end in 100k or 1M, the unknown count)
 //
-// Phase times are processor seconds of the solving thread (all three methods are serial), so that
-// other work on the machine does not enter the ratios; the smallest over the repetitions counts.
+// Every method solves the row-scaled system D^-1 A x = D^-1 b that the simulator solves, from a
+// zero guess, and stops at the same true relative residual ||b - A x||_2 / ||b||_2 = 1e-8: PETSc
+// (right preconditioning, unpreconditioned norm) and Eigen test that 2-norm themselves; the
+// package keeps its own test (the max-norm of the residual), with the tolerance set, in a
+// calibration solve outside the timings, to the max-norm the package's residual has at the first
+// iteration whose 2-norm reaches 1e-8. The true residual is recomputed after every solve and
+// printed.
 //
-// Every run solves the row-scaled system D^-1 A x = D^-1 b that the simulator solves, from a zero
-// guess, to a residual of 1e-8 relative to the right-hand side: the package tests the max-norm,
-// Eigen the 2-norm. Counters: unknowns, nonzeros, iterations, set-up and solve seconds, seconds per
-// iteration, unknowns solved per second and the max-norm of the final true residual relative to the
-// right-hand side. After the runs a table gives the two ratios the package is judged by:
-//   setup+solve(ILU(0)-CGSTAB) / setup+solve(Eigen BiCGSTAB + IncompleteLUT)   target < 1
-//   time per iteration(ILU(0)-CGSTAB) / time per iteration(Eigen BiCGSTAB + diagonal)   target <= 2.2
+// Times are processor seconds of the solving thread (every method runs on one thread), so that
+// other work on the machine does not enter the ratios. The methods run in alternating rounds
+// (five at 10^5 unknowns, three at 10^6), each round starting with a triad on arrays far larger
+// than the caches that measures the single-thread streaming bandwidth; the table gives minimum
+// and median over the rounds.
+//
+// Memory-traffic bound of one BiCGSTAB iteration: the bytes it must move over the best measured
+// bandwidth. Two matrix products (values, column indices and row starts), two preconditioner
+// solves (L and U values and indices, row starts and pivots, once per sweep), and each vector
+// once per pass of the fused iteration: 19 passes of vector updates and inner products, 2 per
+// product and 4 per preconditioner solve, 31 in all.
+//
+// Targets, as ratios in the same run, per size: the package's time per iteration at most 1.3
+// times its bound and below PETSc's ILU(0) iteration on every problem; its set-up plus solve
+// below PETSc's ILU(0) set-up plus solve on every problem and below its ILU(1) on at least two
+// of the three.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Core>
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseCore>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <cstdio>
-#include <functional>
+#include <ctime>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "rt/units.h"
 #include "velmora/quenlo/csr_fixtures.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
+
+#ifdef TNW_BENCH_PETSC
+#include <petscksp.h>
+#endif
 
 namespace {
 
 using tnw::testing::Csr;
 using EigenMatrix = Eigen::SparseMatrix<double, Eigen::RowMajor, int>;
 
-constexpr double relative_tolerance = 1e-8;
+constexpr double target_residual = 1e-8;
 constexpr int iteration_limit = 5000;
+// Vector passes of one fused iteration (see the head of the file).
+constexpr int vector_passes = 31;
 
 // Processor time of the calling thread in seconds.
 double thread_seconds() {
@@ -49,12 +75,74 @@ double thread_seconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// One model problem with its row-scaled system, built once and shared by the three methods.
+double median(std::vector<double> v) {
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    const std::size_t h = v.size() / 2;
+    return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
+}
+double minimum(const std::vector<double>& v) { return v.empty() ? NAN : *std::min_element(v.begin(), v.end()); }
+
+// Single-thread streaming bandwidth, bytes per second: a[i] = b[i] + s c[i] on three arrays of
+// 128 MB, counting 24 bytes per element; best of eight passes.
+std::vector<double>& bandwidths() {
+    static std::vector<double> b;
+    return b;
+}
+double triad() {
+    const std::size_t n = std::size_t{1} << 24;
+    static std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
+    double best = 0.0;
+    for (int pass = 0; pass < 8; ++pass) {
+        const double s = 0.5 + 1e-3 * pass;
+        const double t0 = thread_seconds();
+        double* pa = a.data();
+        const double* pb = b.data();
+        const double* pc = c.data();
+        for (std::size_t i = 0; i < n; ++i) pa[i] = pb[i] + s * pc[i];
+        const double t = thread_seconds() - t0;
+        benchmark::DoNotOptimize(a.data());
+        benchmark::ClobberMemory();
+        best = std::max(best, 24.0 * static_cast<double>(n) / t);
+    }
+    return best;
+}
+
+// Standard output sent to /dev/null while the package writes its iteration table.
+class Quiet {
+public:
+    Quiet() {
+        tnw::rt::flush(tnw::rt::stdout_unit);
+        std::fflush(stdout);
+        saved_ = dup(1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+    }
+    ~Quiet() {
+        tnw::rt::flush(tnw::rt::stdout_unit);
+        std::fflush(stdout);
+        dup2(saved_, 1);
+        close(saved_);
+    }
+
+private:
+    int saved_ = -1;
+};
+
+// One model problem with its row-scaled system, built once and shared by every method.
 struct Problem {
-    Csr m;            // unscaled, as assembled
-    Csr scaled;       // D^-1 A
+    Csr m;       // unscaled, as assembled
+    Csr scaled;  // D^-1 A
     std::vector<double> b, bscaled;
+    double bnorm = 0.0;  // ||D^-1 b||_2
     EigenMatrix eigen;
+    double package_tol = 0.0;  // the package's max-norm tolerance (calibrated)
+    int package_iterations = 0;
+#ifdef TNW_BENCH_PETSC
+    Mat petsc = nullptr;
+    Vec petsc_b = nullptr;
+#endif
 };
 
 std::map<std::string, std::unique_ptr<Problem>>& problems() {
@@ -66,6 +154,76 @@ Csr make(const std::string& kind, int n) {
     if (kind == "poisson") return tnw::testing::laplacian(n, n, n);
     if (kind == "convdiff") return tnw::testing::convection_diffusion(n, n, n, 1.0);
     return tnw::testing::heterogeneous_poisson(n, n, n, 4.0);
+}
+
+// ||D^-1 b - D^-1 A x||_2 / ||D^-1 b||_2
+double relative_residual(const Problem& p, const double* x) {
+    std::vector<double> xv(x, x + p.m.n);
+    auto ax = p.scaled.times(xv);
+    double r = 0.0;
+    for (int i = 0; i < p.m.n; ++i) r += (p.bscaled[i] - ax[i]) * (p.bscaled[i] - ax[i]);
+    return std::sqrt(r) / p.bnorm;
+}
+
+// The package as the simulator calls it: level-0 analysis, row scaling and ILU(0), then
+// CGSTAB. Returns set-up and solve seconds; x receives the solution.
+struct PackageRun {
+    double setup = 0.0, solve = 0.0;
+    int iterations = 0, status = 0;
+    bool converged = false;
+};
+PackageRun run_package(const Problem& p, std::vector<double>& x, double tol, int iprint, int iunit) {
+    Csr m = p.m;
+    tnw::rt::Array<double> b = tnw::testing::to_array(p.b);
+    tnw::rt::Array<int> lorder(m.n);
+    x.assign(static_cast<std::size_t>(m.n), 0.0);
+    PackageRun r;
+    int ierr = 0;
+    double t0 = thread_seconds();
+    tnw::w1anly(m.n, m.nnz(), m.ia, m.ja, 0, 0, lorder, ierr, iunit);
+    tnw::w1scal(m.n, m.nnz(), m.ia, m.ja, 0, m.a, b, ierr, iunit);
+    tnw::w1fctr(m.ia, m.ja, m.a, 0, 1e-20, ierr, iunit);
+    r.setup = thread_seconds() - t0;
+    r.iterations = iteration_limit;
+    t0 = thread_seconds();
+    tnw::w1solv(m.ia, m.ja, m.a, b, 3, 5, r.iterations, 0, 0.0, 0.0, tol, 0.0, false, 1e10, x, ierr, iprint,
+                r.converged, r.status, iunit);
+    r.solve = thread_seconds() - t0;
+    return r;
+}
+
+// Finds the package's tolerance: one solve with the iteration table written to a file gives the
+// residual 2-norm and max-norm of every iteration; the tolerance is the max-norm at the first
+// iteration whose 2-norm is at most 1e-8 of ||b||_2.
+void calibrate(Problem& p) {
+    const std::string file = "/tmp/tnw_bench_table_" + std::to_string(getpid()) + ".txt";
+    const int unit = 1901;
+    {
+        Quiet q;
+        tnw::rt::open(unit, file, {.status = tnw::rt::OpenStatus::replace});
+        // A max-norm of 1e-8 ||b||_2 / sqrt(n) bounds the 2-norm by 1e-8 ||b||_2: the solve
+        // runs past the iteration looked for, and not much further.
+        std::vector<double> x;
+        run_package(p, x, target_residual * p.bnorm / std::sqrt(static_cast<double>(p.m.n)), 2, unit);
+        tnw::rt::close(unit);
+    }
+    std::ifstream in(file);
+    std::string line;
+    p.package_tol = 0.0;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        long k = 0;
+        double rmax = 0.0, rnorm = 0.0, dx = 0.0, rel = 0.0;
+        if (!(s >> k >> rmax >> rnorm >> dx >> rel) || k < 1) continue;
+        if (rnorm <= target_residual * p.bnorm) {
+            // The table holds six digits: the tolerance sits just above the printed value.
+            p.package_tol = rmax * (1.0 + 1e-5);
+            p.package_iterations = static_cast<int>(k);
+            break;
+        }
+    }
+    std::remove(file.c_str());
+    if (p.package_tol == 0.0) p.package_tol = 1e-300;
 }
 
 Problem& problem(const std::string& kind, int n) {
@@ -82,6 +240,8 @@ Problem& problem(const std::string& kind, int n) {
         for (int q = p.m.ia(i); q < p.m.ia(i + 1); ++q) p.scaled.a(q) *= f;
         p.bscaled[i - 1] *= f;
     }
+    for (double v : p.bscaled) p.bnorm += v * v;
+    p.bnorm = std::sqrt(p.bnorm);
     std::vector<Eigen::Triplet<double, int>> t;
     t.reserve(static_cast<std::size_t>(p.m.nnz()));
     for (int i = 1; i <= p.m.n; ++i)
@@ -89,175 +249,290 @@ Problem& problem(const std::string& kind, int n) {
     p.eigen.resize(p.m.n, p.m.n);
     p.eigen.setFromTriplets(t.begin(), t.end());
     p.eigen.makeCompressed();
+#ifdef TNW_BENCH_PETSC
+    // Rows with their columns ascending, as the AIJ format keeps them.
+    MatCreateSeqAIJ(PETSC_COMM_SELF, p.m.n, p.m.n, 0, nullptr, &p.petsc);
+    std::vector<PetscInt> nnz(static_cast<std::size_t>(p.m.n));
+    for (int i = 1; i <= p.m.n; ++i) nnz[i - 1] = p.m.ia(i + 1) - p.m.ia(i);
+    MatSeqAIJSetPreallocation(p.petsc, 0, nnz.data());
+    for (int i = 0; i < p.m.n; ++i) {
+        const PetscInt row = i;
+        for (int q = p.eigen.outerIndexPtr()[i]; q < p.eigen.outerIndexPtr()[i + 1]; ++q) {
+            const PetscInt col = p.eigen.innerIndexPtr()[q];
+            const PetscScalar v = p.eigen.valuePtr()[q];
+            MatSetValues(p.petsc, 1, &row, 1, &col, &v, INSERT_VALUES);
+        }
+    }
+    MatAssemblyBegin(p.petsc, MAT_FINAL_ASSEMBLY);
+    MatAssemblyEnd(p.petsc, MAT_FINAL_ASSEMBLY);
+    VecCreateSeq(PETSC_COMM_SELF, p.m.n, &p.petsc_b);
+    PetscScalar* bv = nullptr;
+    VecGetArray(p.petsc_b, &bv);
+    std::copy(p.bscaled.begin(), p.bscaled.end(), bv);
+    VecRestoreArray(p.petsc_b, &bv);
+#endif
+    calibrate(p);
     return p;
 }
 
-// Max-norm of b - A x relative to the max-norm of b, on the scaled system.
-double relative_residual(const Problem& p, const double* x) {
-    std::vector<double> xv(x, x + p.m.n);
-    auto ax = p.scaled.times(xv);
-    double r = 0.0, bm = 0.0;
-    for (int i = 0; i < p.m.n; ++i) {
-        r = std::max(r, std::abs(p.bscaled[i] - ax[i]));
-        bm = std::max(bm, std::abs(p.bscaled[i]));
-    }
-    return r / bm;
-}
-
-struct Result {
+// Samples of one method on one problem, and the bytes of its iteration.
+struct Row {
     int unknowns = 0, nonzeros = 0, iterations = 0;
-    double setup = 0.0, solve = 0.0;
-    double per_iteration() const { return iterations > 0 ? solve / iterations : 0.0; }
+    double residual = 0.0, bytes = 0.0;
+    std::vector<double> setup, solve;
+    std::vector<double> total() const {
+        std::vector<double> t;
+        for (std::size_t i = 0; i < setup.size(); ++i) t.push_back(setup[i] + solve[i]);
+        return t;
+    }
+    std::vector<double> per_iteration() const {
+        std::vector<double> t;
+        for (double s : solve) t.push_back(iterations > 0 ? s / iterations : NAN);
+        return t;
+    }
 };
-std::map<std::string, std::map<std::string, Result>>& results() {
-    static std::map<std::string, std::map<std::string, Result>> r;
+// key (problem and size) -> method -> row, in the order the methods first ran.
+std::map<std::string, std::vector<std::pair<std::string, Row>>>& rows() {
+    static std::map<std::string, std::vector<std::pair<std::string, Row>>> r;
     return r;
 }
-
-void report(benchmark::State& state, const std::string& key, const std::string& method, const Result& r,
-            double residual) {
-    state.counters["unknowns"] = r.unknowns;
-    state.counters["nonzeros"] = r.nonzeros;
-    state.counters["iterations"] = r.iterations;
-    state.counters["setup_s"] = r.setup;
-    state.counters["solve_s"] = r.solve;
-    state.counters["s_per_iter"] = r.per_iteration();
-    state.counters["unknowns_per_s"] = r.unknowns / (r.setup + r.solve);
-    state.counters["rel_residual"] = residual;
-    // A method registered for several rounds keeps its best set-up and solve times.
-    Result& best = results()[key][method];
-    if (best.iterations == 0) {
-        best = r;
-    } else {
-        best.setup = std::min(best.setup, r.setup);
-        best.solve = std::min(best.solve, r.solve);
-    }
+Row& row(const std::string& key, const std::string& method) {
+    auto& v = rows()[key];
+    for (auto& [m, r] : v)
+        if (m == method) return r;
+    v.emplace_back(method, Row{});
+    return v.back().second;
 }
 
-// The package as the simulator calls it: analysis, row scaling and ILU(0), then CGSTAB.
-void package_ilu0_cgstab(benchmark::State& state, const std::string& kind, int n) {
-    Problem& p = problem(kind, n);
-    Result r;
-    r.setup = r.solve = 1e30;
-    double residual = 0.0;
-    for (auto _ : state) {
-        Csr m = p.m;
-        tnw::rt::Array<double> b = tnw::testing::to_array(p.b);
-        tnw::rt::Array<int> lorder(m.n);
-        std::vector<double> x(static_cast<std::size_t>(m.n), 0.0);
-        int ierr = 0;
-        double t0 = thread_seconds();
-        tnw::w1anly(m.n, m.nnz(), m.ia, m.ja, 0, 0, lorder, ierr, 6);
-        tnw::w1scal(m.n, m.nnz(), m.ia, m.ja, 0, m.a, b, ierr, 6);
-        tnw::w1fctr(m.ia, m.ja, m.a, 0, 1e-20, ierr, 6);
-        r.setup = std::min(r.setup, thread_seconds() - t0);
-        double bmax = 0.0;
-        for (double v : b) bmax = std::max(bmax, std::abs(v));
-        int itmax = iteration_limit, status = 0;
-        bool converged = false;
-        t0 = thread_seconds();
-        tnw::w1solv(m.ia, m.ja, m.a, b, 3, 5, itmax, 0, 0.0, 0.0, relative_tolerance * bmax, 0.0, false, 1e10, x,
-                    ierr, 0, converged, status, 6);
-        r.solve = std::min(r.solve, thread_seconds() - t0);
-        r.iterations = itmax;
-        if (!converged) state.SkipWithError("ILU(0)-CGSTAB did not converge");
-        residual = relative_residual(p, x.data());
-    }
+// Bytes one iteration must move with a factor of nl strictly lower and nu strictly upper
+// entries (see the head of the file).
+double iteration_bytes(const Problem& p, double nl, double nu) {
+    const double n = p.m.n, nnz = p.m.nnz();
+    const double matrix = nnz * 12.0 + (n + 1) * 4.0;
+    const double factor = (nl + nu) * 12.0 + 2.0 * (n + 1) * 4.0 + n * 8.0;
+    return 2.0 * matrix + 2.0 * factor + vector_passes * 8.0 * n;
+}
+
+void record(benchmark::State& state, const std::string& key, const std::string& method, const Problem& p,
+            int iterations, double setup, double solve, double residual, double bytes) {
+    Row& r = row(key, method);
     r.unknowns = p.m.n;
     r.nonzeros = p.m.nnz();
-    report(state, kind + std::to_string(n), "ILU0-CGSTAB", r, residual);
+    r.iterations = iterations;
+    r.residual = residual;
+    r.bytes = bytes;
+    r.setup.push_back(setup);
+    r.solve.push_back(solve);
+    state.counters["unknowns"] = p.m.n;
+    state.counters["iterations"] = iterations;
+    state.counters["setup_s"] = setup;
+    state.counters["solve_s"] = solve;
+    state.counters["s_per_iter"] = iterations > 0 ? solve / iterations : 0.0;
+    state.counters["unknowns_per_s"] = p.m.n / (setup + solve);
+    state.counters["rel_residual"] = residual;
 }
 
-template <class Preconditioner>
-void eigen_bicgstab(benchmark::State& state, const std::string& kind, int n, const char* method) {
+void bench_triad(benchmark::State& state) {
+    double bw = 0.0;
+    for (auto _ : state) bw = triad();
+    bandwidths().push_back(bw);
+    state.counters["GB_per_s"] = bw * 1e-9;
+}
+
+void bench_package(benchmark::State& state, const std::string& kind, int n, const std::string& key) {
+    Problem& p = problem(kind, n);
+    for (auto _ : state) {
+        std::vector<double> x;
+        PackageRun r = run_package(p, x, p.package_tol, 0, 6);
+        if (!r.converged) state.SkipWithError("ILU(0)-CGSTAB did not converge");
+        using namespace tnw::quenlo12;
+        const double nl = ilf(mnblak + 1) - 1, nu = iuf(1) - 1;
+        record(state, key, "package ILU(0)", p, r.iterations, r.setup, r.solve, relative_residual(p, x.data()),
+               iteration_bytes(p, nl, nu));
+    }
+}
+
+#ifdef TNW_BENCH_PETSC
+void bench_petsc(benchmark::State& state, const std::string& kind, int n, const std::string& key, int levels) {
+    Problem& p = problem(kind, n);
+    for (auto _ : state) {
+        KSP ksp;
+        PC pc;
+        Vec x;
+        VecDuplicate(p.petsc_b, &x);
+        VecSet(x, 0.0);
+        KSPCreate(PETSC_COMM_SELF, &ksp);
+        KSPSetOperators(ksp, p.petsc, p.petsc);
+        KSPSetType(ksp, KSPBCGS);
+        KSPGetPC(ksp, &pc);
+        PCSetType(pc, PCILU);
+        PCFactorSetLevels(pc, levels);
+        KSPSetPCSide(ksp, PC_RIGHT);
+        KSPSetNormType(ksp, KSP_NORM_UNPRECONDITIONED);
+        KSPSetTolerances(ksp, target_residual, 0.0, 1e10, iteration_limit);
+        double t0 = thread_seconds();
+        KSPSetUp(ksp);
+        const double setup = thread_seconds() - t0;
+        t0 = thread_seconds();
+        KSPSolve(ksp, p.petsc_b, x);
+        const double solve = thread_seconds() - t0;
+        PetscInt its = 0;
+        KSPGetIterationNumber(ksp, &its);
+        KSPConvergedReason reason;
+        KSPGetConvergedReason(ksp, &reason);
+        if (reason <= 0) state.SkipWithError("PETSc BiCGSTAB did not converge");
+        Mat f;
+        PCFactorGetMatrix(pc, &f);
+        MatInfo info;
+        MatGetInfo(f, MAT_LOCAL, &info);
+        const double off = info.nz_used - p.m.n;
+        const PetscScalar* xv = nullptr;
+        VecGetArrayRead(x, &xv);
+        const double res = relative_residual(p, xv);
+        VecRestoreArrayRead(x, &xv);
+        record(state, key, "PETSc ILU(" + std::to_string(levels) + ")", p, static_cast<int>(its), setup, solve, res,
+               iteration_bytes(p, off / 2, off / 2));
+        VecDestroy(&x);
+        KSPDestroy(&ksp);
+    }
+}
+#endif
+
+void bench_eigen(benchmark::State& state, const std::string& kind, int n, const std::string& key) {
     Problem& p = problem(kind, n);
     Eigen::setNbThreads(1);
     Eigen::Map<const Eigen::VectorXd> b(p.bscaled.data(), p.m.n);
-    Result r;
-    r.setup = r.solve = 1e30;
-    double residual = 0.0;
     for (auto _ : state) {
-        Eigen::BiCGSTAB<EigenMatrix, Preconditioner> solver;
-        solver.setTolerance(relative_tolerance);
+        Eigen::BiCGSTAB<EigenMatrix, Eigen::DiagonalPreconditioner<double>> solver;
+        solver.setTolerance(target_residual);
         solver.setMaxIterations(iteration_limit);
         double t0 = thread_seconds();
         solver.compute(p.eigen);
-        r.setup = std::min(r.setup, thread_seconds() - t0);
+        const double setup = thread_seconds() - t0;
         t0 = thread_seconds();
         Eigen::VectorXd x = solver.solve(b);
-        r.solve = std::min(r.solve, thread_seconds() - t0);
-        r.iterations = static_cast<int>(solver.iterations());
+        const double solve = thread_seconds() - t0;
         if (solver.info() != Eigen::Success) state.SkipWithError("Eigen BiCGSTAB did not converge");
-        residual = relative_residual(p, x.data());
+        // The diagonal preconditioner stands where the factor is: n values per apply, no indices.
+        const double bytes = iteration_bytes(p, 0.0, 0.0) - 2.0 * 2.0 * (p.m.n + 1) * 4.0;
+        record(state, key, "Eigen diagonal", p, static_cast<int>(solver.iterations()), setup, solve,
+               relative_residual(p, x.data()), bytes);
     }
-    r.unknowns = p.m.n;
-    r.nonzeros = p.m.nnz();
-    report(state, kind + std::to_string(n), method, r, residual);
 }
 
 void register_all() {
-    for (const char* kind : {"poisson", "convdiff", "heterogeneous"}) {
-        // The incomplete-LUT set-up takes seconds to minutes and runs once, first. The two
-        // methods whose iterations are compared then run in alternating rounds (three at 10^5
-        // unknowns, one at 10^6), so that a busy spell of the machine falls on both; each keeps
-        // its smallest times (the first run pays for the page faults of fresh work arrays and a
-        // busy machine only ever adds).
-        for (auto [n, label, rounds] : {std::tuple{46, "100k", 3}, {100, "1M", 1}}) {
-            const std::string k = kind, suffix = std::string(kind) + "/" + label;
-            const int reps = rounds > 1 ? 4 : 1;
-            benchmark::RegisterBenchmark(("eigen_BiCGSTAB_IncompleteLUT/" + suffix).c_str(),
-                                         [k, n = n](benchmark::State& s) {
-                                             eigen_bicgstab<Eigen::IncompleteLUT<double, int>>(s, k, n, "ILUT");
-                                         })
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1);
+    for (auto [n, label, rounds] : {std::tuple{46, "100k", 5}, {100, "1M", 3}}) {
+        for (const char* kind : {"poisson", "convdiff", "heterogeneous"}) {
+            const std::string k = kind, suffix = std::string(kind) + "/" + label, key = k + " " + label;
+            auto reg = [](const std::string& name, auto f) {
+                benchmark::RegisterBenchmark(name.c_str(), f)->Unit(benchmark::kMillisecond)->Iterations(1);
+            };
             for (int round = 0; round < rounds; ++round) {
-                benchmark::RegisterBenchmark(("package_ILU0_CGSTAB/" + suffix).c_str(),
-                                             [k, n = n](benchmark::State& s) { package_ilu0_cgstab(s, k, n); })
-                    ->Unit(benchmark::kMillisecond)
-                    ->Iterations(reps);
-                benchmark::RegisterBenchmark(("eigen_BiCGSTAB_Diagonal/" + suffix).c_str(),
-                                             [k, n = n](benchmark::State& s) {
-                                                 eigen_bicgstab<Eigen::DiagonalPreconditioner<double>>(s, k, n,
-                                                                                                       "DIAG");
-                                             })
-                    ->Unit(benchmark::kMillisecond)
-                    ->Iterations(reps);
+                reg("triad/" + suffix, bench_triad);
+                reg("package_ILU0_CGSTAB/" + suffix,
+                    [k, n = n, key](benchmark::State& s) { bench_package(s, k, n, key); });
+#ifdef TNW_BENCH_PETSC
+                reg("petsc_BiCGSTAB_ILU0/" + suffix,
+                    [k, n = n, key](benchmark::State& s) { bench_petsc(s, k, n, key, 0); });
+                reg("petsc_BiCGSTAB_ILU1/" + suffix,
+                    [k, n = n, key](benchmark::State& s) { bench_petsc(s, k, n, key, 1); });
+#endif
+                // Eigen's diagonal preconditioner needs many more iterations: one round at 10^6.
+                if (round == 0 || n < 100)
+                    reg("eigen_BiCGSTAB_Diagonal/" + suffix,
+                        [k, n = n, key](benchmark::State& s) { bench_eigen(s, k, n, key); });
             }
         }
     }
 }
 
-void print_ratios() {
-    std::printf("\n%-20s %10s %10s %12s %12s %12s %12s\n", "problem", "unknowns", "nonzeros", "t/t(ILUT)",
-                "target<1", "it/it(DIAG)", "target<=2.2");
-    for (const auto& [key, byMethod] : results()) {
-        auto own = byMethod.find("ILU0-CGSTAB");
-        if (own == byMethod.end()) continue;
-        const Result& o = own->second;
-        auto ilut = byMethod.find("ILUT");
-        auto diag = byMethod.find("DIAG");
-        const double r1 = ilut != byMethod.end() ? (o.setup + o.solve) / (ilut->second.setup + ilut->second.solve) : NAN;
-        const double r2 = diag != byMethod.end() && diag->second.per_iteration() > 0.0
-                              ? o.per_iteration() / diag->second.per_iteration()
-                              : NAN;
-        auto verdict = [](double r, double target, bool strict) {
-            if (std::isnan(r)) return "n/a";
-            return (strict ? r < target : r <= target) ? "met" : "missed";
-        };
-        std::printf("%-20s %10d %10d %12.3f %12s %12.3f %12s\n", key.c_str(), o.unknowns, o.nonzeros, r1,
-                    verdict(r1, 1.0, true), r2, verdict(r2, 2.2, false));
+const char* verdict(bool ok) { return ok ? "met" : "missed"; }
+
+std::string load_average() {
+    std::ifstream in("/proc/loadavg");
+    double a = 0.0, b = 0.0, c = 0.0;
+    in >> a >> b >> c;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", a, b, c);
+    return text;
+}
+
+void print_table() {
+    std::printf("\nload average at the end (1, 5, 15 minutes): %s\n", load_average().c_str());
+    const double bw = bandwidths().empty() ? NAN : *std::max_element(bandwidths().begin(), bandwidths().end());
+    std::printf("single-thread triad bandwidth: best %.2f GB/s, median %.2f GB/s over %zu rounds\n", bw * 1e-9,
+                median(bandwidths()) * 1e-9, bandwidths().size());
+    std::printf("times in ms, minimum / median over the rounds; bound = bytes per iteration / best bandwidth\n\n");
+    std::printf("%-18s %-15s %5s %9s %15s %17s %15s %8s %9s %8s\n", "problem", "method", "iter", "residual",
+                "setup", "solve", "per iteration", "bound", "it/bound", "rounds");
+    for (const auto& [key, methods] : rows()) {
+        for (const auto& [method, r] : methods) {
+            const double bound = r.bytes / bw;
+            auto pi = r.per_iteration();
+            std::printf("%-18s %-15s %5d %9.2e %7.1f/%7.1f %8.1f/%8.1f %7.3f/%7.3f %8.3f %9.3f %8zu\n", key.c_str(),
+                        method.c_str(), r.iterations, r.residual, 1e3 * minimum(r.setup), 1e3 * median(r.setup),
+                        1e3 * minimum(r.solve), 1e3 * median(r.solve), 1e3 * minimum(pi), 1e3 * median(pi),
+                        1e3 * bound, minimum(pi) / bound, r.setup.size());
+        }
+    }
+    // Targets per size, from the minima.
+    std::printf("\n%-18s %14s %16s %16s %16s\n", "problem", "it/bound", "it/PETSc0 it", "t/PETSc0 t", "t/PETSc1 t");
+    struct Count {
+        int problems = 0, bound = 0, it0 = 0, t0 = 0, t1 = 0;
+    };
+    std::map<std::string, Count> by_size;
+    for (const auto& [key, methods] : rows()) {
+        const Row *own = nullptr, *p0 = nullptr, *p1 = nullptr;
+        for (const auto& [method, r] : methods) {
+            if (method == "package ILU(0)") own = &r;
+            if (method == "PETSc ILU(0)") p0 = &r;
+            if (method == "PETSc ILU(1)") p1 = &r;
+        }
+        if (!own) continue;
+        const double it = minimum(own->per_iteration()), tt = minimum(own->total());
+        const double r_bound = it / (own->bytes / bw);
+        const double r_it0 = p0 ? it / minimum(p0->per_iteration()) : NAN;
+        const double r_t0 = p0 ? tt / minimum(p0->total()) : NAN;
+        const double r_t1 = p1 ? tt / minimum(p1->total()) : NAN;
+        std::printf("%-18s %7.3f %-6s %9.3f %-6s %9.3f %-6s %9.3f %-6s\n", key.c_str(), r_bound,
+                    verdict(r_bound <= 1.3), r_it0, verdict(r_it0 < 1.0), r_t0, verdict(r_t0 < 1.0), r_t1,
+                    r_t1 < 1.0 ? "below" : "above");
+        Count& c = by_size[key.substr(key.find(' ') + 1)];
+        ++c.problems;
+        c.bound += r_bound <= 1.3;
+        c.it0 += r_it0 < 1.0;
+        c.t0 += r_t0 < 1.0;
+        c.t1 += r_t1 < 1.0;
+    }
+    for (const auto& [size, c] : by_size) {
+        std::printf("%s: time per iteration <= 1.3 bound on %d of %d: %s; below PETSc ILU(0) iteration on %d of %d: %s\n",
+                    size.c_str(), c.bound, c.problems, verdict(c.bound == c.problems), c.it0, c.problems,
+                    verdict(c.it0 == c.problems));
+        std::printf("%s: set-up plus solve below PETSc ILU(0) on %d of %d: %s; below PETSc ILU(1) on %d of %d: %s\n",
+                    size.c_str(), c.t0, c.problems, verdict(c.t0 == c.problems), c.t1, c.problems,
+                    verdict(c.t1 >= 2));
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef TNW_BENCH_PETSC
+    PetscInitializeNoArguments();
+#endif
+    std::printf("load average at the start (1, 5, 15 minutes): %s\n", load_average().c_str());
     register_all();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    print_ratios();
+    print_table();
+#ifdef TNW_BENCH_PETSC
+    for (auto& [k, p] : problems()) {
+        MatDestroy(&p->petsc);
+        VecDestroy(&p->petsc_b);
+    }
+    PetscFinalize();
+#endif
     return 0;
 }

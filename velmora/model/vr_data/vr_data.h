@@ -57,3 +57,4 @@
 #include "velmora/model/vr_data/updates.h"
 #include "velmora/model/vr_data/flowpm.h"
 #include "velmora/model/vr_data/initstate.h"
+#include "velmora/model/vr_data/parallel.h"
