@@ -190,13 +190,13 @@ RecordReader::RecordReader(int unit, int* status) : unit_(unit), status_out_(sta
 }
 
 bool RecordReader::get(std::string& s, std::size_t n) {
-    if (status_ != 0 || n > static_cast<std::size_t>(remaining())) {
-        std::string tmp;
-        tmp.resize(n);
-        if (!get_bytes(tmp.data(), n)) return false;
-        s = std::move(tmp);
-        return true;
+    if (n > static_cast<std::size_t>(remaining())) {
+        // A short record: reported without first allocating a text of the length asked for
+        // (get_bytes fails before it copies anything).
+        char none = 0;
+        return get_bytes(&none, n);
     }
+    if (status_ != 0 && status_ != iostat::end_of_record) return false;
     s.assign(buf_.data() + pos_, n);
     pos_ += n;
     return true;
@@ -237,6 +237,29 @@ RecordReader::~RecordReader() {
 int skip_record(int unit) {
     std::int64_t record_no = 0, offset = 0;
     return read_record(unit, nullptr, record_no, offset).status;
+}
+
+std::int64_t bytes_left(int unit) {
+    if (!is_open(unit)) return 0;
+    return std::max<std::int64_t>(file_size(unit) - tell(unit), 0);
+}
+
+std::int64_t records_passed(int unit) {
+    const std::int64_t* counter = detail::record_counter(unit);
+    return counter && *counter > 0 ? *counter : 0;
+}
+
+std::string count_error(int unit, std::int64_t count, std::int64_t lo, std::int64_t item_bytes,
+                        const RecordReader* record, std::int64_t spare) {
+    if (count < lo) return "is below " + std::to_string(lo);
+    if (item_bytes <= 0 || count <= 0) return {};
+    const std::int64_t left = record ? record->remaining() : bytes_left(unit);
+    // Divided rather than multiplied: a damaged count must not overflow the product.
+    if (count <= (left + spare) / item_bytes) return {};
+    const std::string need = count > INT64_MAX / item_bytes ? std::string("more than 2^63")
+                                                            : std::to_string(count * item_bytes - spare);
+    return "needs " + need + (record || spare == 0 ? " bytes" : " characters") + " but " + std::to_string(left) +
+           " remain in the " + (record ? "record" : "file");
 }
 
 }  // namespace tnw::rt

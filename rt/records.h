@@ -151,4 +151,20 @@ private:
 // Skips one record. Returns the I/O status.
 int skip_record(int unit);
 
+// Bytes from the current position of unit to the end of its file (0 when nothing is open).
+std::int64_t bytes_left(int unit);
+// Number of the last record passed on unit, 0 when unknown.
+std::int64_t records_passed(int unit);
+
+// The check made where a count is read, before it sizes anything. A count is in error when it is
+// below lo, or when count items of item_bytes bytes each cannot fit in what is left: the rest of
+// the current record when one is given, otherwise the rest of the file. Returns the empty text
+// when the count is sound, otherwise the reason in words ("is below 1", "needs 800000000 bytes
+// but 624 remain in the file"). A bound from the data and not a fixed ceiling: a real model of
+// any size passes.
+// In a text file the last item needs no separator after it: spare is the number of characters it
+// may save (1 for items separated by one blank or line end).
+std::string count_error(int unit, std::int64_t count, std::int64_t lo, std::int64_t item_bytes,
+                        const RecordReader* record = nullptr, std::int64_t spare = 0);
+
 }  // namespace tnw::rt

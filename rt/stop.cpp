@@ -14,6 +14,13 @@
 namespace tnw::rt {
 
 [[noreturn]] void stop(int status) {
+#ifdef TNW_FUZZ
+    flush_all();
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    throw Stopped{status};
+#endif
     static std::mutex m;
     // Only the first caller flushes; a second thread arriving later blocks here until the
     // process is gone.
@@ -27,6 +34,9 @@ namespace tnw::rt {
 
 [[noreturn]] void check_failed(const char* cond, const char* file, int line, const char* msg) {
     std::fprintf(stderr, "Internal error: check (%s) failed at %s:%d: %s\n", cond, file, line, msg ? msg : "");
+#ifdef TNW_FUZZ
+    throw InternalError{cond};
+#endif
     stop(1);
 }
 
@@ -34,6 +44,10 @@ namespace detail {
 [[noreturn]] void bounds_failure(const char* what, std::int64_t index, std::int64_t lb, std::int64_t ub) {
     std::fprintf(stderr, "Internal error: array %s %lld outside bounds %lld:%lld\n", what,
                  static_cast<long long>(index), static_cast<long long>(lb), static_cast<long long>(ub));
+#ifdef TNW_FUZZ
+    // An index outside its array is always a finding.
+    std::abort();
+#endif
     stop(1);
 }
 }  // namespace detail

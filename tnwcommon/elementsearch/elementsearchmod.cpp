@@ -86,7 +86,13 @@ void initelementsearch(int ne_, int ne2d_, int nln_, int nz_, const rt::Array2<i
     x = &x_;
     y = &y_;
     z = &z_;
+#ifdef TNW_FUZZ
+    // The fuzz targets read small models many times a second: a coarse grid finds the same
+    // elements, only more slowly per point, and keeps the set-up from dominating each input.
+    frg.init(16, 16, ne2d, nln, in_, x_, y_);
+#else
     frg.init(1000, 1000, ne2d, nln, in_, x_, y_);
+#endif
 }
 
 void setwarncallback(MessageHook f) { wfunc = std::move(f); }

@@ -38,6 +38,7 @@ void read_ints(int unit, sr::FileForm form, rt::Array<int>& a) {
 void read_counted(int unit, sr::FileForm form, rt::Array<int>& a, const char* label) {
     std::int32_t count = 0;
     sr::read_record(unit, form, count);
+    sr::check_count(unit, form, count > 0 ? count : 0, 4, 2, label);
     check_alloc(a.allocate(count > 0 ? count : 0), label);
     read_ints(unit, form, a);
 }
@@ -143,6 +144,7 @@ void MinePlanBaseType::mineplandeserialize(int unit) {
     sr::read_record(unit, form, sr::L4{interpolate});
     sr::read_record(unit, form, ztolerance);
     read_counted(unit, form, excludedzones, "readMiningPlan: mine plan excluded zones");
+    sr::check_count(unit, form, nfeatures, 12, 2, "readMiningPlan: mine feature count");
     check_alloc(features.allocate(nfeatures), "readMiningPlan: mine feature array");
     for (int i = 1; i <= nfeatures; ++i) features(i).minefeaturedeserialize(unit);
 }

@@ -116,6 +116,7 @@ void NamedIndexList::deserialize(int unit) {
     read_record(unit, form, count);
     // A negative count holds no values (none follow in the file) and leaves an empty list.
     count = std::max(count, 0);
+    check_count(unit, form, count, 4, 2, "NamedIndexList value count");
     check_alloc(values_.allocate(count), values_label);
     if (count > 0) read_record(unit, form, values_);
     count_ = count;

@@ -95,4 +95,11 @@ void read_record(int unit, FileForm form, A&&... items) {
 void write_text(int unit, FileForm form, const std::string& s, bool whole_line);
 void read_text(int unit, FileForm form, std::string& s, std::int32_t n, bool whole_line);
 
+// Stops the run with "Input error reading file <name>: <what> = <count> ..." when a count just
+// read is negative or sizes more items than the rest of the file can hold: each item takes at least
+// unformatted_bytes bytes (its records with their lengths) in an unformatted file and
+// formatted_chars characters in a text file.
+void check_count(int unit, FileForm form, std::int64_t count, std::int64_t unformatted_bytes,
+                 std::int64_t formatted_chars, std::string_view what);
+
 }  // namespace tnw::serialrecords

@@ -72,6 +72,7 @@ void TimeOnOffTable::deserialize(int unit) {
     cachedpanel = panel;
     // A negative count is an empty table.
     if (count < 1) return;
+    check_count(unit, form, count, 16, 2, "Time on/off table times deserialize: time count");
     check_alloc(times.allocate(count), kTimesLabel);
     for (int i = 1; i <= count; ++i) read_record(unit, form, times(i));
     n = count;

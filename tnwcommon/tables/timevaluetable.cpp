@@ -98,6 +98,8 @@ void TimeValueTable::deserialize(int unit) {
     cachedpanel = panel;
     // A negative count is an empty table.
     if (count < 1) return;
+    // One record of two 8-byte reals per pair follows.
+    check_count(unit, form, count, 24, 4, "TimeValueTable::deserialize: pair count");
     check_alloc(pairs.allocate(count), "Time value table array");
     for (int i = 1; i <= count; ++i) read_record(unit, form, pairs(i).time, pairs(i).value);
     n = count;

@@ -153,6 +153,8 @@ void TimeRasterTable::deserialize(int unit) {
     std::int32_t count = 0;
     sr::read_record(unit, form, count);
     n = count > 0 ? count : 0;
+    // Each entry holds at least a name length, a name and a time.
+    sr::check_count(unit, form, n, 36, 4, "TimeRasterTable::deserialize: raster count");
     int st = times.allocate(n);
     if (st == 0) st = files.allocate(n);
     if (st == 0) st = bands.allocate(n);

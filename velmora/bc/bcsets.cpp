@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rt/listio.h"
+#include "rt/records.h"
 #include "rt/text.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
@@ -59,10 +60,16 @@ public:
     SetFile(const SetFile&) = delete;
     SetFile& operator=(const SetFile&) = delete;
 
-    int readcount() {
+    // The item count; each item takes at least item_chars characters of the rest of the file, so a
+    // damaged count stops here before it sizes the list.
+    int readcount(int item_chars) {
         int n = 0;
         const int st = rt::read_list(unit_, n);
         if (st != 0) input_error_stat(st, "Error reading the number of items of a set" + context(true));
+        const std::string why = rt::count_error(unit_, n, 0, item_chars, nullptr, 1);
+        if (!why.empty())
+            input_error("Input error reading file " + file_ + ": number of items of a set = " + tostring_i4(n) +
+                        " " + why + context(false));
         return n;
     }
     template <class... A>
@@ -122,7 +129,7 @@ void marked_to_nodelist(int ibc, int size, NodesOf nodesof, const char* masklabe
 
 void getnodelist(const std::string& file, bcnodelist& list, std::string_view bcname) {
     SetFile f(file, bcname);
-    const int n = f.readcount();
+    const int n = f.readcount(2);
     allocatelist(n, "lnodelist%node(lnodelist%size)", list.node);
     list.size = n;
     for (int k = 1; k <= n; ++k) {
@@ -133,7 +140,7 @@ void getnodelist(const std::string& file, bcnodelist& list, std::string_view bcn
 
 void getfacelist(const std::string& file, bcfacelist& list, std::string_view bcname) {
     SetFile f(file, bcname);
-    const int n = f.readcount();
+    const int n = f.readcount(4);
     allocatelist(n, "lfacelist%face(lfacelist%size)", list.face, list.element);
     list.size = n;
     const int nf = faces::nfaces();
@@ -146,7 +153,7 @@ void getfacelist(const std::string& file, bcfacelist& list, std::string_view bcn
 
 void getsegmentlist(const std::string& file, bcseglist& list, std::string_view bcname) {
     SetFile f(file, bcname);
-    const int n = f.readcount();
+    const int n = f.readcount(4);
     allocatelist(n, "lseglist%seg(lseglist%size)", list.seg, list.element);
     list.size = n;
     const int ns = segments::nsegments();

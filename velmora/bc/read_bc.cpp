@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rt/listio.h"
+#include "rt/records.h"
 #include "rt/text.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
@@ -83,6 +84,14 @@ bool logicalread(int unit, const std::string& what) {
     bool v = false;
     freeread(unit, what, v);
     return v;
+}
+
+// A count of items of at least item_chars characters each that follow in the text file.
+void checkcount(int unit, const std::string& what, int count, int item_chars) {
+    const std::string why = rt::count_error(unit, count, 0, item_chars, nullptr, 1);
+    if (!why.empty())
+        badvalue("Input error reading file " + rt::rtrim(ctx.file) + ": " + what + " = " + tostring_i4(count) + " " +
+                 why);
 }
 
 std::string panelwhat(const char* what, int j) { return std::string(what) + " of panel " + tostring_i4(j); }
@@ -245,6 +254,11 @@ void readmappingfile(int i) {
     if (m.nnode < 0 || m.maxsrc < 0 || m.nvalues < 0)
         badvalue("Negative mapping count: " + tostring_i4(m.nnode) + " " + tostring_i4(m.maxsrc) + " " +
                  tostring_i4(m.nvalues));
+    // One line per mapped node follows; the sources per node are at most what a line holds.
+    checkcount(unit, "mapped node count", m.nnode, 2);
+    if (m.maxsrc > 1500)
+        badvalue("Input error reading file " + name + ": sources per node = " + tostring_i4(m.maxsrc) +
+                 " is more than a mapping row of 1500 characters can hold");
     int st = m.count.allocate(m.nnode);
     if (st == 0) st = m.srcnode.allocate(m.nnode, m.maxsrc);
     if (st == 0) st = m.weight.allocate(m.nnode, m.maxsrc);
@@ -395,6 +409,12 @@ void read_bc() {
     n = std::max(n, 0);
     max_npanel = std::max(max_npanel, 0);
     max_npanel_pq = std::max(max_npanel_pq, 0);
+    // The counts size the arrays of the conditions: the conditions (more than 64 characters each)
+    // and the stage-discharge pairs (at least 4) follow in this file, so that a damaged count stops
+    // here instead of allocating for data that are not there. The panel capacity is not bounded
+    // this way: the panels of a condition may be lines of another file.
+    checkcount(unit, "number of boundary conditions", n, 64);
+    checkcount(unit, "stage-discharge capacity", max_npanel_pq, 4);
     nbc = n;
     allocate_bc_arrays(n, max_npanel, max_npanel_pq);
     for (int i = 1; i <= nbc; ++i) readcondition(unit, i, max_npanel, max_npanel_pq);

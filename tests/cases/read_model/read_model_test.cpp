@@ -6,8 +6,12 @@
 // into a temporary folder with "batch.pfx" naming it; the binary runs there with no input.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -100,6 +104,40 @@ TEST(ReadModel, MissingGeneralModelFileStopsWhileReadingTheModel) {
     // The run stopped before the output files: no listing file.
     EXPECT_FALSE(fs::exists(dir.path() / "ao.lst"));
     EXPECT_FALSE(contains(r.err, "initialize_arrays")) << r.err;
+}
+
+// A damaged count in a small file ends the run with an input error naming the file and the count,
+// before anything is allocated for it: a node count of 10^8 in a node file of a few hundred bytes,
+// a condition count of a million in a boundary-condition file without conditions.
+TEST(ReadModel, DamagedCountsStopBeforeAllocating) {
+    struct Case {
+        const char* file;
+        std::function<void(const TempDir&)> damage;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ao.coordinates_pm",
+         [](const TempDir&) {
+             std::vector<std::string> recs = testing::read_records("ao.coordinates_pm");
+             const std::int32_t n = 100000000;
+             std::memcpy(recs[0].data(), &n, 4);
+             testing::write_records("ao.coordinates_pm", recs);
+         },
+         "Input error reading file ao.coordinates_pm: Node count = 100000000 (record 1) needs 2400000000 bytes"},
+        {"ao.boundary_conditions", [](const TempDir& d) { d.write("ao.boundary_conditions", "1000000\n2\n0\n"); },
+         "Input error reading file ao.boundary_conditions: number of boundary conditions = 1000000 needs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        write_block_model(dir);
+        c.damage(dir);
+        ChildResult r = run_tnw();
+        ASSERT_TRUE(r.exited) << "killed by signal " << r.status;
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(contains(r.err, "*** INPUT ERROR, HALTING EXECUTION ***")) << r.err;
+        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    }
 }
 
 }  // namespace

@@ -275,6 +275,27 @@ TEST_F(BcTest, BadInputStopsNamingConditionAndFile) {
     }
 }
 
+// Counts are checked against what is left of the file before they size anything: a condition count
+// of a million in a file of three lines, or a set count beyond its items, stops at once.
+TEST_F(BcTest, CountsBeyondTheRestOfTheFileStopBeforeAllocating) {
+    dir.write("runo.boundary_conditions", "1000000\n2\n0\n1\nbc\n");
+    EXPECT_EXIT(read_bc(), ::testing::ExitedWithCode(1),
+                "INPUT ERROR(.|\n)*Input error reading file runo.boundary_conditions: number of boundary "
+                "conditions = 1000000 needs 63999999 characters but [0-9]+ remain in the file");
+    dir.write("runo.boundary_conditions", "0\n2\n90000000\n");
+    EXPECT_EXIT(read_bc(), ::testing::ExitedWithCode(1), "stage-discharge capacity = 90000000 needs");
+
+    dir.write("runo.node_set.big", "400000000\n10\n11\n");
+    writebcfileforprefix("run", onecondition(condition("big", 1, "big")));
+    EXPECT_EXIT(read_bc(), ::testing::ExitedWithCode(1),
+                "Input error reading file runo.node_set.big: number of items of a set = 400000000 needs "
+                "799999999 characters but 6 remain in the file\nBoundary condition: big");
+    // Exactly as many items as the text can hold: the last needs no line end.
+    dir.write("runo.node_set.big", "3\n1\n2\n3");
+    read_bc();
+    EXPECT_EQ(bc_nodelist(1).size, 3);
+}
+
 // A file that ends inside the serialised records of a condition names the condition.
 TEST_F(BcTest, TruncatedRecordsNameTheCondition) {
     writenodeset("run", "top", {10});

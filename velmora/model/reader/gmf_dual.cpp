@@ -65,6 +65,8 @@ void dual_continuum(Archive& ar) {
         SideFile f(ar.direction(), model_file_name("o.coordinates_dual"));
         int unused = vd::nndual;
         f.ar().rec(vd::nndual);
+        // A link to the porous medium follows for every dual node.
+        modelarchive::check_count(f.ar(), vd::nndual, 0, 4, "Dual continuum node count");
         f.ar().rec(unused);
         if (rd) vd::nunk = vd::nn + vd::nndual;
         const char* l = "Dual continuum node and elem arrays 1";
@@ -104,9 +106,12 @@ void dual_continuum(Archive& ar) {
                     " differ from the porous-medium element file");
     f.ar().rec(vd::in);
     f.ar().rec(vd::iprop_dual);
-    if (rd)
+    if (rd) {
+        // The incidences replace those of the porous-medium element file: checked as those are.
+        modelarchive::check_values(vd::in, 1, vd::nn, "Element node number (record 3)", f.name());
         modelarchive::check_values(vd::iprop_dual, 0, vd::nzones_prop_dual,
                                    "Dual zone of an element (record 4)", f.name());
+    }
     for (int e = 1; e <= vd::ne; ++e)
         if (vd::iprop_dual(e) != 0) vd::iprop_dual(e) += vd::nzones_prop;
 }

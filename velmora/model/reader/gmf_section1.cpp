@@ -50,6 +50,7 @@ void set_time_formats(int code) {
 void section1(modelarchive::Archive& ar) {
     const bool rd = ar.reading();
     ar.rec(vd::ntit);
+    modelarchive::check_count(ar, vd::ntit, 0, 60, "Title line count");
     if (rd) {
         check_alloc(vd::title.allocate(std::max(vd::ntit, 0)), "Title arrays");
         vd::title.fill("");
@@ -99,6 +100,8 @@ void section1(modelarchive::Archive& ar) {
     if (rd) set_balance_formats(vd::mass_balance_format);
     ar.rec(vd::time_format);
     ar.rec(vd::outputtimeindexwidth);
+    // Output counters are cut from their ten-digit form.
+    modelarchive::check_item(ar, vd::outputtimeindexwidth, 1, 10, "Output time index width");
     ar.rec(tnwbinaryfilemod::writelegacybinformat);
     if (vd::blockel && gridlines) {
         // The extents are the grid dimensions of the porous-medium node file at this point.
@@ -159,6 +162,8 @@ void section1(modelarchive::Archive& ar) {
     ar.rec(vd::track_sim_progress);
     ar.rec(vd::nx, vd::ny, vd::nz);
     ar.rec(vd::tv_pm_npanel);
+    // A time of 8 bytes and a file name of 256 characters follow for every panel.
+    modelarchive::check_count(ar, vd::tv_pm_npanel, 0, 264, "Time-varying zone panel count");
     if (vd::tv_pm_npanel > 0) {
         ensure(ar, vd::tv_pm_times, vd::tv_pm_npanel, "Time varying PM zones from file arrays");
         ensure(ar, vd::tv_pm_files, vd::tv_pm_npanel, "Time varying PM zones from file arrays");

@@ -177,8 +177,10 @@ void concentration_arrays(Archive& ar, int S, int T) {
     ensure(ar, vd::bdlinktype, vd::nunk, "bdlinktype(nunk)");
     if (vd::dual_porosity) {
         const char* l = "dual-porosity transport arrays";
-        ensure(ar, vd::cimold, static_cast<std::int64_t>(vd::nn) * T, l);
-        ensure(ar, vd::cimnew, static_cast<std::int64_t>(vd::nn) * T, l);
+        // Laid out like cnew (species blocks of nunk values), so the other domains' unknowns have
+        // their places too.
+        ensure(ar, vd::cimold, nt, l);
+        ensure(ar, vd::cimnew, nt, l);
         for (auto* a : {&vd::vaim, &vd::vbim, &vd::vcim, &vd::vfim}) ensure(ar, *a, vd::nn, l);
     }
 }

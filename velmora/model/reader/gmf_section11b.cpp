@@ -154,6 +154,34 @@ void write_old_concentrations(int unit) {
     std::swap(vd::cimold, vd::cimnew);
 }
 
+// The records of the concentration file follow from switches of the general model file; a
+// combination whose records have no array to read them into is refused with the switch named.
+void check_concentration_layout(const std::string& name) {
+    const std::int64_t T = vd::nsptot, nunk = vd::nunk, nn = vd::nn;
+    const std::string gen = modelarchive::model_file_name("o.gen");
+    if (vd::dual_porosity || vd::isotope_fractionation) {
+        if (vd::cimold.size() < nunk * T) {
+            const std::string sw = vd::dual_porosity ? "dual_porosity = T" : "isotope_fractionation = T";
+            input_error("Input error reading file " + gen + ": " + sw + " (section 2) asks for an immobile-zone " +
+                        "record in the initial concentration file " + name + ", but " +
+                        (vd::dual_porosity ? "the immobile-zone concentrations hold " +
+                                                 std::to_string(vd::cimold.size()) + " values, not nunk * nsptot = " +
+                                                 std::to_string(nunk * T)
+                                           : std::string("dual porosity is off: there are no immobile-zone "
+                                                         "concentrations")));
+        }
+    }
+    for (int s = 1; s <= vd::nsptot && s <= vd::nspeciesmob; ++s) {
+        if (!vd::is_colloid.allocated() || s > vd::is_colloid.ubound() || !vd::is_colloid(s)) continue;
+        const bool pm = vd::csolid_old.size() >= nn * s;
+        const bool dual = !vd::dual_continuum || vd::csolid_dual_old.size() >= nn * s;
+        if (!pm || !dual)
+            input_error("Input error reading file " + gen + ": species " + std::to_string(s) +
+                        " is a colloid, asking for a solid-phase record in the initial concentration file " +
+                        name + ", but colloid_transport = F: there are no solid-phase concentrations");
+    }
+}
+
 void load_concentrations(Archive& ar, const std::string& name) {
     int unit = 0;
     newfileunitmod::getunit(unit);
@@ -166,6 +194,7 @@ void load_concentrations(Archive& ar, const std::string& name) {
         // All species but the last; the age species last keeps 0.
         c.rec(modelarchive::section(vd::cold, 1, static_cast<std::int64_t>(T - 1) * vd::nunk));
     } else if (ar.reading()) {
+        check_concentration_layout(name);
         readconcfromfile(unit);
     } else {
         write_old_concentrations(unit);

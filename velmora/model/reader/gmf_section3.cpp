@@ -28,6 +28,7 @@ void overland_mesh(Archive& ar) {
         // model state keeps it as nnolf_shared.
         if (c.writing() && vd::olf_scheme != 1) vd::nnolf = vd::nnolf_shared;
         c.rec(vd::nnolf);
+        modelarchive::check_count(c, vd::nnolf, 0, 4, "Overland node count");
         c.rec(vd::olf_scheme);
         ensure(c, vd::link_olf2pm, vd::nnolf, "Overland flow nodes");
         ensure(c, vd::link_pm2olf, vd::nn, "Overland flow nodes");
@@ -64,7 +65,10 @@ void overland_mesh(Archive& ar) {
     SideFile f(ar.direction(), model_file_name("o.elements_olf"));
     Archive& e = f.ar();
     e.rec(vd::olfnln);
+    modelarchive::check_item(e, vd::olfnln, 3, 4, "Nodes per overland element");
     e.rec(vd::nolfe);
+    // The incidences, an element id and the 3-D element below follow for every element.
+    modelarchive::check_count(e, vd::nolfe, 0, 4 * (vd::olfnln + 2), "Overland element count");
     const char* l = "Overland element arrays";
     ensure(e, vd::inolf, std::max(vd::olfnln, 0), std::max(vd::nolfe, 0), l);
     ensure(e, vd::iolf_id_elem, vd::nolfe, l);
@@ -240,6 +244,7 @@ void channels(Archive& ar) {
         Archive& c = f.ar();
         if (c.writing() && vd::chancplscheme != 1) vd::channn = vd::channnshared;
         c.rec(vd::channn);
+        modelarchive::check_count(c, vd::channn, 0, 4, "Channel node count");
         c.rec(vd::chancplscheme);
         ensure(c, vd::chanpmlink, vd::channn, "Channel flow nodes");
         ensure(c, vd::pmchanlink, vd::nn, "Channel flow nodes");
@@ -259,7 +264,9 @@ void channels(Archive& ar) {
         SideFile f(ar.direction(), model_file_name("o.elements_chan"));
         Archive& e = f.ar();
         e.rec(vd::channln);
+        modelarchive::check_item(e, vd::channln, 2, 2, "Nodes per channel element");
         e.rec(vd::channe);
+        modelarchive::check_count(e, vd::channe, 0, 4 * (vd::channln + 1), "Channel element count");
         ensure(e, vd::chanin, std::max(vd::channln, 0), std::max(vd::channe, 0), "Channel element arrays");
         ensure(e, vd::chanvlong, vd::channe, "Channel element arrays");
         ensure(e, vd::chanzonenum, vd::channe, "Channel element arrays");

@@ -60,6 +60,7 @@ void line_domain(Archive& ar, const LineDomain& d) {
         Archive& c = f.ar();
         if (c.writing() && d.cplscheme != 1) d.nn = d.nnshared;
         c.rec(d.nn);
+        modelarchive::check_count(c, d.nn, 0, 4, std::string("Node count of domain ") + d.name);
         c.rec(d.cplscheme);
         ensure(c, d.pmlink_of_node, d.nn, d.node_label);
         ensure(c, d.pm2link, vd::nn, d.node_label);
@@ -80,6 +81,7 @@ void line_domain(Archive& ar, const LineDomain& d) {
         Archive& e = f.ar();
         e.rec(d.nln);
         e.rec(d.ne);
+        modelarchive::check_count(e, d.ne, 0, 12, std::string("Element count of domain ") + d.name);
         // A line element always has two nodes, whatever record 1 says.
         ensure(e, d.in, 2, std::max(d.ne, 0), d.element_label);
         ensure(e, d.zonenum, d.ne, d.element_label);
@@ -88,6 +90,8 @@ void line_domain(Archive& ar, const LineDomain& d) {
         e.rec(d.zonenum);
     }
     ar.rec(d.nzones);
+    // Every zone takes at least eight records of one 4-byte item (12 bytes with their lengths).
+    modelarchive::check_count(ar, d.nzones, 0, 8 * 12, std::string("Zone count of domain ") + d.name);
     const int nz = std::max(d.nzones, 0);
     for (auto* a :
          {&d.screenradius, &d.frictn, &d.hwcoeff, &d.casingradius, &d.cpllngth, &d.cplcond, &d.minhead})
@@ -201,6 +205,7 @@ void fracture_mesh(Archive& ar) {
         Archive& c = f.ar();
         if (c.writing() && vd::frac_scheme != 1) vd::nnfrac = vd::nnfrac_shared;
         c.rec(vd::nnfrac);
+        modelarchive::check_count(c, vd::nnfrac, 0, 4, "Fracture node count");
         c.rec(vd::frac_scheme);
         ensure(c, vd::link_frac2pm, vd::nnfrac, "fracture dual fractures arrays ");
         ensure(c, vd::link_pm2frac, vd::nn, "fracture dual fractures arrays ");
@@ -211,7 +216,10 @@ void fracture_mesh(Archive& ar) {
         SideFile f(ar.direction(), model_file_name("o.elements_frac"));
         Archive& e = f.ar();
         e.rec(vd::fracnln);
+        modelarchive::check_item(e, vd::fracnln, 3, 4, "Nodes per fracture element");
         e.rec(vd::nfe);
+        // Incidences, an id, two 3-D elements and an aperture of 8 bytes follow for every element.
+        modelarchive::check_count(e, vd::nfe, 0, 4 * (vd::fracnln + 3) + 8, "Fracture element count");
         const char* l = "fracture nfe arrays ";
         const int nfe = std::max(vd::nfe, 0);
         ensure(e, vd::inf, std::max(vd::fracnln, 0), nfe, l);

@@ -187,6 +187,20 @@ std::string model_file_name(std::string_view stem);
 // index and the record it came from.
 void check_range(std::int64_t value, std::int64_t lo, std::int64_t hi, std::string_view what,
                  std::string_view file);
+// Reading only: stops the run with "Input error reading file <name>: <what> = <count> ..." unless
+// the count just read is at least lo and count items of item_bytes bytes each still fit in the rest
+// of the file (or of the record r, when given). Called where a count is read, before it sizes an
+// array, so that a damaged count ends the run before allocating for data that are not there.
+void check_count(const Archive& ar, std::int64_t count, std::int64_t lo, std::int64_t item_bytes,
+                 std::string_view what, const rt::RecordReader* r = nullptr);
+// The same for any unit of unformatted records.
+void check_count(int unit, std::int64_t count, std::int64_t lo, std::int64_t item_bytes, std::string_view what,
+                 const rt::RecordReader* r = nullptr);
+
+// Reading only: stops the run with "Input error reading file <name>: <what> = <value> (record n)
+// is outside lo..hi" for an item just read (a width, an index, nodes per element).
+void check_item(const Archive& ar, std::int64_t value, std::int64_t lo, std::int64_t hi, std::string_view what);
+
 // Stops the run with an input error when a count exceeds the capacity its array was given.
 void check_capacity(std::int64_t count, std::int64_t capacity, std::string_view what, std::string_view file);
 // check_range over every element of a.

@@ -62,11 +62,43 @@ void readarraymaxsizes() {
 
 // ---- porous-medium mesh ----
 
+namespace {
+
+// Blocks have 8 nodes, triangular prisms 6 and a tetrahedral mesh 4.
+void check_nodes_per_element(const std::string& file) {
+    const bool ok = vd::tetramesh ? vd::nln == 4 : (vd::nln == 6 || vd::nln == 8);
+    if (!ok)
+        input_error("Input error reading file " + file + ": nodes per element = " + std::to_string(vd::nln) +
+                    (vd::tetramesh ? " (record 1), but a tetrahedral mesh has 4"
+                                   : " (record 1), but elements have 8 (blocks) or 6 (prisms)"));
+}
+
+// The node file's surface element count and node sheets against the element file: point location
+// walks ne2d elements per layer through nz - 1 layers.
+void check_layers(const std::string& file) {
+    auto fail = [&](const std::string& item, std::int64_t v, const std::string& why) {
+        input_error("Input error reading file " + file + ": " + item + " = " + std::to_string(v) + " " + why);
+    };
+    if (vd::ne2d < 0 || vd::ne2d > vd::ne)
+        fail("surface element count", vd::ne2d,
+             "(record 4) is outside 0.." + std::to_string(vd::ne) + ", the element count of the element file");
+    if (vd::nz < 0 || vd::nz > vd::nn)
+        fail("node sheet count nz", vd::nz, "(record 3) is outside 0.." + std::to_string(vd::nn));
+    if (vd::nz > 1 && static_cast<std::int64_t>(vd::nz - 1) * vd::ne2d > vd::ne)
+        fail("surface element count", vd::ne2d,
+             "(record 4) in " + std::to_string(vd::nz - 1) + " element layers is more than the " +
+                 std::to_string(vd::ne) + " elements of the element file");
+}
+
+}  // namespace
+
 void pmmeshfiles(Direction dir) {
     {
         SideFile f(dir, model_file_name("o.coordinates_pm"));
         Archive& ar = f.ar();
         ar.rec(vd::nn);
+        // Three coordinates of 8 bytes per node follow.
+        modelarchive::check_count(ar, vd::nn, 1, 24, "Node count");
         ensure(ar, vd::x, vd::nn, "Nodal mesh arrays");
         ensure(ar, vd::y, vd::nn, "Nodal mesh arrays");
         ensure(ar, vd::z, vd::nn, "Nodal mesh arrays");
@@ -89,9 +121,12 @@ void pmmeshfiles(Direction dir) {
     SideFile f(dir, model_file_name("o.elements_pm"));
     Archive& ar = f.ar();
     ar.rec(vd::nln);
+    if (ar.reading()) check_nodes_per_element(f.name());
     if (vd::tetramesh) {
         if (ar.writing()) vd::netet = vd::ne;
         ar.rec(vd::netet);
+        // The incidences and a zone number follow for every element.
+        modelarchive::check_count(ar, vd::netet, 1, 4 * (vd::nln + 1), "Element count");
         if (ar.writing() && !(vd::intet.allocated() && vd::intet.size(2) == vd::netet)) vd::intet = vd::in;
         ensure(ar, vd::intet, vd::nln, vd::netet, "Elemental mesh arrays");
         ensure(ar, vd::iprop, vd::netet, "Elemental mesh arrays");
@@ -103,15 +138,15 @@ void pmmeshfiles(Direction dir) {
         }
     } else {
         ar.rec(vd::ne);
+        modelarchive::check_count(ar, vd::ne, 1, 4 * (vd::nln + 1), "Element count");
         ensure(ar, vd::in, vd::nln, vd::ne, "Elemental mesh arrays");
         ensure(ar, vd::iprop, vd::ne, "Elemental mesh arrays");
         ar.rec(vd::in);
         ar.rec(vd::iprop);
     }
     if (ar.reading()) {
-        modelarchive::check_range(vd::nn, 0, std::numeric_limits<int>::max(), "Node count (record 1)",
-                                  model_file_name("o.coordinates_pm"));
         modelarchive::check_values(vd::in, 1, vd::nn, "Element node number (record 3)", f.name());
+        check_layers(model_file_name("o.coordinates_pm"));
     }
 }
 

@@ -16,6 +16,8 @@
 
 #include "rt/text.h"
 #include "rt/units.h"
+#include "fuzz/container.h"
+#include "support/bcwriter.h"
 #include "support/childprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
@@ -547,6 +549,137 @@ TEST_P(RoundTrip, ReadingAndWritingAgainGivesTheSameFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Models, RoundTrip, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// Isotope fractionation asks for an immobile-zone record in the initial concentration file; without
+// dual porosity there are no immobile-zone concentrations to read it into: an input error naming
+// the switch, not a failed internal check.
+TEST(InitialConcentrations, ImmobileZoneRecordWithoutImmobileZoneConcentrationsStops) {
+    testing::TempDir dir;
+    write_model_in_child(model(
+        [] {
+            testing::block_model(3, 3, 3);
+            testing::unsaturated_zones({1, 2});
+            vd::transport = true;
+        },
+        [] {
+            species_two_zones();
+            transport_conditions();
+            vd::isotope_fractionation = true;
+            vd::dual_porosity = false;
+            // The concentrations are read from the initial concentration file's full layout.
+            vd::travel_time = false;
+            vd::mean_age = false;
+            // The writer writes the record from these.
+            vd::cimnew.allocate(static_cast<std::int64_t>(vd::nunk) * vd::nsptot);
+            vd::cimold.allocate(static_cast<std::int64_t>(vd::nunk) * vd::nsptot);
+        }));
+    ChildResult r = run_in_child([] { read_model("a"); });
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Input error reading file ao.gen: isotope_fractionation = T (section 2) asks for an "
+                         "immobile-zone record in the initial concentration file ao.ci, but dual porosity is off"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Internal error"), std::string::npos) << r.err;
+}
+
+// A saturated block with conditions of several value sources on node, face and segment sets,
+// with a time-value file, a mapping file, stage-discharge pairs and an on/off table.
+void block_with_conditions() {
+    testing::block_model(3, 3, 3);
+    testing::write_model();
+    testing::writenodeset("a", "top", {19, 20, 21});
+    testing::writefaceset("a", "roof", {{5, 6}, {6, 6}});
+    testing::writesegset("a", "line", {{1, 1}});
+    testing::writemappingfile("map.dat", 3, {{{1, 3}, {0.25, 0.75}}, {{2}, {1.0}}, {{}, {}}});
+    testing::writevaluelines("tv.dat", {{0.0, 1.5}, {100.0, 2.5}});
+    auto cond = [](const char* name, int type, const char* set) {
+        testing::BcCondition c;
+        c.name = name;
+        c.type = type;
+        c.setname = set;
+        c.times = {0.0, 10.0};
+        c.values = {1.0, 2.0};
+        return c;
+    };
+    testing::BcCondition head = cond("head", 1, "top");
+    testing::BcCondition river = cond("river", 14, "top");
+    river.values2 = {4.0, 5.0};
+    river.pq = {{0.5, 1.5}, {1.0, 3.0}};
+    river.stagedischargetype = 2;
+    river.onoff.push(1.0, 5.0);
+    testing::BcCondition flux = cond("flux", 10, "roof");
+    flux.source = 9;
+    flux.npanel = 3;
+    flux.times.clear();
+    flux.values.clear();
+    flux.tvfile = "tv.dat";
+    testing::BcCondition mapped = cond("mapped", 1, "top");
+    mapped.source = 7;
+    mapped.mapping = "map.dat";
+    testing::BcCondition line = cond("line", 36, "line");
+    line.values2 = {6.0, 7.0};
+    testing::BcFile f;
+    f.conditions = {head, river, flux, mapped, line};
+    testing::writebcfileforprefix("a", f);
+}
+
+// Not a check: with TNW_FUZZ_SEED_DIR set, writes the seed corpus of the fuzz targets that read
+// model files, from the models of the round trips above (fuzz/README-like layout under the
+// folder: model/<case>, bc/<case>, arraysizes/<case> and base/bc.model).
+TEST(FuzzSeeds, WrittenWhenAsked) {
+    const char* out = std::getenv("TNW_FUZZ_SEED_DIR");
+    if (!out || !*out) GTEST_SKIP() << "TNW_FUZZ_SEED_DIR is not set";
+    const fs::path root(out);
+    for (const char* d : {"model", "bc", "arraysizes", "base"}) fs::create_directories(root / d);
+    auto files_of = [](const fs::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.is_regular_file()) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        fuzzcontainer::Files files;
+        for (const auto& n : names) files.emplace_back(n, slurp(dir / n));
+        return files;
+    };
+    auto save = [](const fs::path& p, const std::string& bytes) {
+        std::ofstream f(p, std::ios::binary | std::ios::trunc);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    std::vector<std::pair<std::string, std::function<void()>>> kinds;
+    const char* chosen[] = {"saturated_block",
+                            "prism_mesh_without_title",
+                            "unsaturated_each_type",
+                            "transport_species_sorption_and_every_condition_type",
+                            "overland_dual_nodes_transient_transport",
+                            "channels_common_nodes_with_overland",
+                            "wells_and_tiles",
+                            "fractures_unsaturated",
+                            "dual_continuum",
+                            "cutoff_walls",
+                            "evapotranspiration_every_root_growth_case",
+                            "particles_from_every_start_kind"};
+    for (const char* name : chosen)
+        for (const Case& c : cases)
+            if (std::string(c.name) == name) kinds.emplace_back(name, c.build);
+    kinds.emplace_back("boundary_conditions", block_with_conditions);
+    for (const auto& [name, build] : kinds) {
+        testing::TempDir dir;
+        write_model_in_child(build);
+        fuzzcontainer::Files files = files_of(dir.path());
+        save(root / "model" / name, fuzzcontainer::pack(files));
+        for (const auto& [n, content] : files)
+            if (n == "ao.siz") save(root / "arraysizes" / name, content);
+        if (name == "boundary_conditions") {
+            save(root / "base" / "bc.model", fuzzcontainer::pack(files));
+            fuzzcontainer::Files bc;
+            for (const auto& f : files)
+                if (f.first.find("o.boundary_conditions") != std::string::npos || f.first.find("_set.") != std::string::npos ||
+                    f.first == "map.dat" || f.first == "tv.dat")
+                    bc.push_back(f);
+            save(root / "bc" / name, fuzzcontainer::pack(bc));
+        }
+    }
+}
 
 TEST(UnknownNumbering, EveryDomainWithUnknownsOfItsOwn) {
     testing::TempDir dir;

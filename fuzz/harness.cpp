@@ -1,0 +1,112 @@
+#include "fuzz/harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include <unistd.h>
+
+#include "rt/records.h"
+#include "rt/stop.h"
+#include "rt/units.h"
+#include "tnwcommon/error/error.h"
+#include "tnwcommon/error/errorfileunitmod.h"
+#include "tnwcommon/error/warningmessagemod.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
+
+namespace tnw::fuzz {
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path g_folder;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+void enter_scratch_folder(const char* target) {
+    std::string tmpl = (fs::temp_directory_path() / (std::string("tnw-") + target + "-XXXXXX")).string();
+    if (!::mkdtemp(tmpl.data())) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    g_folder = tmpl;
+    fs::current_path(g_folder);
+    // Removed at the end of the process, whatever input ended it.
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(g_folder, ec);
+    });
+}
+
+void clear_scratch_folder() {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(g_folder, ec)) fs::remove_all(e.path(), ec);
+}
+
+void write_files(const fuzzcontainer::Files& files) {
+    for (const auto& [name, content] : files) {
+        std::ofstream f(g_folder / name, std::ios::binary | std::ios::trunc);
+        f.write(content.data(), static_cast<std::streamsize>(content.size()));
+    }
+}
+
+int run_reader(const std::function<void()>& step) {
+    int status = -1;
+    try {
+        step();
+    } catch (const rt::Stopped& s) {
+        status = s.status;
+    }
+    // In fuzz builds a stop leaves the units of the pool to the target: every unit still in use is
+    // given back and closed (looking only at those in use keeps this cheap), and the two fixed
+    // units of the targets are closed.
+    for (int u = newfileunitmod::minunit; u <= newfileunitmod::maxunit; ++u)
+        if (newfileunitmod::fileunitused(u)) newfileunitmod::freeunit(u);
+    for (int u : {fixed_unit, fixed_input_unit}) rt::close(u);
+    errorfileunitmod::errorreported = false;
+    errorfileunitmod::ierrlogunit = 0;
+    warningmessagemod::sz = 0;
+    install_io_error_handler();
+    rt::set_record_trace(nullptr);
+    return status;
+}
+
+void check_inputs_unchanged(const fuzzcontainer::Files& files) {
+    std::set<std::string> names;
+    for (const auto& [name, content] : files) {
+        names.insert(name);
+        const fs::path p = g_folder / name;
+        if (!fs::exists(p) || slurp(p) != content) {
+            std::fprintf(stderr, "fuzz: the reader changed or removed its input file %s\n", name.c_str());
+            std::abort();
+        }
+    }
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(g_folder, ec)) {
+        const std::string n = e.path().filename().string();
+        // Outputs that reading opens: the density driver's step log and the output catalogue.
+        const bool output = n == "ao.dt" || n == "ao.tnw_output_files.txt";
+        if (!names.count(n) && !output && e.is_regular_file() && fs::file_size(e.path()) == 0) {
+            std::fprintf(stderr, "fuzz: the reader created the empty file %s\n", n.c_str());
+            std::abort();
+        }
+    }
+}
+
+fuzzcontainer::Files load_container(const std::string& path) {
+    const std::string s = slurp(path);
+    if (s.empty()) {
+        std::fprintf(stderr, "fuzz: cannot read the base model %s\n", path.c_str());
+        std::abort();
+    }
+    return fuzzcontainer::unpack(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+}
+
+}  // namespace tnw::fuzz

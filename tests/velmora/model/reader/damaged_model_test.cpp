@@ -1,0 +1,147 @@
+// Damaged model files end the run with an input error that names the file, the item and its value,
+// before a damaged count sizes anything: counts against the data that follow, the mesh files
+// against each other, node numbers and widths against their ranges.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/childprocess.h"
+#include "support/modelwriter.h"
+#include "support/tempdir.h"
+#include "velmora/model/reader/read_velmora_files.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+namespace vd = vr_data;
+using testing::ChildResult;
+using testing::run_in_child;
+
+void set_int(std::string& record, std::size_t item, std::int32_t v) {
+    ASSERT_GE(record.size(), 4 * (item + 1));
+    std::memcpy(record.data() + 4 * item, &v, 4);
+}
+
+struct Damage {
+    const char* what;
+    std::function<void()> build;
+    const char* file;
+    std::size_t record;  // 0-based record of the file
+    std::size_t item;    // 0-based 4-byte item of the record
+    std::int32_t value;
+    const char* message;
+};
+
+class DamagedModel : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedModel, StopsWithAnInputErrorNamingFileItemAndValue) {
+    const Damage& d = GetParam();
+    testing::TempDir dir;
+    ChildResult w = run_in_child([&d] {
+        vd::prefix = "a";
+        d.build();
+    });
+    ASSERT_TRUE(w.exited && w.status == 0) << w.err;
+    std::vector<std::string> recs = testing::read_records(d.file);
+    ASSERT_LT(d.record, recs.size());
+    set_int(recs[d.record], d.item, d.value);
+    testing::write_records(d.file, recs);
+
+    ChildResult r = run_in_child([] {
+        vd::prefix = "a";
+        read_velmora_files();
+    });
+    ASSERT_TRUE(r.exited) << "killed by signal " << r.status << "\n" << r.err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("*** INPUT ERROR, HALTING EXECUTION ***"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(d.message), std::string::npos) << r.err;
+}
+
+void block() {
+    testing::block_model(3, 3, 3);
+    testing::write_model();
+}
+
+void dual() {
+    testing::block_model(3, 3, 3);
+    testing::add_dual_continuum();
+    testing::write_model();
+}
+
+void overland() {
+    testing::block_model(3, 3, 3);
+    testing::add_overland(1);
+    testing::write_model();
+}
+
+const Damage damages[] = {
+    {"element_count_minus_one", block, "ao.elements_pm", 1, 0, -1,
+     "Input error reading file ao.elements_pm: Element count = -1 (record 2) is below 1"},
+    {"surface_elements_above_element_count", block, "ao.coordinates_pm", 3, 0, 9,
+     "Input error reading file ao.coordinates_pm: surface element count = 9 (record 4) is outside 0..8, "
+     "the element count of the element file"},
+    {"surface_elements_beyond_the_layers", block, "ao.coordinates_pm", 3, 0, 5,
+     "surface element count = 5 (record 4) in 2 element layers is more than the 8 elements"},
+    {"dual_element_node_out_of_range", dual, "ao.elements_dual", 2, 0, 28,
+     "Element node number (record 3) is 28, outside 1..27, in file ao.elements_dual"},
+    {"nodes_per_element_zero", block, "ao.elements_pm", 0, 0, 0,
+     "Input error reading file ao.elements_pm: nodes per element = 0 (record 1), but elements have 8 "
+     "(blocks) or 6 (prisms)"},
+    {"node_count_of_1e8_in_a_small_file", block, "ao.coordinates_pm", 0, 0, 100000000,
+     "Input error reading file ao.coordinates_pm: Node count = 100000000 (record 1) needs 2400000000 bytes "
+     "but "},
+    {"overland_element_count_without_elements", overland, "ao.elements_olf", 1, 0, 50000000,
+     "Input error reading file ao.elements_olf: Overland element count = 50000000 (record 2) needs"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sites, DamagedModel, ::testing::ValuesIn(damages),
+                         [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.what); });
+
+// The output counter width of section 1 cuts the ten-digit form of a counter: a width outside
+// 1..10 is an input error, not an exception of the text helpers.
+TEST(DamagedGeneralModelFile, OutputTimeIndexWidthOutsideItsRange) {
+    testing::TempDir dir;
+    ChildResult w = run_in_child([] {
+        vd::prefix = "a";
+        testing::block_model(3, 3, 3);
+        testing::finish_model();
+        // Marks for finding the records around the width: its two neighbours before it.
+        vd::mass_balance_format = 12345;
+        vd::time_format = 23456;
+        testing::write_model_files();
+    });
+    ASSERT_TRUE(w.exited && w.status == 0) << w.err;
+    const std::vector<std::string> recs = testing::read_records("ao.gen");
+    std::size_t at = 0;
+    for (std::size_t k = 0; k + 2 < recs.size() && at == 0; ++k) {
+        std::int32_t a = 0, b = 0;
+        if (recs[k].size() != 4 || recs[k + 1].size() != 4) continue;
+        std::memcpy(&a, recs[k].data(), 4);
+        std::memcpy(&b, recs[k + 1].data(), 4);
+        if (a == 12345 && b == 23456) at = k + 2;
+    }
+    ASSERT_NE(at, 0u);
+    for (int width : {0, 11, -3}) {
+        std::vector<std::string> damaged = recs;
+        set_int(damaged[at], 0, width);
+        testing::write_records("ao.gen", damaged);
+        ChildResult r = run_in_child([] {
+            vd::prefix = "a";
+            read_velmora_files();
+        });
+        ASSERT_TRUE(r.exited) << r.err;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("Input error reading file ao.gen: Output time index width = " + std::to_string(width) +
+                             " (record " + std::to_string(at + 1) + ") is outside 1..10"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace tnw
