@@ -12,7 +12,7 @@
 #include "velmora/control/timestep_control.h"
 #include "velmora/control/vr_mod.h"
 #include "velmora/setup/hydrostatic_heads.h"
-#include "velmora/setup/initialize_arrays_stubs.h"
+#include "velmora/setup/initialize_arrays.h"
 #include "velmora/model/reader/read_velmora_files.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/mass_balance_stubs.h"

@@ -1,6 +1,7 @@
-// A saturated block model run by the tnw binary up to where set-up is built: the run gets through
-// the model files, opens the listing file and stops, with status 1, at the first set-up step that
-// this build does not have yet. A model without its general model file stops while reading it.
+// A saturated block model run by the tnw binary through set-up: the run reads the model files,
+// opens the listing file, derives the initial arrays, prepares the time loop and stops, with
+// status 1, at the first step after set-up that this build does not have yet. A model without its
+// general model file stops while reading it.
 //
 // Run: ctest -R ReadModel (from the build folder). The model is written by the test model writer
 // into a temporary folder with "batch.pfx" naming it; the binary runs there with no input.
@@ -30,21 +31,28 @@ using testing::ChildResult;
 using testing::TempDir;
 
 // The model writer sets many run switches on so that its files tell them apart; a plain run keeps
-// the listing file and the usual mesh and has no run-time debugging.
+// the listing file and the usual mesh, has no run-time debugging, preconditions by level of fill in
+// natural order and starts from the heads as written.
 void plain_run_switches() {
     vd::lst_off = false;
     vd::tetra = false;
     vd::runtime_debug = false;
     vd::sound_on = false;
+    vd::drtype = 0;
+    vd::redblk = 0;
+    vd::symm = 0;
+    vd::initial_psi_from_head = false;
 }
 
-// Writes a 3 x 3 x 3 saturated block model with prefix "a", its ".zelk" file and "batch.pfx".
-void write_block_model(const TempDir& dir) {
-    ChildResult w = testing::run_in_child([] {
+// Writes a 3 x 3 x 3 saturated block model with prefix "a", its ".zelk" file and "batch.pfx";
+// transient flow instead of a steady state when asked.
+void write_block_model(const TempDir& dir, bool transient = false) {
+    ChildResult w = testing::run_in_child([transient] {
         vd::prefix = "a";
         testing::block_model(3, 3, 3);
         testing::finish_model();
         plain_run_switches();
+        if (transient) vd::steady_state = false;
         testing::write_model_files();
     });
     ASSERT_TRUE(w.exited && w.status == 0) << w.err;
@@ -64,7 +72,7 @@ ChildResult run_tnw() {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-TEST(ReadModel, SaturatedBlockStopsAtTheFirstMissingSetUpStep) {
+TEST(ReadModel, SaturatedBlockGetsThroughSetUpAndStopsAfterIt) {
     TempDir dir;
     write_block_model(dir);
 
@@ -77,18 +85,42 @@ TEST(ReadModel, SaturatedBlockStopsAtTheFirstMissingSetUpStep) {
     EXPECT_TRUE(contains(r.out, "PROBLEM TITLE:")) << r.out;
     EXPECT_FALSE(contains(r.out, "Switching to interactive mode")) << r.out;
     EXPECT_TRUE(contains(r.err, "*** FATAL ERROR, HALTING EXECUTION ***")) << r.err;
-    EXPECT_TRUE(contains(r.err, "initialize_arrays: not available in this build.")) << r.err;
+    EXPECT_TRUE(contains(r.err, "checkoutputvarcontrolfile: not available in this build.")) << r.err;
+    EXPECT_FALSE(contains(r.err, "initialize_arrays")) << r.err;
 
     // The debug listing and the run control file exist; the listing file holds the banner, the
-    // title and the report of the step that stopped the run.
+    // title, the start of the time loop of a steady flow run and the report of the step that
+    // stopped the run, in this order.
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "vr.dbg"));
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "parallelindx.dat"));
     ASSERT_TRUE(fs::is_regular_file(dir.path() / "ao.lst")) << r.out << r.err;
     const std::string lst = dir.read("ao.lst");
     EXPECT_TRUE(contains(lst, "REVISION:")) << lst;
     EXPECT_TRUE(contains(lst, "PROBLEM TITLE:")) << lst;
-    EXPECT_TRUE(contains(lst, "initialize_arrays: not available in this build.")) << lst;
+    const auto title = lst.find("PROBLEM TITLE:");
+    const auto start = lst.find(" Steady-state flow simulation");
+    const auto stop = lst.find("checkoutputvarcontrolfile: not available in this build.");
+    ASSERT_NE(start, std::string::npos) << lst;
+    ASSERT_NE(stop, std::string::npos) << lst;
+    EXPECT_LT(title, start);
+    EXPECT_LT(start, stop);
     EXPECT_FALSE(contains(lst, "NORMAL EXIT")) << lst;
+}
+
+TEST(ReadModel, TransientBlockListsTheStartOfTheTimeLoopAfterSetUp) {
+    TempDir dir;
+    write_block_model(dir, true);
+
+    ChildResult r = run_tnw();
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(contains(r.err, "checkoutputvarcontrolfile: not available in this build.")) << r.err;
+    const std::string lst = dir.read("ao.lst");
+    const auto start = lst.find(" 1. Initial time = ");
+    const auto stop = lst.find("checkoutputvarcontrolfile: not available in this build.");
+    ASSERT_NE(start, std::string::npos) << lst;
+    EXPECT_LT(start, stop) << lst;
+    EXPECT_TRUE(contains(r.out, " 1. Initial time = ")) << r.out;
 }
 
 TEST(ReadModel, MissingGeneralModelFileStopsWhileReadingTheModel) {

@@ -44,6 +44,11 @@ void write_model(const TempDir& dir, const std::function<void()>& adjust = [] {}
         vd::tetra = false;
         vd::runtime_debug = false;
         vd::sound_on = false;
+        // Natural-order level-of-fill preconditioning and the heads as written.
+        vd::drtype = 0;
+        vd::redblk = 0;
+        vd::symm = 0;
+        vd::initial_psi_from_head = false;
         adjust();
         testing::write_model_files();
     });
@@ -75,7 +80,8 @@ TEST(InitializeProgram, HydrostaticHeadsAreListedAfterTheListingFileOpensAndBefo
     EXPECT_EQ(r.status, 1) << r.err;
 
     const std::string note = " ** Initial condition modified for hydrostatic equilibrium";
-    const std::string stop = "initialize_arrays: not available in this build.";
+    // The run gets through the initial arrays and stops at the first step after set-up not built.
+    const std::string stop = "checkoutputvarcontrolfile: not available in this build.";
     const std::string lst = dir.read("ao.lst");
     const auto title = lst.find("PROBLEM TITLE:");
     const auto mod = lst.find(note);
@@ -101,7 +107,7 @@ TEST(InitializeProgram, WithoutHydrostaticHeadsNothingIsModified) {
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(contains(r.out, "hydrostatic")) << r.out;
     EXPECT_FALSE(contains(dir.read("ao.lst"), "hydrostatic"));
-    EXPECT_TRUE(contains(r.err, "initialize_arrays: not available in this build.")) << r.err;
+    EXPECT_TRUE(contains(r.err, "checkoutputvarcontrolfile: not available in this build.")) << r.err;
 }
 
 // The nine records of a data-check-only run, as the screen shows them.
@@ -134,7 +140,7 @@ TEST(InitializeProgram, DataCheckWithoutDensityStopsAfterTheBannerAsAnInputError
     EXPECT_FALSE(fs::exists(dir.path() / "ao.lst"));
 }
 
-TEST(InitializeProgram, DataCheckWithDensityGoesOnToTheFluidPropertyTables) {
+TEST(InitializeProgram, DataCheckWithDensityWritesTheFluidPropertyTablesAndEndsNormally) {
     TempDir dir;
     write_model(dir, [] {
         vd::output_fluid_props = true;
@@ -142,10 +148,14 @@ TEST(InitializeProgram, DataCheckWithDensityGoesOnToTheFluidPropertyTables) {
     });
     ChildResult r = run_driver();
     ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.out, data_check_banner)) << r.out;
+    EXPECT_TRUE(contains(r.out, "Data check only: fluid properties written to file. Simulation not performed..."))
+        << r.out;
     EXPECT_FALSE(contains(r.err, "density-species")) << r.err;
-    EXPECT_TRUE(contains(r.err, "write_fluid_props: not available in this build.")) << r.err;
+    // No fluid-property species: the table file exists and is empty.
+    ASSERT_TRUE(fs::exists(dir.path() / "fluid_properties.txt"));
+    EXPECT_EQ(dir.read("fluid_properties.txt"), "");
     EXPECT_FALSE(fs::exists(dir.path() / "ao.lst"));
 }
 

@@ -24,7 +24,7 @@ inline double init_surf_areaf = 0.0;
 inline double omega = 0.0;
 inline double critical_porosity = 0.0;
 // Material properties stay as given whatever the silica reactions do (model file).
-inline bool constant_material = false;
+inline bool constant_material = true;
 // Silica reactions use a background temperature, and its value (model file).
 inline bool use_background_temperature = false;
 inline double background_temperature = 0.0;

@@ -2,7 +2,6 @@
 #include "velmora/model/vr_data/initstate.h"
 
 namespace tnw::vr_data {
-rt::Array2<int> jloop;
 rt::Array2<int> iconxy;
 rt::Array2<int> iconxz;
 rt::Array2<int> iconyz;
@@ -34,11 +33,4 @@ rt::Array2<double> transbcflux;
 rt::Array<bdlinkrecord> bdlink;
 rt::Array<double> bc_m_cfbdlink_in;
 rt::Array<double> bc_m_cfbdlink_out;
-rt::Array2<double> inflcoefftotvals;
-rt::Array2<double> inflcoeffxxvals;
-rt::Array2<double> inflcoeffyyvals;
-rt::Array2<double> inflcoeffzzvals;
-rt::Array2<double> inflcoeffxyvals;
-rt::Array2<double> inflcoeffyzvals;
-rt::Array2<double> inflcoeffzxvals;
 }  // namespace tnw::vr_data

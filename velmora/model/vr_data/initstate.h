@@ -1,5 +1,5 @@
 // Arrays and switches of the initial state built once before the first step: the activity summary,
-// the element coupling tables, the working arrays of the line and surface domains, the output
+// the edge tables of the block element, the working arrays of the line and surface domains, the output
 // counters, the zone heat capacities, the link records of the outlet conditions and the arrays the
 // assemblies and balances fill later.
 #pragma once
@@ -13,11 +13,7 @@ namespace tnw::vr_data {
 // No unknown 1..nunk is inactive (initialize_arrays; assemblies, balances).
 inline bool all_activenodes = true;
 
-// ---- element coupling tables (initialize_arrays; element assemblies) ----
-// jloop(i, k): the k-th local node that local node i of a 3-D element couples with (8, 8).
-extern rt::Array2<int> jloop;
-// Number of entries used per row of jloop.
-inline int nlnj = 0;
+// ---- edge tables of the block element (initialize_arrays; transport assembly) ----
 // Partner nodes of each local node of the block element for the xy, xz and yz cross terms (8, 3).
 extern rt::Array2<int> iconxy;
 extern rt::Array2<int> iconxz;
@@ -156,14 +152,5 @@ extern rt::Array<bdlinkrecord> bdlink;
 // Solute mass passed in and out through the links, per condition (nbc; transport balance).
 extern rt::Array<double> bc_m_cfbdlink_in;
 extern rt::Array<double> bc_m_cfbdlink_out;
-
-// ---- influence coefficients written to file (ne, node pairs; 3-D assembly) ----
-extern rt::Array2<double> inflcoefftotvals;
-extern rt::Array2<double> inflcoeffxxvals;
-extern rt::Array2<double> inflcoeffyyvals;
-extern rt::Array2<double> inflcoeffzzvals;
-extern rt::Array2<double> inflcoeffxyvals;
-extern rt::Array2<double> inflcoeffyzvals;
-extern rt::Array2<double> inflcoeffzxvals;
 
 }  // namespace tnw::vr_data
