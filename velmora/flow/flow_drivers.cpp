@@ -9,7 +9,6 @@ void driver_steady_flow() { fatalerror("driver_steady_flow: not available in thi
 void driver_transient_flow() { fatalerror("driver_transient_flow: not available in this build."); }
 void update_defined_flow() { fatalerror("update_defined_flow: not available in this build."); }
 void driverdefinedtransientflow() { fatalerror("driverdefinedtransientflow: not available in this build."); }
-void compute_ice_sat(double) { fatalerror("compute_ice_sat: not available in this build."); }
 int unknowntodomainid(int) { fatalerror("unknowntodomainid: not available in this build."); }
 
 void updatefluxnodaloutletresvol() {

@@ -19,6 +19,7 @@ void selfcouplerclientinit() {
 namespace selfcouplerdownstreammod {
 void selfcouplerdsreceive() { fatalerror("selfcouplerdsreceive: not available in this build."); }
 void selfcouplerdsdestroy() { fatalerror("selfcouplerdsdestroy: not available in this build."); }
+void selfcouplerdswrite() { fatalerror("selfcouplerdswrite: not available in this build."); }
 }  // namespace selfcouplerdownstreammod
 
 namespace selfcouplerupstreammod {

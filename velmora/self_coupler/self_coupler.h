@@ -12,6 +12,9 @@ namespace selfcouplerdownstreammod {
 // Takes in the upstream values the coming step needs; closes the client at the end of the run.
 void selfcouplerdsreceive();
 void selfcouplerdsdestroy();
+// Writes the interpolated upstream values around the current time into the coupled nodal-flux
+// conditions; the flow assembly calls it right after the boundary conditions when the run is a client.
+void selfcouplerdswrite();
 }  // namespace selfcouplerdownstreammod
 
 namespace selfcouplerupstreammod {

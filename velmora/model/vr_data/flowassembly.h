@@ -1,16 +1,11 @@
-// Flow system assembly: the switches the assembly driver and its passes read and set, the element
-// coupling table, the stress interval loaded, and the balance arrays and totals the passes fill in
-// balance mode.
+// Flow system assembly: the switches the assembly driver and its passes read and set, the stress
+// interval loaded, and the balance totals the passes sum in balance mode.
 #pragma once
-
-#include "rt/array.h"
 
 namespace tnw::vr_data {
 
 // True during the first nonlinear iteration of a flow step (flow solutions).
 inline bool first_nliter = true;
-// Domain code of the 2-D pass under way: 2 fractures, 4 overland (set_matrix_flow, balances).
-inline int processing_2d = 2;
 // Domain code of the 1-D pass under way: 5 channels, 6 wells, 7 tiles (set_matrix_flow, balances).
 inline int processing_1d = 6;
 // Index of the stress interval whose rates stressrateval holds; 0 none yet (stress_rate).
@@ -19,26 +14,6 @@ inline int current_esv = 0;
 inline bool do_flux_volume_calc = false;
 // The passes accumulate the positive-inflow count n_flow_pos (nodal flow error check).
 inline bool do_n_flow_check = false;
-
-// Per-unknown balance arrays of the 1-D domains (1-D pass in balance mode): nodal length, leakage
-// to the porous medium and fluid mass of wells, tiles and channels, and the channel exchange fluxes
-// with the porous medium and the overland domain.
-extern rt::Array<double> wellnodelength;
-extern rt::Array<double> wellnodeleakage;
-extern rt::Array<double> wellfluidmass;
-extern rt::Array<double> tilenodelength;
-extern rt::Array<double> tilenodeleakage;
-extern rt::Array<double> tilefluidmass;
-extern rt::Array<double> channodelength;
-extern rt::Array<double> channodeleakage;
-extern rt::Array<double> chanfluidmass;
-extern rt::Array<double> pm2chanexchflux;
-extern rt::Array<double> olf2chanexchflux;
-// Water volume of each 3-D element and of each overland element (passes in balance mode).
-extern rt::Array<double> vwaterpmelem;
-extern rt::Array<double> vwaterolfelem;
-// Overland flow rate into each overland node (2-D pass in balance mode).
-extern rt::Array<double> flowrateolf;
 
 // Storage change totals of one balance pass by domain (passes; flow balances).
 inline double totmacc_pm = 0.0;

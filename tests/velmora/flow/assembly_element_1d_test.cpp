@@ -1,0 +1,130 @@
+#include "velmora/flow/assembly_element_1d.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "line_fixture.h"
+
+namespace {
+
+namespace vd = tnw::vr_data;
+
+using tnw::testing::line_model;
+
+struct Element {
+    int nodes[8], unk[8], pmu[2], olfu[2];
+    double h[8], ho[8], a[8][8], b[8], d[8], pmh[2], gpm[8] = {}, qpm[8] = {}, jpm[8][2] = {}, olfh[2], golf[8] = {},
+        qolf[8] = {}, jolf[8][2] = {}, len = 0, g[8], hh[8];
+};
+
+Element run(bool couple_pm = false) {
+    Element e;
+    tnw::assembly_element_1d(1, e.nodes, e.unk, e.h, e.ho, e.a, e.b, e.d, couple_pm, e.pmu, e.pmh, e.gpm, e.qpm, e.jpm,
+                             false, e.olfu, e.olfh, e.golf, e.qolf, e.jolf, e.len, e.g, e.hh);
+    return e;
+}
+
+// Residuals of the two rows (minus the right-hand side of the Newton form) at the 1-D heads h3, h4.
+void residuals(double h3, double h4, double* r) {
+    vd::hnew(3) = h3;
+    vd::hnew(4) = h4;
+    const Element e = run();
+    r[0] = -e.b[0];
+    r[1] = -e.b[1];
+}
+
+struct JacobianCase {
+    const char* name;
+    int domain;
+    double h3, h4, o3, o4;
+};
+
+// The one-sided Jacobian of each domain against central differences of the residuals, in which the
+// upstream node is chosen again by the perturbed heads. The gradient floor min_elem_eslope is set
+// above the element's gradient so that the friction laws do not depend on it (the Jacobian leaves
+// that dependence out by design).
+TEST(AssemblyElement1d, JacobianMatchesCentralDifferencesOfTheResiduals) {
+    const JacobianCase cases[] = {
+        {"well, laminar, partly full", 6, -0.3, -0.6, -0.4, -0.5},
+        {"tile, Hazen-Williams, upstream node 2", 7, -0.9, 0.4, -0.8, -0.2},
+        {"channel, rectangle below the obstructions", 5, 0.35, 0.25, 0.3, 0.3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        line_model(c.domain);
+        vd::tiletype = {2};
+        vd::min_elem_eslope = 10.0;
+        vd::chanobstructstor = {0.5};
+        vd::hold(3) = c.o3;
+        vd::hold(4) = c.o4;
+        vd::hnew(3) = c.h3;
+        vd::hnew(4) = c.h4;
+        const Element e = run();
+        const double step = 1e-5;
+        double jac[2][2];
+        for (int j = 0; j < 2; ++j) {
+            double rp[2], rm[2];
+            residuals(c.h3 + (j == 0 ? step : 0), c.h4 + (j == 1 ? step : 0), rp);
+            residuals(c.h3 - (j == 0 ? step : 0), c.h4 - (j == 1 ? step : 0), rm);
+            for (int i = 0; i < 2; ++i) jac[i][j] = (rp[i] - rm[i]) / (2 * step);
+        }
+        double big = 0.0;
+        for (auto& row : jac) big = std::max({big, std::abs(row[0]), std::abs(row[1])});
+        ASSERT_GT(big, 0.0);
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j) EXPECT_NEAR(e.a[i][j], jac[i][j], 1e-4 * big) << i << "," << j;
+    }
+}
+
+TEST(AssemblyElement1d, SaturatedRunKeepsTheUpstreamConductanceAndLinearExchange) {
+    line_model(6);
+    vd::saturated = true;
+    vd::hnew = {5.0, 1.0, 3.0, 3.0};  // equal heads: node 1 upstream
+    vd::hold = {5.0, 1.0, 2.0, 4.0};
+    const Element e = run(true);
+    const double c = 0.01 * 1000 * 9.81 / 8e-3 * (3.14159265358979323846 * 0.01) / e.len;
+    EXPECT_NEAR(e.a[0][0], c, 1e-9 * c);
+    EXPECT_DOUBLE_EQ(e.a[0][1], -e.a[0][0]);
+    EXPECT_DOUBLE_EQ(e.a[1][0], -e.a[0][0]);
+    EXPECT_DOUBLE_EQ(e.a[1][1], e.a[0][0]);
+    // Storage: d = X s F and b = d ho.
+    EXPECT_DOUBLE_EQ(e.b[0], e.d[0] * 2.0);
+    EXPECT_DOUBLE_EQ(e.b[1], e.d[1] * 4.0);
+    // Exchange with relative permeability 1: G = K A / b with A half the screen surface.
+    const double g = 1e-3 * (2 * 3.14159265358979323846 * 0.1 * 0.5 * e.len) / 0.05;
+    EXPECT_NEAR(e.gpm[0], g, 1e-12 * g);
+    EXPECT_NEAR(e.qpm[0], g * (5.0 - 3.0), 1e-12);
+    EXPECT_EQ(e.jpm[0][0], 0.0);  // no derivatives in a saturated run
+
+    vd::steady_state = true;
+    const Element s = run();
+    EXPECT_EQ(s.b[0], 0.0);
+    EXPECT_EQ(s.d[1], 0.0);
+}
+
+// The screen exchange derivatives against central differences of the exchange rate, on both sides
+// of the switch of the relative permeability (well above or below the porous medium).
+TEST(AssemblyElement1d, ScreenExchangeDerivatives) {
+    for (double pm : {-0.1, -2.0}) {
+        SCOPED_TRACE(pm);
+        line_model(6);
+        vd::hnew = {pm, pm, -0.5, -0.5};
+        vd::hold = {pm, pm, -0.5, -0.5};
+        const Element e = run(true);
+        const double step = 1e-5;
+        auto q = [&](int unknown, double dh) {
+            vd::hnew(unknown) += dh;
+            const double v = run(true).qpm[0];
+            vd::hnew(unknown) -= dh;
+            return v;
+        };
+        const double d_own = (q(3, step) - q(3, -step)) / (2 * step);
+        const double d_pm = (q(1, step) - q(1, -step)) / (2 * step);
+        EXPECT_NEAR(e.jpm[0][0], -d_own, 1e-4 * std::abs(d_own) + 1e-12);
+        EXPECT_NEAR(e.jpm[0][1], -d_pm, 1e-4 * std::abs(d_pm) + 1e-12);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "element_fixture.h"
+#include "velmora/flow/global_assembly.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/setup/meshfixture.h"
+#include "velmora/setup/tetra_split.h"
+#include "velmora/solver/precondmod.h"
+
+namespace {
+
+namespace vd = tnw::vr_data;
+
+namespace ts = tnw::testing;
+using ts::Grid;
+
+TEST(GlobalAssembly3d, BlockSplitOverThreads) {
+    const struct {
+        int e, t;
+        std::vector<std::pair<int, int>> blocks;  // (first, count) per thread
+    } cases[] = {
+        {10, 3, {{1, 4}, {5, 3}, {8, 3}}},
+        {9, 3, {{1, 3}, {4, 3}, {7, 3}}},
+        {3, 8, {{1, 1}, {2, 1}, {3, 1}, {4, 0}, {4, 0}, {4, 0}, {4, 0}, {4, 0}}},  // T > E
+        {0, 2, {{1, 0}, {1, 0}}},
+        {7, 1, {{1, 7}}},
+    };
+    for (const auto& c : cases) {
+        for (int t = 0; t < c.t; ++t) {
+            int first = 0, count = 0;
+            tnw::thread_block(c.e, c.t, t, first, count);
+            EXPECT_EQ(count, c.blocks[t].second) << c.e << " " << c.t << " " << t;
+            if (count > 0) {
+                EXPECT_EQ(first, c.blocks[t].first) << c.e << " " << c.t << " " << t;
+            }
+        }
+    }
+}
+
+// Every node pair of every element (and of the dual partners) in the pattern, diagonal first.
+void element_pattern() {
+    const int nunk = vd::nunk;
+    std::vector<std::set<int>> rows(nunk + 1);
+    const bool split = vd::tetra && !vd::tetramesh;
+    const int ecount = split ? vd::netet : vd::ne;
+    const int n = split ? 4 : vd::nln;
+    for (int j = 1; j <= ecount; ++j) {
+        for (int a = 1; a <= n; ++a) {
+            const int na = split ? vd::intet(a, j) : vd::in(a, j);
+            for (int b = 1; b <= n; ++b) {
+                const int nb = split ? vd::intet(b, j) : vd::in(b, j);
+                rows[na].insert(nb);
+                if (vd::dual_continuum) rows[vd::link_pm2d(na)].insert(vd::link_pm2d(nb));
+            }
+            if (vd::dual_continuum) {
+                rows[na].insert(vd::link_pm2d(na));
+                rows[vd::link_pm2d(na)].insert(na);
+            }
+        }
+    }
+    for (int i = 1; i <= nunk; ++i) rows[i].insert(i);
+    int nja = 0;
+    for (int i = 1; i <= nunk; ++i) nja += static_cast<int>(rows[i].size());
+    vd::nja = nja;
+    vd::ia.allocate(nunk + 1);
+    vd::ja.allocate(nja);
+    vd::iadpiv.allocate(nunk);
+    int p = 1;
+    for (int i = 1; i <= nunk; ++i) {
+        vd::ia(i) = p;
+        vd::iadpiv(i) = p;
+        vd::ja(p++) = i;
+        for (int c : rows[i])
+            if (c != i) vd::ja(p++) = c;
+    }
+    vd::ia(nunk + 1) = p;
+    vd::r.allocate(nja);
+    vd::gb.allocate(nunk);
+}
+
+// A 3 x 2 x 2 block grid, variably saturated, with a dual continuum under every other element and
+// no-delay compaction (which the element updates in its critical section).
+void threaded_model(bool saturated, bool tetra = false) {
+    ts::block_grid(Grid{3, 2, 2, 1.0, 1.5, 0.8}, {}, 0.3f);
+    vd::tetra = tetra;
+    if (tetra) tnw::tetrae();
+    const int nn = vd::nn;
+    vd::dual_continuum = true;
+    vd::nndual = nn;
+    vd::nunk = 2 * nn;
+    ts::element_model(1, 2 * nn);
+    vd::saturated = saturated;
+    vd::delta = 0.5;
+    vd::stor(1) = 1e-3;
+    vd::kxx(1) = 1.2;
+    vd::kyy(1) = 0.8;
+    vd::kzz(1) = 0.5;
+    vd::iprop_dual.allocate(vd::ne);
+    for (int e = 1; e <= vd::ne; ++e) vd::iprop_dual(e) = e % 2;
+    vd::inactive.allocate(vd::ne);
+    vd::inactive.fill(0);
+    ts::sized(vd::vol_fracd, 1, 0.2);
+    ts::sized(vd::flexch, 1, 0.5);
+    ts::sized(vd::kkint, 1, 2.0);
+    ts::sized(vd::dprops_int_unsat_type, 1, 3);
+    ts::sized(vd::aentryint, 1, 0.0);
+    ts::sized(vd::swrint, 1, 0.05);
+    ts::sized(vd::swrminint, 1, 0.95);
+    ts::sized(vd::alphaint, 1, 2.0);
+    ts::sized(vd::betaint, 1, 1.4);
+    ts::sized(vd::gammaint, 1, 1.0 - 1.0 / 1.4);
+    ts::sized(vd::expnint, 1, 1.0);
+    ts::sized(vd::pore_connectint, 1, 0.5);
+    ts::sized(vd::unsat_functypeint, 1, 0);
+    ts::sized(vd::krwminint, 1, 1e-9);
+    vd::link_pm2d.allocate(nn);
+    vd::link_d2pm.allocate(nn);
+    for (int k = 1; k <= nn; ++k) {
+        vd::link_pm2d(k) = nn + k;
+        vd::link_d2pm(k) = k;
+        vd::hnew(k) = saturated ? 3.0 - 0.11 * k : -0.33 - 0.037 * k;
+        vd::hold(k) = vd::hnew(k) + 0.08;
+        vd::hnew(nn + k) = vd::hnew(k) + (k % 2 ? 0.21 : -0.17);
+        vd::hold(nn + k) = vd::hnew(nn + k);
+    }
+    vd::nodelay_compaction = true;
+    ts::sized(vd::ibedfrac, 1, 0.3);
+    ts::sized(vd::sske, 1, 2e-3);
+    ts::sized(vd::sskv, 1, 9e-3);
+    vd::preconhead.allocate(2 * nn);
+    for (int k = 1; k <= 2 * nn; ++k) vd::preconhead(k) = vd::hnew(k) + (k % 2 ? 0.1 : -0.1);
+    ts::sized(vd::compdt, 2 * nn, 0.0);
+    ts::sized(vd::compdt2, 2 * nn, 0.0);
+    element_pattern();
+}
+
+struct Result {
+    std::vector<double> r, gb, qbc, flow_pos, water, elem, flex, compdt;
+    double totmacc_pm = 0, totmacc_dual = 0, fmass = 0;
+};
+
+Result assemble(int threads, bool balance) {
+    vd::numthread = threads;
+    vd::r.fill(0.0);
+    vd::gb.fill(0.0);
+    vd::compdt.fill(0.0);
+    vd::compdt2.fill(0.0);
+    vd::totmacc_pm = vd::totmacc_dual = vd::fmass_init = 0.0;
+    vd::steady_state = false;
+    vd::first_timestep = true;
+    vd::do_mass_balance = balance;
+    vd::do_n_flow_check = true;
+    ts::sized(vd::qbc_head, vd::nunk, 0.0);
+    ts::sized(vd::n_flow_pos, vd::nunk, 0.0);
+    ts::sized(vd::volwatercontentpm, vd::nn, 0.0);
+    ts::sized(vd::volwatercontentdual, vd::nndual, 0.0);
+    ts::sized(vd::nodal_3d_volume, vd::nn, 2.0);
+    ts::sized(vd::vwaterpmelem, vd::ne, 0.0);
+    ts::sized(vd::flexch_flux, vd::nndual, 0.0);
+    ts::sized<std::uint8_t>(vd::ic, vd::nunk, 0);
+    for (int i = 1; i <= vd::nunk; i += 5) vd::ic(i) = 1;
+    vd::processing_3d = 1;
+    tnw::global_assembly_3d();
+    vd::processing_3d = 3;
+    tnw::global_assembly_3d();
+    vd::processing_3d = 1;
+    vd::do_mass_balance = false;
+    Result out;
+    out.r.assign(vd::r.data(), vd::r.data() + vd::r.size());
+    out.gb.assign(vd::gb.data(), vd::gb.data() + vd::gb.size());
+    out.qbc.assign(vd::qbc_head.data(), vd::qbc_head.data() + vd::nunk);
+    out.flow_pos.assign(vd::n_flow_pos.data(), vd::n_flow_pos.data() + vd::nunk);
+    out.water.assign(vd::volwatercontentpm.data(), vd::volwatercontentpm.data() + vd::nn);
+    out.elem.assign(vd::vwaterpmelem.data(), vd::vwaterpmelem.data() + vd::ne);
+    out.flex.assign(vd::flexch_flux.data(), vd::flexch_flux.data() + vd::nndual);
+    out.compdt.assign(vd::compdt.data(), vd::compdt.data() + vd::nunk);
+    out.totmacc_pm = vd::totmacc_pm;
+    out.totmacc_dual = vd::totmacc_dual;
+    out.fmass = vd::fmass_init;
+    return out;
+}
+
+// Entries agree to 1e-12 of the largest entry of their row (atomic sums add in any order).
+void expect_same_rows(const std::vector<double>& a, const std::vector<double>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (int i = 1; i <= vd::nunk; ++i) {
+        double big = 0.0;
+        for (int p = vd::ia(i); p < vd::ia(i + 1); ++p) big = std::max(big, std::abs(a[p - 1]));
+        for (int p = vd::ia(i); p < vd::ia(i + 1); ++p)
+            EXPECT_NEAR(a[p - 1], b[p - 1], 1e-12 * big + 1e-300) << "row " << i << " position " << p;
+    }
+}
+void expect_same(const std::vector<double>& a, const std::vector<double>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    double big = 0.0;
+    for (double v : a) big = std::max(big, std::abs(v));
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-12 * big + 1e-300) << i;
+}
+
+TEST(GlobalAssembly3d, SameSystemAndBalancesOnEveryThreadCount) {
+    for (bool sat : {false, true}) {
+        for (bool tet : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (sat ? "saturated" : "unsaturated") << (tet ? ", tetrahedra" : ""));
+            threaded_model(sat, tet);
+            const Result one = assemble(1, false);
+            const Result bal1 = assemble(1, true);
+            double big = 0.0;
+            for (double v : one.r) big = std::max(big, std::abs(v));
+            ASSERT_GT(big, 0.0);
+            for (int t : {2, 4, 8}) {
+                SCOPED_TRACE(t);
+                const Result m = assemble(t, false);
+                expect_same_rows(one.r, m.r);
+                expect_same(one.gb, m.gb);
+                expect_same(one.compdt, m.compdt);
+                const Result b = assemble(t, true);
+                expect_same(bal1.qbc, b.qbc);
+                expect_same(bal1.flow_pos, b.flow_pos);
+                expect_same(bal1.water, b.water);
+                expect_same(bal1.elem, b.elem);
+                expect_same(bal1.flex, b.flex);
+                EXPECT_NEAR(bal1.totmacc_pm, b.totmacc_pm, 1e-12 * std::abs(bal1.totmacc_pm));
+                EXPECT_NEAR(bal1.totmacc_dual, b.totmacc_dual, 1e-12 * std::abs(bal1.totmacc_dual));
+                EXPECT_NEAR(bal1.fmass, b.fmass, 1e-12 * std::abs(bal1.fmass));
+            }
+        }
+    }
+}
+
+// Six consecutive tetrahedra of a split block share its inactive flag: an inactive first block
+// leaves the rows of the nodes only it holds empty.
+TEST(GlobalAssembly3d, SplitTetrahedraShareTheirBlocksInactiveFlag) {
+    threaded_model(false, true);
+    vd::inactive(1) = 1;
+    assemble(2, false);
+    const int corner = vd::in(1, 1);  // held by block 1 only
+    for (int p = vd::ia(corner); p < vd::ia(corner + 1); ++p) EXPECT_EQ(vd::r(p), 0.0);
+    EXPECT_EQ(vd::gb(corner), 0.0);
+    const int shared = vd::in(2, 1);  // also in block 2
+    EXPECT_NE(vd::r(vd::iadpiv(shared)), 0.0);
+}
+
+// A saturated column of two 1 x 1 x 5 blocks with the linear head h = z / 10 and first-type
+// nodes at the top and the bottom: the balance pass returns the column's flux K A dh/dz = 0.1 out
+// of the top nodes and into the bottom ones.
+TEST(GlobalAssembly3d, FirstTypeFluxOfASaturatedColumn) {
+    ts::block_grid(Grid{1, 1, 2, 1.0, 1.0, 5.0});
+    vd::tetra = false;
+    vd::dual_continuum = false;
+    vd::nunk = vd::nn;
+    ts::element_model(1);
+    vd::inactive.allocate(vd::ne);
+    vd::inactive.fill(0);
+    vd::steady_state = true;
+    vd::nodelay_compaction = false;
+    vd::do_n_flow_check = false;
+    for (int k = 1; k <= vd::nn; ++k) vd::hnew(k) = vd::z(k) / 10.0;
+    element_pattern();
+    ts::sized(vd::qbc_head, vd::nn, 0.0);
+    ts::sized(vd::volwatercontentpm, vd::nn, 0.0);
+    ts::sized(vd::nodal_3d_volume, vd::nn, 1.0);
+    ts::sized(vd::vwaterpmelem, vd::ne, 0.0);
+    for (int k = 1; k <= vd::nn; ++k) vd::ic(k) = vd::z(k) == 0.0 || vd::z(k) == 10.0 ? 1 : 0;
+    vd::do_mass_balance = true;
+    vd::numthread = 2;
+    tnw::global_assembly_3d();
+    vd::do_mass_balance = false;
+    double top = 0.0, bottom = 0.0, middle = 0.0;
+    for (int k = 1; k <= vd::nn; ++k) {
+        if (vd::z(k) == 10.0) top += vd::qbc_head(k);
+        else if (vd::z(k) == 0.0) bottom += vd::qbc_head(k);
+        else middle += vd::qbc_head(k);
+    }
+    EXPECT_NEAR(top, 0.1, 1e-12);
+    EXPECT_NEAR(bottom, -0.1, 1e-12);
+    EXPECT_EQ(middle, 0.0);
+}
+
+}  // namespace

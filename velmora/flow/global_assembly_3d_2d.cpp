@@ -1,0 +1,648 @@
+// The threaded 3-D and 2-D assembly passes. Each pass is one parallel region of numthread threads,
+// thread t taking one contiguous block of elements; every addition into the shared matrix, right-
+// hand side and nodal sums is atomic, and per-thread balance totals are combined by a reduction.
+//
+// The matrix position of every element entry is looked up once per pattern and kept in a table per
+// domain, so that the element loop does no row scans and allocates nothing.
+#include <omp.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "rt/clock.h"
+#include "tnwcommon/bitarray/bitarraymod.h"
+#include "velmora/control/vr_mod.h"
+#include "velmora/flow/assembly_element_2d.h"
+#include "velmora/flow/assembly_element_3d.h"
+#include "velmora/flow/balance_accumulations.h"
+#include "velmora/flow/global_assembly.h"
+#include "velmora/flow/nodal_nonlinear_terms.h"
+#include "velmora/flow/overland_functions.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/solver/precondmod.h"
+
+namespace tnw {
+
+namespace {
+
+inline void atomic_add(double& x, double v) {
+#pragma omp atomic
+    x += v;
+}
+
+// Adds v at matrix position p (0: absent from the pattern, dropped).
+inline void add_at(int p, double v) {
+    if (p != 0) atomic_add(vr_data::r(p), v);
+}
+inline void add_pair(int i, int j, double v) { add_at(precondmod::getmatrixindex(i, j), v); }
+inline void add_diag(int i, double v) { atomic_add(vr_data::r(vr_data::iadpiv(i)), v); }
+
+// Symmetric conductance c between unknowns p and q.
+void couple_linear(int p, int q, double c) {
+    add_diag(p, c);
+    add_diag(q, c);
+    add_pair(p, q, -c);
+    add_pair(q, p, -c);
+}
+
+// Exchange e into p (out of q) with derivatives a by p's head and b by q's head.
+void couple_newton(int p, int q, double a, double b, double e) {
+    add_diag(p, a);
+    add_pair(p, q, b);
+    add_pair(q, p, -a);
+    add_diag(q, -b);
+    atomic_add(vr_data::gb(p), e);
+    atomic_add(vr_data::gb(q), -e);
+}
+
+bool in_slice(const rt::Array2<std::int32_t>& bits, int s, int node) {
+    const bitarraymod::ConstBitWords w(bits.column(s), bits.size(1));
+    return bitarraymod::bitarraytest(w, node);
+}
+
+// Matrix positions of the element entries of one domain: entry (k, m) of element j at
+// pos[((j - 1) * 8 + k - 1) * width + m - 1], built for the pattern identified by key.
+struct PositionTable {
+    std::uint64_t key = 0;
+    int count = -1;
+    int width = 0;
+    std::vector<int> pos;
+    int at(int j, int k, int m) const {
+        return pos[(static_cast<std::size_t>(j - 1) * 8 + static_cast<std::size_t>(k - 1)) * width + m - 1];
+    }
+};
+PositionTable table_pm, table_dual, table_frac, table_olf;
+
+// Identifies the pattern (and the switches that decide the element unknowns) so that a table is
+// rebuilt whenever either changes.
+std::uint64_t pattern_key() {
+    using namespace vr_data;
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    mix(static_cast<std::uint64_t>(nunk));
+    mix(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(ja.data())));
+    mix(static_cast<std::uint64_t>(ja.size()));
+    for (int i = 1; i <= nunk + 1 && ia.allocated(); ++i) mix(static_cast<std::uint64_t>(ia(i)));
+    mix(static_cast<std::uint64_t>(dual_continuum) | static_cast<std::uint64_t>(tetra) << 1 |
+        static_cast<std::uint64_t>(olf_wall) << 2 | static_cast<std::uint64_t>(cutoffwallpm) << 3);
+    mix(static_cast<std::uint64_t>(frac_scheme * 16 + olf_scheme));
+    mix(static_cast<std::uint64_t>(nlnj));
+    return h;
+}
+
+// ---- 3-D elements ----
+
+int count_3d() { return vr_data::tetra ? vr_data::netet : vr_data::ne; }
+int nodes_3d() { return vr_data::tetra ? 4 : vr_data::nln; }
+
+// Element number, nodes, unknowns and partners of pass index j; false when the element is skipped.
+bool gather_3d(int j, int n, int& iel, IVec8& node, IVec8& unk, IVec8& partner) {
+    using namespace vr_data;
+    const bool split = tetra && !tetramesh;
+    iel = split ? (nln == 8 ? (j - 1) / 6 + 1 : (j - 1) / 3 + 1) : j;
+    if (inactive(iel) != 0) return false;
+    if (processing_3d == 3 && iprop_dual(iel) == 0) return false;
+    for (int k = 1; k <= n; ++k) node(k) = split ? intet(k, j) : in(k, iel);
+    for (int k = 1; k <= n; ++k) {
+        if (processing_3d == 3) {
+            unk(k) = link_pm2d(node(k));
+            partner(k) = node(k);
+        } else {
+            unk(k) = getpmunknown(node(k), iel);
+            partner(k) = dual_continuum ? link_pm2d(node(k)) : 0;
+        }
+    }
+    return true;
+}
+
+const PositionTable& positions_3d() {
+    using namespace vr_data;
+    PositionTable& t = processing_3d == 3 ? table_dual : table_pm;
+    const std::uint64_t key = pattern_key();
+    const int e = count_3d();
+    if (t.key == key && t.count == e) return t;
+    const int n = nodes_3d();
+    t.width = nlnj > 0 ? nlnj : 1;
+    t.pos.assign(static_cast<std::size_t>(e) * 8 * t.width, 0);
+#pragma omp parallel for num_threads(numthread) schedule(static)
+    for (int j = 1; j <= e; ++j) {
+        int iel = 0;
+        IVec8 node, unk, partner;
+        if (!gather_3d(j, n, iel, node, unk, partner)) continue;
+        for (int k = 1; k <= n; ++k)
+            for (int m = 1; m <= nlnj; ++m)
+                t.pos[(static_cast<std::size_t>(j - 1) * 8 + k - 1) * t.width + m - 1] =
+                    precondmod::getmatrixindex(unk(k), unk(jloop(k, m)));
+    }
+    t.key = key;
+    t.count = e;
+    return t;
+}
+
+// ---- 2-D elements ----
+
+bool olf_pass() { return vr_data::processing_2d == 4; }
+int count_2d() { return olf_pass() ? vr_data::nolfe : vr_data::nfe; }
+
+// Nodes, unknowns and porous partners of 2-D element m; false when it is skipped.
+bool gather_2d(int m, int& n, ElemIVec& node, ElemIVec& unk, ElemIVec& partner) {
+    using namespace vr_data;
+    if (olf_pass()) {
+        if (inactive_olfe(m) != 0) return false;
+        n = inolf(4, m) == 0 ? 3 : 4;
+        for (int k = 1; k <= n; ++k) {
+            node(k) = inolf(k, m);
+            partner(k) = getpmunknown(node(k), iolf_3d_elem_map(m));
+            if (olf_scheme != 0) {
+                int u = link_pm2olf(node(k));
+                if (olf_wall && is_wallnode(u) != 0) u = link_olf2wall(u, wallelemid(m));
+                unk(k) = u;
+            } else {
+                unk(k) = partner(k);
+            }
+        }
+    } else {
+        n = inf(4, m) == 0 || tetramesh ? 3 : 4;
+        for (int k = 1; k <= n; ++k) {
+            node(k) = inf(k, m);
+            partner(k) = node(k);
+            unk(k) = frac_scheme != 0 ? link_pm2frac(node(k)) : node(k);
+        }
+    }
+    return true;
+}
+
+const PositionTable& positions_2d() {
+    using namespace vr_data;
+    PositionTable& t = olf_pass() ? table_olf : table_frac;
+    const std::uint64_t key = pattern_key();
+    const int e = count_2d();
+    if (t.key == key && t.count == e) return t;
+    t.width = 4;
+    t.pos.assign(static_cast<std::size_t>(e) * 8 * t.width, 0);
+#pragma omp parallel for num_threads(numthread) schedule(static)
+    for (int m = 1; m <= e; ++m) {
+        int n = 0;
+        ElemIVec node, unk, partner;
+        if (!gather_2d(m, n, node, unk, partner)) continue;
+        for (int k = 1; k <= n; ++k)
+            for (int l = 1; l <= n; ++l)
+                t.pos[(static_cast<std::size_t>(m - 1) * 8 + k - 1) * 4 + l - 1] =
+                    precondmod::getmatrixindex(unk(k), unk(l));
+    }
+    t.key = key;
+    t.count = e;
+    return t;
+}
+
+// Water density of unknown u for the local heads of a fluid-pressure run.
+double fluid_density(int u) {
+    using namespace vr_data;
+    if (density && irelconc != 0) return rho * (1.0 + gamdens * cnew(u) / cmax);
+    if (density) return rhof(u);
+    return rho;
+}
+
+// Stores the dual-continuum ice saturation of every dual node after the dual pass: the value that
+// the lowest-numbered element holding the node computed for itself. The elements only return their
+// values, so the stored one does not depend on the order in which the threads ran.
+void store_dual_ice(int e_count, int n) {
+    using namespace vr_data;
+    std::vector<char> done(static_cast<std::size_t>(nndual) + 1, 0);
+    IVec8 node, unk, partner, nd;
+    Vec8 h, so, s, kr, ho, hp, sp, krp, ice, iceo;
+    for (int j = 1; j <= e_count; ++j) {
+        int iel = 0;
+        if (!gather_3d(j, n, iel, node, unk, partner)) continue;
+        for (int k = 1; k <= n; ++k) {
+            const int d = unk(k) - nn;
+            if (d < 1 || d > nndual || done[static_cast<std::size_t>(d)] != 0) continue;
+            done[static_cast<std::size_t>(d)] = 1;
+            h(1) = hnew(unk(k));
+            ho(1) = hold(unk(k));
+            hp(1) = h(1) + epsilon;
+            nd(1) = node(k);
+            compute_nlterms(h, so, s, kr, iprop_dual(iel), 1, nd, ho, hp, sp, krp, ice, iceo);
+            nodal_ice_sat_dual(d) = ice(1);
+        }
+    }
+}
+
+}  // namespace
+
+void thread_block(int e, int nthreads, int t, int& first, int& count) {
+    const int rem = e % nthreads;
+    const int c = (e - rem) / nthreads;
+    if (t < rem) {
+        count = c + 1;
+        first = t * (c + 1) + 1;
+    } else {
+        count = c;
+        first = t * c + rem + 1;
+    }
+}
+
+void global_assembly_3d() {
+    using namespace vr_data;
+    const double t0 = rt::wall_time();
+    const int pass = processing_3d;
+    if (pass == 1) {
+        if (gowatervolumezone) vwpmzone.fill(0.0);
+        if (gowatervolumeselectarea) vwpmarea.fill(0.0);
+        if (usewallleakage && do_mass_balance) {
+            wallleakagein.fill(0.0);
+            wallleakageout.fill(0.0);
+        }
+    }
+    const int e_count = count_3d();
+    const int n = nodes_3d();
+    const PositionTable* table = do_mass_balance ? nullptr : &positions_3d();
+    const int nthreads = numthread > 0 ? numthread : 1;
+    const bool dual_present = dual_continuum;
+
+    double s_pm = 0.0, s_dual = 0.0, s_init = 0.0, s_soil = 0.0, s_gw = 0.0, s_stor = 0.0;
+#pragma omp parallel num_threads(nthreads) reduction(+ : s_pm, s_dual, s_init, s_soil, s_gw, s_stor)
+    {
+        int first = 1, cnt = 0;
+        thread_block(e_count, omp_get_num_threads(), omp_get_thread_num(), first, cnt);
+        IVec8 node, unk, partner;
+        Mat8 a;
+        Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq, h;
+        Mat8x2 dualdq, walldq;
+        for (int j = first; j < first + cnt; ++j) {
+            int iel = 0;
+            if (!gather_3d(j, n, iel, node, unk, partner)) continue;
+            double vdt = 0.0;
+            assembly_element_3d(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node, wallc,
+                                wallq, walldq);
+
+            // Share of the element's volume in the domain of the pass.
+            if (dual_present && iprop_dual(iel) > 0) {
+                const double w = pass == 3 ? getvolumefractiondual(iel) : getvolumefractionpm(iel);
+                for (int k = 1; k <= n; ++k) {
+                    for (int m = 1; m <= nlnj; ++m) a(k, jloop(k, m)) *= w;
+                    b(k) *= w;
+                    stor(k) *= w;
+                    vol(k) *= w;
+                    diag(k) *= w;
+                }
+                vdt *= w;
+            }
+
+            // Local hydraulic heads for the balance sums.
+            for (int k = 1; k <= n; ++k) {
+                const int u = unk(k);
+                if (saturated && fluid_pressure) {
+                    h(k) = hnew(u) / (fluid_density(u) * grav) + elev(node(k));
+                } else if (saturated) {
+                    h(k) = hnew(u);
+                } else {
+                    h(k) = hnew(u) + elev(node(k));
+                }
+            }
+
+            if (!do_mass_balance) {
+                for (int k = 1; k <= n; ++k) {
+                    const int p = unk(k);
+                    for (int m = 1; m <= nlnj; ++m) add_at(table->at(j, k, m), a(k, jloop(k, m)));
+                    atomic_add(gb(p), b(k));
+                    // The storage diagonal goes on top of the Newton Jacobian as well.
+                    add_diag(p, diag(k));
+                }
+                if (pass == 1) {
+                    for (int k = 1; k <= n; ++k) {
+                        const int p = unk(k);
+                        if (usewallleakage && ispmwallunknown(p)) {
+                            const int q = linkwallnodepm(p - wallnodestartpm + 1);
+                            if (saturated) {
+                                couple_linear(p, q, wallc(k));
+                            } else {
+                                couple_newton(p, q, walldq(k, 1), walldq(k, 2), wallq(k));
+                            }
+                        }
+                        if (dual_present && iprop_dual(iel) != 0) {
+                            if (saturated) {
+                                couple_linear(p, partner(k), dualc(k));
+                            } else {
+                                couple_newton(p, partner(k), dualdq(k, 1), dualdq(k, 2), dualq(k));
+                            }
+                        }
+                    }
+                }
+            } else {
+                for (int k = 1; k <= n; ++k) {
+                    const int u = unk(k);
+                    if (ic(u) == 0) continue;
+                    double s = 0.0;
+                    for (int m = 1; m <= nlnj; ++m) s += a(k, jloop(k, m)) * h(jloop(k, m));
+                    if (fluid_pressure) {
+                        atomic_add(qbc_head(u),
+                                   s * grav + (hnew(u) / (fluid_density(u) * grav) + elev(node(k))) * diag(k));
+                    } else {
+                        atomic_add(qbc_head(u), s - b(k) + diag(k) * hnew(u));
+                    }
+                }
+                if (pass == 1 && usewallleakage) {
+                    for (int k = 1; k <= n; ++k) {
+                        const int w = unk(k);
+                        if (!ispmwallunknown(w)) continue;
+                        const int p = linkwallnodepm(w - wallnodestartpm + 1);
+                        atomicupdate(-wallc(k) * (hnew(p) - hnew(w)), wallleakagein(p), wallleakageout(p));
+                    }
+                }
+                if (pass == 1 && dual_present && iprop_dual(iel) != 0) {
+                    for (int k = 1; k <= n; ++k)
+                        atomic_add(flexch_flux(partner(k) - nn), (hnew(partner(k)) - hnew(unk(k))) * dualc(k));
+                }
+            }
+
+            if (!steady_state) {
+                if (pass == 1) {
+                    for (int k = 1; k <= n; ++k) s_pm += stor(k);
+                    if (do_mass_balance) {
+                        for (int k = 1; k <= n; ++k) {
+                            if (gowatervolumezone) atomic_add(vwpmzone(iprop(iel)), vol(k));
+                            if (gowatervolumeselectarea && iselectarea_pm(iel) > 0)
+                                atomic_add(vwpmarea(iselectarea_pm(iel)), vol(k));
+                        }
+                    }
+                    if (soil_water_balance) {
+                        for (int k = 1; k <= n; ++k) {
+                            if (hnew(unk(k)) < 0.0) {
+                                s_soil += vol(k);
+                            } else {
+                                s_gw += vol(k);
+                            }
+                            s_stor += vol(k);
+                        }
+                        for (int i = 1; i <= swb_ndepths; ++i)
+                            watervolaccumatdepth(n, node.v, vol.v, swb_depths(i), stor_depth(i));
+                    }
+                } else if (pass == 3) {
+                    for (int k = 1; k <= n; ++k) s_dual += stor(k);
+                }
+                if (first_timestep)
+                    for (int k = 1; k <= n; ++k) s_init += hold(unk(k)) * vdt;
+            }
+
+            if (do_mass_balance) {
+                if (pass == 1) {
+                    double sum = 0.0;
+                    for (int k = 1; k <= n; ++k) {
+                        sum += vol(k);
+                        atomic_add(volwatercontentpm(node(k)), vol(k));
+                        if (dofvolconcthresh) atomic_add(vwaternodal(node(k)), vol(k));
+                    }
+                    atomic_add(vwaterpmelem(iel), sum);
+                } else if (pass == 3) {
+                    for (int k = 1; k <= n; ++k) atomic_add(volwatercontentdual(pmduallinkloc(node(k))), vol(k));
+                }
+            }
+
+            if (do_flux_volume_calc && fvolelems(j) != 0) {
+                const int layer = ne2d > 0 ? (j - 1) / ne2d : 0;
+                const int half = n / 2;
+                for (int s = 1; s <= n_fvol; ++s) {
+                    // Flux into the slice's active nodes of local nodes k0..k1 from contributing nodes
+                    // outside it; v maps a local node to the porous-medium node tested.
+                    auto slice_flux = [&](int k0, int k1, auto v) {
+                        double f = 0.0;
+                        for (int k = k0; k <= k1; ++k) {
+                            if (!in_slice(fluid_slice_active, s, v(k))) continue;
+                            for (int l = 1; l <= n; ++l) {
+                                if (l == k) continue;
+                                if (!in_slice(fluid_slice_active, s, v(l)) &&
+                                    in_slice(fluid_slice_contributing, s, v(l)))
+                                    f += (h(l) - h(k)) * a(k, l);
+                            }
+                        }
+                        return f;
+                    };
+                    if (pass == 1) {
+                        auto pm = [&](int k) { return node(k); };
+                        const double fb = slice_flux(1, half, pm);
+                        atomicupdate(-fb, fluid_slice_mat(s, 1), fluid_slice_mat_neg(s, 1));
+                        if (fvolbylayer(s) != 0 || fvolbysheet(s) != 0)
+                            atomicupdate(-fb, fluid_slice_layer_pm(s, layer + 1), fluid_slice_layer_pm_neg(s, layer + 1));
+                        const double ft = slice_flux(half + 1, n, pm);
+                        atomicupdate(-ft, fluid_slice_mat(s, 1), fluid_slice_mat_neg(s, 1));
+                        if (fvolbylayer(s) != 0) {
+                            atomicupdate(-ft, fluid_slice_layer_pm(s, layer + 1), fluid_slice_layer_pm_neg(s, layer + 1));
+                        } else if (fvolbysheet(s) != 0) {
+                            atomicupdate(-ft, fluid_slice_layer_pm(s, layer + 2), fluid_slice_layer_pm_neg(s, layer + 2));
+                        }
+                    } else if (pass == 3) {
+                        auto dl = [&](int k) { return link_d2pm(unk(k) - nn); };
+                        const double f = slice_flux(1, n, dl);
+                        atomicupdate(-f, fluid_slice_mat(s, 3), fluid_slice_mat_neg(s, 3));
+                    }
+                }
+            }
+
+            if (do_n_flow_check) {
+                for (int k = 1; k <= n; ++k) {
+                    double f = 0.0;
+                    for (int l = 1; l <= n; ++l)
+                        if (l != k && h(l) > h(k)) f += a(k, l) * (h(l) - h(k));
+                    atomic_add(n_flow_pos(unk(k)), f);
+                }
+            }
+        }
+    }
+
+    if (pass == 3 && freezing_thawing && dual_freezing_by_pm_temperature && !saturated && !quasi_steady_gw)
+        store_dual_ice(e_count, n);
+
+    if (!steady_state) {
+        if (pass == 1) {
+            totmacc_pm += s_pm;
+            stor_soil += s_soil;
+            stor_gw += s_gw;
+            stor_pm += s_stor;
+        } else if (pass == 3) {
+            totmacc_dual += s_dual;
+        }
+        fmass_init += s_init;
+    }
+    if (do_mass_balance) {
+        if (pass == 1) {
+            for (int i = 1; i <= static_cast<int>(volwatercontentpm.size()); ++i)
+                volwatercontentpm(i) /= nodal_3d_volume(i);
+        } else if (pass == 3) {
+            for (int i = 1; i <= nndual; ++i) volwatercontentdual(i) /= nodal_3d_volume(link_d2pm(i));
+        }
+    }
+    wctime_assembly += rt::wall_time() - t0;
+}
+
+void global_assembly_2d() {
+    using namespace vr_data;
+    const double t0 = rt::wall_time();
+    const bool olf = olf_pass();
+    const int pass = processing_2d;
+    // Each domain clears its own arrays: the overland pass must not wipe the fracture leakage
+    // areas that the fracture pass has just filled.
+    if (olf) {
+        if (gowatervolumezone) vwolfzone.fill(0.0);
+        if (gowatervolumeselectarea) vwolfarea.fill(0.0);
+        if (exchange_for_olf_zones) exchange_fluid_olfz.fill(0.0);
+        if (!do_mass_balance) {
+            bottom_leakage_area.fill(0.0);
+            bottom_leakage_flux.fill(0.0);
+            if (dual_continuum) bottom_leakage_flux_dual.fill(0.0);
+            if (existbc_reservoirspillway) a_olf_flux.fill(0.0);
+        }
+    } else if (!do_mass_balance && frac_scheme == 1) {
+        frac_leakage_area.fill(0.0);
+        frac_leakage_flux.fill(0.0);
+    }
+    const int e_count = count_2d();
+    const PositionTable* table = do_mass_balance ? nullptr : &positions_2d();
+    const int nthreads = numthread > 0 ? numthread : 1;
+
+    double s_frac = 0.0, s_olf = 0.0, s_stor = 0.0, s_init = 0.0;
+#pragma omp parallel num_threads(nthreads) reduction(+ : s_frac, s_olf, s_stor, s_init)
+    {
+        int first = 1, cnt = 0;
+        thread_block(e_count, omp_get_num_threads(), omp_get_thread_num(), first, cnt);
+        ElemIVec node, unk, partner, dual;
+        ElemMat a;
+        ElemVec b, stor, vol, diag, cx, qx, cf, qf, cd, qd, h, d;
+        ElemDeriv jx, jf, jd;
+        for (int m = first; m < first + cnt; ++m) {
+            int n = 0;
+            if (!gather_2d(m, n, node, unk, partner)) continue;
+            double vdt = 0.0;
+            assembly_element_2d(m, node, unk, n, a, b, stor, vol, vdt, diag, jx, cx, qx, jf, cf, qf, dual, jd, cd, qd);
+
+            // Local heads: density-scaled elevation heads, and the overland depths.
+            double f = 1.0;
+            if (density) {
+                double mean = 0.0;
+                for (int k = 1; k <= n; ++k) mean += irelconc != 0 ? cnew(unk(k)) : rhof(unk(k));
+                mean /= n;
+                f = irelconc != 0 ? 1.0 + gamdens * mean / cmax : mean / rho;
+            }
+            for (int k = 1; k <= n; ++k) {
+                h(k) = saturated ? hnew(unk(k)) : hnew(unk(k)) + f * elev(node(k));
+                if (olf) d(k) = comp_min_depth(hnew(unk(k)));
+            }
+
+            if (!do_mass_balance) {
+                for (int k = 1; k <= n; ++k) {
+                    const int p = unk(k);
+                    for (int l = 1; l <= n; ++l) add_at(table->at(m, k, l), a(k, l));
+                    atomic_add(gb(p), b(k));
+                    add_diag(p, diag(k));
+                }
+                if (!olf && frac_scheme == 1 && saturated) {
+                    for (int k = 1; k <= n; ++k) couple_linear(unk(k), node(k), cf(k));
+                }
+                if (olf && olf_scheme == 1) {
+                    const bool with_dual = dual_continuum && iprop_dual(iolf_3d_elem_map(m)) != 0;
+                    for (int k = 1; k <= n; ++k) {
+                        const int p = unk(k);
+                        couple_newton(p, partner(k), jx(k, 1), jx(k, 2), qx(k));
+                        atomic_add(bottom_leakage_flux(p), qx(k));
+                        if (with_dual) {
+                            couple_newton(p, dual(k), jd(k, 1), jd(k, 2), qd(k));
+                            atomic_add(bottom_leakage_flux_dual(p), qd(k));
+                        }
+                    }
+                }
+            } else {
+                for (int k = 1; k <= n; ++k) {
+                    const int u = unk(k);
+                    if (ic(u) != 0) {
+                        double s = 0.0;
+                        for (int l = 1; l <= n; ++l) s += a(k, l) * h(l);
+                        atomic_add(qbc_head(u), s - b(k) + diag(k) * hnew(u) - qx(k));
+                    }
+                    if (ic(partner(k)) != 0) atomic_add(qbc_head(partner(k)), qx(k));
+                }
+                if (olf && exchange_for_olf_zones && olf_scheme == 1) {
+                    double sum = 0.0;
+                    for (int k = 1; k <= n; ++k) sum += qx(k);
+                    atomic_add(exchange_fluid_olfz(iolf_id_elem(m)), sum);
+                }
+                if (!olf && frac_scheme == 1 && saturated) {
+                    for (int k = 1; k <= n; ++k)
+                        atomic_add(frac_leakage_flux(unk(k)), (hnew(unk(k)) - hnew(node(k))) * cf(k));
+                }
+                if (!steady_state) {
+                    for (int k = 1; k <= n; ++k) {
+                        if (!olf) {
+                            s_frac += stor(k);
+                        } else {
+                            s_olf += stor(k);
+                            s_stor += vol(k);
+                            if (gowatervolumezone) atomic_add(vwolfzone(iolf_id_elem(m)), vol(k));
+                            if (gowatervolumeselectarea && iselectarea_olf(m) > 0)
+                                atomic_add(vwolfarea(iselectarea_olf(m)), vol(k));
+                        }
+                    }
+                }
+                if (olf) {
+                    double sum = 0.0;
+                    for (int k = 1; k <= n; ++k) {
+                        double q = 0.0;
+                        for (int l = 1; l <= n; ++l)
+                            if (h(l) > h(k) && d(l) > 0.0) q += (h(k) - h(l)) * a(k, l);
+                        atomic_add(flowrateolf(pmolflinkloc(node(k))), q);
+                        if (hydrograph) {
+                            const int g = hydgrf_node_is(unk(k));
+                            if (g != 0) {
+                                double qh = 0.0;
+                                for (int l = 1; l <= n; ++l)
+                                    if (hydgrf_node_is(unk(l)) != g && h(l) > h(k) && d(l) > 0.0)
+                                        qh += (h(k) - h(l)) * a(k, l);
+                                atomic_add(a_olf_flux(unk(k)), qh);
+                            }
+                        }
+                        sum += vol(k);
+                        if (dofvolconcthresh) atomic_add(vwaternodal(link_pm2olf(node(k))), vol(k));
+                    }
+                    vwaterolfelem(m) = sum;
+                    if (go_spatial_hgrf_info) {
+                        for (int k = 1; k <= n; ++k)
+                            for (int l = 1; l <= n; ++l)
+                                if (h(l) > h(k) && d(l) > 0.0) amatholf(m, (k - 1) * olfnln + l) = (h(k) - h(l)) * a(k, l);
+                    }
+                }
+            }
+
+            if (!steady_state && first_timestep)
+                for (int k = 1; k <= n; ++k) s_init += hold(unk(k)) * vdt;
+
+            if (do_flux_volume_calc) {
+                for (int s = 1; s <= n_fvol; ++s) {
+                    double fl = 0.0;
+                    for (int k = 1; k <= n; ++k) {
+                        if (!in_slice(fluid_slice_active, s, node(k))) continue;
+                        for (int l = 1; l <= n; ++l)
+                            if (l != k && !in_slice(fluid_slice_active, s, node(l)) &&
+                                in_slice(fluid_slice_contributing, s, node(l)))
+                                fl += (h(l) - h(k)) * a(k, l);
+                    }
+                    atomicupdate(-fl, fluid_slice_mat(s, pass), fluid_slice_mat_neg(s, pass));
+                }
+            }
+
+            if (do_n_flow_check) {
+                for (int k = 1; k <= n; ++k) {
+                    double q = 0.0;
+                    for (int l = 1; l <= n; ++l)
+                        if (l != k && h(l) > h(k)) q += a(k, l) * (h(l) - h(k));
+                    atomic_add(n_flow_pos(unk(k)), q);
+                }
+            }
+        }
+    }
+    totmacc_frac += s_frac;
+    totmacc_olf += s_olf;
+    stor_olf += s_stor;
+    fmass_init += s_init;
+    wctime_assembly += rt::wall_time() - t0;
+}
+
+}  // namespace tnw
