@@ -68,7 +68,8 @@ struct Lcg {
 
 void fillsystem(bool headform, unsigned seed) {
     using namespace vr_data;
-    nja = nln * nln * ne;
+    // Room for the element couplings and those of any surface unknowns a test adds.
+    nja = nln * nln * ne + 16 * nunk;
     precondmod::setup_iaja();
     saturated = headform;
     Lcg g{seed};

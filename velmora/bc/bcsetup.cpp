@@ -6,6 +6,7 @@
 
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
+#include "velmora/bc/flowbc_checks.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "tnwcommon/utils/utils_geometry.h"
 #include "velmora/bc/bc_data.h"
@@ -292,6 +293,7 @@ void bcsetupafterreading() {
     for (int i = 1; i <= nbc; ++i)
         if (bc_equation(i) == 1) bc_flow(i).initbcflowdata(bc_nodelist(i), bc_domain(i));
     pertypearrays(nspill);
+    checkflowbcinputs();
 }
 
 }  // namespace tnw

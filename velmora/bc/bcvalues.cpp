@@ -268,7 +268,9 @@ void getbcpointvalue(int ibc, int panel, int i, double x, double y, double z, do
         case 1:
             v = bc_val(p, ibc);
             if (interp) v = lerp(v, bc_val(p + 1, ibc), panelfraction(ibc, p));
-            if (bc_uniform_cv_weight(ibc)) v *= bc_flux_weight(ibc)(i);
+            // The weights belong to the node list: a face or segment item is not a node.
+            if (bc_uniform_cv_weight(ibc) && bc_facelist(ibc).size == 0 && bc_seglist(ibc).size == 0)
+                v *= bc_flux_weight(ibc)(i);
             break;
         case 2:
             v = filevalue(ibc, bc_file1(ibc), bc_file1(ibc).values, i);

@@ -8,6 +8,7 @@
 #include "velmora/bc/bcvalues.h"
 #include "velmora/control/vr_mod.h"
 #include "velmora/faces/faces.h"
+#include "velmora/flow/constitutive_functions.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/polygontrackingmod.h"
 
@@ -61,7 +62,76 @@ void applyfaceflux(int ibc, int panel, bool rain) {
     bc_data::bc_flow(ibc).gatherbcflowdata();
 }
 
+// Free-drainage coefficients of face f: the zone of its medium, the vertical conductivity and the
+// coefficient w A phi of each node.
+struct DrainageFace {
+    FaceInfo g;
+    int zone = 0;
+    double k = 0.0;
+    double phi = 0.0;
+};
+
+DrainageFace drainageface(int ibc, int f) {
+    using namespace vr_data;
+    DrainageFace d;
+    d.g = faceof(ibc, f);
+    const int e = bc_data::bc_facelist(ibc).element(f);
+    int kk = 0;
+    if (bc_data::bc_domain(ibc) == 3) {
+        d.zone = iprop_dual(e);
+        kk = k_variable ? ne + e : d.zone;
+        d.phi = getvolumefractiondual(e);
+    } else {
+        d.zone = iprop(e);
+        kk = k_variable ? e : d.zone;
+        d.phi = getvolumefractionpm(e);
+    }
+    d.k = yvert ? kyy(kk) : kzz(kk);
+    return d;
+}
+
+// Unit-gradient outflow of unknown u with coefficient c at the unknown's current value plus dh.
+double drainageflux(const DrainageFace& d, double c, int u, double dh) {
+    return -kr_from_pw(d.zone, vr_data::hnew(u) + dh) * d.k * c;
+}
+
 }  // namespace
+
+void setbc_freedrainage(int ibc) {
+    using namespace vr_data;
+    const auto& list = bc_data::bc_facelist(ibc);
+    for (int f = 1; f <= list.size; ++f) {
+        const DrainageFace d = drainageface(ibc, f);
+        for (int j = 0; j < d.g.count; ++j) {
+            const int u = bcrows::unknown(bc_data::bc_domain(ibc), d.g.nodes[j]);
+            if (u == 0) continue;
+            const double c = d.g.weights[j] * d.g.area * d.phi;
+            const double q = drainageflux(d, c, u, 0.0);
+            qbc_freedrainage(u) += q;
+            bc_data::scatterbcflowdata(u, q);
+            const double qe = drainageflux(d, c, u, epsilon);
+            gb(u) += q;
+            bcrows::diag(u) -= (qe - q) / epsilon;
+        }
+    }
+    bc_data::bc_flow(ibc).gatherbcflowdata();
+}
+
+void fbalbc_freedrainage(int ibc, double& outflow) {
+    outflow = 0.0;
+    const auto& list = bc_data::bc_facelist(ibc);
+    const int dom = bc_data::bc_domain(ibc);
+    for (int f = 1; f <= list.size; ++f) {
+        const DrainageFace d = drainageface(ibc, f);
+        for (int j = 0; j < d.g.count; ++j) {
+            const int u = bcrows::unknown(dom, d.g.nodes[j]);
+            if (u == 0) continue;
+            const double q = drainageflux(d, d.g.weights[j] * d.g.area * d.phi, u, 0.0);
+            outflow += q;
+            if (polygontrackingmod::dopolygontracking) polygontrackingmod::polygontrackingbc(dom, d.g.nodes[j], q);
+        }
+    }
+}
 
 void setbc_flux(int ibc, int panel) { applyfaceflux(ibc, panel, false); }
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
+#include "rt/text.h"
+#include "tnwcommon/error/error.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/bcvalues.h"
@@ -74,6 +77,9 @@ double rainsnowstate(int ibc, int panel, int f, const Face& g, bool apply, doubl
     const double lapse = param(ibc, 13);
     if (std::abs(lapse) > 1.0e-5) t += lapse * ((yvert ? g.y : g.z) - param(ibc, 12));
     o = ipm_olf_elem_map(e);
+    if (o == 0)
+        input_error("Rain and snowmelt BC " + rt::rtrim(bc_data::bc_name(ibc)) + ": face " + std::to_string(f) +
+                    " has no overland element on top.");
     const int zn = iolf_id_elem(o);
     const double rhoz = snowdensity(zn);
     rz = rhoz / rho;

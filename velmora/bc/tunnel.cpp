@@ -67,6 +67,9 @@ TunnelSegment segmentconductance(int ibc, int panel, int g) {
     }
     double r0 = 0.0;
     getbc2value(ibc, panel, g, t.offset, r0);
+    if (!(r0 > 0.0 && r0 < R))
+        input_error("Tunnel BC: " + rt::rtrim(bc_data::bc_name(ibc)) + " segment " + std::to_string(g) +
+                    ": the tunnel radius must be positive and below the outer radius.");
     double p[8];
     for (int k = 0; k < 8; ++k) p[k] = bc_data::bc_parameters(k + 1, ibc);
     double keff = 0.0;

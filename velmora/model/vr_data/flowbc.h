@@ -1,5 +1,4 @@
-// Run state of the flow boundary conditions applied in every assembly: the balance-mode switch of
-// the element assembly, the seepage debug switch, the constrained-flux redo state, the snowpack of
+// Run state of the flow boundary conditions applied in every assembly: the seepage debug switch, the constrained-flux redo state, the snowpack of
 // "Snowmelt" conditions, the totals of "Rain and snowmelt" conditions and the buffer accumulator of
 // "Flux nodal from outlet" conditions.
 #pragma once
@@ -45,3 +44,4 @@ inline double totmacc_reservoir = 0.0;
 inline double totmacc_reservoir_spill = 0.0;
 
 }  // namespace tnw::vr_data
+

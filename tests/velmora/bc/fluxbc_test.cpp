@@ -1,0 +1,173 @@
+// The flux conditions: what each adds to the assembled system, its flux arrays and flow records,
+// and how its diagonal term follows the flux law.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "flowbcfixture.h"
+#include "velmora/bc/faceflux.h"
+#include "velmora/bc/fluxnodal.h"
+#include "velmora/bc/riverdrain.h"
+#include "velmora/bc/setbc.h"
+
+namespace tnw::testing {
+namespace {
+
+using namespace vr_data;
+
+// Position of unknown u in the flow record of condition ibc.
+int recordpos(int ibc, int u) {
+    for (int k = 1; k <= bc_data::bc_flow(ibc).size(); ++k)
+        if (bc_data::bc_flow(ibc).node(k) == u) return k;
+    return 0;
+}
+
+class FluxBc : public FlowBcTest {};
+
+TEST_F(FluxBc, FaceFluxSharesTheFaceByItsNodeWeights) {
+    struct Case {
+        ColumnKind kind;
+        int type;
+        double value;
+        double share;  // of one top node
+        std::vector<int> top;
+    };
+    const double third = static_cast<double>(1.0f / 3.0f);
+    const Case cases[] = {
+        {ColumnKind::block, 10, 2.0, 0.25 * 1.0 * 2.0, {9, 10, 11, 12}},
+        {ColumnKind::prism, 10, 2.0, third * 0.5 * 2.0, {7, 8, 9}},
+        {ColumnKind::block, 10, -3.0, 0.25 * -3.0, {9, 10, 11, 12}},
+        {ColumnKind::block, 12, 2.0, 0.25 * 2.0, {9, 10, 11, 12}},
+        {ColumnKind::prism, 12, 2.0, third * 0.5 * 2.0, {7, 8, 9}},
+        {ColumnKind::block, 12, -3.0, 0.0, {9, 10, 11, 12}},
+    };
+    for (bool headform : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE("type " + std::to_string(c.type) + " value " + std::to_string(c.value));
+            writefaceset("run", "roof", {{2, 2}});  // element 2, top face
+            build(c.kind, 2, {flowcondition("f", c.type, "roof", c.value)}, headform);
+            const Snapshot before = snapshot();
+            setbc();
+            std::vector<Expect> want;
+            for (int u : c.top) {
+                if (c.share == 0.0) continue;
+                want.push_back({"gb", u, before.arrays.at("gb")[u - 1] + c.share});
+                want.push_back({"qbc_flux", u, c.share});
+                want.push_back({c.share > 0 ? "flow.in.1" : "flow.out.1", recordpos(1, u), c.share});
+            }
+            expectchanges(before, want);
+            double in = 0.0, out = 0.0;
+            fbalbc_flux(1, 1, in, out);
+            EXPECT_NEAR(in + out, c.share * static_cast<double>(c.top.size()), 1e-14);
+        }
+}
+
+TEST_F(FluxBc, FluxSkipsHeldNodesAndTheBalanceLeavesThemOut) {
+    writefaceset("run", "roof", {{2, 2}});
+    writenodeset("run", "n9", {9});
+    hydhead = true;
+    build(ColumnKind::block, 2, {flowcondition("h", 1, "n9", 2.0), flowcondition("f", 10, "roof", 4.0)}, true);
+    const double gb10 = gb(10);
+    setbc();
+    EXPECT_EQ(qbc_flux(9), 0.0);
+    EXPECT_DOUBLE_EQ(gb(9), 2e30);
+    EXPECT_DOUBLE_EQ(gb(10), gb10 + 1.0);
+    double in = 0.0, out = 0.0;
+    fbalbc_flux(2, 1, in, out);
+    EXPECT_DOUBLE_EQ(in, 3.0);
+}
+
+// One head-dependent condition on a node: its diagonal term against a central difference of the
+// flux it adds, in the update form; in the head form C on the diagonal and C H on the right give
+// back the flux law at the node's head.
+struct LawCase {
+    const char* what;
+    std::function<std::vector<BcCondition>()> conditions;
+    int u;
+    std::function<void()> prepare = [] {};
+};
+
+void checklaw(FlowBcTest& t, const LawCase& c, bool headform, std::function<void(bool)> build) {
+    build(headform);
+    c.prepare();
+    epsilon = 1.0e-7;
+    const int u = c.u;
+    const Snapshot base = snapshot();
+    auto flux = [&](double dh) {
+        for (int i = 1; i <= nunk; ++i) gb(i) = base.arrays.at("gb")[i - 1];
+        for (int q = 1; q <= r.size(); ++q) r(q) = base.arrays.at("r")[q - 1];
+        const double h0 = base.arrays.at("hnew")[u - 1];
+        hnew(u) = h0 + dh;
+        setbc();
+        const double dq = gb(u) - base.arrays.at("gb")[u - 1];
+        const double dd = r(iadpiv(u)) - base.arrays.at("r")[iadpiv(u) - 1];
+        hnew(u) = h0;
+        return std::pair{dq, dd};
+    };
+    const auto [q0, d0] = flux(0.0);
+    if (!headform) {
+        const double delta_h = 1.0e-5;
+        const double dqdh = (flux(delta_h).first - flux(-delta_h).first) / (2 * delta_h);
+        EXPECT_NEAR(-d0, dqdh, 1e-6 * std::max(1.0, std::abs(dqdh))) << c.what;
+        EXPECT_NE(q0, 0.0) << c.what;
+    } else {
+        // Flux law at the node's head from the update form of the same state.
+        const double h = base.arrays.at("hnew")[u - 1];
+        const double qlaw = q0 - d0 * h;
+        fillsystem(false);
+        c.prepare();
+        hnew(u) = h - elev(std::min(u, nn));
+        const double gbu = gb(u);
+        setbc();
+        EXPECT_NEAR(qlaw, gb(u) - gbu, 1e-9) << c.what;
+    }
+    (void)t;
+}
+
+TEST_F(FluxBc, HeadDependentFluxesFollowTheirLaws) {
+    auto nodeset = [] { writenodeset("run", "n5", {5}); };
+    const LawCase cases[] = {
+        {"simple river", [&] { nodeset(); return std::vector{flowcondition("r", 14, "n5", 1.2, 2.5)}; }, 5},
+        {"simple drain", [&] { nodeset(); return std::vector{flowcondition("d", 15, "n5", -0.4, 1.5)}; }, 5},
+        {"makeup water", [&] { nodeset(); return std::vector{flowcondition("m", 31, "n5", 0.8, 0.7)}; }, 5},
+        {"fluid transfer",
+         [&] {
+             writefaceset("run", "side", {{1, 3}});
+             BcCondition c = flowcondition("t", 17, "side", 1.9);
+             c.parameters[0] = 3.0;
+             c.parameters[1] = 2.0;
+             return std::vector{c};
+         },
+         5},
+    };
+    for (bool headform : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (headform ? " head form" : " update form"));
+            checklaw(*this, c, headform, [&](bool hf) { build(ColumnKind::block, 2, c.conditions(), hf); });
+        }
+}
+
+TEST_F(FluxBc, DrainAndRiverSpecialValues) {
+    writenodeset("run", "n5", {5});
+    // Stage -1 stands for the node's elevation; a drain at level 0 starts at the elevation.
+    build(ColumnKind::block, 2, {flowcondition("r", 14, "n5", -1.0, 2.0), flowcondition("d", 15, "n5", 0.0, 3.0)},
+          false);
+    hnew(5) = 0.25;
+    const double gb5 = gb(5);
+    setbc();
+    EXPECT_NEAR(qbc_simpleriver(5), -2.0 * 0.25, 1e-15);
+    EXPECT_NEAR(qbc_simpledrain(5), -3.0 * 0.25, 1e-15);
+    EXPECT_NEAR(gb(5) - gb5, -5.0 * 0.25, 1e-14);
+    EXPECT_EQ(simpledrain_nodeactive(5), 1);
+    fillsystem(false);
+    hnew(5) = 0.0;  // at the drain: inactive, nothing written
+    setbc();
+    EXPECT_EQ(simpledrain_nodeactive(5), 0);
+    EXPECT_EQ(qbc_simpledrain(5), 0.0);
+    double out = 1.0;
+    fbalbc_simpledrain(2, 1, out);
+    EXPECT_EQ(out, 0.0);
+}
+
+}  // namespace
+}  // namespace tnw::testing

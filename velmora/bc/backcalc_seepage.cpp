@@ -1,0 +1,109 @@
+// Nodal flux of seepage unknowns from the element equations around them: the residual of a node's
+// row over the elements processed, storage change less what the element conduction (and the dual
+// continuum exchange) brings in, is what leaves or enters through the boundary.
+#include <vector>
+
+#include "tnwcommon/error/error.h"
+#include "velmora/bc/bc_data.h"
+#include "velmora/bc/bcrows.h"
+#include "velmora/bc/seepage.h"
+#include "velmora/control/vr_mod.h"
+#include "velmora/flow/assembly_element_3d.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+
+namespace {
+
+// faces: type 4 (elements touching an active face node, panels with a closed end); otherwise
+// type 16 (elements touching a marked node, panels with the end excluded).
+void backcalc(bool faces) {
+    using namespace vr_data;
+    std::vector<std::uint8_t> icsave;
+    std::vector<double> flux;
+    try {
+        icsave.assign(ic.data(), ic.data() + nunk);
+    } catch (...) {
+        check_alloc(1, "t_ic work array");
+    }
+    try {
+        flux.assign(static_cast<std::size_t>(nunk) + 1, 0.0);
+    } catch (...) {
+        check_alloc(1, "1D flux array");
+    }
+    if (faces && pestfiles && !flux1d_pest.allocated()) {
+        check_alloc(flux1d_pest.allocate(nn), "1D flux pest array");
+        flux1d_pest.fill(0.0);
+    }
+    ic.fill(0);
+    do_mass_balance = true;
+    const int type = faces ? 4 : 16;
+    for (int ibc = 1; ibc <= bc_data::nbc; ++ibc) {
+        if (bc_data::bc_type(ibc) != type || bc_data::bc_equation(ibc) != 1) continue;
+        const int np = bc_data::bc_npanel(ibc);
+        bool covered = false;
+        for (int k = 1; k <= np - 1 && !covered; ++k) {
+            const double t0 = bc_data::bc_time(k, ibc), t1 = bc_data::bc_time(k + 1, ibc);
+            covered = faces ? (t0 <= sim_time && sim_time <= t1) : (t0 <= sim_time && sim_time < t1);
+        }
+        if (!covered) continue;
+        const auto& list = bc_data::bc_nodelist(ibc);
+        for (int i = 1; i <= list.size; ++i) {
+            const int u = bcrows::unknown(bc_data::bc_domain(ibc), list.node(i));
+            if (u != 0) ic(u) = 1;
+        }
+    }
+    const int nel = tetra ? netet : ne;
+    const int n = tetra ? 4 : nln;
+    for (int e = 1; e <= nel; ++e) {
+        processing_3d = 1;
+        IVec8 unk, nodes, dualunk;
+        bool selected = false;
+        for (int a = 1; a <= n; ++a) {
+            nodes(a) = tetra ? intet(a, e) : in(a, e);
+            unk(a) = nodes(a);
+            selected = selected || (faces ? seepage_nodeactive(nodes(a)) != 0 : ic(nodes(a)) != 0);
+        }
+        if (!selected) continue;
+        // The parent element carries the zones when the mesh is split into tetrahedra.
+        const int pe = tetra ? (nln == 8 ? (e - 1) / 6 + 1 : (e - 1) / 3 + 1) : e;
+        const bool dualzone = dual_continuum && iprop_dual(pe) != 0;
+        Vec8 h;
+        for (int a = 1; a <= n; ++a) {
+            h(a) = saturated ? hnew(nodes(a)) : hnew(nodes(a)) + elev(nodes(a));
+            dualunk(a) = dualzone ? link_pm2d(nodes(a)) : 0;
+        }
+        Mat8 A;
+        Vec8 b, storage, volume, diag, dualc, dualq, wallc, wallq;
+        Mat8x2 dualdq, walldq;
+        double vdt = 0.0;
+        assembly_element_3d(e, unk, A, b, storage, volume, vdt, diag, dualc, dualq, dualunk, dualdq, nodes, wallc,
+                            wallq, walldq);
+        double w = 1.0;
+        if (dual_continuum && iprop_dual(pe) > 0) w = getvolumefractionpm(pe);
+        for (int a = 1; a <= n; ++a) {
+            const int k = nodes(a);
+            if (!ic(k)) continue;
+            // Storage change plus what the element conducts away from the node (the row of the
+            // element matrix applied to the hydraulic heads), plus the dual continuum exchange.
+            double conducted = 0.0;
+            for (int c = 1; c <= n; ++c) conducted += A(a, c) * h(c);
+            double q = w * (diag(a) * hnew(k) - b(a) + conducted);
+            if (dualzone) q += (hnew(dualunk(a)) - hnew(k)) * dualc(a);
+            flux[static_cast<std::size_t>(k)] += q;
+        }
+    }
+    if (faces ? existbc_seepage : existbc_seepagenode) {
+        auto& target = faces ? qbc_seepage : qbc_seepagenode;
+        for (int u = 1; u <= nunk; ++u) target(u) = flux[static_cast<std::size_t>(u)];
+    }
+    for (int u = 1; u <= nunk; ++u) ic(u) = icsave[static_cast<std::size_t>(u - 1)];
+}
+
+}  // namespace
+
+void backcalc_seepage() { backcalc(true); }
+
+void backcalc_seepagenode() { backcalc(false); }
+
+}  // namespace tnw
