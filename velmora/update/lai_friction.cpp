@@ -1,9 +1,9 @@
 #include "velmora/update/lai_friction.h"
 
 #include "tnwcommon/elementsearch/elementsearchmod.h"
-#include "tnwcommon/error/error.h"
 #include "velmora/bc/evapotranspiration_stubs.h"
 #include "velmora/control/vr_mod.h"
+#include "velmora/flow/overland_friction.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -26,7 +26,16 @@ void updatelai() {
     }
 }
 
-void updatefriction() { fatalerror("updatefriction: not available in this build."); }
+void updatefriction() {
+    using namespace vr_data;
+    for (int i = 1; i <= nolfe; ++i) {
+        double fx = 0.0, fy = 0.0;
+        computefriction(i, iolf_id_elem(i), fx, fy);
+        xyfrictionsave(i, 1) = fx;
+        xyfrictionsave(i, 2) = fy;
+    }
+    overridetvfriction();
+}
 
 void overridetvfriction() {
     using namespace vr_data;

@@ -7,6 +7,7 @@
 #include "velmora/model/reader/generalmodelfile.h"
 #include "velmora/model/reader/gmf_tables.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/update/readtimevaryingfrictionfromtempraster.h"
 
 namespace tnw::generalmodelfile {
 
@@ -118,16 +119,8 @@ void overland_zone(Archive& ar, int i) {
     ar.object(vd::timefrictionscale(i));
 }
 
-// The switch record of the friction scaling from temperature rasters. Its further records are
-// read by the per-step friction update's reader once that is available; until then a model that
-// uses the scaling is refused rather than read wrongly.
-void friction_from_temperature(Archive& ar) {
-    bool on = false;
-    ar.rec(on);
-    if (on)
-        input_error("Friction scaling from temperature rasters is not supported by this reader (file " +
-                    rt::file_name(ar.unit()) + ")");
-}
+// The friction scaling from temperature rasters, read and written by its own module.
+void friction_from_temperature(Archive& ar) { timevaryingfrictionfromtempraster::records(ar); }
 
 void overland(Archive& ar) {
     const bool rd = ar.reading();

@@ -1,0 +1,136 @@
+// The per-step update on about 10^6 elements with permafrost, soil frost, time-dependent zones
+// and impedance reduction each on a tenth of them, next to the conductivity reset alone in the
+// same run. Target: the whole update takes at most 3 times the reset.
+#include <benchmark/benchmark.h>
+
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/setup/meshfixture.h"
+#include "velmora/update/preprocess_all.h"
+
+namespace {
+
+namespace vd = tnw::vr_data;
+
+void build_model() {
+    static bool built = false;
+    if (built) return;
+    built = true;
+    tnw::testing::Grid g;
+    g.nx = 100;
+    g.ny = 100;
+    g.nzl = 100;
+    tnw::testing::block_grid(g);
+    vd::ne2d = g.nx * g.ny;
+    vd::ntopond = (g.nx + 1) * (g.ny + 1);
+    vd::k_variable = true;
+    for (auto* a : {&vd::kxx, &vd::kyy, &vd::kzz, &vd::kxx0, &vd::kyy0, &vd::kzz0}) {
+        a->allocate(vd::ne);
+        a->fill(1e-5);
+    }
+    const int tenth = vd::ne / 10;
+    // Permafrost on elements 1, 11, 21, ...; soil frost on 2, 12, ...; zones on 3, 13, ...;
+    // impedance on 4, 14, ...: each two intervals or panels.
+    vd::num_perm_elems = tenth;
+    vd::jperm.allocate(tenth);
+    vd::nintperm.allocate(tenth);
+    vd::nintperm.fill(2);
+    vd::tonperm.allocate(tenth, 2);
+    vd::toffperm.allocate(tenth, 2);
+    vd::perm_flag.allocate(tenth, 2);
+    vd::perm_k = {1e-9, 1e-9, 1e-9};
+    vd::perm_k_init.allocate(3, tenth);
+    vd::perm_k_init.fill(1e-5);
+    vd::num_soilfrost_elems = tenth;
+    vd::jsoilfrost.allocate(tenth);
+    vd::nintsoilfrost.allocate(tenth);
+    vd::nintsoilfrost.fill(2);
+    vd::ton_soilfrost.allocate(tenth, 2);
+    vd::toff_soilfrost.allocate(tenth, 2);
+    vd::k_soilfrost.allocate(tenth, 2);
+    vd::k_soilfrost.fill(0.5);
+    vd::soil_frost_k_ratio = true;
+    for (auto* a : {&vd::soilfrost_kxx_init, &vd::soilfrost_kyy_init, &vd::soilfrost_kzz_init}) {
+        a->allocate(tenth);
+        a->fill(1e-5);
+    }
+    for (int i = 1; i <= tenth; ++i) {
+        vd::jperm(i) = 10 * (i - 1) + 1;
+        vd::jsoilfrost(i) = 10 * (i - 1) + 2;
+        for (int j = 1; j <= 2; ++j) {
+            vd::tonperm(i, j) = vd::ton_soilfrost(i, j) = 100.0 * (j - 1);
+            vd::toffperm(i, j) = vd::toff_soilfrost(i, j) = 100.0 * j;
+            vd::perm_flag(i, j) = j == 1;
+        }
+    }
+    vd::permafrost_3d_element.allocate(vd::ne);
+
+    vd::time_dependent_k = true;
+    vd::tvk_nzone = 1;
+    vd::tvk_npanel = {2};
+    vd::tvk_nelem = {tenth};
+    vd::tvk_ton.allocate(1, 2);
+    vd::tvk_ton(1, 1) = 0.0;
+    vd::tvk_ton(1, 2) = 100.0;
+    vd::tvk_elist.allocate(1, tenth);
+    for (auto* a : {&vd::tvk_kx, &vd::tvk_ky, &vd::tvk_kz}) {
+        a->allocate(1, 2, tenth);
+        a->fill(2e-5);
+    }
+    vd::tvk_ton_max.allocate(vd::ne);
+
+    vd::k_reduction_by_impedance = true;
+    vd::kred_nzone = 1;
+    vd::kred_npanel = {1};
+    vd::kred_nelem = {tenth};
+    vd::kred_ton.allocate(1, 1);
+    vd::kred_toff.allocate(1, 1);
+    vd::kred_ton(1, 1) = 0.0;
+    vd::kred_toff(1, 1) = 1000.0;
+    vd::kred_imped = {1.0};
+    vd::kred_kmin = {1e-8};
+    vd::kred_elist.allocate(1, tenth);
+    vd::kred_factor.allocate(1, tenth);
+    vd::kred_tupdate = {0.0};
+    vd::satpm_old.allocate(vd::ne);
+    vd::satpm_old.fill(0.5);
+    for (int k = 1; k <= tenth; ++k) {
+        vd::tvk_elist(1, k) = 10 * (k - 1) + 3;
+        vd::kred_elist(1, k) = 10 * (k - 1) + 4;
+    }
+}
+
+void BM_setkinitial(benchmark::State& state) {
+    build_model();
+    for (auto _ : state) {
+        tnw::setkinitial();
+        benchmark::ClobberMemory();
+    }
+    state.counters["elements"] = vd::ne;
+    state.counters["elements/s"] = benchmark::Counter(static_cast<double>(vd::ne) * state.iterations(),
+                                                      benchmark::Counter::kIsRate);
+}
+
+void BM_preprocess_all(benchmark::State& state) {
+    build_model();
+    double t = 1.0;
+    for (auto _ : state) {
+        vd::sim_time = t;
+        t += 1e-3;
+        tnw::preprocess_all();
+        benchmark::ClobberMemory();
+    }
+    state.counters["elements"] = vd::ne;
+    state.counters["elements/s"] = benchmark::Counter(static_cast<double>(vd::ne) * state.iterations(),
+                                                      benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+// Alternated in rounds so that both see the same machine load; compare the minimum and the median
+// of the repetitions: the update should take at most 3 times the reset.
+BENCHMARK(BM_setkinitial)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_preprocess_all)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_setkinitial)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_preprocess_all)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+BENCHMARK_MAIN();

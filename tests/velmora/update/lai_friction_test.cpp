@@ -1,0 +1,107 @@
+#include "velmora/update/lai_friction.h"
+
+#include <gtest/gtest.h>
+
+#include "rt/units.h"
+#include "support/tempdir.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
+#include "tnwcommon/raster/rasterfixture.h"
+#include "updatefixture.h"
+#include "velmora/model/reader/modelarchive.h"
+#include "velmora/update/readtimevaryingfrictionfromtempraster.h"
+#include "velmora/update/timevaryingfrictionfromtempraster.h"
+
+namespace tnw {
+namespace {
+
+namespace vd = vr_data;
+namespace tf = timevaryingfrictionfromtempraster;
+
+TEST(OverrideTvFriction, LaterRecordsWinAndNoDataLeavesTheComputedFriction) {
+    vd::xyfrictionsave.allocate(3, 2);
+    vd::xyfrictionsave.fill(0.01);
+    vd::total_tvfriction = 2;
+    vd::tvfriction.allocate(2);
+    const double t[] = {0.0, 10.0}, a[] = {0.5, 0.6}, b[] = {-9999.0, 0.8};
+    vd::tvfriction(1).nelem = 2;
+    vd::tvfriction(1).elements = {1, 2};
+    vd::tvfriction(1).table.init2(2, t, a);
+    vd::tvfriction(2).nelem = 1;
+    vd::tvfriction(2).elements = {2};
+    vd::tvfriction(2).table.init2(2, t, b, -9999.0);
+    vd::sim_time = 5.0;
+    overridetvfriction();
+    EXPECT_DOUBLE_EQ(vd::xyfrictionsave(1, 1), 0.5);
+    EXPECT_DOUBLE_EQ(vd::xyfrictionsave(2, 2), 0.5);  // record 2 is no-data here
+    EXPECT_DOUBLE_EQ(vd::xyfrictionsave(3, 1), 0.01);
+}
+
+TEST(UpdateLai, RasterValuesAtTheTopElementsAndZeroWithoutEvapotranspiration) {
+    testing::TempDir dir;
+    testing::update_mesh(2, 1, 2, 1.0);
+    for (int n = 1; n <= vd::nn; ++n) {
+        vd::x(n) += 40.0;
+        vd::y(n) += 40.0;
+    }
+    testing::register_gdal_for_tests();
+    testing::write_constant((dir.path() / "a.tif").string(), 2.0);
+    testing::write_constant((dir.path() / "b.tif").string(), 4.0);
+    const double times[] = {0.0, 10.0};
+    const std::string files[] = {(dir.path() / "a.tif").string(), (dir.path() / "b.tif").string()};
+    vd::tv_lai_et.destroy();
+    vd::tv_lai_et.init(2, times, files);
+    vd::timevaryinglairaster = true;
+    vd::et = 3;
+    vd::elem_is = {0, 0, 1 << 3, 0};
+    vd::zalai.allocate(vd::ne2d);
+    vd::zalai.fill(-1.0);
+    vd::sim_time = 2.5;
+    updatelai();
+    EXPECT_DOUBLE_EQ(vd::zalai(1), 2.5);
+    EXPECT_DOUBLE_EQ(vd::zalai(2), 0.0);
+}
+
+TEST(FrictionFromTemperatureRasters, RecordsRoundTripAndAnAbsentFeatureLeavesTheFactorAtOne) {
+    testing::TempDir dir;
+    testing::update_mesh(2, 1, 1, 1.0);
+    tf::scalefactor = 0.5;
+    tf::freezingtemp = -1.0;
+    const double times[] = {0.0, 10.0};
+    const std::string files[] = {"t0.tif", "t1.tif"};
+    const int bands[] = {1, 2};
+    tf::table.init(2, times, files, bands);
+    tf::chosenelems = {1, 0};
+    auto roundtrip = [&] {
+        int u = newfileunitmod::getunit();
+        rt::OpenOptions opt;
+        opt.status = rt::OpenStatus::replace;
+        opt.form = rt::Form::unformatted;
+        rt::open(u, "f.rec", opt);
+        modelarchive::Archive w(u, modelarchive::Direction::write);
+        tf::records(w);
+        rt::rewind(u);
+        tf::scalefactor = 7.0;
+        tf::table.destroy();
+        tf::chosenelems.deallocate();
+        vd::igen = u;
+        readtimevaryingfrictionfromtempraster();
+        newfileunitmod::freeunit(u);
+    };
+    roundtrip();
+    EXPECT_DOUBLE_EQ(tf::scalefactor, 0.5);
+    EXPECT_DOUBLE_EQ(tf::freezingtemp, -1.0);
+    ASSERT_EQ(tf::table.getsize(), 2);
+    EXPECT_EQ(tf::table.files(2), "t1.tif");
+    EXPECT_EQ(tf::table.bands(2), 2);
+    ASSERT_EQ(tf::chosenelems.size(), 2);
+    EXPECT_EQ(tf::chosenelems(1), 1);
+    EXPECT_EQ(tf::chosenelems(2), 0);
+
+    tf::scalefactor = 1.0;
+    roundtrip();
+    EXPECT_DOUBLE_EQ(tf::scalefactor, 1.0);
+    EXPECT_TRUE(tf::table.empty());
+}
+
+}  // namespace
+}  // namespace tnw
