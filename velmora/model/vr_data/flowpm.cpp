@@ -14,5 +14,13 @@ rt::Array2<double> edll;
 rt::Array2<double> edtt;
 rt::Array2<double> edlt;
 rt::Array<double> fdens;
+rt::Array2<int> jloop;
+rt::Array2<double> inflcoeffxxvals;
+rt::Array2<double> inflcoeffyyvals;
+rt::Array2<double> inflcoeffzzvals;
+rt::Array2<double> inflcoeffxyvals;
+rt::Array2<double> inflcoeffyzvals;
+rt::Array2<double> inflcoeffzxvals;
+rt::Array2<double> inflcoefftotvals;
 
 }  // namespace tnw::vr_data

@@ -28,11 +28,22 @@ extern rt::Array2<double> edlt;
 // Vertical sign of each local node of blocks and prisms, 8 (coeffd, coeffe).
 extern rt::Array<double> fdens;
 
-// The local coupling table jloop and its row length nlnj are kept with the initial state.
+// Local coupling table of 3-D elements, 8 x 8: jloop(i, k) is the k-th local node coupled with
+// local node i, k = 1..nlnj (set-up).
+extern rt::Array2<int> jloop;
+inline int nlnj = 0;
 
 // The element routines accumulate balance quantities instead of the matrix (balance callers).
 inline bool do_mass_balance = false;
 
-// The pair influence coefficients written to file (inflcoeff*vals) are kept with the initial state.
+// Pair influence coefficients by (element, pair) in the element's pair order, directional and
+// total, when writeinflcoeff is on (set-up allocates; the 3-D element fills its own slots).
+extern rt::Array2<double> inflcoeffxxvals;
+extern rt::Array2<double> inflcoeffyyvals;
+extern rt::Array2<double> inflcoeffzzvals;
+extern rt::Array2<double> inflcoeffxyvals;
+extern rt::Array2<double> inflcoeffyzvals;
+extern rt::Array2<double> inflcoeffzxvals;
+extern rt::Array2<double> inflcoefftotvals;
 
 }  // namespace tnw::vr_data
