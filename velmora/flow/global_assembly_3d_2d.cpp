@@ -145,7 +145,7 @@ bool olf_pass() { return vr_data::processing_2d == 4; }
 int count_2d() { return olf_pass() ? vr_data::nolfe : vr_data::nfe; }
 
 // Nodes, unknowns and porous partners of 2-D element m; false when it is skipped.
-bool gather_2d(int m, int& n, ElemIVec& node, ElemIVec& unk, ElemIVec& partner) {
+bool gather_2d(int m, int& n, IVec8& node, IVec8& unk, IVec8& partner) {
     using namespace vr_data;
     if (olf_pass()) {
         if (inactive_olfe(m) != 0) return false;
@@ -183,7 +183,7 @@ const PositionTable& positions_2d() {
 #pragma omp parallel for num_threads(numthread) schedule(static)
     for (int m = 1; m <= e; ++m) {
         int n = 0;
-        ElemIVec node, unk, partner;
+        IVec8 node, unk, partner;
         if (!gather_2d(m, n, node, unk, partner)) continue;
         for (int k = 1; k <= n; ++k)
             for (int l = 1; l <= n; ++l)
@@ -505,10 +505,10 @@ void global_assembly_2d() {
     {
         int first = 1, cnt = 0;
         thread_block(e_count, omp_get_num_threads(), omp_get_thread_num(), first, cnt);
-        ElemIVec node, unk, partner, dual;
-        ElemMat a;
-        ElemVec b, stor, vol, diag, cx, qx, cf, qf, cd, qd, h, d;
-        ElemDeriv jx, jf, jd;
+        IVec8 node, unk, partner, dual;
+        Mat8 a;
+        Vec8 b, stor, vol, diag, cx, qx, cf, qf, cd, qd, h, d;
+        Mat8x2 jx, jf, jd;
         for (int m = first; m < first + cnt; ++m) {
             int n = 0;
             if (!gather_2d(m, n, node, unk, partner)) continue;
