@@ -402,3 +402,40 @@ TEST_F(ConditionErrors, StopWithTheirTexts) {
 
 }  // namespace
 }  // namespace tnw::testing
+
+namespace tnw::testing {
+namespace {
+
+TEST_F(ByHand, ReservoirWithSpillwayTakesTheHydrographFlowBelowCapacity) {
+    writenodeset("run", "n9", {9});
+    BcCondition r = flowcondition("spill", 39, "n9", 0.0);
+    r.domain = 4;
+    r.parameters[4] = -10.0;
+    r.parameters[5] = -9.0;  // no reduction
+    r.parameters[6] = 5.0;   // initial storage
+    r.parameters[7] = 1.0;   // hydrograph 1
+    r.reservoir.floodstorage = 1e6;
+    nnlist_hyd.allocate(1);
+    nnlist_hyd(1) = 1;
+    hydlist.allocate(1, 1);
+    hydlist(1, 1) = 13;
+    a_olf_flux.allocate(16);
+    a_olf_flux.fill(0.0);
+    a_olf_flux(13) = 2.0;
+    overland({r});
+    cur_time = 4.0;
+    sim_time = 5.0;
+    delta = 1.0;
+    const double gb13 = gb(13);
+    setbc();
+    EXPECT_NEAR(gb(13) - gb13, -2.0, 1e-12);  // the collected inflow leaves the model, nothing returns
+    double in = 1.0, out = 1.0;
+    fbalbc_reservoirspillway(1, in, out);
+    EXPECT_EQ(in, 0.0);
+    EXPECT_NEAR(resspilldata(1).storage_end, 7.0, 1e-9);
+    EXPECT_EQ(resspilldata(1).chanhead, -9999.0);
+    EXPECT_EQ(resspilldata(1).elevation, -9999.0);
+}
+
+}  // namespace
+}  // namespace tnw::testing

@@ -47,8 +47,8 @@ TEST_F(HeldRows, SeepageNodeSwitchesByHeadWithItsBand) {
             seepage_switch_node(1);
             EXPECT_EQ(seepagenode_nodeactive(9), r.activeafter);
             EXPECT_EQ(ic(9), r.activeafter);
-            if (r.held) EXPECT_EQ(hnew(9), headform ? elev(9) : 0.0);
-            else EXPECT_EQ(hnew(9), r.above + (headform ? elev(9) : 0.0));
+            const double unheld = r.above + (headform ? elev(9) : 0.0);
+            EXPECT_EQ(hnew(9), r.held ? (headform ? elev(9) : 0.0) : unheld);
         }
 }
 
