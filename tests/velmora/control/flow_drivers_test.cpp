@@ -1,0 +1,86 @@
+#include "velmora/control/flow_drivers.h"
+
+#include <gtest/gtest.h>
+
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+namespace vd = vr_data;
+
+// Three porous-medium unknowns, nothing else.
+void three_nodes() {
+    vd::nunk = vd::nn = 3;
+    vd::pm_s = 1;
+    vd::pm_e = 3;
+    vd::nndual = vd::nnolf = vd::nnfrac = vd::channn = vd::wellnn = vd::tilenn = vd::numwallnodepm = 0;
+    vd::dual_continuum = vd::overland_flow = vd::fractures = vd::channelsexist = false;
+    vd::wellsexist = vd::tilesexist = false;
+}
+
+TEST(FlowDivergenceRecord, Layout) {
+    three_nodes();
+    vd::sim_time = 12.5;
+    vd::delta = 0.25;
+    vd::nrerror_delmax = -1.5;
+    vd::nrerror_delnode = 2;
+    vd::nrerror_resmax = 3.0e-4;
+    vd::nrerror_resnode = 3;
+    vd::nrerror_code = 11;
+    EXPECT_EQ(flow_divergence_record(),
+              " 1.250000000000000E+001 2.500000000000000E-001 -1.500000000000000E+000         2 1"
+              "  3.000000000000000E-004         3 1 11");
+}
+
+TEST(FlowPostprocessing, LargestHeadChangeFirstOfTies) {
+    three_nodes();
+    vd::steady_state = vd::transport = vd::do_output = vd::debug_do_output = false;
+    vd::plot_max_vel = vd::do_trace_particle = false;
+    vd::saturated = true;
+    vd::impmat = false;
+    vd::nodelay_compaction = false;
+    vd::inactnode = {0, 0, 0};
+    vd::ic = {0, 0, 0};
+    vd::hold = {1.0, 1.0, 1.0};
+    vd::hnew = {1.5, 0.5, 1.2};
+    vd::i_dh_max = 7;
+    flow_postprocessing();
+    EXPECT_DOUBLE_EQ(vd::dh_max, 0.5);
+    EXPECT_EQ(vd::i_dh_max, 1);
+    vd::ic = {1, 0, 0};
+    flow_postprocessing();
+    EXPECT_DOUBLE_EQ(vd::dh_max, -0.5);
+    EXPECT_EQ(vd::i_dh_max, 2);
+    // No change: 0, and the unknown keeps its value.
+    vd::hnew = vd::hold;
+    flow_postprocessing();
+    EXPECT_DOUBLE_EQ(vd::dh_max, 0.0);
+    EXPECT_EQ(vd::i_dh_max, 2);
+}
+
+TEST(FindUpstreamNode, HighestNeighbourOrItself) {
+    three_nodes();
+    vd::saturated = true;
+    vd::ia = {1, 3, 6, 8};
+    vd::ja = {1, 2, 1, 2, 3, 2, 3};
+    vd::hnew = {5.0, 4.0, 4.0};
+    vd::iups2 = {0, 0, 0};
+    find_upstream_node();
+    EXPECT_EQ(vd::iups2(1), 1);  // above its neighbour: itself
+    EXPECT_EQ(vd::iups2(2), 1);
+    EXPECT_EQ(vd::iups2(3), 2);  // tie of 2 and 3: the first in storage order
+}
+
+TEST(ResetPreconhead, LowersOnly) {
+    three_nodes();
+    vd::hnew = {1.0, 5.0, 3.0};
+    vd::preconhead = {2.0, 2.0, 3.0};
+    reset_preconhead();
+    EXPECT_DOUBLE_EQ(vd::preconhead(1), 1.0);
+    EXPECT_DOUBLE_EQ(vd::preconhead(2), 2.0);
+    EXPECT_DOUBLE_EQ(vd::preconhead(3), 3.0);
+}
+
+}  // namespace
+}  // namespace tnw
