@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "rt/units.h"
+#include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/model/reader/generalmodelfile.h"
 #include "velmora/model/reader/gmf_tables.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -342,6 +343,12 @@ void section3(Archive& ar) {
         vd::nnolf = 0;
     surface_wall_defaults(ar);
     ar.rec(vd::channelsexist);
+    // The surface conductances divide by the square root of the slope, bounded below by this
+    // value: a flat element needs it positive.
+    if (ar.reading() && (vd::overland_flow || vd::channelsexist) && !(vd::min_elem_eslope > 0.0))
+        input_error("Minimum element slope of overland flow and channels (min_elem_eslope) is " +
+                    stringhelpersmod::tostring_r8(vd::min_elem_eslope) + ", not positive, in file " +
+                    rt::file_name(ar.unit()));
     if (vd::channelsexist)
         channels(ar);
     else if (ar.reading())

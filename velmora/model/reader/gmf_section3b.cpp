@@ -340,6 +340,8 @@ void fracture_domain(Archive& ar) {
                           &vd::pore_connectf, &vd::krwminf}},
                         i, zone);
             if (rd && vd::fprops_unsat_type(i) == 3) vd::swrminf(i) = 1.0 - vd::swrf(i);
+            // The Wang-Narasimhan functions stand for every fracture zone's relation.
+            if (rd && vd::wang_naram) vd::fprops_unsat_type(i) = 3;
             // The contact-area table follows each zone's relation records, whatever the type, inside
             // the zone loop (the zone group repeats whole per zone), not in a second pass over the
             // zones after all relations.

@@ -55,5 +55,6 @@
 #include "velmora/model/vr_data/flowassembly.h"
 #include "velmora/model/vr_data/flowbc.h"
 #include "velmora/model/vr_data/updates.h"
+#include "velmora/model/vr_data/flow2d.h"
 #include "velmora/model/vr_data/flowpm.h"
 #include "velmora/model/vr_data/initstate.h"

@@ -874,5 +874,22 @@ TEST(DerivedValues, TetrahedralMeshTakesItsElementsAsOrdinaryOnes) {
     EXPECT_EQ(vd::iprop.size(), 2);
 }
 
+TEST(SurfaceSlope, NonPositiveMinimumSlopeWithChannelsIsAnInputError) {
+    testing::TempDir dir;
+    write_model_in_child([] {
+        testing::block_model(2, 2, 2);
+        testing::add_channel(1);
+        vd::min_elem_eslope = 0.0;
+        testing::write_model();
+    });
+    ChildResult r = run_in_child([] { read_model(); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("*** INPUT ERROR, HALTING EXECUTION ***"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Minimum element slope of overland flow and channels (min_elem_eslope) is "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("not positive, in file ao.gen"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace tnw

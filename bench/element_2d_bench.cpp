@@ -1,0 +1,199 @@
+// Newton-form fracture and overland elements, side by side with the element's own nonlinear
+// functions alone, on one wet sloping overland quadrilateral (upstream weighting, rills and
+// obstructions) and one unsaturated fracture triangle (pseudo-soil relation, compressive storage).
+//
+// Run:  bench_element_2d
+//
+// Each benchmark reports elements per second and heap allocations per call (counted by the global
+// allocation operators of this program). The four run in alternating rounds so that a busy spell
+// of the machine falls on all of them; after the runs a table gives, over the rounds, the minimum
+// and median of
+//   time(overland element) / time(compute_nlterms_olf + weighting_krw_olf)   target <= 2
+//   time(fracture element) / time(compute_nlterms_frac + weighting_krw_frac)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "velmora/flow/element_2d_fixture.h"
+#include "velmora/flow/flow2d_fixture.h"
+#include "velmora/flow/fracture_properties.h"
+#include "velmora/flow/fracture_relations.h"
+#include "velmora/flow/overland_functions.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+namespace vd = tnw::vr_data;
+using tnw::testing::Element2d;
+
+void overland_model() {
+    tnw::testing::flow2d_model({{0, 0, 0.30}, {1.2, 0, 0.22}, {1.1, 0.9, 0.05}, {0, 1.0, 0.12}});
+    vd::processing_2d = 4;
+    vd::upstream = true;
+    vd::rillsh(1) = 0.02;
+    vd::obstsh(1) = 0.15;
+    vd::max_flow_depth = 0.12;
+    vd::min_depth = 1e-6;
+    vd::xyfrictionsave.fill(0.05);
+    const double d[] = {0.09, 0.21, 0.17, 0.06};
+    for (int k = 1; k <= 4; ++k) {
+        vd::hnew(k) = d[k - 1];
+        vd::hold(k) = 0.8 * d[k - 1];
+    }
+}
+
+void fracture_model() {
+    tnw::testing::flow2d_model({{0, 0, 0.30}, {1.2, 0, 0.22}, {1.1, 0.9, 0.05}});
+    tnw::testing::pseudo_soil_zones(-2.0);
+    vd::processing_2d = 2;
+    vd::upstream = true;
+    vd::ap(1) = 0.01;
+    vd::stfrac(1) = 0.2;
+    const double h[] = {-0.3, -1.1, -0.7};
+    for (int k = 1; k <= 3; ++k) {
+        vd::hnew(k) = h[k - 1];
+        vd::hold(k) = 0.9 * h[k - 1];
+    }
+}
+
+// Seconds per call of each benchmark, one entry per round.
+std::map<std::string, std::vector<double>> per_call;
+
+template <class F>
+void measure(benchmark::State& state, const std::string& name, F&& call) {
+    call();  // warm
+    const long a0 = allocations.load();
+    long calls = 0;
+    for (auto _ : state) {
+        call();
+        ++calls;
+    }
+    const long a = allocations.load() - a0;
+    state.counters["elements_per_s"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsRate);
+    state.counters["allocs_per_call"] = calls ? static_cast<double>(a) / static_cast<double>(calls) : 0.0;
+    (void)name;
+}
+
+void overland_element(benchmark::State& state) {
+    overland_model();
+    Element2d el{1, 2, 3, 4};
+    measure(state, "overland", [&] {
+        el.run();
+        benchmark::DoNotOptimize(el.A);
+    });
+}
+
+void overland_functions(benchmark::State& state) {
+    overland_model();
+    tnw::Vec8 D{}, DO{}, DP{}, Z{}, VO{}, V{}, C{}, VP{}, CP{};
+    tnw::IMat8 U{};
+    tnw::Mat8 W{}, X{};
+    for (int k = 1; k <= 4; ++k) {
+        D(k) = tnw::comp_min_depth(vd::hnew(k));
+        DO(k) = tnw::comp_min_depth(vd::hold(k));
+        DP(k) = tnw::comp_min_depth(vd::hnew(k) + vd::epsilon);
+        Z(k) = vd::elev(k);
+    }
+    measure(state, "overland functions", [&] {
+        tnw::compute_nlterms_olf(1, 1, D, 4, VO, V, C, DO, DP, VP, CP);
+        tnw::weighting_krw_olf(1, D, Z, 4, U, W, C, X);
+        benchmark::DoNotOptimize(W);
+    });
+}
+
+void fracture_element(benchmark::State& state) {
+    fracture_model();
+    Element2d el{1, 2, 3};
+    measure(state, "fracture", [&] {
+        el.run();
+        benchmark::DoNotOptimize(el.A);
+    });
+}
+
+void fracture_functions(benchmark::State& state) {
+    fracture_model();
+    tnw::Vec8 H{}, HO{}, HP{}, Z{}, VO{}, V{}, C{}, VP{}, CP{};
+    tnw::IMat8 U{};
+    tnw::Mat8 W{};
+    for (int k = 1; k <= 3; ++k) {
+        H(k) = vd::hnew(k);
+        HO(k) = vd::hold(k);
+        HP(k) = H(k) + vd::epsilon;
+        Z(k) = vd::elev(k);
+    }
+    measure(state, "fracture functions", [&] {
+        tnw::compute_nlterms_frac(1, 1, H, 3, VO, V, C, HO, HP, VP, CP);
+        tnw::weighting_krw_frac(H, Z, 3, U, W, C);
+        benchmark::DoNotOptimize(W);
+    });
+}
+
+// Collects the time per iteration of every run.
+class Collector : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.iterations == 0) continue;
+            std::string name = r.benchmark_name();
+            name = name.substr(0, name.find('/'));
+            per_call[name].push_back(r.real_accumulated_time / static_cast<double>(r.iterations));
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+void ratio_line(const char* what, const char* a, const char* b, const char* target) {
+    const auto& x = per_call[a];
+    const auto& y = per_call[b];
+    std::vector<double> r;
+    for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) r.push_back(x[i] / y[i]);
+    if (r.empty()) return;
+    std::printf("%-58s min %6.2f  median %6.2f  %s\n", what, *std::min_element(r.begin(), r.end()), median(r),
+                target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int round = 0; round < 5; ++round) {
+        benchmark::RegisterBenchmark("overland_quadrilateral_element", overland_element);
+        benchmark::RegisterBenchmark("overland_nonlinear_functions", overland_functions);
+        benchmark::RegisterBenchmark("fracture_triangle_element", fracture_element);
+        benchmark::RegisterBenchmark("fracture_nonlinear_functions", fracture_functions);
+    }
+    benchmark::Initialize(&argc, argv);
+    Collector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nRatios over %zu rounds\n", per_call["overland_quadrilateral_element"].size());
+    ratio_line("overland element / its nonlinear functions", "overland_quadrilateral_element",
+               "overland_nonlinear_functions", "target <= 2");
+    ratio_line("fracture element / its nonlinear functions", "fracture_triangle_element",
+               "fracture_nonlinear_functions", "");
+    benchmark::Shutdown();
+    return 0;
+}

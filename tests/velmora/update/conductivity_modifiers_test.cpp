@@ -1,0 +1,214 @@
+#include "velmora/update/conductivity_modifiers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/childprocess.h"
+#include "tnwcommon/tables/timevaluetable.h"
+#include "updatefixture.h"
+
+namespace tnw {
+namespace {
+
+namespace vd = vr_data;
+
+// One permafrost element (element 1) with two intervals: [0, 10] frozen, [10, 20] thawed.
+void permafrost_setup() {
+    testing::update_mesh(1, 1, 2, 1.0);
+    vd::num_perm_elems = 1;
+    vd::jperm = {1};
+    vd::nintperm = {2};
+    vd::tonperm.allocate(1, 2);
+    vd::toffperm.allocate(1, 2);
+    vd::perm_flag.allocate(1, 2);
+    vd::tonperm(1, 1) = 0.0;
+    vd::toffperm(1, 1) = 10.0;
+    vd::tonperm(1, 2) = 10.0;
+    vd::toffperm(1, 2) = 20.0;
+    vd::perm_flag(1, 1) = 1;
+    vd::perm_flag(1, 2) = 0;
+    vd::perm_k = {1e-9, 2e-9, 3e-9};
+    vd::perm_k_init.allocate(3, 1);
+    vd::perm_k_init(1, 1) = 1e-5;
+    vd::perm_k_init(2, 1) = 2e-5;
+    vd::perm_k_init(3, 1) = 3e-5;
+    vd::permafrost_3d_element.allocate(vd::ne);
+    vd::goperm_por = true;
+    vd::perm_por = 0.05;
+    vd::perm_por_init = {0.3};
+    vd::por_variable = true;
+    vd::por.allocate(vd::ne);
+    vd::por.fill(0.3f);
+    vd::transport = false;
+}
+
+TEST(PermafrostK, RampsOverTheIntervalTowardTheNextIntervalsState) {
+    permafrost_setup();
+    struct Case {
+        double t;
+        double kxx;  // expected
+        bool frozen;
+    };
+    // The first interval starts frozen and ramps to the thawed state of the second; the second
+    // (the last) keeps its own state; at the shared boundary the first interval wins.
+    const Case cases[] = {{-1.0, 1.0, false}, {0.0, 1e-9, true}, {5.0, 1e-9 + 0.5 * (1e-5 - 1e-9), true},
+                          {10.0, 1e-5, true}, {15.0, 1e-5, false}, {25.0, 1.0, false}};
+    for (const auto& c : cases) {
+        vd::kxx.fill(1.0);
+        vd::sim_time = c.t;
+        permafrost_k();
+        EXPECT_DOUBLE_EQ(vd::kxx(1), c.kxx) << "t = " << c.t;
+        EXPECT_EQ(vd::permafrost_3d_element(1) != 0, c.frozen) << "t = " << c.t;
+        EXPECT_DOUBLE_EQ(vd::kxx(2), 1.0);
+    }
+    vd::sim_time = 5.0;
+    permafrost_k();
+    EXPECT_FLOAT_EQ(vd::por(1), static_cast<float>(0.05 + 0.5 * (0.3 - 0.05)));
+    EXPECT_DOUBLE_EQ(vd::kzz(1), 3e-9 + 0.5 * (3e-5 - 3e-9));
+}
+
+TEST(PermafrostK, ZeroLengthIntervalTakesItsStartValueAndTinyDiffusionStops) {
+    permafrost_setup();
+    vd::toffperm(1, 1) = 0.0;  // [0, 0]
+    vd::sim_time = 0.0;
+    permafrost_k();
+    EXPECT_DOUBLE_EQ(vd::kxx(1), 1e-9);
+
+    vd::transport = true;
+    vd::goperm_dstar = true;
+    vd::perm_dstar = 1e-10;
+    vd::perm_dstar_init = {1e-9};
+    vd::diffrac = {0.0};
+    vd::tort.allocate(vd::ne);
+    auto r = testing::run_in_child([] { permafrost_k(); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Permafrost diffusion coefficient for species 1 is < 1e-30."), std::string::npos) << r.err;
+}
+
+TEST(SoilFrostK, StartIsExclusiveEndInclusiveAndRatiosScaleTheUnfrozenValues) {
+    testing::update_mesh(1, 1, 1, 7.0);
+    vd::num_soilfrost_elems = 1;
+    vd::jsoilfrost = {1};
+    vd::nintsoilfrost = {1};
+    vd::ton_soilfrost.allocate(1, 1);
+    vd::toff_soilfrost.allocate(1, 1);
+    vd::k_soilfrost.allocate(1, 1);
+    vd::ton_soilfrost(1, 1) = 5.0;
+    vd::toff_soilfrost(1, 1) = 10.0;
+    vd::k_soilfrost(1, 1) = 0.1;
+    vd::soilfrost_kxx_init = {2.0};
+    vd::soilfrost_kyy_init = {4.0};
+    vd::soilfrost_kzz_init = {6.0};
+    for (bool ratio : {false, true}) {
+        vd::soil_frost_k_ratio = ratio;
+        const struct {
+            double t, kxx, kzz;
+        } cases[] = {{5.0, 2.0, 6.0}, {7.0, ratio ? 0.2 : 0.1, ratio ? 0.6 : 0.1}, {10.0, ratio ? 0.2 : 0.1, ratio ? 0.6 : 0.1},
+                     {10.5, 2.0, 6.0}};
+        for (const auto& c : cases) {
+            vd::sim_time = c.t;
+            soilfrost_k();
+            EXPECT_DOUBLE_EQ(vd::kxx(1), c.kxx) << c.t << " ratio " << ratio;
+            EXPECT_DOUBLE_EQ(vd::kzz(1), c.kzz) << c.t << " ratio " << ratio;
+        }
+    }
+}
+
+TEST(TimeDependK, PanelTakesEffectAfterItsStartAndTheLatestStartedZoneWins) {
+    testing::update_mesh(1, 1, 2, 1.0);
+    vd::tvk_nzone = 2;
+    vd::tvk_npanel = {2, 1};
+    vd::tvk_nelem = {1, 1};
+    vd::tvk_ton.allocate(2, 2);
+    vd::tvk_ton(1, 1) = 0.0;
+    vd::tvk_ton(1, 2) = 10.0;
+    vd::tvk_ton(2, 1) = 7.0;
+    vd::tvk_elist.allocate(2, 1);
+    vd::tvk_elist(1, 1) = 1;
+    vd::tvk_elist(2, 1) = 1;
+    for (auto* a : {&vd::tvk_kx, &vd::tvk_ky, &vd::tvk_kz}) {
+        a->allocate(2, 2, 1);
+        (*a)(1, 1, 1) = 5.0;
+        (*a)(1, 2, 1) = 6.0;
+        (*a)(2, 1, 1) = 9.0;
+    }
+    vd::tvk_ton_max.allocate(vd::ne);
+    // Zone 2's single panel starts at 7 and applies after it; zone 1's panel 1 started at 0.
+    const struct {
+        double t, k;
+    } cases[] = {{0.0, 1.0}, {5.0, 5.0}, {8.0, 9.0}, {10.0, 9.0}, {10.001, 6.0}};
+    for (const auto& c : cases) {
+        vd::kxx.fill(1.0);
+        vd::sim_time = c.t;
+        time_depend_k();
+        EXPECT_DOUBLE_EQ(vd::kxx(1), c.k) << "t = " << c.t;
+    }
+}
+
+TEST(KRedByImpedance, FactorsOncePerPanelClampedAtKminAndNeverRaising) {
+    testing::update_mesh(1, 1, 3, 1.0);
+    vd::kxx(3) = 0.05;
+    vd::kred_nzone = 1;
+    vd::kred_npanel = {2};
+    vd::kred_nelem = {3};
+    vd::kred_ton.allocate(1, 2);
+    vd::kred_toff.allocate(1, 2);
+    vd::kred_ton(1, 1) = 0.0;
+    vd::kred_toff(1, 1) = 10.0;
+    vd::kred_ton(1, 2) = 20.0;
+    vd::kred_toff(1, 2) = 30.0;
+    vd::kred_imped = {1.0};
+    vd::kred_kmin = {0.2};
+    vd::kred_elist.allocate(1, 3);
+    for (int k = 1; k <= 3; ++k) vd::kred_elist(1, k) = k;
+    vd::kred_factor.allocate(1, 3);
+    vd::kred_tupdate = {0.0};
+    vd::satpm_old = {1.0, 0.5, 1.0};
+    vd::domineplan = false;
+
+    vd::kxx = {1.0, 1.0, 0.05};
+    k_red_by_impedance(5.0);
+    EXPECT_DOUBLE_EQ(vd::kxx(1), 0.2);                    // 0.1 below Kmin
+    EXPECT_DOUBLE_EQ(vd::kxx(2), std::pow(10.0, -0.5));   // 0.316
+    EXPECT_DOUBLE_EQ(vd::kxx(3), 0.05);                   // already below Kmin
+    EXPECT_DOUBLE_EQ(vd::kred_tupdate(1), 20.0);
+
+    // Later in the same panel the factors taken at the panel's first step stand.
+    vd::satpm_old = {0.0, 0.0, 0.0};
+    vd::kxx = {1.0, 1.0, 1.0};
+    k_red_by_impedance(8.0);
+    EXPECT_DOUBLE_EQ(vd::kxx(2), std::pow(10.0, -0.5));
+    // In the gap between panels nothing is reduced; the next panel takes new factors.
+    vd::kxx = {1.0, 1.0, 1.0};
+    k_red_by_impedance(15.0);
+    EXPECT_DOUBLE_EQ(vd::kxx(2), 1.0);
+    k_red_by_impedance(25.0);
+    EXPECT_DOUBLE_EQ(vd::kxx(2), 1.0);
+    EXPECT_EQ(vd::kred_tupdate(1), 1.7976931348623157e308);
+}
+
+TEST(SetTvWallK, LatestStartedPanelWinsAndNothingAfterTheLastTime) {
+    testing::update_mesh(1, 1, 1, 1.0);
+    vd::tvwallkcount = 2;
+    vd::tvwallk.allocate(2);
+    const double t1[] = {5.0, 100.0}, v1[] = {1.5, 0.0};
+    const double t2[] = {8.0, 12.0}, v2[] = {2.5, 0.0};
+    vd::tvwallk(1).init2(2, t1, v1);
+    vd::tvwallk(2).init2(2, t2, v2);
+    vd::tvwallkelemptr = {1, 2, 3};
+    vd::tvwallkelem = {1, 1};
+    vd::tvwallkbesttime.allocate(1);
+    vd::wallk = {-1.0};
+    const struct {
+        double t, k;
+    } cases[] = {{4.0, -1.0}, {6.0, 1.5}, {9.0, 2.5}, {13.0, 1.5}, {100.0, 1.5}};
+    for (const auto& c : cases) {
+        vd::sim_time = c.t;
+        settvwallk();
+        EXPECT_DOUBLE_EQ(vd::wallk(1), c.k) << "t = " << c.t;
+    }
+}
+
+}  // namespace
+}  // namespace tnw
