@@ -4,14 +4,21 @@
 #include <cmath>
 #include <new>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "rt/format.h"
+#include "rt/listio.h"
+#include "rt/records.h"
+#include "rt/text.h"
+#include "rt/units.h"
 #include "tnwcommon/error/error.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/utils/utils_numeric.h"
 #include "velmora/control/vr_mod.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/fracture_relations.h"
+#include "velmora/flow/nodal_nonlinear_terms.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -145,11 +152,113 @@ void compute_satf(int mode) {
     rt::write_formatted(vd::ilst, f.apply(args));
 }
 
-void output_krw_sw_elem() {
-    if (vd::saturated) return;
-    fatalerror("output_krw_sw_elem: not available in this build.");
+namespace {
+
+// Writes one unformatted record of values to the file named by stem and the counter, with its
+// echo on the debug listing.
+void write_element_file(const char* stem, const char* message, int& counter, const std::vector<double>& values) {
+    ++counter;
+    const std::string name = rt::rtrim(vd::prefix) + stem + vd::outputtimeindex(counter);
+    rt::write_fmt(rt::stdout_unit, "(A)", message);
+    newfileunitmod::getunit(vd::itmp);
+    rt::OpenOptions o;
+    o.form = rt::Form::unformatted;
+    checkfileopen(rt::open(vd::itmp, name, o), name);
+    rt::RecordWriter(vd::itmp).put(values).end();
+    newfileunitmod::freeunit(vd::itmp);
+    rt::write_line(vd::idbg, std::string(" Write file prefix") + stem + name);
+    if (!values.empty()) rt::write_fmt(vd::idbg, "(4d14.5)", values);
 }
 
-void output_krw() { fatalerror("output_krw: not available in this build."); }
+}  // namespace
+
+void output_krw_sw_elem() {
+    if (vd::saturated) return;
+    // With the elements split into tetrahedra the files cover every tetrahedron of the split, each
+    // with its parent element's zone.
+    const bool split = vd::tetra && !vd::tetramesh;
+    const int m = vd::tetra ? 4 : vd::nln;
+    const int count = split ? vd::netet : vd::ne;
+    const int per_parent = vd::nln == 8 ? 6 : 3;
+    std::vector<double> krw, sw;
+    try {
+        krw.assign(static_cast<std::size_t>(count) * m, 0.0);
+        sw.assign(static_cast<std::size_t>(count) * m, 0.0);
+    } catch (const std::bad_alloc&) {
+        check_alloc(1, "Output of element-by-element krw and Sw");
+    }
+    Vec8 h, ho, so, s, kr, sp, krp, ice, iceo;
+    IVec8 nodes;
+    for (int e = 1; e <= count; ++e) {
+        const int zone = split ? vd::iprop((e - 1) / per_parent + 1) : vd::iprop(e);
+        for (int j = 1; j <= m; ++j) {
+            nodes(j) = split ? vd::intet(j, e) : vd::in(j, e);
+            h(j) = vd::hnew(nodes(j));
+            ho(j) = vd::hold(nodes(j));
+        }
+        so.fill(1.0);
+        s.fill(1.0);
+        kr.fill(1.0);
+        sp.fill(1.0);
+        krp.fill(1.0);
+        ice.fill(0.0);
+        iceo.fill(0.0);
+        compute_nlterms(h, so, s, kr, zone, m, nodes, ho, h, sp, krp, ice, iceo);
+        for (int j = 1; j <= m; ++j) {
+            const auto k = static_cast<std::size_t>((e - 1) * m + j - 1);
+            krw[k] = kr(j);
+            sw[k] = s(j);
+        }
+    }
+    if (vd::kpkrw_elem > 0)
+        write_element_file("o.krw_pm.", " Saving relative permeabilities", vd::ipkrw_elem, krw);
+    if (vd::kpsw_elem > 0) write_element_file("o.sw_pm.", " Saving saturations", vd::ipsw_elem, sw);
+}
+
+void output_krw() {
+    const int unit = newfileunitmod::getunit();
+    rt::OpenOptions o;
+    o.action = rt::Action::write;
+    checkfileopen(rt::open(unit, rt::rtrim(vd::debug_krw_output_file), o), rt::rtrim(vd::debug_krw_output_file));
+    for (int e = 1; e <= vd::ne; ++e) {
+        const int z = vd::iprop(e);
+        const double sat = vd::satpm(e);
+        double kr = 0.0;
+        switch (vd::mprops_unsat_type(z)) {
+            case 1: {
+                const double p = pw_from_sw(z, sat);
+                if (p >= 0.0)
+                    kr = 1.0;
+                else if (p <= vd::trans_press(z))
+                    kr = vd::pseudo_soil_min_sat;
+                else
+                    kr = 1.0 - p / vd::trans_press(z);
+                break;
+            }
+            case 2: {
+                const int n = vd::nsktab_size(z);
+                const std::span<const double> sx(&vd::sktab_sw(1, z), static_cast<std::size_t>(n));
+                const std::span<const double> ky(&vd::sktab_krw(1, z), static_cast<std::size_t>(n));
+                utilsmod::interptabler8(n, sx, ky, sat, kr);
+                break;
+            }
+            case 3: {
+                const double p = pw_from_sw(z, sat);
+                const int t = vd::unsat_functype(z);
+                if ((t == 0 && p >= 0.0) || (t == 1 && p >= vd::aentry(z)))
+                    kr = 1.0;
+                else if (t == 0 || t == 1)
+                    kr = relative_perm(sat, vd::swr(z), vd::swrmin(z), vd::gamma(z), vd::expn(z), vd::pore_connect(z), t,
+                                       vd::krwmin(z));
+                break;
+            }
+            default:
+                break;
+        }
+        const int k = vd::k_variable ? e : z;
+        rt::write_list(unit, e, kr * vd::kxx(k), kr * vd::kyy(k), kr * vd::kzz(k));
+    }
+    newfileunitmod::freeunit(unit);
+}
 
 }  // namespace tnw

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "rt/units.h"
 #include "support/tempdir.h"
+#include "rt/format.h"
+#include "velmora/control/vr_mod.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -257,6 +262,108 @@ TEST(FractureEcho, ListingLinesFourPairsToALine) {
     tnw::compute_satf(1);
     tnw::rt::close(vd::ilst);
     EXPECT_NE(dir.read("lst2.txt").find("     1  0.50000    \n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Ten elements over one set of nodes (heads 0 and -0.5), zone 1 van Genuchten.
+class ElementFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vd::saturated = false;
+        vd::nn = 8;
+        vd::ne = 10;
+        vd::nln = 8;
+        vd::in.allocate(8, 10);
+        for (int e = 1; e <= 10; ++e)
+            for (int j = 1; j <= 8; ++j) vd::in(j, e) = j;
+        vd::iprop.allocate(10);
+        vd::iprop.fill(1);
+        vd::mprops_unsat_type = {3};
+        vd::aentry = {0.0};
+        vd::swr = {0.1};
+        vd::swrmin = {0.9};
+        vd::alpha = {2.0};
+        vd::beta = {1.8};
+        vd::gamma = {1.0 - 1.0 / 1.8};
+        vd::expn = {1.0};
+        vd::pore_connect = {0.5};
+        vd::unsat_functype = {0};
+        vd::krwmin = {0.0};
+        vd::hnew = {0.0, -0.5, 0.0, -0.5, 0.0, -0.5, 0.0, -0.5};
+        vd::hold = vd::hnew;
+        vd::prefix = "case";
+        vd::kpkrw_elem = 1;
+        vd::kpsw_elem = 1;
+        vd::ipkrw_elem = 4;
+        vd::ipsw_elem = 0;
+        vd::idbg = 1301;
+    }
+
+    static std::vector<double> record(const std::string& text, int n) {
+        EXPECT_EQ(text.size(), static_cast<std::size_t>(8 * n + 8));
+        std::int32_t len = 0;
+        std::memcpy(&len, text.data(), 4);
+        EXPECT_EQ(len, 8 * n);
+        std::vector<double> v(static_cast<std::size_t>(n));
+        if (text.size() == static_cast<std::size_t>(8 * n + 8)) std::memcpy(v.data(), text.data() + 4, 8 * n);
+        return v;
+    }
+};
+
+TEST_F(ElementFiles, RecordsPerNodeOfEveryElementWithTheirDebugEcho) {
+    TempDir dir;
+    ASSERT_EQ(tnw::rt::open(vd::idbg, "dbg.txt", {}), 0);
+    tnw::output_krw_sw_elem();
+    tnw::rt::close(vd::idbg);
+    EXPECT_EQ(vd::ipkrw_elem, 5);
+    EXPECT_EQ(vd::ipsw_elem, 1);
+    const std::string kname = "caseo.krw_pm." + vd::outputtimeindex(5);
+    const std::string sname = "caseo.sw_pm." + vd::outputtimeindex(1);
+    const auto kr = record(dir.read(kname), 80);
+    const auto sw = record(dir.read(sname), 80);
+    double s5 = 0.0, k5 = 0.0;
+    tnw::unsat_function(-0.5, s5, k5, 0.0, 0.1, 0.9, 2.0, 1.8, 1.0 - 1.0 / 1.8, 1.0, 0.5, 0, 0.0);
+    for (std::size_t k = 0; k < kr.size(); ++k) {
+        EXPECT_DOUBLE_EQ(sw[k], k % 2 ? s5 : 1.0) << k;
+        EXPECT_DOUBLE_EQ(kr[k], k % 2 ? k5 : 1.0) << k;
+    }
+    const std::string dbg = dir.read("dbg.txt");
+    EXPECT_EQ(dbg.rfind(" Write file prefixo.krw_pm." + kname + "\n", 0), 0u);
+    const std::string first = dbg.substr(dbg.find('\n') + 1, 57);
+    EXPECT_EQ(first, tnw::rt::fmt("(4d14.5)", 1.0, k5, 1.0, k5) + "\n");
+    EXPECT_NE(dbg.find(" Write file prefixo.sw_pm." + sname + "\n"), std::string::npos);
+    // 80 values four to a line, two files.
+    EXPECT_EQ(std::count(dbg.begin(), dbg.end(), '\n'), 2 * (1 + 20));
+}
+
+TEST_F(ElementFiles, TetrahedraFourValuesEachOverTheWholeSplit) {
+    TempDir dir;
+    ASSERT_EQ(tnw::rt::open(vd::idbg, "dbg.txt", {}), 0);
+    vd::kpsw_elem = 0;
+    vd::tetra = true;
+    vd::tetramesh = true;
+    vd::nln = 4;
+    tnw::output_krw_sw_elem();
+    record(dir.read("caseo.krw_pm." + vd::outputtimeindex(5)), 40);
+    // A split of blocks: six tetrahedra per element, all visited with the parent's zone.
+    vd::tetramesh = false;
+    vd::nln = 8;
+    vd::ne = 2;
+    vd::netet = 12;
+    vd::intet.allocate(4, 12);
+    for (int t = 1; t <= 12; ++t)
+        for (int j = 1; j <= 4; ++j) vd::intet(j, t) = j;
+    tnw::output_krw_sw_elem();
+    record(dir.read("caseo.krw_pm." + vd::outputtimeindex(6)), 48);
+    tnw::rt::close(vd::idbg);
+    vd::tetra = false;
+    // A saturated run writes nothing.
+    vd::saturated = true;
+    tnw::output_krw_sw_elem();
+    EXPECT_EQ(vd::ipkrw_elem, 6);
 }
 
 }  // namespace
