@@ -12,9 +12,6 @@ void output_flux() { fatalerror("output_flux: not available in this build."); }
 void output_sat() { fatalerror("output_sat: not available in this build."); }
 void output_fluxf() { fatalerror("output_fluxf: not available in this build."); }
 void output_fluxo() { fatalerror("output_fluxo: not available in this build."); }
-void wellfluxoutput() { fatalerror("wellfluxoutput: not available in this build."); }
-void tilefluxoutput() { fatalerror("tilefluxoutput: not available in this build."); }
-void channelfluxoutput() { fatalerror("channelfluxoutput: not available in this build."); }
 void save_rain_and_snowmelt_package(const std::string&) {
     fatalerror("save_rain_and_snowmelt_package: not available in this build.");
 }
