@@ -17,7 +17,6 @@ void compute_flux_1d();
 
 // Result files at output times.
 void output_flux();
-void output_sat();
 void output_fluxf();
 void output_fluxo();
 void wellfluxoutput();

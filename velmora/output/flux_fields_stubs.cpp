@@ -9,7 +9,6 @@ void compute_fluxo(double&, rt::Array<double>&, rt::Array<double>&) {
 }
 void compute_flux_1d() { fatalerror("compute_flux_1d: not available in this build."); }
 void output_flux() { fatalerror("output_flux: not available in this build."); }
-void output_sat() { fatalerror("output_sat: not available in this build."); }
 void output_fluxf() { fatalerror("output_fluxf: not available in this build."); }
 void output_fluxo() { fatalerror("output_fluxo: not available in this build."); }
 void save_rain_and_snowmelt_package(const std::string&) {

@@ -215,6 +215,27 @@ void output_krw_sw_elem() {
     if (vd::kpsw_elem > 0) write_element_file("o.sw_pm.", " Saving saturations", vd::ipsw_elem, sw);
 }
 
+void output_sat() {
+    if (!vd::echo_to_output) return;
+    auto title = [](const std::string& text) {
+        rt::write_fmt(vd::ilst, "(/,a,/,a,/)", text, std::string(text.size() + 1, '-'));
+        rt::write_fmt(vd::ilst, "(a,/)", "     Element - sw");
+    };
+    title("Computed saturations");
+    std::vector<rt::FmtArg> args;
+    args.reserve(static_cast<std::size_t>(2 * std::max(vd::ne, 0)));
+    for (int k = 1; k <= vd::ne; ++k) {
+        rt::detail::push_arg(args, k);
+        rt::detail::push_arg(args, vd::satpm(k));
+    }
+    if (!args.empty()) rt::write_formatted(vd::ilst, rt::Format("(4(i6,1x,1pg12.5))").apply(args));
+    if (!vd::dual_continuum) return;
+    title("Computed saturations dual continuum");
+    const rt::Format one("(i6,1x,1pg12.5)");
+    for (int k = 1; k <= vd::ne; ++k)
+        if (vd::iprop_dual(k) != 0) rt::write_fmt(vd::ilst, one, k, vd::satpmd(k));
+}
+
 void output_krw() {
     const int unit = newfileunitmod::getunit();
     rt::OpenOptions o;

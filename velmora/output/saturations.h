@@ -16,6 +16,9 @@ void compute_satf(int mode);
 // At output times: relative permeability and saturation at every node of every element, as the
 // unformatted files "o.krw_pm." and "o.sw_pm." with their echo on the debug listing.
 void output_krw_sw_elem();
+// Listing echo of the element saturations of the porous medium and of the dual continuum, when
+// vr_data::echo_to_output is set.
+void output_sat();
 // Relative permeability times the conductivities of every element, as the text table named by the
 // run-time debug control.
 void output_krw();

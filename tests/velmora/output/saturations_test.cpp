@@ -367,3 +367,31 @@ TEST_F(ElementFiles, TetrahedraFourValuesEachOverTheWholeSplit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SaturationEcho, FourToALineThenOneDualElementPerLine) {
+    TempDir dir;
+    vd::ne = 5;
+    vd::satpm = {1.0, 0.5, 0.05, 0.123456, 1.0e-5};
+    vd::satpmd = {0.25, 9.0, 0.75, 9.0, 9.0};
+    vd::iprop_dual = {1, 0, 2, 0, 0};
+    vd::dual_continuum = true;
+    vd::ilst = 1201;
+    ASSERT_EQ(tnw::rt::open(vd::ilst, "lst.txt", {}), 0);
+    vd::echo_to_output = false;
+    tnw::output_sat();
+    vd::echo_to_output = true;
+    tnw::output_sat();
+    tnw::rt::close(vd::ilst);
+    const std::string want =
+        "\nComputed saturations\n---------------------\n\n     Element - sw\n\n"
+        "     1   1.0000         2  0.50000         3  5.00000E-02     4  0.12346    \n"
+        "     5  1.00000E-05\n"
+        "\nComputed saturations dual continuum\n------------------------------------\n\n     Element - sw\n\n"
+        "     1  0.25000    \n"
+        "     3  0.75000    \n";
+    EXPECT_EQ(dir.read("lst.txt"), want);
+}
+
+}  // namespace
