@@ -422,7 +422,8 @@ BinaryFileHeader parsetnwbinfileheader(std::string_view header) {
     if (h.numcomponents < 1)
         fatalerror("Invalid number of components in binary file header: " + std::to_string(h.numcomponents));
     h.numvalues = header_integer(header.substr(70, 10), "number of values");
-    if (h.numvalues < 1) fatalerror("Invalid number of values in binary file header: " + std::to_string(h.numvalues));
+    // An empty domain or continuum is written with a count of 0, which reads back as no values.
+    if (h.numvalues < 0) fatalerror("Invalid number of values in binary file header: " + std::to_string(h.numvalues));
     return h;
 }
 

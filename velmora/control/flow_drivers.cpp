@@ -15,7 +15,9 @@
 #include "velmora/flow/newton_loop_flow.h"
 #include "velmora/flow/unknown_classification.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/compute_flux.h"
 #include "velmora/output/flow_output_stubs.h"
+#include "velmora/output/flux_fields.h"
 #include "velmora/output/output_services.h"
 
 namespace tnw {
@@ -143,7 +145,10 @@ void flow_postprocessing() {
             compute_flux();
         }
         if (fractures) compute_fluxf();
-        if (overland_flow) compute_fluxo(5.0 / 3.0, volong.data(), volat.data());
+        if (overland_flow) {
+            double exponent = 5.0 / 3.0;
+            compute_fluxo(exponent, volong, volat);
+        }
         const std::pair<bool, int> lines[] = {{channelsexist, 5}, {wellsexist, 6}, {tilesexist, 7}};
         for (const auto& [present, code] : lines) {
             if (!present) continue;

@@ -13,9 +13,6 @@ void writefiletimeaverage() {
     fatalerror("writefiletimeaverage: not available in this build.");
 }
 
-void compute_sat() { fatalerror("compute_sat: not available in this build."); }
-void compute_satf(int) { fatalerror("compute_satf: not available in this build."); }
-
 int outfilewriter_fileunit() { return vr_data::outfilewriter.fileunit(); }
 
 }  // namespace tnw

@@ -3,6 +3,8 @@
 // the unit of the output-file catalogue.
 #pragma once
 
+#include "velmora/output/saturations.h"
+
 namespace tnw {
 
 namespace outputfiletimeaverage {
@@ -18,10 +20,6 @@ void flushmbalflowfilebuffers();
 void write_finalheads(int unit);
 // Writes "o.avg_val_summary.dat" when time averages were requested.
 void writefiletimeaverage();
-// Element and nodal saturations of the 3-D domain named by vr_data::processing_3d.
-void compute_sat();
-// Element and nodal saturations of the fractures; mode 0 during set-up.
-void compute_satf(int mode);
 // Unit of the open output-file catalogue; 0 while no catalogue is open.
 int outfilewriter_fileunit();
 

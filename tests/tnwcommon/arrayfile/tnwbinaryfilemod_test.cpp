@@ -231,6 +231,13 @@ TEST_F(BinaryFile, CheckedReadersAndCounters) {
     bf::read_safe_i4_1d("i.bin", 3, ig);
     EXPECT_EQ(ig(3), 6);
 
+    // A file of no values (an empty domain) reads back as no values.
+    bf::write_r8_1d("none.bin", "1.e20", 1, 0, v);
+    EXPECT_EQ(bf::numvals_r8_1d("none.bin"), 0);
+    EXPECT_EQ(bf::parsetnwbinfileheader(bf::formattedheader("1.e20", "R04", 3, 0)).numvalues, 0);
+    tnw::rt::Array<double> none(0);
+    bf::read_safe_r8_1d("none.bin", 0, none);
+
     put_bytes("headonly.bin", record(std::string(80, ' ')));
     EXPECT_EXIT(bf::numvals_r8_1d("headonly.bin"), ::testing::ExitedWithCode(1),
                 literal("Error reading block size from file headonly.bin"));
@@ -333,7 +340,7 @@ TEST_F(BinaryFile, MalformedHeadersStop) {
          "Failed to parse number of components from binary file header. String: \"x1\""},
         {good.substr(0, 68) + "00" + good.substr(70), "Invalid number of components in binary file header: 0"},
         {good.substr(0, 70) + "         z", "Failed to parse number of values from binary file header. String: \"         z\""},
-        {bf::formattedheader("1.0", "R08", 1, 0), "Invalid number of values in binary file header: 0"},
+        {good.substr(0, 70) + "        -1", "Invalid number of values in binary file header: -1"},
     };
     for (const Case& c : cases)
         EXPECT_EXIT(bf::parsetnwbinfileheader(c.header), ::testing::ExitedWithCode(1), literal(c.message));

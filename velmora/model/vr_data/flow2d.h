@@ -4,9 +4,7 @@
 
 namespace tnw::vr_data {
 
-// 2-D domain of the current element pass: 2 fractures, 4 overland flow (set by the assembly and
-// balance passes before they call the 2-D element routine).
-inline int processing_2d = 4;
+// The 2-D domain of the current element pass, processing_2d, lives with the flow assembly state.
 // Panel of the surface temperature series found by the last atm_temperature call (1 at start).
 inline int atm_temp_index = 1;
 // The fracture-matrix exchange writes the watched nodes' details to the debug listing.
