@@ -1,0 +1,277 @@
+#include "velmora/control/flow_drivers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rt/format.h"
+#include "rt/listio.h"
+#include "rt/units.h"
+#include "tnwcommon/error/error.h"
+#include "velmora/bc/setbc.h"
+#include "velmora/control/console.h"
+#include "velmora/control/echo.h"
+#include "velmora/control/timestep_control.h"
+#include "velmora/flow/flow_solution.h"
+#include "velmora/flow/newton_loop_flow.h"
+#include "velmora/flow/unknown_classification.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/flow_output_stubs.h"
+#include "velmora/output/output_services.h"
+
+namespace tnw {
+
+namespace {
+
+// The linear, Picard or Newton solution chosen for the run, then the head constraints of
+// constrained specified-flux faces.
+void solve_flow() {
+    using namespace vr_data;
+    if (flow_equation_linearity == 1) {
+        linear_flow_solution();
+    } else if (flow_equation_linearity == 2) {
+        if (nonlinear_flow_solution == 1) {
+            picard_loop_flow();
+        } else if (nonlinear_flow_solution == 2) {
+            newton_loop_flow_solve();
+        }
+    }
+    if (fflux_constrained_head) constrained_specified_flux(1);
+}
+
+void pause_on_failure() {
+    if (vr_data::debug_pause_flow_convergence_loop)
+        pause("DEBUG CONTROL: pause flow convergence loop, press a key to continue");
+}
+
+// Signed change of largest magnitude over the candidates, the first of equal magnitudes winning;
+// best and node are left alone when no candidate changed.
+template <class Change>
+void strict_max(int first, int last, Change change, double& best, int& node) {
+    double mag = std::fabs(best);
+    for (int i = first; i <= last; ++i) {
+        if (vr_data::ic(i)) continue;
+        const double d = change(i);
+        if (std::fabs(d) > mag) {
+            mag = std::fabs(d);
+            best = d;
+            node = i;
+        }
+    }
+}
+
+}  // namespace
+
+std::string flow_divergence_record() {
+    using namespace vr_data;
+    return rt::fmt("(2es23.15e3,2(es24.15e3,i10,i2),i3)", sim_time, delta, nrerror_delmax, nrerror_delnode,
+                   unknowntodomainid(nrerror_delnode), nrerror_resmax, nrerror_resnode,
+                   unknowntodomainid(nrerror_resnode), nrerror_code);
+}
+
+void driver_steady_flow() {
+    using namespace vr_data;
+    solution_failed = false;
+    const bool fresh = restart_sim < 2;
+    if (fresh) {
+        echo("    Calculating steady-state flow solution...");
+        solve_flow();
+        if (reduce_delta != 0) {
+            pause_on_failure();
+            solution_failed = true;
+            fatalerror("Steady-state flow solution failed.");
+        }
+    } else {
+        skipmbalflowoutput = true;
+    }
+    mass_balance_flow();
+    flow_postprocessing();
+    if (fresh) {
+        ss_flow_book_keep();
+        flushmbalflowfilebuffers();
+    }
+    if (flux_limiter) find_upstream_node();
+    time_case_flow = 1;
+}
+
+void driver_transient_flow() {
+    using namespace vr_data;
+    if (!density) echo("    Calculating transient flow solution...");
+    solution_failed = false;
+    reduce_delta = 0;
+    solve_flow();
+    if (redo_timestep) {
+        screen("");
+        screen(" !!!! REDO TIMESTEP - Constraint on second type BC exceeded !!!!");
+        screen(rt::list_text(" Max difference : ", redo_max_diff, " at node: ", redo_node));
+        screen(rt::list_text(" Head: ", hnew(redo_node)));
+        screen(rt::list_text(" Constraint: ", hnew(redo_node) - redo_max_diff));
+        echo(rt::list_text(" REDO TIMESTEP: ", sim_time));
+        solution_failed = true;
+        dtfac = 1.0;
+    }
+    if (reduce_delta != 0) {
+        pause_on_failure();
+        solution_failed = true;
+        dtfac = 0.5;
+    }
+    if (solution_failed) {
+        if (!tcontrol) {
+            fatalerror(
+                "Flow solution failed for the current time step.\n"
+                "Reduce the time step size or specify different convergence parameters.");
+        }
+        if (writeflowdivergence && iflowdiv > 0) rt::write_line(iflowdiv, flow_divergence_record());
+        screen(" ---- Current time step cut in half ----");
+        listing("Current time step is cut in half");
+        listing("");
+        return;
+    }
+    if (!density) mass_balance_flow();
+    flow_postprocessing();
+    check_flow_solution();
+    if (flux_limiter) find_upstream_node();
+    if (nodelay_compaction) reset_preconhead();
+}
+
+void flow_postprocessing() {
+    using namespace vr_data;
+    if (steady_state || transport || do_output || debug_do_output || plot_max_vel || do_trace_particle) {
+        processing_3d = 1;
+        if (!impmat) compute_flux();
+        if (dual_continuum) {
+            processing_3d = 3;
+            compute_flux();
+        }
+        if (fractures) compute_fluxf();
+        if (overland_flow) compute_fluxo(5.0 / 3.0, volong.data(), volat.data());
+        const std::pair<bool, int> lines[] = {{channelsexist, 5}, {wellsexist, 6}, {tilesexist, 7}};
+        for (const auto& [present, code] : lines) {
+            if (!present) continue;
+            processing_1d = code;
+            compute_flux_1d();
+        }
+    } else if (wellsexist) {
+        processing_1d = 6;
+        compute_flux_1d();
+    }
+
+    if (!saturated) {
+        ds_max = -1.0e30;
+        processing_3d = 1;
+        compute_sat();
+        if (dual_continuum) {
+            processing_3d = 3;
+            compute_sat();
+        }
+        if (fractures) compute_satf(0);
+        if (steady_state) {
+            satpm_old = satpm;
+            satpm_nod_old = satpm_nod;
+            if (dual_continuum) {
+                satpmd_old = satpmd;
+                satpmd_nod_old = satpmd_nod;
+            }
+        }
+    }
+    if (steady_state) return;
+
+    double best = 0.0;
+    int node = i_dh_max;
+    if (impmat) {
+        double mag = 0.0;
+        for (int i = 1; i <= nunk; ++i) {
+            if (!(fracnode(i) || wellnode(i)) || ic(i)) continue;
+            const double d = hnew(i) - hold(i);
+            if (std::fabs(d) > mag) {
+                mag = std::fabs(d);
+                best = d;
+                node = i;
+            }
+        }
+    } else {
+        double mag = 0.0;
+        for (int i = 1; i <= nunk; ++i) {
+            if (inactnode(i) || ic(i)) continue;
+            const double d = hnew(i) - hold(i);
+            if (std::fabs(d) > mag) {
+                mag = std::fabs(d);
+                best = d;
+                node = i;
+            }
+        }
+    }
+    dh_max = best;
+    i_dh_max = node;
+
+    auto depth_change = [](int i) {
+        return std::max(vr_data::min_depth, vr_data::hnew(i)) - std::max(vr_data::min_depth, vr_data::hold(i));
+    };
+    double dd = 0.0;
+    int idd = i_dd_max;
+    if (overland_flow) {
+        if (olf_scheme == 1) {
+            strict_max(olf_s, olf_e, depth_change, dd, idd);
+        } else {
+            strict_max(nn - nnolf_shared + 1, nn, depth_change, dd, idd);
+        }
+    }
+    if (channelsexist && chancplscheme == 1) strict_max(chanstartnunk, chanendnunk, depth_change, dd, idd);
+    if (overland_flow || (channelsexist && chancplscheme == 1)) {
+        dd_max = dd;
+        i_dd_max = idd;
+    }
+
+    if (nodelay_compaction) {
+        for (int n = 1; n <= nn; ++n) {
+            if (preconhead(n) > hnew(n)) {
+                compaction(n) = compaction(n) - compdt(n) * hnew(n) + compdt2(n);
+            } else {
+                compaction(n) = compaction(n) + compdt(n) * (hold(n) - hnew(n));
+            }
+        }
+    }
+}
+
+void find_upstream_node() {
+    using namespace vr_data;
+    // Row i's column j of largest value, scanning in storage order, first of equal values winning.
+    auto scan = [](int first, int last, int min_col, int max_col, auto value) {
+        for (int i = first; i <= last; ++i) {
+            double best = -1.0e30;
+            for (int p = ia(i); p <= ia(i + 1) - 1; ++p) {
+                const int j = ja(p);
+                if (j < min_col || j > max_col) continue;
+                const double v = value(i, j);
+                if (v > best) {
+                    best = v;
+                    iups2(i) = j;
+                }
+            }
+        }
+    };
+    const bool sat = saturated;
+    scan(pm_s, pm_e, 1, nn, [sat](int, int j) { return hnew(j) + (sat ? 0.0 : elev(j)); });
+    auto linked = [sat](const rt::Array<int>& link, int start) {
+        return [sat, &link, start](int i, int j) { return hnew(j) + (sat ? 0.0 : elev(link(i - start + 1))); };
+    };
+    if (dual_continuum && nndual > 0) scan(dual_s, dual_e, dual_s, nunk, linked(link_d2pm, dual_s));
+    if (overland_flow && olf_scheme == 1 && nnolf > 0) scan(olf_s, olf_e, olf_s, nunk, linked(link_olf2pm, olf_s));
+    if (fractures && frac_scheme == 1 && nnfrac > 0)
+        scan(frac_s, frac_e, frac_s, nunk, linked(link_frac2pm, frac_s));
+}
+
+void reset_preconhead() {
+    using namespace vr_data;
+    for (int n = 1; n <= nn; ++n) preconhead(n) = std::min(hnew(n), preconhead(n));
+}
+
+void updatefluxnodaloutletresvol() {
+    auto& f = vr_data::fnoreservoir;
+    if (!f.allocated() || f.size() == 0) return;
+    for (std::int64_t i = f.lbound(1); i <= f.ubound(1); ++i) {
+        f(i, 1) = f(i, 2);
+        f(i, 2) = 0.0;
+    }
+}
+
+}  // namespace tnw
