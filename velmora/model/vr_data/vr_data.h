@@ -60,3 +60,4 @@
 #include "velmora/model/vr_data/initstate.h"
 #include "velmora/model/vr_data/parallel.h"
 #include "velmora/model/vr_data/newton.h"
+#include "velmora/model/vr_data/resultfiles.h"
