@@ -331,6 +331,12 @@ void readcondition(int unit, int i, int max_npanel, int max_npanel_pq) {
     freeread(unit, "identifier", bc_id(i));
     bc_name(i) = textread(unit, "name", namelen);
     ctx.named = true;
+    // The name becomes part of output file names: it must not lead out of the working folder.
+    {
+        const std::string nm = rt::rtrim(bc_name(i));
+        if (nm.find('/') != std::string::npos || nm.find("..") != std::string::npos)
+            badvalue("Boundary condition name " + nm + " must not hold \"/\" or \"..\"");
+    }
     freeread(unit, "type code", bc_type(i));
     if (bctypetostring(bc_type(i)) == "Unknown bc type")
         badvalue("Unknown boundary condition type code " + tostring_i4(bc_type(i)));

@@ -6,5 +6,6 @@
 namespace tnw {
 
 void setbc_potentialet(int, int) { fatalerror("setbc_potentialet: not available in this build."); }
+void fbalbc_potentialet(int, int, double&) { fatalerror("fbalbc_potentialet: not available in this build."); }
 
 }  // namespace tnw

@@ -1,7 +1,7 @@
 #include "velmora/update/lai_friction.h"
 
 #include "tnwcommon/elementsearch/elementsearchmod.h"
-#include "velmora/bc/evapotranspiration_stubs.h"
+#include "velmora/bc/evapotranspiration.h"
 #include "velmora/control/vr_mod.h"
 #include "velmora/flow/overland_friction.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -11,7 +11,7 @@ namespace tnw {
 void updatelai() {
     using namespace vr_data;
     if (!timevaryinglairaster) {
-        compute_lai_et_time();
+        compute_lai_et_time(nzones_etprop, zalai);
         return;
     }
     tv_lai_et.updatetimepanel(sim_time);

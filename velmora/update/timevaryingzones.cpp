@@ -12,7 +12,7 @@
 #include "tnwcommon/raster/raster.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/bc/bcvalues.h"
-#include "velmora/bc/evapotranspiration_stubs.h"
+#include "velmora/bc/evapotranspiration.h"
 #include "velmora/control/echo.h"
 #include "velmora/control/vr_mod.h"
 #include "velmora/model/vr_data/vr_data.h"

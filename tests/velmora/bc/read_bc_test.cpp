@@ -322,3 +322,18 @@ TEST_F(BcTest, MissingFilesAreReportedAndNotCreated) {
 
 }  // namespace
 }  // namespace tnw::testing
+
+namespace tnw::testing {
+namespace {
+
+// Names become parts of output file names, so a name that leads out of the working folder stops.
+TEST_F(BcTest, NamesThatLeadOutOfTheFolderStop) {
+    for (const std::string name : {"a/b", "..", "up..name"}) {
+        writebcfileforprefix("run", onecondition(condition(name, 1, "s")));
+        EXPECT_EXIT(read_bc(), ::testing::ExitedWithCode(1),
+                    "INPUT ERROR(.|\n)*Boundary condition name (.|\n)*must not hold");
+    }
+}
+
+}  // namespace
+}  // namespace tnw::testing

@@ -1,0 +1,125 @@
+// The boundary flux balance: listing lines of the fluid-exchange table in each format, the
+// water-balance values and their column names, totals and the unsupported-type stop.
+#include "velmora/bc/fbalbc_write.h"
+
+#include <gtest/gtest.h>
+
+#include "flowbcfixture.h"
+#include "rt/format.h"
+#include "rt/text.h"
+#include "rt/units.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
+
+namespace tnw::testing {
+namespace {
+
+using namespace vr_data;
+
+class FbalbcWrite : public FlowBcTest {
+protected:
+    // Runs the balance with the listing on "bal.lst" and the water-balance row on "wb.dat".
+    void run(double& tin, double& tout) {
+        ilst = newfileunitmod::getunit();
+        rt::open(ilst, "bal.lst");
+        const int wb = newfileunitmod::getunit();
+        rt::open(wb, "wb.dat");
+        filebuffermod::FileBuffer buf;
+        buf.openfilebuf(wb);
+        fbalbc_write(tin, tout, buf);
+        buf.flushfilebuf();
+        rt::close(ilst);
+        rt::close(wb);
+    }
+    void useformat(int option) {
+        static const char* const f3[] = {"(a,t30,f20.10,t55,f20.10,t80,f20.10,a20)",
+                                         "(a,t30,1pe20.10e3,t55,1pe20.10e3,t80,1pe20.10e3,a20)",
+                                         "(a,t30,1pg20.10e3,t55,1pg20.10e3,t80,1pg20.10e3,a20)"};
+        static const char* const f1[] = {"(a,t55,f20.10,t80,f20.10,a20)", "(a,t55,1pe20.10e3,t80,1pe20.10e3,a20)",
+                                         "(a,t55,1pg20.10e3,t80,1pg20.10e3,a20)"};
+        fmt3 = f3[option - 1];
+        fmt_out_only = f1[option - 1];
+    }
+};
+
+TEST_F(FbalbcWrite, NoConditionsGiveTheTotalLineAlone) {
+    build(ColumnKind::block, 2, {}, true);
+    useformat(1);
+    double tin = 5, tout = 5;
+    run(tin, tout);
+    EXPECT_EQ(tin, 0.0);
+    EXPECT_EQ(tout, 0.0);
+    EXPECT_EQ(dir.read("bal.lst"), rt::fmt(fmt3, "TOTAL:[NET1(+),NET1(-),NET1]", 0.0, 0.0, 0.0, "") + "\n");
+}
+
+TEST_F(FbalbcWrite, ListingLinesValuesAndTotalsInEachFormat) {
+    writenodeset("run", "n12", {1, 2});
+    writenodeset("run", "n3", {3});
+    writenodeset("run", "n5", {5});
+    const std::string longname = "a_condition_name_of_35_characters__";  // 35 characters
+    BcCondition h = flowcondition("held", 1, "n12", 1.0);
+    BcCondition l = flowcondition(longname, 1, "n3", 1.0);
+    BcCondition later = flowcondition("later", 1, "n5", 1.0);
+    later.times = {6.0, 10.0};  // not active at 5
+    BcCondition conc = flowcondition("conc", 1, "n5", 1.0);
+    conc.equation = 2;
+    BcCondition beyond = flowcondition("beyond", 1, "n5", 1.0);
+    build(ColumnKind::block, 2, {h, l, later, conc, beyond}, true);
+    max_bc_output = 4;
+    for (int option = 1; option <= 3; ++option) {
+        SCOPED_TRACE(option);
+        useformat(option);
+        qbc_head.fill(0.0);
+        qbc_head(1) = 2.0;
+        qbc_head(2) = -0.5;
+        qbc_head(3) = -0.25;
+        qbc_head(5) = 1.0;
+        double tin = 0, tout = 0;
+        run(tin, tout);
+        EXPECT_DOUBLE_EQ(tin, 3.0);
+        EXPECT_DOUBLE_EQ(tout, -0.75);
+        const std::string p = "porous media";
+        const std::string want = rt::fmt(fmt3, rt::padded("held", 40), 2.0, -0.5, 1.5, p) + "\n" +
+                                 rt::fmt(fmt3, longname + "     ", 0.0, -0.25, -0.25, p) + "\n" +
+                                 rt::fmt(fmt3, rt::padded("beyond", 40), 1.0, 0.0, 1.0, p) + "\n" +
+                                 rt::fmt(fmt3, "TOTAL:[NET1(+),NET1(-),NET1]", 3.0, -0.75, 2.25, "") + "\n";
+        const std::string lst = dir.read("bal.lst");
+        EXPECT_EQ(lst, want);
+        // The long name is cut at column 29 by the inflow field; the label ends in column 119.
+        const std::string second = lst.substr(lst.find('\n') + 1);
+        EXPECT_EQ(second.substr(0, 29), longname.substr(0, 29));
+        EXPECT_EQ(second.substr(106, 13), " porous media");
+        EXPECT_EQ(second[119], '\n');
+        // Columns of the first four conditions (the transport condition has none).
+        EXPECT_EQ(dir.read("wb.dat"), rt::fmt("(ES20.10e3)", 1.5) + rt::fmt("(ES20.10e3)", -0.25) +
+                                          rt::fmt("(ES20.10e3)", 0.0) + "\n");
+    }
+    const std::vector<std::string> names = fbalbc_column_names();
+    EXPECT_EQ(names, (std::vector<std::string>{"held", longname, "later"}));
+}
+
+TEST_F(FbalbcWrite, FixedLineLayout) {
+    writenodeset("run", "n12", {1, 2});
+    build(ColumnKind::block, 2, {flowcondition("held", 1, "n12", 1.0)}, true);
+    useformat(1);
+    qbc_head.fill(0.0);
+    qbc_head(1) = 2.0;
+    qbc_head(2) = -0.5;
+    double tin = 0, tout = 0;
+    run(tin, tout);
+    const std::string lst = dir.read("bal.lst");
+    const std::string first = lst.substr(0, lst.find('\n'));
+    EXPECT_EQ(first, "held" + std::string(25, ' ') + "        2.0000000000" + "     " +
+                         "       -0.5000000000" + "     " + "        1.5000000000" + "        porous media");
+}
+
+TEST_F(FbalbcWrite, ActiveChannelZeroDepthGradientStops) {
+    writenodeset("run", "n5", {5});
+    BcCondition c = flowcondition("zdg", 24, "n5", 1.0);
+    build(ColumnKind::block, 2, {c}, true);
+    useformat(2);
+    double tin = 0, tout = 0;
+    EXPECT_EXIT(run(tin, tout), ::testing::ExitedWithCode(1), "FBalBc_Write: Unsupported boundary condition type");
+}
+
+}  // namespace
+}  // namespace tnw::testing
