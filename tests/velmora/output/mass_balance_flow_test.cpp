@@ -131,7 +131,7 @@ TEST_F(ReportFixture, TransientErrorsFollowTheirFormulas) {
     EXPECT_NE(text.find("\n   NET2 ACCUMULATION RATE" + pad80 + "   1.7500000000E+000\n"), std::string::npos);
     EXPECT_NE(text.find("\nFLUID BALANCE ERROR\n   Absolute: (NET1-NET2)"), std::string::npos);
     EXPECT_NE(text.find("   Relative: (NET1-NET2)/(abs(NET1)+abs(NET2))/2.0"), std::string::npos);
-    EXPECT_NE(text.find("   Percent:   abs(NET1-NET2)/[max{NET1(+),abs(NET1(-)}]*100.0 " + std::string(15, ' ') + "   8.3333333333E+000"),
+    EXPECT_NE(text.find("   Percent:   abs(NET1-NET2)/[max{NET1(+),abs(NET1(-)}]*100.0 " + std::string(17, ' ') + "   8.3333333333E+000"),
               std::string::npos);
     EXPECT_EQ(row(), " 1.000000000000000E+001   2.0000000000E+000   2.0000000000E+000   1.5000000000E+000"
                      "   2.5000000000E-001   1.7500000000E+000   2.5000000000E-001   1.3333333333E-001"
