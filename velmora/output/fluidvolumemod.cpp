@@ -49,4 +49,9 @@ void initfluidvolume() {
     check_alloc(g.status, "Fluid volume for chosen elements olf array");
 }
 
+void fluidvolumedriver() {
+    if (nvol <= 0) return;
+    fatalerror("fluidvolumedriver: not available in this build.");
+}
+
 }  // namespace tnw::fluidvolumemod

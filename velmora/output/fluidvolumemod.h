@@ -33,4 +33,7 @@ inline rt::Array<filebuffermod::FileBuffer> filebuf;
 // state. Needs ne, nz and overland_flow.
 void initfluidvolume();
 
+// Water volume of every set for the step, written to its buffer.
+void fluidvolumedriver();
+
 }  // namespace tnw::fluidvolumemod

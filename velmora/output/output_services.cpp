@@ -1,12 +1,36 @@
 #include "velmora/output/output_services.h"
 
+#include <algorithm>
+
 #include "tnwcommon/error/error.h"
-#include "velmora/model/vr_data/outputfiles.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
 void book_keep() { fatalerror("book_keep: not available in this build."); }
-void flushmbalflowfilebuffers() { fatalerror("flushmbalflowfilebuffers: not available in this build."); }
+
+// Writes every held balance row of the accepted step to its file. The spillway storage of the
+// step becomes its accepted storage, also for a reservoir whose buffer held no row.
+void flushmbalflowfilebuffers() {
+    namespace vd = vr_data;
+    auto flush_all = [](rt::Array<filebuffermod::FileBuffer>& bufs) {
+        if (!bufs.allocated()) return;
+        for (auto& b : bufs) b.flushfilebuf();
+    };
+    flush_all(vd::hydrographbuf);
+    const int nspill = vd::resspilldata.allocated() ? static_cast<int>(vd::resspilldata.size()) : 0;
+    const int nspillbuf = vd::resspillbuf.allocated() ? static_cast<int>(vd::resspillbuf.size()) : 0;
+    for (int i = 1; i <= std::max(nspill, nspillbuf); ++i) {
+        if (i <= nspillbuf) vd::resspillbuf(i).flushfilebuf();
+        if (i <= nspill) vd::resspilldata(i).storage_init = vd::resspilldata(i).storage_end;
+    }
+    flush_all(vd::exchchanbuf);
+    flush_all(vd::excholfbuf);
+    vd::fluxnodebuf.flushfilebuf();
+    vd::fluxnodebinbuf.flushfilebufb();
+    vd::fluxnodeswgwbuf.flushfilebuf();
+    vd::waterbalbuf.flushfilebuf();
+}
 
 void writefiletimeaverage() {
     if (outputfiletimeaverage::navg <= 0) return;

@@ -15,7 +15,7 @@
 #include "velmora/setup/initialize_arrays.h"
 #include "velmora/model/reader/read_velmora_files.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/mass_balance_stubs.h"
+#include "velmora/output/exchfluxnodes.h"
 #include "velmora/output/open_files.h"
 #include "velmora/output/outputvarcontrol.h"
 #include "velmora/output/restart.h"

@@ -61,3 +61,4 @@
 #include "velmora/model/vr_data/parallel.h"
 #include "velmora/model/vr_data/newton.h"
 #include "velmora/model/vr_data/resultfiles.h"
+#include "velmora/model/vr_data/mbalflow.h"
