@@ -14,6 +14,8 @@
 #include "velmora/control/time_cases.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openers.h"
+#include "velmora/output/openfiles_balance.h"
+#include "velmora/output/openfiles_newton.h"
 
 namespace tnw {
 
@@ -137,7 +139,10 @@ void open_files() {
     if (tcontrol) raise_result_switches();
     if (track_sim_progress) open_progress_file();
 
+    openfilesmod::opennewtonfiles();
+    openfilesmod::openwaterbalancefile();
     if (gomassbalancebdlinks) setup_boundary_links();
+    openfilesmod::openwallleakagefiles();
 }
 
 }  // namespace tnw

@@ -59,3 +59,4 @@
 #include "velmora/model/vr_data/flowpm.h"
 #include "velmora/model/vr_data/initstate.h"
 #include "velmora/model/vr_data/parallel.h"
+#include "velmora/model/vr_data/timeseriesfiles.h"
