@@ -16,6 +16,7 @@
 #include "velmora/output/openers.h"
 #include "velmora/output/openfiles_balance.h"
 #include "velmora/output/openfiles_newton.h"
+#include "velmora/output/openfiles_obspoints.h"
 
 namespace tnw {
 
@@ -138,6 +139,7 @@ void open_files() {
         rt::write_line(rt::stdout_unit, " Appending to TNW output files. This might take a while.");
     if (tcontrol) raise_result_switches();
     if (track_sim_progress) open_progress_file();
+    openfilesmod::openwatertablefiles();
 
     openfilesmod::opennewtonfiles();
     openfilesmod::openwaterbalancefile();

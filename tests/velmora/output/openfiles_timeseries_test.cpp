@@ -288,6 +288,20 @@ TEST(WallLeakageFiles, OneFilePerWallWithItsBuffer) {
     EXPECT_TRUE(fs::exists("abco.wall_leakage.South.dat"));
 }
 
+TEST(WaterTableFiles, OneFilePerPoint) {
+    TempDir dir;
+    model();
+    conditions({});
+    vd::watertableobscount = 2;
+    vd::watertableobsnames.allocate(2);
+    vd::watertableobsnames(1) = "W1";
+    vd::watertableobsnames(2) = "W2";
+    auto r = run_in_child([] { run_open_files(); });
+    ASSERT_EQ(r.status, 0) << r.err;
+    expect_golden(dir, "abco.water_table.W1.dat", "water_table.dat");
+    EXPECT_TRUE(fs::exists("abco.water_table.W2.dat"));
+}
+
 TEST(TimeSeriesFiles, ItemNamesLeadingOutOfTheFolderAreRefused) {
     for (const char* label : {"../x", "a\\b"}) {
         TempDir dir;
@@ -302,6 +316,17 @@ TEST(TimeSeriesFiles, ItemNamesLeadingOutOfTheFolderAreRefused) {
         EXPECT_NE((r.out + r.err).find(label), std::string::npos) << r.out << r.err;
         EXPECT_FALSE(fs::exists("abco.wall_leakage.fine.dat"));
         EXPECT_FALSE(fs::exists("x.dat"));
+
+        vd::numwallleakageoutput = 0;
+        vd::watertableobscount = 2;
+        vd::watertableobsnames.allocate(2);
+        vd::watertableobsnames(1) = "fine";
+        vd::watertableobsnames(2) = label;
+        auto w = run_in_child([] { run_open_files(); });
+        EXPECT_EQ(w.status, 1);
+        EXPECT_NE((w.out + w.err).find(label), std::string::npos) << w.out << w.err;
+        EXPECT_FALSE(fs::exists("abco.water_table.fine.dat"));
+        vd::watertableobscount = 0;
     }
 }
 
