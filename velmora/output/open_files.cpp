@@ -14,6 +14,9 @@
 #include "velmora/control/time_cases.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openers.h"
+#include "velmora/output/openfiles_balance.h"
+#include "velmora/output/openfiles_newton.h"
+#include "velmora/output/openfiles_obspoints.h"
 
 namespace tnw {
 
@@ -136,8 +139,12 @@ void open_files() {
         rt::write_line(rt::stdout_unit, " Appending to TNW output files. This might take a while.");
     if (tcontrol) raise_result_switches();
     if (track_sim_progress) open_progress_file();
+    openfilesmod::openwatertablefiles();
 
+    openfilesmod::opennewtonfiles();
+    openfilesmod::openwaterbalancefile();
     if (gomassbalancebdlinks) setup_boundary_links();
+    openfilesmod::openwallleakagefiles();
 }
 
 }  // namespace tnw

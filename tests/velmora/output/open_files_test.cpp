@@ -81,6 +81,9 @@ TEST(OpenFiles, AppendingRunKeepsTheListingAndShowsTheTitleOnlyOnScreen) {
     vd::restart_sim = 2;
     vd::appendoutput = true;
     dir.write("abco.lst", "earlier run\n");
+    // The time-series files of the earlier run that every run opens.
+    dir.write("abco.newton_info.dat", "");
+    dir.write("abco.water_balance.dat", "");
     auto plain = run_in_child([] { tnw::open_files(); });
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.out, "PROBLEM TITLE:\nColumn test\nsecond line\n\n");
@@ -140,6 +143,8 @@ TEST(OpenFiles, LastTimeFilesAreCreatedEmptyWithoutNoticeAndOnAppendingRuns) {
     vd::appendoutput = true;
     vd::track_sim_progress = true;
     dir.write("abco.lst", "");
+    dir.write("abco.newton_info.dat", "");
+    dir.write("abco.water_balance.dat", "");
     dir.write("abco.simulation_progress.csv", "stale\r\nstale\r\nstale\r\n");
     auto r = run_in_child([] { tnw::open_files(); });
     ASSERT_EQ(r.status, 0) << r.err;

@@ -62,3 +62,4 @@
 #include "velmora/model/vr_data/newton.h"
 #include "velmora/model/vr_data/resultfiles.h"
 #include "velmora/model/vr_data/mbalflow.h"
+#include "velmora/model/vr_data/timeseriesfiles.h"

@@ -1,0 +1,61 @@
+#include "velmora/output/openfiles_common.h"
+
+#include <algorithm>
+
+#include "rt/text.h"
+#include "rt/units.h"
+#include "tnwcommon/error/error.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
+#include "tnwcommon/strings/stringhelpersmod.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/openers.h"
+#include "velmora/output/plotheader.h"
+
+namespace tnw::openfilesmod {
+
+namespace {
+
+void writeline(int unit, const std::string& text) {
+    if (int rc = rt::write_line(unit, text); rc != 0)
+        rt::io_error(rc, "Write error on unit " + std::to_string(unit) + ", file '" + rt::file_name(unit) + "'");
+}
+
+}  // namespace
+
+void checkoutputitemname(std::string_view kind, std::string_view name) {
+    const std::string n = rt::rtrim(name);
+    if (n.find_first_of("/\\") != std::string::npos)
+        input_error("The " + std::string(kind) + " name \"" + n +
+                    "\" holds \"/\" or \"\\\"; names that become part of output file names must not.");
+}
+
+std::string openedname(std::string_view name) {
+    if (!vr_data::appendoutput && vr_data::restart_sim >= 2) return restartindexname(name);
+    return rt::rtrim(name);
+}
+
+void openplotblock(int& unit, std::string_view name, std::optional<bool> prune, int datapacking) {
+    unit = newfileunitmod::getunit();
+    plotmod::openplotasciioutputfile(unit, name, prune);
+    vr_data::outfilewriter.addplotfile(openedname(name), outfiletrackermod::plot_zone_ordered, datapacking);
+}
+
+void writetitleline(int unit, std::string_view keyword, std::string_view text) {
+    writeline(unit, std::string(keyword) + "\"" + std::string(text) + "\"");
+}
+
+void writezoneline(int unit, std::string_view keyword, std::string_view title) {
+    writeline(unit, std::string(keyword) + "\"" + std::string(title) + "\"");
+}
+
+void writerestartline(int unit) {
+    writeline(unit, "# Simulation restart @ tinit = " + stringhelpersmod::tostring_r8(vr_data::re_simtime));
+}
+
+// The buffer flushes early when a value would end on its last character, so a row of exactly 23
+// characters per column needs one more.
+int rowbuffercapacity(int nvars) { return std::max(23 * nvars + 1, 4096); }
+
+std::string prefixname() { return rt::rtrim(vr_data::prefix); }
+
+}  // namespace tnw::openfilesmod
