@@ -134,7 +134,7 @@ void flowdivergence() {
             writedomainlegend(unit);
             line(unit, "# Error code legend");
             for (int c = 2; c <= 12; ++c)
-                line(unit, "# " + std::to_string(c) + " " + rt::rtrim(vr_data::nrerrormsg[static_cast<std::size_t>(c)]));
+                line(unit, "# " + std::to_string(c) + " " + rt::rtrim(vr_data::nrerrormsg(c)));
         },
         [] {
             addcolumns({{"Time", "T"},
