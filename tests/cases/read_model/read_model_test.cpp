@@ -85,8 +85,10 @@ TEST(ReadModel, SaturatedBlockGetsThroughSetUpAndStopsAfterIt) {
     EXPECT_TRUE(contains(r.out, "PROBLEM TITLE:")) << r.out;
     EXPECT_FALSE(contains(r.out, "Switching to interactive mode")) << r.out;
     EXPECT_TRUE(contains(r.err, "*** FATAL ERROR, HALTING EXECUTION ***")) << r.err;
-    EXPECT_TRUE(contains(r.err, "driver_steady_flow: not available in this build.")) << r.err;
+    // The run goes on into the flow solution of the step, where the first routine not built or the
+    // first failure stops it.
     EXPECT_FALSE(contains(r.err, "initialize_arrays")) << r.err;
+    EXPECT_FALSE(contains(r.err, "checkoutputvarcontrolfile")) << r.err;
     // The last set-up step wrote the output-variable control file with the defaults.
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "a.output_variable.control"));
 
@@ -101,7 +103,7 @@ TEST(ReadModel, SaturatedBlockGetsThroughSetUpAndStopsAfterIt) {
     EXPECT_TRUE(contains(lst, "PROBLEM TITLE:")) << lst;
     const auto title = lst.find("PROBLEM TITLE:");
     const auto start = lst.find(" Steady-state flow simulation");
-    const auto stop = lst.find("driver_steady_flow: not available in this build.");
+    const auto stop = lst.find("*** FATAL ERROR, HALTING EXECUTION ***");
     ASSERT_NE(start, std::string::npos) << lst;
     ASSERT_NE(stop, std::string::npos) << lst;
     EXPECT_LT(title, start);
@@ -116,10 +118,10 @@ TEST(ReadModel, TransientBlockListsTheStartOfTheTimeLoopAfterSetUp) {
     ChildResult r = run_tnw();
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_TRUE(contains(r.err, "driver_transient_flow: not available in this build.")) << r.err;
+    EXPECT_TRUE(contains(r.err, "*** FATAL ERROR, HALTING EXECUTION ***")) << r.err;
     const std::string lst = dir.read("ao.lst");
     const auto start = lst.find(" 1. Initial time = ");
-    const auto stop = lst.find("driver_transient_flow: not available in this build.");
+    const auto stop = lst.find("*** FATAL ERROR, HALTING EXECUTION ***");
     ASSERT_NE(start, std::string::npos) << lst;
     EXPECT_LT(start, stop) << lst;
     EXPECT_TRUE(contains(r.out, " 1. Initial time = ")) << r.out;

@@ -8,6 +8,8 @@ namespace tnw::vr_data {
 inline bool first_nliter = true;
 // Domain code of the 1-D pass under way: 5 channels, 6 wells, 7 tiles (set_matrix_flow, balances).
 inline int processing_1d = 6;
+// Domain code of the 2-D pass under way: 2 fractures, 4 overland (set_matrix_flow, balances).
+inline int processing_2d = 2;
 // Index of the stress interval whose rates stressrateval holds; 0 none yet (stress_rate).
 inline int current_esv = 0;
 // The passes accumulate fluid-slice fluxes (fluid volume balance).
