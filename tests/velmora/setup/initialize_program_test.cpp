@@ -197,31 +197,24 @@ TEST(Modifications, HydrostaticSwitchDecidesWhetherHeadsChange) {
 }
 
 TEST(InitMaxWaterDepth, EachExistingSurfaceDomainIsSeededFromTheInitialHeads) {
-    struct Case {
-        bool overland, channels;
-        const char* stop;  // the routine reached first, or nullptr
-    };
-    const Case cases[] = {
-        {false, false, nullptr},
-        {true, false, "updatemaxwaterdeptholf: not available in this build."},
-        {false, true, "updatemaxwaterdepthchan: not available in this build."},
-        {true, true, "updatemaxwaterdeptholf: not available in this build."},
-    };
-    for (const Case& c : cases) {
-        ChildResult r = run_in_child([&c] {
-            vd::hold = rt::Array<double>{1.0, 2.0};
-            vd::overland_flow = c.overland;
-            vd::channelsexist = c.channels;
+    // One overland node of its own unknown (scheme 1) holding a depth of 0.25 above its partner's
+    // elevation: the running maximum starts at that depth; a negative depth seeds 0.
+    for (double h : {0.25, -0.5}) {
+        ChildResult r = run_in_child([h] {
+            vd::hold = rt::Array<double>{1.0, h};
+            vd::overland_flow = true;
+            vd::channelsexist = false;
+            vd::olf_scheme = 1;
+            vd::nnolf = 1;
+            vd::olf_s = 2;
+            vd::link_olf2pm = rt::Array<int>{1};
+            vd::elev = rt::Array<double>{0.0};
+            vd::maxwaterdeptholf = rt::Array<double>{0.0};
             initmaxwaterdepth();
+            rt::stop(vd::maxwaterdeptholf(1) == std::max(h, 0.0) ? 0 : 3);
         });
         ASSERT_TRUE(r.exited);
-        if (c.stop == nullptr) {
-            EXPECT_EQ(r.status, 0) << r.err;
-            EXPECT_TRUE(r.out.empty() && r.err.empty()) << r.out << r.err;
-        } else {
-            EXPECT_EQ(r.status, 1);
-            EXPECT_TRUE(contains(r.err, c.stop)) << r.err;
-        }
+        EXPECT_EQ(r.status, 0) << h << " " << r.err;
     }
 }
 
