@@ -104,11 +104,18 @@ protected:
     // one vertical or horizontal line) puts everything in the first column or row.
     int column_of(double px) const {
         if (!(dx > 0.0)) return 0;
-        return std::clamp(static_cast<int>(std::floor((px - xmin) / dx)), 0, nx - 1);
+        return clamped_cell(std::floor((px - xmin) / dx), nx);
     }
     int row_of(double py) const {
         if (!(dy > 0.0)) return 0;
-        return std::clamp(static_cast<int>(std::floor((py - ymin) / dy)), 0, ny - 1);
+        return clamped_cell(std::floor((py - ymin) / dy), ny);
+    }
+    // A cell index clamped into 0..n-1 before it becomes an integer, so that a coordinate far
+    // outside the grid (or not a number) cannot overflow the conversion.
+    static int clamped_cell(double c, int n) {
+        if (!(c > 0.0)) return 0;
+        if (c >= static_cast<double>(n - 1)) return n - 1;
+        return static_cast<int>(c);
     }
     // Cell range of element e's footprint box.
     void cellrange(int e, int& i0, int& i1, int& j0, int& j1) const;
