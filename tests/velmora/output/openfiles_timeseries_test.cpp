@@ -125,7 +125,7 @@ TEST(NewtonFiles, HeadersOfEachSwitchSet) {
          },
          {{"abco.newton_info.dat", "newton_info.dat"},
           {"abco.newton_runtime_info.dat", "newton_runtime_info.dat"},
-          {"abco.adaptive_timestep_info.dat", "adaptive_two_species.dat"},
+          {"abco.adaptive_timestep_info.dat", "adaptive_two_solutes.dat"},
           {"abco.flow_divergence_details.dat", "flow_divergence_details.dat"},
           {"abco.flow_tcontrol_details.dat", "flow_tcontrol_details.dat"}},
          {}},

@@ -436,7 +436,7 @@ const Case cases[] = {
          vd::krestar = true;
          vd::flow_restart_file_name = "restart.heads";
      })},
-    {"transport_species_sorption_and_every_condition_type",
+    {"transport_solutes_sorption_and_every_condition_type",
      model(
          [] {
              testing::block_model(3, 3, 3);
@@ -649,7 +649,7 @@ TEST(FuzzSeeds, WrittenWhenAsked) {
     const char* chosen[] = {"saturated_block",
                             "prism_mesh_without_title",
                             "unsaturated_each_type",
-                            "transport_species_sorption_and_every_condition_type",
+                            "transport_solutes_sorption_and_every_condition_type",
                             "overland_dual_nodes_transient_transport",
                             "channels_common_nodes_with_overland",
                             "wells_and_tiles",
