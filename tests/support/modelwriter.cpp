@@ -35,11 +35,10 @@ int node(int i, int j, int k) {
     return (k - 1) * spec.nx * spec.ny + (j - 1) * spec.nx + i;
 }
 
-// Values, different from the initial ones, for the settings that shape no later record, so that a
+// The settings that shape no later record: written with distinct values by default, so that a
 // setting lost on the way shows in a round trip.
-void distinct_settings() {
-    double v = 0.0;
-    for (double* d : {&vd::n_flow_check_tol,
+const std::vector<double*>& real_settings() {
+    static const std::vector<double*> list{&vd::n_flow_check_tol,
                       &vd::inithead,
                       &vd::cnoise,
                       &vd::stair_factor_x,
@@ -72,15 +71,18 @@ void distinct_settings() {
                       &vd::dm_change_allowed,
                       &vd::dm_error_allowed,
                       &vd::dp_allowed,
-                      &vd::dap_allowed})
-        *d = (v += 0.125);
-    int k = 0;
-    for (int* i : {&vd::channel_critical_depth_version, &vd::flux_nodal_outlet_version, &vd::max_bc_output,
+                      &vd::dap_allowed};
+    return list;
+}
+const std::vector<int*>& integer_settings() {
+    static const std::vector<int*> list{&vd::channel_critical_depth_version, &vd::flux_nodal_outlet_version, &vd::max_bc_output,
                    &vd::oberbeck_boussinesq, &vd::time_step_amd, &vd::isolv_info, &vd::ischek, &vd::drtype,
                    &vd::redblk, &vd::symm, &vd::global_nplane, &vd::kpconc, &vd::kpsat, &vd::kwrith,
-                   &vd::kpmasb, &vd::kpkrw_elem, &vd::kpsw_elem, &vd::nnri_allowed})
-        *i = ++k + 1;
-    for (bool* b : {&vd::lst_off,
+                   &vd::kpmasb, &vd::kpkrw_elem, &vd::kpsw_elem, &vd::nnri_allowed};
+    return list;
+}
+const std::vector<bool*>& switch_settings() {
+    static const std::vector<bool*> list{&vd::lst_off,
                     &vd::massbal,
                     &vd::quasi_steady_gw,
                     &vd::linear_sw_slope,
@@ -115,10 +117,40 @@ void distinct_settings() {
                     &vd::rfgen_2d_used,
                     &vd::plot_max_vel,
                     &vd::pecletverbose,
-                    &vd::control_sat})
-        *b = true;
+                    &vd::control_sat};
+    return list;
+}
+
+// Values, different from the initial ones, for those settings.
+void distinct_settings() {
+    double v = 0.0;
+    for (double* d : real_settings()) *d = (v += 0.125);
+    int k = 0;
+    for (int* i : integer_settings()) *i = ++k + 1;
+    for (bool* b : switch_settings()) *b = true;
     vd::netet = 7;
 }
+
+}  // namespace
+
+void run_settings() {
+    for (double* d : real_settings()) *d = 0.0;
+    for (int* i : integer_settings()) *i = 0;
+    for (bool* b : switch_settings()) *b = false;
+    vd::netet = 0;
+    vd::massbal = true;
+    vd::kpmasb = 1;
+    vd::max_bc_output = 100;
+    // Newton: converged on a head change of 1e-6 and a residual of 1e-8 of the unit mesh's
+    // fluxes; no limit on the update.
+    vd::delnewt = 1.0e-6, vd::resnewt = 1.0e-8;
+    vd::dellim = 1.0e20, vd::nr_dhtol = 1.0e20, vd::nr_ddtol = 1.0e20;
+    vd::nr_max_exch_olf = 1.0e20, vd::nr_max_exch_olf_resid = 1.0e20;
+    // Time steps: the bounds of the step multiplier and the smallest step.
+    vd::deltamin = 1.0e-6, vd::dtfac_min = 0.1, vd::dtfac_max = 2.0;
+}
+
+namespace {
 
 void mesh(int nx, int ny, int nz, bool prisms) {
     spec = ModelSpec{};

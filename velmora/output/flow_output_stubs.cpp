@@ -4,7 +4,6 @@
 
 namespace tnw {
 
-void mass_balance_flow() { fatalerror("mass_balance_flow: not available in this build."); }
 void ss_flow_book_keep() { fatalerror("ss_flow_book_keep: not available in this build."); }
 
 }  // namespace tnw

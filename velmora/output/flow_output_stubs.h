@@ -4,7 +4,6 @@
 
 namespace tnw {
 
-void mass_balance_flow();
 void ss_flow_book_keep();
 
 }  // namespace tnw

@@ -30,20 +30,6 @@ namespace vd = vr_data;
 using testing::ChildResult;
 using testing::TempDir;
 
-// The model writer sets many run switches on so that its files tell them apart; a plain run keeps
-// the listing file and the usual mesh, has no run-time debugging, preconditions by level of fill in
-// natural order and starts from the heads as written.
-void plain_run_switches() {
-    vd::lst_off = false;
-    vd::tetra = false;
-    vd::runtime_debug = false;
-    vd::sound_on = false;
-    vd::drtype = 0;
-    vd::redblk = 0;
-    vd::symm = 0;
-    vd::initial_psi_from_head = false;
-}
-
 // Writes a 3 x 3 x 3 saturated block model with prefix "a", its ".zelk" file and "batch.pfx";
 // transient flow instead of a steady state when asked.
 void write_block_model(const TempDir& dir, bool transient = false) {
@@ -51,7 +37,7 @@ void write_block_model(const TempDir& dir, bool transient = false) {
         vd::prefix = "a";
         testing::block_model(3, 3, 3);
         testing::finish_model();
-        plain_run_switches();
+        testing::run_settings();
         if (transient) vd::steady_state = false;
         testing::write_model_files();
     });
