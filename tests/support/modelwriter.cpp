@@ -138,6 +138,8 @@ void run_settings() {
     for (int* i : integer_settings()) *i = 0;
     for (bool* b : switch_settings()) *b = false;
     vd::netet = 0;
+    // Heads in the model (conditions and initial heads) are hydraulic heads.
+    vd::hydhead = true;
     vd::massbal = true;
     vd::kpmasb = 1;
     vd::max_bc_output = 100;

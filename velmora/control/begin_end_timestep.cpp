@@ -6,6 +6,7 @@
 #include "rt/format.h"
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
+#include "velmora/bc/reservoirbc.h"
 #include "velmora/control/console.h"
 #include "velmora/control/debug_control.h"
 #include "velmora/control/density_coupling.h"
@@ -221,6 +222,9 @@ bool step_accepted() {
 void end_timestep() {
     using namespace vr_data;
     if (!step_accepted()) return;
+    // The reservoirs' storage of the accepted step becomes the start of the next one; a redone
+    // step starts again from the storage before it.
+    commit_reservoir_storage();
 
     solve_finished = false;
     outfc_stop_flag = false;

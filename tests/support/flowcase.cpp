@@ -1,0 +1,184 @@
+#include "support/flowcase.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/modelwriter.h"
+#include "support/tempdir.h"
+#include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw::testing {
+
+namespace vd = vr_data;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<double> sheet_elevations;
+
+// Zones as a plain model has them: relative permeability in every direction (the writer's first
+// zone has it horizontal only) and every element active.
+void plain_zones() {
+    vd::relk_xy.fill(0);
+    vd::inactive.fill(0);
+}
+
+}  // namespace
+
+void richards_box(int nx, int ny, int nz, double k, double water_table) {
+    vd::prefix = "a";
+    block_model(nx, ny, nz);
+    unsaturated_zones({3});
+    finish_model();
+    run_settings();
+    plain_zones();
+    vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = k;
+    vd::unsat_functype(1) = 0;
+    vd::swr(1) = 0.1, vd::alpha(1) = 1.0, vd::beta(1) = 2.0, vd::gamma(1) = 0.5, vd::pore_connect(1) = 0.5;
+    vd::aentry(1) = 0.0, vd::krwmin(1) = 1.0e-9;
+    vd::hold.fill(water_table);
+}
+
+void column_model(const std::vector<ColumnLayer>& layers, double h0, int table_rows) {
+    int cells = 0;
+    for (const ColumnLayer& l : layers) cells += l.cells;
+    vd::prefix = "a";
+    block_model(2, 2, cells + 1);
+    elementwise_properties(false);
+    if (table_rows > 0) {
+        unsaturated_zones({2});
+        vd::max_table = table_rows;
+    }
+    finish_model();
+    run_settings();
+
+    sheet_elevations.assign(1, 0.0);
+    for (const ColumnLayer& l : layers)
+        for (int c = 1; c <= l.cells; ++c) sheet_elevations.push_back(sheet_elevations.back() + l.thickness / l.cells);
+    for (int s = 1; s <= sheet_count(); ++s)
+        for (int n : sheet_nodes(s)) vd::z(n) = sheet_elevations[static_cast<std::size_t>(s - 1)];
+
+    int e = 0;
+    for (const ColumnLayer& l : layers)
+        for (int c = 1; c <= l.cells; ++c) {
+            ++e;
+            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = l.k;
+            vd::stor(e) = l.ss;
+            vd::por(e) = l.porosity;
+        }
+    plain_zones();
+    vd::hold.fill(h0);
+    if (table_rows > 0) vd::npstab_size(1) = vd::nsktab_size(1) = table_rows;
+}
+
+std::vector<int> sheet_nodes(int s) {
+    const int first = (s - 1) * 4;
+    return {first + 1, first + 2, first + 3, first + 4};
+}
+
+int sheet_count() { return static_cast<int>(sheet_elevations.size()); }
+
+double sheet_z(int s) { return sheet_elevations.at(static_cast<std::size_t>(s - 1)); }
+
+BcCondition held_condition(const std::string& name, int type, const std::string& set, double value) {
+    BcCondition c;
+    c.name = name;
+    c.type = type;
+    c.setname = set;
+    // The panel holding the run: every time after 0, the steady state's time (1e20) among them.
+    c.times = {0.0, 1.0e30};
+    c.values = {value, value};
+    return c;
+}
+
+void write_case(const std::function<CaseModel()>& build) {
+    ChildResult w = run_in_child([&build] {
+        CaseModel m = build();
+        write_model_files();
+        for (const auto& [name, nodes] : m.nodesets) writenodeset("a", name, nodes);
+        BcFile f;
+        f.conditions = m.conditions;
+        writebcfileforprefix("a", f);
+    });
+    ASSERT_TRUE(w.exited && w.status == 0) << w.out << w.err;
+    std::FILE* z = std::fopen("a.zelk", "w");
+    if (z) std::fclose(z);
+    std::FILE* p = std::fopen("batch.pfx", "w");
+    ASSERT_NE(p, nullptr);
+    std::fputs("a\n", p);
+    std::fclose(p);
+}
+
+ChildResult run_program(const char* binary) {
+    return run_in_child([binary] {
+        int fd = ::open("/dev/null", O_RDONLY);
+        if (fd >= 0) ::dup2(fd, 0);
+        ::execl(binary, "tnw", static_cast<char*>(nullptr));
+        ::_exit(127);
+    });
+}
+
+std::vector<double> read_values(const std::string& file) {
+    const int n = tnwbinaryfilemod::numvals_r8_1d(file);
+    std::vector<double> v(static_cast<std::size_t>(std::max(n, 0)));
+    if (n > 0) tnwbinaryfilemod::read_r8_1d(file, n, tnwbinaryfilemod::Span1<double>(v));
+    return v;
+}
+
+Series read_series(const std::string& file) {
+    Series s;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto first = line.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        if (line.compare(first, 10, "VARIABLES=") == 0) {
+            for (std::size_t q = line.find('"'); q != std::string::npos; q = line.find('"', q + 1)) {
+                const std::size_t e = line.find('"', q + 1);
+                if (e == std::string::npos) break;
+                s.names.push_back(line.substr(q + 1, e - q - 1));
+                q = e;
+            }
+            continue;
+        }
+        const char c = line[first];
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.')) continue;
+        std::istringstream row(line);
+        std::vector<double> v;
+        for (double x; row >> x;) v.push_back(x);
+        s.rows.push_back(v);
+    }
+    return s;
+}
+
+std::vector<double> Series::column(const std::string& name) const {
+    std::vector<double> v;
+    const auto it = std::find(names.begin(), names.end(), name);
+    EXPECT_NE(it, names.end()) << "no variable " << name;
+    if (it == names.end()) return v;
+    const auto k = static_cast<std::size_t>(it - names.begin());
+    for (const auto& r : rows) v.push_back(k < r.size() ? r[k] : std::nan(""));
+    return v;
+}
+
+std::vector<std::string> files_with_stem(const std::string& stem) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(fs::current_path())) {
+        const std::string n = e.path().filename().string();
+        if (n.rfind(stem, 0) == 0) names.push_back(n);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace tnw::testing

@@ -1,0 +1,73 @@
+// Models for the end-to-end flow cases: a column of hexahedra written by the test model writer with
+// the settings of a plain run, first-type and flux conditions on its end faces, the run of the
+// program in the working folder, and the result files read back with the project's own readers.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/bcwriter.h"
+#include "support/childprocess.h"
+
+namespace tnw::testing {
+
+// One material layer of a column: its thickness, its number of cells and its hydraulic
+// conductivity (the same in every direction), specific storage and porosity.
+struct ColumnLayer {
+    double thickness = 1.0;
+    int cells = 1;
+    double k = 1.0e-4;
+    double ss = 1.0e-4;
+    float porosity = 0.3f;
+};
+
+// A vertical column of 2 x 2 nodes per sheet and unit cross-section, layers from the bottom up
+// (z = 0 at the bottom), one zone per layer, every element active, initial head h0 everywhere.
+// With table_rows > 0 the column is variably saturated: one zone whose saturation and relative
+// permeability are tables of that many rows (for the case to fill) and initial heads h0 as
+// hydraulic heads. Leaves the model state ready to write; a case may change it before writing.
+void column_model(const std::vector<ColumnLayer>& layers, double h0, int table_rows = 0);
+
+// A box of nx x ny x nz nodes at unit spacing of one van Genuchten soil (alpha 1, n 2, residual
+// saturation 0.1) of conductivity k, at rest with the water table at height water_table.
+void richards_box(int nx, int ny, int nz, double k, double water_table);
+
+// The porous-medium node numbers of node sheet s (1 at the bottom).
+std::vector<int> sheet_nodes(int s);
+// The number of node sheets and the elevation of sheet s of the current column model.
+int sheet_count();
+double sheet_z(int s);
+
+// A condition of the given type on the node set named set (written with the model), one value
+// held over the whole run.
+BcCondition held_condition(const std::string& name, int type, const std::string& set, double value);
+
+// Writes the model held in the state (prefix "a", with its ".zelk" and "batch.pfx"), the node sets
+// and the condition file into the working folder. Runs in a child so that the caller's state is
+// left alone; build fills the state first.
+struct CaseModel {
+    std::vector<std::pair<std::string, std::vector<int>>> nodesets;
+    std::vector<BcCondition> conditions;
+};
+void write_case(const std::function<CaseModel()>& build);
+
+// Runs the program given by binary in the working folder with standard input closed to it.
+ChildResult run_program(const char* binary);
+
+// The values of a binary array file of doubles in the working folder.
+std::vector<double> read_values(const std::string& file);
+// A time-series file of the run: its variable names (from the VARIABLES line) and its data rows.
+struct Series {
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> rows;
+    // The column of the named variable (fails the test when there is none).
+    std::vector<double> column(const std::string& name) const;
+};
+Series read_series(const std::string& file);
+
+// The names of the files in the working folder that begin with stem, in order.
+std::vector<std::string> files_with_stem(const std::string& stem);
+
+}  // namespace tnw::testing
