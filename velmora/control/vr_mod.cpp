@@ -1,5 +1,6 @@
 #include "velmora/control/vr_mod.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -91,8 +92,12 @@ double getrillstorage(int e) {
 double gettotalobsheight(int e) { return getrillstorage(e) + obstsh(iolf_id_elem(e)); }
 
 std::string outputtimeindex(int counter) {
-    const std::string ten = rt::fmt("(i10.10)", counter);
-    return ten.substr(ten.size() - static_cast<std::size_t>(outputtimeindexwidth));
+    // Zero-padded to the width, but never cut: a counter that outgrows the width keeps all its
+    // digits, so that a later output time never replaces the files of an earlier one.
+    std::string digits = rt::fmt("(i0)", counter);
+    const auto width = static_cast<std::size_t>(std::max(outputtimeindexwidth, 0));
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    return digits;
 }
 
 void readexchfluxnodes(rt::Array<exchfluxnodeset>& sets, int& count) {

@@ -80,7 +80,7 @@ double getvolumefractionpm(int e);
 double getrillstorage(int e);
 double gettotalobsheight(int e);
 
-// The output counter as the last outputtimeindexwidth digits of its 10-digit form.
+// The output counter zero-padded to outputtimeindexwidth digits (more digits when it needs them).
 std::string outputtimeindex(int counter);
 // Reads count and the node sets from the general model file (unit igen).
 void readexchfluxnodes(rt::Array<exchfluxnodeset>& sets, int& count);

@@ -19,4 +19,10 @@ void echo_heads(int unit, bool steady);
 // The compaction of the porous-medium nodes.
 void echo_compaction(int unit);
 
+// The concentrations of species k in every domain present.
+void echo_concentrations(int unit, int k);
+
+// The concentration of chemical component m at the porous-medium nodes.
+void echo_chemical(int unit, int m);
+
 }  // namespace tnw::listing_echoes

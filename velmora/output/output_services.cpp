@@ -7,8 +7,6 @@
 
 namespace tnw {
 
-void book_keep() { fatalerror("book_keep: not available in this build."); }
-
 // Writes every held balance row of the accepted step to its file. The spillway storage of the
 // step becomes its accepted storage, also for a reservoir whose buffer held no row.
 void flushmbalflowfilebuffers() {
@@ -30,11 +28,6 @@ void flushmbalflowfilebuffers() {
     vd::fluxnodebinbuf.flushfilebufb();
     vd::fluxnodeswgwbuf.flushfilebuf();
     vd::waterbalbuf.flushfilebuf();
-}
-
-void writefiletimeaverage() {
-    if (outputfiletimeaverage::navg <= 0) return;
-    fatalerror("writefiletimeaverage: not available in this build.");
 }
 
 int outfilewriter_fileunit() { return vr_data::outfilewriter.fileunit(); }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "rt/array.h"
 #include "velmora/output/output_services.h"
@@ -32,5 +34,15 @@ namespace tnw {
 
 // Reads the request list from the general model file (unit vr_data::igen).
 void readfiletimeaverage();
+
+// The time-weighted average of column over tstart..tend of the plot text file; status 0 when
+// computed, 1 the file cannot be opened, 2 its header cannot be read, 3 no time column or no column
+// of that name, 4 a data line is not numbers (each with its warning; the run goes on).
+void getfiletimeaverage(std::string_view file, std::string_view column, double tstart, double tend, int& colnum,
+                        double& average, int& status);
+
+// The column names of a variables line: the text between the first and last double quote of each
+// comma-separated token (a token without quotes as it stands).
+void parsevariableline(std::string_view line, std::vector<std::string>& names, int& count);
 
 }  // namespace tnw
