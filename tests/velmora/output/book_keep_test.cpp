@@ -118,6 +118,7 @@ TEST_F(BookKeeping, RegularAndForcedOutputsWriteTheSameResults) {
 
 TEST_F(BookKeeping, SteadyFlowBookkeepingWritesOnceWithTheSteadyTimeStamp) {
     vd::kwrith = 0;
+    vd::steady_state = true;
     ChildResult r = run_in_child([] { tnw::ss_flow_book_keep(); });
     ASSERT_TRUE(r.exited && r.status == 0) << r.err;
     EXPECT_EQ(r.out.substr(0, 36), "\n Writing steady-state output files\n") << r.out;
@@ -147,6 +148,7 @@ TEST_F(BookKeeping, InfluenceCoefficientsOnlyAtTheFirstOutputAndTheLowerElementO
     vd::ipinflcoeffpm = 1;  // written by an earlier run of the sequence
     vd::inflcoefftotvals.allocate(2, 2);
     vd::plot_max_vel = true;
+    vd::impmat = false;
     vd::ne = 2;
     vd::vx = {3.0, 0.0}, vd::vy = {4.0, 4.0}, vd::vz = {0.0, 3.0};
     vd::ipltmaxvel = open_text("maxvel.dat");

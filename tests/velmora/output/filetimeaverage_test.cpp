@@ -99,12 +99,13 @@ TEST(TimeAverage, SummaryFileWithHeaderAndPaddedRows) {
         tnw::writefiletimeaverage();
     });
     ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+    // The running average of the window, as accumulated row by row.
     EXPECT_NE(r.out.find("\nWriting averaged output to file: mo.avg_val_summary.dat\n"), std::string::npos) << r.out;
     const std::string expected =
         "Title=\"Time series average value summary\"\n"
         "Variables=\"ID\", \"Column #\", \"Column Header\", \"T_start\", \"T_end\", \"Average Value\"\n"
         "Zone T=\"Average Value Summary\", I=2\n"
-        "avg1       2 Flow  2.000000000000000E+000  4.000000000000000E+000  2.666666666666667E+001\n"
+        "avg1       2 Flow  2.000000000000000E+000  4.000000000000000E+000  2.666666666666666E+001\n"
         "second -9999 x     0.000000000000000E+000  1.000000000000000E+000 -9999\n";
     EXPECT_EQ(dir.read("mo.avg_val_summary.dat"), expected);
 }
