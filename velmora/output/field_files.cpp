@@ -37,6 +37,14 @@ void write_velocity_file(const std::string& name, int count) {
     tnwbinaryfilemod::write_r4_2d(name, output_time_text(), 1, count, section);
 }
 
+void allocate_components(rt::Array<double>& a, rt::Array<double>& b, rt::Array<double>& c, int n,
+                         std::string_view label) {
+    int status = a.allocate(n);
+    if (status == 0) status = b.allocate(n);
+    if (status == 0) status = c.allocate(n);
+    check_alloc(status, label);
+}
+
 void listing_title(std::string_view title, int dashes, std::string_view columns) {
     rt::write_fmt(vd::ilst, "(/,a,/,a,/)", title, std::string(static_cast<std::size_t>(dashes), '-'));
     rt::write_fmt(vd::ilst, "(a,/)", columns);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "rt/array.h"
+
 namespace tnw::field_files {
 
 // "1.e20" in steady state, otherwise vr_data::sim_time written list-directed.
@@ -18,6 +20,9 @@ std::string next_name(std::string_view stem, int& counter);
 // Lists the file in the catalogue (cells, 3 components, count values, "L * T^-1") and writes rows
 // 1..count of the three columns of dprop2 with the output time as description.
 void write_velocity_file(const std::string& name, int count);
+// Three zero-filled work arrays of n values; a failed allocation stops the run naming label.
+void allocate_components(rt::Array<double>& a, rt::Array<double>& b, rt::Array<double>& c, int n,
+                         std::string_view label);
 // The header of a listing echo: an empty line, the title, dashes dashes, an empty line, the
 // column line and an empty line.
 void listing_title(std::string_view title, int dashes, std::string_view columns);

@@ -7,7 +7,6 @@
 #include "rt/array.h"
 #include "rt/format.h"
 #include "rt/units.h"
-#include "tnwcommon/error/error.h"
 #include "velmora/flow/element_geometry_2d.h"
 #include "velmora/flow/fracture_properties.h"
 #include "velmora/flow/fracture_relations.h"
@@ -200,24 +199,22 @@ void compute_fluxf() {
             vlat *= vd::stair_factor_x;
         }
         if (vd::stairway_fractures) {
+            // A dipping element scales its second axis by the z factor; a level one its second
+            // axis when edge 1-2 runs across the plane's own direction, else its first.
+            auto level = [&](double across, double factor) {
+                if (theta >= tol)
+                    vlat *= vd::stair_factor_z;
+                else
+                    (across <= tol ? vlat : vlong) *= factor;
+            };
             switch (vd::global_nplane) {
                 case 1:
                 case 2:
-                    if (theta >= tol)
-                        vlat *= vd::stair_factor_z;
-                    else if (std::abs(vd::y(n2) - vd::y(n1)) <= tol)
-                        vlat *= vd::stair_factor_y;
-                    else
-                        vlong *= vd::stair_factor_y;
+                    level(std::abs(vd::y(n2) - vd::y(n1)), vd::stair_factor_y);
                     break;
                 case 3:
                 case 4:
-                    if (theta >= tol)
-                        vlat *= vd::stair_factor_z;
-                    else if (std::abs(vd::x(n2) - vd::x(n1)) <= tol)
-                        vlat *= vd::stair_factor_x;
-                    else
-                        vlong *= vd::stair_factor_x;
+                    level(std::abs(vd::x(n2) - vd::x(n1)), vd::stair_factor_x);
                     break;
                 case 5:
                 case 6:
@@ -236,10 +233,7 @@ void compute_fluxf() {
 void output_fluxf() {
     const int nfe = vd::nfe;
     rt::Array<double> gx, gy, gz;
-    int status = gx.allocate(nfe);
-    if (status == 0) status = gy.allocate(nfe);
-    if (status == 0) status = gz.allocate(nfe);
-    check_alloc(status, "vel temp arrays in compute fluxf");
+    field_files::allocate_components(gx, gy, gz, nfe, "vel temp arrays in compute fluxf");
     for (int e = 1; e <= nfe; ++e) {
         double u1[3], u2[3];
         local_axes(e, u1, u2);

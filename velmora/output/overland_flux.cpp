@@ -5,7 +5,6 @@
 
 #include "rt/array.h"
 #include "rt/units.h"
-#include "tnwcommon/error/error.h"
 #include "velmora/control/vr_mod.h"
 #include "velmora/flow/element_geometry.h"
 #include "velmora/flow/element_geometry_2d.h"
@@ -112,10 +111,7 @@ void compute_fluxo(double& exponent, rt::Array<double>& first, rt::Array<double>
 void output_fluxo() {
     const int ne = vd::nolfe;
     rt::Array<double> first, second, third;
-    int status = first.allocate(ne);
-    if (status == 0) status = second.allocate(ne);
-    if (status == 0) status = third.allocate(ne);
-    check_alloc(status, "vel temp arrays in compute fluxo");
+    field_files::allocate_components(first, second, third, ne, "vel temp arrays in compute fluxo");
     double exponent = 2.0 / 3.0;
     compute_fluxo(exponent, first, second);
     for (int e = 1; e <= ne; ++e) {
