@@ -10,16 +10,9 @@
 // and median of
 //   time(overland element) / time(compute_nlterms_olf + weighting_krw_olf)   target <= 2
 //   time(fracture element) / time(compute_nlterms_frac + weighting_krw_frac)
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <map>
-#include <new>
-#include <string>
-#include <vector>
+
+#include "rounds.h"
 
 #include "velmora/flow/element_2d_fixture.h"
 #include "velmora/flow/flow2d_fixture.h"
@@ -29,20 +22,15 @@
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 
 namespace vd = tnw::vr_data;
+using bench_rounds::ratio_line;
+
+// One element per call.
+template <class F>
+void measure(benchmark::State& state, const char*, F&& call) {
+    bench_rounds::measure(state, 1, call);
+}
 using tnw::testing::Element2d;
 
 void overland_model() {
@@ -73,24 +61,6 @@ void fracture_model() {
         vd::hnew(k) = h[k - 1];
         vd::hold(k) = 0.9 * h[k - 1];
     }
-}
-
-// Seconds per call of each benchmark, one entry per round.
-std::map<std::string, std::vector<double>> per_call;
-
-template <class F>
-void measure(benchmark::State& state, const std::string& name, F&& call) {
-    call();  // warm
-    const long a0 = allocations.load();
-    long calls = 0;
-    for (auto _ : state) {
-        call();
-        ++calls;
-    }
-    const long a = allocations.load() - a0;
-    state.counters["elements_per_s"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsRate);
-    state.counters["allocs_per_call"] = calls ? static_cast<double>(a) / static_cast<double>(calls) : 0.0;
-    (void)name;
 }
 
 void overland_element(benchmark::State& state) {
@@ -147,36 +117,6 @@ void fracture_functions(benchmark::State& state) {
     });
 }
 
-// Collects the time per iteration of every run.
-class Collector : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.iterations == 0) continue;
-            std::string name = r.benchmark_name();
-            name = name.substr(0, name.find('/'));
-            per_call[name].push_back(r.real_accumulated_time / static_cast<double>(r.iterations));
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
-void ratio_line(const char* what, const char* a, const char* b, const char* target) {
-    const auto& x = per_call[a];
-    const auto& y = per_call[b];
-    std::vector<double> r;
-    for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) r.push_back(x[i] / y[i]);
-    if (r.empty()) return;
-    std::printf("%-58s min %6.2f  median %6.2f  %s\n", what, *std::min_element(r.begin(), r.end()), median(r),
-                target);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,9 +127,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("fracture_nonlinear_functions", fracture_functions);
     }
     benchmark::Initialize(&argc, argv);
-    Collector reporter;
+    bench_rounds::Collector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios over %zu rounds\n", per_call["overland_quadrilateral_element"].size());
+    std::printf("\nRatios over %zu rounds\n", bench_rounds::per_call["overland_quadrilateral_element"].size());
     ratio_line("overland element / its nonlinear functions", "overland_quadrilateral_element",
                "overland_nonlinear_functions", "target <= 2");
     ratio_line("fracture element / its nonlinear functions", "fracture_triangle_element",

@@ -20,6 +20,7 @@
 #include "velmora/flow/fracture_relations.h"
 #include "velmora/flow/nodal_nonlinear_terms.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/field_files.h"
 
 namespace tnw {
 
@@ -139,8 +140,7 @@ void compute_satf(int mode) {
         for (int j = 0; j < m; ++j) compfunc_frac(k, zn, h[j], vd::satfrac_nod(vd::pmfraclinkloc(vd::inf(j + 1, k))), kr);
     }
     if (mode != 1 || !vd::echo_to_output) return;
-    rt::write_fmt(vd::ilst, "(/,a,/,a,/)", "Computed saturations", "---------------------");
-    rt::write_fmt(vd::ilst, "(a,/)", "     Fracture - swf");
+    field_files::listing_title("Computed saturations", 21, "     Fracture - swf");
     if (vd::nfe <= 0) return;
     const rt::Format f("(4(i6,1x,1pg12.5))");
     std::vector<rt::FmtArg> args;
@@ -217,11 +217,7 @@ void output_krw_sw_elem() {
 
 void output_sat() {
     if (!vd::echo_to_output) return;
-    auto title = [](const std::string& text) {
-        rt::write_fmt(vd::ilst, "(/,a,/,a,/)", text, std::string(text.size() + 1, '-'));
-        rt::write_fmt(vd::ilst, "(a,/)", "     Element - sw");
-    };
-    title("Computed saturations");
+    field_files::listing_title("Computed saturations", 21, "     Element - sw");
     std::vector<rt::FmtArg> args;
     args.reserve(static_cast<std::size_t>(2 * std::max(vd::ne, 0)));
     for (int k = 1; k <= vd::ne; ++k) {
@@ -230,7 +226,7 @@ void output_sat() {
     }
     if (!args.empty()) rt::write_formatted(vd::ilst, rt::Format("(4(i6,1x,1pg12.5))").apply(args));
     if (!vd::dual_continuum) return;
-    title("Computed saturations dual continuum");
+    field_files::listing_title("Computed saturations dual continuum", 36, "     Element - sw");
     const rt::Format one("(i6,1x,1pg12.5)");
     for (int k = 1; k <= vd::ne; ++k)
         if (vd::iprop_dual(k) != 0) rt::write_fmt(vd::ilst, one, k, vd::satpmd(k));

@@ -36,7 +36,8 @@ void set_output_counters() {
                    &vd::ipnewt,      &vd::ipnewtcum,    &vd::iptopo,     &vd::ipet,         &vd::ipkrw_elem,
                    &vd::ipsw_elem,   &vd::ipcompaction, &vd::ipicesat,   &vd::iptemppm,     &vd::iphmc,
                    &vd::ipwage,      &vd::ipflowolf,    &vd::ipwall,     &vd::ipwallk,      &vd::ipvwaterpm,
-                   &vd::ipvwaterolf, &vd::iptrav,       &vd::ipinflcoeffpm, &vd::ipbccsv, &vd::ipmineface})
+                   &vd::ipvwaterolf, &vd::iptrav,       &vd::ipinflcoeffpm, &vd::ipbccsv, &vd::ipmineface,
+                   &vd::iprainsnow})
         *c = head;
     if (vd::ipconc.allocated()) vd::ipconc.fill(conc);
     if (vd::ipchem.allocated()) vd::ipchem.fill(conc);

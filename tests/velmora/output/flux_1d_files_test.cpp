@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include <cmath>
+
 #include "rt/array.h"
+#include "rt/units.h"
 #include "rt/text.h"
 #include "support/tempdir.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
@@ -75,6 +79,127 @@ TEST(VelocityFiles1D, ADomainWithoutElementsWritesNoValues) {
     std::string header;
     bf::read_r4_2d(name, 0, none, &header);
     EXPECT_EQ(header.substr(65, 15), "R04030000000000");
+}
+
+// n laminar pipe elements of radius 0.1 in a saturated run, each a vertical segment from
+// (i, 0, 10) down to (i, 0, 4), its first node on top; heads 20 on top, 17 below.
+void pipes(int n, bool well) {
+    const int nn = 2 * n;
+    vd::nn = nn;
+    vd::x.allocate(nn);
+    vd::y.allocate(nn);
+    vd::z.allocate(nn);
+    auto& in = well ? vd::wellin : vd::tilein;
+    in.allocate(2, n);
+    for (int i = 1; i <= n; ++i) {
+        vd::x(2 * i - 1) = vd::x(2 * i) = i;
+        vd::y(2 * i - 1) = vd::y(2 * i) = 0.0;
+        vd::z(2 * i - 1) = 10.0;
+        vd::z(2 * i) = 4.0;
+        in(1, i) = 2 * i - 1;
+        in(2, i) = 2 * i;
+    }
+    vd::elev = vd::z;
+    vd::hnew.allocate(nn);
+    for (int k = 1; k <= nn; ++k) vd::hnew(k) = k % 2 ? 20.0 : 17.0;
+    vd::hold = vd::hnew;
+    vd::saturated = true;
+    vd::density = false;
+    vd::fluid_pressure = false;
+    vd::do_mass_balance = true;
+    vd::rho = 1000.0;
+    vd::grav = 9.81;
+    vd::visc = 1.0e-3;
+    vd::delta = 1.0;
+    vd::min_elem_eslope = 1e-8;
+    tnw::rt::Array<int> zones(n);
+    zones.fill(1);
+    if (well) {
+        vd::processing_1d = 6;
+        vd::wellne = n;
+        vd::wellcplscheme = 0;
+        vd::wellzonenum = zones;
+        vd::wellscreenradius = {0.1};
+        vd::wellhwcoeff = {0.0};
+        vd::wellfrictn = {0.0};
+        vd::wellminhead = {-10.0};
+        vd::welltype = {1};
+        vd::wellinfilled = {0};
+        vd::wellvlong.allocate(n);
+    } else {
+        vd::processing_1d = 7;
+        vd::tilene = n;
+        vd::tilecplscheme = 0;
+        vd::tilezonenum = zones;
+        vd::tilescreenradius = {0.1};
+        vd::tilehwcoeff = {0.0};
+        vd::tilefrictn = {0.0};
+        vd::tileminhead = {-10.0};
+        vd::tiletype = {1};
+        vd::tileinfilled = {0};
+        vd::tilevlong.allocate(n);
+    }
+}
+
+// Laminar flow in a full pipe of radius r over length l: r^2 rho g / (8 mu) pi r^2 / l per unit
+// of head difference.
+double laminar(double l) {
+    const double r = 0.1;
+    return r * r * vd::rho * vd::grav / (8.0 * vd::visc) * M_PI * r * r / l;
+}
+
+TEST(Velocity1D, HeadDifferenceTimesUpstreamConductanceWithItsListingLine) {
+    for (bool well : {true, false}) {
+        SCOPED_TRACE(well);
+        TempDir dir;
+        pipes(10, well);
+        vd::hnew(20) = 20.0;  // element 10: equal heads
+        vd::sim_time = 1234.5;
+        int& unit = well ? vd::iwelv : vd::itilev;
+        unit = 1301;
+        ASSERT_EQ(tnw::rt::open(unit, "lst.txt", {}), 0);
+        tnw::compute_flux_1d();
+        const auto& v = well ? vd::wellvlong : vd::tilevlong;
+        const double want = -(17.0 - 20.0) * laminar(6.0);
+        EXPECT_EQ(v(1), static_cast<double>(static_cast<float>(want)));
+        EXPECT_EQ(v(10), 0.0);
+        // A step redone: only the lines of the last solution reach the file, once accepted.
+        vd::sim_time = 1.0;
+        vd::hnew(2) = 18.0;
+        tnw::compute_flux_1d();
+        EXPECT_EQ(dir.read("lst.txt"), "");
+        tnw::flush_1d_velocity_buffers();
+        tnw::flush_1d_velocity_buffers();
+        tnw::rt::close(unit);
+        unit = 0;
+        const std::string text = dir.read("lst.txt");
+        const std::string first = " 1    0.1000000000E+001   0.";
+        EXPECT_EQ(text.substr(0, first.size()), first) << text;
+        EXPECT_NE(text.find("\n 9    0.1000000000E+001"), std::string::npos);
+        EXPECT_NE(text.find("\n 10    0.1000000000E+001   0.0000000000E+000   0.1000000000E+002   "
+                            "0.0000000000E+000   0.7000000000E+001\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10);
+    }
+}
+
+TEST(Velocity1D, ListingLineOfAThousandTwoHundredAndThirtyFour) {
+    TempDir dir;
+    pipes(1, true);
+    vd::sim_time = 1234.5;
+    vd::iwelv = 1301;
+    ASSERT_EQ(tnw::rt::open(vd::iwelv, "lst.txt", {}), 0);
+    tnw::compute_flux_1d();
+    tnw::flush_1d_velocity_buffers();
+    tnw::rt::close(vd::iwelv);
+    vd::iwelv = 0;
+    EXPECT_EQ(dir.read("lst.txt").substr(0, 23), " 1    0.1234500000E+004");
+    // Other domain codes and empty domains do nothing.
+    vd::processing_1d = 4;
+    vd::wellvlong(1) = 9.0;
+    tnw::compute_flux_1d();
+    EXPECT_EQ(vd::wellvlong(1), 9.0);
 }
 
 }  // namespace

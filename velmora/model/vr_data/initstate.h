@@ -107,6 +107,8 @@ inline int iptopo = 0;
 inline int ipet = 0;
 inline int ipkrw_elem = 0;
 inline int ipsw_elem = 0;
+// Index of the rain and snowmelt field files
+inline int iprainsnow = 0;
 inline int ipcompaction = 0;
 inline int ipicesat = 0;
 inline int iptemppm = 0;

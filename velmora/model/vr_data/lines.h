@@ -20,6 +20,11 @@ inline int wellnln = 0;
 extern rt::Array<int> wellzonenum;
 // Longitudinal velocity of each well element (flow balance)
 extern rt::Array<double> wellvlong;
+// Units of the element velocity listings "o.wvo", "o.tvo" and "o.cvo"; 0 while not open
+// (output-file opening)
+inline int iwelv = 0;
+inline int itilev = 0;
+inline int ichanv = 0;
 // Number of well zones (model file)
 inline int wellnzones = 0;
 // Well zone radii and dual-node coupling (model file)
