@@ -4,11 +4,8 @@
 // surface faces.
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <span>
 
 #include "tnwcommon/error/error.h"
-#include "tnwcommon/utils/utils_numeric.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/evapotranspiration.h"
