@@ -33,7 +33,17 @@ inline rt::Array<filebuffermod::FileBuffer> filebuf;
 // state. Needs ne, nz and overland_flow.
 void initfluidvolume();
 
-// Water volume of every set for the step, written to its buffer.
+// One file per set, opened with its header unless the run appends. A set name holding "/" or
+// "\\" stops the run before any file is made.
+void openfluidvolumefiles();
+// Water volume of every set for the current heads, its row in the set's buffer (a step computed
+// again replaces it).
 void fluidvolumedriver();
+// The steps of the driver: porous-medium volumes (pmvol), surface volumes (olfvol), the rows.
+void computefluidvolume3d();
+void computefluidvolume2d();
+void writefluidvolume();
+// Writes the waiting rows after an accepted step.
+void flushfluidvolume();
 
 }  // namespace tnw::fluidvolumemod

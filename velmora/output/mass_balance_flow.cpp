@@ -9,17 +9,21 @@
 #include "rt/listio.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/seepage.h"
 #include "velmora/flow/global_assembly.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/bcnodes_stubs.h"
 #include "velmora/output/balance_series.h"
 #include "velmora/output/exchfluxnodes.h"
+#include "velmora/output/fluid_entering_volume.h"
 #include "velmora/output/fluidvolumemod.h"
 #include "velmora/bc/fbalbc_write.h"
 #include "velmora/output/mass_balance_stubs.h"
+#include "velmora/output/mbalolfareas.h"
+#include "velmora/output/polygontrackingmod.h"
+#include "velmora/output/traveltime_bookkeeping.h"
 #include "velmora/setup/pm_node_to_nunk.h"
 
 namespace tnw {
@@ -294,6 +298,24 @@ double sum_over_olf_nodes(const rt::Array<double>& a) {
     return s;
 }
 
+// Runs the boundary flux pass with its listing lines and row sent to the null device.
+void silent_boundary_pass(const BcBalanceWriter& pass) {
+    const int sink = newfileunitmod::getunit();
+    rt::OpenOptions o;
+    o.status = rt::OpenStatus::unknown;
+    o.action = rt::Action::write;
+    checkfileopen(rt::open(sink, "/dev/null", o), "/dev/null");
+    FileBuffer row;
+    row.openfilebuf(sink);
+    const int lst = vd::ilst;
+    vd::ilst = sink;
+    double in = 0.0, out = 0.0;
+    pass(in, out, row);
+    vd::ilst = lst;
+    row.clearfilebuf();
+    newfileunitmod::freeunit(sink);
+}
+
 }  // namespace
 
 void inout_totals(const rt::Array<double>& v, int first, int last, double& in, double& out) {
@@ -531,17 +553,22 @@ void mass_balance_flow() {
 
     // 23. The condition table sees the flags as the conditions set them; the extended flags (with
     // the constrained-flux nodes released) are put back afterwards.
+    auto boundary_pass = [&](double& in, double& out, FileBuffer& row) {
+        for (int u = 1; u <= vd::nunk; ++u) std::swap(vd::ic(u), ic_bc(u));
+        fbalbc_write(in, out, row);
+        for (int u = 1; u <= vd::nunk; ++u) vd::ic(u) = ic_bc(u);
+    };
     if (vd::kpmasb > 0) {
-        fluid_balance_report([&](double& in, double& out, FileBuffer& row) {
-            for (int u = 1; u <= vd::nunk; ++u) std::swap(vd::ic(u), ic_bc(u));
-            fbalbc_write(in, out, row);
-            for (int u = 1; u <= vd::nunk; ++u) vd::ic(u) = ic_bc(u);
-        });
+        fluid_balance_report(boundary_pass);
+    } else if (polygontrackingmod::dopolygontracking) {
+        // The tracked areas take their boundary columns from the boundary flux pass: run it
+        // without the report's listing lines and row.
+        silent_boundary_pass(boundary_pass);
     }
     ic_bc.deallocate();
 
     // 24-25.
-    polygontrackingdriver();
+    polygontrackingmod::polygontrackingdriver();
     writebalanceseriesrows();
     if (vd::existbc_reservoirspillway) writereservoirspillwayoutput();
 

@@ -2,7 +2,6 @@
 
 #include "tnwcommon/error/error.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/polygontrackingmod.h"
 
 namespace tnw {
 
@@ -12,15 +11,11 @@ void zoned_mbal_output(int) {
     fatalerror("zoned_mbal_output: not available in this build.");
 }
 
-void massbalanceolfareas() { fatalerror("massbalanceolfareas3d: not available in this build."); }
-
-void fluid_entering_volume() { fatalerror("fluid_entering_volume: not available in this build."); }
-
-void traveltimeinit() {
-    if (vr_data::age_isp > 0) fatalerror("traveltimeinit: not available in this build.");
+void fbalbc_flux_zoned_mbal(int, int, int, bitarraymod::ConstBitWords, double&, double&) {
+    fatalerror("fbalbc_flux_zoned_mbal: not available in this build.");
 }
-void travel_time_ident() {
-    if (vr_data::age_isp > 0) fatalerror("travel_time_ident: not available in this build.");
+void fbalbc_potentialet_zoned_mbal(int, int, int, bitarraymod::ConstBitWords, rt::Array2<double>&) {
+    fatalerror("fbalbc_potentialet_zoned_mbal: not available in this build.");
 }
 void traveltime_lists_after_balance() {
     if (vr_data::age_isp > 0 || vr_data::find_zero_age_zones)
@@ -30,10 +25,6 @@ void traveltime_lists_after_balance() {
 void writecsvheadoutput(int) { fatalerror("writecsvheadoutput: not available in this build."); }
 void writecsvfluxoutput() {
     if (vr_data::numcsvfluxoutput > 0) fatalerror("writecsvfluxoutput: not available in this build.");
-}
-
-void polygontrackingdriver() {
-    if (polygontrackingmod::dopolygontracking) fatalerror("polygontrackingdriver: not available in this build.");
 }
 
 void writebalanceseriesrows() {

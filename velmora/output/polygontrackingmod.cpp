@@ -26,6 +26,14 @@ bool inanyarea(int m) {
 }
 }  // namespace
 
+int surfaceelement3d(int g) {
+    return vd::overland_flow ? vd::iolf_3d_elem_map(g) : g + (vd::nz - 2) * vd::ne2d;
+}
+
+int surfaceelementof(int e) {
+    return vd::overland_flow ? vd::ipm_olf_elem_map(e) : (e - 1) % vd::ne2d + 1;
+}
+
 bool nodeisactive(int a, int m) {
     return bitarraymod::bitarraytest(bitarraymod::ConstBitWords(activenode.column(a), activenode.size(1)), m);
 }
@@ -48,7 +56,7 @@ void polygontrackingarea() {
         std::array<int, 4> nodes{};
         std::array<float, 4> weights{};
         double x = 0, y = 0, z = 0, area = 0, parea = 0;
-        faces::getfaceinfo(vd::iolf_3d_elem_map(g), 2, count, nodes, x, y, z, area, parea, weights);
+        faces::getfaceinfo(surfaceelement3d(g), 2, count, nodes, x, y, z, area, parea, weights);
         for (int k = 0; k < count; ++k) {
             const int m = node2d(nodes[k]);
             for (int a = 1; a <= npoly; ++a)
@@ -98,13 +106,16 @@ void initpolygontracking() {
     }
     zeropolygontracking();
 
-    // Surface elements exist only with an overland domain.
-    if (vd::inolf.allocated() && vd::inolf.size(2) >= vd::ne2d) {
-        for (int e = 1; e <= vd::ne2d; ++e) {
-            bool any = false;
-            for (int k = 1; k <= vd::nln / 2 && !any; ++k) any = inanyarea(node2d(vd::inolf(k, e)));
-            activeelem(e) = any ? 1 : 0;
+    // Without an overland domain the top element of each column stands for its surface element.
+    for (int c = 1; c <= vd::ne2d; ++c) {
+        bool any = false;
+        if (vd::overland_flow) {
+            for (int k = 1; k <= vd::nln / 2 && !any; ++k) any = inanyarea(node2d(vd::inolf(k, c)));
+        } else if (vd::nz > 1) {
+            const int e = surfaceelement3d(c);
+            for (int k = vd::nln / 2 + 1; k <= vd::nln && !any; ++k) any = inanyarea(node2d(vd::in(k, e)));
         }
+        activeelem(c) = any ? 1 : 0;
     }
     if (vd::channelsexist) {
         g(activeelemchan, vd::channe);

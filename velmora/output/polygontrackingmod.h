@@ -62,7 +62,7 @@ inline rt::Array2<double> avgsat;
 
 // Reads the areas from the general model file (unit vr_data::igen), allocates the state, flags
 // the surface and channel elements and computes the control-volume areas. Needs nn, nz, nln,
-// ne2d, inolf, iolf_3d_elem_map and, with channels, channe and chanin.
+// ne2d, in, inolf and iolf_3d_elem_map (with overland flow) and, with channels, channe and chanin.
 void initpolygontracking();
 // Control-volume area of every area from the top faces of the surface elements that touch it.
 void polygontrackingarea();
@@ -71,12 +71,46 @@ bool nodeisactive(int a, int m);
 // Zeroes the accumulators.
 void zeropolygontracking();
 
-}  // namespace tnw::polygontrackingmod
+// The 3-D element under surface element g (1..ne2d): the overland element's own with an overland
+// domain, else the top element of column g, whose upper nodes stand for the surface nodes.
+int surfaceelement3d(int g);
+// Surface element (column) of 3-D element e.
+int surfaceelementof(int e);
 
-namespace tnw::polygontrackingmod {
+// The balance of the step for every area, its line in the area's buffer and the reset; nothing
+// while tracking is off. Runs after the balance-mode assemblies and the boundary flux pass.
+void polygontrackingdriver();
+// Domain passes of the driver: porous medium with the mean saturations, overland flow, channels,
+// and the exchange of the surface sheet with the surface water and the channels.
+void polygontracking3d();
+void polygontrackingsaturation();
+double elemsatpm(int e);
+void polygontracking2d();
+void polygontracking1d();
+void applyexchangefluxtopmtopsheet();
 
 // Adds a boundary flux of the node of a domain (1 porous medium, 4 overland, 5 channel) to the
 // boundary inflow or outflow of every tracked area holding the node's column.
 void polygontrackingbc(int domain, int node, double flux);
+// Precipitation of the Rain conditions and evapotranspiration of the Potential
+// evapotranspiration conditions active now, on the areas' surface faces.
+void polygontrackingetandprecip();
+void polygontrackingprecip(int ibc, int panel);
+void polygontrackinget(int ibc, int panel);
+
+// One balance file per area, opened with its header unless the run appends; nothing while
+// tracking is off. An area name holding "/" or "\" stops the run before any file is made.
+void openpolygontrackingfiles();
+// The step's line of every area into its buffer (a computed-again step replaces it).
+void writepolygontracking();
+// Writes the waiting lines after an accepted step.
+void flushpolygontracking();
+// Balance error I + O - S and percent error of a row, both 0 when max(I, |O|) = 0.
+void massbalanceerror(double in, double out, double s, double& error, double& percent);
+void massbalanceerrorchan(int a, double& error, double& percent);
+void massbalanceerrorolf(int a, double& error, double& percent);
+void massbalanceerrorpm(int s, int a, double& error, double& percent);
+// Channel exchange of the overland row of area a, seen from the surface water: (into, out of).
+void mapexchangeolfchan(int a, double& in, double& out);
 
 }  // namespace tnw::polygontrackingmod

@@ -10,5 +10,7 @@ filebufferbinarymod::FileBufferBinary fluxnodebinbuf;
 rt::Array<filebuffermod::FileBuffer> resspillbuf;
 rt::Array<filebuffermod::FileBuffer> excholfbuf;
 rt::Array<filebuffermod::FileBuffer> exchchanbuf;
+rt::Array<filebuffermod::FileBuffer> areambalbuf;
+rt::Array<filebuffermod::FileBuffer> slicefluxbuf;
 
 }  // namespace tnw::vr_data

@@ -58,5 +58,9 @@ inline bool age_init = false;
 // Row buffers of the overland and channel exchange-flux node sets (output-file opening).
 extern rt::Array<filebuffermod::FileBuffer> excholfbuf;
 extern rt::Array<filebuffermod::FileBuffer> exchchanbuf;
+// Row buffers of the overland-area balances (nareas_mb) and of the fluid entering each selected
+// volume (n_fvol) (output-file opening).
+extern rt::Array<filebuffermod::FileBuffer> areambalbuf;
+extern rt::Array<filebuffermod::FileBuffer> slicefluxbuf;
 
 }  // namespace tnw::vr_data

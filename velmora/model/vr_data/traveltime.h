@@ -52,6 +52,16 @@ extern rt::Array3<double> pdf_interp3;
 extern rt::Array2<double> pdf_sto;
 extern rt::Array3<double> pdf_sto3;
 
+// In/out node of each unknown (0, or the unknown itself) and the magnitude of its boundary flow,
+// rebuilt every step (flow balance; travel-time runs only).
+extern rt::Array<int> inout_nodes;
+extern rt::Array<double> inout_flow;
+// Recordings into the in/out lists and zero-age markings of the step (flow balance).
+inline int nbinoutn = 0;
+inline int nbzage = 0;
+// Boundary flow at nodes of non-zero age, accumulated over the run (flow balance).
+inline double inout_discharge = 0.0;
+
 // Fixed units of the travel-time scratch files: production elements, distributions from cdf.
 inline constexpr int iunit_prodel = 994;
 inline constexpr int iunit_pdf_from_cdf = 995;

@@ -1175,6 +1175,8 @@ rt::Array2<double> dismsum;
 // traveltime.h
 namespace tnw::vr_data {
 rt::Array2<int> elemts_func;
+rt::Array<int> inout_nodes;
+rt::Array<double> inout_flow;
 rt::Array3<double> time_source;
 rt::Array2<double> pro_interp;
 rt::Array2<double> pdf_interp;
