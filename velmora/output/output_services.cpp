@@ -17,7 +17,11 @@ void flushmbalflowfilebuffers() {
         if (!bufs.allocated()) return;
         for (auto& b : bufs) b.flushfilebuf();
     };
+    // The buffers of the fluid entering a volume, the area balances and the detailed
+    // evapotranspiration rows are flushed with their own features.
+    flush_all(vd::zonedmbalbuf);
     flush_all(vd::hydrographbuf);
+    flush_all(vd::reservoirbuf);
     const int nspill = vd::resspilldata.allocated() ? static_cast<int>(vd::resspilldata.size()) : 0;
     const int nspillbuf = vd::resspillbuf.allocated() ? static_cast<int>(vd::resspillbuf.size()) : 0;
     for (int i = 1; i <= std::max(nspill, nspillbuf); ++i) {
@@ -26,10 +30,14 @@ void flushmbalflowfilebuffers() {
     }
     flush_all(vd::exchchanbuf);
     flush_all(vd::excholfbuf);
+    flush_all(vd::wallleakbuf);
+    flush_all(vd::csvfluxnodebuf);
     vd::fluxnodebuf.flushfilebuf();
     vd::fluxnodebinbuf.flushfilebufb();
-    vd::fluxnodeswgwbuf.flushfilebuf();
-    vd::waterbalbuf.flushfilebuf();
+    for (auto* b : {&vd::fluxnodeswgwbuf, &vd::waterbalbuf, &vd::snowbalbuf, &vd::rainsnowbalbuf, &vd::soilbalbuf,
+                    &vd::watervolzonepmbuf, &vd::watervolzoneolfbuf, &vd::watervolareapmbuf,
+                    &vd::watervolareaolfbuf, &vd::fluidexcholfbuf})
+        b->flushfilebuf();
 }
 
 void writefiletimeaverage() {

@@ -52,6 +52,16 @@ extern rt::Array3<double> pdf_interp3;
 extern rt::Array2<double> pdf_sto;
 extern rt::Array3<double> pdf_sto3;
 
+// In/out boundary nodes of the step: per unknown its own number and the absolute value of its flux
+// once recorded (0 elsewhere); nbinoutn counts the recordings. The balance compacts both lists to
+// nbinoutn entries after the step's recordings.
+extern rt::Array<int> inout_nodes;
+extern rt::Array<double> inout_flow;
+inline int nbinoutn = 0;
+// Zero-age nodes found by the boundary bookkeeping, and the count reported last.
+inline int nbzage = 0;
+inline int nzero_mage_old = 0;
+
 // Fixed units of the travel-time scratch files: production elements, distributions from cdf.
 inline constexpr int iunit_prodel = 994;
 inline constexpr int iunit_pdf_from_cdf = 995;
