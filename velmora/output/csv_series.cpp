@@ -79,7 +79,8 @@ void writecsvfluxoutput() {
                 pm_node_to_nunk(d, n, u);
                 if (u > 0) line += csvreal(vd::gettotalflowbcflux(u));
             }
-            if (i < count) line += "\r\n";
+            // The file is open with CR-LF line ends, which the runtime writes for every line feed.
+            if (i < count) line += "\n";
             buf.writestring(line);
         }
     }

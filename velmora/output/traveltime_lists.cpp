@@ -89,7 +89,9 @@ void node_line(int i) {
                                  rt::fmt("(3(1x,e18.11))", vd::x(i), vd::y(i), vd::z(i)));
 }
 
-void report_zero_age_nodes(int count) {
+// The summary lists the zero-age unknowns (flag per unknown), by porous-medium node.
+void report_zero_age_nodes(int count, const std::vector<char>& zero) {
+    auto is_zero = [&](int u) { return u >= 1 && u <= vd::nunk && zero[static_cast<std::size_t>(u)] != 0; };
     const int ilst = vd::ilst;
     rt::write_line(ilst, "");
     rt::write_line(ilst, std::string(32, '-'));
@@ -99,11 +101,11 @@ void report_zero_age_nodes(int count) {
     rt::write_line(ilst, "   Node  X                  Y                  Z");
     rt::write_line(ilst, " Porous medium");
     for (int i = 1; i <= vd::nn; ++i)
-        if (vd::icc(i)) node_line(i);
+        if (is_zero(i)) node_line(i);
     auto partners = [&](const char* title, const rt::Array<int>& link) {
         rt::write_line(ilst, title);
         for (int i = 1; i <= vd::nn; ++i)
-            if (link(i) != 0 && vd::icc(link(i))) node_line(i);
+            if (link(i) != 0 && is_zero(link(i))) node_line(i);
     };
     if (vd::overland_flow && vd::olf_scheme == 1) partners(" Overland", vd::link_pm2olf);
     if (vd::fractures && vd::frac_scheme == 1) partners(" Fractures", vd::link_pm2frac);
@@ -188,7 +190,11 @@ void zero_age_zones() {
     zero_age_zone = z;
 
     const int count = static_cast<int>(zero_age.size());
-    if (!(!vd::steady_state && count == vd::nzero_mage_old)) report_zero_age_nodes(count);
+    if (!(!vd::steady_state && count == vd::nzero_mage_old)) {
+        std::vector<char> zero(static_cast<std::size_t>(nunk) + 1, 0);
+        for (int u : zero_age) zero[static_cast<std::size_t>(u)] = 1;
+        report_zero_age_nodes(count, zero);
+    }
     vd::nzero_mage_old = count;
 }
 
