@@ -2,7 +2,15 @@
 // values; the rows reach their files when the step is accepted.
 #pragma once
 
+#include <string_view>
+
+#include "rt/array.h"
+#include "velmora/output/filebuffers.h"
+
 namespace tnw {
+
+// Element k of a series' buffer array; stops the run when the opening bound none for it.
+filebuffermod::FileBuffer& bufferof(rt::Array<filebuffermod::FileBuffer>& bufs, int k, std::string_view series);
 
 // Hydrograph rows: time, surface, porous medium, their sum; with channels also channel, channel
 // leakage and their sum.
@@ -14,5 +22,13 @@ void writefluxnodeoutput();
 // and its relative and percent forms when the reservoir model delivered new values (the flag is
 // then cleared), else "-9999.0" in every value column.
 void writereservoirspillwayoutput();
+// Rows of the wall outputs: inflow, outflow and net leakage summed over each output's nodes.
+void writewallleakageoutput();
+// Area-weighted nodal snow surface elevation and snow water equivalent of the overland nodes.
+void computerainandsnowmeltnodaloutputs();
+// The rows written after the tracked areas, in order: snow, rain and snowmelt, reservoirs,
+// reservoirs with spillway, soil water, water volumes by zone and by area, overland-zone exchange,
+// wall leakage; each under its own switch.
+void writebalanceseriesrows();
 
 }  // namespace tnw

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "rt/format.h"
@@ -16,14 +17,16 @@
 #include "velmora/flow/global_assembly.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/balance_series.h"
+#include "velmora/output/csv_series.h"
 #include "velmora/output/exchfluxnodes.h"
 #include "velmora/output/fluid_entering_volume.h"
 #include "velmora/output/fluidvolumemod.h"
 #include "velmora/bc/fbalbc_write.h"
-#include "velmora/output/mass_balance_stubs.h"
 #include "velmora/output/mbalolfareas.h"
 #include "velmora/output/polygontrackingmod.h"
 #include "velmora/output/traveltime_bookkeeping.h"
+#include "velmora/output/traveltime_lists.h"
+#include "velmora/output/zoned_balance.h"
 #include "velmora/setup/pm_node_to_nunk.h"
 
 namespace tnw {
@@ -316,6 +319,37 @@ void silent_boundary_pass(const BcBalanceWriter& pass) {
     newfileunitmod::freeunit(sink);
 }
 
+// The zoned balance of every overland zone: one balance pass over the zone columns sorted to the
+// zones, the zones' rain and evapotranspiration, and each zone's row.
+void zoned_balance() {
+    for (auto* a : {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos, &vd::zoned_mbal_hflux_neg,
+                    &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg})
+        if (a->allocated()) a->fill(0.0);
+    zero(vd::zoned_mbal_precip);
+    vd::processing_3d = 1;
+    if (!vd::impmat) global_assembly_3d_zoned_mbal(0);
+    vd::processing_2d = 4;
+    if (vd::overland_flow) global_assembly_2d_zoned_mbal(0);
+    const std::span<const std::int32_t> zones(vd::iolf_id_elem.data(), static_cast<std::size_t>(vd::nolfe));
+    for (int b = 1; b <= bc_data::nbc; ++b) {
+        const int type = bc_data::bc_type(b);
+        if (type != 12 && type != 22) continue;
+        const int p = active_panel(b);
+        if (p == 0) continue;
+        bool skip = false;
+        getbcdata(b, p, skip);
+        if (skip) continue;
+        for (int z = 1; z <= vd::nzones_oprop; ++z) {
+            double scratch = 0.0;
+            if (type == 12)
+                fbalbc_flux_zoned_mbal(z, b, p, zones, vd::zoned_mbal_precip(z), scratch);
+            else
+                fbalbc_potentialet_zoned_mbal(z, b, p, zones, zoned_et_row(z));
+        }
+    }
+    for (int z = 1; z <= vd::nzones_oprop; ++z) zoned_mbal_output(bufferof(vd::zonedmbalbuf, z, "zoned balance"), z);
+}
+
 }  // namespace
 
 void inout_totals(const rt::Array<double>& v, int first, int last, double& in, double& out) {
@@ -501,13 +535,7 @@ void mass_balance_flow() {
         vd::do_flux_volume_calc = false;
     } else if (vd::zoned_flow_mass_balance) {
         zero(vd::qbc_head);
-        for (int z = 1; z <= vd::nzones_oprop; ++z) {
-            vd::processing_3d = 1;
-            if (!vd::impmat) global_assembly_3d_zoned_mbal(z);
-            vd::processing_2d = 4;
-            if (vd::overland_flow) global_assembly_2d_zoned_mbal(z);
-            zoned_mbal_output(z);
-        }
+        zoned_balance();
     }
     if (!vd::zoned_flow_mass_balance && vd::gomassbalanceselectarea) massbalanceolfareas();
     fluidvolumemod::fluidvolumedriver();
@@ -570,7 +598,6 @@ void mass_balance_flow() {
     // 24-25.
     polygontrackingmod::polygontrackingdriver();
     writebalanceseriesrows();
-    if (vd::existbc_reservoirspillway) writereservoirspillwayoutput();
 
     // 26.
     line(std::string(99, '-'));

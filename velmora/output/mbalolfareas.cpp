@@ -1,5 +1,8 @@
 #include "velmora/output/mbalolfareas.h"
 
+#include <cstdint>
+#include <span>
+
 #include <algorithm>
 #include <climits>
 
@@ -9,7 +12,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/balance_elements.h"
 #include "velmora/output/balance_rows.h"
-#include "velmora/output/mass_balance_stubs.h"
+#include "velmora/output/zoned_balance.h"
 
 namespace tnw {
 
@@ -23,6 +26,9 @@ constexpr const char* nodata = "  -9999999999";
 
 bitarraymod::ConstBitWords columns(int a) {
     return {vd::iselectarea_mb.column(a), vd::iselectarea_mb.size(1)};
+}
+std::span<const std::int32_t> area_words(int a) {
+    return {vd::iselectarea_mb.column(a), static_cast<std::size_t>(vd::iselectarea_mb.size(1))};
 }
 bool hascolumn(int a, int c) { return bitarraymod::bitarraytest(columns(a), c); }
 bool hasnode(int a, int m) {
@@ -148,9 +154,9 @@ void massbalanceolfareas() {
         for (int a = 1; a <= vd::nareas_mb; ++a) {
             if (type == 12) {
                 double out = 0.0;
-                fbalbc_flux_zoned_mbal(a, c, panel, columns(a), vd::zoned_mbal_precip(a), out);
+                fbalbc_flux_zoned_mbal(a, c, panel, area_words(a), vd::zoned_mbal_precip(a), out);
             } else {
-                fbalbc_potentialet_zoned_mbal(a, c, panel, columns(a), vd::zoned_mbal_et);
+                fbalbc_potentialet_zoned_mbal(a, c, panel, area_words(a), zoned_et_row(a));
             }
         }
     }

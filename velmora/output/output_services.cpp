@@ -4,6 +4,8 @@
 
 #include "tnwcommon/error/error.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/fluidvolumemod.h"
+#include "velmora/output/polygontrackingmod.h"
 
 namespace tnw {
 
@@ -15,7 +17,12 @@ void flushmbalflowfilebuffers() {
         if (!bufs.allocated()) return;
         for (auto& b : bufs) b.flushfilebuf();
     };
+    // The detailed evapotranspiration rows are flushed with their own feature.
+    flush_all(vd::slicefluxbuf);
+    flush_all(vd::zonedmbalbuf);
+    flush_all(vd::areambalbuf);
     flush_all(vd::hydrographbuf);
+    flush_all(vd::reservoirbuf);
     const int nspill = vd::resspilldata.allocated() ? static_cast<int>(vd::resspilldata.size()) : 0;
     const int nspillbuf = vd::resspillbuf.allocated() ? static_cast<int>(vd::resspillbuf.size()) : 0;
     for (int i = 1; i <= std::max(nspill, nspillbuf); ++i) {
@@ -24,10 +31,16 @@ void flushmbalflowfilebuffers() {
     }
     flush_all(vd::exchchanbuf);
     flush_all(vd::excholfbuf);
+    flush_all(vd::wallleakbuf);
+    flush_all(vd::csvfluxnodebuf);
     vd::fluxnodebuf.flushfilebuf();
     vd::fluxnodebinbuf.flushfilebufb();
-    vd::fluxnodeswgwbuf.flushfilebuf();
-    vd::waterbalbuf.flushfilebuf();
+    for (auto* b : {&vd::fluxnodeswgwbuf, &vd::waterbalbuf, &vd::snowbalbuf, &vd::rainsnowbalbuf, &vd::soilbalbuf,
+                    &vd::watervolzonepmbuf, &vd::watervolzoneolfbuf, &vd::watervolareapmbuf,
+                    &vd::watervolareaolfbuf, &vd::fluidexcholfbuf})
+        b->flushfilebuf();
+    polygontrackingmod::flushpolygontracking();
+    fluidvolumemod::flushfluidvolume();
 }
 
 int outfilewriter_fileunit() { return vr_data::outfilewriter.fileunit(); }

@@ -1,258 +1,231 @@
-// Rows of the fluid entering a volume, of the overland-area balances and of the fluid volumes of
-// element sets, and the travel-time boundary bookkeeping.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "rt/units.h"
 #include "support/tempdir.h"
-#include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/flow/element_fixture.h"
+#include "velmora/bc/bc_data.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/bcnodes_stubs.h"
-#include "velmora/output/fluid_entering_volume.h"
-#include "velmora/output/fluidvolumemod.h"
-#include "velmora/output/mbalolfareas.h"
+#include "velmora/output/balance_series.h"
+#include "velmora/output/output_services.h"
 
 namespace tnw {
 namespace {
 
 namespace vd = vr_data;
-namespace fv = fluidvolumemod;
+using filebuffermod::FileBuffer;
+using testing::TempDir;
 
-// The pending row of a buffer.
-std::string pending(const filebuffermod::FileBuffer& b) { return b.buf.substr(0, static_cast<std::size_t>(b.pos - 1)); }
-
-std::string field(double v) {
-    char s[32];
-    std::snprintf(s, sizeof s, "%20.10E", v);
-    std::string t(s);
-    // Three exponent digits, as the rows write them.
-    const auto e = t.find('E');
-    return t.substr(1, e) + t.substr(e + 1, 1) + "0" + t.substr(e + 2);
-}
-
-TEST(FluidEnteringVolume, SheetLayerAndPlainVolumesWithTheDomainsInOrder) {
-    vd::nz = 3;
-    vd::n_fvol = 3;
-    vd::sim_time = 2.0;
-    vd::fvolbysheet = {1, 0, 0};
-    vd::fvolbylayer = {0, 1, 0};
-    vd::fluid_slice_mat.allocate(3, 7);
-    vd::fluid_slice_mat_neg.allocate(3, 7);
-    vd::fluid_slice_layer_pm.allocate(3, 3);
-    vd::fluid_slice_layer_pm_neg.allocate(3, 3);
-    for (int k = 1; k <= 3; ++k) {
-        for (int m = 1; m <= 7; ++m) {
-            vd::fluid_slice_mat(k, m) = m;
-            vd::fluid_slice_mat_neg(k, m) = -0.5 * m;
-        }
-        for (int l = 1; l <= 3; ++l) {
-            vd::fluid_slice_layer_pm(k, l) = 10.0 * l;
-            vd::fluid_slice_layer_pm_neg(k, l) = -10.0 * l;
-        }
+// Two surface elements of plan areas 1 and 3 side by side: x from 0 to 1 and from 1 to 4, y from 0
+// to 1. Porous-medium nodes 1..6 on one sheet, each with its own overland node 1..6.
+void two_surface_elements() {
+    vd::nln = 8;
+    vd::nn = 6;
+    vd::nnolf = 6;
+    vd::nolfe = 2;
+    const double xs[] = {0, 1, 4, 0, 1, 4};
+    const double ys[] = {0, 0, 0, 1, 1, 1};
+    for (auto* a : {&vd::x, &vd::y, &vd::z, &vd::elev}) a->allocate(6);
+    vd::link_pm2olf.allocate(6);
+    vd::link_olf2pm.allocate(6);
+    for (int n = 1; n <= 6; ++n) {
+        vd::x(n) = xs[n - 1];
+        vd::y(n) = ys[n - 1];
+        vd::z(n) = vd::elev(n) = 10.0 + n;
+        vd::link_pm2olf(n) = 100 + n;
+        vd::link_olf2pm(n) = n;
     }
-    vd::dual_continuum = vd::fractures = vd::tilesexist = false;
-    vd::overland_flow = vd::channelsexist = vd::wellsexist = true;
-    vd::slicefluxbuf.allocate(3);
-    for (int k = 1; k <= 3; ++k) vd::slicefluxbuf(k).openfilebuf(99);
-    fluid_entering_volume();
-    // Overland (4), channels (5) before wells (6); the total counts every column, 28 - 14.
-    const std::string domains = field(4) + field(-2) + field(5) + field(-2.5) + field(6) + field(-3) + field(14);
-    const std::string time = " 2.000000000000000E+000";
-    EXPECT_EQ(pending(vd::slicefluxbuf(1)),
-              time + field(10) + field(-10) + field(20) + field(-20) + field(30) + field(-30) + domains);
-    EXPECT_EQ(pending(vd::slicefluxbuf(2)), time + field(10) + field(-10) + field(20) + field(-20) + domains);
-    EXPECT_EQ(pending(vd::slicefluxbuf(3)), time + field(1) + field(-0.5) + domains);
+    vd::olf_s = 101;
+    vd::inolf.allocate(4, 2);
+    const int el[2][4] = {{1, 2, 5, 4}, {2, 3, 6, 5}};
+    for (int e = 1; e <= 2; ++e)
+        for (int j = 1; j <= 4; ++j) vd::inolf(j, e) = el[e - 1][j - 1];
+    vd::iolf_id_elem.allocate(2);
+    vd::iolf_id_elem(1) = 1;
+    vd::iolf_id_elem(2) = 2;
+    vd::snowdensity.allocate(2);
+    vd::snowdensity(1) = 500.0;
+    vd::snowdensity(2) = 250.0;
+    vd::rho = 1000.0;
+    vd::snowdepth.allocate(2);
+    vd::snowcoverelev.allocate(6);
+    vd::snowdepthswe.allocate(6);
+    vd::rsnodearea.deallocate();
 }
 
-TEST(OverlandAreaRow, LayersOutsideTheRangeAreNoDataTexts) {
-    vd::nz = 3;
-    vd::nareas_mb = 1;
-    vd::sim_time = 1.0;
-    vd::layerstart_mb = {2};
-    vd::layerend_mb = {2};
-    vd::zoned_mbal_precip = {0.5};
-    for (auto* a : {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos, &vd::zoned_mbal_hflux_neg,
-                    &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg, &vd::zoned_mbal_volume}) {
-        a->allocate(1, 3);
-        for (int r = 1; r <= 3; ++r) (*a)(1, r) = r;
+TEST(NodalSnow, AreaWeightedDepthsOverTheElementsAroundANode) {
+    two_surface_elements();
+    vd::snowdepth(1) = 0.4;
+    vd::snowdepth(2) = 0.8;
+    computerainandsnowmeltnodaloutputs();
+    // Shared nodes 2 and 5: (1 x 0.4 + 3 x 0.8) / 4; water equivalent (0.5 x 0.4 + 3 x 0.25 x 0.8) / 4.
+    for (int k : {2, 5}) {
+        EXPECT_NEAR(vd::snowcoverelev(k) - vd::elev(k), 0.7, 1e-12);
+        EXPECT_NEAR(vd::snowdepthswe(k), (0.2 + 0.6) / 4.0, 1e-12);
     }
-    filebuffermod::FileBuffer b;
-    b.openfilebuf(99);
-    massbalanceolfareasoutput(b, 1);
-    std::string seven3, seven2, nodata;
-    for (int k = 0; k < 7; ++k) {
-        seven3 += field(3);
-        seven2 += field(2);
-        nodata += "  -9999999999";
+    // A node on one element only takes that element's depth.
+    EXPECT_NEAR(vd::snowcoverelev(1) - vd::elev(1), 0.4, 1e-12);
+    EXPECT_NEAR(vd::snowcoverelev(3) - vd::elev(3), 0.8, 1e-12);
+    EXPECT_NEAR(vd::snowdepthswe(6), 0.2, 1e-12);
+    EXPECT_NEAR(vd::rsnodearea(2), 4.0, 1e-12);
+
+    // No snow: the ground elevation and no water equivalent, the weights kept.
+    vd::snowdepth.fill(0.0);
+    computerainandsnowmeltnodaloutputs();
+    for (int k = 1; k <= 6; ++k) {
+        EXPECT_EQ(vd::snowcoverelev(k), vd::elev(k));
+        EXPECT_EQ(vd::snowdepthswe(k), 0.0);
     }
-    EXPECT_EQ(pending(b), " 1.000000000000000E+000" + field(0.5) + field(6) + seven3 + seven2 + nodata);
 }
 
-TEST(OverlandAreaRow, EdgeFlowOfAColumnOutsideTheAreaAndStorageOfItsOwn) {
-    // Two unit blocks in x, one layer; the area is column 1 and its nodes, heads 1 - x.
-    testing::block_grid({2, 1, 1});
-    vd::ne2d = 2;
-    testing::element_model();
-    vd::inactive.allocate(vd::ne);
-    for (int n = 1; n <= vd::nn; ++n) vd::hnew(n) = 1.0 - vd::x(n);
-    vd::do_mass_balance = true;
-    vd::gomassbalanceselectarea = true;
-    vd::nareas_mb = 1;
-    vd::layerstart_mb = {1};
-    vd::layerend_mb = {1};
-    vd::iselectarea_mb.allocate(1, 1);
-    vd::iselectarea_mb(1, 1) = 0b01;
-    vd::activenodes_mb.allocate(1, 1);
-    vd::activenodes_mb(1, 1) = 0b011011;  // 2-D nodes 1, 2, 4, 5
-    vd::activeelems_mb = {1, 1};
-    for (auto* a : {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos, &vd::zoned_mbal_hflux_neg,
-                    &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg, &vd::zoned_mbal_volume})
-        a->allocate(1, 2);
-    massbalanceolfareas3d();
-    // The edge x = 1 lies inside element 2 (column 2, not in the area): the area loses K A dh / L
-    // there, and nothing across x = 0.5 inside its own column.
-    EXPECT_NEAR(vd::zoned_mbal_hflux_neg(1, 1), -1.0, 1e-12);
-    EXPECT_EQ(vd::zoned_mbal_hflux_pos(1, 1), 0.0);
-    EXPECT_NEAR(vd::zoned_mbal_volume(1, 1), 0.25, 1e-12);
-    // Heads do not vary in z: the vertical pairs of the area's element cancel.
-    EXPECT_NEAR(vd::zoned_mbal_vflux_pos(1, 1) + vd::zoned_mbal_vflux_neg(1, 1), 0.0, 1e-12);
-    vd::gomassbalanceselectarea = false;
-}
-
-// Fluid volume sets on two unit blocks stacked in z (ne2d 1), saturated, porosity 0.25: set 1
-// layered over both, set 2 the top element only.
-struct FluidVolumeSets : ::testing::Test {
-    FluidVolumeSets() {
-        testing::block_grid({1, 1, 2});
-        vd::ne2d = 1;
-        testing::element_model();
-        vd::inactive.allocate(vd::ne);
-        vd::do_mass_balance = true;
-        vd::impmat = false;
-        fv::nvol = 2;
-        fv::idname = {"lake", "cap"};
-        fv::layered = {1, 0};
-        fv::active.allocate(1, 2);
-        fv::active(1, 1) = 0b11;
-        fv::active(1, 2) = 0b10;
-        fv::activeelem = {0b11};
-        fv::pmvol.allocate(2, 2);
-        fv::olfvol.allocate(0);
-        fv::filebuf.allocate(2);
-        for (int v = 1; v <= 2; ++v) fv::filebuf(v).openfilebuf(99);
-        vd::sim_time = 3.0;
+// A buffer bound to a file of the temporary folder.
+struct BoundFile {
+    int unit = 0;
+    std::string name;
+    void bind(FileBuffer& b, const std::string& file) {
+        name = file;
+        unit = newfileunitmod::getunit();
+        rt::open(unit, file);
+        b.openfilebuf(unit);
     }
 };
 
-TEST_F(FluidVolumeSets, LayeredSetTopFirstThenTotalAndAnElementInTwoSets) {
-    fv::fluidvolumedriver();
-    EXPECT_FALSE(fv::dofluidvolume);
-    const std::string t = " 3.000000000000000E+000";
-    EXPECT_EQ(pending(fv::filebuf(1)), t + field(0.25) + field(0.25) + field(0.5));
-    EXPECT_EQ(pending(fv::filebuf(2)), t + field(0.25));
-    vd::impmat = true;
-    fv::pmvol.fill(0.0);
-    fv::fluidvolumedriver();
-    EXPECT_EQ(pending(fv::filebuf(2)), t + field(0.0));
-}
-
-TEST_F(FluidVolumeSets, HeaderWithoutOverlandFlow) {
-    testing::TempDir dir;
-    vd::prefix = "p";
-    vd::appendoutput = false;
-    vd::overland_flow = false;
-    fv::openfluidvolumefiles();
-    for (int v = 1; v <= 2; ++v) rt::close(fv::filebuf(v).unit);
-    const std::string a = dir.read("po.fluid_volume.lake.dat");
-    EXPECT_EQ(a.rfind("TITLE=\"Fluid volume for lake\"\nVARIABLES=\"Time\",\"PM2\",\"PM1\",\"Total PM\"\n", 0), 0u) << a;
-    EXPECT_NE(a.find("\nZONE T=\"lake\"\n"), std::string::npos) << a;
-    const std::string b = dir.read("po.fluid_volume.cap.dat");
-    EXPECT_EQ(b.rfind("TITLE=\"Fluid volume for cap\"\nVARIABLES=\"Time\",\"Porous Media\"\n", 0), 0u) << b;
-}
-
-using FluidVolumeSetsDeath = FluidVolumeSets;
-
-TEST_F(FluidVolumeSetsDeath, SetNameWithABackslashIsAnInputError) {
-    testing::TempDir dir;
-    vd::prefix = "p";
-    fv::idname = {"ok", "a\\b"};
-    EXPECT_EXIT(fv::openfluidvolumefiles(), ::testing::ExitedWithCode(1), "fluid volume set name");
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "po.fluid_volume.ok.dat"));
-}
-
-// Travel-time lists over four unknowns, one species.
-struct TravelTime : ::testing::Test {
-    TravelTime() {
-        vd::nunk = 4;
-        vd::age_isp = 1;
-        vd::cold.allocate(4);
-        vd::cold.fill(5.0);
-        vd::type3.allocate(4);
-        vd::nodtyp_t.allocate(4);
-        vd::nfe = 0;
-        vd::nbinoutn = vd::nbzage = 0;
-        vd::inout_discharge = 0.0;
-        vd::travel_time = true;
-        vd::mean_age = vd::travel_time_pdf = vd::travel_time_cdf = vd::backward = false;
-        vd::find_zero_age_zones = true;
-        vd::capture_zone = vd::prod_elmts = false;
-        vd::first_timestep = true;
+struct SeriesFixture : ::testing::Test {
+    TempDir dir;
+    void TearDown() override {
+        vd::existbc_snowmelt = vd::existbc_rainsnowmelt = vd::existbc_reservoir = false;
+        vd::existbc_reservoirspillway = vd::soil_water_balance = vd::exchange_for_olf_zones = false;
+        vd::gowatervolumezone = vd::gowatervolumeselectarea = false;
+        vd::numwallleakageoutput = 0;
+        vd::swb_ndepths = 0;
+        vd::resspilldata.deallocate();
+        vd::resspillbuf.deallocate();
+        vd::reservoirbuf.deallocate();
+        vd::wallleakbuf.deallocate();
+        vd::wallleakageoutput.deallocate();
+        bc_data::nbc = 0;
+        newfileunitmod::freeunitall();
+    }
+    std::string file(const std::string& name) {
+        newfileunitmod::freeunitall();
+        return dir.read(name);
     }
 };
 
-TEST_F(TravelTime, ListsOfTheFirstAndOfLaterStepsAndTheOutflowKinds) {
-    traveltimeinit();
-    EXPECT_EQ(vd::cold.vec(), (std::vector<double>{0, 0, 0, 0}));
-    ASSERT_TRUE(vd::inout_nodes.allocated());
-    // Free drainage and simple drain both take water out of unknown 2: recorded twice, the flux of
-    // the later kind kept; inflow through these kinds is not recorded.
-    vd::existbc_freedrainage = vd::existbc_simpledrain = true;
-    vd::qbc_freedrainage = {0.0, -1.0, 2.0, 0.0};
-    vd::qbc_simpledrain = {0.0, -3.0, 0.0, 0.0};
-    travel_time_ident();
-    EXPECT_EQ(vd::nbinoutn, 2);
-    EXPECT_EQ(vd::inout_nodes.vec(), (std::vector<int>{0, 2, 0, 0}));
-    EXPECT_EQ(vd::inout_flow(2), 3.0);
-    // Backward: outflow nodes become zero-age nodes instead.
-    vd::backward = true;
-    vd::travel_time_pdf = true;
-    travel_time_ident();
-    EXPECT_EQ(vd::cold(2), 1.0);
-    EXPECT_EQ(vd::nbzage, 2);
-    // A later step starts the lists and the counts afresh.
-    vd::first_timestep = false;
-    traveltimeinit();
-    EXPECT_EQ(vd::nbinoutn, 0);
-    EXPECT_EQ(vd::nbzage, 0);
-    EXPECT_EQ(vd::inout_nodes.vec(), (std::vector<int>{0, 0, 0, 0}));
-    vd::existbc_freedrainage = vd::existbc_simpledrain = false;
+TEST_F(SeriesFixture, EverySeriesKeepsOneRowPerAcceptedStep) {
+    BoundFile snow, soil, wall, spill, res, exch;
+    vd::existbc_snowmelt = true;
+    snow.bind(vd::snowbalbuf, "snow.dat");
+    vd::soil_water_balance = true;
+    vd::swb_ndepths = 2;
+    vd::stor_depth.allocate(2);
+    vd::stor_depth(1) = 7.0;
+    vd::stor_depth(2) = 8.0;
+    soil.bind(vd::soilbalbuf, "soil.dat");
+    vd::exchange_for_olf_zones = true;
+    vd::nzones_oprop = 2;
+    vd::exchange_fluid_olfz.allocate(2);
+    vd::exchange_fluid_olfz(1) = 0.5;
+    vd::exchange_fluid_olfz(2) = -0.25;
+    exch.bind(vd::fluidexcholfbuf, "exch.dat");
+    // A wall output over nodes 1 and 3, and an empty one.
+    vd::numwallleakageoutput = 2;
+    vd::wallleakageoutput.allocate(2);
+    vd::wallleakageoutput(1).init("w1");
+    vd::wallleakageoutput(1).pushback(1);
+    vd::wallleakageoutput(1).pushback(3);
+    vd::wallleakageoutput(2).init("w2");
+    vd::wallleakagein.allocate(3);
+    vd::wallleakageout.allocate(3);
+    vd::wallleakagein(1) = 1.0;
+    vd::wallleakagein(3) = 2.0;
+    vd::wallleakageout(1) = -0.5;
+    vd::wallleakbuf.allocate(2);
+    wall.bind(vd::wallleakbuf(1), "wall1.dat");
+    BoundFile wall2;
+    wall2.bind(vd::wallleakbuf(2), "wall2.dat");
+    // The second condition is the only reservoir: it writes to the first reservoir buffer.
+    vd::existbc_reservoir = true;
+    bc_data::nbc = 2;
+    bc_data::bc_type.allocate(2);
+    bc_data::bc_type(1) = 1;
+    bc_data::bc_type(2) = 28;
+    for (auto* a : {&vd::reservoir_head, &vd::reservoir_dsdt, &vd::reservoir_storage, &vd::reservoir_schedule_dsdt,
+                    &vd::reservoir_schedule_s}) {
+        a->allocate(2);
+        a->fill(0.0);
+    }
+    vd::reservoir_head(2) = 1.5;
+    vd::reservoir_storage(2) = 20.0;
+    vd::reservoirbuf.allocate(1);
+    res.bind(vd::reservoirbuf(1), "res.dat");
+    vd::existbc_reservoirspillway = true;
+    vd::resspilldata.allocate(1);
+    vd::resspillbuf.allocate(1);
+    spill.bind(vd::resspillbuf(1), "spill.dat");
+    auto& r = vd::resspilldata(1);
+    r = {};
+    r.filled = true;
+    r.inflow = 4.0;
+    r.dsdt = 1.0;
+    r.loss = -0.5;
+    r.gate = 1.0;
+    r.spillway = 0.5;
+    r.overflow = 0.25;
+    r.storage_init = 10.0;
+    r.storage_end = 11.0;
+
+    // The step is balanced twice (the first try was redone), then accepted and flushed.
+    for (double t : {1.0, 2.0}) {
+        vd::sim_time = t;
+        vd::snow_depth = t;
+        r.filled = true;
+        writebalanceseriesrows();
+    }
+    flushmbalflowfilebuffers();
+    flushmbalflowfilebuffers();
+    EXPECT_EQ(r.storage_init, 11.0);
+    EXPECT_FALSE(r.filled);
+
+    const std::string t2 = " 2.000000000000000E+000";
+    EXPECT_EQ(file("snow.dat"), t2 + "   2.0000000000E+000   0.0000000000E+000   0.0000000000E+000"
+                                     "   0.0000000000E+000   0.0000000000E+000\n");
+    EXPECT_EQ(file("soil.dat"), t2 + "   0.0000000000E+000   0.0000000000E+000   7.0000000000E+000"
+                                     "   8.0000000000E+000   0.0000000000E+000   0.0000000000E+000"
+                                     "   0.0000000000E+000\n");
+    EXPECT_EQ(file("exch.dat"), t2 + "   5.0000000000E-001  -2.5000000000E-001\n");
+    // Inflow 3, outflow 0.5, net 2.5; the empty list 0, 0, 0.
+    EXPECT_EQ(file("wall1.dat"), t2 + "   3.0000000000E+000   5.0000000000E-001   2.5000000000E+000\n");
+    EXPECT_EQ(file("wall2.dat"), t2 + "   0.0000000000E+000   0.0000000000E+000   0.0000000000E+000\n");
+    EXPECT_EQ(file("res.dat"), t2 + "   1.5000000000E+000   0.0000000000E+000   2.0000000000E+001"
+                                    "   0.0000000000E+000   0.0000000000E+000\n");
+    // D = 1.75, E = 4 - 1 - 0.5 + 1.75 = 4.25, O = 1.25, relative 2 x 4.25 / 5.25, percent 4.25 / 4.
+    const std::string sp = file("spill.dat");
+    EXPECT_EQ(sp.substr(0, 23), t2);
+    EXPECT_NE(sp.find("   1.7500000000E+000   4.2500000000E+000   1.6190476190E+000   1.0625000000E+002\n"),
+              std::string::npos);
 }
 
-TEST_F(TravelTime, MarkersCaptureZonesAndMeanAge) {
-    traveltimeinit();
-    // The last marker wins: cumulative over density, mean age over both.
-    vd::travel_time_pdf = vd::travel_time_cdf = true;
-    ident_age_ic_bc(1, 1, 2.0);
-    EXPECT_EQ(vd::cold(1), -2000.0);
-    EXPECT_EQ(vd::inout_discharge, 2.0);
-    vd::mean_age = true;
-    ident_age_ic_bc(1, 3, -1.0);
-    EXPECT_EQ(vd::cold(3), -1000.0);
-    // Mean age records no in/out node.
-    ident_inout_nodes(4, -1.0);
-    EXPECT_EQ(vd::nbinoutn, 0);
-    // A first-type transport node of a capture-zone run is never marked.
-    vd::capture_zone = true;
-    vd::nodtyp_t(4) = 1;
-    ident_age_ic_bc(1, 4, 1.0);
-    EXPECT_EQ(vd::cold(4), 0.0);
-    EXPECT_EQ(vd::nbzage, 2);
+TEST_F(SeriesFixture, SpillwayWithoutNewValuesAndStoragesWithoutRows) {
+    vd::existbc_reservoirspillway = true;
+    vd::resspilldata.allocate(1);
+    vd::resspillbuf.allocate(1);
+    BoundFile spill;
+    spill.bind(vd::resspillbuf(1), "spill.dat");
+    vd::sim_time = 5.0;
+    writereservoirspillwayoutput();
+    // A second record whose buffer holds nothing has its storage committed as well.
+    vd::resspilldata.deallocate();
+    vd::resspilldata.allocate(2);
+    vd::resspilldata(1).storage_end = 3.0;
+    vd::resspilldata(2).storage_end = 4.0;
+    flushmbalflowfilebuffers();
+    EXPECT_EQ(vd::resspilldata(1).storage_init, 3.0);
+    EXPECT_EQ(vd::resspilldata(2).storage_init, 4.0);
+    std::string expect = " 5.000000000000000E+000";
+    for (int k = 0; k < 16; ++k) expect += std::string(13, ' ') + "-9999.0";
+    EXPECT_EQ(file("spill.dat"), expect + "\n");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "velmora/model/vr_data/mbalflow.h"
+#include "velmora/model/vr_data/traveltime.h"
 
 namespace tnw::vr_data {
 
@@ -8,6 +9,18 @@ filebuffermod::FileBuffer fluxnodebuf;
 filebuffermod::FileBuffer fluxnodeswgwbuf;
 filebufferbinarymod::FileBufferBinary fluxnodebinbuf;
 rt::Array<filebuffermod::FileBuffer> resspillbuf;
+rt::Array<filebuffermod::FileBuffer> reservoirbuf;
+filebuffermod::FileBuffer snowbalbuf;
+filebuffermod::FileBuffer rainsnowbalbuf;
+filebuffermod::FileBuffer soilbalbuf;
+filebuffermod::FileBuffer watervolzonepmbuf;
+filebuffermod::FileBuffer watervolzoneolfbuf;
+filebuffermod::FileBuffer watervolareapmbuf;
+filebuffermod::FileBuffer watervolareaolfbuf;
+filebuffermod::FileBuffer fluidexcholfbuf;
+rt::Array<filebuffermod::FileBuffer> zonedmbalbuf;
+rt::Array<filebuffermod::FileBuffer> csvfluxnodebuf;
+rt::Array<double> rsnodearea;
 rt::Array<filebuffermod::FileBuffer> excholfbuf;
 rt::Array<filebuffermod::FileBuffer> exchchanbuf;
 rt::Array<filebuffermod::FileBuffer> areambalbuf;

@@ -47,6 +47,27 @@ extern filebuffermod::FileBuffer fluxnodeswgwbuf;
 extern filebufferbinarymod::FileBufferBinary fluxnodebinbuf;
 // Rows of the reservoirs with spillway, one per record of resspilldata.
 extern rt::Array<filebuffermod::FileBuffer> resspillbuf;
+// Rows of the reservoirs, the k-th reservoir condition (type 28) in condition order to element k.
+extern rt::Array<filebuffermod::FileBuffer> reservoirbuf;
+// Rows of the snow, rain and snowmelt, and soil water balances.
+extern filebuffermod::FileBuffer snowbalbuf;
+extern filebuffermod::FileBuffer rainsnowbalbuf;
+extern filebuffermod::FileBuffer soilbalbuf;
+// Rows of the water volumes by porous-medium and overland zone and by area, and of the exchange
+// by overland zone.
+extern filebuffermod::FileBuffer watervolzonepmbuf;
+extern filebuffermod::FileBuffer watervolzoneolfbuf;
+extern filebuffermod::FileBuffer watervolareapmbuf;
+extern filebuffermod::FileBuffer watervolareaolfbuf;
+extern filebuffermod::FileBuffer fluidexcholfbuf;
+// Rows of the zoned balance, one per overland zone, and blocks of the CSV flux series, one per
+// node list of csvfluxoutput.
+extern rt::Array<filebuffermod::FileBuffer> zonedmbalbuf;
+extern rt::Array<filebuffermod::FileBuffer> csvfluxnodebuf;
+
+// Area weight of each overland node for its snow values: the plan areas of the overland elements
+// holding it (filled at the first nodal snow computation).
+extern rt::Array<double> rsnodearea;
 
 }  // namespace tnw::vr_data
 

@@ -61,6 +61,8 @@ inline int nbinoutn = 0;
 inline int nbzage = 0;
 // Boundary flow at nodes of non-zero age, accumulated over the run (flow balance).
 inline double inout_discharge = 0.0;
+// Zero-age count reported last (flow balance).
+inline int nzero_mage_old = 0;
 
 // Fixed units of the travel-time scratch files: production elements, distributions from cdf.
 inline constexpr int iunit_prodel = 994;
