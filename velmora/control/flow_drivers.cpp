@@ -136,26 +136,31 @@ void driver_transient_flow() {
     if (nodelay_compaction) reset_preconhead();
 }
 
+void compute_flow_fluxes() {
+    using namespace vr_data;
+    processing_3d = 1;
+    if (!impmat) compute_flux();
+    if (dual_continuum) {
+        processing_3d = 3;
+        compute_flux();
+    }
+    if (fractures) compute_fluxf();
+    if (overland_flow) {
+        double exponent = 5.0 / 3.0;
+        compute_fluxo(exponent, volong, volat);
+    }
+    const std::pair<bool, int> lines[] = {{channelsexist, 5}, {wellsexist, 6}, {tilesexist, 7}};
+    for (const auto& [present, code] : lines) {
+        if (!present) continue;
+        processing_1d = code;
+        compute_flux_1d();
+    }
+}
+
 void flow_postprocessing() {
     using namespace vr_data;
     if (steady_state || transport || do_output || debug_do_output || plot_max_vel || do_trace_particle) {
-        processing_3d = 1;
-        if (!impmat) compute_flux();
-        if (dual_continuum) {
-            processing_3d = 3;
-            compute_flux();
-        }
-        if (fractures) compute_fluxf();
-        if (overland_flow) {
-            double exponent = 5.0 / 3.0;
-            compute_fluxo(exponent, volong, volat);
-        }
-        const std::pair<bool, int> lines[] = {{channelsexist, 5}, {wellsexist, 6}, {tilesexist, 7}};
-        for (const auto& [present, code] : lines) {
-            if (!present) continue;
-            processing_1d = code;
-            compute_flux_1d();
-        }
+        compute_flow_fluxes();
     } else if (wellsexist) {
         processing_1d = 6;
         compute_flux_1d();

@@ -9,6 +9,8 @@ namespace tnw {
 // Flow solution of a steady-state step (flow case 2, once) and of a transient step (flow case 3).
 void driver_steady_flow();
 void driver_transient_flow();
+// Element fluxes of every flow domain present (velocities of the line domains) from hnew.
+void compute_flow_fluxes();
 // Fluxes, saturations, largest head and depth changes and no-delay compaction of the new state.
 void flow_postprocessing();
 // Upstream unknown of every porous-medium, dual, overland and fracture unknown (flux limiter).

@@ -15,7 +15,7 @@
 #include "support/childprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
-#include "velmora/control/time_case_stubs.h"
+#include "velmora/control/defined_flow.h"
 #include "velmora/setup/initialize_program.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/restart.h"
@@ -233,11 +233,13 @@ TEST(SetUpSteps, RestartStateIsReadOnlyFromTheSecondRunOfAChain) {
 }
 
 TEST(SetUpSteps, GivenFlowStateIsPreparedOnlyWhenOneIsAskedFor) {
+    TempDir dir;
     for (int which = 0; which <= 3; ++which) {
         ChildResult r = run_in_child([which] {
             vd::specified_flow_field = which == 1;
             vd::v_from_file_h = which == 2;
             vd::v_from_file_hc = which == 3;
+            vd::flow_field_file = vd::v_head_file = "given.head";
             modify_time_case();
         });
         ASSERT_TRUE(r.exited);
@@ -245,8 +247,9 @@ TEST(SetUpSteps, GivenFlowStateIsPreparedOnlyWhenOneIsAskedFor) {
             EXPECT_EQ(r.status, 0) << r.err;
         } else {
             EXPECT_EQ(r.status, 1) << which;
-            EXPECT_TRUE(contains(r.err, "modify_time_case: not available in this build.")) << r.err;
+            EXPECT_TRUE(contains(r.err, "Failed to open file: given.head")) << r.err;
         }
+        EXPECT_FALSE(fs::exists(dir.path() / "given.head"));
     }
 }
 
