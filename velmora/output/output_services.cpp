@@ -5,6 +5,7 @@
 #include "tnwcommon/error/error.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/fluidvolumemod.h"
+#include "velmora/output/flux_fields.h"
 #include "velmora/output/polygontrackingmod.h"
 
 namespace tnw {
@@ -41,6 +42,8 @@ void flushmbalflowfilebuffers() {
         b->flushfilebuf();
     polygontrackingmod::flushpolygontracking();
     fluidvolumemod::flushfluidvolume();
+    // The well, tile and channel velocity lines of the accepted solution.
+    flush_1d_velocity_buffers();
 }
 
 int outfilewriter_fileunit() { return vr_data::outfilewriter.fileunit(); }

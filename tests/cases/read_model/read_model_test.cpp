@@ -1,6 +1,5 @@
-// A saturated block model run by the tnw binary through set-up: the run reads the model files,
-// opens the listing file, derives the initial arrays, prepares the time loop and stops, with
-// status 1, at the first step after set-up that this build does not have yet. A model without its
+// A saturated block model run by the tnw binary: the run reads the model files, opens the listing
+// file, derives the initial arrays, runs its time loop and ends normally. A model without its
 // general model file stops while reading it.
 //
 // Run: ctest -R ReadModel (from the build folder). The model is written by the test model writer
@@ -14,10 +13,8 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "support/childprocess.h"
+#include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -30,57 +27,44 @@ namespace vd = vr_data;
 using testing::ChildResult;
 using testing::TempDir;
 
-// Writes a 3 x 3 x 3 saturated block model with prefix "a", its ".zelk" file and "batch.pfx";
-// transient flow instead of a steady state when asked.
-void write_block_model(const TempDir& dir, bool transient = false) {
-    ChildResult w = testing::run_in_child([transient] {
+// Writes a 3 x 3 x 3 saturated block model with prefix "a" and the settings of a plain run, its
+// ".zelk" file and "batch.pfx"; transient flow instead of a steady state when asked.
+void write_block_model(const TempDir&, bool transient = false) {
+    testing::write_case([transient] {
         vd::prefix = "a";
         testing::block_model(3, 3, 3);
         testing::finish_model();
         testing::run_settings();
         if (transient) vd::steady_state = false;
-        testing::write_model_files();
+        return testing::CaseModel{};
     });
-    ASSERT_TRUE(w.exited && w.status == 0) << w.err;
-    dir.write("a.zelk", "");
-    dir.write("batch.pfx", "a\n");
 }
 
-// Runs the simulator in the working folder with standard input closed to it.
-ChildResult run_tnw() {
-    return testing::run_in_child([] {
-        int fd = ::open("/dev/null", O_RDONLY);
-        if (fd >= 0) ::dup2(fd, 0);
-        ::execl(TNW_BINARY, "tnw", static_cast<char*>(nullptr));
-        ::_exit(127);
-    });
-}
+ChildResult run_tnw() { return testing::run_program(TNW_BINARY); }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-TEST(ReadModel, SaturatedBlockGetsThroughSetUpAndStopsAfterIt) {
+TEST(ReadModel, SaturatedBlockRunsToItsEnd) {
     TempDir dir;
     write_block_model(dir);
 
     ChildResult r = run_tnw();
     ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
 
     // Banner and problem title on the screen: the model was read and the output files opened.
     EXPECT_TRUE(contains(r.out, "REVISION:")) << r.out;
     EXPECT_TRUE(contains(r.out, "PROBLEM TITLE:")) << r.out;
     EXPECT_FALSE(contains(r.out, "Switching to interactive mode")) << r.out;
-    EXPECT_TRUE(contains(r.err, "*** FATAL ERROR, HALTING EXECUTION ***")) << r.err;
-    // The run goes on into the flow solution of the step, where the first routine not built or the
-    // first failure stops it.
+    EXPECT_FALSE(contains(r.err, "*** FATAL ERROR, HALTING EXECUTION ***")) << r.err;
     EXPECT_FALSE(contains(r.err, "initialize_arrays")) << r.err;
     EXPECT_FALSE(contains(r.err, "checkoutputvarcontrolfile")) << r.err;
     // The last set-up step wrote the output-variable control file with the defaults.
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "a.output_variable.control"));
 
     // The debug listing and the run control file exist; the listing file holds the banner, the
-    // title, the start of the time loop of a steady flow run and the report of the step that
-    // stopped the run, in this order.
+    // title, the start of the time loop of a steady flow run and the end of the run, in this
+    // order.
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "vr.dbg"));
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "parallelindx.dat"));
     ASSERT_TRUE(fs::is_regular_file(dir.path() / "ao.lst")) << r.out << r.err;
@@ -89,25 +73,23 @@ TEST(ReadModel, SaturatedBlockGetsThroughSetUpAndStopsAfterIt) {
     EXPECT_TRUE(contains(lst, "PROBLEM TITLE:")) << lst;
     const auto title = lst.find("PROBLEM TITLE:");
     const auto start = lst.find(" Steady-state flow simulation");
-    const auto stop = lst.find("*** FATAL ERROR, HALTING EXECUTION ***");
+    const auto stop = lst.find("---- NORMAL EXIT ----");
     ASSERT_NE(start, std::string::npos) << lst;
     ASSERT_NE(stop, std::string::npos) << lst;
     EXPECT_LT(title, start);
     EXPECT_LT(start, stop);
-    EXPECT_FALSE(contains(lst, "NORMAL EXIT")) << lst;
 }
 
-TEST(ReadModel, TransientBlockListsTheStartOfTheTimeLoopAfterSetUp) {
+TEST(ReadModel, TransientBlockListsItsTimeLoopAndEnds) {
     TempDir dir;
     write_block_model(dir, true);
 
     ChildResult r = run_tnw();
     ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_TRUE(contains(r.err, "*** FATAL ERROR, HALTING EXECUTION ***")) << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
     const std::string lst = dir.read("ao.lst");
     const auto start = lst.find(" 1. Initial time = ");
-    const auto stop = lst.find("*** FATAL ERROR, HALTING EXECUTION ***");
+    const auto stop = lst.find("---- NORMAL EXIT ----");
     ASSERT_NE(start, std::string::npos) << lst;
     EXPECT_LT(start, stop) << lst;
     EXPECT_TRUE(contains(r.out, " 1. Initial time = ")) << r.out;

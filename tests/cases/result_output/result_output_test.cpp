@@ -11,10 +11,8 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "support/childprocess.h"
+#include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
@@ -31,56 +29,26 @@ using testing::TempDir;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-void plain_run_switches() {
-    vd::lst_off = false;
-    vd::tetra = false;
-    vd::runtime_debug = false;
-    vd::sound_on = false;
-    vd::drtype = 0;
-    vd::redblk = 0;
-    vd::symm = 0;
-    vd::initial_psi_from_head = false;
-    vd::kwrith = 1;
-    vd::kpvel = 0;
-    vd::echo_to_output = false;
-    vd::plot_max_vel = false;
-    vd::writeinflcoeff = false;
-    // Solver and run settings of an ordinary run instead of the writer's distinct values.
-    vd::rstall = 1e-10, vd::thresh = 0.1, vd::inithead = 0.0, vd::cnoise = 0.0;
-    vd::delnewt = 1e-6, vd::resnewt = 1e-8, vd::nr_2norm_restol = 1e-8;
-    for (bool* b : {&vd::massbal, &vd::quasi_steady_gw, &vd::travel_time, &vd::capture_zone, &vd::tracecontsource,
-                    &vd::hydromechs, &vd::writeflowdivergence, &vd::axisym, &vd::env_head_out, &vd::timesteps2file,
-                    &vd::output_all, &vd::newtinfo, &vd::runtimeinfo, &vd::checkinitconv, &vd::write_time_report})
-        *b = false;
-}
-
-// Writes a 3 x 3 x 3 saturated block model with prefix "a", its ".zelk" file and "batch.pfx".
-void write_block_model(const TempDir& dir, bool transient) {
-    ChildResult w = testing::run_in_child([transient] {
+// Writes a 3 x 3 x 3 saturated block model of a plain run that writes its head file and no
+// velocities.
+void write_block_model(bool transient) {
+    testing::write_case([transient] {
         vd::prefix = "a";
         testing::block_model(3, 3, 3);
         testing::finish_model();
-        plain_run_switches();
+        testing::run_settings();
+        vd::kwrith = 1;
+        vd::kpvel = 0;
         if (transient) vd::steady_state = false;
-        testing::write_model_files();
+        return testing::CaseModel{};
     });
-    ASSERT_TRUE(w.exited && w.status == 0) << w.err;
-    dir.write("a.zelk", "");
-    dir.write("batch.pfx", "a\n");
 }
 
-ChildResult run_tnw() {
-    return testing::run_in_child([] {
-        int fd = ::open("/dev/null", O_RDONLY);
-        if (fd >= 0) ::dup2(fd, 0);
-        ::execl(TNW_BINARY, "tnw", static_cast<char*>(nullptr));
-        ::_exit(127);
-    });
-}
+ChildResult run_tnw() { return testing::run_program(TNW_BINARY); }
 
 TEST(ResultOutput, SteadyBlockWritesItsHeadsOnce) {
     TempDir dir;
-    write_block_model(dir, false);
+    write_block_model(false);
 
     ChildResult r = run_tnw();
     ASSERT_TRUE(r.exited);
@@ -107,7 +75,7 @@ TEST(ResultOutput, SteadyBlockWritesItsHeadsOnce) {
 
 TEST(ResultOutput, TransientBlockWritesHeadsAtItsOutputTime) {
     TempDir dir;
-    write_block_model(dir, true);
+    write_block_model(true);
 
     ChildResult r = run_tnw();
     ASSERT_TRUE(r.exited);
