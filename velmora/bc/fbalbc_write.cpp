@@ -195,11 +195,11 @@ void fbalbc_write(double& total_in, double& total_out, filebuffermod::FileBuffer
         const bool out = ibc <= vd::max_bc_output;
         if (bc_type(ibc) == 22) {
             // A condition that does not act this step contributes nothing.
-            const double aet = active ? vd::qbc_total_aet(ibc) : 0.0;
+            const double aet = active ? -vd::qbc_total_aet(ibc) : 0.0;
             const double pet = active ? vd::qbc_total_pet(ibc) : 0.0;
-            total_out -= aet;
+            total_out += aet;
             if (out) {
-                buffer.writereal8(-aet, wb_format);
+                buffer.writereal8(aet, wb_format);
                 buffer.writereal8(pet, wb_format);
             }
         } else if (buffered_outlet(ibc)) {
