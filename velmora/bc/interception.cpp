@@ -21,15 +21,6 @@ namespace {
 // Leaf-area index below which the canopy holds nothing.
 constexpr double lai_none = 1.0e-8;
 
-// Active panel of condition ibc at the current time, 0 when it does not act.
-int active_panel(int ibc) {
-    const int panel = getbctimepanel(ibc, vd::sim_time);
-    if (panel == 0) return 0;
-    bool skip = false;
-    getbcdata(ibc, panel, skip);
-    return skip ? 0 : panel;
-}
-
 // Centre of local face `face` of element e.
 std::array<double, 3> face_centre(int e, int face) {
     int count = 0;
@@ -61,7 +52,7 @@ void precipetbc(rt::Array<double>& p, rt::Array<int>& nfaces) {
     for (int ibc = 1; ibc <= nbc; ++ibc) {
         const int type = bc_type(ibc);
         if (bc_equation(ibc) != 1 || (type != 10 && type != 12 && type != 27)) continue;
-        const int panel = active_panel(ibc);
+        const int panel = activebcpanel(ibc);
         if (panel == 0) continue;
         const auto& list = bc_facelist(ibc);
         for (int i = 1; i <= list.size; ++i) {
@@ -88,7 +79,7 @@ void evapetbc(rt::Array<double>& e) {
     using namespace bc_data;
     for (int ibc = 1; ibc <= nbc; ++ibc) {
         if (bc_equation(ibc) != 1 || bc_type(ibc) != 22) continue;
-        const int panel = active_panel(ibc);
+        const int panel = activebcpanel(ibc);
         if (panel == 0) continue;
         const auto& list = bc_facelist(ibc);
         for (int i = 1; i <= list.size; ++i) {

@@ -48,8 +48,9 @@ void layer_saturations(int el, bool dual, Vec8& sw, Vec8& sw_p, IVec8& u, IVec8&
     for (int m = nln / 2 + 1; m <= nln; ++m) {
         n(m) = in(m, el);
         u(m) = dual ? link_pm2d(n(m)) : n(m);
-        sw(m) = sw_from_pw(iprop(el), hnew(u(m)));
-        sw_p(m) = sw_from_pw(iprop(el), hnew(u(m)) + epsilon);
+        // A node without a dual partner holds no water to take.
+        sw(m) = u(m) > 0 ? sw_from_pw(iprop(el), hnew(u(m))) : 0.0;
+        sw_p(m) = u(m) > 0 ? sw_from_pw(iprop(el), hnew(u(m)) + epsilon) : 0.0;
     }
 }
 

@@ -18,19 +18,7 @@ using namespace vr_data;
 
 class FbalbcWrite : public FlowBcTest {
 protected:
-    // Runs the balance with the listing on "bal.lst" and the water-balance row on "wb.dat".
-    void run(double& tin, double& tout) {
-        ilst = newfileunitmod::getunit();
-        rt::open(ilst, "bal.lst");
-        const int wb = newfileunitmod::getunit();
-        rt::open(wb, "wb.dat");
-        filebuffermod::FileBuffer buf;
-        buf.openfilebuf(wb);
-        fbalbc_write(tin, tout, buf);
-        buf.flushfilebuf();
-        rt::close(ilst);
-        rt::close(wb);
-    }
+    void run(double& tin, double& tout) { runbalance(tin, tout); }
     void useformat(int option) {
         static const char* const f3[] = {"(a,t30,f20.10,t55,f20.10,t80,f20.10,a20)",
                                          "(a,t30,1pe20.10e3,t55,1pe20.10e3,t80,1pe20.10e3,a20)",

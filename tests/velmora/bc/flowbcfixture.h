@@ -13,6 +13,9 @@
 #include "support/flowsystem.h"
 #include "support/tempdir.h"
 #include "velmora/bc/bc_data.h"
+#include "rt/units.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/bc/fbalbc_write.h"
 #include "velmora/bc/read_bc.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -81,6 +84,20 @@ protected:
         }
     }
     double diag(int u) const { return vr_data::r(vr_data::iadpiv(u)); }
+    // Runs the boundary flux balance with the listing on "bal.lst" and the water-balance row on
+    // "wb.dat".
+    void runbalance(double& tin, double& tout) {
+        vr_data::ilst = newfileunitmod::getunit();
+        rt::open(vr_data::ilst, "bal.lst");
+        const int wb = newfileunitmod::getunit();
+        rt::open(wb, "wb.dat");
+        filebuffermod::FileBuffer buf;
+        buf.openfilebuf(wb);
+        fbalbc_write(tin, tout, buf);
+        buf.flushfilebuf();
+        rt::close(vr_data::ilst);
+        rt::close(wb);
+    }
     TempDir dir;
 };
 

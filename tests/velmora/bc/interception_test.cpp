@@ -132,5 +132,38 @@ TEST_F(InterceptionBc, OnlyLandSurfaceFacesFeedTheCanopyEachWithItsShare) {
     for (int n : {15, 16}) EXPECT_NEAR(qbc_flux(n), 0.25 * 1.8, 1e-15) << n;
 }
 
+TEST_F(InterceptionBc, RainAndSnowmeltFeedsTheCanopyOnlyAsRain) {
+    writefaceset("run", "land", {{3, 2}});
+    BcCondition rs = flowcondition("rs", 27, "land", 0.2, 1.0);  // precipitation 0.2 at 1 degree
+    rs.domain = 4;
+    rho = 1000.0;
+    for (auto* a : {&snowdensity, &snowmeltingconst, &sublimationconst, &thresholdtemp, &initialsnowdepth})
+        a->allocate(1);
+    snowdensity(1) = 250.0;
+    snowmeltingconst(1) = 0.0;
+    sublimationconst(1) = 0.0;
+    thresholdtemp(1) = 0.0;
+    initialsnowdepth(1) = 0.0;
+    column({flowcondition("rain", 12, "land", 0.6), rs, flowcondition("pet", 22, "land", 0.1)}, true);
+    canopy_stor = true;
+    canopyevapinterval = 0.0;
+    cint_et(1) = 0.5;
+    zalai(1) = 2.0;
+    storint_et(3) = 0.9;
+    driver_interceptionstorage();
+    EXPECT_NEAR(peff_et(3), 0.6, 1e-15);  // P = 0.8: as above
+    setbc();
+    EXPECT_NEAR(qliquid(1), 0.2 * 0.6 / 0.8, 1e-15);
+    for (int n = 13; n <= 16; ++n) EXPECT_NEAR(qbc_flux(n), 0.25 * 0.6 * 0.6 / 0.8, 1e-15) << n;
+    // Below freezing the condition adds nothing to the canopy, which then sees the rain alone.
+    bc_data::bc_val2(1, 2) = bc_data::bc_val2(2, 2) = -0.1;
+    storint_et(3) = 0.9;
+    driver_interceptionstorage();
+    EXPECT_NEAR(peff_et(3), 0.6 - 0.1 - 0.1, 1e-15);
+    setbc();
+    EXPECT_EQ(qliquid(1), 0.0);
+    for (int n = 13; n <= 16; ++n) EXPECT_NEAR(qbc_flux(n), 0.25 * 0.4, 1e-15) << n;
+}
+
 }  // namespace
 }  // namespace tnw::testing

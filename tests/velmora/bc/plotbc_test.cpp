@@ -37,6 +37,21 @@ protected:
             cnew(nunk + u) = 100.0 * u;
         }
     }
+    // A two-layer block column in the given form with the conditions; nodes 5 and 6 carry
+    // overland unknowns at set-up, and node 6 loses its own afterwards.
+    void surfacecolumn(const std::vector<BcCondition>& cs, bool headform) {
+        overland_flow = true;
+        olf_scheme = 1;
+        makecolumn(ColumnKind::block, 2);
+        link_pm2olf(5) = 5;
+        link_pm2olf(6) = 6;
+        BcFile f;
+        f.conditions = cs;
+        writebcfileforprefix("run", f);
+        read_bc();
+        fillsystem(headform);
+        link_pm2olf(6) = 0;
+    }
     int openplot(int ibc, const std::string& file) {
         const int unit = newfileunitmod::getunit();
         rt::open(unit, file);
@@ -56,17 +71,7 @@ TEST_F(PlotBc, ZonesCarryTheCoordinatesOnceAndEveryBlockHoldsEachNode) {
     BcCondition c = flowcondition("mass", 34, "pair", 1.0);
     c.equation = 2;
     c.plot = true;
-    overland_flow = true;
-    olf_scheme = 1;
-    makecolumn(ColumnKind::block, 2);
-    link_pm2olf(5) = 5;
-    link_pm2olf(6) = 6;
-    BcFile f;
-    f.conditions = {h, s, c};
-    writebcfileforprefix("run", f);
-    read_bc();
-    fillsystem(false);
-    link_pm2olf(6) = 0;
+    surfacecolumn({h, s, c}, false);
     species();
     if (!qbc_nodalmassflux.allocated()) qbc_nodalmassflux.allocate(nunk);
     for (int u = 1; u <= nunk; ++u) {
@@ -124,17 +129,7 @@ TEST_F(PlotBc, CsvFilesAreNumberedAcrossConditionsAndSkipNodesWithoutUnknowns) {
     b.domain = 4;
     BcCondition c = flowcondition("c", 1, "pair", 1.0);
     for (auto* k : {&a, &b, &c}) k->csv = true;
-    overland_flow = true;
-    olf_scheme = 1;
-    makecolumn(ColumnKind::block, 2);
-    link_pm2olf(5) = 5;
-    link_pm2olf(6) = 6;
-    BcFile f;
-    f.conditions = {a, b, c};
-    writebcfileforprefix("run", f);
-    read_bc();
-    fillsystem(true);
-    link_pm2olf(6) = 0;
+    surfacecolumn({a, b, c}, true);
     outputtimeindexwidth = 4;
     ipbccsv = 0;
     for (int u = 1; u <= nunk; ++u) qbc_head(u) = 0.25 * u;

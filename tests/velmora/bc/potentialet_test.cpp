@@ -5,7 +5,6 @@
 #include "etbcfixture.h"
 #include "rt/format.h"
 #include "rt/units.h"
-#include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/bc/fbalbc_write.h"
 #include "velmora/bc/potentialet.h"
 #include "velmora/flow/overland_functions.h"
@@ -141,21 +140,6 @@ TEST_F(PetBc, ColumnWithoutRootsGoesStraightToSoilEvaporation) {
     for (int k = 1; k <= tot_et.size(); ++k) EXPECT_EQ(tot_et(k), 0.0);
 }
 
-// A fixture-free helper: runs the balance driver with the listing and water-balance row on files.
-void runbalance(TempDir& dir, double& tin, double& tout) {
-    ilst = newfileunitmod::getunit();
-    rt::open(ilst, "bal.lst");
-    const int wb = newfileunitmod::getunit();
-    rt::open(wb, "wb.dat");
-    filebuffermod::FileBuffer buf;
-    buf.openfilebuf(wb);
-    fbalbc_write(tin, tout, buf);
-    buf.flushfilebuf();
-    rt::close(ilst);
-    rt::close(wb);
-    (void)dir;
-}
-
 TEST_F(PetBc, FluidExchangeLinesAndColumnsOfTwoConditions) {
     writefaceset("run", "land", {{3, 2}});
     BcCondition a = flowcondition("pet one", 22, "land", pet);
@@ -169,7 +153,7 @@ TEST_F(PetBc, FluidExchangeLinesAndColumnsOfTwoConditions) {
     qbc_total_aet(3) = 7.0;  // left from an earlier step: an inactive condition contributes 0
     qbc_total_pet(3) = 9.0;
     double tin = 0, tout = 0;
-    runbalance(dir, tin, tout);
+    runbalance(tin, tout);
     // Both conditions' transpiration survives in the per-node arrays: they are cleared once.
     const double t3 = 0.7 * 0.6 * 0.25;
     for (int n = 13; n <= 16; ++n) EXPECT_NEAR(pm_trans_3d(n), t3 * 3 * pet, 1e-16);
