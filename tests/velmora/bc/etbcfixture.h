@@ -14,26 +14,11 @@ protected:
         using namespace vr_data;
         makecolumn(ColumnKind::block, 3);
         if (surface) {
-            overland_flow = true;
-            olf_scheme = 1;
-            for (int n = 13; n <= 16; ++n) link_pm2olf(n) = n + 4;
-            nnolf = 4;
-            nunk = 20;
-            nolfe = 1;
-            inolf.allocate(4, 1);
-            for (int j = 1; j <= 4; ++j) inolf(j, 1) = 12 + j;
-            iolf_id_elem.allocate(1);
-            iolf_id_elem(1) = 1;
-            iolf_3d_elem_map.allocate(1);
-            iolf_3d_elem_map(1) = 3;
-            obstsh.allocate(1);
-            obstsh(1) = 0.1;
-            rillsh.allocate(1);
-            rillsh(1) = 0.0;
+            overlandontop(0.1);
+        } else {
+            ipm_olf_elem_map.allocate(ne);
+            ipm_olf_elem_map.fill(0);
         }
-        ipm_olf_elem_map.allocate(ne);
-        ipm_olf_elem_map.fill(0);
-        if (surface) ipm_olf_elem_map(3) = 1;
         etzone();
         // Arrays sized by an earlier column of the same test are sized afresh.
         for (auto* a : {&qbc_potentialet, &qbc_npet, &canopy_evap, &surf_evap, &pm_evap, &pm_trans, &tot_et,

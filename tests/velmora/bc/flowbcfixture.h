@@ -84,6 +84,31 @@ protected:
         }
     }
     double diag(int u) const { return vr_data::r(vr_data::iadpiv(u)); }
+    // After makecolumn (block): one overland element (zone 1, obstruction height h) on the top
+    // element, with the unknowns nn + 1 .. nn + 4 of the top-sheet nodes.
+    static void overlandontop(double h) {
+        using namespace vr_data;
+        overland_flow = true;
+        olf_scheme = 1;
+        const int top = nn - 4;
+        for (int j = 1; j <= 4; ++j) link_pm2olf(top + j) = nn + j;
+        nnolf = 4;
+        nunk = nn + 4;
+        nolfe = 1;
+        inolf.allocate(4, 1);
+        for (int j = 1; j <= 4; ++j) inolf(j, 1) = top + j;
+        ipm_olf_elem_map.allocate(ne);
+        ipm_olf_elem_map.fill(0);
+        ipm_olf_elem_map(ne) = 1;
+        iolf_id_elem.allocate(1);
+        iolf_id_elem(1) = 1;
+        iolf_3d_elem_map.allocate(1);
+        iolf_3d_elem_map(1) = ne;
+        obstsh.allocate(1);
+        obstsh(1) = h;
+        rillsh.allocate(1);
+        rillsh(1) = 0.0;
+    }
     // Runs the boundary flux balance with the listing on "bal.lst" and the water-balance row on
     // "wb.dat".
     void runbalance(double& tin, double& tout) {
