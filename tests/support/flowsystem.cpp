@@ -119,6 +119,8 @@ Snapshot snapshot() {
     TNW_SNAP(qbc_fluxnodaloutlet);
     TNW_SNAP(qbc_fluxtnw);
     TNW_SNAP(qbc_irrigation);
+    TNW_SNAP(qbc_potentialet);
+    TNW_SNAP(qbc_npet);
     TNW_SNAP(qbc_freedrainage);
     TNW_SNAP(qbc_simpledrain);
     TNW_SNAP(qbc_tunnel);

@@ -69,6 +69,14 @@ double filevalue(int ibc, const bcfiledata& f, const rt::Array<double>& values, 
 
 }  // namespace
 
+int activebcpanel(int ibc) {
+    const int panel = getbctimepanel(ibc, vr_data::sim_time);
+    if (panel == 0) return 0;
+    bool skip = false;
+    getbcdata(ibc, panel, skip);
+    return skip ? 0 : panel;
+}
+
 int getbctimepanel(int ibc, double t) {
     const int npanel = bc_npanel(ibc);
     if (npanel < 2) return 0;

@@ -22,6 +22,10 @@ int getbctimepanel(int ibc, double t);
 // Makes the data of panel `panel` of condition ibc ready; skip is true for a no-data panel.
 void getbcdata(int ibc, int panel, bool& skip);
 
+// Both steps at vr_data::sim_time: the panel of condition ibc with its data ready, or 0 when the
+// condition does not act (inactive or a no-data panel).
+int activebcpanel(int ibc);
+
 // Brings target to hold band `band` of raster file `name` clipped to box, copying it from candidate
 // when that holds it already.
 void loadbcraster(const std::string& name, int band, const std::array<double, 4>& box,

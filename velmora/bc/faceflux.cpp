@@ -6,6 +6,7 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/bcvalues.h"
+#include "velmora/bc/interception.h"
 #include "velmora/control/vr_mod.h"
 #include "velmora/faces/faces.h"
 #include "velmora/flow/constitutive_functions.h"
@@ -30,11 +31,6 @@ FaceInfo faceof(int ibc, int f) {
     return g;
 }
 
-// Under interception the element's effective precipitation replaces the condition's value.
-bool intercepted(int e) {
-    return vr_data::canopy_stor && vr_data::bcheck(vr_data::elem_is(e), vr_data::et);
-}
-
 // Shared application of "Flux" (true area) and "Rain" (projected area, negative values cut to 0).
 void applyfaceflux(int ibc, int panel, bool rain) {
     using namespace vr_data;
@@ -46,13 +42,18 @@ void applyfaceflux(int ibc, int panel, bool rain) {
         const FaceInfo g = faceof(ibc, f);
         double q = 0.0;
         getbcpointvalue(ibc, panel, f, g.x, g.y, g.z, q);
-        if (rain) q = std::max(q, 0.0);
+        // On a land-surface face under interception the condition applies its share of the
+        // precipitation that passes the canopy; every other face applies its own value.
+        if (canopy_face(e, list.face(f)))
+            q = canopy_share(e, q);
+        else if (rain)
+            q = std::max(q, 0.0);
         const double a = rain ? g.parea : g.area;
         for (int j = 0; j < g.count; ++j) {
             const int u = bcrows::unknown(d, g.nodes[j]);
             if (u == 0 || ic(u)) continue;
             const double w = g.weights[j];
-            const double qq = intercepted(e) ? w * a * peff_et(e) : w * a * q;
+            const double qq = w * a * q;
             if (rain && d == 4 && olf_scheme == 1) rainbcflux(u - olf_s + 1) += qq;
             qbc_flux(u) += qq;
             gb(u) += qq;

@@ -187,19 +187,17 @@ void fbalbc_write(double& total_in, double& total_out, filebuffermod::FileBuffer
     for (int ibc = 1; ibc <= nbc; ++ibc) {
         double inflow = 0.0, outflow = 0.0, r = 0.0;
         if (bc_equation(ibc) != 1) continue;
-        const int panel = getbctimepanel(ibc, vd::sim_time);
-        bool skip = true;
-        if (panel != 0) getbcdata(ibc, panel, skip);
-        const bool active = panel != 0 && !skip;
+        const int panel = activebcpanel(ibc);
+        const bool active = panel != 0;
         if (active) balance_one(ibc, panel, inflow, outflow, r);
         const bool out = ibc <= vd::max_bc_output;
         if (bc_type(ibc) == 22) {
             // A condition that does not act this step contributes nothing.
-            const double aet = active ? vd::qbc_total_aet(ibc) : 0.0;
+            const double aet = active ? -vd::qbc_total_aet(ibc) : 0.0;
             const double pet = active ? vd::qbc_total_pet(ibc) : 0.0;
-            total_out -= aet;
+            total_out += aet;
             if (out) {
-                buffer.writereal8(-aet, wb_format);
+                buffer.writereal8(aet, wb_format);
                 buffer.writereal8(pet, wb_format);
             }
         } else if (buffered_outlet(ibc)) {

@@ -24,15 +24,6 @@ bool headtype(int t) { return t == 1 || t == 2 || t == 3 || t == 29 || t == 32 |
                " does not support outlet BC: " + rt::rtrim(bc_data::bc_name(o)));
 }
 
-// Active panel of the outlet condition o now; 0 when it does not act.
-int outletpanel(int o) {
-    const int p = getbctimepanel(o, vr_data::sim_time);
-    if (p == 0) return 0;
-    bool skip = false;
-    getbcdata(o, p, skip);
-    return skip ? 0 : p;
-}
-
 int outletof(int ibc) { return static_cast<int>(bc_data::bc_parameters(1, ibc)); }
 
 // Flux (negative = leaving the model) of outlet node position i, node n, unknown u of outlet o.
@@ -73,7 +64,7 @@ double share(int ibc, int i, int n) {
 void setbc_fluxnodaloutletflux(int ibc, int, double& f) {
     f = 0.0;
     const int o = outletof(ibc);
-    const int op = outletpanel(o);
+    const int op = activebcpanel(o);
     if (op == 0) return;
     const auto& list = bc_data::bc_nodelist(o);
     for (int i = 1; i <= list.size; ++i) {
@@ -120,7 +111,7 @@ void fbalbc_fluxnodaloutletflux(int ibc, int, double& inflow, double& outflow) {
     using namespace vr_data;
     inflow = outflow = 0.0;
     const int o = outletof(ibc);
-    const int op = outletpanel(o);
+    const int op = activebcpanel(o);
     if (op == 0) return;
     const int t = bc_data::bc_type(o);
     const auto& list = bc_data::bc_nodelist(o);

@@ -121,15 +121,6 @@ void dispatch2(int ibc, int type, int panel) {
     }
 }
 
-// Active panel of flow condition ibc now, 0 when it does not act (inactive or no-data panel).
-int activepanel(int ibc) {
-    const int panel = getbctimepanel(ibc, vr_data::sim_time);
-    if (panel == 0) return 0;
-    bool skip = false;
-    getbcdata(ibc, panel, skip);
-    return skip ? 0 : panel;
-}
-
 }  // namespace
 
 void setbc() {
@@ -138,13 +129,13 @@ void setbc() {
     clearflowbc();
     for (int ibc = 1; ibc <= bc_data::nbc; ++ibc) {
         if (bc_equation(ibc) != 1 || !holdingtype(bc_type(ibc))) continue;
-        const int panel = activepanel(ibc);
+        const int panel = activebcpanel(ibc);
         if (panel != 0) dispatch1(ibc, bc_type(ibc), panel);
         else if (bc_type(ibc) == 16) seepage_release(ibc);
     }
     for (int ibc = 1; ibc <= bc_data::nbc; ++ibc) {
         if (bc_equation(ibc) != 1 || holdingtype(bc_type(ibc))) continue;
-        const int panel = activepanel(ibc);
+        const int panel = activebcpanel(ibc);
         if (panel != 0) dispatch2(ibc, bc_type(ibc), panel);
         else if (bc_type(ibc) == 4) seepage_release(ibc);
     }

@@ -10,6 +10,7 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/bcvalues.h"
+#include "velmora/bc/interception.h"
 #include "velmora/control/vr_mod.h"
 #include "velmora/faces/faces.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -85,7 +86,7 @@ double rainsnowstate(int ibc, int panel, int f, const Face& g, bool apply, doubl
     rz = rhoz / rho;
     if (t >= 0.0) {
         sublimation = 0.0;
-        if (apply && canopy_stor && bcheck(elem_is(e), et)) p = peff_et(e);
+        if (apply && canopy_face(e, bc_data::bc_facelist(ibc).face(f))) p = canopy_share(e, p);
         qsnowfall(o) = 0.0;
         qliquid(o) = p;
     } else {

@@ -12,7 +12,7 @@
 #include "tnwcommon/error/warningmessagemod.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/bc/evapotranspiration.h"
-#include "velmora/bc/et_detailed_output_stubs.h"
+#include "velmora/bc/et_detailed_output.h"
 #include "velmora/control/console.h"
 #include "velmora/control/echo.h"
 #include "velmora/flow/constitutive_functions.h"

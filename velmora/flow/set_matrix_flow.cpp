@@ -11,7 +11,7 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/utils/utils_numeric.h"
-#include "velmora/bc/interception_stubs.h"
+#include "velmora/bc/interception.h"
 #include "velmora/bc/setbc.h"
 #include "velmora/flow/flow_drivers.h"
 #include "velmora/flow/global_assembly.h"

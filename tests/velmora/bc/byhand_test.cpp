@@ -27,25 +27,7 @@ protected:
     // on element 2 with zone 1.
     void overland(const std::vector<BcCondition>& cs) {
         makecolumn(ColumnKind::block, 2);
-        overland_flow = true;
-        olf_scheme = 1;
-        for (int n = 9; n <= 12; ++n) link_pm2olf(n) = n + 4;
-        nnolf = 4;
-        nunk = 16;
-        nolfe = 1;
-        inolf.allocate(4, 1);
-        for (int j = 1; j <= 4; ++j) inolf(j, 1) = 8 + j;
-        ipm_olf_elem_map.allocate(ne);
-        ipm_olf_elem_map.fill(0);
-        ipm_olf_elem_map(2) = 1;
-        iolf_id_elem.allocate(1);
-        iolf_id_elem(1) = 1;
-        iolf_3d_elem_map.allocate(1);
-        iolf_3d_elem_map(1) = 2;
-        obstsh.allocate(1);
-        obstsh(1) = 0.0;
-        rillsh.allocate(1);
-        rillsh(1) = 0.0;
+        overlandontop(0.0);
         xyfrictionsave.allocate(1, 2);
         xyfrictionsave(1, 1) = xyfrictionsave(1, 2) = 0.05;
         grav = 9.81;

@@ -1,6 +1,7 @@
 // The boundary flux balance: listing lines of the fluid-exchange table in each format, the
 // water-balance values and their column names, totals and the unsupported-type stop.
 #include "velmora/bc/fbalbc_write.h"
+#include "velmora/bc/setbc.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,7 @@ using namespace vr_data;
 
 class FbalbcWrite : public FlowBcTest {
 protected:
-    // Runs the balance with the listing on "bal.lst" and the water-balance row on "wb.dat".
-    void run(double& tin, double& tout) {
-        ilst = newfileunitmod::getunit();
-        rt::open(ilst, "bal.lst");
-        const int wb = newfileunitmod::getunit();
-        rt::open(wb, "wb.dat");
-        filebuffermod::FileBuffer buf;
-        buf.openfilebuf(wb);
-        fbalbc_write(tin, tout, buf);
-        buf.flushfilebuf();
-        rt::close(ilst);
-        rt::close(wb);
-    }
+    void run(double& tin, double& tout) { runbalance(tin, tout); }
     void useformat(int option) {
         static const char* const f3[] = {"(a,t30,f20.10,t55,f20.10,t80,f20.10,a20)",
                                          "(a,t30,1pe20.10e3,t55,1pe20.10e3,t80,1pe20.10e3,a20)",
@@ -110,6 +99,57 @@ TEST_F(FbalbcWrite, FixedLineLayout) {
     const std::string first = lst.substr(0, lst.find('\n'));
     EXPECT_EQ(first, "held" + std::string(25, ' ') + "        2.0000000000" + "     " +
                          "       -0.5000000000" + "     " + "        1.5000000000" + "        porous media");
+}
+
+TEST_F(FbalbcWrite, OutletWithBufferLineAndLinkRows) {
+    writenodeset("run", "drain", {5});
+    writenodeset("run", "low", {1});
+    writenodeset("run", "back", {9, 10});
+    BcCondition d = flowcondition("drain", 15, "drain", 0.0, 3.0);  // at the elevation, conductance 3
+    BcCondition o = flowcondition("back", 26, "back", 0.0);
+    o.charparam = "drain";
+    o.parameters[1] = 1.0;  // buffered
+    BcCondition d2 = flowcondition("low", 15, "low", 0.0, 3.0);
+    BcCondition o2 = flowcondition("back2", 26, "back", 0.0);
+    o2.charparam = "low";
+    hydhead = true;
+    build(ColumnKind::block, 2, {d, o, d2, o2}, true);
+    useformat(2);
+    max_bc_output = 4;
+    delta = 2.0;
+    hnew(5) = elev(5) + 1.0;  // outflow 3
+    hnew(1) = 5e-21 / 3.0;    // a net below the single-precision guard
+    fnoreservoir(2, 1) = 0.0;
+    setbc();  // delivers 1, stores 4 over the step of 2
+    gomassbalancebdlinks = true;
+    ibdindx.allocate(4);
+    ibdbal.allocate(2);
+    ibdindx(2) = 1;
+    ibdindx(4) = 2;
+    for (int k = 1; k <= 2; ++k) {
+        ibdbal(k) = newfileunitmod::getunit();
+        rt::open(ibdbal(k), "link" + std::to_string(k) + ".dat");
+    }
+    double tin = 0, tout = 0;
+    run(tin, tout);
+    for (int k = 1; k <= 2; ++k) rt::close(ibdbal(k));
+    const double low = -3.0 * hnew(1);
+    EXPECT_DOUBLE_EQ(tin, 1.0 + 2.0 - low);
+    EXPECT_DOUBLE_EQ(tout, -3.0 + low);
+    const std::string p = "porous media";
+    EXPECT_EQ(dir.read("bal.lst"),
+              rt::fmt(fmt_out_only, rt::padded("drain", 40), -3.0, -3.0, p) + "\n" +
+                  rt::fmt(fmt3, rt::padded("back", 40), 1.0, 0.0, 1.0, p) + "\n" +
+                  rt::fmt(fmt3, "back reservoir", 2.0, 0.0, 2.0, p) + "\n" +
+                  rt::fmt(fmt_out_only, rt::padded("low", 40), low, low, p) + "\n" +
+                  rt::fmt(fmt3, rt::padded("back2", 40), -low, 0.0, -low, p) + "\n" +
+                  rt::fmt(fmt3, "TOTAL:[NET1(+),NET1(-),NET1]", tin, tout, tin + tout, "") + "\n");
+    std::string row;
+    for (double v : {-3.0, 1.0, 2.0, low, -low}) row += rt::fmt("(ES20.10e3)", v);
+    EXPECT_EQ(dir.read("wb.dat"), row + "\n");
+    EXPECT_EQ(fbalbc_column_names(), (std::vector<std::string>{"drain", "back", "back reservoir", "low", "back2"}));
+    EXPECT_EQ(dir.read("link1.dat"), rt::fmt("(ES23.15e3)", 5.0) + rt::fmt("(ES20.10e3)", 1.0) + "\n");
+    EXPECT_EQ(dir.read("link2.dat"), rt::fmt("(ES23.15e3)", 5.0) + rt::fmt("(ES20.10e3)", 0.0) + "\n");
 }
 
 TEST_F(FbalbcWrite, ActiveChannelZeroDepthGradientStops) {

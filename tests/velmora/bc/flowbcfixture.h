@@ -13,6 +13,9 @@
 #include "support/flowsystem.h"
 #include "support/tempdir.h"
 #include "velmora/bc/bc_data.h"
+#include "rt/units.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/bc/fbalbc_write.h"
 #include "velmora/bc/read_bc.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -81,6 +84,45 @@ protected:
         }
     }
     double diag(int u) const { return vr_data::r(vr_data::iadpiv(u)); }
+    // After makecolumn (block): one overland element (zone 1, obstruction height h) on the top
+    // element, with the unknowns nn + 1 .. nn + 4 of the top-sheet nodes.
+    static void overlandontop(double h) {
+        using namespace vr_data;
+        overland_flow = true;
+        olf_scheme = 1;
+        const int top = nn - 4;
+        for (int j = 1; j <= 4; ++j) link_pm2olf(top + j) = nn + j;
+        nnolf = 4;
+        nunk = nn + 4;
+        nolfe = 1;
+        inolf.allocate(4, 1);
+        for (int j = 1; j <= 4; ++j) inolf(j, 1) = top + j;
+        ipm_olf_elem_map.allocate(ne);
+        ipm_olf_elem_map.fill(0);
+        ipm_olf_elem_map(ne) = 1;
+        iolf_id_elem.allocate(1);
+        iolf_id_elem(1) = 1;
+        iolf_3d_elem_map.allocate(1);
+        iolf_3d_elem_map(1) = ne;
+        obstsh.allocate(1);
+        obstsh(1) = h;
+        rillsh.allocate(1);
+        rillsh(1) = 0.0;
+    }
+    // Runs the boundary flux balance with the listing on "bal.lst" and the water-balance row on
+    // "wb.dat".
+    void runbalance(double& tin, double& tout) {
+        vr_data::ilst = newfileunitmod::getunit();
+        rt::open(vr_data::ilst, "bal.lst");
+        const int wb = newfileunitmod::getunit();
+        rt::open(wb, "wb.dat");
+        filebuffermod::FileBuffer buf;
+        buf.openfilebuf(wb);
+        fbalbc_write(tin, tout, buf);
+        buf.flushfilebuf();
+        rt::close(vr_data::ilst);
+        rt::close(wb);
+    }
     TempDir dir;
 };
 

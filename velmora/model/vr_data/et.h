@@ -7,6 +7,7 @@
 #include <string>
 
 #include "rt/array.h"
+#include "velmora/output/filebuffers.h"
 #include "velmora/bc/rootdepthfunction.h"
 #include "velmora/bc/rootdepthtable.h"
 
@@ -121,5 +122,13 @@ extern rt::Array<double> pm_trans_3d;
 extern rt::Array<double> pm_evap_3d;
 // Rain-collecting area of each porous-medium node (model file reader).
 extern rt::Array<double> noderainarea;
+// Precipitation rate reaching each element's canopy from its land-surface faces, and the number of
+// those condition faces (canopy interception update).
+extern rt::Array<double> precip_int_et;
+extern rt::Array<int> nprecip_int_et;
+// Row buffer of the detailed ET balance file of each condition (nbc; opened for type 22 only).
+extern rt::Array<filebuffermod::FileBuffer> detailedetbuf;
+// Unit of the detailed ET debug file of each condition (nbc; 0 without one).
+extern rt::Array<int> idbget;
 
 }  // namespace tnw::vr_data

@@ -347,6 +347,10 @@ rt::Array<double> ecan_et;
 rt::Array<double> pm_trans_3d;
 rt::Array<double> pm_evap_3d;
 rt::Array<double> noderainarea;
+rt::Array<double> precip_int_et;
+rt::Array<int> nprecip_int_et;
+rt::Array<filebuffermod::FileBuffer> detailedetbuf;
+rt::Array<int> idbget;
 }  // namespace tnw::vr_data
 
 // files.h
