@@ -18,7 +18,6 @@ void flushmbalflowfilebuffers() {
         if (!bufs.allocated()) return;
         for (auto& b : bufs) b.flushfilebuf();
     };
-    // The detailed evapotranspiration rows are flushed with their own feature.
     flush_all(vd::slicefluxbuf);
     flush_all(vd::zonedmbalbuf);
     flush_all(vd::areambalbuf);
@@ -32,6 +31,7 @@ void flushmbalflowfilebuffers() {
     }
     flush_all(vd::exchchanbuf);
     flush_all(vd::excholfbuf);
+    flush_all(vd::detailedetbuf);
     flush_all(vd::wallleakbuf);
     flush_all(vd::csvfluxnodebuf);
     vd::fluxnodebuf.flushfilebuf();
