@@ -36,7 +36,8 @@ void richards_box(int nx, int ny, int nz, double k, double water_table);
 
 // The porous-medium node numbers of node sheet s (1 at the bottom).
 std::vector<int> sheet_nodes(int s);
-// The number of node sheets and the elevation of sheet s of the current column model.
+// The number of node sheets and the elevation of sheet s of the column model last built in this
+// process (write_case builds in a child: a case's checks work out the geometry themselves).
 int sheet_count();
 double sheet_z(int s);
 

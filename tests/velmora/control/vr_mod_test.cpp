@@ -19,12 +19,14 @@ namespace {
 using testing::run_in_child;
 using testing::TempDir;
 
-TEST(VrData, OutputTimeIndexKeepsTheLastDigits) {
+// Padded to the width; a counter that outgrows it keeps every digit, so that no later output time
+// writes over the files of an earlier one.
+TEST(VrData, OutputTimeIndexIsPaddedAndNeverCut) {
     struct Case {
         int width, counter;
         const char* text;
     };
-    const Case cases[] = {{4, 7, "0007"}, {4, 12345, "2345"}, {4, 0, "0000"}, {10, 1, "0000000001"}, {1, 19, "9"}};
+    const Case cases[] = {{4, 7, "0007"}, {4, 12345, "12345"}, {4, 0, "0000"}, {10, 1, "0000000001"}, {1, 19, "19"}};
     for (const auto& c : cases) {
         vr_data::outputtimeindexwidth = c.width;
         EXPECT_EQ(vr_data::outputtimeindex(c.counter), c.text);
