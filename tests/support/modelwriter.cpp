@@ -652,6 +652,17 @@ void write_model_files() {
     writebcfileforprefix(rt::rtrim(vd::prefix), BcFile{});
 }
 
+void plain_run_switches() {
+    vd::lst_off = false;
+    vd::tetra = false;
+    vd::runtime_debug = false;
+    vd::sound_on = false;
+    vd::drtype = 0;
+    vd::redblk = 0;
+    vd::symm = 0;
+    vd::initial_psi_from_head = false;
+}
+
 void write_model() {
     finish_model();
     write_model_files();

@@ -44,6 +44,10 @@ void elementwise_properties(bool kxterms);
 // Turns what the builders asked for into the model state (zones, domains, links, initial heads);
 // a test may change the state afterwards.
 void finish_model();
+// The run switches of a plain run, in place of the many the builders set on so that the files
+// tell them apart: the listing file and the usual mesh, no run-time debugging, preconditioning by
+// level of fill in natural order, and the start from the heads as written.
+void plain_run_switches();
 // Writes every file of the model held in vr_data under vr_data::prefix in the working directory.
 void write_model_files();
 // finish_model, then write_model_files.

@@ -871,4 +871,18 @@ TEST(TimeSeriesFamilies, FolderInTheWayOfADirectlyOpenedFile) {
     EXPECT_NE((r.out + r.err).find("Failed to open file: abco.flu"), std::string::npos) << r.out << r.err;
 }
 
+// Temperature columns read in degrees Celsius in every header, the first ones included, as the
+// dataset line of each file says.
+TEST(TimeSeriesFamilies, TemperatureSymbolIsCelsiusBeforeTheFirstHeader) {
+    TempDir dir;
+    auto r = run_in_child([] {
+        model();
+        conditions({});
+        tnw::unitsparsermod::settempunitstok();
+        run_open_files();
+        if (tnw::unitsparsermod::tempbase != "deg C") std::_Exit(3);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 }  // namespace
