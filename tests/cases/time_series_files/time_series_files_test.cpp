@@ -1,5 +1,6 @@
 // A transient saturated block model with water-table points, observation and isotherm wells, a
-// hydrograph, flux nodes, a soil balance and the time-step control files, run by the tnw binary.
+// hydrograph, flux nodes, a soil balance, balances by overland zone and by area and the time-step
+// control files, run by the tnw binary.
 // Whatever routine the run reaches after set-up, the time-series files the set-up opened hold the
 // headers of the golden copies, and the catalogue lists exactly the plot files of the run.
 //
@@ -57,12 +58,21 @@ void output_items() {
     vd::soil_water_balance = true;
     vd::swb_ndepths = 2;
     vd::swb_depths = {0.5, 1.0};
+    // Balances by overland zone and by area: one area over the whole top sheet, both layers.
+    vd::zoned_flow_mass_balance = true;
+    vd::nareas_mb = 1;
+    vd::areaid_mb = {"Farm"};
+    vd::layerstart_mb = {1};
+    vd::layerend_mb = {2};
+    vd::iselectarea_mb.allocate(1, 1);
+    vd::iselectarea_mb(1, 1) = 15;
 }
 
 void write_model(const TempDir& dir) {
     ChildResult w = testing::run_in_child([] {
         vd::prefix = "a";
         testing::block_model(3, 3, 3);
+        testing::add_overland(1);
         testing::finish_model();
         testing::plain_run_switches();
         vd::steady_state = false;
@@ -106,7 +116,8 @@ TEST(TimeSeriesFilesOfARun, HeadersAndCatalogueOfTheFilesOpenedAtSetUp) {
     const std::vector<std::string> files = {
         "ao.water_table.WT1.dat",         "ao.observation_well_flow.Point.dat", "ao.observation_well_flow.Column.dat",
         "ao.hydrograph.Outlet.dat",       "ao.soil_balance.dat",                "ao.flow_tcontrol_details.dat",
-        "ao.water_balance.dat",           "ao.isotherm.IsoB.dat"};
+        "ao.water_balance.dat",           "ao.isotherm.IsoB.dat",               "ao.zone_fluid_balance.z1.dat",
+        "ao.fluid_mass_balance.Farm.dat"};
     for (const std::string& f : files) {
         SCOPED_TRACE(f);
         const std::string text = header_of(dir, f);
