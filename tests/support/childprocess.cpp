@@ -67,4 +67,13 @@ ChildResult run_in_child(const std::function<void()>& body) {
     return r;
 }
 
+ChildResult run_program(const char* path) {
+    return run_in_child([path] {
+        int fd = ::open("/dev/null", O_RDONLY);
+        if (fd >= 0) ::dup2(fd, 0);
+        ::execl(path, path, static_cast<char*>(nullptr));
+        ::_exit(127);
+    });
+}
+
 }  // namespace tnw::testing

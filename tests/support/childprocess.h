@@ -18,5 +18,7 @@ struct ChildResult {
 // status 0 when body returns (after flushing every runtime unit). The parent waits for it and
 // returns its end and its two outputs. The working directory is shared with the child.
 ChildResult run_in_child(const std::function<void()>& body);
+// Runs the program at path in a child, with no arguments and standard input closed to it.
+ChildResult run_program(const char* path);
 
 }  // namespace tnw::testing

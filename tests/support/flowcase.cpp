@@ -6,9 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -117,15 +115,6 @@ void write_case(const std::function<CaseModel()>& build) {
     ASSERT_NE(p, nullptr);
     std::fputs("a\n", p);
     std::fclose(p);
-}
-
-ChildResult run_program(const char* binary) {
-    return run_in_child([binary] {
-        int fd = ::open("/dev/null", O_RDONLY);
-        if (fd >= 0) ::dup2(fd, 0);
-        ::execl(binary, "tnw", static_cast<char*>(nullptr));
-        ::_exit(127);
-    });
 }
 
 std::vector<double> read_values(const std::string& file) {

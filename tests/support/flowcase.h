@@ -54,9 +54,6 @@ struct CaseModel {
 };
 void write_case(const std::function<CaseModel()>& build);
 
-// Runs the program given by binary in the working folder with standard input closed to it.
-ChildResult run_program(const char* binary);
-
 // The values of a binary array file of doubles in the working folder.
 std::vector<double> read_values(const std::string& file);
 // A time-series file of the run: its variable names (from the VARIABLES line) and its data rows.

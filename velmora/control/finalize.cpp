@@ -11,6 +11,7 @@
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/control/run_reports.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/open_files.h"
 #include "velmora/output/output_services.h"
 #include "velmora/particle/trace_particle_stubs.h"
 #include "velmora/transport/concstatefile.h"
@@ -23,14 +24,11 @@ bool writes_final_heads() { return vr_data::kwrith == 1 && !vr_data::steady_stat
 void finalize_program() {
     using namespace vr_data;
     if (travel_time) travel_time_driver(2, ntstep);
-    if (writes_final_heads()) {
-        write_finalheads(ihen);
-        newfileunitmod::freeunit(ihen);
-    }
-    if (kwrithc == 1) {
-        saveconctofile(icen);
-        newfileunitmod::freeunit(icen);
-    }
+    if (writes_final_heads()) write_finalheads(ihen);
+    // The files written at the end, or by the steady-state output, replace the old ones only now.
+    commitlasttimefile(ihen);
+    if (kwrithc == 1) saveconctofile(icen);
+    commitlasttimefile(icen);
     time_end = rt::cpu_time();
     total_cpu_time = time_end - time_begin;
 

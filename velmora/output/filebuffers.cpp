@@ -194,7 +194,11 @@ void FileBufferBinary::clearfilebufb() {
     if (current == committed) return;
     // Leaving the records of a failed step in the file would corrupt the series: a rollback
     // that cannot be made stops the run.
-    if (int rc = rt::seek(unit, committed); rc != 0)
+    // The file is cut at the commit too, so that it never holds a step that was not accepted,
+    // whatever the records written after the rollback.
+    int rc = rt::seek(unit, committed);
+    if (rc == 0) rc = rt::endfile(unit);
+    if (rc != 0)
         fatalerrorstat(rc, "Error rolling back file buffer to byte " + std::to_string(committed) + " of file " +
                                rt::file_name(unit));
     current = committed;

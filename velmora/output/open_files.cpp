@@ -1,6 +1,8 @@
 #include "velmora/output/open_files.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "rt/text.h"
 #include "rt/units.h"
@@ -8,15 +10,24 @@
 #include "tnwcommon/error/errorfileunitmod.h"
 #include "tnwcommon/error/warningmessagemod.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
+#include "tnwcommon/units/unitsparser.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/control/finalize.h"
 #include "velmora/control/run_reports.h"
 #include "velmora/control/time_cases.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/fluidvolumemod.h"
 #include "velmora/output/openers.h"
 #include "velmora/output/openfiles_balance.h"
+#include "velmora/output/openfiles_bc.h"
+#include "velmora/output/openfiles_common.h"
+#include "velmora/output/openfiles_hydrographs.h"
 #include "velmora/output/openfiles_newton.h"
+#include "velmora/output/openfiles_nodes.h"
 #include "velmora/output/openfiles_obspoints.h"
+#include "velmora/output/openfiles_stubs.h"
+#include "velmora/output/polygontrackingmod.h"
+#include "velmora/transport/nodalmassstoragemod.h"
 
 namespace tnw {
 
@@ -68,18 +79,12 @@ bool head_file_will_be_written() {
     return writes_final_heads() || (kwrith == 1 && steady_state && restart_sim < 2);
 }
 
-// Opens one end-of-run file for unformatted writing on a new unit, replacing an old one (which
-// is announced first).
+// Opens one end-of-run file for unformatted writing on a new unit, under its temporary name; an
+// old file of the name is announced and replaced only when the final write has completed.
 void open_last_time_file(int& unit, const std::string& stem, const std::string& notice) {
     const std::string name = rt::rtrim(vr_data::prefix) + stem;
     if (rt::file_exists(name)) screen_and_listing(" " + notice);
-    unit = newfileunitmod::getunit();
-    rt::OpenOptions o;
-    o.status = rt::OpenStatus::replace;
-    o.form = rt::Form::unformatted;
-    o.access = rt::Access::sequential;
-    o.action = rt::Action::write;
-    checkfileopen(rt::open(unit, name, o), name);
+    openfilesmod::opendirect(unit, lasttimetempname(name), false);
 }
 
 void open_last_time_files() {
@@ -129,21 +134,61 @@ void setup_boundary_links() {
 
 }  // namespace
 
+std::string lasttimetempname(const std::string& name) { return name + ".partial"; }
+
+void commitlasttimefile(int unit) {
+    if (unit < 1 || !rt::is_open(unit)) return;
+    const std::string temp = rt::rtrim(rt::file_name(unit));
+    newfileunitmod::freeunit(unit);
+    const std::string suffix = lasttimetempname("");
+    if (!temp.ends_with(suffix)) return;
+    const std::string name = temp.substr(0, temp.size() - suffix.size());
+    std::error_code ec;
+    std::filesystem::rename(temp, name, ec);
+    if (ec) fatalerror("Failed to replace file " + name + " by " + temp + ": " + ec.message());
+}
+
 void open_files() {
     using namespace vr_data;
 
     open_listing_and_title();
+    openfilesmod::checkoutputitemnames();
     if (!transport) kpconc = 0;
     open_last_time_files();
     if (appendoutput && restarton && restartfreq > 0.0)
         rt::write_line(rt::stdout_unit, " Appending to TNW output files. This might take a while.");
     if (tcontrol) raise_result_switches();
     if (track_sim_progress) open_progress_file();
+    // Every header shows temperatures in degrees Celsius, as the dataset lines of each file say;
+    // switching before the first one keeps the columns of early and late headers alike.
+    unitsparsermod::settempunitstoc();
     openfilesmod::openwatertablefiles();
 
+    et_detailed_massbalance();
+    openexchfluxolfnodesfiles();
+    openexchfluxchannodesfiles();
+    fluidvolumemod::openfluidvolumefiles();
+    polygontrackingmod::openpolygontrackingfiles();
+    for (int i = 1; i <= nodalmassstoragemod::nodalmsobscount; ++i) nodalmassstoragemod::nodalms(i).openoutputfiles();
+
+    openfilesmod::openobservationwellflowfiles();
+    openfilesmod::openisothermfiles();
+    openfilesmod::opencsvfluxnodefiles();
+
+    openfilesmod::openfluxnodefiles();
+    openfilesmod::openhydrographfiles();
+    openfilesmod::opensoilbalancefile();
+    openfilesmod::openwatervolumefiles();
+
     openfilesmod::opennewtonfiles();
+    openfilesmod::openboundaryplotfiles();
     openfilesmod::openwaterbalancefile();
-    if (gomassbalancebdlinks) setup_boundary_links();
+    openfilesmod::openfluidbalancepartfiles();
+    openfilesmod::openreservoirfiles();
+    if (gomassbalancebdlinks) {
+        setup_boundary_links();
+        openfilesmod::openboundarylinkfiles();
+    }
     openfilesmod::openwallleakagefiles();
 }
 

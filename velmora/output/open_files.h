@@ -3,9 +3,17 @@
 // the model's switches ask for, in one fixed order.
 #pragma once
 
+#include <string>
+
 namespace tnw {
 
 // Opens the listing file and every output file of the run; runs once, before the first time step.
 void open_files();
+// Closes the end-of-run head or concentration file on unit and puts it in place of the file of
+// that name. Until then the file is written under a temporary name, so a run that fails keeps the
+// previous run's file. Nothing when the unit is not open.
+void commitlasttimefile(int unit);
+// The temporary name under which the end-of-run file name is written.
+std::string lasttimetempname(const std::string& name);
 
 }  // namespace tnw

@@ -5,7 +5,7 @@
 
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/bc/bc_data.h"
+#include "velmora/bc/fbalbc_write.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openfiles_common.h"
 #include "velmora/output/plotheader.h"
@@ -15,27 +15,59 @@ namespace tnw::openfilesmod {
 namespace {
 
 constexpr const char* flux = "L^3 * T^-1";
-constexpr int bc_type_potential_et = 22;
-constexpr int bc_type_flux_nodal_from_outlet = 26;
-constexpr int bc_equation_flow = 1;
 
 void add(const std::string& name, const char* dimension = flux) { plotmod::plotaddvar(name, dimension); }
 
-void conditioncolumns() {
-    using namespace vr_data;
-    const int n = std::min(bc_data::nbc, max_bc_output);
-    for (int i = 1; i <= n; ++i) {
-        if (bc_data::bc_equation(i) != bc_equation_flow) continue;
-        const std::string name = rt::rtrim(bc_data::bc_name(i));
-        if (bc_data::bc_type(i) == bc_type_potential_et) {
-            add(name + "_AET");
-            add(name + "_PET");
-        } else if (bc_data::bc_type(i) == bc_type_flux_nodal_from_outlet && bc_data::bc_parameters(2, i) > 0.0) {
-            add(name + " reservoir");
-        } else {
-            add(name);
-        }
+// The subsurface layer groups of a zone or area row, the top layer first: ET, S, QH+, QH-, QV+,
+// QV- and, with volumes, Vol, each followed by the zero-filled layer number.
+void layercolumns(bool volumes) {
+    const int nz = vr_data::nz;
+    for (int k = nz; k >= 1; --k) {
+        const std::string layer = paddeditem(k, nz);
+        for (const char* c : {"ET", "S", "QH+", "QH-", "QV+", "QV-"}) add(c + layer);
+        if (volumes) add("Vol" + layer, "L^3");
     }
+}
+
+// Columns of a volume's inflow file: the porous medium as one pair, or by sheet or layer.
+void volumecolumns(int v) {
+    using namespace vr_data;
+    add("Time", "T");
+    const bool bysheet = fvolbysheet.allocated() && fvolbysheet(v) != 0;
+    const bool bylayer = fvolbylayer.allocated() && fvolbylayer(v) != 0;
+    const int parts = bysheet ? nz : bylayer ? nz - 1 : 0;
+    if (bysheet || bylayer) {
+        for (int k = 1; k <= parts; ++k) {
+            add("Porous Media+" + paddeditem(k, nz));
+            add("Porous Media-" + paddeditem(k, nz));
+        }
+    } else {
+        add("Porous Media+");
+        add("Porous Media-");
+    }
+    const bool domains[] = {dual_continuum, fractures, overland_flow, channelsexist, wellsexist, tilesexist};
+    const char* words[] = {"Dual", "Fractures", "Overland", "Channels", "Wells", "Tiles"};
+    for (int k = 0; k < 6; ++k) {
+        if (!domains[k]) continue;
+        add(std::string(words[k]) + "+");
+        add(std::string(words[k]) + "-");
+    }
+    add("Total");
+}
+
+// One file with a column per zone or area: "Time" and the n numbered columns.
+void openitemcolumnfile(int& unit, filebuffermod::FileBuffer& buffer, int n, const char* stem, const char* title,
+                        const char* word, const char* closing, const char* dimension) {
+    openplotblock(unit, prefixname() + stem);
+    buffer.openfilebuf(unit, rowbuffercapacity(std::max(n, 0) + 1));
+    add("Time", "T");
+    for (int k = 1; k <= n; ++k) add(word + paddeditem(k, n) + closing, dimension);
+    writeplotheader(unit, "Title = ", title, "ZONE T=", prefixname());
+}
+
+// The condition columns are the ones the boundary flux balance fills, so header and row agree.
+void conditioncolumns() {
+    for (const std::string& name : fbalbc_column_names()) add(name);
 }
 
 void storagecolumns() {
@@ -122,7 +154,6 @@ void openwallleakagefiles() {
     using namespace vr_data;
     const int n = numwallleakageoutput;
     if (n <= 0) return;
-    for (int i = 1; i <= n; ++i) checkoutputitemname("wall leakage set", wallleakageoutput(i).getlabel());
     check_alloc(wallleakbuf.allocate(n), "Subsurface cutoff wall leakage output file buffers");
     for (int i = 1; i <= n; ++i) {
         const std::string label = rt::rtrim(wallleakageoutput(i).getlabel());
@@ -138,6 +169,80 @@ void openwallleakagefiles() {
         plotmod::plotwritevars(unit);
         writezoneline(unit, "ZONE T=", label);
     }
+}
+
+
+void openfluidbalancepartfiles() {
+    using namespace vr_data;
+    if (flux_volume_calc && n_fvol > 0) {
+        check_alloc(slicefluxbuf.allocate(n_fvol), "Slice flux file buffer");
+        for (int v = 1; v <= n_fvol; ++v) {
+            const std::string name = rt::rtrim(fvol_name(v));
+            openplotblock(ifslice(v), prefixname() + "o.fluid_entering_volume." + name + ".dat");
+            volumecolumns(v);
+            slicefluxbuf(v).openfilebuf(ifslice(v), rowbuffercapacity(plotmod::plotnumvars()));
+            if (!appendoutput) {
+                if (fvolbysheet.allocated() && fvolbysheet(v) != 0)
+                    rt::write_line(ifslice(v), "# Porous medium fluxes reported by sheet");
+                else if (fvolbylayer.allocated() && fvolbylayer(v) != 0)
+                    rt::write_line(ifslice(v), "# Porous medium fluxes reported by layer");
+            }
+            writeplotheader(ifslice(v), "Title = ", "Fluid entering volume: " + name, "Zone T=", name);
+        }
+    }
+    if (zoned_flow_mass_balance) {
+        const int n = std::max(nzones_oprop, 0);
+        check_alloc(zonedmbalbuf.allocate(n), "Zoned mass balance file buffer");
+        if (n > 0 && (!ifzbal.allocated() || ifzbal.size() < n)) check_alloc(ifzbal.allocate(n), "zone file units");
+        for (int z = 1; z <= n; ++z) {
+            const std::string zs = paddeditem(z, n);
+            openplotblock(ifzbal(z), prefixname() + "o.zone_fluid_balance.z" + zs + ".dat");
+            add("Time", "T");
+            add("Precipitation");
+            add("Total_AET");
+            layercolumns(false);
+            zonedmbalbuf(z).openfilebuf(ifzbal(z), rowbuffercapacity(plotmod::plotnumvars()));
+            writeplotheader(ifzbal(z), "Title = ", "Fluid balance for: z" + zs, "ZONE T=", "Overland flow zone " + zs);
+        }
+    }
+    if (gomassbalanceselectarea) {
+        const int n = std::max(nareas_mb, 0);
+        check_alloc(areambalbuf.allocate(n), "Area mass balance file buffer");
+        for (int a = 1; a <= n; ++a) {
+            const std::string name = rt::rtrim(areaid_mb(a));
+            openplotblock(ambunit(a), prefixname() + "o.fluid_mass_balance." + name + ".dat");
+            add("Time", "T");
+            add("Precipitation");
+            add("Total_AET");
+            layercolumns(true);
+            areambalbuf(a).openfilebuf(ambunit(a), rowbuffercapacity(plotmod::plotnumvars()));
+            writeplotheader(ambunit(a), "Title = ", "Fluid balance for area: " + name, "Zone T=",
+                            "Overland flow area " + name);
+        }
+    }
+}
+
+void openwatervolumefiles() {
+    using namespace vr_data;
+    if (gowatervolumezone) {
+        if (!impmat)
+            openitemcolumnfile(wvzpunit, watervolzonepmbuf, nzones_prop, "o.water_volume_pm_zone.dat",
+                               "Water volume by pm zone", "zone", "", "L^3");
+        if (overland_flow)
+            openitemcolumnfile(wvzounit, watervolzoneolfbuf, nzones_oprop, "o.water_volume_olf_zone.dat",
+                               "Water volume by olf zone", "zone", "", "L^3");
+    }
+    if (gowatervolumeselectarea) {
+        if (!impmat)
+            openitemcolumnfile(wvapunit, watervolareapmbuf, nareas_pm, "o.water_volume_pm_area.dat",
+                               "Water volume by pm area", "area", "", "L^3");
+        if (overland_flow)
+            openitemcolumnfile(wvaounit, watervolareaolfbuf, nareas_olf, "o.water_volume_olf_area.dat",
+                               "Water volume by olf area", "area", "", "L^3");
+    }
+    if (exchange_for_olf_zones)
+        openitemcolumnfile(iexolfwater, fluidexcholfbuf, nzones_oprop, "o.fluid_exchange_olfz.dat",
+                           "Fluid exchange flux for olf zones", "fluid(zone", ")", flux);
 }
 
 }  // namespace tnw::openfilesmod

@@ -1,4 +1,5 @@
-// The water balance file of a run and the leakage files of its reported cut-off walls.
+// The balance files of a run: the water balance, the leakage of its reported cut-off walls, the
+// balances by volume, zone and area, and the water volumes by zone and area.
 #pragma once
 
 namespace tnw::openfilesmod {
@@ -12,5 +13,11 @@ void addwaterbalancecolumns();
 void openwaterbalancefile();
 // One file and buffer per reported wall.
 void openwallleakagefiles();
+// The fluid balance by part of the model, each with its row buffers: "o.fluid_entering_volume."
+// per volume, "o.zone_fluid_balance.z" per overland zone, "o.fluid_mass_balance." per area.
+void openfluidbalancepartfiles();
+// The water volume by zone and by area of the porous medium and the surface, and the fluid
+// exchange by overland zone: one column per zone or area.
+void openwatervolumefiles();
 
 }  // namespace tnw::openfilesmod

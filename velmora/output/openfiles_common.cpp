@@ -7,6 +7,8 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
+#include "tnwcommon/utils/utils_text.h"
+#include "velmora/control/vr_mod.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openers.h"
 #include "velmora/output/plotheader.h"
@@ -29,6 +31,27 @@ void checkoutputitemname(std::string_view kind, std::string_view name) {
                     "\" holds \"/\" or \"\\\"; names that become part of output file names must not.");
 }
 
+void checkoutputitemnames() {
+    using namespace vr_data;
+    auto names = [](const char* kind, const rt::Array<std::string>& a, int n) {
+        for (int i = 1; i <= n; ++i) checkoutputitemname(kind, a(i));
+    };
+    auto sets = [](const char* kind, const rt::Array<exchfluxnodeset>& a, int n) {
+        for (int i = 1; i <= n; ++i) checkoutputitemname(kind, a(i).name);
+    };
+    names("water table point", watertableobsnames, watertableobscount);
+    if (obs_wells) names("observation well", obs_well_name, nobsw);
+    if (isotherm) names("isotherm well", iso_well_name, nobsw);
+    sets("exchange flux node set", excholfnodes, excholfnodessize);
+    sets("exchange flux node set", exchchannodes, exchchannodessize);
+    for (int i = 1; i <= numcsvfluxoutput; ++i) checkoutputitemname("flux node set", csvfluxoutput(i).getlabel());
+    if (hydrograph) names("hydrograph", label_hyd, nhyd);
+    if (flux_volume_calc) names("flux volume", fvol_name, n_fvol);
+    if (gomassbalanceselectarea) names("mass balance area", areaid_mb, nareas_mb);
+    for (int i = 1; i <= numwallleakageoutput; ++i)
+        checkoutputitemname("wall leakage set", wallleakageoutput(i).getlabel());
+}
+
 std::string openedname(std::string_view name) {
     if (!vr_data::appendoutput && vr_data::restart_sim >= 2) return restartindexname(name);
     return rt::rtrim(name);
@@ -47,6 +70,29 @@ void writetitleline(int unit, std::string_view keyword, std::string_view text) {
 void writezoneline(int unit, std::string_view keyword, std::string_view title) {
     writeline(unit, std::string(keyword) + "\"" + std::string(title) + "\"");
 }
+
+void writeplotheader(int unit, std::string_view titlekeyword, std::string_view title,
+                     std::string_view zonekeyword, std::string_view zone) {
+    if (vr_data::appendoutput) {
+        plotmod::plotclearvars();
+        return;
+    }
+    writetitleline(unit, titlekeyword, title);
+    plotmod::plotwritevars(unit);
+    if (!zonekeyword.empty()) writezoneline(unit, zonekeyword, zone);
+}
+
+void opendirect(int& unit, const std::string& name, bool formatted) {
+    unit = newfileunitmod::getunit();
+    rt::OpenOptions o;
+    o.status = rt::OpenStatus::replace;
+    o.form = formatted ? rt::Form::formatted : rt::Form::unformatted;
+    o.access = rt::Access::sequential;
+    o.action = rt::Action::write;
+    checkfileopen(rt::open(unit, name, o), name);
+}
+
+std::string paddeditem(int k, int n) { return utilsmod::zeropaddedintstring(utilsmod::numdigits(n), k); }
 
 void writerestartline(int unit) {
     writeline(unit, "# Simulation restart @ tinit = " + stringhelpersmod::tostring_r8(vr_data::re_simtime));

@@ -12,6 +12,10 @@ namespace tnw::openfilesmod {
 // Stops with an input error naming the item when its name holds "/" or "\": item names become
 // parts of file names and must not lead outside the run's folder.
 void checkoutputitemname(std::string_view kind, std::string_view name);
+// The check above for every item of the model whose name becomes part of a time-series file name
+// (water-table points, observation and isotherm wells, node sets, hydrographs, volumes, areas,
+// walls), before any of these files is created.
+void checkoutputitemnames();
 // The name a file opened through the plot or CSV opener gets on disk: with the restart index on a
 // restarted run that does not append.
 std::string openedname(std::string_view name);
@@ -25,6 +29,16 @@ void writezoneline(int unit, std::string_view keyword, std::string_view title);
 // "# Simulation restart @ tinit = " and the restart time, the header of an appending run's
 // unpruned files.
 void writerestartline(int unit);
+// Ends the header of a plot file whose columns are pending: on a fresh or indexed run the title
+// line, the variables and the zone line (none when zonekeyword is empty); on an appending run the
+// pending columns are dropped and nothing is written.
+void writeplotheader(int unit, std::string_view titlekeyword, std::string_view title,
+                     std::string_view zonekeyword, std::string_view zone);
+// Opens a file directly for sequential writing, replacing an old one, on a new unit: formatted or
+// unformatted. These files get their header on every run, appending runs included.
+void opendirect(int& unit, const std::string& name, bool formatted = true);
+// Item number k zero-filled to the digits of the largest item number n.
+std::string paddeditem(int k, int n);
 // Capacity of a buffer that holds one whole row of nvars columns: 23 characters per column and one
 // to spare, at least 4096.
 int rowbuffercapacity(int nvars);

@@ -54,6 +54,8 @@ class NodalMassStorage {
     // Adds to the sums of domain code 1 porous medium, 2 fractures, 3 dual continuum, 4 overland;
     // any other code adds nothing.
     void accumulate(int domain, double s, double d, double sb, double sd);
+    // Creates the set's files, one per species, with their headers (output-file opening).
+    void openoutputfiles();
 };
 
 // Number of node sets and the sets (model file).

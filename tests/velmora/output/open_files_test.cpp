@@ -14,6 +14,7 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/control/time_cases.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "openfiles_fixture.h"
 
 namespace {
 
@@ -27,11 +28,7 @@ const std::string title_block =
 
 // A fresh transient run of the prefix "abc" with a two-line title and no optional output.
 void model() {
-    vd::prefix = "abc";
-    vd::restart_sim = 1;
-    vd::appendoutput = false;
-    vd::restarton = false;
-    vd::restartfreq = 0.0;
+    openfiles_fixture::model();
     vd::lst_off = false;
     vd::ntit = 2;
     vd::title.allocate(2);
@@ -39,12 +36,6 @@ void model() {
     vd::title(2) = "second line";
     vd::do_primary_variable_switching = true;
     vd::pvar_excluded = 7;
-    vd::transport = false;
-    vd::steady_state = false;
-    vd::tinit = 0.0;
-    vd::nts = 1;
-    vd::target_time.allocate(1);
-    vd::target_time(1) = 10.0;
 }
 
 TEST(OpenFiles, FreshRunWritesRunHeaderAndTitleAndRoutesReports) {
@@ -120,8 +111,14 @@ TEST(OpenFiles, HeadFileIsReplacedOnlyWhenItWillBeWritten) {
         vd::steady_state = c.steady;
         vd::restart_sim = c.restart;
         dir.write("abco.hen", "old heads");
-        auto r = run_in_child([] { tnw::open_files(); });
+        auto r = run_in_child([&] {
+            tnw::open_files();
+            // A run that fails before its final write keeps the previous file.
+            if (dir.read("abco.hen") != "old heads") std::_Exit(3);
+            tnw::commitlasttimefile(vd::ihen);
+        });
         ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(fs::exists("abco.hen.partial"));
         const std::string lst = dir.read(c.restart >= 2 ? "abco.0002.lst" : "abco.lst");
         if (c.replaced) {
             EXPECT_EQ(dir.read("abco.hen"), "") << c.kwrith << c.steady << c.restart;
@@ -146,7 +143,11 @@ TEST(OpenFiles, LastTimeFilesAreCreatedEmptyWithoutNoticeAndOnAppendingRuns) {
     dir.write("abco.newton_info.dat", "");
     dir.write("abco.water_balance.dat", "");
     dir.write("abco.simulation_progress.csv", "stale\r\nstale\r\nstale\r\n");
-    auto r = run_in_child([] { tnw::open_files(); });
+    auto r = run_in_child([] {
+        tnw::open_files();
+        tnw::commitlasttimefile(vd::ihen);
+        tnw::commitlasttimefile(vd::icen);
+    });
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists("abco.hen"));
     EXPECT_TRUE(fs::exists("abco.cen"));
@@ -196,16 +197,20 @@ TEST(OpenFiles, BoundaryLinksNumberTheOutletConditionsInOrder) {
     namespace bd = tnw::bc_data;
     bd::nbc = 5;
     bd::bc_type = {26, 1, 26, 26, 22};
+    bd::bc_name = {"up", "a", "mid", "down", "b"};
     auto r = run_in_child([] {
         tnw::open_files();
         const int want[] = {1, 0, 2, 3, 0};
         for (int i = 1; i <= 5; ++i)
             if (vd::ibdindx(i) != want[i - 1]) std::_Exit(3);
         if (vd::nbdlink != 3 || vd::ibdbal.size() != 3) std::_Exit(4);
+        // One link file per outlet condition on the unit of its link number.
         for (int i = 1; i <= 3; ++i)
-            if (vd::ibdbal(i) != 0) std::_Exit(5);
+            if (vd::ibdbal(i) < 1) std::_Exit(5);
     });
     EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* f : {"abco.bclink_up.dat", "abco.bclink_mid.dat", "abco.bclink_down.dat"})
+        EXPECT_TRUE(fs::exists(f)) << f;
 }
 
 TEST(OpenFiles, SwitchedOffListingIsNotCreated) {

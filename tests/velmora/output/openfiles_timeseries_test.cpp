@@ -22,85 +22,15 @@
 #include "velmora/output/openfiles_common.h"
 #include "velmora/output/openfiles_newton.h"
 #include "velmora/output/plotheader.h"
+#include "openfiles_fixture.h"
 
 namespace {
 
 using tnw::testing::run_in_child;
 using tnw::testing::TempDir;
-namespace vd = tnw::vr_data;
-namespace bd = tnw::bc_data;
 namespace fs = std::filesystem;
 
-// The creation stamp differs from run to run.
-std::string masked(const std::string& text) {
-    static const std::regex stamp(R"(Date_Created="[^"]*")");
-    return std::regex_replace(text, stamp, "Date_Created=\"*\"");
-}
-
-std::string golden(const std::string& name) {
-    std::ifstream in(std::string(TNW_TEST_DATA_DIR) + "/" + name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Compares a file with its golden copy; TNW_WRITE_GOLDEN names a folder that receives the file
-// as written, for review.
-void expect_golden(const TempDir& dir, const std::string& file, const std::string& gold) {
-    const std::string text = masked(dir.read(file));
-    if (const char* out = std::getenv("TNW_WRITE_GOLDEN")) std::ofstream(std::string(out) + "/" + gold) << text;
-    EXPECT_EQ(text, golden(gold)) << file;
-}
-
-// A fresh transient run of prefix "abc" in metres and days, with one catalogue.
-void model() {
-    vd::prefix = "abc";
-    vd::restart_sim = 1;
-    vd::appendoutput = false;
-    vd::restarton = false;
-    vd::restartfreq = 0.0;
-    vd::lst_off = true;
-    vd::ntit = 0;
-    vd::transport = false;
-    vd::steady_state = false;
-    vd::tinit = 0.0;
-    vd::nts = 1;
-    vd::target_time.allocate(1);
-    vd::target_time(1) = 10.0;
-    tnw::unitsparsermod::lengthbase = "m";
-    tnw::unitsparsermod::timebase = "d";
-    tnw::unitsparsermod::massbase = "kg";
-}
-
-// The catalogue lines of the run.
-std::vector<std::string> catalogue(const TempDir& dir) {
-    std::vector<std::string> v;
-    std::istringstream in(dir.read("catalogue.txt"));
-    for (std::string l; std::getline(in, l);) v.push_back(l);
-    return v;
-}
-
-void run_open_files() {
-    vd::outfilewriter.init("catalogue.txt");
-    tnw::open_files();
-}
-
-void conditions(std::vector<std::tuple<std::string, int, double>> list) {
-    bd::nbc = static_cast<int>(list.size());
-    bd::bc_name.allocate(bd::nbc);
-    bd::bc_type.allocate(bd::nbc);
-    bd::bc_equation.allocate(bd::nbc);
-    bd::bc_parameters.allocate(20, std::max(bd::nbc, 1));
-    bd::bc_parameters.fill(0.0);
-    for (int i = 1; i <= bd::nbc; ++i) {
-        const auto& [name, type, p2] = list[static_cast<std::size_t>(i - 1)];
-        bd::bc_name(i) = name;
-        bd::bc_type(i) = type;
-        bd::bc_equation(i) = 1;
-        bd::bc_parameters(2, i) = p2;
-    }
-    vd::max_bc_output = bd::nbc;
-}
+using namespace openfiles_fixture;
 
 TEST(NewtonFiles, HeadersOfEachSwitchSet) {
     struct Case {

@@ -140,6 +140,8 @@ struct ResSpillData {
     double gate = 0.0;
     double spillway = 0.0;
     double overflow = 0.0;
+    // Unit of the condition's "o.reservoir_spillway." file (output-file opening).
+    std::int32_t fileunit = 0;
 };
 // One record per "Reservoir with spillway" condition in file order (read_bc).
 extern rt::Array<ResSpillData> resspilldata;

@@ -1,0 +1,146 @@
+// A transient saturated block model with water-table points, observation and isotherm wells, a
+// hydrograph, flux nodes, a soil balance, balances by overland zone and by area and the time-step
+// control files, run by the tnw binary.
+// Whatever routine the run reaches after set-up, the time-series files the set-up opened hold the
+// headers of the golden copies, and the catalogue lists exactly the plot files of the run.
+//
+// Run: ctest -R TimeSeriesFilesOfARun (from the build folder).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/childprocess.h"
+#include "support/modelwriter.h"
+#include "support/tempdir.h"
+#include "velmora/model/reader/readerstate.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+namespace fs = std::filesystem;
+namespace vd = vr_data;
+using testing::ChildResult;
+using testing::TempDir;
+
+void output_items() {
+    vd::watertableobscount = 1;
+    vd::watertableobsnames = {"WT1"};
+    vd::watertableobsnodes = {5};
+    vd::obs_wells = true;
+    vd::nobsw = 2;
+    vd::max_nn_obsw = 3;
+    vd::nntot_obsw = 4;
+    vd::obs_well_name = {"Point", "Column"};
+    vd::nn_obsw = {1, 3};
+    vd::jobs.allocate(2, 3);
+    vd::jobs.fill(0);
+    vd::jobs(1, 1) = 14;
+    for (int k = 1; k <= 3; ++k) vd::jobs(2, k) = 5 + 9 * (k - 1);
+    vd::isotherm = true;
+    vd::iso_well_name = {"IsoA", "IsoB"};
+    vd::hydrograph = true;
+    vd::nhyd = 1;
+    vd::nnhyd = 1;
+    vd::label_hyd = {"Outlet"};
+    vd::nnlist_hyd = {1};
+    vd::hydlist.allocate(1, 1);
+    vd::hydlist(1, 1) = 27;
+    vd::outfc = true;
+    vd::noutfc = 2;
+    vd::ioutfc = {1, 27};
+    vd::soil_water_balance = true;
+    vd::swb_ndepths = 2;
+    vd::swb_depths = {0.5, 1.0};
+    // Balances by overland zone and by area: one area over the whole top sheet, both layers.
+    vd::zoned_flow_mass_balance = true;
+    vd::nareas_mb = 1;
+    vd::areaid_mb = {"Farm"};
+    vd::layerstart_mb = {1};
+    vd::layerend_mb = {2};
+    vd::iselectarea_mb.allocate(1, 1);
+    vd::iselectarea_mb(1, 1) = 15;
+}
+
+void write_model(const TempDir& dir) {
+    ChildResult w = testing::run_in_child([] {
+        vd::prefix = "a";
+        testing::block_model(3, 3, 3);
+        testing::add_overland(1);
+        testing::finish_model();
+        testing::run_settings();
+        vd::steady_state = false;
+        output_items();
+        readerstate::outputcatalogue = true;
+        testing::write_model_files();
+    });
+    ASSERT_TRUE(w.exited && w.status == 0) << w.err;
+    dir.write("a.zelk", "");
+    dir.write("batch.pfx", "a\n");
+}
+
+// The header of a plot file up to its zone line, or the whole file when it has none; the
+// creation stamp masked.
+std::string header_of(const TempDir& dir, const std::string& file) {
+    std::istringstream in(dir.read(file));
+    std::string text;
+    for (std::string l; std::getline(in, l);) {
+        text += l + "\n";
+        if (l.starts_with("Zone T=") || l.starts_with("ZONE T=") || l.starts_with("zone t=")) break;
+    }
+    static const std::regex stamp(R"(Date_Created="[^"]*")");
+    return std::regex_replace(text, stamp, "Date_Created=\"*\"");
+}
+
+std::string golden(const std::string& name) {
+    std::ifstream in(std::string(TNW_TEST_DATA_DIR) + "/" + name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(TimeSeriesFilesOfARun, HeadersAndCatalogueOfTheFilesOpenedAtSetUp) {
+    TempDir dir;
+    write_model(dir);
+    const ChildResult r = testing::run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited);
+    ASSERT_TRUE(fs::exists(dir.path() / "ao.lst")) << r.out << r.err;
+    if (std::getenv("TNW_KEEP_RUN")) fs::copy(dir.path(), std::getenv("TNW_KEEP_RUN"), fs::copy_options::recursive);
+
+    const std::vector<std::string> files = {
+        "ao.water_table.WT1.dat",         "ao.observation_well_flow.Point.dat", "ao.observation_well_flow.Column.dat",
+        "ao.hydrograph.Outlet.dat",       "ao.soil_balance.dat",                "ao.flow_tcontrol_details.dat",
+        "ao.water_balance.dat",           "ao.isotherm.IsoB.dat",               "ao.zone_fluid_balance.z1.dat",
+        "ao.fluid_mass_balance.Farm.dat"};
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        const std::string text = header_of(dir, f);
+        if (const char* out = std::getenv("TNW_WRITE_GOLDEN")) std::ofstream(std::string(out) + "/" + f) << text;
+        EXPECT_EQ(text, golden(f));
+    }
+    const std::string flu = dir.read("ao.flu");
+    EXPECT_TRUE(flu.starts_with(" Fluid flux at output nodes\n  node          time            flux")) << flu;
+
+    // The catalogue's plot-file lines are exactly the plot files in the folder.
+    std::vector<std::string> plots;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().extension() == ".dat" && e.path().filename().string().starts_with("ao."))
+            plots.push_back(e.path().filename().string());
+    std::sort(plots.begin(), plots.end());
+    std::vector<std::string> listed;
+    std::istringstream in(dir.read("ao.tnw_output_files.txt"));
+    for (std::string l; std::getline(in, l);)
+        if (l.find(",plot ascii,") != std::string::npos) listed.push_back(l.substr(0, l.find(',')));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, plots);
+    for (const std::string& f : files) EXPECT_NE(std::find(listed.begin(), listed.end(), f), listed.end()) << f;
+}
+
+}  // namespace
+}  // namespace tnw

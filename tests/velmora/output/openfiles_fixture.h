@@ -1,0 +1,114 @@
+// Shared set-up of the tests of the time-series files opened at set-up: a small fresh run of
+// prefix "abc", its conditions, the run of open_files in a child and golden comparisons.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "support/tempdir.h"
+#include "tnwcommon/units/unitsparser.h"
+#include "velmora/bc/bc_data.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/fluidvolumemod.h"
+#include "velmora/output/polygontrackingmod.h"
+#include "velmora/transport/nodalmassstoragemod.h"
+#include "velmora/output/open_files.h"
+
+namespace openfiles_fixture {
+
+namespace vd = tnw::vr_data;
+namespace bd = tnw::bc_data;
+
+// The creation stamp differs from run to run.
+inline std::string masked(const std::string& text) {
+    static const std::regex stamp(R"(Date_Created="[^"]*")");
+    return std::regex_replace(text, stamp, "Date_Created=\"*\"");
+}
+
+inline std::string golden(const std::string& name) {
+    std::ifstream in(std::string(TNW_TEST_DATA_DIR) + "/" + name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Compares a file with its golden copy; TNW_WRITE_GOLDEN names a folder that receives the file
+// as written, for review.
+inline void expect_golden(const tnw::testing::TempDir& dir, const std::string& file, const std::string& gold) {
+    const std::string text = masked(dir.read(file));
+    if (const char* out = std::getenv("TNW_WRITE_GOLDEN")) std::ofstream(std::string(out) + "/" + gold) << text;
+    EXPECT_EQ(text, golden(gold)) << file;
+}
+
+// A fresh transient run of prefix "abc" in metres and days.
+inline void model() {
+    vd::prefix = "abc";
+    vd::restart_sim = 1;
+    vd::appendoutput = false;
+    vd::restarton = false;
+    vd::restartfreq = 0.0;
+    vd::lst_off = true;
+    vd::ntit = 0;
+    vd::transport = false;
+    vd::steady_state = false;
+    vd::tinit = 0.0;
+    vd::nts = 1;
+    vd::target_time.allocate(1);
+    vd::target_time(1) = 10.0;
+    tnw::unitsparsermod::lengthbase = "m";
+    tnw::unitsparsermod::timebase = "d";
+    tnw::unitsparsermod::massbase = "kg";
+    // Earlier tests of the same program may leave sets of other modules behind.
+    tnw::fluidvolumemod::nvol = 0;
+    tnw::polygontrackingmod::dopolygontracking = false;
+    tnw::nodalmassstoragemod::nodalmsobscount = 0;
+}
+
+// The lines of a text file of the folder.
+inline std::vector<std::string> lines_of(const tnw::testing::TempDir& dir, const std::string& file) {
+    std::vector<std::string> v;
+    std::istringstream in(dir.read(file));
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+}
+
+// The catalogue lines of the run.
+inline std::vector<std::string> catalogue(const tnw::testing::TempDir& dir) { return lines_of(dir, "catalogue.txt"); }
+
+inline void run_open_files() {
+    vd::outfilewriter.init("catalogue.txt");
+    tnw::open_files();
+}
+
+// The model's boundary conditions: name, type and second parameter, all flow conditions.
+inline void conditions(std::vector<std::tuple<std::string, int, double>> list) {
+    bd::nbc = static_cast<int>(list.size());
+    bd::bc_name.allocate(bd::nbc);
+    bd::bc_type.allocate(bd::nbc);
+    bd::bc_equation.allocate(bd::nbc);
+    bd::bc_plot.allocate(bd::nbc);
+    bd::bc_plot.fill(0);
+    bd::plotbc_unit.allocate(bd::nbc);
+    bd::plotbc_unit.fill(0);
+    bd::bc_parameters.allocate(20, std::max(bd::nbc, 1));
+    bd::bc_parameters.fill(0.0);
+    for (int i = 1; i <= bd::nbc; ++i) {
+        const auto& [name, type, p2] = list[static_cast<std::size_t>(i - 1)];
+        bd::bc_name(i) = name;
+        bd::bc_type(i) = type;
+        bd::bc_equation(i) = 1;
+        bd::bc_parameters(2, i) = p2;
+    }
+    vd::max_bc_output = bd::nbc;
+}
+
+}  // namespace openfiles_fixture

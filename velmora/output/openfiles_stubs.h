@@ -1,0 +1,8 @@
+// Openers of other modules' files that the output-file opening calls: the built ones through
+// their own headers; the nodal mass storage files (transport) stop the run naming themselves.
+#pragma once
+
+#include "velmora/bc/et_detailed_output.h"
+#include "velmora/output/fluidvolumemod.h"
+#include "velmora/output/polygontrackingmod.h"
+#include "velmora/transport/nodalmassstoragemod.h"
