@@ -1,5 +1,7 @@
 // Workspace of the threaded solve: one private record per thread, grown inside the parallel
 // region by the thread that uses it, so that its memory lies with that thread.
+#include <utility>
+
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/solver/w1solveparallelmod.h"
@@ -10,17 +12,12 @@ void workspace::init(int n_gb, int n_njaf, int n_nja) {
     using arrayhelpersmod::grow;
     partial1 = 0.0;
     partial2 = 0.0;
-    grow(n_gb, sol, 0.0, "TID_w1solv sol array");
-    grow(n_gb, oldsol, 0.0, "TID_w1solv oldsol array");
-    grow(n_gb, res, 0.0, "TID_w1solv res array");
-    grow(n_gb, res0, 0.0, "TID_w1solv res0 array");
-    grow(n_gb, mcx, 0.0, "TID_w1solv MCX array");
-    grow(n_gb, vbar, 0.0, "TID_w1solv vbar array");
-    grow(n_gb, avbar, 0.0, "TID_w1solv avbar array");
-    grow(n_gb, pvec, 0.0, "TID_w1solv pvec array");
-    grow(n_gb, svec, 0.0, "TID_w1solv svec array");
-    grow(n_gb, zvec, 0.0, "TID_w1solv zvec array");
-    grow(n_gb, tvec, 0.0, "TID_w1solv tvec array");
+    const std::pair<rt::Array<double>*, const char*> vectors[] = {
+        {&sol, "TID_w1solv sol array"},     {&oldsol, "TID_w1solv oldsol array"}, {&res, "TID_w1solv res array"},
+        {&res0, "TID_w1solv res0 array"},   {&mcx, "TID_w1solv MCX array"},       {&vbar, "TID_w1solv vbar array"},
+        {&avbar, "TID_w1solv avbar array"}, {&pvec, "TID_w1solv pvec array"},     {&svec, "TID_w1solv svec array"},
+        {&zvec, "TID_w1solv zvec array"},   {&tvec, "TID_w1solv tvec array"}};
+    for (auto [v, label] : vectors) grow(n_gb, *v, 0.0, label);
     grow(n_gb, ibf, 0, "TID_w1solv P_ibf array");
     grow(n_gb, idiagf, 0, "TID_w1solv P_idiagf array");
     grow(n_gb + 1, iaf, 0, "TID_w1solv P_iaf array");

@@ -35,6 +35,15 @@ int local_or_stop(int c, int col, const char* routine, bool level0) {
     fatalerror(std::string("Level order renumbering: ") + routine + which);
 }
 
+// The per-thread factor pattern for nb threads, sized from total_njaf and max_gb_array.
+void allocate_tid_pattern(int nb) {
+    using namespace quenlo12;
+    check_alloc(tid_jaf.allocate(total_njaf, nb), "TID_jaf");
+    check_alloc(tid_iblata.allocate(max_gb_array + 1, nb), "TID_iblata");
+    check_alloc(tid_iaf.allocate(max_gb_array + 1, nb), "TID_iaf");
+    check_alloc(tid_idiagf.allocate(max_gb_array + 1, nb), "TID_idiagf");
+}
+
 }  // namespace
 
 bool w2tid_start_end_private(int nb, LevelData& d, const GroupList& g) {
@@ -262,10 +271,7 @@ void w2tid_max_tid_nja_gb_array(int nunk, int nb) {
 void w2tid_iaf_jaf_idiagf(int nunk, int nb, const GroupList& g) {
     using namespace vr_data;
     using namespace quenlo12;
-    check_alloc(tid_jaf.allocate(total_njaf, nb), "TID_jaf");
-    check_alloc(tid_iblata.allocate(max_gb_array + 1, nb), "TID_iblata");
-    check_alloc(tid_iaf.allocate(max_gb_array + 1, nb), "TID_iaf");
-    check_alloc(tid_idiagf.allocate(max_gb_array + 1, nb), "TID_idiagf");
+    allocate_tid_pattern(nb);
     for (int c = 1; c <= nb; ++c) {
         const int g0 = gb_array_start_pt(c), g1 = gb_array_start_pt(c + 1), base = iaf(g0);
         for (int k = g0; k < g1; ++k) {
@@ -285,10 +291,7 @@ void w2tid_iaf_jaf_idiagf(int nunk, int nb, const GroupList& g) {
 void w2tid_serial_iaf_jaf_idiagf(int nunk) {
     using namespace quenlo12;
     max_gb_array = nunk;
-    check_alloc(tid_jaf.allocate(total_njaf, 1), "TID_jaf");
-    check_alloc(tid_iblata.allocate(max_gb_array + 1, 1), "TID_iblata");
-    check_alloc(tid_iaf.allocate(max_gb_array + 1, 1), "TID_iaf");
-    check_alloc(tid_idiagf.allocate(max_gb_array + 1, 1), "TID_idiagf");
+    allocate_tid_pattern(1);
     vr_data::tid_array_size(1) = nunk;
     for (int k = 1; k <= nunk + 1; ++k) tid_iaf(k, 1) = iaf(k);
     for (int p = 1; p < iaf(nunk + 1); ++p) tid_jaf(p, 1) = jaf(p);

@@ -422,18 +422,8 @@ void tid_w1solv(const rt::Array<double>& a, const rt::Array<double>& b, int& ite
     converged = s.converged;
     status = s.status;
     iterations = s.iter;
-    if (converged) {
-        for (int i = 0; i < n; ++i)
-            if (!std::isfinite(solution[static_cast<std::size_t>(i)])) {
-                converged = false;
-                status = 15;
-                break;
-            }
-    }
-    if (print_level > 0) {
-        quenlo12::writesolversummary(print_level, status, iterations, s.restarts, s.rmax, s.rmax_init, tol);
-        quenlo12::writesolversummary(print_level, status, iterations, s.restarts, s.rmax, s.rmax_init, tol, iunit);
-    }
+    quenlo12::endsolve(solution.first(static_cast<std::size_t>(n)), print_level, iterations, s.restarts, s.rmax,
+                       s.rmax_init, tol, iunit, converged, status);
 }
 
 }  // namespace tnw::w1solveparallelmod

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -257,6 +258,26 @@ TEST_F(Ordering, OneBlockOrADropToleranceTakesTheSerialAnalysis) {
         EXPECT_TRUE(converged);
         EXPECT_EQ(status, 2);
     }
+}
+
+TEST_F(Ordering, ReorderingDumpWritesFourFilesAndEndsTheRun) {
+    auto r = run_in_child([&] {
+        testing::make_mesh(Mesh::bricks);
+        GroupList g;
+        rt::Array<int> color;
+        testing::build_ordering(2, g, color);
+        write_tid_matrix_info(2);
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Writing reordering to file and terminating..."), std::string::npos) << r.out;
+    std::ifstream mc("00-MATRIX_MC_Reorder.dat");
+    std::string first, second;
+    std::getline(mc, first);
+    std::getline(mc, second);
+    EXPECT_EQ(first, "variables=\"TID\",\"row\",\"column\"");
+    EXPECT_EQ(second, "zone t=\"TID_1\"");
+    for (const char* f : {"00-MATRIX_TID_Reorder.dat", "00-MC_Reordering_Results.dat", "00-TID_Reordering_Results.dat"})
+        EXPECT_TRUE(std::ifstream(f).good()) << f;
 }
 
 TEST_F(Ordering, BorderSetsBeyondTheWorkingDataFailTheAttempt) {

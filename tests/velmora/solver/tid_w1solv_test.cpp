@@ -81,35 +81,49 @@ double max_abs(const std::vector<double>& v) {
     return m;
 }
 
-TEST_F(ThreadedSolve, FollowsTheSerialPackageIterateByIterate) {
-    struct Case {
-        Mesh mesh;
-        Values values;
-    };
-    for (Case c : {Case{Mesh::bricks, Values::poisson}, {Mesh::bricks, Values::upwind}, {Mesh::prisms, Values::upwind},
-                   {Mesh::dual_overland, Values::poisson}})
-        for (int nb : {1, 2, 4, 8}) {
-            SCOPED_TRACE("mesh " + std::to_string(static_cast<int>(c.mesh)) + " values " +
-                         std::to_string(static_cast<int>(c.values)) + " threads " + std::to_string(nb));
-            prepare(c.mesh, c.values, nb);
-            if (HasFatalFailure()) return;
-            for (int k = 1; k <= 10; ++k) {
-                const Outcome s = serial(k, 0.0), t = threaded(k, 0.0);
-                ASSERT_EQ(t.iterations, k);
-                ASSERT_EQ(t.status, 6);
-                const double scale = max_abs(s.x);
-                for (int i = 0; i < vr_data::nunk; ++i)
-                    ASSERT_NEAR(t.x[i], s.x[i], 1e-8 * scale) << "iteration " << k << " unknown " << i + 1;
-            }
-            const double tol = 1e-10 * max_abs(std::vector<double>(vr_data::gb.begin(), vr_data::gb.end()));
-            const Outcome s = serial(500, tol), t = threaded(500, tol);
-            EXPECT_EQ(t.status, s.status);
-            EXPECT_TRUE(t.converged);
-            EXPECT_LE(std::abs(t.iterations - s.iterations), 1);
-            EXPECT_LE(residual(t.x), tol);
-            for (int i = 0; i < vr_data::nunk; ++i) EXPECT_NEAR(t.x[i], s.x[i], 1e-8 * max_abs(s.x));
+struct SystemCase {
+    Mesh mesh;
+    Values values;
+};
+
+class SameIterates : public ThreadedSolve, public ::testing::WithParamInterface<SystemCase> {};
+
+TEST_P(SameIterates, FollowTheSerialPackageIterateByIterate) {
+    const SystemCase c = GetParam();
+    for (int nb : {1, 2, 4, 8}) {
+        SCOPED_TRACE("threads " + std::to_string(nb));
+        prepare(c.mesh, c.values, nb);
+        if (HasFatalFailure()) return;
+        for (int k = 1; k <= 10; ++k) {
+            const Outcome s = serial(k, 0.0), t = threaded(k, 0.0);
+            ASSERT_EQ(t.iterations, k);
+            ASSERT_EQ(t.status, 6);
+            const double scale = max_abs(s.x);
+            for (int i = 0; i < vr_data::nunk; ++i)
+                ASSERT_NEAR(t.x[i], s.x[i], 1e-8 * scale) << "iteration " << k << " unknown " << i + 1;
         }
+        const double tol = 1e-10 * max_abs(std::vector<double>(vr_data::gb.begin(), vr_data::gb.end()));
+        const Outcome s = serial(500, tol), t = threaded(500, tol);
+        EXPECT_EQ(t.status, s.status);
+        EXPECT_TRUE(t.converged);
+        EXPECT_LE(std::abs(t.iterations - s.iterations), 1);
+        EXPECT_LE(residual(t.x), tol);
+        for (int i = 0; i < vr_data::nunk; ++i) EXPECT_NEAR(t.x[i], s.x[i], 1e-8 * max_abs(s.x));
+    }
 }
+
+std::string system_name(const ::testing::TestParamInfo<SystemCase>& i) {
+    static const char* const mesh[] = {"Bricks", "Prisms", "DualOverland"};
+    static const char* const values[] = {"Poisson", "Upwind"};
+    return std::string(mesh[static_cast<int>(i.param.mesh)]) + values[static_cast<int>(i.param.values)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, SameIterates,
+                         ::testing::Values(SystemCase{Mesh::bricks, Values::poisson},
+                                           SystemCase{Mesh::bricks, Values::upwind},
+                                           SystemCase{Mesh::prisms, Values::upwind},
+                                           SystemCase{Mesh::dual_overland, Values::poisson}),
+                         system_name);
 
 // The listing text a solve appends.
 std::string appended(const std::string& before, const std::string& after) { return after.substr(before.size()); }
