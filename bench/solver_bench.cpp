@@ -28,6 +28,16 @@
 // times its bound and below PETSc's ILU(0) iteration on every problem; its set-up plus solve
 // below PETSc's ILU(0) set-up plus solve on every problem and below its ILU(1) on at least two
 // of the three.
+//
+// The threaded ILU(0)-CGSTAB runs on 1, 2, 4 and 8 threads on the same problems, ordered by the
+// block-grid colouring of the grid, in the rounds of the serial rows, to the same tolerance;
+// its rows take wall-clock time (ordering, factorisation, solve), best of the rounds. Its solve
+// speed-up is the package's best wall-clock solve (as a one-thread run solves) over the
+// threaded one; the rounds must repeat bit for bit. Its iteration bound counts the bytes of
+// the threaded iteration (two matrix products, two preconditioner applications of a forward
+// and a backward sweep, 29 vector passes of its kernels) over the single-thread triad
+// bandwidth. Targets: speed-up >= 4 on 8 threads, and the 8-thread time per iteration below
+// that bound.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Core>
@@ -53,6 +63,10 @@
 #include "velmora/quenlo/csr_fixtures.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
+#include "rt/clock.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/solver/parallel_ordering.h"
+#include "velmora/solver/w1solveparallelmod.h"
 
 #ifdef TNW_BENCH_PETSC
 #include <petscksp.h>
@@ -168,7 +182,7 @@ double relative_residual(const Problem& p, const double* x) {
 // The package as the simulator calls it: level-0 analysis, row scaling and ILU(0), then
 // CGSTAB. Returns set-up and solve seconds; x receives the solution.
 struct PackageRun {
-    double setup = 0.0, solve = 0.0;
+    double setup = 0.0, solve = 0.0, solve_wall = 0.0;
     int iterations = 0, status = 0;
     bool converged = false;
 };
@@ -186,9 +200,11 @@ PackageRun run_package(const Problem& p, std::vector<double>& x, double tol, int
     r.setup = thread_seconds() - t0;
     r.iterations = iteration_limit;
     t0 = thread_seconds();
+    const double w0 = tnw::rt::wall_time();
     tnw::w1solv(m.ia, m.ja, m.a, b, 3, 5, r.iterations, 0, 0.0, 0.0, tol, 0.0, false, 1e10, x, ierr, iprint,
                 r.converged, r.status, iunit);
     r.solve = thread_seconds() - t0;
+    r.solve_wall = tnw::rt::wall_time() - w0;
     return r;
 }
 
@@ -280,6 +296,7 @@ struct Row {
     int unknowns = 0, nonzeros = 0, iterations = 0;
     double residual = 0.0, bytes = 0.0;
     std::vector<double> setup, solve;
+    std::vector<double> solve_wall;  // the package: wall-clock solve seconds
     std::vector<double> total() const {
         std::vector<double> t;
         for (std::size_t i = 0; i < setup.size(); ++i) t.push_back(setup[i] + solve[i]);
@@ -349,6 +366,7 @@ void bench_package(benchmark::State& state, const std::string& kind, int n, cons
         const double nl = ilf(mnblak + 1) - 1, nu = iuf(1) - 1;
         record(state, key, "package ILU(0)", p, r.iterations, r.setup, r.solve, relative_residual(p, x.data()),
                iteration_bytes(p, nl, nu));
+        row(key, "package ILU(0)").solve_wall.push_back(r.solve_wall);
     }
 }
 
@@ -420,6 +438,174 @@ void bench_eigen(benchmark::State& state, const std::string& kind, int n, const 
     }
 }
 
+
+const char* verdict(bool ok);
+
+// The grid the block-grid colouring sweeps: n^3 nodes of a brick mesh, numbered x fastest.
+void vr_data_grid(int n) {
+    using namespace tnw::vr_data;
+    nx = ny = nz = n;
+    blockel = true;
+    wallnodestartpm = 0;
+    wallnodeendpm = -1;
+    drtype = 0;
+    level = 0;
+}
+
+// ---- the threaded solve ----
+
+// Samples of the threaded solve on one problem at one thread count (wall-clock seconds).
+struct ThreadedRow {
+    int iterations = 0;
+    double residual = 0.0, bytes = 0.0;
+    std::vector<double> order, factor, solve;
+    std::uint64_t hash = 0;
+    bool repeated = true;
+};
+std::map<std::string, std::map<int, ThreadedRow>>& threaded_rows() {
+    static std::map<std::string, std::map<int, ThreadedRow>> r;
+    return r;
+}
+
+std::uint64_t fnv(const std::vector<double>& v) {
+    std::uint64_t h = 1469598103934665603ull;
+    const auto* c = reinterpret_cast<const unsigned char*>(v.data());
+    for (std::size_t i = 0; i < v.size() * sizeof(double); ++i) h = (h ^ c[i]) * 1099511628211ull;
+    return h;
+}
+
+// The global pattern as the simulator stores it: each row sorted, then its diagonal and its first
+// entry exchanged.
+void load_global_system(const Problem& p) {
+    using namespace tnw::vr_data;
+    const Csr& m = p.m;
+    nunk = nn = m.n;
+    nja = m.nnz();
+    ia.allocate(nunk + 1);
+    ja.allocate(nja);
+    r.allocate(nja);
+    gb.allocate(nunk);
+    lorder.allocate(nunk);
+    std::vector<std::pair<int, double>> rowv;
+    for (int i = 1; i <= nunk; ++i) {
+        rowv.clear();
+        for (int q = m.ia(i); q < m.ia(i + 1); ++q) rowv.emplace_back(m.ja(q), m.a(q));
+        std::sort(rowv.begin(), rowv.end());
+        for (std::size_t k = 0; k < rowv.size(); ++k)
+            if (rowv[k].first == i) std::swap(rowv[0], rowv[k]);
+        ia(i) = m.ia(i);
+        for (std::size_t k = 0; k < rowv.size(); ++k) {
+            ja(m.ia(i) + static_cast<int>(k)) = rowv[k].first;
+            r(m.ia(i) + static_cast<int>(k)) = rowv[k].second;
+        }
+        gb(i) = p.b[static_cast<std::size_t>(i - 1)];
+    }
+    ia(nunk + 1) = m.ia(nunk + 1);
+}
+
+// Bytes one threaded iteration must move (see the head of the file).
+double threaded_iteration_bytes(const Problem& p) {
+    using namespace tnw::quenlo12;
+    const double n = p.m.n, nnz = p.m.nnz(), offdiag = iaf(mnblak + 1) - 1 - n;
+    const double matrix = nnz * 12.0 + (n + 1) * 4.0;
+    const double factor = offdiag * 12.0 + n * 8.0 + 4.0 * n * 4.0;
+    return 2.0 * matrix + 2.0 * factor + 29.0 * 8.0 * n;
+}
+
+void bench_threaded(benchmark::State& state, const std::string& kind, int n, const std::string& key, int threads) {
+    using namespace tnw::vr_data;
+    Problem& p = problem(kind, n);
+    static int unit = 0;
+    if (unit == 0) {
+        unit = 1902;
+        tnw::rt::open(unit, "/dev/null", {.status = tnw::rt::OpenStatus::old});
+    }
+    for (auto _ : state) {
+        load_global_system(p);
+        vr_data_grid(n);
+        ilst = unit;
+        nblock = numthread = threads;
+        solvertype = 2;
+        block_node = nunk / threads;
+        remain_node = nunk % threads;
+        double t0 = tnw::rt::wall_time();
+        tnw::allocate_attempt_layout(threads);
+        tnw::GroupList g;
+        tnw::rt::Array<int> color(nunk);
+        bool failed = true;
+        tnw::w1anly_multicolor_private(threads, color, g, failed);
+        const double order = tnw::rt::wall_time() - t0;
+        if (failed || ierror != 0 || numthread != threads) {
+            state.SkipWithError("the parallel ordering failed");
+            return;
+        }
+        int ierr = 0;
+        t0 = tnw::rt::wall_time();
+        tnw::w1scal(nunk, nja, ia, ja, 0, r, gb, ierr, unit);
+        tnw::w1fctr(ia, ja, r, 0, 1e-20, ierr, unit);
+        const double factor = tnw::rt::wall_time() - t0;
+        std::vector<double> x(static_cast<std::size_t>(nunk), 0.0);
+        int its = iteration_limit, status = 0;
+        bool converged = false;
+        t0 = tnw::rt::wall_time();
+        tnw::w1solveparallelmod::tid_w1solv(r, gb, its, 0, 0.0, p.package_tol, false, 1e10, x, 5, 0, converged,
+                                            status, unit);
+        const double solve = tnw::rt::wall_time() - t0;
+        if (!converged) state.SkipWithError("threaded ILU(0)-CGSTAB did not converge");
+        ThreadedRow& tr = threaded_rows()[key][threads];
+        const std::uint64_t h = fnv(x);
+        if (tr.order.empty()) {
+            tr.hash = h;
+        } else if (h != tr.hash || its != tr.iterations) {
+            tr.repeated = false;
+        }
+        tr.iterations = its;
+        tr.residual = relative_residual(p, x.data());
+        tr.bytes = threaded_iteration_bytes(p);
+        tr.order.push_back(order);
+        tr.factor.push_back(factor);
+        tr.solve.push_back(solve);
+        state.counters["threads"] = threads;
+        state.counters["iterations"] = its;
+        state.counters["solve_s"] = solve;
+        state.counters["s_per_iter"] = its > 0 ? solve / its : 0.0;
+        state.counters["unknowns_per_s"] = p.m.n / solve;
+    }
+}
+
+void print_threaded_table(double bw) {
+    if (threaded_rows().empty()) return;
+    std::printf("\nthreaded ILU(0)-CGSTAB, wall-clock ms, minimum / median over the rounds\n\n");
+    std::printf("%-18s %3s %5s %9s %9s %9s %17s %15s %9s %9s %8s\n", "problem", "thr", "iter", "residual", "order",
+                "factor", "solve", "per iteration", "speed-up", "it/bound", "repeat");
+    for (const auto& [key, byt] : threaded_rows()) {
+        const Row* serial = nullptr;
+        for (const auto& [method, r] : rows()[key])
+            if (method == "package ILU(0)") serial = &r;
+        const double serial_solve = serial ? minimum(serial->solve_wall) : NAN;
+        for (const auto& [t, r] : byt) {
+            std::vector<double> pi;
+            for (double s : r.solve) pi.push_back(s / std::max(r.iterations, 1));
+            const double speedup = serial_solve / minimum(r.solve);
+            const double bound = r.bytes / bw;
+            std::printf("%-18s %3d %5d %9.2e %9.1f %9.1f %8.1f/%8.1f %7.3f/%7.3f %9.2f %9.3f %8s\n", key.c_str(), t,
+                        r.iterations, r.residual, 1e3 * minimum(r.order), 1e3 * minimum(r.factor),
+                        1e3 * minimum(r.solve), 1e3 * median(r.solve), 1e3 * minimum(pi), 1e3 * median(pi), speedup,
+                        minimum(pi) / bound, r.repeated ? "yes" : "NO");
+        }
+        auto it8 = byt.find(8);
+        if (it8 != byt.end()) {
+            const ThreadedRow& r = it8->second;
+            const double speedup = serial_solve / minimum(r.solve);
+            const double ratio = minimum(r.solve) / std::max(r.iterations, 1) / (r.bytes / bw);
+            std::printf("%s: 8-thread solve speed-up %.2f (target >= 4): %s; 8-thread iteration / serial bound %.3f "
+                        "(target < 1): %s; rounds bit for bit: %s\n",
+                        key.c_str(), speedup, verdict(speedup >= 4.0), ratio, verdict(ratio < 1.0),
+                        r.repeated ? "yes" : "no");
+        }
+    }
+}
+
 void register_all() {
     for (auto [n, label, rounds] : {std::tuple{46, "100k", 5}, {100, "1M", 3}}) {
         for (const char* kind : {"poisson", "convdiff", "heterogeneous"}) {
@@ -431,6 +617,9 @@ void register_all() {
                 reg("triad/" + suffix, bench_triad);
                 reg("package_ILU0_CGSTAB/" + suffix,
                     [k, n = n, key](benchmark::State& s) { bench_package(s, k, n, key); });
+                for (int t : {1, 2, 4, 8})
+                    reg("threaded_ILU0_CGSTAB/" + suffix + "/" + std::to_string(t),
+                        [k, n = n, key, t](benchmark::State& s) { bench_threaded(s, k, n, key, t); });
 #ifdef TNW_BENCH_PETSC
                 reg("petsc_BiCGSTAB_ILU0/" + suffix,
                     [k, n = n, key](benchmark::State& s) { bench_petsc(s, k, n, key, 0); });
@@ -512,6 +701,7 @@ void print_table() {
                     size.c_str(), c.t0, c.problems, verdict(c.t0 == c.problems), c.t1, c.problems,
                     verdict(c.t1 >= 2));
     }
+    print_threaded_table(bw);
 }
 
 }  // namespace

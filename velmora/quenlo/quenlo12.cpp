@@ -1,5 +1,7 @@
 #include "velmora/quenlo/quenlo12.h"
 
+#include <cmath>
+
 #include "rt/format.h"
 #include "rt/units.h"
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
@@ -24,6 +26,22 @@ void w0solvallocate(int iaccel, int neq, int nblack, int nvec, int ischek) {
         grow_r8(2 * nvec, w0solv_pq, 0.0, "w0solv pq array");
         grow_r8_2d(nvec, nvec, w0solv_ph, 0.0, "w0solv ph array");
         grow_r8_2d(nvec, nvec, w0solv_phfac, 0.0, "w0solv phfac array");
+    }
+}
+
+void endsolve(std::span<const double> x, int iprint, int iters, int restarts, double res, double res0, double tol,
+              int iunit, bool& converged, int& status) {
+    if (converged) {
+        for (double v : x)
+            if (!std::isfinite(v)) {
+                converged = false;
+                status = 15;
+                break;
+            }
+    }
+    if (iprint > 0) {
+        writesolversummary(iprint, status, iters, restarts, res, res0, tol);
+        writesolversummary(iprint, status, iters, restarts, res, res0, tol, iunit);
     }
 }
 

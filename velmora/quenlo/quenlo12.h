@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "rt/array.h"
@@ -96,10 +97,35 @@ inline int total_nja = 0;
 inline int max_tid_nja = 0;
 inline int total_njaf = 0;
 inline int max_tid_njaf = 0;
+// Each thread's own rows of the factor pattern in its local numbering, column c for thread c:
+// row starts (max_gb_array + 1 rows, one past the last own row closing it), local columns
+// (total_njaf rows), diagonal positions and the model number of each local row.
+inline rt::Array2<int> tid_iaf;
+inline rt::Array2<int> tid_jaf;
+inline rt::Array2<int> tid_idiagf;
+inline rt::Array2<int> tid_iblata;
+// The matrix pattern itself (the factor pattern without fill) in new positions: row starts
+// (nunk + 1), columns and the position in vr_data::r of each entry (total_nja).
+inline rt::Array<int> iaf_level0;
+inline rt::Array<int> jaf_level0;
+inline rt::Array<int> mc_a;
+// The same per thread in its local numbering: row starts (max_gb_array + 1 rows), local columns
+// and value positions (max_tid_nja rows); column c for thread c.
+inline rt::Array2<int> tid_iaf_level0;
+inline rt::Array2<int> tid_jaf_level0;
+inline rt::Array2<int> tid_mc_a;
+// Set when a parallel ordering left a complete per-thread layout for the threaded solve.
+inline bool tid_layout_built = false;
 
 // Grows the work arrays that accelerator iaccel needs to the sizes of this solve; never shrinks
 // them and keeps their contents. An allocation failure ends the run with the array's label.
 void w0solvallocate(int iaccel, int neq, int nblack, int nvec, int ischek);
+
+// The end of every solve: a converged solution holding a value that is not finite is reported as
+// not converged with status 15; with iprint > 0 the summary goes to standard output, then to
+// iunit.
+void endsolve(std::span<const double> x, int iprint, int iters, int restarts, double res, double res0, double tol,
+              int iunit, bool& converged, int& status);
 
 // Text of a solve termination status (1, 2, 6, 14, 15, 16; anything else is unknown).
 std::string solverstatusmessage(int status);

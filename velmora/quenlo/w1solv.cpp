@@ -287,18 +287,8 @@ void w0solv(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
         status = 6;
     }
     itmax = s.itotal;
-    if (converged) {
-        for (int i = 0; i < neq; ++i)
-            if (!std::isfinite(x[static_cast<std::size_t>(i)])) {
-                converged = false;
-                status = 15;
-                break;
-            }
-    }
-    if (iprint > 0) {
-        writesolversummary(iprint, status, s.itotal, restarts, rmax, rinitmax, tol);
-        writesolversummary(iprint, status, s.itotal, restarts, rmax, rinitmax, tol, iunit);
-    }
+    endsolve(x.first(static_cast<std::size_t>(neq)), iprint, s.itotal, restarts, rmax, rinitmax, tol, iunit, converged,
+             status);
     ierr = converged ? 0 : -1;
 }
 

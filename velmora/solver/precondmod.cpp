@@ -8,7 +8,10 @@
 #include "tnwcommon/error/error.h"
 #include "velmora/model/vr_data/numbering.h"
 #include "velmora/model/vr_data/solver.h"
+#include "velmora/model/vr_data/parallel.h"
 #include "velmora/quenlo/quenlo1.h"
+#include "velmora/quenlo/quenlo12.h"
+#include "velmora/solver/parallel_ordering.h"
 
 namespace tnw::precondmod {
 
@@ -56,6 +59,34 @@ void report_status(int ierr) {
         fatalerror(rt::rtrim(message));
     }
     if (ierr < 0) w1errp(ierr, -2, message, e, vr_data::ilst);
+}
+
+// The parallel ordering with its retries: nblock subdomains first, then two fewer at a time down
+// to two, until an attempt succeeds; nblock and numthread end as the count that succeeded.
+void parallel_ordering() {
+    using namespace vr_data;
+    rt::Array<int> color;
+    check_alloc(color.allocate(nunk), "color array");
+    bool failed = true;
+    int nb = nblock;
+    ierror = 0;
+    while (nb > 0) {
+        block_node = nunk / nb;
+        remain_node = nunk % nb;
+        numthread = nb;
+        allocate_attempt_layout(nb);
+        GroupList groups;
+        w1anly_multicolor_private(nb, color, groups, failed);
+        if (!failed) break;
+        nb -= 2;
+    }
+    if (failed)
+        fatalerror("Domain decomposition partitioning failed for all even numbers of subdomains between 2 and " +
+                   std::to_string(nblock) + ".");
+    if (nb != nblock)
+        warningmsg("Domain decomposition partitioning failed for " + std::to_string(nblock) +
+                   " subdomains but was successful for " + std::to_string(nb) + " subdomains.");
+    nblock = nb;
 }
 
 struct Lists {
@@ -256,10 +287,14 @@ void setup_iaja() {
     w1rowf(nunk, nja, ia, ja, r, iadpiv, ierror, ilst);
     if (ierror > 0) report_status(ierror);
 
-    // Preconditioner analysis, once per run. The level-ordered parallel analysis (level of fill
-    // with several subdomains) belongs to the threaded solve; without it every run takes the
-    // serial analysis, which every drop-tolerance run takes anyway.
-    w1anly(nunk, nja, ia, ja, redblk, level, lorder, ierror, ilst);
+    // Preconditioner analysis, once per run: the parallel ordering for a level-of-fill
+    // preconditioner on several subdomains, else the serial analysis.
+    quenlo12::tid_layout_built = false;
+    if (drtype == 0 && nblock > 1) {
+        parallel_ordering();
+    } else {
+        w1anly(nunk, nja, ia, ja, redblk, level, lorder, ierror, ilst);
+    }
     report_status(ierror);
 }
 

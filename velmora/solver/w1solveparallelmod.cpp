@@ -31,18 +31,22 @@ void w1solv_parallel(int& iterations, double update_tolerance, double residual_t
         tol = std::max(residual_tolerance, relative_tolerance * bmax);
     }
 
-    // The threaded solve works on the per-thread layout of the parallel ordering. The set-up
-    // builds no such layout yet (it always takes the serial analysis), so every solve, whatever
-    // solvertype says, goes to the serial package.
-    w1solv(ia, ja, r, gb, iaccel, north, iterations, ischek, rstall, update_tolerance, tol, norm2_tolerance,
-           check_initial, resdivtol, solution, ierror, print_level, converged, status, ilst);
-    if (ierror > 0 && ierror != 16) {
-        // A parameter error or a malformed row cannot be cured by a smaller step: the run ends
-        // with the package's text (and exit status 1).
-        std::string message;
-        int e = 0;
-        w1errp(ierror, 0, message, e, ilst);
-        fatalerror(rt::rtrim(message));
+    if (solvertype != 1 && quenlo12::tid_layout_built) {
+        tid_w1solv(r, gb, iterations, ischek, rstall, tol, check_initial, resdivtol, solution, north, print_level,
+                   converged, status, ilst);
+    } else {
+        // One thread, or no per-thread layout (a drop-tolerance preconditioner builds none): the
+        // serial package.
+        w1solv(ia, ja, r, gb, iaccel, north, iterations, ischek, rstall, update_tolerance, tol, norm2_tolerance,
+               check_initial, resdivtol, solution, ierror, print_level, converged, status, ilst);
+        if (ierror > 0 && ierror != 16) {
+            // A parameter error or a malformed row cannot be cured by a smaller step: the run ends
+            // with the package's text (and exit status 1).
+            std::string message;
+            int e = 0;
+            w1errp(ierror, 0, message, e, ilst);
+            fatalerror(rt::rtrim(message));
+        }
     }
     // A breakdown of GMRES (16) ends the solve unconverged: the step is cut like any other failure.
 

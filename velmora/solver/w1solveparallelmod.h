@@ -1,5 +1,7 @@
 // The one entry through which every linear system of the run is solved: the global sparse
-// system of vr_data (values r, right-hand side gb), after its preconditioner has been built.
+// system of vr_data (values r, right-hand side gb), after its preconditioner has been built;
+// and the threaded solve on the level-ordered layout of the parallel ordering with its
+// per-thread workspace.
 #pragma once
 
 #include <span>
@@ -7,6 +9,67 @@
 #include "rt/array.h"
 
 namespace tnw::w1solveparallelmod {
+
+// The private work record of one thread of the threaded solve: its vectors, matrix and factor
+// values and its copies of the structure, all in its local numbering. Grown, never shrunk.
+struct workspace {
+    double partial1 = 0.0;  // first partial result of a reduction (sum or maximum)
+    double partial2 = 0.0;  // second partial result
+    rt::Array<double> sol;     // the thread's solution
+    rt::Array<double> oldsol;  // the solution before the current iteration
+    rt::Array<double> res;     // residual
+    rt::Array<double> res0;    // shadow residual
+    rt::Array<double> mcx;     // initial guess with the copied values
+    rt::Array<double> vbar;    // preconditioned direction
+    rt::Array<double> avbar;   // matrix times preconditioned direction
+    rt::Array<double> pvec;    // direction
+    rt::Array<double> svec;    // s
+    rt::Array<double> zvec;    // preconditioned s
+    rt::Array<double> tvec;    // matrix times preconditioned s
+    rt::Array<double> mca;     // matrix values of the thread's rows
+    rt::Array<double> mcaf;    // factor values of the thread's rows
+    rt::Array<int> iaf;        // factor row starts
+    rt::Array<int> ibf;        // model number of each local row
+    rt::Array<int> idiagf;     // position of each factor row's diagonal
+    rt::Array<int> jaf;        // factor columns (local numbering)
+    rt::Array<int> mc_a;       // position in vr_data::r of each matrix entry
+    rt::Array<int> iaf_level0;  // matrix row starts
+    rt::Array<int> jaf_level0;  // matrix columns (local numbering)
+
+    // Grows the vectors to n_gb (the structure row starts to n_gb + 1), the factor arrays to
+    // n_njaf and the matrix arrays to n_nja; clears the partial results.
+    void init(int n_gb, int n_njaf, int n_nja);
+    // Releases every array.
+    void destroy();
+};
+
+// One record per thread (record t for thread t), created by the first threaded solve.
+inline rt::Array<workspace> work;
+// Ring of recent relative residuals of the stall test (ischek + 1 values).
+inline rt::Array<double> oldres;
+// The values the threads exchange between sweeps, in new positions (nunk); the caller's
+// solution only ever receives iterates in model order.
+inline rt::Array<double> exchange;
+
+// Makes work hold at least nthreads records (a larger count replaces it with fresh records) and
+// grows oldres to window + 1 values.
+void tid_w1solvallocate(int nthreads, int window);
+// Releases oldres, every record and work. Nothing in a run calls it.
+void tid_w1solvdeallocate();
+// Block of part (counted from 0) of items 1..n split into nparts contiguous blocks, the first
+// n mod nparts of them one item longer. Nothing in a run calls it.
+void compute_parallel_workload(int n, int nparts, int part, int& first, int& last);
+
+// The threaded solve: right-preconditioned BiCGSTAB on vr_data::numthread threads with the
+// incomplete-LU factor of the level-ordered layout, applied by sweeps that run level by level on
+// all threads at once; every reduction sums the threads' partial results in thread order, so
+// that a solve repeats bit for bit at a given thread count. a and b are the matrix values and
+// right-hand side (model numbering), iterations the limit on entry and the count on return,
+// north the restart limit after stalls (ischek, rstall). converged and status as for
+// w1solv_parallel. The solution is written only after complete iterations.
+void tid_w1solv(const rt::Array<double>& a, const rt::Array<double>& b, int& iterations, int ischek, double rstall,
+                double tol, bool check_initial, double resdivtol, std::span<double> solution, int north,
+                int print_level, bool& converged, int& status, int iunit);
 
 // Solves r x = gb into solution (in: the initial guess). iterations is the limit on entry and
 // the count performed on return. The tolerance used is max(residual_tolerance,

@@ -1,0 +1,340 @@
+// The threaded solve: the same iterates as the serial package's CGSTAB on the same order and
+// factor, bit-for-bit repetition at a thread count, the iteration table and restart lines, the
+// early ends of a solve, and the kernels and workspace it is built from.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/childprocess.h"
+#include "velmora/quenlo/quenlo1.h"
+#include "velmora/solver/solve_kernels.h"
+#include "velmora/solver/threaded_fixtures.h"
+
+namespace tnw {
+namespace {
+
+using testing::Mesh;
+using testing::run_in_child;
+using testing::Values;
+namespace ws = w1solveparallelmod;
+
+struct Outcome {
+    std::vector<double> x;
+    int iterations = 0, status = 0;
+    bool converged = false;
+};
+
+class ThreadedSolve : public testing::SolverState {
+protected:
+    // Pattern, ordering for nthreads, values and factor of the system.
+    void prepare(Mesh m, Values v, int nthreads) {
+        reset();
+        testing::make_mesh(m);
+        GroupList g;
+        rt::Array<int> color;
+        testing::build_ordering(nthreads, g, color);
+        testing::fill_values(v);
+        bool small = true;
+        precondmod::iluc(small);
+        ASSERT_FALSE(small);
+    }
+    Outcome threaded(int limit, double tol, std::vector<double> guess = {}, bool check_initial = false,
+                     int print_level = 0) {
+        using namespace vr_data;
+        Outcome o;
+        o.x = guess.empty() ? std::vector<double>(nunk, 0.0) : guess;
+        o.iterations = limit;
+        ws::tid_w1solv(r, gb, o.iterations, ischek, rstall, tol, check_initial, resdivtol, o.x, north, print_level,
+                       o.converged, o.status, ilst);
+        return o;
+    }
+    Outcome serial(int limit, double tol) {
+        using namespace vr_data;
+        Outcome o;
+        o.x.assign(nunk, 0.0);
+        o.iterations = limit;
+        int ierr = 0;
+        w1solv(ia, ja, r, gb, 3, north, o.iterations, ischek, rstall, 0.0, tol, 0.0, false, resdivtol, o.x, ierr, 0,
+               o.converged, o.status, ilst);
+        return o;
+    }
+    // Largest |b - A x| of the scaled system.
+    static double residual(const std::vector<double>& x) {
+        using namespace vr_data;
+        double m = 0.0;
+        for (int i = 1; i <= nunk; ++i) {
+            double t = gb(i);
+            for (int q = ia(i); q < ia(i + 1); ++q) t -= r(q) * x[ja(q) - 1];
+            m = std::max(m, std::abs(t));
+        }
+        return m;
+    }
+};
+
+double max_abs(const std::vector<double>& v) {
+    double m = 0.0;
+    for (double e : v) m = std::max(m, std::abs(e));
+    return m;
+}
+
+struct SystemCase {
+    Mesh mesh;
+    Values values;
+};
+
+class SameIterates : public ThreadedSolve, public ::testing::WithParamInterface<SystemCase> {};
+
+TEST_P(SameIterates, FollowTheSerialPackageIterateByIterate) {
+    const SystemCase c = GetParam();
+    for (int nb : {1, 2, 4, 8}) {
+        SCOPED_TRACE("threads " + std::to_string(nb));
+        prepare(c.mesh, c.values, nb);
+        if (HasFatalFailure()) return;
+        for (int k = 1; k <= 10; ++k) {
+            const Outcome s = serial(k, 0.0), t = threaded(k, 0.0);
+            ASSERT_EQ(t.iterations, k);
+            ASSERT_EQ(t.status, 6);
+            const double scale = max_abs(s.x);
+            for (int i = 0; i < vr_data::nunk; ++i)
+                ASSERT_NEAR(t.x[i], s.x[i], 1e-8 * scale) << "iteration " << k << " unknown " << i + 1;
+        }
+        const double tol = 1e-10 * max_abs(std::vector<double>(vr_data::gb.begin(), vr_data::gb.end()));
+        const Outcome s = serial(500, tol), t = threaded(500, tol);
+        EXPECT_EQ(t.status, s.status);
+        EXPECT_TRUE(t.converged);
+        EXPECT_LE(std::abs(t.iterations - s.iterations), 1);
+        EXPECT_LE(residual(t.x), tol);
+        for (int i = 0; i < vr_data::nunk; ++i) EXPECT_NEAR(t.x[i], s.x[i], 1e-8 * max_abs(s.x));
+    }
+}
+
+std::string system_name(const ::testing::TestParamInfo<SystemCase>& i) {
+    static const char* const mesh[] = {"Bricks", "Prisms", "DualOverland"};
+    static const char* const values[] = {"Poisson", "Upwind"};
+    return std::string(mesh[static_cast<int>(i.param.mesh)]) + values[static_cast<int>(i.param.values)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, SameIterates,
+                         ::testing::Values(SystemCase{Mesh::bricks, Values::poisson},
+                                           SystemCase{Mesh::bricks, Values::upwind},
+                                           SystemCase{Mesh::prisms, Values::upwind},
+                                           SystemCase{Mesh::dual_overland, Values::poisson}),
+                         system_name);
+
+// The listing text a solve appends.
+std::string appended(const std::string& before, const std::string& after) { return after.substr(before.size()); }
+
+TEST_F(ThreadedSolve, RepeatsBitForBitAtEachThreadCount) {
+    const std::vector<int> counts = {1, 2, 4, 8};
+    // Fresh processes first: a forked child cannot start threads once the parent has run a
+    // parallel region.
+    for (int nb : counts) {
+        auto fresh = run_in_child([&] {
+            prepare(Mesh::bricks, Values::upwind, nb);
+            const Outcome c = threaded(500, 1e-9);
+            std::ofstream out("fresh" + std::to_string(nb) + ".bin", std::ios::binary);
+            out.write(reinterpret_cast<const char*>(&c.iterations), sizeof(int));
+            out.write(reinterpret_cast<const char*>(c.x.data()), static_cast<std::streamsize>(c.x.size() * 8));
+        });
+        ASSERT_EQ(fresh.status, 0) << fresh.err;
+    }
+    for (int nb : counts) {
+        SCOPED_TRACE("threads " + std::to_string(nb));
+        prepare(Mesh::bricks, Values::upwind, nb);
+        if (HasFatalFailure()) return;
+        const std::string l0 = listing();
+        const Outcome a = threaded(500, 1e-9, {}, false, 2);
+        const std::string l1 = listing();
+        // The workspace of the first solve is reused.
+        const Outcome b = threaded(500, 1e-9, {}, false, 2);
+        const std::string l2 = listing();
+        ASSERT_TRUE(a.converged);
+        EXPECT_EQ(a.iterations, b.iterations);
+        EXPECT_EQ(std::memcmp(a.x.data(), b.x.data(), a.x.size() * sizeof(double)), 0);
+        EXPECT_EQ(appended(l0, l1), appended(l1, l2));
+        EXPECT_NE(appended(l0, l1).find("Res Max-norm"), std::string::npos);
+        std::ifstream in("fresh" + std::to_string(nb) + ".bin", std::ios::binary);
+        int its = 0;
+        std::vector<double> x(a.x.size());
+        in.read(reinterpret_cast<char*>(&its), sizeof(int));
+        in.read(reinterpret_cast<char*>(x.data()), static_cast<std::streamsize>(x.size() * 8));
+        EXPECT_EQ(its, a.iterations);
+        EXPECT_EQ(std::memcmp(a.x.data(), x.data(), x.size() * sizeof(double)), 0);
+    }
+}
+
+TEST_F(ThreadedSolve, EndsEarlyAsItsStatusSays) {
+    prepare(Mesh::bricks, Values::poisson, 2);
+    ASSERT_FALSE(HasFatalFailure());
+    const int n = vr_data::nunk;
+    const std::vector<double> guess(n, 0.5);
+    {
+        // The guess meets the tolerance: status 1, no iteration, the guess kept; the table header
+        // and row 0 are still written.
+        const std::string before = listing();
+        const Outcome o = threaded(50, 1e30, guess, true, 2);
+        EXPECT_EQ(std::make_tuple(o.status, o.iterations, o.converged), std::make_tuple(1, 0, true));
+        EXPECT_EQ(o.x, guess);
+        const std::string text = appended(before, listing());
+        EXPECT_EQ(text.substr(0, 72), "\n     Iteration  Res Max-norm    Res 2-norm   DX Max-norm       Rel Res\n");
+        EXPECT_EQ(text.substr(72, 16), "             0  ");
+    }
+    {
+        // Iteration limit 0.
+        const Outcome o = threaded(0, 1e-10, guess);
+        EXPECT_EQ(std::make_tuple(o.status, o.iterations, o.converged), std::make_tuple(6, 0, false));
+        EXPECT_EQ(o.x, guess);
+    }
+    {
+        // Growth beyond resdivtol times the initial residual: the caller's vector keeps the guess.
+        vr_data::resdivtol = 1e-6;
+        const Outcome o = threaded(50, 1e-10, guess);
+        EXPECT_EQ(std::make_tuple(o.status, o.iterations, o.converged), std::make_tuple(16, 1, false));
+        EXPECT_EQ(o.x, guess);
+        vr_data::resdivtol = 1e10;
+    }
+    {
+        // A non-finite initial residual.
+        const double keep = vr_data::gb(3);
+        vr_data::gb(3) = NAN;
+        const Outcome o = threaded(50, 1e-10, guess);
+        EXPECT_EQ(std::make_tuple(o.status, o.iterations, o.converged), std::make_tuple(14, 0, false));
+        EXPECT_EQ(o.x, guess);
+        vr_data::gb(3) = keep;
+    }
+    {
+        // An exactly zero residual: every guarded division gives 0 and one iteration converges.
+        std::vector<double> keep(vr_data::gb.begin(), vr_data::gb.end());
+        vr_data::gb.fill(0.0);
+        const Outcome o = threaded(50, 0.0);
+        EXPECT_EQ(std::make_tuple(o.status, o.iterations, o.converged), std::make_tuple(2, 1, true));
+        EXPECT_EQ(max_abs(o.x), 0.0);
+        for (int i = 1; i <= n; ++i) vr_data::gb(i) = keep[i - 1];
+    }
+}
+
+TEST_F(ThreadedSolve, RestartsAfterStallsUpToTheLimit) {
+    prepare(Mesh::bricks, Values::upwind, 2);
+    ASSERT_FALSE(HasFatalFailure());
+    auto r = run_in_child([&] {
+        // A window of one with a threshold of 1 flags a stall at the second iteration of every
+        // cycle: two restarts, then the limit.
+        vr_data::ischek = 1;
+        vr_data::rstall = 1.0;
+        vr_data::north = 2;
+        const Outcome o = threaded(100, 0.0, {}, false, 1);
+        if (o.status != 0 || o.iterations != 6 || o.converged) std::exit(3);
+    });
+    EXPECT_EQ(r.status, 0);
+    const std::string want = "W0SOLV: Restart, stall detected.  Restart #  1 Iteration #    2\n"
+                             "W0SOLV: Restart, stall detected.  Restart #  2 Iteration #    4\n"
+                             "W0SOLV: Maximum restarts ( 2) reached.\n";
+    EXPECT_EQ(r.out.substr(0, want.size()), want) << r.out;
+    // Without a stall window no restart happens.
+    vr_data::ischek = 0;
+    vr_data::rstall = 1.0;
+    const Outcome o = threaded(500, 1e-9);
+    EXPECT_EQ(o.status, 2);
+}
+
+TEST_F(ThreadedSolve, SolveEntryTakesTheThreadedPathWhenALayoutExists) {
+    prepare(Mesh::dual_overland, Values::upwind, 4);
+    ASSERT_FALSE(HasFatalFailure());
+    using namespace vr_data;
+    const Outcome s = serial(500, 1e-9);
+    rt::Array<double> x(nunk);
+    int iterations = 500, status = 0;
+    bool converged = false;
+    w1solveparallelmod::w1solv_parallel(iterations, 0.0, 1e-9, 0.0, 0.0, false, x, 0, converged, status);
+    EXPECT_TRUE(converged);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(solver_iteration, iterations);
+    EXPECT_LE(std::abs(iterations - s.iterations), 1);
+    EXPECT_EQ(static_cast<int>(ws::work.size()), 4);
+}
+
+TEST(SolveKernels, EmptyRangesFetchesAndSweepEnds) {
+    using ws::one;
+    // Factor of two rows: row 1 without lower entries, row 2 with one (col 1, value 0.5); pivots
+    // 2 and 4, no upper entries but row 1's (col 2, value 1).
+    rt::Array<int> rs{1, 3, 5}, col{1, 2, 1, 2}, dg{1, 4};
+    rt::Array<double> f{2.0, 1.0, 0.5, 4.0};
+    rt::Array<double> p{0.0, 0.0}, r{1.0, 3.0}, v{0.0, 0.0}, x{0.0, 0.0, 7.0}, y{0.0, 0.0, 0.0};
+    ws::scalar_vect_forward_solv_selectcopy(1, 2, one(p), one(r), one(v), 1.0, 0.0, one(rs), one(col), one(dg),
+                                             one(f), one(x), 2, 2, one(y), 3);
+    EXPECT_EQ(x.vec(), (std::vector<double>{1.0, 2.5, 7.0}));
+    EXPECT_EQ(y(3), 2.5);
+    // Backward: row 2 divides by its pivot only, row 1 subtracts its upper entry first; rows are
+    // published from y_end downwards; the leading fetch still runs for an empty row range.
+    ws::selectcopy_backward_solv_selectcopy(3, 3, 3, 1, 2, one(rs), one(col), one(dg), one(f), one(x), 1, 2, one(y),
+                                            2);
+    EXPECT_EQ(x.vec(), (std::vector<double>{(1.0 - 0.625) / 2.0, 0.625, 2.5}));
+    EXPECT_EQ(y.vec(), (std::vector<double>{0.1875, 0.625, 2.5}));
+    double dot = 7.0;
+    ws::selectcopy_mat_vect_ddot(one(y), 1, 1, 3, 2, 1, one(f), one(x), one(v), one(rs), one(col), one(r), dot);
+    EXPECT_EQ(dot, 0.0);
+    EXPECT_EQ(x(3), 0.1875);
+    EXPECT_EQ(ws::tiddmax1(2, 1, one(r)), 0.0);
+    // Gather then scatter through a permutation restores the values.
+    rt::Array<int> perm{3, 1, 2};
+    rt::Array<double> src{10.0, 20.0, 30.0}, mid(3), back(3);
+    ws::selectcopy_order_trans(one(src), 1, 3, one(mid), 1, one(perm), 1);
+    ws::selectcopy_order_trans(one(mid), 1, 3, one(back), 1, one(perm), 2);
+    EXPECT_EQ(back.vec(), src.vec());
+    EXPECT_EQ(mid.vec(), (std::vector<double>{30.0, 10.0, 20.0}));
+}
+
+TEST(SolveKernels, DotTakesTheLeadingRemainderThenGroupsOfSeven) {
+    using ws::one;
+    // 1e16 first and -1e16 eighth: in groups of seven after the leading term the small terms
+    // between are absorbed in a different way than in plain order.
+    for (int n : {1, 6, 7, 8, 15}) {
+        rt::Array<double> a(n), b(n);
+        for (int i = 1; i <= n; ++i) {
+            a(i) = i == 1 ? 1e16 : (i == 8 ? -1e16 : 1.0);
+            b(i) = 1.0;
+        }
+        double want = 0.0;
+        const int lead = n % 7;
+        int i = 1;
+        for (; i <= lead; ++i) want += a(i);
+        for (; i <= n; i += 7) want = want + a(i) + a(i + 1) + a(i + 2) + a(i + 3) + a(i + 4) + a(i + 5) + a(i + 6);
+        double dot = -1.0;
+        ws::ddot_p2_tid2(1, n, one(a), one(b), dot);
+        EXPECT_EQ(dot, want) << n;
+    }
+}
+
+TEST(SolveWorkspace, GrowsAndReplacesItsRecords) {
+    ws::tid_w1solvdeallocate();
+    ws::tid_w1solvallocate(0, 0);
+    EXPECT_TRUE(ws::work.allocated());
+    EXPECT_EQ(ws::work.size(), 0);
+    EXPECT_EQ(ws::oldres.size(), 1);
+    ws::tid_w1solvdeallocate();
+    ws::tid_w1solvallocate(2, 3);
+    ws::work(1).init(10, 20, 30);
+    const double* before = ws::work(1).sol.data();
+    ws::work(1).init(10, 20, 30);
+    EXPECT_EQ(ws::work(1).sol.data(), before);
+    ws::work(1).init(12, 20, 30);
+    EXPECT_EQ(ws::work(1).sol.size(), 15);
+    EXPECT_EQ(ws::work(1).iaf.size(), 17);
+    ws::tid_w1solvallocate(4, 3);
+    EXPECT_EQ(ws::work.size(), 4);
+    EXPECT_FALSE(ws::work(1).sol.allocated());
+    int first = 0, last = 0;
+    const int want[3][2] = {{1, 4}, {5, 7}, {8, 10}};
+    for (int part = 0; part < 3; ++part) {
+        ws::compute_parallel_workload(10, 3, part, first, last);
+        EXPECT_EQ(first, want[part][0]);
+        EXPECT_EQ(last, want[part][1]);
+    }
+}
+
+}  // namespace
+}  // namespace tnw

@@ -1,0 +1,198 @@
+#include "velmora/solver/solve_kernels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tnw::w1solveparallelmod {
+
+namespace {
+
+inline void fetch(const double* y, int g_s, int g_e, double* x, int l_s) {
+    for (int k = 0; k <= g_e - g_s; ++k) x[l_s + k] = y[g_s + k];
+}
+
+// The shared forward sweep: rhs(row) gives the right-hand value, which is also stored.
+template <class Rhs>
+inline void forward(int lo, int hi, Rhs&& rhs, const int* __restrict rowstart, const int* __restrict col,
+                    const int* __restrict diagpos, const double* __restrict f, double* __restrict x, int c_lo,
+                    int c_hi, double* __restrict y, int y_start) {
+    int n = y_start;
+    for (int row = lo; row <= hi; ++row) {
+        double t = rhs(row);
+        for (int k = rowstart[row]; k < diagpos[row]; ++k) t -= f[k] * x[col[k]];
+        x[row] = t;
+        if (row >= c_lo && row <= c_hi) y[n++] = t;
+    }
+}
+
+}  // namespace
+
+void selectcopy(const double* src, int s, int e, double* dst, int d, int mode) {
+    if (mode != 1) return;
+    for (int k = 0; k <= e - s; ++k) dst[d + k] = src[s + k];
+}
+
+void selectcopy_order_trans(const double* src, int s, int e, double* dst, int d, const int* perm, int mode) {
+    if (mode == 1) {
+        for (int k = 0; k <= e - s; ++k) dst[d + k] = src[perm[s + k]];
+    } else if (mode == 2) {
+        for (int k = 0; k <= e - s; ++k) dst[perm[d + k]] = src[s + k];
+    }
+}
+
+void scalar_vect_forward_solv_selectcopy(int lo, int hi, double* p, const double* r, const double* v, double beta,
+                                         double omega, const int* rowstart, const int* col, const int* diagpos,
+                                         const double* f, double* x, int c_lo, int c_hi, double* y, int y_start) {
+    forward(
+        lo, hi,
+        [&](int row) {
+            const double w = (p[row] - omega * v[row]) * beta + r[row];
+            p[row] = w;
+            return w;
+        },
+        rowstart, col, diagpos, f, x, c_lo, c_hi, y, y_start);
+}
+
+void selectcopy_forward_solv_selectcopy(int g_s, int g_e, int l_s, int lo, int hi, double* p, const double* r,
+                                        const double* v, double beta, double omega, const int* rowstart,
+                                        const int* col, const int* diagpos, const double* f, double* x, int c_lo,
+                                        int c_hi, double* y, int y_start) {
+    fetch(y, g_s, g_e, x, l_s);
+    scalar_vect_forward_solv_selectcopy(lo, hi, p, r, v, beta, omega, rowstart, col, diagpos, f, x, c_lo, c_hi, y,
+                                        y_start);
+}
+
+void scalar_vect2_forward_solv_selectcopy(int lo, int hi, double* s, const double* r, const double* v, double alpha,
+                                          const int* rowstart, const int* col, const int* diagpos, const double* f,
+                                          double* x, int c_lo, int c_hi, double* y, int y_start) {
+    forward(
+        lo, hi,
+        [&](int row) {
+            const double w = r[row] - alpha * v[row];
+            s[row] = w;
+            return w;
+        },
+        rowstart, col, diagpos, f, x, c_lo, c_hi, y, y_start);
+}
+
+void selectcopy_forward_solv2_selectcopy(int g_s, int g_e, int l_s, int lo, int hi, double* s, const double* r,
+                                         const double* v, double alpha, const int* rowstart, const int* col,
+                                         const int* diagpos, const double* f, double* x, int c_lo, int c_hi,
+                                         double* y, int y_start) {
+    fetch(y, g_s, g_e, x, l_s);
+    scalar_vect2_forward_solv_selectcopy(lo, hi, s, r, v, alpha, rowstart, col, diagpos, f, x, c_lo, c_hi, y,
+                                         y_start);
+}
+
+void selectcopy_backward_solv_selectcopy(int g_s, int g_e, int l_s, int lo, int hi, const int* __restrict rowstart,
+                                         const int* __restrict col, const int* __restrict diagpos,
+                                         const double* __restrict f, double* __restrict x, int c_lo, int c_hi,
+                                         double* __restrict y, int y_end) {
+    fetch(y, g_s, g_e, x, l_s);
+    int n = y_end;
+    for (int row = hi; row >= lo; --row) {
+        double t = x[row];
+        const int d = diagpos[row];
+        for (int k = d + 1; k < rowstart[row + 1]; ++k) t -= f[k] * x[col[k]];
+        t /= f[d];
+        x[row] = t;
+        if (row >= c_lo && row <= c_hi) y[n--] = t;
+    }
+}
+
+void selectcopy_mat_vect_ddot(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a, double* x,
+                              double* out, const int* rowstart, const int* col, const double* w, double& dot) {
+    fetch(y, g_s, g_e, x, l_s);
+    double d = 0.0;
+    for (int row = lo; row <= hi; ++row) {
+        double t = 0.0;
+        for (int k = rowstart[row]; k < rowstart[row + 1]; ++k) t += a[k] * x[col[k]];
+        out[row] = t;
+        d += w[row] * t;
+    }
+    dot = d;
+}
+
+void selectcopy_mat_vect_ddot2(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
+                               double* x, double* out, const int* rowstart, const int* col, const double* w,
+                               double& dot_oo, double& dot_wo) {
+    fetch(y, g_s, g_e, x, l_s);
+    double oo = 0.0, wo = 0.0;
+    for (int row = lo; row <= hi; ++row) {
+        double t = 0.0;
+        for (int k = rowstart[row]; k < rowstart[row + 1]; ++k) t += a[k] * x[col[k]];
+        out[row] = t;
+        oo += t * t;
+        wo += w[row] * t;
+    }
+    dot_oo = oo;
+    dot_wo = wo;
+}
+
+void ddot_p2_tid2(int lo, int hi, const double* x, const double* y, double& dot) {
+    const int n = hi - lo + 1;
+    double d = 0.0;
+    if (n <= 0) {
+        dot = 0.0;
+        return;
+    }
+    const int lead = n % 7;
+    int i = lo;
+    for (; i < lo + lead; ++i) d += x[i] * y[i];
+    for (; i <= hi; i += 7)
+        d = d + x[i] * y[i] + x[i + 1] * y[i + 1] + x[i + 2] * y[i + 2] + x[i + 3] * y[i + 3] + x[i + 4] * y[i + 4] +
+            x[i + 5] * y[i + 5] + x[i + 6] * y[i + 6];
+    dot = d;
+}
+
+double tiddmax1(int lo, int hi, const double* x) {
+    double m = 0.0;
+    for (int i = lo; i <= hi; ++i) m = std::max(m, std::abs(x[i]));
+    return m;
+}
+
+double tiddmax2(int lo, int hi, const double* x, const double* y) {
+    double m = 0.0;
+    for (int i = lo; i <= hi; ++i) m = std::max(m, std::abs(x[i] - y[i]));
+    return m;
+}
+
+void update_vect(int lo, int hi, double alpha, double omega, const double* __restrict phat,
+                 const double* __restrict shat, double* __restrict x, double* __restrict r, const double* __restrict s,
+                 const double* __restrict t, double& rr) {
+    double sum = 0.0;
+    for (int row = lo; row <= hi; ++row) {
+        x[row] = x[row] + (alpha * phat[row] + omega * shat[row]);
+        const double v = s[row] - omega * t[row];
+        r[row] = v;
+        sum += v * v;
+    }
+    rr = sum;
+}
+
+void chop_sol_res_mca(int lo, int hi, const int* rowstart, const int* col, const int* orig, const int* map,
+                      double* x_out, double* r_out, double* a_out, const double* x_in, double& rr,
+                      const double* x_glob, const double* b_glob, const double* a_glob) {
+    double sum = 0.0;
+    for (int row = lo; row <= hi; ++row) {
+        double t = b_glob[orig[row]];
+        for (int k = rowstart[row]; k < rowstart[row + 1]; ++k) {
+            const double a = a_glob[map[k]];
+            a_out[k] = a;
+            t -= a * x_in[col[k]];
+        }
+        r_out[row] = t;
+        x_out[row] = x_glob[orig[row]];
+        sum += t * t;
+    }
+    rr = sum;
+}
+
+void chop_mcaf(int lo, int hi, const int* rowstart, double* f_out, const double* f_glob, const int* rowstart_glob,
+               int first_row, int nthreads) {
+    if (hi < lo) return;
+    const int offset = nthreads == 1 ? 0 : rowstart_glob[first_row] - 1;
+    for (int k = rowstart[lo]; k < rowstart[hi + 1]; ++k) f_out[k] = f_glob[k + offset];
+}
+
+}  // namespace tnw::w1solveparallelmod

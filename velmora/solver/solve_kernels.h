@@ -1,0 +1,86 @@
+// The kernels of the threaded solve. Each works on one thread's rows in that thread's local
+// numbering and never synchronises; most fuse a fetch of other threads' values from the shared
+// exchange vector, the arithmetic of one phase of the iteration and the publication of the rows
+// other threads need.
+//
+// Every vector and structure argument is a 1-based view: element i is p[i] (pass data() - 1 of
+// an rt::Array, see one()). A range whose end is below its start does nothing and gives 0 for
+// every sum or maximum.
+#pragma once
+
+#include "rt/array.h"
+
+namespace tnw::w1solveparallelmod {
+
+template <class T>
+inline T* one(rt::Array<T>& a) {
+    return a.data() - 1;
+}
+template <class T>
+inline const T* one(const rt::Array<T>& a) {
+    return a.data() - 1;
+}
+
+// mode 1: dst(d + k) = src(s + k), k = 0 .. e - s; any other mode nothing.
+void selectcopy(const double* src, int s, int e, double* dst, int d, int mode);
+// mode 1 (gather): dst(d + k) = src(perm(s + k)); mode 2 (scatter): dst(perm(d + k)) = src(s + k).
+void selectcopy_order_trans(const double* src, int s, int e, double* dst, int d, const int* perm, int mode);
+
+// Forward sweeps with the unit lower factor over rows lo .. hi: the right-hand value w of a row
+// is stored, then x(row) = w - sum f(k) x(col(k)) over rowstart(row) .. diagpos(row) - 1. Rows
+// c_lo .. c_hi are published in row order to y(y_start), y(y_start + 1), ...
+// w = (p - omega v) beta + r, stored in p:
+void scalar_vect_forward_solv_selectcopy(int lo, int hi, double* p, const double* r, const double* v, double beta,
+                                         double omega, const int* rowstart, const int* col, const int* diagpos,
+                                         const double* f, double* x, int c_lo, int c_hi, double* y, int y_start);
+// the same after the fetch x(l_s + k) = y(g_s + k), k = 0 .. g_e - g_s:
+void selectcopy_forward_solv_selectcopy(int g_s, int g_e, int l_s, int lo, int hi, double* p, const double* r,
+                                        const double* v, double beta, double omega, const int* rowstart,
+                                        const int* col, const int* diagpos, const double* f, double* x, int c_lo,
+                                        int c_hi, double* y, int y_start);
+// w = r - alpha v, stored in s:
+void scalar_vect2_forward_solv_selectcopy(int lo, int hi, double* s, const double* r, const double* v, double alpha,
+                                          const int* rowstart, const int* col, const int* diagpos, const double* f,
+                                          double* x, int c_lo, int c_hi, double* y, int y_start);
+void selectcopy_forward_solv2_selectcopy(int g_s, int g_e, int l_s, int lo, int hi, double* s, const double* r,
+                                         const double* v, double alpha, const int* rowstart, const int* col,
+                                         const int* diagpos, const double* f, double* x, int c_lo, int c_hi,
+                                         double* y, int y_start);
+
+// Backward sweep with the upper factor over rows hi down to lo after the fetch x(l_s + k) =
+// y(g_s + k): x(row) = (x(row) - sum f(k) x(col(k)) over diagpos(row) + 1 .. rowstart(row + 1) - 1)
+// / f(diagpos(row)). Rows c_lo .. c_hi are published in the order met to y(y_end), y(y_end - 1), ...
+void selectcopy_backward_solv_selectcopy(int g_s, int g_e, int l_s, int lo, int hi, const int* rowstart,
+                                         const int* col, const int* diagpos, const double* f, double* x, int c_lo,
+                                         int c_hi, double* y, int y_end);
+
+// After the fetch x(l_s + k) = y(g_s + k): out(row) = sum a(k) x(col(k)) over rowstart(row) ..
+// rowstart(row + 1) - 1 for rows lo .. hi, and dot = sum w(row) out(row).
+void selectcopy_mat_vect_ddot(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a, double* x,
+                              double* out, const int* rowstart, const int* col, const double* w, double& dot);
+// As above with dot_oo = sum out(row)^2 and dot_wo = sum w(row) out(row).
+void selectcopy_mat_vect_ddot2(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
+                               double* x, double* out, const int* rowstart, const int* col, const double* w,
+                               double& dot_oo, double& dot_wo);
+
+// dot = sum x(i) y(i), i = lo .. hi: the leading (n mod 7) products first, then groups of seven.
+void ddot_p2_tid2(int lo, int hi, const double* x, const double* y, double& dot);
+// Largest |x(i)| and largest |x(i) - y(i)| over lo .. hi.
+double tiddmax1(int lo, int hi, const double* x);
+double tiddmax2(int lo, int hi, const double* x, const double* y);
+
+// x += alpha phat + omega shat; r = s - omega t; rr = sum r^2, over rows lo .. hi.
+void update_vect(int lo, int hi, double alpha, double omega, const double* phat, const double* shat, double* x,
+                 double* r, const double* s, const double* t, double& rr);
+
+// The thread's local system: a_out(k) = a_glob(map(k)) over each row's entries, r_out(row) =
+// b_glob(orig(row)) - sum a_out(k) x_in(col(k)), x_out(row) = x_glob(orig(row)), rr = sum r_out^2.
+void chop_sol_res_mca(int lo, int hi, const int* rowstart, const int* col, const int* orig, const int* map,
+                      double* x_out, double* r_out, double* a_out, const double* x_in, double& rr,
+                      const double* x_glob, const double* b_glob, const double* a_glob);
+// The thread's factor values: f_out(k) = f_glob(k) with one thread, else f_glob(k +
+// rowstart_glob(first_row) - 1), over the rows' entries.
+void chop_mcaf(int lo, int hi, const int* rowstart, double* f_out, const double* f_glob, const int* rowstart_glob,
+               int first_row, int nthreads);
+
+}  // namespace tnw::w1solveparallelmod

@@ -1,0 +1,66 @@
+// Workspace of the threaded solve: one private record per thread, grown inside the parallel
+// region by the thread that uses it, so that its memory lies with that thread.
+#include <utility>
+
+#include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
+#include "tnwcommon/error/error.h"
+#include "velmora/solver/w1solveparallelmod.h"
+
+namespace tnw::w1solveparallelmod {
+
+void workspace::init(int n_gb, int n_njaf, int n_nja) {
+    using arrayhelpersmod::grow;
+    partial1 = 0.0;
+    partial2 = 0.0;
+    const std::pair<rt::Array<double>*, const char*> vectors[] = {
+        {&sol, "TID_w1solv sol array"},     {&oldsol, "TID_w1solv oldsol array"}, {&res, "TID_w1solv res array"},
+        {&res0, "TID_w1solv res0 array"},   {&mcx, "TID_w1solv MCX array"},       {&vbar, "TID_w1solv vbar array"},
+        {&avbar, "TID_w1solv avbar array"}, {&pvec, "TID_w1solv pvec array"},     {&svec, "TID_w1solv svec array"},
+        {&zvec, "TID_w1solv zvec array"},   {&tvec, "TID_w1solv tvec array"}};
+    for (auto [v, label] : vectors) grow(n_gb, *v, 0.0, label);
+    grow(n_gb, ibf, 0, "TID_w1solv P_ibf array");
+    grow(n_gb, idiagf, 0, "TID_w1solv P_idiagf array");
+    grow(n_gb + 1, iaf, 0, "TID_w1solv P_iaf array");
+    grow(n_gb + 1, iaf_level0, 0, "TID_w1solv P_iaf_level0 array");
+    grow(n_njaf, jaf, 0, "TID_w1solv P_jaf array");
+    grow(n_njaf, mcaf, 0.0, "TID_w1solv mcaf array");
+    grow(n_nja, mca, 0.0, "TID_w1solv MCA array");
+    grow(n_nja, mc_a, 0, "TID_w1solv P_mc_a array");
+    grow(n_nja, jaf_level0, 0, "TID_w1solv P_jaf_level0 array");
+}
+
+void workspace::destroy() {
+    for (auto* v : {&sol, &oldsol, &res, &res0, &mcx, &vbar, &avbar, &pvec, &svec, &zvec, &tvec, &mca, &mcaf})
+        arrayhelpersmod::deallocate(*v);
+    for (auto* v : {&iaf, &ibf, &idiagf, &jaf, &mc_a, &iaf_level0, &jaf_level0}) arrayhelpersmod::deallocate(*v);
+}
+
+void tid_w1solvallocate(int nthreads, int window) {
+    if (work.allocated() && work.size() < nthreads) {
+        for (auto& w : work) w.destroy();
+        work.deallocate();
+    }
+    if (!work.allocated()) check_alloc(work.allocate(std::max(nthreads, 0)), "TID_w1solv workspace");
+    arrayhelpersmod::grow(window + 1, oldres, 0.0, "TID_w1solv oldres array");
+}
+
+void tid_w1solvdeallocate() {
+    arrayhelpersmod::deallocate(oldres);
+    if (work.allocated()) {
+        for (auto& w : work) w.destroy();
+        work.deallocate();
+    }
+}
+
+void compute_parallel_workload(int n, int nparts, int part, int& first, int& last) {
+    const int q = n / nparts, r = n % nparts;
+    if (part < r) {
+        first = 1 + part * (q + 1);
+        last = first + q;
+    } else {
+        first = r + 1 + part * q;
+        last = first + q - 1;
+    }
+}
+
+}  // namespace tnw::w1solveparallelmod

@@ -1,0 +1,429 @@
+// The threaded solve: right-preconditioned BiCGSTAB on the level-ordered layout. Every thread
+// works on its own rows in its local numbering with private copies of its matrix and factor
+// rows; values other threads need travel through the exchange vector, written by one thread in
+// a sweep and read by the others only after the next barrier. Each reduction is one single
+// section that combines the threads' partial results in thread order 1..T; there are no atomics,
+// locks or reduction clauses, so a solve repeats bit for bit at a given thread count.
+#include <omp.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "rt/format.h"
+#include "rt/units.h"
+#include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
+#include "tnwcommon/error/error.h"
+#include "velmora/model/vr_data/numbering.h"
+#include "velmora/model/vr_data/parallel.h"
+#include "velmora/model/vr_data/solver.h"
+#include "velmora/quenlo/d1mach.h"
+#include "velmora/quenlo/quenlo12.h"
+#include "velmora/solver/solve_kernels.h"
+#include "velmora/solver/w1solveparallelmod.h"
+
+namespace tnw::w1solveparallelmod {
+
+namespace {
+
+// Values of one solve shared by all threads, written only inside single sections.
+struct Shared {
+    // inputs
+    const double* a = nullptr;  // matrix values, 1-based
+    const double* b = nullptr;  // right-hand side, 1-based
+    double* solution = nullptr;  // caller's vector, 1-based (model numbering)
+    double* x = nullptr;         // exchange vector, 1-based (new positions)
+    int nthreads = 1, limit = 0, ischek = 0, north = 0, print_level = 0, iunit = 0;
+    double rstall = 0.0, tol = 0.0, resdivtol = 0.0, tiny = 0.0;
+    bool check_initial = false;
+    // state
+    double rho = 0.0, rho_old = 1.0, alpha = 1.0, beta = 0.0, omega = 1.0;
+    double rnorm = 0.0, rnorm_init = 0.0, rmax = 0.0, rmax_init = 0.0, dxmax = 0.0;
+    int iter = 0, restarts = 0, stall_count = 0, ring = 0, left = 0;
+    bool stall = false, converged = false, end = false;
+    int status = 0;
+};
+
+inline double sgn(double tiny, double x) { return x >= 0.0 ? tiny : -tiny; }
+
+// Writes one line to the listing unit and then to the screen.
+void listing_then_screen(int iunit, const std::string& line) {
+    rt::write_line(iunit, line);
+    rt::write_line(rt::stdout_unit, line);
+}
+void screen_then_listing(int iunit, const std::string& line) {
+    rt::write_line(rt::stdout_unit, line);
+    rt::write_line(iunit, line);
+}
+
+// The ranges of one thread, read once per solve.
+struct Ranges {
+    int t = 1;
+    int lo = 1, hi = 0;           // computed rows (owned)
+    int lcs = 1, lce = 0;         // own local rows
+    int gbs = 1, gbe = 0;         // their new positions
+    int ts[3]{}, te[3]{};         // rows swept at levels 1 and 2
+    int frl_s[3]{}, frl_e[3]{};   // rows published at each level
+    int tog_s[3]{}, tog_e[3]{};   // their new positions
+    int frg_s[3]{}, frg_e[3]{};   // new positions fetched at each level
+    int tol_s[3]{}, tol_e[3]{};   // their local rows
+    int size = 0;                 // local rows
+};
+
+Ranges ranges_of(int t, int nthreads) {
+    using namespace vr_data;
+    Ranges r;
+    r.t = t;
+    r.lo = quenlo12::istart1(t);
+    r.hi = quenlo12::iend1(t);
+    r.lcs = lc_tid_s(t);
+    r.lce = lc_tid_e(t);
+    r.gbs = gb_tid_s(t);
+    r.gbe = gb_tid_e(t);
+    r.size = tid_array_size(t);
+    for (int L = 1; L <= 2; ++L) {
+        const bool none = nthreads == 1;
+        // One thread sweeps everything at level 1 and exchanges nothing.
+        r.ts[L] = none && L == 2 ? 1 : tid_start(L, t);
+        r.te[L] = none && L == 2 ? 0 : tid_end(L, t);
+        r.frl_s[L] = none ? 1 : fr_lc_s(L, t);
+        r.frl_e[L] = none ? 0 : fr_lc_e(L, t);
+        r.tog_s[L] = none ? 1 : to_gb_s(L, t);
+        r.tog_e[L] = none ? 0 : to_gb_e(L, t);
+        r.frg_s[L] = none ? 1 : fr_gb_s(L, t);
+        r.frg_e[L] = none ? 0 : fr_gb_e(L, t);
+        r.tol_s[L] = none ? 1 : to_lc_s(L, t);
+        r.tol_e[L] = none ? 0 : to_lc_e(L, t);
+    }
+    return r;
+}
+
+// Copies thread t's column of the per-thread structures into its workspace (once per solve).
+void copy_structure(workspace& w, const Ranges& r) {
+    using namespace quenlo12;
+    const int t = r.t;
+    if (r.hi < r.lo) return;
+    for (int row = r.lo; row <= r.hi + 1; ++row) {
+        w.iaf(row) = tid_iaf(row, t);
+        w.iaf_level0(row) = tid_iaf_level0(row, t);
+    }
+    for (int row = r.lo; row <= r.hi; ++row) {
+        w.idiagf(row) = tid_idiagf(row, t);
+        w.ibf(row) = tid_iblata(row, t);
+    }
+    for (int p = w.iaf(r.lo); p < w.iaf(r.hi + 1); ++p) w.jaf(p) = tid_jaf(p, t);
+    for (int p = w.iaf_level0(r.lo); p < w.iaf_level0(r.hi + 1); ++p) {
+        w.jaf_level0(p) = tid_jaf_level0(p, t);
+        w.mc_a(p) = tid_mc_a(p, t);
+    }
+}
+
+// The four sweeps of one preconditioner application: forward at levels 1 and 2, backward at
+// levels 2 and 1, each but the last followed by a barrier. forward(L, ls, gs, ge) runs the
+// forward kernel over the rows of level L after fetching new positions gs .. ge into local rows
+// from ls, publishing the rows of level L; out receives the preconditioned vector.
+template <class Forward>
+void precondition(Shared& s, workspace& w, const Ranges& r, double* out, Forward&& forward) {
+    const int* rs = one(w.iaf);
+    const int* col = one(w.jaf);
+    const int* dg = one(w.idiagf);
+    const double* f = one(w.mcaf);
+    double* x = s.x;
+    // Level 1 needs no other thread's values.
+    forward(1, 1, 1, 0);
+#pragma omp barrier
+    // Level 2 reads the lower neighbour's level-1 border rows.
+    forward(2, r.tol_s[1], r.frg_s[1], r.frg_e[1]);
+#pragma omp barrier
+    // The level-2 rows reference no copied rows in the upper factor: nothing to fetch, and the
+    // upper neighbour is writing its level-2 rows meanwhile.
+    selectcopy_backward_solv_selectcopy(1, 0, 1, r.ts[2], r.te[2], rs, col, dg, f, out, r.frl_s[2], r.frl_e[2], x,
+                                        r.tog_e[2]);
+#pragma omp barrier
+    selectcopy_backward_solv_selectcopy(r.frg_s[2], r.frg_e[2], r.tol_s[2], r.ts[1], r.te[1], rs, col, dg, f, out,
+                                        r.frl_s[1], r.frl_e[1], x, r.tog_e[1]);
+}
+
+double sum_partial1(int n) {
+    double s = 0.0;
+    for (int t = 1; t <= n; ++t) s += work(t).partial1;
+    return s;
+}
+double sum_partial2(int n) {
+    double s = 0.0;
+    for (int t = 1; t <= n; ++t) s += work(t).partial2;
+    return s;
+}
+double max_partial1(int n) {
+    double m = work(1).partial1;
+    for (int t = 2; t <= n; ++t) m = std::max(m, work(t).partial1);
+    return m;
+}
+double max_partial2(int n) {
+    double m = work(1).partial2;
+    for (int t = 2; t <= n; ++t) m = std::max(m, work(t).partial2);
+    return m;
+}
+
+const rt::Format& row_format() {
+    static const rt::Format f("(4x,i10,4(1x,es13.5))");
+    return f;
+}
+const rt::Format& row0_format() {
+    static const rt::Format f("(4x,i10,2(1x,es13.5))");
+    return f;
+}
+
+// One iteration (steps a to n) on every thread.
+void iteration(Shared& s, workspace& w, const Ranges& r) {
+    const int T = s.nthreads;
+    const int* rs0 = one(w.iaf_level0);
+    const int* col0 = one(w.jaf_level0);
+    const double* mca = one(w.mca);
+    double* x = s.x;
+#pragma omp single
+    ++s.iter;
+    selectcopy(one(w.sol), 1, r.size, one(w.oldsol), 1, 1);
+    ddot_p2_tid2(r.lo, r.hi, one(w.res0), one(w.res), w.partial1);
+#pragma omp barrier
+#pragma omp single
+    {
+        s.rho = sum_partial1(T);
+        s.beta = (s.rho / (s.rho_old + sgn(s.tiny, s.rho_old))) * (s.alpha / (s.omega + sgn(s.tiny, s.omega)));
+        s.rho_old = s.rho;
+    }
+    const int* rs = one(w.iaf);
+    const int* col = one(w.jaf);
+    const int* dg = one(w.idiagf);
+    const double* f = one(w.mcaf);
+    const double beta = s.beta, omega = s.omega;
+    // p = r + beta (p - omega v), preconditioned into vbar.
+    double* vbar = one(w.vbar);
+    precondition(s, w, r, vbar, [&](int L, int ls, int gs, int ge) {
+        selectcopy_forward_solv_selectcopy(gs, ge, ls, r.ts[L], r.te[L], one(w.pvec), one(w.res), one(w.avbar), beta,
+                                           omega, rs, col, dg, f, vbar, r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
+    });
+#pragma omp barrier
+    selectcopy_mat_vect_ddot(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, mca, one(w.vbar), one(w.avbar), rs0,
+                             col0, one(w.res0), w.partial1);
+#pragma omp barrier
+#pragma omp single
+    {
+        const double sigma = sum_partial1(T);
+        s.alpha = s.rho / (sigma + sgn(s.tiny, sigma));
+    }
+    const double alpha = s.alpha;
+    // s = r - alpha v, preconditioned into zvec.
+    double* zvec = one(w.zvec);
+    precondition(s, w, r, zvec, [&](int L, int ls, int gs, int ge) {
+        selectcopy_forward_solv2_selectcopy(gs, ge, ls, r.ts[L], r.te[L], one(w.svec), one(w.res), one(w.avbar),
+                                            alpha, rs, col, dg, f, zvec, r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
+    });
+#pragma omp barrier
+    selectcopy_mat_vect_ddot2(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, mca, one(w.zvec), one(w.tvec), rs0,
+                              col0, one(w.svec), w.partial1, w.partial2);
+#pragma omp barrier
+#pragma omp single
+    {
+        const double tt = sum_partial1(T), ts = sum_partial2(T);
+        s.omega = ts / (tt + sgn(s.tiny, tt));
+    }
+    update_vect(r.lo, r.hi, s.alpha, s.omega, one(w.vbar), one(w.zvec), one(w.sol), one(w.res), one(w.svec),
+                one(w.tvec), w.partial1);
+#pragma omp barrier
+#pragma omp single
+    {
+        s.rnorm = std::sqrt(sum_partial1(T));
+        if (s.ischek >= 1) {
+            double* ring = one(oldres);
+            s.ring = (s.ring % s.ischek) + 1;
+            ring[s.ring] = s.rnorm / s.rnorm_init;
+            if (s.stall_count < s.ischek) {
+                ++s.stall_count;
+                s.stall = false;
+            } else {
+                double lo = 1.0, hi = 0.0;
+                for (int i = 1; i <= s.ischek; ++i) {
+                    lo = std::min(lo, ring[i]);
+                    hi = std::max(hi, ring[i]);
+                }
+                s.stall = lo > 0.0 && std::abs((hi - lo) / lo) < s.rstall;
+            }
+        }
+    }
+    w.partial1 = tiddmax2(r.lcs, r.lce, one(w.sol), one(w.oldsol));
+    w.partial2 = tiddmax1(r.lcs, r.lce, one(w.res));
+#pragma omp barrier
+#pragma omp single
+    {
+        s.dxmax = max_partial1(T);
+        s.rmax = max_partial2(T);
+        if (s.print_level > 1) {
+            const double rel = s.rmax_init > 0.0 ? s.rmax / s.rmax_init : 0.0;
+            listing_then_screen(s.iunit, rt::fmt(row_format(), s.iter, s.rmax, s.rnorm, s.dxmax, rel));
+        }
+        s.converged = false;
+        if (!std::isfinite(s.rnorm)) {
+            s.status = 14;
+        } else if (s.rmax_init <= 0.0 || s.rmax <= s.resdivtol * s.rmax_init) {
+            if (s.rmax <= s.tol) {
+                s.converged = true;
+                s.status = 2;
+            }
+        } else {
+            s.status = 16;
+        }
+        --s.left;
+    }
+}
+
+// The body of the parallel region: every thread runs it with its own workspace.
+void tid_w1solv_parallel_iteration(Shared& s) {
+    using namespace quenlo12;
+    const int T = s.nthreads;
+    if (omp_get_num_threads() != T) {
+#pragma omp single
+        fatalerror("The threaded solve needs " + std::to_string(T) + " threads but runs on " +
+                   std::to_string(omp_get_num_threads()) + ".");
+    }
+    const int t = omp_get_thread_num() + 1;
+    workspace& w = work(t);
+    w.init(max_gb_array, max_tid_njaf, max_tid_nja);
+    const Ranges r = ranges_of(t, T);
+    copy_structure(w, r);
+    const int* perm = one(iblata);
+    bool first = true;
+    for (;;) {
+        // Gather and local system (steps 6 to 8).
+        selectcopy_order_trans(s.solution, r.gbs, r.gbe, one(w.mcx), r.lcs, perm, 1);
+        for (int L = 1; L <= 2; ++L)
+            selectcopy_order_trans(s.solution, r.frg_s[L], r.frg_e[L], one(w.mcx), r.tol_s[L], perm, 1);
+        chop_sol_res_mca(r.lo, r.hi, one(w.iaf_level0), one(w.jaf_level0), one(w.ibf), one(w.mc_a), one(w.sol),
+                         one(w.res), one(w.mca), one(w.mcx), w.partial1, s.solution, s.b, s.a);
+        chop_mcaf(r.lo, r.hi, one(w.iaf), one(w.mcaf), one(af), one(quenlo12::iaf), gb_array_start_pt(t), T);
+#pragma omp barrier
+        if (first) {
+            w.partial2 = tiddmax1(r.lcs, r.lce, one(w.res));
+#pragma omp barrier
+#pragma omp single
+            {
+                s.rnorm = std::sqrt(sum_partial1(T));
+                s.rnorm_init = s.rnorm;
+                if (!std::isfinite(s.rnorm)) {
+                    s.converged = false;
+                    s.status = 14;
+                }
+                s.rmax = max_partial2(T);
+                s.rmax_init = s.rmax;
+                if (s.print_level > 1) {
+                    static const rt::Format header("(t6,a,t17,a,t33,a,t46,a,t64,a)");
+                    listing_then_screen(s.iunit, "");
+                    listing_then_screen(s.iunit,
+                                        rt::fmt(header, "Iteration", "Res Max-norm", "Res 2-norm", "DX Max-norm", "Rel Res"));
+                    listing_then_screen(s.iunit, rt::fmt(row0_format(), 0, s.rmax, s.rnorm));
+                }
+            }
+            if (s.status == 14) break;
+        }
+        if (s.check_initial) {
+            if (!first) w.partial2 = tiddmax1(r.lcs, r.lce, one(w.res));
+#pragma omp barrier
+#pragma omp single
+            {
+                if (!first) s.rmax = max_partial2(T);
+                if (s.rmax <= s.tol) {
+                    s.converged = true;
+                    s.status = 1;
+                }
+            }
+            if (s.converged) break;
+        }
+#pragma omp single
+        {
+            s.stall_count = 0;
+            s.ring = 0;
+            s.stall = false;
+            for (auto& v : oldres) v = 0.0;
+            s.left = s.limit - s.iter;
+            s.rho_old = s.alpha = s.omega = 1.0;
+        }
+        for (int row = r.lo; row <= r.hi; ++row) {
+            w.pvec(row) = 0.0;
+            w.avbar(row) = 0.0;
+            w.res0(row) = w.res(row);
+        }
+        bool failed = false;
+        while (s.left > 0 && !s.converged && !s.stall) {
+            iteration(s, w, r);
+            if (s.status == 14 || s.status == 16) {
+                failed = true;
+                break;
+            }
+        }
+        if (failed) break;
+        // Write-back of the own rows in model numbering (step 13).
+#pragma omp barrier
+        selectcopy_order_trans(one(w.sol), r.lcs, r.lce, s.solution, r.gbs, perm, 2);
+#pragma omp barrier
+        if (s.converged || !s.stall || s.iter >= s.limit) break;
+#pragma omp single
+        {
+            ++s.restarts;
+            if (s.restarts > s.north) {
+                screen_then_listing(s.iunit, rt::fmt("(a,i2,a)", "W0SOLV: Maximum restarts (", s.north, ") reached."));
+                s.end = true;
+            } else if (s.print_level > 0) {
+                screen_then_listing(s.iunit, rt::fmt("(a,i3,a,i5)", "W0SOLV: Restart, stall detected.  Restart #",
+                                                     s.restarts, " Iteration #", s.iter));
+            }
+        }
+        if (s.end) break;
+        first = false;
+    }
+#pragma omp barrier
+#pragma omp single
+    {
+        if (s.status == 0 && s.limit <= s.iter) {
+            s.status = 6;
+            s.converged = false;
+        }
+    }
+}
+
+}  // namespace
+
+void tid_w1solv(const rt::Array<double>& a, const rt::Array<double>& b, int& iterations, int ischek, double rstall,
+                double tol, bool check_initial, double resdivtol, std::span<double> solution, int north,
+                int print_level, bool& converged, int& status, int iunit) {
+    const int T = vr_data::numthread;
+    const int n = quenlo12::mneq;
+    Shared s;
+    s.a = one(a);
+    s.b = one(b);
+    s.solution = solution.data() - 1;
+    s.nthreads = T;
+    s.limit = iterations;
+    s.ischek = ischek;
+    s.north = north;
+    s.print_level = print_level;
+    s.iunit = iunit;
+    s.rstall = rstall;
+    s.tol = tol;
+    s.resdivtol = resdivtol;
+    s.check_initial = check_initial;
+    s.tiny = d1mach(1);
+    tid_w1solvallocate(T, ischek);
+    arrayhelpersmod::grow(n, exchange, 0.0, "TID_w1solv exchange array");
+    s.x = one(exchange);
+
+#pragma omp parallel num_threads(T)
+    tid_w1solv_parallel_iteration(s);
+
+    converged = s.converged;
+    status = s.status;
+    iterations = s.iter;
+    quenlo12::endsolve(solution.first(static_cast<std::size_t>(n)), print_level, iterations, s.restarts, s.rmax,
+                       s.rmax_init, tol, iunit, converged, status);
+}
+
+}  // namespace tnw::w1solveparallelmod
