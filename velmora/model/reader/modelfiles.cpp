@@ -111,6 +111,11 @@ void check_layers(const std::string& file) {
              "(record 4) is outside 0.." + std::to_string(vd::ne) + ", the element count of the element file");
     if (vd::nz < 0 || vd::nz > vd::nn)
         fail("node sheet count nz", vd::nz, "(record 3) is outside 0.." + std::to_string(vd::nn));
+    // The grid lines of a block mesh are sized by the node counts of each direction.
+    if (vd::nx < 0 || vd::nx > vd::nn)
+        fail("node count nx", vd::nx, "(record 3) is outside 0.." + std::to_string(vd::nn));
+    if (vd::ny < 0 || vd::ny > vd::nn)
+        fail("node count ny", vd::ny, "(record 3) is outside 0.." + std::to_string(vd::nn));
     if (vd::nz > 1 && static_cast<std::int64_t>(vd::nz - 1) * vd::ne2d > vd::ne)
         fail("surface element count", vd::ne2d,
              "(record 4) in " + std::to_string(vd::nz - 1) + " element layers is more than the " +

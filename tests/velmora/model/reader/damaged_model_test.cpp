@@ -90,6 +90,8 @@ const Damage damages[] = {
      "surface element count = 5 (record 4) in 2 element layers is more than the 8 elements"},
     {"dual_element_node_out_of_range", dual, "ao.elements_dual", 2, 0, 28,
      "Element node number (record 3) is 28, outside 1..27, in file ao.elements_dual"},
+    {"grid_line_count_beyond_the_nodes", block, "ao.coordinates_pm", 2, 0, 28,
+     "Input error reading file ao.coordinates_pm: node count nx = 28 (record 3) is outside 0..27"},
     {"nodes_per_element_zero", block, "ao.elements_pm", 0, 0, 0,
      "Input error reading file ao.elements_pm: nodes per element = 0 (record 1), but elements have 8 "
      "(blocks) or 6 (prisms)"},
