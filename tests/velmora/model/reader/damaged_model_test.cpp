@@ -166,12 +166,12 @@ TEST(DamagedGeneralModelFile, TimeCountsBeyondTheRestOfTheFile) {
         vd::prefix = "a";
         testing::block_model(3, 3, 3);
         testing::finish_model();
-        vd::tinit = 0.125;
+        vd::tinit = 1234.0625;
         testing::write_model_files();
     });
     ASSERT_TRUE(w.exited && w.status == 0) << w.err;
     const std::vector<std::string> recs = testing::read_records("ao.gen");
-    const std::size_t at = record_after_mark(recs, 0.125);
+    const std::size_t at = record_after_mark(recs, 1234.0625);
     ASSERT_NE(at, 0u);
     struct Case {
         std::size_t record;
