@@ -52,6 +52,8 @@ void production_elements(Archive& ar) {
     // The file holds the point count as given; maxdatprod may be raised by one below.
     int& n0 = vd::maxdatprod_given;
     ar.rec(vd::nprodel, n0, vd::max_source_functions, vd::delta_conv);
+    // A record of an element and its function per production element.
+    modelarchive::check_count(ar, vd::nprodel, 0, 16, "Production element count");
     if (rd) {
         vd::maxdatprod = n0;
         if (vd::nts_out < 1 || !vd::output_time.allocated() || vd::delta_conv == 0.0)

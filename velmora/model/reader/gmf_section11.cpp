@@ -288,6 +288,8 @@ void species_block(Archive& sp, int i, int& found_temperature, int& found_silica
     sp.rec(vd::root_uptake_partition(i));
     if (i == 1) {
         sp.rec(vd::max_nkdsc);
+        // The longest scaling table of a solute, a value per row.
+        modelarchive::check_count(sp, vd::max_nkdsc, 0, 8, "Rows of the longest kd scaling table");
         if (vd::max_nkdsc > 0) {
             const char* l = "kd scaling by concentration";
             ensure(sp, vd::kd_scaling_species, S, l);
@@ -361,6 +363,9 @@ void species_file(Archive& gen) {
     Archive& sp = file.ar();
     sp.rec(vd::nspeciesmob);
     sp.rec(vd::ncspec);
+    // A name of 50 characters per solute, of 20 per chemical species.
+    modelarchive::check_count(sp, vd::nspeciesmob, 0, 58, "Solute count");
+    modelarchive::check_count(sp, vd::ncspec, 0, 28, "Chemical species count");
     const int S = vd::nspeciesmob;
     reactive_arrays(sp, S);
     species_arrays(sp, S);

@@ -76,6 +76,8 @@ void zero_order_sources(Archive& ar) {
     int p0 = vd::ton_bc0.allocated() ? static_cast<int>(vd::ton_bc0.size(2)) : 0;
     if (!vd::exponential_q) {
         ar.rec(p0);
+        // The most panels of a zone, a record each.
+        if (Z > 0) modelarchive::check_count(ar, p0, 0, modelarchive::min_record, "Panels of the zero-order sources");
         const char* l = "Zero order source arrays 2";
         ensure(ar, vd::npanels_bc0, Z, l);
         ensure(ar, vd::ton_bc0, Z, p0, l);
@@ -107,6 +109,7 @@ void first_order_sources(Archive& ar) {
     const int Z = zones_total(), S = vd::nspeciesmob, P = vd::max_npanel_bc_fost;
     ar.rec(vd::first_order_source_term);
     ar.rec(vd::max_npanel_bc_fost);
+    if (Z > 0) modelarchive::check_count(ar, vd::max_npanel_bc_fost, 0, modelarchive::min_record, "Panels of the first-order sources");
     const int np = vd::max_npanel_bc_fost;
     ensure(ar, vd::zoned_first_source, Z, "First order source arrays 1");
     (void)P;
@@ -275,6 +278,7 @@ void first_type(Archive& ar) {
     const int S = vd::nspeciesmob;
     ar.rec(vd::nbc1tot);
     ar.rec(vd::nbc1_zones);
+    modelarchive::check_count(ar, vd::nbc1_zones, 0, modelarchive::min_record, "First-type transport zone count");
     const int nz = vd::nbc1_zones, mp = vd::max_nbc1_conc;
     const char* l = "First-type transport arrays";
     ensure(ar, vd::nbc1, nz, l);
@@ -335,6 +339,7 @@ void second_type(Archive& ar) {
     ar.rec(vd::spec_zero_conc_inflow);
     ar.rec(vd::nbc2tot);
     ar.rec(vd::nbc2_zones);
+    modelarchive::check_count(ar, vd::nbc2_zones, 0, modelarchive::min_record, "Second-type mass-flux zone count");
     ensure(ar, vd::cflbcmf, S, "Second-type mass-flux cflbcmf array");
     if (vd::nbc2tot > 0) {
         const int nz = vd::nbc2_zones, mp = vd::max_nbc2_mflux;
@@ -376,6 +381,7 @@ void third_type(Archive& ar) {
     ensure(ar, vd::cflbc3, S, "Third-type cflbc3 array");
     ensure(ar, vd::cflbc3m, S, "Third-type cflbc3 array");
     ar.rec(vd::nbc3_zones);
+    modelarchive::check_count(ar, vd::nbc3_zones, 0, modelarchive::min_record, "Third-type transport zone count");
     ar.rec(vd::force_connectflow_bc3);
     const int nz = vd::nbc3_zones, mp = vd::max_nbc3_conc;
     const char* l = "Third-type transport arrays";
@@ -436,8 +442,10 @@ void fracture_third_type(Archive& ar) {
     if (!vd::fractures) return;
     const int S = vd::nspeciesmob;
     ar.rec(vd::nbc3frac);
+    modelarchive::check_count(ar, vd::nbc3frac, 0, 16, "Fracture third-type zone count");
     if (vd::nbc3frac > 0) {
         ar.rec(vd::bc3frac_npanel);
+        modelarchive::check_count(ar, vd::bc3frac_npanel, 0, 24, "Fracture third-type panel count");
         const int np = vd::bc3frac_npanel;
         const char* l = "Fracture third-type transport arrays";
         ensure(ar, vd::bc3frac_id, 2, vd::nbc3frac, l);
@@ -461,6 +469,8 @@ void dissolution(Archive& ar) {
     if (!vd::dissolve) return;
     ar.rec(vd::n_mixture_components);
     ar.rec(vd::ndisnod);
+    modelarchive::check_count(ar, vd::n_mixture_components, 0, 8, "Mixture component count");
+    modelarchive::check_count(ar, vd::ndisnod, 0, 4, "Dissolution source node count");
     const int M = std::max(vd::n_mixture_components, 0), N = std::max(vd::ndisnod, 0);
     const char* l = "dissolution source arrays ";
     ensure(ar, vd::immiscible_nd, N, l);

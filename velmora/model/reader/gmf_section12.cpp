@@ -84,6 +84,15 @@ void water_volumes(Archive& ar) {
         ensure(ar, vd::iselectarea_pm, vd::ne, "Water volume select area arrays");
         ensure(ar, vd::iselectarea_olf, vd::nolfe, "Water volume select area arrays");
         ar.rec(vd::nareas_pm, vd::nareas_olf);
+        // An area is named by the element area numbers of the area file, one per element.
+        modelarchive::check_count(ar, vd::nareas_pm, 0, 0, "Porous-medium water volume area count");
+        modelarchive::check_count(ar, vd::nareas_olf, 0, 0, "Overland water volume area count");
+        if (ar.reading()) {
+            modelarchive::check_range(vd::nareas_pm, 0, vd::ne, "Porous-medium water volume area count",
+                                      rt::file_name(ar.unit()));
+            modelarchive::check_range(vd::nareas_olf, 0, std::max(vd::nolfe, 0),
+                                      "Overland water volume area count", rt::file_name(ar.unit()));
+        }
         if (vd::nareas_pm > 0) area_file(ar, "o.pm.WV_ElemArea", vd::iselectarea_pm, vd::nareas_pm);
         if (vd::nareas_olf > 0) area_file(ar, "o.olf.WV_ElemArea", vd::iselectarea_olf, vd::nareas_olf);
         ensure(ar, vd::vwpmarea, vd::nareas_pm, "Water volume area arrays");
@@ -139,12 +148,14 @@ void particle_tracking(Archive& ar) {
     ar.rec(tp::tr.singleplot);
     ar.rec(tp::tr.writetraces);
     ar.rec(tp::tr.nouttimes);
+    modelarchive::check_count(ar, tp::tr.nouttimes, 0, 8, "Particle trace output time count");
     if (tp::tr.nouttimes > 0) {
         ensure(ar, tp::tr.outtimes, tp::tr.nouttimes, "Particle trace output times array");
         ar.rec(tp::tr.outtimes);
     }
     int ndefs = tp::tr.ninit;
     ar.rec(ndefs);
+    modelarchive::check_count(ar, ndefs, 0, modelarchive::min_record, "Particle start definition count");
     if (rd) {
         tp::tr.ninit = 0;
         tp::tr.init.deallocate();
@@ -189,6 +200,7 @@ void defined_flow_and_topography(Archive& ar) {
     ar.rec(Text{vd::dtfpath, 256});
     ar.rec(vd::gopredefinedflow);
     ar.rec(vd::tvnmaxtstep);
+    modelarchive::check_count(ar, vd::tvnmaxtstep, 0, 8, "Time-varying maximum time step count");
     if (vd::tvnmaxtstep > 0) {
         ensure(ar, vd::tvmaxtstepton, vd::tvnmaxtstep, "tvmaxtstepton");
         ensure(ar, vd::tvmaxtstep, vd::tvnmaxtstep, "tvmaxtstep");

@@ -218,6 +218,8 @@ void cutoff_walls(Archive& ar) {
     }
     tvwallk(ar);
     ar.rec(vd::numwallleakageoutput);
+    modelarchive::check_count(ar, vd::numwallleakageoutput, 0, modelarchive::min_record,
+                              "Wall leakage output count");
     if (vd::numwallleakageoutput > 0) {
         ensure(ar, vd::wallleakageoutput, vd::numwallleakageoutput,
                "Subsurface cutoff wall leakage output array");
@@ -244,6 +246,9 @@ void section2(Archive& ar) {
     ar.rec(vd::porim_variable);
     ar.rec(vd::dmtc_variable);
     ar.rec(vd::nzones_prop, vd::nzones_prop_dual);
+    // Every zone's properties take records of their own further on.
+    modelarchive::check_count(ar, vd::nzones_prop, 0, modelarchive::min_record, "Porous-medium zone count");
+    modelarchive::check_count(ar, vd::nzones_prop_dual, 0, modelarchive::min_record, "Dual continuum zone count");
     const int Z = std::max(vd::nzones_prop, 0) + std::max(vd::nzones_prop_dual, 0);
     const int E = vd::dual_continuum ? 2 * vd::ne : vd::ne;
     allocate_zone_arrays(ar, Z, E);

@@ -135,6 +135,7 @@ void overland(Archive& ar) {
     ar.rec(vd::nodalmassflux_bc);
     ar.rec(vd::specifiedheatflux_bc);
     ar.rec(vd::nzones_oprop);
+    modelarchive::check_count(ar, vd::nzones_oprop, 0, modelarchive::min_record, "Overland zone count");
     const int nzo = std::max(vd::nzones_oprop, 0);
     for (auto* a : {&vd::xfrictn, &vd::yfrictn, &vd::obstsh, &vd::olf_couple_length,
                     &vd::olf_couple_dispersivity, &vd::heat_couple_length, &vd::albedo_dry, &vd::albedo_sat})
@@ -160,6 +161,9 @@ void overland(Archive& ar) {
     ensure(ar, vd::volong, vd::nolfe, "Overland flux arrays");
     ensure(ar, vd::volat, vd::nolfe, "Overland flux arrays");
     ar.rec(vd::ntime_manning_max);
+    // The longest friction table of a zone, a record of a time and a value per row.
+    if (nzo > 0)
+        modelarchive::check_count(ar, vd::ntime_manning_max, 0, 24, "Rows of the longest friction table");
     const char* lf = "Time varying friction arrays";
     ensure(ar, vd::is_manning_t, nzo, lf);
     ensure(ar, vd::interp_manning_t, nzo, lf);
@@ -170,11 +174,14 @@ void overland(Archive& ar) {
     ensure(ar, vd::timefrictionscale, nzo, lf);
     for (int i = 1; i <= vd::nzones_oprop; ++i) overland_zone(ar, i);
     ar.rec(vd::total_tvfriction);
+    modelarchive::check_count(ar, vd::total_tvfriction, 0, modelarchive::min_record,
+                              "Time-varying friction override count");
     if (vd::total_tvfriction > 0) {
         ensure(ar, vd::tvfriction, vd::total_tvfriction, "Time varying friction array");
         for (int k = 1; k <= vd::total_tvfriction; ++k) {
             auto& t = vd::tvfriction(k);
             ar.rec(t.nelem);
+            modelarchive::check_count(ar, t.nelem, 0, 4, "Elements of friction override " + std::to_string(k));
             ensure(ar, t.elements, std::max(t.nelem, 0), "Time varying friction element array");
             ar.rec(t.elements);
             if (rd)
@@ -273,6 +280,7 @@ void channels(Archive& ar) {
     }
     ar.rec(vd::nochan2olf);
     ar.rec(vd::channzones);
+    modelarchive::check_count(ar, vd::channzones, 0, modelarchive::min_record, "Channel zone count");
     const int nz = std::max(vd::channzones, 0);
     const char* l = "Zoned cprop arrays";
     ensure(ar, vd::chantype, nz, l);

@@ -120,6 +120,7 @@ void line_domain(Archive& ar, const LineDomain& d) {
 
 void element_list(Archive& ar, int& count, rt::Array<int>& list, const char* label) {
     ar.rec(count);
+    modelarchive::check_count(ar, count, 0, 4, label);
     if (count <= 0) return;
     if (ar.reading()) list.deallocate();
     ensure(ar, list, count, label);
@@ -269,6 +270,8 @@ void fracture_domain(Archive& ar) {
     int unused = 0;
     ar.rec(unused);
     ar.rec(vd::nfrac_id);
+    // Each fracture zone's storage of 8 bytes follows in one record.
+    modelarchive::check_count(ar, vd::nfrac_id, 0, 8, "Fracture zone count");
     const int nz = std::max(vd::nfrac_id, 0);
     for (auto* a : {&vd::stfrac, &vd::frack, &vd::fzpor}) ensure(ar, *a, nz, "fracture nfrac_id arrays ");
     ensure(ar, vd::fracyes, nz, "fracture nfrac_id arrays ");

@@ -194,6 +194,7 @@ void section4(Archive& ar) {
     ensure(ar, vd::output_time, std::max(vd::nts_out, 0), "Output time array");
     ar.rec(vd::output_time);
     ar.rec(vd::nts);
+    modelarchive::check_count(ar, vd::nts, 0, 8, "Target time count");
     ensure(ar, vd::target_time, std::max(vd::nts, 0), "Target time array");
     ar.rec(vd::target_time);
     ar.rec(vd::output_all);
@@ -232,6 +233,8 @@ void section4(Archive& ar) {
         int cols = static_cast<int>(vd::inflcoeffthreshold.size(2));
         ar.rec(rows);
         ar.rec(cols);
+        modelarchive::check_count(ar, rows, 0, 8, "Rows of the influence coefficient thresholds");
+        modelarchive::check_count(ar, cols, 0, 8 * static_cast<std::int64_t>(rows), "Columns of the influence coefficient thresholds");
         ensure(ar, vd::inflcoeffindptr, vd::ne, "Influence coefficient threshold arrays");
         ensure(ar, vd::inflcoeffthreshold, std::max(rows, 0), std::max(cols, 0),
                "Influence coefficient threshold arrays");

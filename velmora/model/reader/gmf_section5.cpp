@@ -23,6 +23,9 @@ void specified_head_flags(Archive& ar) {
     ar.rec(vd::nhbc1_flag);
     if (vd::nhbc1_flag <= 0) return;
     ar.rec(vd::max_npanel_hbc1_flag);
+    // A node record and an interval count record per flagged node; intervals of a record each.
+    modelarchive::check_count(ar, vd::nhbc1_flag, 0, 2 * modelarchive::min_record, "Specified-head flag node count");
+    modelarchive::check_count(ar, vd::max_npanel_hbc1_flag, 0, modelarchive::min_record, "Intervals of the longest specified-head flag series");
     const int n = vd::nhbc1_flag;
     const int p = std::max(vd::max_npanel_hbc1_flag, 0);
     const char* l = "Flags for specified head";
@@ -48,6 +51,10 @@ void constrained_flux_faces(Archive& ar) {
     ar.rec(vd::interpolate_constraint);
     ar.rec(vd::max_npanel_ffch);
     ar.rec(vd::max_nnodes_ffch);
+    // Two count records per face; a record per panel and per node of the largest face.
+    modelarchive::check_count(ar, vd::num_ffch_faces, 0, 2 * modelarchive::min_record, "Constrained flux face count");
+    modelarchive::check_count(ar, vd::max_npanel_ffch, 0, 3 * modelarchive::min_record, "Panels of the longest constrained flux face series");
+    modelarchive::check_count(ar, vd::max_nnodes_ffch, 0, modelarchive::min_record, "Nodes of the largest constrained flux face");
     const int f = vd::num_ffch_faces;
     const int p = std::max(vd::max_npanel_ffch, 0);
     const int n = std::max(vd::max_nnodes_ffch, 0);
@@ -81,6 +88,7 @@ void constrained_flux_faces(Archive& ar) {
 
 void hydrostatic_columns(Archive& ar) {
     ar.rec(vd::nhs);
+    modelarchive::check_count(ar, vd::nhs, 0, modelarchive::min_record, "Hydrostatic column count");
     if (vd::nhs <= 0) return;
     const char* l = "Hydrostatic bc arrays";
     ensure(ar, vd::nvnod, vd::nhs, l);
@@ -95,6 +103,8 @@ void hydrostatic_columns(Archive& ar) {
 
 void river_nodes(Archive& ar) {
     ar.rec(vd::n_riv);
+    // A node, a head and a constant per river node, in one record.
+    modelarchive::check_count(ar, vd::n_riv, 0, 20, "River node count");
     const int n = std::max(vd::n_riv, 0);
     const char* l = "River second-type flux arrays";
     ensure(ar, vd::j_river, n, l);
@@ -107,6 +117,7 @@ void river_nodes(Archive& ar) {
 
 void stress_variation(Archive& ar) {
     ar.rec(vd::nssv);
+    modelarchive::check_count(ar, vd::nssv, 0, 3 * modelarchive::min_record, "Stress variation entry count");
     const int n = std::max(vd::nssv, 0);
     const int m = std::max(vd::max_nintssv, 0);
     const char* l = "Specified stress variation arrays";
@@ -137,6 +148,8 @@ void external_stress_variation(Archive& ar) {
     if (!vd::hydromechs) return;
     ensure(ar, vd::stressrateval, vd::ne, "Element stress rate array");
     ar.rec(vd::nintesv);
+    // A time and a file name of 60 characters per interval, in one record.
+    modelarchive::check_count(ar, vd::nintesv, 0, 68, "External stress interval count");
     const int n = std::max(vd::nintesv, 0);
     const char* l = "External stress variation from file  arrays";
     ensure(ar, vd::esvfile, n, l);

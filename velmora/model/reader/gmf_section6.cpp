@@ -46,6 +46,8 @@ void allocate_zone_arrays(Archive& ar, int z) {
     if (ar.reading()) vd::canopy_stor = true;
 
     ar.rec(vd::max_table_rd);
+    // The longest root depth table, a record per row.
+    if (z > 0) modelarchive::check_count(ar, vd::max_table_rd, 0, modelarchive::min_record, "Rows of the longest root depth table");
     const int r = std::max(vd::max_table_rd, 0);
     const char* lr = "root growth arrays";
     ensure(ar, vd::rootgrowth, z, lr);
@@ -144,6 +146,8 @@ void element_arrays(Archive& ar, int z) {
     ar.rec(vd::rdf_et_el);
     ar.rec(vd::raster_retry_timeout);
     ar.rec(vd::tv_et_npanel);
+    // A time and a file name of 256 characters per panel.
+    modelarchive::check_count(ar, vd::tv_et_npanel, 0, 264, "Time-varying ET raster panel count");
     if (vd::tv_et_npanel > 0) {
         const char* lt = "Time varying ET zones from raster arrays";
         ensure(ar, vd::tv_et_times, vd::tv_et_npanel, lt);
@@ -196,6 +200,7 @@ void section6(Archive& ar) {
     ar.rec(vd::etdetailinfo);
     ar.rec(vd::pe_use_trans);
     ar.rec(vd::nzones_etprop);
+    modelarchive::check_count(ar, vd::nzones_etprop, 0, modelarchive::min_record, "ET zone count");
     const int z = std::max(vd::nzones_etprop, 0);
     allocate_zone_arrays(ar, z);
     ar.rec(vd::canopyevapinterval);

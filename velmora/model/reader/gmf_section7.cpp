@@ -31,6 +31,8 @@ namespace {
 
 void water_table_points(Archive& ar) {
     ar.rec(vd::watertableobscount);
+    // A name of 40 characters and a node per point.
+    modelarchive::check_count(ar, vd::watertableobscount, 0, 44, "Water table point count");
     if (vd::watertableobscount <= 0) return;
     const char* l = "Table table reporting arrays";
     ensure(ar, vd::watertableobsnames, vd::watertableobscount, l);
@@ -44,6 +46,8 @@ void observation_wells(Archive& ar) {
     ar.rec(vd::obs_wells);
     ar.rec(vd::nobsw);
     ar.rec(vd::nntot_obsw);
+    // A name of 40 characters and a node count per well.
+    modelarchive::check_count(ar, vd::nobsw, 0, 40 + 2 * modelarchive::min_record, "Observation well count");
     const int n = std::max(vd::nobsw, 0);
     const int m = std::max(vd::max_nn_obsw, 0);
     const char* l = "observation point/well arrays";
@@ -110,6 +114,9 @@ void hydrographs(Archive& ar) {
     if (vd::hydrograph) {
         ar.rec(vd::nhyd);
         ar.rec(vd::nnhyd);
+        // A label of 80 characters and a node count per hydrograph, then its node lists.
+        modelarchive::check_count(ar, vd::nhyd, 0, 84, "Hydrograph count");
+        modelarchive::check_count(ar, vd::nnhyd, 0, 4 * static_cast<std::int64_t>(std::max(vd::nhyd, 0)), "Nodes per hydrograph");
         const int h = std::max(vd::nhyd, 0);
         const char* l = "hydrograph surface arrays";
         ensure(ar, vd::label_hyd, h, l);
@@ -148,6 +155,8 @@ void elevation_changes(Archive& ar) {
     if (!vd::zmod) return;
     ar.rec(vd::num_zmod_nodes);
     ar.rec(vd::max_npanel_zmod);
+    modelarchive::check_count(ar, vd::num_zmod_nodes, 0, 2 * modelarchive::min_record, "Elevation-change node count");
+    modelarchive::check_count(ar, vd::max_npanel_zmod, 0, modelarchive::min_record, "Intervals of the longest elevation-change series");
     const int n = std::max(vd::num_zmod_nodes, 0);
     const int p = std::max(vd::max_npanel_zmod, 0);
     const char* l = "Allocation error - Z Modifications arrays";
@@ -164,6 +173,7 @@ void elevation_changes(Archive& ar) {
             ar.rec(vd::tonzmod(i, j), vd::toffzmod(i, j), vd::znew(i, j));
     }
     ar.rec(vd::ndc_elev);
+    modelarchive::check_count(ar, vd::ndc_elev, 0, modelarchive::min_record, "Count of heads at the elevation");
     if (vd::ndc_elev <= 0) return;
     ensure(ar, vd::hbc1_elev_nn, vd::ndc_elev,
            "Allocation error - Specified head equals elevation nn array - 1");
@@ -175,6 +185,8 @@ void permafrost(Archive& ar) {
     if (vd::num_perm_elems <= 0) return;
     ar.rec(vd::interpolate_permafrost);
     ar.rec(vd::max_npanel_perm);
+    modelarchive::check_count(ar, vd::num_perm_elems, 0, 2 * modelarchive::min_record, "Permafrost element count");
+    modelarchive::check_count(ar, vd::max_npanel_perm, 0, modelarchive::min_record, "Intervals of the longest permafrost series");
     ensure(ar, vd::perm_k, 3, "Permafrost conductivity");
     ar.rec(vd::perm_k);
     const int n = vd::num_perm_elems;
@@ -212,6 +224,8 @@ void soil_frost(Archive& ar) {
     if (vd::num_soilfrost_elems <= 0) return;
     ar.rec(vd::soil_frost_k_ratio);
     ar.rec(vd::max_npanel_soilfrost);
+    modelarchive::check_count(ar, vd::num_soilfrost_elems, 0, 2 * modelarchive::min_record, "Soil frost element count");
+    modelarchive::check_count(ar, vd::max_npanel_soilfrost, 0, modelarchive::min_record, "Intervals of the longest soil frost series");
     const int n = vd::num_soilfrost_elems;
     const int p = std::max(vd::max_npanel_soilfrost, 0);
     const char* l = "soil frost formation arrays";
@@ -354,13 +368,14 @@ void freezing(Archive& ar) {
     if (ar.reading()) eval_nodal_depth();
     ar.rec(vd::atm_temp_from_raster);
     ar.rec(vd::ntime_atm_temp);
+    modelarchive::check_count(ar, vd::ntime_atm_temp, 0, 8, "Atmospheric temperature time count");
     const int t = std::max(vd::ntime_atm_temp, 0);
     const char* l = "Pore water freezing-thawing arrays";
     ensure(ar, vd::ton_atm_temp, t, l);
     if (vd::atm_temp_from_raster) {
         ensure(ar, vd::atm_temp_raster_fnames, t, l);
         const bool fresh = ar.reading() || !vd::atm_temp_timeseries.allocated();
-        ensure(ar, vd::atm_temp_timeseries, t, vd::nn / vd::nz, l);
+        ensure(ar, vd::atm_temp_timeseries, t, vd::nz > 0 ? vd::nn / vd::nz : 0, l);
         for (int i = 1; i <= t; ++i)
             ItemRecord{ar}(vd::ton_atm_temp(i)).text(vd::atm_temp_raster_fnames(i), 256);
         if (fresh) vd::atm_temp_timeseries.fill(-9999.0);
@@ -401,6 +416,7 @@ void named_species(Archive& ar) {
 template <class... A>
 void pump_rows(Archive& ar, int& count, A&... arrays) {
     ar.rec(count);
+    modelarchive::check_count(ar, count, 0, modelarchive::min_record, "Heat pump table rows");
     const int n = std::max(count, 0);
     (ensure(ar, arrays, n, "Heat pump arrays"), ...);
     for (int i = 1; i <= n; ++i) ar.rec(arrays(i)...);

@@ -65,6 +65,8 @@ void series(Archive& ar, bool* table_form, int& count, rt::Array<double>& value,
             rt::Array<double>& toff, const char* label) {
     if (table_form) ar.rec(*table_form);
     ar.rec(count);
+    // A value, a start and an end per period, in one record.
+    modelarchive::check_count(ar, count, 0, 24, label);
     const int n = std::max(count, 0);
     const bool sine = table_form && !*table_form;
     ensure(ar, value, n, label);
@@ -112,6 +114,7 @@ void atmospheric_inputs(Archive& ar) {
     series(ar, &vd::input_type_jsn, vd::ntime_jsn, vd::jsn, &vd::amp_jsn, &vd::phase_jsn, &vd::per_jsn,
            vd::ton_jsn, vd::toff_jsn, "shortwave radiation");
     ar.rec(vd::ntvjsn);
+    modelarchive::check_count(ar, vd::ntvjsn, 0, modelarchive::min_record, "Shortwave radiation face set count");
     if (vd::ntvjsn > 0) {
         const char* l = "Shortwave radiation for chosen faces arrays";
         ensure(ar, vd::tvjsn, vd::ntvjsn, l);

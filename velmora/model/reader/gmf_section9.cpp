@@ -63,6 +63,7 @@ void flow_result_arrays(Archive& ar) {
 
 void csv_outputs(Archive& ar) {
     ar.rec(vd::numcsvheadoutput);
+    modelarchive::check_count(ar, vd::numcsvheadoutput, 0, 40 + 3 * modelarchive::min_record, "CSV head output count");
     if (vd::numcsvheadoutput > 0) {
         if (ar.reading())
             check_alloc(vd::csvheadoutput.allocate(vd::numcsvheadoutput), "CSV head output array");
@@ -79,15 +80,18 @@ void csv_outputs(Archive& ar) {
             }
             int nnodes = ar.writing() ? static_cast<int>(o.nodes.size()) : 0;
             ar.rec(nnodes);
+            modelarchive::check_count(ar, nnodes, 0, 4, "Nodes of CSV head output " + o.name);
             ensure(ar, o.nodes, nnodes, "CSV head output nodes array");
             ar.rec(o.nodes);
             int ntimes = ar.writing() ? static_cast<int>(o.times.size()) : 0;
             ar.rec(ntimes);
+            modelarchive::check_count(ar, ntimes, 0, 8, "Times of CSV head output " + o.name);
             ensure(ar, o.times, ntimes, "CSV head output times array");
             ar.rec(o.times);
         }
     }
     ar.rec(vd::numcsvfluxoutput);
+    modelarchive::check_count(ar, vd::numcsvfluxoutput, 0, modelarchive::min_record, "CSV flux output count");
     if (vd::numcsvfluxoutput > 0) {
         if (ar.reading())
             check_alloc(vd::csvfluxoutput.allocate(vd::numcsvfluxoutput), "CSV flux output nodes array");
@@ -99,6 +103,7 @@ void node_list(Archive& ar, bool& on, int& n, rt::Array<int>& list, const char* 
     ar.rec(on);
     if (!on) return;
     ar.rec(n);
+    modelarchive::check_count(ar, n, 0, 4, label);
     ensure(ar, list, n, label);
     ar.rec(list);
 }
@@ -188,6 +193,8 @@ void flux_volume_slices(Archive& ar) {
 
 void zone_list(Archive& ar, int& max, rt::Array2<int>& list, const char* label) {
     ar.rec(max);
+    // Every zone holds the full maximum of entry records.
+    modelarchive::check_count(ar, max, 0, modelarchive::min_record * std::max(vd::nzones_oprop, 0), label);
     ensure(ar, list, vd::nzones_oprop, max, label);
 }
 

@@ -187,6 +187,10 @@ std::string model_file_name(std::string_view stem);
 // index and the record it came from.
 void check_range(std::int64_t value, std::int64_t lo, std::int64_t hi, std::string_view what,
                  std::string_view file);
+// Bytes of the smallest record holding one 4-byte item, with its two length markers: the least
+// that each item of a count takes when every item is a record of its own or more.
+inline constexpr std::int64_t min_record = 12;
+
 // Reading only: stops the run with "Input error reading file <name>: <what> = <count> ..." unless
 // the count just read is at least lo and count items of item_bytes bytes each still fit in the rest
 // of the file (or of the record r, when given). Called where a count is read, before it sizes an

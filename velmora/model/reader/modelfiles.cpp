@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -48,6 +49,31 @@ std::array<int*, 19> arraymaxsizes() {
             &vd::max_nintssv};
 }
 
+// The capacities size arrays before the general model file is read. None is negative, and those of
+// lists and tables whose items are stored in the general model file can be no larger than that
+// file holds at 4 bytes an item: nothing it describes could fill more. The matrix capacity nja and
+// the unused bounds are only kept from being negative.
+static void check_array_sizes(const std::string& name) {
+    static const char* const names[19] = {
+        "nja",           "nb",           "max_nn_obsw",    "max_table",     "max_tablef",
+        "max_tablec",    "max_table_et", "max_table_mcc",  "max_table_bcc", "max_npanel_ef",
+        "max_npa",       "max_sum_nbc1", "max_nbc1_conc",  "max_sum_nbcmf", "max_nbc2_mflux",
+        "max_nbc3_conc", "max_sum_nbc3", "max_nmslice_nodes", "max_nintssv"};
+    const std::array<int*, 19> bounds = arraymaxsizes();
+    const std::string gen = model_file_name("o.gen");
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(gen, ec);
+    for (std::size_t k = 0; k < bounds.size(); ++k) {
+        const int v = *bounds[k];
+        const std::string item = "Input error reading file " + name + ": " + names[k] + " = " + std::to_string(v);
+        if (v < 0) input_error(item + " is below 0");
+        const bool stored = k != 0 && k != 1 && k != 9 && k != 10;
+        if (stored && !ec && static_cast<std::uintmax_t>(v) > size / 4)
+            input_error(item + " is more than the " + std::to_string(size) + " bytes of " + gen +
+                        " can hold at 4 bytes an item");
+    }
+}
+
 void readarraymaxsizes() {
     const std::string name = model_file_name("o.siz");
     int u = getunit();
@@ -58,6 +84,7 @@ void readarraymaxsizes() {
     const std::array<int*, 19> bounds = arraymaxsizes();
     for (int* b : bounds) checkfileread(rt::read_list(u, *b), name);
     freeunit(u);
+    check_array_sizes(name);
 }
 
 // ---- porous-medium mesh ----
@@ -84,6 +111,11 @@ void check_layers(const std::string& file) {
              "(record 4) is outside 0.." + std::to_string(vd::ne) + ", the element count of the element file");
     if (vd::nz < 0 || vd::nz > vd::nn)
         fail("node sheet count nz", vd::nz, "(record 3) is outside 0.." + std::to_string(vd::nn));
+    // The grid lines of a block mesh are sized by the node counts of each direction.
+    if (vd::nx < 0 || vd::nx > vd::nn)
+        fail("node count nx", vd::nx, "(record 3) is outside 0.." + std::to_string(vd::nn));
+    if (vd::ny < 0 || vd::ny > vd::nn)
+        fail("node count ny", vd::ny, "(record 3) is outside 0.." + std::to_string(vd::nn));
     if (vd::nz > 1 && static_cast<std::int64_t>(vd::nz - 1) * vd::ne2d > vd::ne)
         fail("surface element count", vd::ne2d,
              "(record 4) in " + std::to_string(vd::nz - 1) + " element layers is more than the " +
@@ -346,6 +378,10 @@ void tvwallk(Archive& ar) {
     }
     ar.rec(maxpoints);
     ar.rec(total);
+    // The longest series, a time and a value per point, and the elements of all the sets.
+    modelarchive::check_count(ar, vd::tvwallkcount, 0, modelarchive::min_record, "Time-varying wall K set count");
+    modelarchive::check_count(ar, maxpoints, 0, 16, "Points of the longest time-varying wall K series");
+    modelarchive::check_count(ar, total, 0, 4, "Elements of the time-varying wall K sets");
     const char* label = "Time varying subsurface cutoff wall interface K arrays";
     if (ar.reading()) {
         check_alloc(vd::tvwallk.allocate(vd::tvwallkcount), label);

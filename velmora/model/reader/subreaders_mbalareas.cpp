@@ -8,6 +8,7 @@
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/model/reader/modelarchive.h"
 #include "velmora/model/reader/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -52,13 +53,15 @@ void readmbalolfareas() {
     const int w2d = bitarraymod::bitarraysize(vd::ne2d);
     const int wns = bitarraymod::bitarraysize(ns);
 
+    const std::string name = rt::rtrim(vd::prefix) + "o.olf.ElemArea_MB";
+    const int unit = subreaders::openinput(name);
+    // The area file begins with a name of 40 characters for every area.
+    modelarchive::check_count(unit, n, 1, 40, "Mass balance area count");
     subreaders::AllocGroup g;
     g(vd::ambunit, n)(vd::areaid_mb, n)(vd::layerstart_mb, n)(vd::layerend_mb, n)(vd::activenodes_mb, wns, n);
     g(vd::activeelems_mb, vd::ne2d)(vd::iselectarea_mb, w2d, n);
     check_alloc(g.status, "Mass balance olf areas from shp file polygon arrays");
 
-    const std::string name = rt::rtrim(vd::prefix) + "o.olf.ElemArea_MB";
-    const int unit = subreaders::openinput(name);
     {
         rt::RecordReader r(unit);
         subreaders::gettexts(r, vd::areaid_mb, 40);

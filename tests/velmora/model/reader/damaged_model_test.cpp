@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -89,6 +90,8 @@ const Damage damages[] = {
      "surface element count = 5 (record 4) in 2 element layers is more than the 8 elements"},
     {"dual_element_node_out_of_range", dual, "ao.elements_dual", 2, 0, 28,
      "Element node number (record 3) is 28, outside 1..27, in file ao.elements_dual"},
+    {"grid_line_count_beyond_the_nodes", block, "ao.coordinates_pm", 2, 0, 28,
+     "Input error reading file ao.coordinates_pm: node count nx = 28 (record 3) is outside 0..27"},
     {"nodes_per_element_zero", block, "ao.elements_pm", 0, 0, 0,
      "Input error reading file ao.elements_pm: nodes per element = 0 (record 1), but elements have 8 "
      "(blocks) or 6 (prisms)"},
@@ -140,6 +143,100 @@ TEST(DamagedGeneralModelFile, OutputTimeIndexWidthOutsideItsRange) {
                              " (record " + std::to_string(at + 1) + ") is outside 1..10"),
                   std::string::npos)
             << r.err;
+    }
+}
+
+// Index of the record after the first record holding exactly the 8-byte mark.
+std::size_t record_after_mark(const std::vector<std::string>& recs, double mark) {
+    for (std::size_t k = 0; k + 1 < recs.size(); ++k) {
+        double v = 0.0;
+        if (recs[k].size() != 8) continue;
+        std::memcpy(&v, recs[k].data(), 8);
+        if (v == mark) return k + 1;
+    }
+    return 0;
+}
+
+// Counts of the general model file, found from a marked start time before them: the output time
+// count, its time, then the target time count. A count beyond the rest of the file stops before
+// anything is allocated for it, and fast.
+TEST(DamagedGeneralModelFile, TimeCountsBeyondTheRestOfTheFile) {
+    testing::TempDir dir;
+    ChildResult w = run_in_child([] {
+        vd::prefix = "a";
+        testing::block_model(3, 3, 3);
+        testing::finish_model();
+        vd::tinit = 1234.0625;
+        testing::write_model_files();
+    });
+    ASSERT_TRUE(w.exited && w.status == 0) << w.err;
+    const std::vector<std::string> recs = testing::read_records("ao.gen");
+    const std::size_t at = record_after_mark(recs, 1234.0625);
+    ASSERT_NE(at, 0u);
+    struct Case {
+        std::size_t record;
+        std::int32_t value;
+        std::string message;
+    };
+    const Case cases[] = {
+        {at, 100000000, "Output time count = 100000000 (record " + std::to_string(at + 1) + ") needs 800000000 bytes"},
+        {at, -2, "Output time count = -2 (record " + std::to_string(at + 1) + ") is below 0"},
+        {at + 2, 100000000, "Target time count = 100000000 (record " + std::to_string(at + 3) + ") needs 800000000 bytes"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> damaged = recs;
+        set_int(damaged[c.record], 0, c.value);
+        testing::write_records("ao.gen", damaged);
+        ChildResult r = run_in_child([] {
+            vd::prefix = "a";
+            read_velmora_files();
+        });
+        ASSERT_TRUE(r.exited) << r.err;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("Input error reading file ao.gen: " + c.message), std::string::npos) << r.err;
+    }
+}
+
+// The capacities of the array-size file size arrays before the general model file is read: a
+// negative one, or one beyond what the general model file could hold, is an input error.
+TEST(DamagedArraySizeFile, CapacitiesBeyondTheModelFiles) {
+    testing::TempDir dir;
+    ChildResult w = run_in_child([] {
+        vd::prefix = "a";
+        block();
+    });
+    ASSERT_TRUE(w.exited && w.status == 0) << w.err;
+    std::vector<std::string> lines;
+    {
+        std::ifstream in("ao.siz");
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+    }
+    ASSERT_GE(lines.size(), 19u);
+    struct Case {
+        std::size_t line;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {3, "-1", "Input error reading file ao.siz: max_table = -1 is below 0"},
+        {3, "1000000000", "Input error reading file ao.siz: max_table = 1000000000 is more than the "},
+        {11, "2000000000", "Input error reading file ao.siz: max_sum_nbc1 = 2000000000 is more than the "},
+        {0, "-5", "Input error reading file ao.siz: nja = -5 is below 0"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> damaged = lines;
+        damaged[c.line] = c.value;
+        {
+            std::ofstream out("ao.siz");
+            for (const auto& l : damaged) out << l << "\n";
+        }
+        ChildResult r = run_in_child([] {
+            vd::prefix = "a";
+            read_velmora_files();
+        });
+        ASSERT_TRUE(r.exited) << r.err;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }
 
