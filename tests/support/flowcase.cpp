@@ -41,10 +41,15 @@ void richards_box(int nx, int ny, int nz, double k, double water_table) {
     run_settings();
     plain_zones();
     vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = k;
-    vd::unsat_functype(1) = 0;
-    vd::swr(1) = 0.1, vd::alpha(1) = 1.0, vd::beta(1) = 2.0, vd::gamma(1) = 0.5, vd::pore_connect(1) = 0.5;
-    vd::aentry(1) = 0.0, vd::krwmin(1) = 1.0e-9;
+    van_genuchten(1, 1.0, 2.0, 0.1);
     vd::hold.fill(water_table);
+}
+
+void van_genuchten(int zone, double alpha, double n, double swr) {
+    vd::mprops_unsat_type(zone) = 3;
+    vd::unsat_functype(zone) = 0;
+    vd::swr(zone) = swr, vd::alpha(zone) = alpha, vd::beta(zone) = n, vd::gamma(zone) = 1.0 - 1.0 / n;
+    vd::pore_connect(zone) = 0.5, vd::aentry(zone) = 0.0, vd::krwmin(zone) = 1.0e-9;
 }
 
 void column_model(const std::vector<ColumnLayer>& layers, double h0, int table_rows) {

@@ -34,6 +34,10 @@ void column_model(const std::vector<ColumnLayer>& layers, double h0, int table_r
 // saturation 0.1) of conductivity k, at rest with the water table at height water_table.
 void richards_box(int nx, int ny, int nz, double k, double water_table);
 
+// Makes zone a van Genuchten-Mualem soil of the given alpha, n and residual saturation (the zone
+// arrays of a variably saturated model must exist).
+void van_genuchten(int zone, double alpha, double n, double swr);
+
 // The porous-medium node numbers of node sheet s (1 at the bottom).
 std::vector<int> sheet_nodes(int s);
 // The number of node sheets and the elevation of sheet s of the column model last built in this

@@ -12,6 +12,14 @@
 // 0.005 / alpha, about (alpha dz)^2 / 12 for the coarser column's dz = 0.25 m, and on 40 cells at
 // most half of that on 20.
 //
+// Transient infiltration of rain at half the saturated conductivity into a 2 m column of a van
+// Genuchten-Mualem soil (alpha 1 / m, n 2, residual saturation 0.1) at a pressure head of -2 m,
+// the bottom held at that head, for 25 steps of 0.01 d: the profile on 20 cells against the run on
+// 80 cells (four times finer, the same steps). Source: grid convergence (no closed form). With the
+// rain held, both runs take in the same water; what the grid changes is the front. Tolerance: the
+// front (where the pressure head crosses the middle of its range) lies within one coarse cell
+// (0.1 m) of the fine run's, the reach of the upstream weighting's first-order error.
+//
 // Run alone: ctest -R FlowUnsaturated (from the build folder).
 #include <gtest/gtest.h>
 
@@ -89,6 +97,61 @@ TEST(FlowUnsaturated, InfiltrationAndEvaporationAboveAWaterTable) {
         const double fine = profile_error(c.height, 40, c.q);
         EXPECT_LE(fine, 0.5 * coarse);
     }
+}
+
+// The pressure heads of the infiltration run on a column of the given cells at its last step.
+std::vector<double> infiltration_profile(int cells) {
+    constexpr double height = 2.0, p0 = -2.0, ks = 1.0, dt = 0.01;
+    constexpr int steps = 25;
+    TempDir dir;
+    write_case([=] {
+        column_model({{height, cells, ks}}, 0.0, 3);
+        van_genuchten(1, 1.0, 2.0, 0.1);
+        for (int n = 1; n <= vd::nn; ++n) vd::hold(n) = vd::z(n) + p0;
+        vd::steady_state = false;
+        vd::nts = steps;
+        vd::target_time.allocate(steps);
+        for (int i = 1; i <= steps; ++i) vd::target_time(i) = dt * i;
+        vd::output_time(1) = dt * steps;
+        CaseModel m;
+        m.nodesets = {{"bottom", sheet_nodes(1)}};
+        m.conditions = {held_condition("bottom", 1, "bottom", p0), held_condition("rain", 10, "roof", 0.5 * ks)};
+        writefaceset("a", "roof", {{vd::ne, 2}});
+        return m;
+    });
+    ChildResult r = run_program(TNW_BINARY);
+    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    const std::vector<std::string> files = files_with_stem("ao.head_pm.");
+    EXPECT_EQ(files.size(), 1u);
+    if (files.empty()) return {};
+    std::vector<double> h = read_values(files.back());
+    std::vector<double> p;
+    for (int s = 0; s <= cells && 4 * s < static_cast<int>(h.size()); ++s)
+        p.push_back(h[static_cast<std::size_t>(4 * s)] - height * s / cells);
+    return p;
+}
+
+// The height at which the profile, from the top down, first falls below level.
+double front(const std::vector<double>& p, double height, double level) {
+    const int cells = static_cast<int>(p.size()) - 1;
+    for (int s = cells; s >= 1; --s) {
+        const double a = p[static_cast<std::size_t>(s)], b = p[static_cast<std::size_t>(s - 1)];
+        if (a >= level && b < level) return height * (s - 1 + (level - b) / (a - b)) / cells;
+    }
+    return -1.0;
+}
+
+TEST(FlowUnsaturated, TransientInfiltrationAgreesWithTheRunOnAFinerGrid) {
+    const std::vector<double> coarse = infiltration_profile(20);
+    const std::vector<double> fine = infiltration_profile(80);
+    ASSERT_EQ(coarse.size(), 21u);
+    ASSERT_EQ(fine.size(), 81u);
+    const double top = *std::max_element(fine.begin(), fine.end());
+    ASSERT_GT(top, -1.5);  // the front has entered the column
+    const double level = 0.5 * (top - 2.0);
+    const double zc = front(coarse, 2.0, level), zf = front(fine, 2.0, level);
+    ASSERT_GT(zf, 0.2);  // and is still inside it
+    EXPECT_LT(std::fabs(zc - zf), 0.1) << "front at " << zc << " (20 cells) and " << zf << " (80 cells)";
 }
 
 }  // namespace

@@ -75,6 +75,8 @@ void write_model(const TempDir& dir) {
         testing::add_overland(1);
         testing::finish_model();
         testing::run_settings();
+        // The step-reduction file of Newton and step control.
+        vd::writeflowdivergence = true;
         vd::steady_state = false;
         output_items();
         readerstate::outputcatalogue = true;
