@@ -119,6 +119,11 @@ void write_case(const std::function<CaseModel()>& build) {
     std::fclose(p);
 }
 
+void use_threads(int n) {
+    std::ofstream f("parallelindx.dat", std::ios::trunc);
+    f << "__Number_of_CPU\n" << n << "\n";
+}
+
 ChildResult run_program(const char* binary) {
     return run_in_child([binary] {
         int fd = ::open("/dev/null", O_RDONLY);

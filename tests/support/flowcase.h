@@ -53,6 +53,9 @@ struct CaseModel {
 };
 void write_case(const std::function<CaseModel()>& build);
 
+// Asks the next run in the working folder for n threads (its "parallelindx.dat").
+void use_threads(int n);
+
 // Runs the program given by binary in the working folder with standard input closed to it.
 ChildResult run_program(const char* binary);
 

@@ -15,7 +15,8 @@
 // difference decays as (1 + dt / tau)^(-t / dt): relative to exp(-t / tau) its error is about
 // (t / tau) (dt / tau) / 2, 0.5 % at t = 2 tau. The case asks for 1 % up to 2 tau. The sum of the
 // stored volumes holds to the solver tolerance (residual 1e-10 on heads of order 10): 1e-8 of it.
-// The run's balance error stays below 1e-6 of the exchange at every step.
+// The run's balance error stays below 1e-6 of the exchange at every step; two threads give the
+// heads of one to 1e-8 m (the solver's residual tolerance over the interface conductance).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,6 +93,16 @@ TEST(DualExchange, HeadDifferenceDecaysWithTheInterfaceTimeConstant) {
             EXPECT_NEAR((kSp * hp[n] + kSd * hd[n]) / total, 1.0, 1.0e-8) << "t " << kOutputs[k];
         }
     }
+
+    // The same run on two threads gives the same heads to the solver tolerance.
+    const std::vector<double> one = t::read_values("ao.head_dual.0004");
+    t::use_threads(2);
+    const t::ChildResult r2 = t::run_program(TNW_BINARY);
+    ASSERT_TRUE(r2.exited && r2.status == 0) << r2.out << r2.err;
+    EXPECT_NE(r2.out.find("Number of CPUs applied               =          2"), std::string::npos) << r2.out;
+    const std::vector<double> two = t::read_values("ao.head_dual.0004");
+    ASSERT_EQ(two.size(), one.size());
+    for (std::size_t n = 0; n < one.size(); ++n) EXPECT_NEAR(two[n], one[n], 1.0e-8) << "node " << n + 1;
 
     // The run's own balance: at every step its error against the exchange, the flow through the model.
     const t::Series balance = t::read_series("ao.water_balance.dat");

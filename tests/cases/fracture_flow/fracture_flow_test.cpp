@@ -69,6 +69,12 @@ TEST(FractureFlow, DischargeFollowsTheCubicLaw) {
     // The fluid balance of the run: its error against the flow through the model.
     EXPECT_LT(std::fabs(balance.column("NET1 Sources/Sinks").back()) / q, 1.0e-6);
 
+    // Two threads give the discharge of one to the solver tolerance.
+    t::use_threads(2);
+    const t::ChildResult r2 = t::run_program(TNW_BINARY);
+    ASSERT_TRUE(r2.exited && r2.status == 0) << r2.out << r2.err;
+    EXPECT_NEAR(t::read_series("ao.water_balance.dat").column("inlet").back() / in.back(), 1.0, 1.0e-6);
+
     // Heads along the fracture: linear in x.
     const std::vector<double> h = t::read_values("ao.head_pm.0001");
     ASSERT_EQ(h.size(), 27u);

@@ -116,9 +116,10 @@ struct DomainHeads {
     bool surface;  // starts at the ground (overland) rather than at the water table
 };
 
-TEST(RestState, EveryDomainStaysAtRestForTenSteps) {
+void rests_on(int threads) {
     t::TempDir dir;
     t::write_case(resting_box);
+    t::use_threads(threads);
     const t::ChildResult r = t::run_program(TNW_BINARY);
     ASSERT_TRUE(r.exited);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -142,6 +143,13 @@ TEST(RestState, EveryDomainStaysAtRestForTenSteps) {
         if (balance.names[c] == "Error rel" || balance.names[c] == "Error percent") continue;
         for (const auto& row : balance.rows)
             EXPECT_LT(std::fabs(row.at(c)), kFluxTol) << balance.names[c] << " at " << row.at(0);
+    }
+}
+
+TEST(RestState, EveryDomainStaysAtRestForTenSteps) {
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        rests_on(threads);
     }
 }
 
