@@ -122,6 +122,11 @@ void write_case(const std::function<CaseModel()>& build) {
     std::fclose(p);
 }
 
+void use_threads(int n) {
+    std::ofstream f("parallelindx.dat", std::ios::trunc);
+    f << "__Number_of_CPU\n" << n << "\n";
+}
+
 std::vector<double> read_values(const std::string& file) {
     const int n = tnwbinaryfilemod::numvals_r8_1d(file);
     std::vector<double> v(static_cast<std::size_t>(std::max(n, 0)));

@@ -58,6 +58,9 @@ struct CaseModel {
 };
 void write_case(const std::function<CaseModel()>& build);
 
+// Asks the next run in the working folder for n threads (its "parallelindx.dat").
+void use_threads(int n);
+
 // The values of a binary array file of doubles in the working folder.
 std::vector<double> read_values(const std::string& file);
 // A time-series file of the run: its variable names (from the VARIABLES line) and its data rows.

@@ -352,7 +352,9 @@ void overland() {
     vd::iolf_3d_elem_map.allocate(vd::nolfe);
     for (int i = 1; i <= vd::nolfe; ++i) {
         const int e3 = vd::ne - vd::ne2d + i;
-        for (int a = 1; a <= vd::olfnln; ++a) vd::inolf(a, i) = vd::in(a + vd::nln / 2, e3) - (vd::nn - n2);
+        // Incidences in porous-medium node numbers (the top face of the element below), as the
+        // fracture elements hold theirs; the link arrays map them to overland unknowns.
+        for (int a = 1; a <= vd::olfnln; ++a) vd::inolf(a, i) = vd::in(a + vd::nln / 2, e3);
         vd::iolf_id_elem(i) = 1;
         vd::iolf_3d_elem_map(i) = e3;
     }

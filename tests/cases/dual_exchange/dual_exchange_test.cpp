@@ -1,0 +1,117 @@
+// Exchange between a porous medium and its dual continuum: a closed, saturated 3 x 3 x 3-node block
+// whose two continua start at uniform heads 1 m apart. With uniform heads in each continuum nothing
+// flows within either one, and every node pair exchanges alone. The assembly gives each continuum
+// its share of the volume (the dual continuum the fraction f, the porous medium 1 - f) in its
+// storage, and the interface its conductance over the whole nodal volume Vn:
+//     Sp = (1 - f) Ss_p Vn,   Sd = f Ss_d Vn,   C = Vn flexch kkint,
+//     Sp dhp/dt = C (hd - hp),   Sd dhd/dt = -C (hd - hp),
+// so the difference decays as exp(-t / tau), tau = 1 / (flexch kkint (1 / ((1 - f) Ss_p) +
+// 1 / (f Ss_d))), and Sp hp + Sd hd stays as it started. (Closed form of the linear exchange of two
+// reservoirs.)
+//
+// Run alone: ctest -R DualExchange (from the build folder).
+//
+// Tolerance: the run takes fixed steps of tau / 200 with fully implicit time weighting, whose
+// difference decays as (1 + dt / tau)^(-t / dt): relative to exp(-t / tau) its error is about
+// (t / tau) (dt / tau) / 2, 0.5 % at t = 2 tau. The case asks for 1 % up to 2 tau. The sum of the
+// stored volumes holds to the solver tolerance (residual 1e-10 on heads of order 10): 1e-8 of it.
+// The run's balance error stays below 1e-6 of the exchange at every step; two threads give the
+// heads of one to 1e-8 m (the solver's residual tolerance over the interface conductance).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/flowcase.h"
+#include "support/modelwriter.h"
+#include "support/tempdir.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+namespace vd = vr_data;
+namespace t = testing;
+
+constexpr double kSsPm = 1.0e-4, kSsDual = 4.0e-4, kFraction = 0.2;
+constexpr double kSp = (1.0 - kFraction) * kSsPm, kSd = kFraction * kSsDual;  // per unit volume
+// The time constant, and the interface conductivity that gives it (2e-7 per second).
+constexpr double kTau = 100.0, kFlexch = 2.0;
+constexpr double kKint = 1.0 / (kTau * kFlexch * (1.0 / kSp + 1.0 / kSd));
+constexpr double kHpm = 10.0, kHdual = 11.0;
+constexpr int kSteps = 400;
+constexpr double kDt = 2.0 * kTau / kSteps;
+const std::vector<double> kOutputs = {0.25 * kTau, 0.5 * kTau, kTau, 2.0 * kTau};
+
+t::CaseModel exchange_block() {
+    vd::prefix = "a";
+    t::block_model(3, 3, 3);
+    t::add_dual_continuum();
+    t::finish_model();
+    t::run_settings();
+    vd::steady_state = false;
+    // Matrix capacity: 27 neighbours and the partner for each of the two continua's nodes.
+    vd::nja = 2 * 28 * vd::nn;
+    vd::inactive.fill(0);
+    const int zd = vd::nzones_prop + 1;
+    for (int e = 1; e <= vd::ne; ++e) vd::iprop(e) = 1, vd::iprop_dual(e) = zd;
+    vd::stor(1) = kSsPm, vd::stor(zd) = kSsDual;
+    vd::flexch(zd) = kFlexch, vd::kkint(zd) = kKint, vd::vol_fracd(zd) = kFraction;
+    vd::nts = kSteps;
+    vd::target_time.allocate(kSteps);
+    for (int s = 1; s <= kSteps; ++s) vd::target_time(s) = s * kDt;
+    vd::nts_out = static_cast<int>(kOutputs.size());
+    vd::output_time.allocate(vd::nts_out);
+    for (int k = 1; k <= vd::nts_out; ++k) vd::output_time(k) = kOutputs[static_cast<std::size_t>(k - 1)];
+    for (int i = 1; i <= vd::hold.size(); ++i) vd::hold(i) = i <= vd::nn ? kHpm : kHdual;
+    return {};
+}
+
+TEST(DualExchange, HeadDifferenceDecaysWithTheInterfaceTimeConstant) {
+    t::TempDir dir;
+    t::write_case(exchange_block);
+    const t::ChildResult r = t::run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_NE(r.out.find("---- NORMAL EXIT ----"), std::string::npos) << r.out;
+
+    const double total = kSp * kHpm + kSd * kHdual;
+    for (std::size_t k = 0; k < kOutputs.size(); ++k) {
+        char idx[8];
+        std::snprintf(idx, sizeof idx, "%04zu", k + 1);
+        const std::vector<double> hp = t::read_values(std::string("ao.head_pm.") + idx);
+        const std::vector<double> hd = t::read_values(std::string("ao.head_dual.") + idx);
+        ASSERT_EQ(hp.size(), 27u) << idx;
+        ASSERT_EQ(hd.size(), 27u) << idx;
+        const double expected = (kHdual - kHpm) * std::exp(-kOutputs[k] / kTau);
+        for (std::size_t n = 0; n < 27; ++n) {
+            const double diff = hd[n] - hp[n];
+            EXPECT_NEAR(diff / expected, 1.0, 0.01) << "t " << kOutputs[k] << " node " << n + 1;
+            EXPECT_NEAR((kSp * hp[n] + kSd * hd[n]) / total, 1.0, 1.0e-8) << "t " << kOutputs[k];
+        }
+    }
+
+    // The same run on two threads gives the same heads to the solver tolerance.
+    const std::vector<double> one = t::read_values("ao.head_dual.0004");
+    t::use_threads(2);
+    const t::ChildResult r2 = t::run_program(TNW_BINARY);
+    ASSERT_TRUE(r2.exited && r2.status == 0) << r2.out << r2.err;
+    EXPECT_NE(r2.out.find("Number of CPUs applied               =          2"), std::string::npos) << r2.out;
+    const std::vector<double> two = t::read_values("ao.head_dual.0004");
+    ASSERT_EQ(two.size(), one.size());
+    for (std::size_t n = 0; n < one.size(); ++n) EXPECT_NEAR(two[n], one[n], 1.0e-8) << "node " << n + 1;
+
+    // The run's own balance: at every step its error against the exchange, the flow through the model.
+    const t::Series balance = t::read_series("ao.water_balance.dat");
+    const std::vector<double> err = balance.column("ERROR (NET1-NET2)"), in = balance.column("Dual2PM"),
+                              out = balance.column("PM2Dual");
+    ASSERT_EQ(err.size(), static_cast<std::size_t>(kSteps));
+    for (std::size_t s = 0; s < err.size(); ++s)
+        EXPECT_LT(std::fabs(err[s]), 1.0e-6 * std::max(std::fabs(in[s]), std::fabs(out[s]))) << "step " << s + 1;
+}
+
+}  // namespace
+}  // namespace tnw
