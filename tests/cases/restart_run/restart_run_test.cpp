@@ -1,0 +1,107 @@
+// A run stopped by its wall-clock budget and continued by the next start in the same folder is the
+// run that was stopped: a transient variably saturated column (infiltration through its top face
+// into an exponential soil above a water table held at the bottom, fixed steps) runs once
+// uninterrupted and once with a budget of 0, which stops it after its first step with the restart
+// pair written and the restart index raised; a second start in that folder, given an unbounded
+// budget, runs to the end. Its final restart state and its continued water balance file are
+// byte-identical to the uninterrupted run's.
+//
+// Masked: only the creation-date line of the water balance file ("DATASETAUXDATA Date_Created=..."),
+// which each start stamps with its own wall-clock date; the restart state is compared as it is.
+//
+// Run alone: ctest -R RestartRun (from the build folder).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "support/flowcase.h"
+#include "support/tempdir.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+using namespace testing;
+namespace vd = vr_data;
+
+constexpr double kKs = 1.0e-2, kAlpha = 2.0, kSwr = 0.1, kTable = 0.5, kEnd = 40.0;
+constexpr int kRows = 201, kSteps = 8;
+
+void build_column() {
+    write_case([] {
+        column_model({{2.0, 10, kKs, 1.0e-4, 0.4f}}, kTable, kRows);
+        // S(h) = swr + (1 - swr) exp(alpha h), kr = exp(alpha h), at pressure heads 0.02 apart.
+        for (int j = 1; j <= kRows; ++j) {
+            const double h = -0.02 * (kRows - j);
+            vd::pstab_pw(j, 1) = h;
+            vd::pstab_sw(j, 1) = vd::sktab_sw(j, 1) = kSwr + (1.0 - kSwr) * std::exp(kAlpha * h);
+            vd::sktab_krw(j, 1) = std::exp(kAlpha * h);
+        }
+        vd::steady_state = false;
+        vd::nts = kSteps;
+        vd::target_time.allocate(kSteps);
+        for (int i = 1; i <= kSteps; ++i) vd::target_time(i) = kEnd * i / kSteps;
+        vd::output_time(1) = kEnd;
+        CaseModel m;
+        m.nodesets = {{"table", sheet_nodes(1)}};
+        m.conditions = {held_condition("table", 1, "table", kTable), held_condition("rain", 10, "roof", 0.5 * kKs)};
+        writefaceset("a", "roof", {{vd::ne, 2}});
+        return m;
+    });
+}
+
+// The run control file of one thread with the given wall-clock budget and restart index.
+std::string run_control(const std::string& budget, int index) {
+    return "__Number_of_CPU\n           1\n__Writing_Output_Time\n " + budget + "\n__Simulation_Restart\n" +
+           std::string(12 - std::to_string(index).size(), ' ') + std::to_string(index) + "\n";
+}
+
+// A text file without its creation-date line.
+std::string undated(const std::string& text) {
+    std::istringstream in(text);
+    std::string out, line;
+    while (std::getline(in, line))
+        if (line.rfind("DATASETAUXDATA Date_Created=", 0) != 0) out += line + "\n";
+    return out;
+}
+
+ChildResult expect_normal_exit(const ChildResult& r, const TempDir& dir) {
+    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err << dir.read("ao.lst");
+    EXPECT_NE(r.out.find("---- NORMAL EXIT ----"), std::string::npos) << r.out;
+    return r;
+}
+
+TEST(RestartRun, StoppedAndContinuedRunIsTheUninterruptedRun) {
+    std::string state, balance;
+    {
+        TempDir dir;
+        build_column();
+        expect_normal_exit(run_program(TNW_BINARY), dir);
+        state = dir.read("restart_state.dat");
+        balance = dir.read("ao.water_balance.dat");
+        ASSERT_EQ(read_series("ao.water_balance.dat").rows.size(), static_cast<std::size_t>(kSteps));
+    }
+    ASSERT_FALSE(state.empty());
+
+    TempDir dir;
+    build_column();
+    dir.write("parallelindx.dat", run_control("0.0", 1));
+    expect_normal_exit(run_program(TNW_BINARY), dir);
+    // Stopped after its first step, the pair written and the index raised for the next start.
+    EXPECT_EQ(read_series("ao.water_balance.dat").rows.size(), 1u);
+    EXPECT_FALSE(dir.read("restart_file_info.dat").empty());
+    EXPECT_EQ(dir.read("restart_state.dat").size(), state.size());
+    const std::string control = dir.read("parallelindx.dat");
+    EXPECT_NE(control.find("__Simulation_Restart\n           2\n"), std::string::npos) << control;
+
+    dir.write("parallelindx.dat", run_control("1.0e30", 2));
+    const ChildResult continued = expect_normal_exit(run_program(TNW_BINARY), dir);
+    EXPECT_NE(continued.out.find("Restarting simulation at restart index ="), std::string::npos) << continued.out;
+    EXPECT_TRUE(dir.read("restart_state.dat") == state) << "final restart state differs";
+    EXPECT_EQ(undated(dir.read("ao.water_balance.dat")), undated(balance));
+}
+
+}  // namespace
+}  // namespace tnw
