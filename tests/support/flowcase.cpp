@@ -127,6 +127,15 @@ void use_threads(int n) {
     f << "__Number_of_CPU\n" << n << "\n";
 }
 
+std::vector<double> run_for_heads(const char* binary) {
+    const ChildResult r = run_program(binary);
+    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    const std::vector<std::string> files = files_with_stem("ao.head_pm.");
+    EXPECT_EQ(files.size(), 1u);
+    if (files.empty()) return {};
+    return read_values(files.back());
+}
+
 std::vector<double> read_values(const std::string& file) {
     const int n = tnwbinaryfilemod::numvals_r8_1d(file);
     std::vector<double> v(static_cast<std::size_t>(std::max(n, 0)));

@@ -61,6 +61,11 @@ void write_case(const std::function<CaseModel()>& build);
 // Asks the next run in the working folder for n threads (its "parallelindx.dat").
 void use_threads(int n);
 
+// Runs the program given by binary in the working folder and returns the heads of its one
+// porous-medium head result file; fails the test (and returns nothing) when the run does not end
+// normally or writes no such file or more than one.
+std::vector<double> run_for_heads(const char* binary);
+
 // The values of a binary array file of doubles in the working folder.
 std::vector<double> read_values(const std::string& file);
 // A time-series file of the run: its variable names (from the VARIABLES line) and its data rows.

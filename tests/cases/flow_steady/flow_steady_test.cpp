@@ -67,7 +67,7 @@ void run_column(const Column& c) {
     EXPECT_LT(std::fabs(wb.column("NET1 Sources/Sinks")[0]), 1e-6 * std::fabs(q));
 
     const std::vector<std::string> heads = files_with_stem("ao.head_pm.");
-    ASSERT_FALSE(heads.empty()) << "no head result file";
+    ASSERT_EQ(heads.size(), 1u) << "one head result file";
     const std::vector<double> h = read_values(heads.back());
     ASSERT_EQ(h.size(), 4 * exact.size());
     for (std::size_t s = 0; s < exact.size(); ++s)

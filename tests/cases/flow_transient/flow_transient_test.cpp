@@ -74,12 +74,7 @@ std::vector<double> run_step(int cells, int steps, Way way = Way::linear, double
         m.conditions = {held_condition("step", 1, "bottom", h0 + kDh)};
         return m;
     });
-    ChildResult r = run_program(TNW_BINARY);
-    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
-    const std::vector<std::string> files = files_with_stem("ao.head_pm.");
-    EXPECT_EQ(files.size(), 1u);
-    if (files.empty()) return {};
-    std::vector<double> h = read_values(files.back());
+    std::vector<double> h = run_for_heads(TNW_BINARY);
     for (double& v : h) v -= h0 - kH0;
     return h;
 }

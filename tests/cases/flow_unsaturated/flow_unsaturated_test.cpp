@@ -68,12 +68,8 @@ double profile_error(double height, int cells, double q) {
         writefaceset("a", "roof", {{vd::ne, 2}});
         return m;
     });
-    ChildResult r = run_program(TNW_BINARY);
-    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err << dir.read("ao.lst");
-    const std::vector<std::string> files = files_with_stem("ao.head_pm.");
-    EXPECT_FALSE(files.empty());
-    if (files.empty()) return 1e30;
-    const std::vector<double> h = read_values(files.back());
+    const std::vector<double> h = run_for_heads(TNW_BINARY);
+    if (h.empty()) return 1e30;
     double worst = 0.0;
     EXPECT_EQ(h.size(), 4u * static_cast<unsigned>(cells + 1));
     for (int s = 1; s <= cells + 1 && 4 * s <= static_cast<int>(h.size()); ++s) {
@@ -119,12 +115,7 @@ std::vector<double> infiltration_profile(int cells) {
         writefaceset("a", "roof", {{vd::ne, 2}});
         return m;
     });
-    ChildResult r = run_program(TNW_BINARY);
-    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
-    const std::vector<std::string> files = files_with_stem("ao.head_pm.");
-    EXPECT_EQ(files.size(), 1u);
-    if (files.empty()) return {};
-    std::vector<double> h = read_values(files.back());
+    const std::vector<double> h = run_for_heads(TNW_BINARY);
     std::vector<double> p;
     for (int s = 0; s <= cells && 4 * s < static_cast<int>(h.size()); ++s)
         p.push_back(h[static_cast<std::size_t>(4 * s)] - height * s / cells);
