@@ -48,6 +48,8 @@ Report run_box(int n, int threads) {
     TempDir dir;
     write_case([n] {
         richards_box(n + 1, n + 1, n + 1, 1.0e-2, 0.5 * n);
+        // ILU(0): the factor fits in the pattern the array-size file sizes.
+        vd::level = 0;
         vd::steady_state = false;
         vd::nts = 3;
         vd::target_time.allocate(3);
