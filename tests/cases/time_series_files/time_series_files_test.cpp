@@ -2,7 +2,8 @@
 // hydrograph, flux nodes, a soil balance, balances by overland zone and by area and the time-step
 // control files, run by the tnw binary.
 // Whatever routine the run reaches after set-up, the time-series files the set-up opened hold the
-// headers of the golden copies, and the catalogue lists exactly the plot files of the run.
+// headers of the golden copies, and the catalogue lists exactly the plot files of the run. A
+// variably saturated block adds the Newton files (summary, iterations, divergence).
 //
 // Run: ctest -R TimeSeriesFilesOfARun (from the build folder).
 #include <gtest/gtest.h>
@@ -107,6 +108,22 @@ std::string golden(const std::string& name) {
     return s.str();
 }
 
+// The catalogue's plot-file lines, which must be exactly the plot files in the folder.
+std::vector<std::string> catalogued_plot_files(const TempDir& dir) {
+    std::vector<std::string> plots;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().extension() == ".dat" && e.path().filename().string().starts_with("ao."))
+            plots.push_back(e.path().filename().string());
+    std::sort(plots.begin(), plots.end());
+    std::vector<std::string> listed;
+    std::istringstream in(dir.read("ao.tnw_output_files.txt"));
+    for (std::string l; std::getline(in, l);)
+        if (l.find(",plot ascii,") != std::string::npos) listed.push_back(l.substr(0, l.find(',')));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, plots);
+    return listed;
+}
+
 TEST(TimeSeriesFilesOfARun, HeadersAndCatalogueOfTheFilesOpenedAtSetUp) {
     TempDir dir;
     write_model(dir);
@@ -129,18 +146,40 @@ TEST(TimeSeriesFilesOfARun, HeadersAndCatalogueOfTheFilesOpenedAtSetUp) {
     const std::string flu = dir.read("ao.flu");
     EXPECT_TRUE(flu.starts_with(" Fluid flux at output nodes\n  node          time            flux")) << flu;
 
-    // The catalogue's plot-file lines are exactly the plot files in the folder.
-    std::vector<std::string> plots;
-    for (const auto& e : fs::directory_iterator(dir.path()))
-        if (e.path().extension() == ".dat" && e.path().filename().string().starts_with("ao."))
-            plots.push_back(e.path().filename().string());
-    std::sort(plots.begin(), plots.end());
-    std::vector<std::string> listed;
-    std::istringstream in(dir.read("ao.tnw_output_files.txt"));
-    for (std::string l; std::getline(in, l);)
-        if (l.find(",plot ascii,") != std::string::npos) listed.push_back(l.substr(0, l.find(',')));
-    std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, plots);
+    const std::vector<std::string> listed = catalogued_plot_files(dir);
+    for (const std::string& f : files) EXPECT_NE(std::find(listed.begin(), listed.end(), f), listed.end()) << f;
+}
+
+// A variably saturated run has the Newton files: the summary, the detailed iteration file and the
+// divergence file, with the headers of their golden copies.
+TEST(TimeSeriesFilesOfARun, NewtonFilesOfAVariablySaturatedRun) {
+    TempDir dir;
+    ChildResult w = testing::run_in_child([] {
+        vd::prefix = "a";
+        testing::block_model(3, 3, 3);
+        testing::unsaturated_zones({3});
+        testing::finish_model();
+        testing::run_settings();
+        vd::steady_state = false;
+        vd::newtinfo = vd::runtimeinfo = vd::writeflowdivergence = true;
+        readerstate::outputcatalogue = true;
+        testing::write_model_files();
+    });
+    ASSERT_TRUE(w.exited && w.status == 0) << w.err;
+    dir.write("a.zelk", "");
+    dir.write("batch.pfx", "a\n");
+    const ChildResult r = testing::run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited);
+    ASSERT_TRUE(fs::exists(dir.path() / "ao.lst")) << r.out << r.err;
+    const std::vector<std::string> files = {"ao.newton_info.dat", "ao.newton_runtime_info.dat",
+                                            "ao.flow_divergence_details.dat"};
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        const std::string text = header_of(dir, f);
+        if (const char* out = std::getenv("TNW_WRITE_GOLDEN")) std::ofstream(std::string(out) + "/" + f) << text;
+        EXPECT_EQ(text, golden(f));
+    }
+    const std::vector<std::string> listed = catalogued_plot_files(dir);
     for (const std::string& f : files) EXPECT_NE(std::find(listed.begin(), listed.end(), f), listed.end()) << f;
 }
 
