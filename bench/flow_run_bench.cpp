@@ -5,7 +5,8 @@
 // iterations) and everything else, and checks two targets on the largest box:
 //   assembly on 8 threads at least 5.6 times faster than on 1;
 //   everything outside assembly, boundary conditions and solve at most 5 % of the Newton
-//   iteration on 8 threads.
+//   iteration on 8 threads (the time loop's wall time per iteration from the end of the first
+//   step to the end of the last, from the Newton summary file; the set-up left out).
 //
 // Usage: bench_flow_run [n ...]   boxes of n^3 cells (default 46 and 100: about 10^5 and 10^6).
 #include <cstdio>
@@ -35,6 +36,10 @@ struct Report {
     bool ok = false;
     int newton = 0;
     double assembly = 0, ilu = 0, solve = 0, setbc = 0, wall = 0;
+    // Wall time from the end of the first step to the end of the last and the Newton iterations
+    // of those steps: the time loop without the set-up.
+    double loop = 0;
+    int loop_newton = 0;
 };
 
 double value_after(const std::string& text, const std::string& label) {
@@ -50,6 +55,8 @@ Report run_box(int n, int threads) {
         richards_box(n + 1, n + 1, n + 1, 1.0e-2, 0.5 * n);
         // ILU(0): the factor fits in the pattern the array-size file sizes.
         vd::level = 0;
+        // The Newton summary gives the wall time at the end of every step.
+        vd::newtinfo = true;
         vd::steady_state = false;
         vd::nts = 3;
         vd::target_time.allocate(3);
@@ -81,7 +88,21 @@ Report run_box(int n, int threads) {
     rep.solve = value_after(lst, "Solver          time (s)");
     rep.setbc = value_after(lst, "SetBC           time (s)");
     rep.wall = value_after(lst, "Simulation wall time (s)");
+    const Series info = read_series("ao.newton_info.dat");
+    const std::vector<double> wall = info.column("Wall Time"), its = info.column("Number of iterations");
+    if (wall.size() >= 2) {
+        rep.loop = wall.back() - wall.front();
+        for (std::size_t i = 1; i < its.size(); ++i) rep.loop_newton += static_cast<int>(its[i]);
+    }
     return rep;
+}
+
+// The share of a Newton iteration of the time loop (set-up left out) spent outside assembly,
+// conditions and solve: the loop's wall time per iteration against the run's mean of the three.
+double other_share(const Report& r) {
+    if (r.loop_newton < 1 || r.loop <= 0.0) return 1.0;
+    const double inside = (r.assembly + r.setbc + r.ilu + r.solve) / r.newton;
+    return 1.0 - inside / (r.loop / r.loop_newton);
 }
 
 }  // namespace
@@ -105,18 +126,18 @@ int main(int argc, char** argv) {
             }
             const double cells = static_cast<double>(n) * n * n, per = 1.0 / (rep.newton * cells * 1e-6);
             const double solve = rep.ilu + rep.solve;
-            const double other = rep.wall - rep.assembly - rep.setbc - solve;
             std::printf("%10.0f %7d %6d %14.4g %14.4g %14.4g %13.1f%%\n", cells, threads, rep.newton,
-                        rep.assembly * per, rep.setbc * per, solve * per, 100.0 * other / rep.wall);
+                        rep.assembly * per, rep.setbc * per, solve * per, 100.0 * other_share(rep));
             (threads == 1 ? one : eight) = rep;
         }
         if (n == sizes.back() && one.ok && eight.ok) {
             const double speedup = one.assembly / eight.assembly;
-            const double other = eight.wall - eight.assembly - eight.setbc - eight.ilu - eight.solve;
-            const bool a = speedup >= 5.6, b = other <= 0.05 * eight.wall;
+            const double other = other_share(eight);
+            const bool a = speedup >= 5.6, b = other <= 0.05;
             std::printf("assembly speed-up on 8 threads: %.2f (target 5.6): %s\n", speedup, a ? "met" : "missed");
-            std::printf("outside assembly, conditions and solve on 8 threads: %.1f %% of the run (target 5 %%): %s\n",
-                        100.0 * other / eight.wall, b ? "met" : "missed");
+            std::printf("outside assembly, conditions and solve on 8 threads: %.1f %% of the Newton iteration "
+                        "(target 5 %%): %s\n",
+                        100.0 * other, b ? "met" : "missed");
         }
     }
     return status;
