@@ -11,7 +11,6 @@
 // Usage: bench_flow_run [n ...]   boxes of n^3 cells (default 46 and 100: about 10^5 and 10^6).
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,8 +71,7 @@ Report run_box(int n, int threads) {
         m.conditions = {held_condition("table", 1, "bottom", 0.5 * n), held_condition("rain", 10, "roof", 1.0e-3)};
         return m;
     });
-    std::ofstream(dir.path() / "parallelindx.dat") << "__Number_of_CPU\n" << threads
-                                                   << "\n__Writing_Output_Time\n -1.0\n__Simulation_Restart\n 1\n";
+    use_threads(threads);
     const ChildResult r = run_program(TNW_BINARY);
     Report rep;
     const std::string lst = dir.read("ao.lst");

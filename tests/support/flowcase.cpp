@@ -124,7 +124,7 @@ void write_case(const std::function<CaseModel()>& build) {
 
 void use_threads(int n) {
     std::ofstream f("parallelindx.dat", std::ios::trunc);
-    f << "__Number_of_CPU\n" << n << "\n";
+    f << "__Number_of_CPU\n" << n << "\n__Writing_Output_Time\n -1.0\n__Simulation_Restart\n 1\n";
 }
 
 std::vector<double> run_for_heads(const char* binary) {

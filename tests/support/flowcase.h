@@ -58,7 +58,8 @@ struct CaseModel {
 };
 void write_case(const std::function<CaseModel()>& build);
 
-// Asks the next run in the working folder for n threads (its "parallelindx.dat").
+// Asks the next run in the working folder for n threads (its "parallelindx.dat", with no
+// wall-clock budget and a fresh start).
 void use_threads(int n);
 
 // Runs the program given by binary in the working folder and returns the heads of its one

@@ -9,7 +9,7 @@
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/setbc.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/bcnodes_stubs.h"
+#include "velmora/output/traveltime_bookkeeping.h"
 #include "velmora/output/polygontrackingmod.h"
 
 namespace tnw {

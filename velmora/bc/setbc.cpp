@@ -20,7 +20,7 @@
 #include "velmora/bc/surfaceoutflow.h"
 #include "velmora/bc/tunnel.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/bcnodes_stubs.h"
+#include "velmora/output/traveltime_bookkeeping.h"
 #include "velmora/output/polygontrackingmod.h"
 
 namespace tnw {

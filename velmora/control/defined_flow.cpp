@@ -17,7 +17,7 @@
 #include "velmora/control/vr_mod.h"
 #include "velmora/flow/set_matrix_flow.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/flow_output_stubs.h"
+#include "velmora/output/output_services.h"
 #include "velmora/output/mass_balance_flow.h"
 #include "velmora/transport/concstatefile.h"
 

@@ -16,7 +16,6 @@
 #include "velmora/flow/unknown_classification.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/compute_flux.h"
-#include "velmora/output/flow_output_stubs.h"
 #include "velmora/output/mass_balance_flow.h"
 #include "velmora/output/flux_fields.h"
 #include "velmora/output/output_services.h"

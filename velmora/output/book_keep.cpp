@@ -14,7 +14,6 @@
 #include "tnwcommon/utils/utils_geometry.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/bc/plotbc.h"
-#include "velmora/output/flow_output_stubs.h"
 #include "velmora/output/flux_fields.h"
 #include "velmora/output/listing_echoes.h"
 #include "velmora/output/obspoints.h"

@@ -14,6 +14,8 @@ inline int navg = 0;
 
 // Copies the new state into the old-state arrays and writes the results due for the step.
 void book_keep();
+// The results of a steady flow solution, written once.
+void ss_flow_book_keep();
 // Multiplies the species-1 concentrations by 1 + (r - 0.5) cnoise with r = my_random_noise_number:
 // first-type nodes keep their value, and no value is pushed below the smaller of itself and 0.
 void perturbconcentrations();

@@ -13,7 +13,7 @@
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/flow/element_fixture.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/bcnodes_stubs.h"
+#include "velmora/output/traveltime_bookkeeping.h"
 #include "velmora/output/fluid_entering_volume.h"
 #include "velmora/output/fluidvolumemod.h"
 #include "velmora/output/mbalolfareas.h"

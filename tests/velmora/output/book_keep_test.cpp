@@ -9,7 +9,6 @@
 #include "support/tempdir.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/flow_output_stubs.h"
 #include "velmora/output/output_services.h"
 #include "velmora/output/outputvariablecontrolmod.h"
 #include "velmora/output/residualfiles.h"
