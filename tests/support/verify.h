@@ -1,0 +1,30 @@
+// Reports of the verification cases. A case checks its own figures with the test framework; these
+// calls also hand them to scripts/verify, which runs the cases on finer meshes and prints one table
+// of them, and plots each transient case's computed curve beside its reference curve.
+//
+// scripts/verify sets, for the case programs it runs:
+//   TNW_VERIFY_FINE=1      the fine versions of the meshes (verify_fine() is true)
+//   TNW_VERIFY_TABLE=file  each verify_row appends one line "case|quantity|error|tolerance|pass"
+//   TNW_VERIFY_PLOTS=dir   each verify_curve writes "<case>-<curve>.dat" there
+// Without them (the test command) the calls only return.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tnw::testing {
+
+// True when the case is to run its fine version.
+bool verify_fine();
+
+// One figure of a case: the error against the closed form or reference, and the tolerance fixed
+// before the run; passes when |error| <= tolerance.
+void verify_row(const std::string& case_name, const std::string& quantity, double error, double tolerance);
+
+// A computed curve and its reference at the same abscissae (x: time or position), with the
+// labels of both axes.
+void verify_curve(const std::string& case_name, const std::string& curve, const std::string& x_label,
+                  const std::string& y_label, const std::vector<double>& x, const std::vector<double>& computed,
+                  const std::vector<double>& reference);
+
+}  // namespace tnw::testing
