@@ -48,6 +48,8 @@ double chanflowarea(int e, double d) {
         case 2: return (std::tan(chantrapbankangle(z)) * d + chanwidth(z)) * d;
         case 3: {
             const double r = chanradius(z);
+            // A level below the bottom holds nothing (the segment formula has no value there).
+            if (d <= 0.0) return 0.0;
             if (d < r) return segment_area(r, d);
             return std::numbers::pi * r * r / 2.0 + 2.0 * r * (d - r);
         }
@@ -65,6 +67,7 @@ double chanflowareaderiv(int e, double d) {
         case 3: {
             const double r = chanradius(z);
             if (d >= r) return 2.0 * r;
+            if (d <= 0.0) return 0.0;
             return 2.0 * std::sqrt(d * (2.0 * r - d));
         }
         case 4: return (section_table(chantabaf, z, d + epsilon) - section_table(chantabaf, z, d)) / epsilon;

@@ -544,7 +544,8 @@ void global_assembly_2d() {
                         const int p = unk(k);
                         couple_newton(p, partner(k), jx(k, 1), jx(k, 2), qx(k));
                         atomic_add(bottom_leakage_flux(p), qx(k));
-                        if (with_dual) {
+                        // A saturated run forms no surface exchange, so no dual unknown is named.
+                        if (with_dual && dual(k) != 0) {
                             couple_newton(p, dual(k), jd(k, 1), jd(k, 2), qd(k));
                             atomic_add(bottom_leakage_flux_dual(p), qd(k));
                         }

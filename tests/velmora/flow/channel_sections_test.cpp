@@ -53,6 +53,7 @@ TEST(ChannelSections, AreaDerivativeAndTopWidthOfEveryKind) {
         {3, 0.5, seg, 2 * std::sqrt(0.5 * (2 * r - 0.5)), 2 * std::sqrt(r * r - 1.0)},
         {3, 2.5, pi * r * r / 2 + 2 * r * 1.0, 2 * r, 2 * r},              // 2R per unit depth above R
         {3, 0.0, 0.0, 0.0, 2 * std::sqrt(r * r - (r - 1e-3) * (r - 1e-3))},
+        {3, -0.4, 0.0, 0.0, 2 * std::sqrt(r * r - (r - 1e-3) * (r - 1e-3))},  // a level below the bottom holds nothing
         {4, 1.5, 4.0, 4.0, 4.0},
         {4, 3.0, 6.0, 0.0, 5.0},                                           // clamped beyond the last point
     };

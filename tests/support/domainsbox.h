@@ -1,0 +1,17 @@
+// A small model with every flow domain the test model writer offers, fit for a run: a closed
+// 3 x 3 x 5-node box of one van Genuchten soil with a dual continuum in every element, a fracture
+// on the second sheet, a well through the first node column, a tile drain along the bottom, a
+// cut-off wall with leakage, overland flow on the top sheet and a channel along its first row.
+#pragma once
+
+namespace tnw::testing {
+
+// Builds the box in the model state with the settings of a plain run (steady_state off, no time
+// steps set) and resets what the writer leaves unfit for a run: the dual continuum in every
+// element, the wall between elements of its two sides, the fracture's relative permeability, the
+// line domains' coupling lengths, friction and smallest heads, and no downward exchange from a dry
+// surface. The buried domains start at head water_table, the surface water dry (its heads at the
+// ground of its porous-medium node).
+void every_domain_box(double water_table);
+
+}  // namespace tnw::testing
