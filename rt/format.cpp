@@ -735,6 +735,7 @@ std::string Format::apply(std::span<const FmtArg> args) const {
     std::size_t next = 0;
     int k = 0;  // scale factor: kept to the end of the format, also across reversion
     int pc = 0;
+    std::size_t at_revert = static_cast<std::size_t>(-1);  // items written when the format last resumed
     for (;;) {
         const Item& it = f.items[static_cast<std::size_t>(pc)];
         switch (it.op) {
@@ -759,6 +760,12 @@ std::string Format::apply(std::span<const FmtArg> args) const {
             }
             case Op::end:
                 if (next >= args.size()) return std::move(rec.out);
+                // A pass from the resumption point that wrote no value would repeat for ever.
+                if (next == at_revert) {
+                    std::string msg = "format " + f.text + " resumes at a part with no edit descriptor for its values";
+                    TNW_CHECK(false, msg.c_str());
+                }
+                at_revert = next;
                 // Items remain: a new record, and the format resumes at its last top-level group.
                 rec.next_record();
                 pc = f.revert;

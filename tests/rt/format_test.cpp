@@ -166,6 +166,9 @@ TEST(FormatDeath, MalformedFormatTextStops) {
 
 TEST(FormatDeath, ValuesForAFormatWithoutDataDescriptorsStop) {
     EXPECT_DEATH(fmt("('x',/)", 1), "has no edit descriptor for its values");
+    // Values left when the format resumes at a group that writes none would repeat it for ever.
+    EXPECT_DEATH(fmt("(i1.0(:)2x,'c')", 1, 2), "resumes at a part with no edit descriptor");
+    EXPECT_EQ(fmt("(i2(i2))", 1, 2, 3), " 1 2\n 3");
 }
 
 }  // namespace
