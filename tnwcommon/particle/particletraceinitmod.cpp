@@ -46,8 +46,17 @@ void traceInitType::deserialize(int unit) {
     const sr::FileForm form = sr::formof(unit);
     if (form == sr::FileForm::undefined)
         input_error("traceInitType::deserialize: file unit must be associated a file");
+    // Counts read here size what follows them: each is checked against what is left of the file.
+    const bool text = form == sr::FileForm::formatted;
+    auto check = [unit, text](std::int64_t value, std::int64_t item_bytes, const char* what) {
+        const std::string why = rt::count_error(unit, value, 0, text ? 1 : item_bytes, nullptr, text ? 1 : 0);
+        if (!why.empty())
+            input_error("Input error reading file " + rt::file_name(unit) + ": particle start definition " + what +
+                        " = " + std::to_string(value) + " " + why);
+    };
     std::int32_t n = 0;
     sr::read_record(unit, form, n);
+    check(n, 1, "file name length");
     std::string name;
     try {
         name.assign(n > 0 ? static_cast<std::size_t>(n) : 0, ' ');
@@ -61,6 +70,8 @@ void traceInitType::deserialize(int unit) {
     sr::read_record(unit, form, c);
     kind = k;
     count = c;
+    // The count is also the number of values that follow (and of particles the run will hold).
+    check(count, 8, "particle count");
     if (count < 1) return;
     check_alloc(values.allocate(count), "traceInitType::deserialize: values array");
     sr::read_record(unit, form, values);

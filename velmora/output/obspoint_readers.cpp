@@ -20,6 +20,8 @@ void readinterpolatedobspoints() {
     const int unit = vr_data::igen;
     nobs = subreaders::read1<int>(unit);
     if (nobs < 1) return;
+    // Each point follows in records of a 40-character name, an element and four coordinates.
+    modelarchive::check_count(unit, nobs, 1, 40 + 4 + 4 * 8, "Interpolated observation point count");
     subreaders::AllocGroup g;
     g(points, nobs);
     check_alloc(g.status, "readInterpolatedObsPoints: points array");
@@ -41,6 +43,8 @@ void readfiletimeaverage() {
     const int unit = vr_data::igen;
     navg = subreaders::read1<int>(unit);
     if (navg < 1) return;
+    // Each request follows in records of its label, file name, column and two times.
+    modelarchive::check_count(unit, navg, 1, 40 + 256 + 40 + 2 * 8, "File time average count");
     subreaders::AllocGroup g;
     g(ftavg, navg);
     check_alloc(g.status, "File time average array");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "rt/records.h"
 #include "rt/units.h"
 #include "support/tempdir.h"
+#include "tnwcommon/serial/serialrecords.h"
 
 namespace {
 
@@ -163,6 +165,38 @@ TEST(TraceInitDeath, StartFileErrors) {
         SCOPED_TRACE(c.message);
         int np = 0;
         EXPECT_EXIT(starts(definition(c.file, c.kind, c.count), np), testing::ExitedWithCode(1), c.message);
+    }
+}
+
+// Counts that size what follows them are checked against what is left of the file, in both forms.
+TEST(TraceInitDeath, CountsBeyondTheDataAreInputErrors) {
+    tnw::testing::TempDir dir;
+    for (tnw::rt::Form form : {tnw::rt::Form::unformatted, tnw::rt::Form::formatted}) {
+        SCOPED_TRACE(form == tnw::rt::Form::unformatted ? "unformatted" : "formatted");
+        struct Case {
+            int count;
+            std::int32_t name_length;  // 0: the definition's own
+            const char* message;
+        };
+        const Case cases[] = {
+            {1000000000, 0, "particle start definition particle count = 1000000000"},
+            {-3, 0, "particle start definition particle count = -3"},
+            {2, 2000000000, "particle start definition file name length = 2000000000"},
+        };
+        for (const Case& c : cases) {
+            traceInitType a = definition("a.txt", 1, c.count);
+            a.values = {0.5, 1.5};
+            openfile("defs", form, tnw::rt::OpenStatus::replace);
+            if (c.name_length != 0)
+                tnw::serialrecords::write_record(unit, tnw::serialrecords::formof(unit), c.name_length);
+            else
+                a.serialize(unit);
+            tnw::rt::close(unit);
+            openfile("defs", form, tnw::rt::OpenStatus::old);
+            traceInitType r;
+            EXPECT_EXIT(r.deserialize(unit), testing::ExitedWithCode(1), c.message);
+            tnw::rt::close(unit);
+        }
     }
 }
 

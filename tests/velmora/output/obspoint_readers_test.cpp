@@ -59,6 +59,23 @@ TEST_F(ObsReadersDeath, PointElementOutsideTheMeshIsAnInputError) {
     }
 }
 
+// A count is checked against what is left of the file before it sizes anything.
+TEST_F(ObsReadersDeath, CountsBeyondTheFileAreInputErrors) {
+    vd::ne = 4;
+    vd::prefix = "a";
+    struct Case {
+        void (*reader)();
+        const char* what;
+    };
+    for (const Case& c : {Case{tnw::readinterpolatedobspoints, "Interpolated observation point count"},
+                          Case{tnw::readfiletimeaverage, "File time average count"}}) {
+        RecordFile f("big.gen", 63);
+        f.rec(100000000).rec(Text("P", 40)).rec(1).rec(0.0).rec(0.0).rec(0.0).rec(0.0);
+        vd::igen = f.reopen();
+        EXPECT_EXIT(c.reader(), testing::ExitedWithCode(1), std::string(c.what) + " = 100000000");
+    }
+}
+
 TEST_F(ObsReaders, TimeAverageRequestsInFileOrder) {
     const std::string longname(256, 'f');
     gen.rec(2);
