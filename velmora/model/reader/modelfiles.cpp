@@ -122,6 +122,26 @@ void check_layers(const std::string& file) {
                  std::to_string(vd::ne) + " elements of the element file");
 }
 
+// The species count sizes the concentration arrays of every unknown (nunk x nsptot values). The
+// initial concentrations hold at least nn values per species: where that file is at hand, the
+// count is checked against it before anything is sized by it.
+void check_species_count(const std::string& file) {
+    const std::int64_t t = vd::nsptot;
+    auto refuse = [&](const std::string& why) {
+        input_error("Input error reading file " + file + ": species count = " + std::to_string(t) + " " + why);
+    };
+    if (t < 0) refuse("is below 0");
+    if (t == 0) return;
+    const std::string ci = model_file_name("o.ci");
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(ci, ec);
+    if (ec) return;
+    const std::int64_t need = t * std::max<std::int64_t>(vd::nn, 1) * 8;
+    if (need > static_cast<std::int64_t>(size))
+        refuse("needs " + std::to_string(need) + " bytes of initial concentrations but " + ci + " holds " +
+               std::to_string(size));
+}
+
 }  // namespace
 
 void pmmeshfiles(Direction dir) {
@@ -146,6 +166,7 @@ void pmmeshfiles(Direction dir) {
                 vd::x(i) = xyz(1, i), vd::y(i) = xyz(2, i), vd::z(i) = xyz(3, i);
         xyz.deallocate();
         ar.rec(vd::nx, vd::ny, vd::nz, vd::nsptot);
+        if (ar.reading()) check_species_count(f.name());
         ar.rec(vd::ne2d);
         ar.rec(vd::tetramesh);
         ar.rec(vd::gal_mode);

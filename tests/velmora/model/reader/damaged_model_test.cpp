@@ -80,7 +80,19 @@ void overland() {
     testing::write_model();
 }
 
+// A block with a small initial concentration file beside it.
+void block_with_concentrations() {
+    block();
+    std::ofstream("ao.ci", std::ios::binary) << std::string(100, '\0');
+}
+
 const Damage damages[] = {
+    {"species_count_below_zero", block, "ao.coordinates_pm", 2, 3, -5,
+     "Input error reading file ao.coordinates_pm: species count = -5 is below 0"},
+    {"species_count_beyond_the_initial_concentrations", block_with_concentrations, "ao.coordinates_pm", 2, 3,
+     1000000,
+     "Input error reading file ao.coordinates_pm: species count = 1000000 needs 216000000 bytes of initial "
+     "concentrations but ao.ci holds 100"},
     {"element_count_minus_one", block, "ao.elements_pm", 1, 0, -1,
      "Input error reading file ao.elements_pm: Element count = -1 (record 2) is below 1"},
     {"surface_elements_above_element_count", block, "ao.coordinates_pm", 3, 0, 9,
