@@ -17,7 +17,7 @@
 
 namespace tnw::testing {
 
-enum class Mesh { bricks, prisms, dual_overland };
+enum class Mesh { bricks, prisms, dual_overland, column };
 enum class Values { poisson, upwind };
 
 // Domain switches of the colouring and the pattern back to a plain porous medium.
@@ -135,6 +135,11 @@ inline void make_mesh(Mesh m) {
             break;
         case Mesh::dual_overland:
             dual_overland_grid(24, 3, 3);
+            break;
+        case Mesh::column:
+            // A column of 2 x 2 nodes per sheet with the 27-point coupling of blocks.
+            brick_grid(2, 2, 401);
+            vr_data::finite_diff = false;
             break;
     }
 }

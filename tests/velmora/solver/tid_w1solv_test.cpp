@@ -113,7 +113,7 @@ TEST_P(SameIterates, FollowTheSerialPackageIterateByIterate) {
 }
 
 std::string system_name(const ::testing::TestParamInfo<SystemCase>& i) {
-    static const char* const mesh[] = {"Bricks", "Prisms", "DualOverland"};
+    static const char* const mesh[] = {"Bricks", "Prisms", "DualOverland", "Column"};
     static const char* const values[] = {"Poisson", "Upwind"};
     return std::string(mesh[static_cast<int>(i.param.mesh)]) + values[static_cast<int>(i.param.values)];
 }
@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Systems, SameIterates,
                          ::testing::Values(SystemCase{Mesh::bricks, Values::poisson},
                                            SystemCase{Mesh::bricks, Values::upwind},
                                            SystemCase{Mesh::prisms, Values::upwind},
-                                           SystemCase{Mesh::dual_overland, Values::poisson}),
+                                           SystemCase{Mesh::dual_overland, Values::poisson},
+                                           SystemCase{Mesh::column, Values::upwind}),
                          system_name);
 
 // The listing text a solve appends.
