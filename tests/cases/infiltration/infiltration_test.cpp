@@ -9,17 +9,17 @@
 // stays below 1e-6 of the flow through the column at every step.
 //
 // Source: the published description of this infiltration problem (its parameters as given above).
-// Tolerance: 1 % between the two finest meshes, the figure the problem's convergence studies use
-// for its cumulative infiltration; the meshes share their time steps (200 steps growing
+// Tolerance: 1 % between the two finest meshes, the size of the first-order error left by a front
+// spread over a few cells of the finer of them; the meshes share their time steps (200 steps growing
 // geometrically from 1e-5 d to 1 d), so what differs between them is the spatial discretisation
 // of the front, whose error falls with the cell size. The relative permeability between nodes is
 // the central weighting (second order) rather than the upstream one. Newton: a residual of 1e-10
 // (head changes set far below it, so that the residual decides; the round-off floor of the
 // residual is about 1e-12 here), which bounds the balance error of a step far below 1e-6 of the
-// flow (about 1e-2 m/d). CI runs 50, 100 and 200 cells; the fine version 100, 200
-// and 400. (On 25, 50 and 100 cells the front is not yet resolved: it moves by about 3 mm at
-// each refinement, a cell of 4 cm being too coarse for it.) The finest mesh is run again on two threads and gives the same cumulative
-// infiltration to 1e-6.
+// flow (about 1e-2 m/d). Newton updates are damped and held to 1 m of head. CI runs 50, 100 and
+// 200 cells; the fine version 100, 200 and 400. (On 25, 50 and 100 cells the front is not yet
+// resolved: it moves by about 3 mm at each refinement, a cell of 4 cm being too coarse for it.)
+// The finest mesh is run again on two threads and gives the same cumulative infiltration to 1e-6.
 //
 // Run alone: ctest -R Infiltration (from the build folder).
 #include <gtest/gtest.h>
