@@ -416,7 +416,8 @@ struct Editor {
         int nd = static_cast<int>(r.ptr - buf);
         if (v < 0) field.push_back('-');
         if (m == 0 && v == 0) {
-            field.clear();
+            // No digits at all: w blanks, or one blank when the width is the minimal one.
+            field.assign(w == 0 ? 1 : 0, ' ');
         } else {
             if (m > nd) field.append(static_cast<std::size_t>(m - nd), '0');
             field.append(buf, r.ptr);
@@ -440,13 +441,13 @@ struct Editor {
         }
     }
 
-    // Infinity and not-a-number: the longest spelling that fits w (any length when w == 0).
+    // Infinity and not-a-number: the longest spelling that fits w; with w == 0 the short one.
     void edit_special(double x, int w) {
         if (std::isnan(x)) {
             field = "NaN";
         } else {
             bool neg = std::signbit(x);
-            bool longform = w == 0 || w >= (neg ? 9 : 8);
+            bool longform = w >= (neg ? 9 : 8);
             field = neg ? "-" : "";
             field += longform ? "Infinity" : "Inf";
         }

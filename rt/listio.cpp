@@ -173,6 +173,9 @@ private:
             }
             text.push_back(c);
         }
+        // The closing quote ends the value: anything but a separator straight after it is an
+        // input error, not the start of another value.
+        if (pos_ < line_.size() && !ends_value(line_[pos_])) return iostat::bad_list_input;
         value_.null = false;
         value_.quoted = true;
         value_.text = std::move(text);

@@ -196,20 +196,20 @@ bool RecordReader::get(std::string& s, std::size_t n) {
         char none = 0;
         return get_bytes(&none, n);
     }
-    if (status_ != 0 && status_ != iostat::end_of_record) return false;
+    if (status_ != 0) return false;
     s.assign(buf_.data() + pos_, n);
     pos_ += n;
     return true;
 }
 
 bool RecordReader::get_bytes(void* p, std::size_t n) {
-    if (status_ != 0 && status_ != iostat::end_of_record) return false;
+    if (status_ != 0) return false;
     if (n > buf_.size() - pos_) {
         const std::string message = "Short record on " + where(unit_, record_no_, offset_) + ": the record holds " +
                                     std::to_string(buf_.size()) + " bytes, " + std::to_string(pos_ + n) +
                                     " requested";
-        status_ = iostat::end_of_record;
-        if (!status_out_) io_error(iostat::end_of_record, message);
+        status_ = iostat::short_record;
+        if (!status_out_) io_error(iostat::short_record, message);
         *status_out_ = status_;
         return false;
     }
@@ -226,7 +226,7 @@ bool RecordReader::get_logicals(bool* p, std::int64_t n) {
 }
 
 RecordReader::~RecordReader() {
-    if (status_ != 0 && status_ != iostat::end_of_record) return;
+    if (status_ != 0 && status_ != iostat::short_record) return;
     std::lock_guard<std::mutex> lock(g_trace_mutex);
     if (!g_trace) return;
     g_trace("Record " + std::to_string(record_no_) + " of unit " + std::to_string(unit_) + ", file '" +

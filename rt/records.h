@@ -76,9 +76,15 @@ private:
     std::vector<char> buf_;
 };
 
+namespace iostat {
+// The status of an unformatted read that asks for more than the record holds: an error.
+inline constexpr int short_record = 67;
+}  // namespace iostat
+
 // Reads the next record as a whole on construction; items are then taken in order. Taking more
 // than the record holds is a short record: the I/O error handler is called (or, when a status
-// pointer was given, status becomes -2 and the item is left unchanged). Bytes not taken are
+// pointer was given, status becomes iostat::short_record, an error, and the item is left
+// unchanged). Bytes not taken are
 // skipped.
 class RecordReader {
 public:

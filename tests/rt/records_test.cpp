@@ -177,7 +177,8 @@ TEST_F(Records, ReadingPastTheEndOfARecord) {
     RecordWriter(kUnit).put(std::int32_t{3}).end();
     close(kUnit);
 
-    // With a status the item stays unchanged and the status tells.
+    // With a status the item stays unchanged and the status tells: an error (positive), so that
+    // a caller that tests for a positive status sees it, and later items fail as well.
     open_unit("short.bin", OpenStatus::old);
     int status = 0;
     RecordReader r(kUnit, &status);
@@ -186,8 +187,10 @@ TEST_F(Records, ReadingPastTheEndOfARecord) {
     double d = 7.0;
     EXPECT_TRUE(r.get(n));
     EXPECT_FALSE(r.get(d));
-    EXPECT_EQ(status, iostat::end_of_record);
+    EXPECT_EQ(status, iostat::short_record);
+    EXPECT_GT(status, 0);
     EXPECT_EQ(d, 7.0);
+    EXPECT_FALSE(r.get(n));
     close(kUnit);
 
     const auto child = run_in_child([] {

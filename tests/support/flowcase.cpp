@@ -52,11 +52,14 @@ void van_genuchten(int zone, double alpha, double n, double swr) {
     vd::pore_connect(zone) = 0.5, vd::aentry(zone) = 0.0, vd::krwmin(zone) = 1.0e-9;
 }
 
-void column_model(const std::vector<ColumnLayer>& layers, double h0, int table_rows) {
+void column_model(const std::vector<ColumnLayer>& layers, double h0, int table_rows, ColumnCells kind) {
     int cells = 0;
     for (const ColumnLayer& l : layers) cells += l.cells;
     vd::prefix = "a";
-    block_model(2, 2, cells + 1);
+    if (kind == ColumnCells::prisms)
+        prism_model(2, 2, cells + 1);
+    else
+        block_model(2, 2, cells + 1);
     elementwise_properties(false);
     if (table_rows > 0) {
         unsaturated_zones({2});
@@ -64,6 +67,7 @@ void column_model(const std::vector<ColumnLayer>& layers, double h0, int table_r
     }
     finish_model();
     run_settings();
+    vd::tetra = kind == ColumnCells::tetrahedra;
 
     sheet_elevations.assign(1, 0.0);
     for (const ColumnLayer& l : layers)
@@ -71,9 +75,10 @@ void column_model(const std::vector<ColumnLayer>& layers, double h0, int table_r
     for (int s = 1; s <= sheet_count(); ++s)
         for (int n : sheet_nodes(s)) vd::z(n) = sheet_elevations[static_cast<std::size_t>(s - 1)];
 
+    // The elements of a sheet of cells follow one another (vd::ne2d of them).
     int e = 0;
     for (const ColumnLayer& l : layers)
-        for (int c = 1; c <= l.cells; ++c) {
+        for (int c = 1; c <= l.cells * vd::ne2d; ++c) {
             ++e;
             vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = l.k;
             vd::stor(e) = l.ss;

@@ -23,12 +23,17 @@ struct ColumnLayer {
     float porosity = 0.3f;
 };
 
+// The cells of a column: hexahedra, two prisms per sheet, or hexahedra that the run splits into
+// six tetrahedra each.
+enum class ColumnCells { blocks, prisms, tetrahedra };
+
 // A vertical column of 2 x 2 nodes per sheet and unit cross-section, layers from the bottom up
 // (z = 0 at the bottom), one zone per layer, every element active, initial head h0 everywhere.
 // With table_rows > 0 the column is variably saturated: one zone whose saturation and relative
 // permeability are tables of that many rows (for the case to fill) and initial heads h0 as
 // hydraulic heads. Leaves the model state ready to write; a case may change it before writing.
-void column_model(const std::vector<ColumnLayer>& layers, double h0, int table_rows = 0);
+void column_model(const std::vector<ColumnLayer>& layers, double h0, int table_rows = 0,
+                  ColumnCells cells = ColumnCells::blocks);
 
 // A box of nx x ny x nz nodes at unit spacing of one van Genuchten soil (alpha 1, n 2, residual
 // saturation 0.1) of conductivity k, at rest with the water table at height water_table.

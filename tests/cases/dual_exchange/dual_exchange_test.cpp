@@ -28,6 +28,7 @@
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
+#include "support/verify.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -79,6 +80,8 @@ TEST(DualExchange, HeadDifferenceDecaysWithTheInterfaceTimeConstant) {
     ASSERT_NE(r.out.find("---- NORMAL EXIT ----"), std::string::npos) << r.out;
 
     const double total = kSp * kHpm + kSd * kHdual;
+    double worst_decay = 0.0, worst_volume = 0.0;
+    std::vector<double> computed, reference;
     for (std::size_t k = 0; k < kOutputs.size(); ++k) {
         char idx[8];
         std::snprintf(idx, sizeof idx, "%04zu", k + 1);
@@ -91,8 +94,15 @@ TEST(DualExchange, HeadDifferenceDecaysWithTheInterfaceTimeConstant) {
             const double diff = hd[n] - hp[n];
             EXPECT_NEAR(diff / expected, 1.0, 0.01) << "t " << kOutputs[k] << " node " << n + 1;
             EXPECT_NEAR((kSp * hp[n] + kSd * hd[n]) / total, 1.0, 1.0e-8) << "t " << kOutputs[k];
+            worst_decay = std::max(worst_decay, std::fabs(diff / expected - 1.0));
+            worst_volume = std::max(worst_volume, std::fabs((kSp * hp[n] + kSd * hd[n]) / total - 1.0));
         }
+        computed.push_back(hd[0] - hp[0]);
+        reference.push_back(expected);
     }
+    t::verify_row("dual exchange", "head difference against exp(-t/tau) (relative)", worst_decay, 0.01);
+    t::verify_row("dual exchange", "stored volume (relative)", worst_volume, 1.0e-8);
+    t::verify_curve("dual exchange", "head difference", "time", "hd - hp (m)", kOutputs, computed, reference);
 
     // The same run on two threads gives the same heads to the solver tolerance.
     const std::vector<double> one = t::read_values("ao.head_dual.0004");
@@ -109,8 +119,13 @@ TEST(DualExchange, HeadDifferenceDecaysWithTheInterfaceTimeConstant) {
     const std::vector<double> err = balance.column("ERROR (NET1-NET2)"), in = balance.column("Dual2PM"),
                               out = balance.column("PM2Dual");
     ASSERT_EQ(err.size(), static_cast<std::size_t>(kSteps));
-    for (std::size_t s = 0; s < err.size(); ++s)
-        EXPECT_LT(std::fabs(err[s]), 1.0e-6 * std::max(std::fabs(in[s]), std::fabs(out[s]))) << "step " << s + 1;
+    double worst = 0.0;
+    for (std::size_t s = 0; s < err.size(); ++s) {
+        const double flow = std::max(std::fabs(in[s]), std::fabs(out[s]));
+        EXPECT_LT(std::fabs(err[s]), 1.0e-6 * flow) << "step " << s + 1;
+        worst = std::max(worst, std::fabs(err[s]) / flow);
+    }
+    t::verify_row("dual exchange", "balance error (of exchange), worst step", worst, 1.0e-6);
 }
 
 }  // namespace

@@ -5,7 +5,12 @@
 // Source: the diffusion equation on a half-line with a step at its end (the closed form above).
 // Tolerance: 1 % of dh at every node sheet on the coarse grid (dz = 0.5 m, 50 steps of 0.04 d),
 // the error of the backward-Euler step and the linear elements; on the grid with spacing and step
-// both halved the largest error is smaller.
+// both halved the largest error is smaller. On 200 cells (dz = 0.1 m) with 100 steps of 0.02 d the
+// profile is checked at three times, 0.5, 1 and 2 d, within 1 % of dh each (the same errors, now
+// dominated by the time step: at 0.5 d the profile has had 25 steps); the run's balance error
+// stays below 1e-6 of the inflow at every step, and two threads give the heads of one to 1e-6 of
+// dh (the solver tolerance over the smallest conductance). The fine version has 400 cells and
+// 200 steps.
 //
 // The same problem, on the coarse grid and with the column lifted so that it stays below its
 // heads, runs as a linear problem, by Picard iteration (no-delay compaction with an interbed
@@ -26,6 +31,7 @@
 
 #include "support/flowcase.h"
 #include "support/tempdir.h"
+#include "support/verify.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -38,9 +44,9 @@ constexpr double kLength = 20.0, kK = 1.0e-4, kSs = 1.0e-4, kH0 = 10.0, kDh = 1.
 
 enum class Way { linear, picard, newton };
 
-// Runs the head step on a column of the given cells and steps in the working folder and returns the
-// heads at t = kEnd, h0 added to every head.
-std::vector<double> run_step(int cells, int steps, Way way = Way::linear, double h0 = kH0) {
+// Writes the head step on a column of the given cells and steps into the working folder, with
+// head output at the given times.
+void write_step(int cells, int steps, Way way, double h0, const std::vector<double>& outputs) {
     write_case([=] {
         column_model({{kLength, cells, kK, kSs}}, h0, way == Way::newton ? 3 : 0);
         if (way == Way::newton) {
@@ -68,31 +74,45 @@ std::vector<double> run_step(int cells, int steps, Way way = Way::linear, double
         vd::nts = steps;
         vd::target_time.allocate(steps);
         for (int i = 1; i <= steps; ++i) vd::target_time(i) = kEnd * i / steps;
-        vd::output_time(1) = kEnd;
+        vd::nts_out = static_cast<int>(outputs.size());
+        vd::output_time.allocate(vd::nts_out);
+        for (int k = 1; k <= vd::nts_out; ++k) vd::output_time(k) = outputs[static_cast<std::size_t>(k - 1)];
         CaseModel m;
         m.nodesets = {{"bottom", sheet_nodes(1)}};
         m.conditions = {held_condition("step", 1, "bottom", h0 + kDh)};
         return m;
     });
+}
+
+// Runs the head step on a column of the given cells and steps in the working folder and returns the
+// heads at t = kEnd, h0 added to every head.
+std::vector<double> run_step(int cells, int steps, Way way = Way::linear, double h0 = kH0) {
+    write_step(cells, steps, way, h0, {kEnd});
     std::vector<double> h = run_for_heads(TNW_BINARY);
     for (double& v : h) v -= h0 - kH0;
     return h;
 }
 
-// The largest difference from the closed form at t = kEnd over the node sheets, in units of dh.
-double step_error(int cells, int steps) {
-    TempDir dir;
-    const std::vector<double> h = run_step(cells, steps);
-    if (h.empty()) return 1.0;
+// The closed form at height z and time t.
+double step_head(double z, double t) { return kH0 + kDh * std::erfc(z / (2.0 * std::sqrt(kK / kSs * t))); }
+
+// The largest difference of heads h (four per node sheet) at time t from the closed form over the
+// node sheets, in units of dh.
+double profile_error(const std::vector<double>& h, int cells, double t) {
     EXPECT_EQ(h.size(), 4u * static_cast<unsigned>(cells + 1));
-    const double d = kK / kSs;
+    if (h.empty()) return 1.0;
     double worst = 0.0;
     for (int s = 0; s <= cells && 4 * s + 3 < static_cast<int>(h.size()); ++s) {
-        const double z = kLength * s / cells;
-        const double exact = kH0 + kDh * std::erfc(z / (2.0 * std::sqrt(d * kEnd)));
+        const double exact = step_head(kLength * s / cells, t);
         for (int j = 0; j < 4; ++j) worst = std::max(worst, std::fabs(h[static_cast<std::size_t>(4 * s + j)] - exact) / kDh);
     }
     return worst;
+}
+
+// The largest difference from the closed form at t = kEnd over the node sheets, in units of dh.
+double step_error(int cells, int steps) {
+    TempDir dir;
+    return profile_error(run_step(cells, steps), cells, kEnd);
 }
 
 TEST(FlowTransient, HeadStepDiffusesAsTheErrorFunction) {
@@ -100,6 +120,59 @@ TEST(FlowTransient, HeadStepDiffusesAsTheErrorFunction) {
     EXPECT_LT(coarse, 0.01);
     const double fine = step_error(80, 100);
     EXPECT_LT(fine, coarse);
+}
+
+// The heads of each head file of the run in the working folder, in output order.
+std::vector<std::vector<double>> output_heads() {
+    std::vector<std::vector<double>> out;
+    for (const std::string& f : files_with_stem("ao.head_pm.")) out.push_back(read_values(f));
+    return out;
+}
+
+TEST(FlowTransient, ErrorFunctionAtThreeTimesOnTwoHundredCells) {
+    const int cells = verify_fine() ? 400 : 200, steps = verify_fine() ? 200 : 100;
+    const std::vector<double> times = {0.25 * kEnd, 0.5 * kEnd, kEnd};
+    TempDir dir;
+    write_step(cells, steps, Way::linear, kH0, times);
+    const ChildResult r = run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    const std::vector<std::vector<double>> heads = output_heads();
+    ASSERT_EQ(heads.size(), times.size());
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        const double err = profile_error(heads[k], cells, times[k]);
+        EXPECT_LT(err, 0.01) << "t = " << times[k];
+        const std::string at = "t = " + std::to_string(times[k]).substr(0, 4) + " d";
+        verify_row("head step", "head error (of dh), " + at, err, 0.01);
+        std::vector<double> z, computed, reference;
+        for (int s = 0; s <= cells && 4 * s < static_cast<int>(heads[k].size()); ++s) {
+            z.push_back(kLength * s / cells);
+            computed.push_back(heads[k][static_cast<std::size_t>(4 * s)]);
+            reference.push_back(step_head(z.back(), times[k]));
+        }
+        verify_curve("head step", at, "height z (m)", "head (m)", z, computed, reference);
+    }
+
+    // The run's balance at every step: its error against the flow that the held head brings in.
+    const Series wb = read_series("ao.water_balance.dat");
+    const std::vector<double> in = wb.column("step"), err = wb.column("ERROR (NET1-NET2)");
+    ASSERT_EQ(err.size(), static_cast<std::size_t>(steps));
+    double worst = 0.0;
+    for (std::size_t s = 0; s < err.size(); ++s) {
+        EXPECT_LT(std::fabs(err[s]), 1e-6 * std::fabs(in[s])) << "step " << s + 1;
+        worst = std::max(worst, std::fabs(err[s] / in[s]));
+    }
+    verify_row("head step", "balance error (of inflow), worst step", worst, 1e-6);
+
+    // Two threads: the same heads to the solver tolerance.
+    use_threads(2);
+    const ChildResult r2 = run_program(TNW_BINARY);
+    ASSERT_TRUE(r2.exited && r2.status == 0) << r2.out << r2.err;
+    const std::vector<std::vector<double>> two = output_heads();
+    ASSERT_EQ(two.size(), heads.size());
+    for (std::size_t k = 0; k < heads.size(); ++k) {
+        ASSERT_EQ(two[k].size(), heads[k].size());
+        for (std::size_t n = 0; n < heads[k].size(); ++n) EXPECT_NEAR(two[k][n], heads[k][n], 1e-6 * kDh) << k << " " << n;
+    }
 }
 
 TEST(FlowTransient, LinearPicardAndNewtonGiveTheSameHeads) {

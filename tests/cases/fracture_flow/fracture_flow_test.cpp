@@ -19,6 +19,7 @@
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
+#include "support/verify.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -68,6 +69,8 @@ TEST(FractureFlow, DischargeFollowsTheCubicLaw) {
     EXPECT_NEAR(-out.back() / q, 1.0, 1.0e-6) << out.back() << " against " << q;
     // The fluid balance of the run: its error against the flow through the model.
     EXPECT_LT(std::fabs(balance.column("NET1 Sources/Sinks").back()) / q, 1.0e-6);
+    t::verify_row("fracture", "discharge against the cubic law (relative)", in.back() / q - 1.0, 1.0e-6);
+    t::verify_row("fracture", "balance error (of discharge)", balance.column("NET1 Sources/Sinks").back() / q, 1.0e-6);
 
     // Two threads give the discharge of one to the solver tolerance.
     t::use_threads(2);

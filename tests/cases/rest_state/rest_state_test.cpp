@@ -13,6 +13,7 @@
 // every head within 1e-6 m of its start, every rate of the balance below 1e-8 m^3/s.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
+#include "support/verify.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -60,6 +62,7 @@ void rests_on(int threads) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     ASSERT_NE(r.out.find("---- NORMAL EXIT ----"), std::string::npos) << r.out;
 
+    double head_move = 0.0, flux = 0.0;
     for (const DomainHeads& d : {DomainHeads{"ao.head_pm.0001", false}, DomainHeads{"ao.head_dual.0001", false},
                                  DomainHeads{"ao.head_frac.0001", false}, DomainHeads{"ao.head_well.0001", false},
                                  DomainHeads{"ao.head_tile.0001", false}, DomainHeads{"ao.head_olf.0001", true}}) {
@@ -68,6 +71,7 @@ void rests_on(int threads) {
         for (std::size_t n = 0; n < h.size(); ++n) {
             const double start = d.surface ? 4.0 + kMinDepth : kWaterTable;
             EXPECT_NEAR(h[n], start, kHeadTol) << d.stem << " node " << n + 1;
+            head_move = std::max(head_move, std::fabs(h[n] - start));
         }
     }
 
@@ -76,9 +80,14 @@ void rests_on(int threads) {
     // Every rate, the balance error among them; its relative forms have no flow to be relative to.
     for (std::size_t c = 1; c < balance.names.size(); ++c) {
         if (balance.names[c] == "Error rel" || balance.names[c] == "Error percent") continue;
-        for (const auto& row : balance.rows)
+        for (const auto& row : balance.rows) {
             EXPECT_LT(std::fabs(row.at(c)), kFluxTol) << balance.names[c] << " at " << row.at(0);
+            flux = std::max(flux, std::fabs(row.at(c)));
+        }
     }
+    const std::string on = std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+    t::verify_row("rest state", "largest head change (m), " + on, head_move, kHeadTol);
+    t::verify_row("rest state", "largest balance rate, " + on, flux, kFluxTol);
 }
 
 TEST(RestState, EveryDomainStaysAtRestForTenSteps) {

@@ -30,6 +30,8 @@ program make_format_table
   call ri('(i5.3)', -7)
   call ri('(i3.0)', 0)
   call ri('(i0)', 0)
+  call ri('(i0.0)', 0)
+  call ri('(i0.0)', 5)
   call ri('(i0)', -1234567)
   call ri('(i0.5)', 12)
   call ri('(i3)', 1234)
@@ -172,6 +174,11 @@ program make_format_table
   call rr('(es12.4)', nan)
   call rr('(g12.5)', inf)
   call rf('(f10.2)', sinf)
+  call rr('(f0.2)', inf)
+  call rr('(f0.2)', -inf)
+  call rr('(g0)', inf)
+  call rr('(g0)', -inf)
+  call rr('(g0.5)', -inf)
 
   ! G0 for every kind.
   call rr('(g0)', 1.5d0)

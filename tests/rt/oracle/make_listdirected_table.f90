@@ -139,6 +139,8 @@ program make_listdirected_table
   call ra('ab,cd/ef')
   call ra('2*xy z')
   call ra('a''b c d')
+  call ra('''x''y z w')
+  call ra('"x"y,z w')
   call ra('1.5 T 3*x')
   call ra('''one''|two three')
   call rdep_a('''unterminated', 'an unterminated text assigns nothing', -1, 'zz', 'zz', 'zz')
