@@ -41,7 +41,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -260,6 +262,20 @@ TEST_P(PumpedWellRuns, TransientDrawdownFollowsTheWellFunction) {
     t::TempDir dir;
     write_slice(g, p, false);
     const std::string what = std::string("transient, ") + name(p);
+    if (p == Pumping::well) {
+        // Two lines of one element each, bottom to top (no element joins the first line's top to
+        // the second's bottom).
+        const int nx = static_cast<int>(g.r.size());
+        const std::vector<std::string> rec = t::read_records("ao.elements_well");
+        ASSERT_GE(rec.size(), 3u);
+        std::vector<std::int32_t> ne(1), in(4);
+        ASSERT_EQ(rec[1].size(), 4u);
+        ASSERT_EQ(rec[2].size(), 16u);
+        std::memcpy(ne.data(), rec[1].data(), 4);
+        std::memcpy(in.data(), rec[2].data(), 16);
+        EXPECT_EQ(ne[0], 2);
+        EXPECT_EQ(in, (std::vector<std::int32_t>{1, 2 * nx + 1, nx + 1, 3 * nx + 1}));
+    }
     const std::vector<std::vector<double>> heads = run_both(g.outputs.size(), what);
     ASSERT_EQ(heads.size(), g.outputs.size());
 
