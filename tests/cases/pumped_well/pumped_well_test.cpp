@@ -177,14 +177,14 @@ void write_slice(const Grid& g, Pumping p, bool steady) {
                 }
         vd::axisym = true;
         // The solver stops on an absolute residual of the diagonally scaled rows (a head, in m):
-        // relative to the largest right-hand side (the outer rings' storage over the first steps, a
-        // held head) it would leave balance errors far above 1e-6 of Q in the rings whose
-        // conductance and storage are large. On one thread the accelerator of two (stabilised
-        // bi-conjugate gradients): the writer's ORTHOMIN, and GMRES, make no progress on the steady
-        // model with the well's own unknowns. The steady runs have no storage on the diagonal and
-        // flat outer elements (10 m thick, up to 1 km wide): without a restart when the residual
-        // stalls over five iterations, and more iterations than the writer allows, both solvers
-        // break down on them (stall, or residual growth past the divergence limit).
+        // the writer's 1e-8 of the largest right-hand side leaves head residuals near 1e-8 m, which
+        // the outer rings, whose conductance and storage are large, turn into balance errors above
+        // 1e-6 of Q. One thread takes the accelerator of two (stabilised bi-conjugate gradients):
+        // the writer's ORTHOMIN, and GMRES, make no progress on the steady model with the well's own
+        // unknowns. The steady runs have no storage on the diagonal and flat outer elements (10 m
+        // thick, up to 1 km wide): without a restart when the residual stalls over five iterations,
+        // and more iterations than the writer allows, both solvers break down on them (stall, or
+        // residual growth past the divergence limit).
         vd::restol = 1.0e-10, vd::resreltol = 0.0, vd::iaccel = 3, vd::maxfit = 2000;
         vd::ischek = 5, vd::rstall = 1.0e-2;
         vd::hold.fill(kH0);
