@@ -27,6 +27,7 @@ struct ModelSpec {
     bool dual = false;
     bool elementwise = false;
     int overland = 0, channel = 0, well = 0, tile = 0, fracture = 0;  // 0 absent, else the scheme
+    std::vector<std::pair<int, int>> well_columns{{1, 1}};             // (i, j) of each well line
     bool wall = false, wall_leakage = false;
 };
 ModelSpec spec;
@@ -452,10 +453,23 @@ struct Line {
     int& nzones;
 };
 
-void line(const Line& d, int scheme, const std::vector<int>& nodes) {
+void line(const Line& d, int scheme, const std::vector<int>& nodes, int pieces = 1) {
     d.scheme = scheme;
     line_nodes(d.pmlink, nodes);
     segments(d.in, d.ne, d.nln, nodes);
+    if (pieces > 1) {
+        // Equal runs of nodes, one line each: no segment joins the end of one to the start of the next.
+        const int run = static_cast<int>(nodes.size()) / pieces;
+        d.ne = pieces * (run - 1);
+        d.in.allocate(2, d.ne);
+        int e = 0;
+        for (int p = 0; p < pieces; ++p)
+            for (int k = 0; k + 1 < run; ++k) {
+                ++e;
+                d.in(1, e) = nodes[static_cast<std::size_t>(p * run + k)];
+                d.in(2, e) = nodes[static_cast<std::size_t>(p * run + k + 1)];
+            }
+    }
     const int n = static_cast<int>(nodes.size());
     if (scheme == 1)
         d.nn = n, d.shared = 0;
@@ -469,10 +483,11 @@ void wells_and_tiles() {
     if (spec.well) {
         vd::wellsexist = true;
         std::vector<int> nodes;
-        for (int k = 1; k <= spec.nz; ++k) nodes.push_back(node(1, 1, k));
+        for (const auto& [i, j] : spec.well_columns)
+            for (int k = 1; k <= spec.nz; ++k) nodes.push_back(node(i, j, k));
         line({vd::wellnn, vd::wellnnshared, vd::wellcplscheme, vd::wellpmlink, vd::wellin, vd::wellne,
               vd::wellnln, vd::wellzonenum, vd::wellnzones},
-             spec.well, nodes);
+             spec.well, nodes, static_cast<int>(spec.well_columns.size()));
         for (auto* a : {&vd::wellscreenradius, &vd::wellcasingradius, &vd::wellcplcond, &vd::wellcpllngth,
                         &vd::wellcpldispersivity, &vd::wellfrictn, &vd::wellhwcoeff, &vd::wellminhead})
             put(*a, 1, 0.0);
@@ -650,6 +665,10 @@ void add_channel(int scheme) {
 }
 void add_well(int scheme) {
     spec.well = scheme;
+}
+void add_wells(int scheme, const std::vector<std::pair<int, int>>& columns) {
+    spec.well = scheme;
+    spec.well_columns = columns;
 }
 void add_tile(int scheme) {
     spec.tile = scheme;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tnw::testing {
@@ -30,6 +31,8 @@ void add_overland(int scheme);
 void add_channel(int scheme);
 // A vertical well through the first node column.
 void add_well(int scheme);
+// Vertical wells, one line each, through the node columns (i, j) given (1-based), in that order.
+void add_wells(int scheme, const std::vector<std::pair<int, int>>& columns);
 // A tile drain along the first row of bottom nodes.
 void add_tile(int scheme);
 // A horizontal fracture on the second node sheet (needs nz >= 3).
