@@ -17,6 +17,7 @@
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/surfacecase.h"
+#include "velmora/model/reader/readerstate.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace {
@@ -97,7 +98,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "\n");
         return 2;
     }
-    write_case(it->second);
+    // The run lists every file it writes in its catalogue.
+    write_case([&build = it->second] {
+        CaseModel m = build();
+        tnw::readerstate::outputcatalogue = true;
+        return m;
+    });
     if (!std::filesystem::exists("batch.pfx") || !std::filesystem::exists("ao.gen")) {
         std::fprintf(stderr, "write_example: writing the model \"%s\" failed\n", name.c_str());
         return 1;
