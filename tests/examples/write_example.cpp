@@ -25,19 +25,23 @@ namespace {
 using namespace tnw::testing;
 namespace vd = tnw::vr_data;
 
+// count times evenly spaced over (0, end].
+void evenly(tnw::rt::Array<double>& times, int& n, int count, double end) {
+    n = count;
+    times.allocate(count);
+    for (int i = 1; i <= count; ++i) times(i) = end * i / count;
+}
+
 CaseModel column() {
     constexpr double height = 2.0, p0 = -2.0, ks = 1.0, rain = 0.2;  // m, m, m/d, m/d
-    constexpr int cells = 40, steps = 48;
-    column_model({{height, cells, ks}}, 0.0, 3);
+    column_model({{height, 40, ks}}, 0.0, 3);
     van_genuchten(1, 1.0, 2.0, 0.1);
-    for (int n = 1; n <= vd::nn; ++n) vd::hold(n) = vd::z(n) + p0;
+    // Dry: the pressure head p0 everywhere (heads are hydraulic heads).
+    for (int n = 1; n <= vd::nn; ++n) vd::hold(n) = p0 + vd::z(n);
     vd::steady_state = false;
-    vd::nts = steps;
-    vd::target_time.allocate(steps);
-    for (int i = 1; i <= steps; ++i) vd::target_time(i) = i / 48.0;
-    vd::nts_out = 4;
-    vd::output_time.allocate(4);
-    for (int k = 1; k <= 4; ++k) vd::output_time(k) = k / 4.0;
+    // Half-hour steps over a day, results every six hours.
+    evenly(vd::target_time, vd::nts, 48, 1.0);
+    evenly(vd::output_time, vd::nts_out, 4, 1.0);
     writefaceset("a", "roof", {{vd::ne, 2}});
     CaseModel m;
     m.nodesets = {{"bottom", sheet_nodes(1)}};
