@@ -79,7 +79,8 @@ CaseModel pumped_well() {
     BcCondition pump = held_condition("pump", 11, "well bottom", -rate);
     pump.domain = 6;
     pump.parameters[2] = pump.parameters[3] = -1.0e30;  // extract at any head
-    return {{{"far sides", far}, {"well bottom", bottom}}, {held_condition("far sides", 1, "far sides", head), pump}};
+    return {{{"far sides", far}, {"well bottom", bottom}},
+            {held_condition("far sides", 1, "far sides", head), pump}};
 }
 
 const std::map<std::string, std::function<CaseModel()>>& examples() {

@@ -21,7 +21,8 @@ std::vector<double> across(const VCatchmentMesh& m) {
     using V = VCatchment;
     std::vector<double> xs;
     for (int i = 0; i <= m.plane_cells; ++i) xs.push_back(V::plane_width * i / m.plane_cells);
-    for (int i = 1; i <= m.channel_cells; ++i) xs.push_back(V::plane_width + V::channel_width * i / m.channel_cells);
+    for (int i = 1; i <= m.channel_cells; ++i)
+        xs.push_back(V::plane_width + V::channel_width * i / m.channel_cells);
     for (int i = 1; i <= m.plane_cells; ++i)
         xs.push_back(V::plane_width + V::channel_width + V::plane_width * i / m.plane_cells);
     return xs;
@@ -106,7 +107,8 @@ CaseModel v_catchment_model(const VCatchmentMesh& m) {
     // Dry at the start: heads at the ground (the run keeps the smallest depth).
     vd::hold.fill(0.0);
     for (int n = 1; n <= vd::nn; ++n) vd::hold(n) = vd::z(n);
-    for (int k = 1; k <= vd::nnolf; ++k) vd::hold(vd::link_pm2olf(vd::link_olf2pm(k))) = vd::z(vd::link_olf2pm(k));
+    for (int k = 1; k <= vd::nnolf; ++k)
+        vd::hold(vd::link_pm2olf(vd::link_olf2pm(k))) = vd::z(vd::link_olf2pm(k));
 
     // The outlet: the top edge at y = 0 of each channel cell (segment 9, local nodes 5 and 6).
     CaseModel c;

@@ -41,10 +41,14 @@ constexpr double kWidth = 5.0, kManning = 0.03, kQ = 2.0, kLength = 1000.0, kDro
 constexpr double kEnd = 4.0 * 3600.0;
 constexpr double kChecked = 300.0;  // the nodes at least this far from the outlet are checked
 
-int cells() { return t::verify_fine() ? 200 : 50; }
+int cells() {
+    return t::verify_fine() ? 200 : 50;
+}
 
 // The slope along the channel: its elements run over the bed, so lengths are measured along it.
-double slope() { return kDrop / std::hypot(kLength, kDrop); }
+double slope() {
+    return kDrop / std::hypot(kLength, kDrop);
+}
 
 double manning_discharge(double h) {
     const double a = kWidth * h, r = a / (kWidth + 2.0 * h);
@@ -116,9 +120,9 @@ t::CaseModel sloping_channel() {
 }
 
 struct ChannelRun {
-    std::vector<double> depth;  // at the end, upstream first
-    double outflow = 0.0;       // at the end, m^3/s (negative: out)
-    double worst_balance = 0.0; // largest balance error of a step over Q
+    std::vector<double> depth;   // at the end, upstream first
+    double outflow = 0.0;        // at the end, m^3/s (negative: out)
+    double worst_balance = 0.0;  // largest balance error of a step over Q
 };
 
 ChannelRun run_channel(int threads) {
@@ -133,7 +137,8 @@ ChannelRun run_channel(int threads) {
     const t::Series balance = t::read_series("ao.water_balance.dat");
     const std::vector<double> out = balance.column("outlet");
     if (!out.empty()) run.outflow = out.back();
-    for (double e : balance.column("ERROR (NET1-NET2)")) run.worst_balance = std::max(run.worst_balance, std::fabs(e) / kQ);
+    for (double e : balance.column("ERROR (NET1-NET2)"))
+        run.worst_balance = std::max(run.worst_balance, std::fabs(e) / kQ);
     return run;
 }
 
@@ -160,7 +165,8 @@ TEST(ChannelNormalDepth, SteadyDepthIsManningsNormalDepth) {
 
     const ChannelRun two = run_channel(2);
     ASSERT_EQ(two.depth.size(), one.depth.size());
-    for (std::size_t i = 0; i < one.depth.size(); ++i) EXPECT_NEAR(two.depth[i], one.depth[i], 1.0e-8) << i + 1;
+    for (std::size_t i = 0; i < one.depth.size(); ++i)
+        EXPECT_NEAR(two.depth[i], one.depth[i], 1.0e-8) << i + 1;
 }
 
 }  // namespace

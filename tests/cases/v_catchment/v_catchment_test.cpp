@@ -15,14 +15,19 @@
 //
 // Run alone: ctest -R VCatchment (from the build folder).
 //
+// Meshes: 100 m cells across the planes and along the channel, 30 s steps (CI); 25 m cells and
+// 10 s steps under verify_fine(). The strip is one cell wide on both: with two cells across it
+// (a node in its middle, level with the strip's edges), the fine run's Newton loop stalled at that
+// node in the recession, repeating the same update at every iteration up to its limit.
+//
 // Tolerances, fixed from the problem and the solver: the discharge at the end of the rain within
 // 2 % of the equilibrium (the planes' and the channel's approach to it, about 1e-3 by then, and
-// the coarse mesh: 100 m cells across the planes); the volume that left (the outlet's rates over
-// the steps) plus the volume stored at the end (the final depths over the nodes' plan areas)
-// equals the rain volume to 0.1 % (the residuals the Newton tolerances leave are below 1e-9 of it;
-// a dry node's smallest depth adds at most 1e-6 m over the catchment); the balance error of every step below 1e-6 of the rain
-// rate; a step's discharge after the rain never above the one before it. Two threads give the
-// discharges of one to 1e-6 relative (the Newton tolerances).
+// the coarse mesh); the volume that left (the outlet's rates over the steps) plus the volume
+// stored at the end (the final depths over the nodes' plan areas) equals the rain volume to 0.1 %
+// (the residuals the Newton tolerances leave are below 1e-9 of it; a dry node's smallest depth
+// adds at most 1e-6 m over the catchment); the balance error of every step below 1e-6 of the
+// rain rate; a step's discharge after the rain never above the one before it. Two threads give
+// the discharges of one to 1e-6 relative (the Newton tolerances).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,7 +77,8 @@ Hydrograph run_catchment(int threads) {
         h.discharge.push_back(-out[k]);
         h.out_volume -= out[k] * dt;
         h.rain_volume += rain[k] * dt;
-        if (k < error.size()) h.worst_balance = std::max(h.worst_balance, std::fabs(error[k]) / V::equilibrium);
+        if (k < error.size())
+            h.worst_balance = std::max(h.worst_balance, std::fabs(error[k]) / V::equilibrium);
     }
     // The water on the surface at the end, from the depths of the last result file, above the depth
     // that the dry surface held at the start.
@@ -82,7 +88,8 @@ Hydrograph run_catchment(int threads) {
     if (depths.empty()) return h;
     const std::vector<double> d = t::read_values(depths.back());
     EXPECT_EQ(d.size(), areas.size());
-    for (std::size_t n = 0; n < d.size() && n < areas.size(); ++n) h.stored += (d[n] - V::dry_depth) * areas[n];
+    for (std::size_t n = 0; n < d.size() && n < areas.size(); ++n)
+        h.stored += (d[n] - V::dry_depth) * areas[n];
     return h;
 }
 
@@ -101,7 +108,8 @@ TEST(VCatchment, OutletReachesEquilibriumAndRecedes) {
     const double equilibrium_error = peak / V::equilibrium - 1.0;
     EXPECT_NEAR(equilibrium_error, 0.0, 0.02) << peak;
     // Never above the equilibrium (beyond the solver's tolerance) while it rains.
-    for (std::size_t k = 0; k <= end_of_rain; ++k) EXPECT_LT(one.discharge[k], V::equilibrium * (1.0 + 1.0e-6)) << k;
+    for (std::size_t k = 0; k <= end_of_rain; ++k)
+        EXPECT_LT(one.discharge[k], V::equilibrium * (1.0 + 1.0e-6)) << k;
     std::size_t rises = 0;
     for (std::size_t k = end_of_rain + 1; k < one.discharge.size(); ++k)
         if (one.discharge[k] > one.discharge[k - 1]) ++rises;
@@ -116,9 +124,10 @@ TEST(VCatchment, OutletReachesEquilibriumAndRecedes) {
     t::verify_row("V-catchment", "rises of the discharge after the rain", static_cast<double>(rises), 0.0);
     t::verify_row("V-catchment", "balance error over the rain rate", one.worst_balance, 1.0e-6);
     std::vector<double> minutes, input;
-    for (double s : one.time) minutes.push_back(s / 60.0), input.push_back(s <= V::rain_end + 1.0e-6 ? V::equilibrium : 0.0);
-    t::verify_curve("V-catchment", "outlet hydrograph", "time (min)", "discharge (m^3/s); reference: rain x area",
-                    minutes, one.discharge, input);
+    for (double s : one.time)
+        minutes.push_back(s / 60.0), input.push_back(s <= V::rain_end + 1.0e-6 ? V::equilibrium : 0.0);
+    t::verify_curve("V-catchment", "outlet hydrograph", "time (min)",
+                    "discharge (m^3/s); reference: rain x area", minutes, one.discharge, input);
 
     const Hydrograph two = run_catchment(2);
     ASSERT_EQ(two.discharge.size(), one.discharge.size());
