@@ -52,7 +52,7 @@ CaseModel column() {
 CaseModel pumped_well() {
     constexpr int n = 11;
     constexpr double spacing = 10.0, thickness = 10.0, k = 5.0, head = 20.0, rate = 100.0;  // m, m/d, m^3/d
-    vd::prefix = "a";
+    vd::prefix.assign(1, 'a');
     block_model(n, n, 3);
     add_well(1);
     finish_model();
