@@ -1,0 +1,173 @@
+// Uniform steady flow in a channel of constant slope: a rectangular channel of width W, Manning
+// coefficient n and bed slope S0, fed with a discharge Q at its upstream node and drained over a
+// critical-depth outflow at its downstream node, runs until the flow is steady. Away from the
+// outlet the depth is then the normal depth hn of Manning's relation for the section,
+//     Q = (1 / n) A R^(2/3) sqrt(S0),   A = W hn,   R = W hn / (W + 2 hn),
+// which the case solves by bisection. Near the outlet the depth falls to the critical depth, at
+// which the outlet passes Q; in the diffusion-wave equations of the channel that drawdown dies
+// out upstream over the length 3 hn / (10 S0) (about 20 m here), so the case checks the nodes
+// more than 300 m from the outlet.
+// The channel runs along the first row of the top nodes of a block mesh whose porous medium is
+// impermeable (the channel exchanges nothing with it). Source: Manning's relation for uniform flow.
+//
+// Run alone: ctest -R ChannelNormalDepth (from the build folder).
+//
+// Tolerance: 1 % of hn. Uniform depth is an exact solution of the upstream-weighted element
+// equations on a constant slope, so what remains is the outlet's drawdown (below 1e-4 of hn at
+// 300 m) and the approach to the steady state (the run lasts four hours, over twenty travel times
+// of the channel; the outflow then equals the inflow to 1e-4, and the outlet depth the critical
+// depth to 1e-3). The run's balance error is below 1e-6 of Q at every step; two threads give the
+// depths of one to 1e-8 m (the Newton loop stops on a depth change of 1e-10 m).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/flowcase.h"
+#include "support/modelwriter.h"
+#include "support/tempdir.h"
+#include "support/verify.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+namespace vd = vr_data;
+namespace t = testing;
+
+constexpr double kWidth = 5.0, kManning = 0.03, kQ = 2.0, kLength = 1000.0, kDrop = 5.0;
+constexpr double kEnd = 4.0 * 3600.0;
+constexpr double kChecked = 300.0;  // the nodes at least this far from the outlet are checked
+
+int cells() {
+    return t::verify_fine() ? 200 : 50;
+}
+
+// The slope along the channel: its elements run over the bed, so lengths are measured along it.
+double slope() {
+    return kDrop / std::hypot(kLength, kDrop);
+}
+
+double manning_discharge(double h) {
+    const double a = kWidth * h, r = a / (kWidth + 2.0 * h);
+    return a * std::pow(r, 2.0 / 3.0) * std::sqrt(slope()) / kManning;
+}
+
+double normal_depth() {
+    double lo = 0.0, hi = 10.0;
+    for (int i = 0; i < 200; ++i) {
+        const double m = 0.5 * (lo + hi);
+        (manning_discharge(m) < kQ ? lo : hi) = m;
+    }
+    return 0.5 * (lo + hi);
+}
+
+// Node i of the channel (1 upstream) lies at x = (i - 1) dx on the first row of the top sheet.
+t::CaseModel sloping_channel() {
+    const int nx = cells() + 1;
+    vd::prefix = "a";
+    t::block_model(nx, 2, 2);
+    t::unsaturated_zones({3});
+    t::add_channel(1);
+    t::finish_model();
+    t::run_settings();
+    vd::inactive.fill(0);
+    vd::relk_xy.fill(0);
+    t::van_genuchten(1, 1.0, 2.0, 0.1);
+    vd::impmat = true;
+    // The balance error of a step is the residual the Newton loop leaves, and the loop stops on
+    // either its head change or its residual: both tight enough for an error below 1e-6 of Q, and
+    // room for the iterations of its linear convergence on the channel's storage.
+    vd::delnewt = 1.0e-10, vd::resnewt = 1.0e-10, vd::maxnewt = 100;
+    vd::steady_state = false;
+    // SI units: metres and seconds, gravity for the critical-depth outflow.
+    vd::units.init(0);
+    vd::grav = 9.81, vd::rho = 1000.0, vd::visc = 1.0e-3;
+    const double dx = kLength / cells();
+    for (int n = 1; n <= vd::nn; ++n) {
+        vd::x(n) *= dx;
+        // Bed of the channel on the top sheet, the bottom sheet 1 m below it.
+        vd::z(n) = kDrop * (1.0 - vd::x(n) / kLength) + (n > vd::nn / 2 ? 1.0 : 0.0);
+    }
+    // One rectangular zone, no storage below the bed, no exchange with the porous medium.
+    vd::chanzonenum.fill(1);
+    vd::chantype(1) = 1, vd::chanwidth(1) = kWidth, vd::chanfrictn(1) = kManning;
+    vd::chanincisiondepth.fill(0.0), vd::chanstrmbedk.fill(0.0);
+    vd::chanrillstor.fill(0.0), vd::chanobstructstor.fill(0.0);
+    // Fixed steps of a minute, the first minute in shorter steps.
+    std::vector<double> targets = {5.0, 15.0, 30.0};
+    for (double tt = 60.0; tt <= kEnd; tt += 60.0) targets.push_back(tt);
+    vd::nts = static_cast<int>(targets.size());
+    vd::target_time.allocate(vd::nts);
+    for (int s = 1; s <= vd::nts; ++s) vd::target_time(s) = targets[static_cast<std::size_t>(s - 1)];
+    vd::output_time(1) = kEnd;
+    // Heads are hydraulic heads: the porous medium at its bed, the channel half a metre deep.
+    for (int n = 1; n <= vd::nn; ++n) vd::hold(n) = vd::z(n);
+    for (int i = 1; i <= vd::chanpmlink.size(); ++i) {
+        const int n = vd::chanpmlink(i);
+        vd::hold(vd::pmchanlink(n)) = vd::z(n) + 0.5;
+    }
+
+    t::BcCondition inflow = t::held_condition("inflow", 11, "upstream", kQ);
+    inflow.domain = 5;
+    inflow.parameters[0] = inflow.parameters[1] = 1.0e30;  // inject at any head
+    t::BcCondition outlet = t::held_condition("outlet", 23, "downstream", 0.0);
+    outlet.domain = 5;
+    return {{{"upstream", {vd::chanpmlink(1)}}, {"downstream", {vd::chanpmlink(vd::chanpmlink.size())}}},
+            {inflow, outlet}};
+}
+
+struct ChannelRun {
+    std::vector<double> depth;   // at the end, upstream first
+    double outflow = 0.0;        // at the end, m^3/s (negative: out)
+    double worst_balance = 0.0;  // largest balance error of a step over Q
+};
+
+ChannelRun run_channel(int threads) {
+    ChannelRun run;
+    t::TempDir dir;
+    t::write_case(sloping_channel);
+    t::use_threads(threads);
+    const t::ChildResult r = t::run_program(TNW_BINARY);
+    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("---- NORMAL EXIT ----"), std::string::npos) << r.out;
+    run.depth = t::read_values("ao.depth_chan.0001");
+    const t::Series balance = t::read_series("ao.water_balance.dat");
+    const std::vector<double> out = balance.column("outlet");
+    if (!out.empty()) run.outflow = out.back();
+    for (double e : balance.column("ERROR (NET1-NET2)"))
+        run.worst_balance = std::max(run.worst_balance, std::fabs(e) / kQ);
+    return run;
+}
+
+TEST(ChannelNormalDepth, SteadyDepthIsManningsNormalDepth) {
+    const double hn = normal_depth();
+    const ChannelRun one = run_channel(1);
+    ASSERT_EQ(one.depth.size(), static_cast<std::size_t>(cells() + 1));
+    const double dx = kLength / cells();
+    double worst = 0.0;
+    for (std::size_t i = 0; i < one.depth.size(); ++i) {
+        if (kLength - dx * static_cast<double>(i) < kChecked) continue;
+        worst = std::max(worst, std::fabs(one.depth[i] - hn) / hn);
+        EXPECT_NEAR(one.depth[i], hn, 0.01 * hn) << "node " << i + 1;
+    }
+    // Steady: the outlet passes the inflow, at the critical depth of the rectangular section,
+    // Q = W sqrt(g hc^3), to which the depth falls from hn.
+    EXPECT_NEAR(-one.outflow / kQ, 1.0, 1.0e-4);
+    const double hc = std::cbrt(kQ * kQ / (kWidth * kWidth * 9.81));
+    EXPECT_LT(hc, hn);
+    EXPECT_NEAR(one.depth.back() / hc, 1.0, 1.0e-3);
+    EXPECT_LT(one.worst_balance, 1.0e-6);
+    t::verify_row("channel normal depth", "depth over normal depth", worst, 0.01);
+    t::verify_row("channel normal depth", "balance error over Q", one.worst_balance, 1.0e-6);
+
+    const ChannelRun two = run_channel(2);
+    ASSERT_EQ(two.depth.size(), one.depth.size());
+    for (std::size_t i = 0; i < one.depth.size(); ++i)
+        EXPECT_NEAR(two.depth[i], one.depth[i], 1.0e-8) << i + 1;
+}
+
+}  // namespace
+}  // namespace tnw

@@ -1,0 +1,139 @@
+// Overland flow on the tilted V-catchment: two planes of 800 m x 1000 m sloping at 0.05 towards a
+// channel 20 m wide and 1000 m long that slopes at 0.02 to the outlet; Manning coefficient 0.015
+// on the planes and 0.15 in the channel; an impermeable subsurface; rain of 3e-6 m/s for 90
+// minutes, then none for 90 minutes; critical-depth outflow at the outlet. Source: the benchmark
+// problem of surface-subsurface codes as its original description poses it (the classic tilted
+// V-catchment). Under steady rain the outlet discharge rises to the equilibrium of rain times the
+// catchment's area, 4.86 m^3/s (both the planes and the channel reach it well within the 90
+// minutes: their kinematic times to equilibrium are about 30 minutes each); once the rain stops the
+// catchment only drains, so the discharge falls at every step.
+//
+// The channel is an overland strip of its width with its own Manning coefficient, as the problem
+// is classically posed: the planes then hand their water to the channel across a shared edge. The
+// channel as a line domain would take it over a bank through a weir law whose bank height and
+// weir coefficient the problem does not have, and which would shape the hydrograph.
+//
+// Run alone: ctest -R VCatchment (from the build folder).
+//
+// Meshes: 100 m cells across the planes and along the channel, 30 s steps (CI); 25 m cells and
+// 10 s steps under verify_fine(). The strip is one cell wide on both: with two cells across it
+// (a node in its middle, level with the strip's edges), the fine run's Newton loop stalled at that
+// node in the recession, repeating the same update at every iteration up to its limit.
+//
+// Tolerances, fixed from the problem and the solver: the discharge at the end of the rain within
+// 2 % of the equilibrium (the planes' and the channel's approach to it, about 1e-3 by then, and
+// the coarse mesh); the volume that left (the outlet's rates over the steps) plus the volume
+// stored at the end (the final depths over the nodes' plan areas) equals the rain volume to 0.1 %
+// (the residuals the Newton tolerances leave are below 1e-9 of it; a dry node's smallest depth
+// adds at most 1e-6 m over the catchment); the balance error of every step below 1e-6 of the
+// rain rate; a step's discharge after the rain never above the one before it. Two threads give
+// the discharges of one to 1e-6 relative (the Newton tolerances).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/flowcase.h"
+#include "support/surfacecase.h"
+#include "support/tempdir.h"
+#include "support/verify.h"
+
+namespace tnw {
+namespace {
+
+namespace t = testing;
+using V = t::VCatchment;
+
+t::VCatchmentMesh mesh() {
+    t::VCatchmentMesh m;
+    if (t::verify_fine()) m.plane_cells = 32, m.length_cells = 40, m.step = 10.0;
+    return m;
+}
+
+struct Hydrograph {
+    std::vector<double> time, discharge;  // outflow at the outlet, positive
+    double out_volume = 0.0, rain_volume = 0.0, stored = 0.0, worst_balance = 0.0;
+};
+
+Hydrograph run_catchment(int threads) {
+    Hydrograph h;
+    t::TempDir dir;
+    t::write_case([] { return t::v_catchment_model(mesh()); });
+    t::use_threads(threads);
+    const t::ChildResult r = t::run_program(TNW_BINARY);
+    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("---- NORMAL EXIT ----"), std::string::npos) << r.out;
+    // Each row holds the rates of one step at its end, as the implicit step takes them.
+    const t::Series b = t::read_series("ao.water_balance.dat");
+    const std::vector<double> time = b.column("Time"), out = b.column("outlet"), rain = b.column("rain"),
+                              error = b.column("ERROR (NET1-NET2)");
+    double previous = 0.0;
+    for (std::size_t k = 0; k < time.size() && k < out.size() && k < rain.size(); ++k) {
+        const double dt = time[k] - previous;
+        previous = time[k];
+        h.time.push_back(time[k]);
+        h.discharge.push_back(-out[k]);
+        h.out_volume -= out[k] * dt;
+        h.rain_volume += rain[k] * dt;
+        if (k < error.size())
+            h.worst_balance = std::max(h.worst_balance, std::fabs(error[k]) / V::equilibrium);
+    }
+    // The water on the surface at the end, from the depths of the last result file, above the depth
+    // that the dry surface held at the start.
+    const std::vector<std::string> depths = t::files_with_stem("ao.depth_olf.");
+    const std::vector<double> areas = t::v_catchment_node_areas(mesh());
+    EXPECT_FALSE(depths.empty());
+    if (depths.empty()) return h;
+    const std::vector<double> d = t::read_values(depths.back());
+    EXPECT_EQ(d.size(), areas.size());
+    for (std::size_t n = 0; n < d.size() && n < areas.size(); ++n)
+        h.stored += (d[n] - V::dry_depth) * areas[n];
+    return h;
+}
+
+TEST(VCatchment, OutletReachesEquilibriumAndRecedes) {
+    const Hydrograph one = run_catchment(1);
+    ASSERT_FALSE(one.time.empty());
+    ASSERT_NEAR(one.time.back(), V::end, 1.0e-6);
+
+    // The rain volume is the rain on the catchment's plan area.
+    const double area = (2.0 * V::plane_width + V::channel_width) * V::length;
+    EXPECT_NEAR(one.rain_volume / (V::rain * area * V::rain_end), 1.0, 1.0e-9);
+
+    std::size_t end_of_rain = 0;
+    while (end_of_rain + 1 < one.time.size() && one.time[end_of_rain] < V::rain_end - 1.0e-6) ++end_of_rain;
+    const double peak = one.discharge[end_of_rain];
+    const double equilibrium_error = peak / V::equilibrium - 1.0;
+    EXPECT_NEAR(equilibrium_error, 0.0, 0.02) << peak;
+    // Never above the equilibrium (beyond the solver's tolerance) while it rains.
+    for (std::size_t k = 0; k <= end_of_rain; ++k)
+        EXPECT_LT(one.discharge[k], V::equilibrium * (1.0 + 1.0e-6)) << k;
+    std::size_t rises = 0;
+    for (std::size_t k = end_of_rain + 1; k < one.discharge.size(); ++k)
+        if (one.discharge[k] > one.discharge[k - 1]) ++rises;
+    EXPECT_EQ(rises, 0u) << "the discharge rose after the rain";
+
+    const double volume_error = (one.out_volume + one.stored) / one.rain_volume - 1.0;
+    EXPECT_NEAR(volume_error, 0.0, 1.0e-3) << one.out_volume << " out, " << one.stored << " stored";
+    EXPECT_LT(one.worst_balance, 1.0e-6);
+
+    t::verify_row("V-catchment", "discharge at 90 min over equilibrium - 1", equilibrium_error, 0.02);
+    t::verify_row("V-catchment", "(out + stored) / rain - 1", volume_error, 1.0e-3);
+    t::verify_row("V-catchment", "rises of the discharge after the rain", static_cast<double>(rises), 0.0);
+    t::verify_row("V-catchment", "balance error over the rain rate", one.worst_balance, 1.0e-6);
+    std::vector<double> minutes, input;
+    for (double s : one.time)
+        minutes.push_back(s / 60.0), input.push_back(s <= V::rain_end + 1.0e-6 ? V::equilibrium : 0.0);
+    t::verify_curve("V-catchment", "outlet hydrograph", "time (min)",
+                    "discharge (m^3/s); reference: rain x area", minutes, one.discharge, input);
+
+    const Hydrograph two = run_catchment(2);
+    ASSERT_EQ(two.discharge.size(), one.discharge.size());
+    for (std::size_t k = 0; k < one.discharge.size(); ++k)
+        EXPECT_NEAR(two.discharge[k], one.discharge[k], 1.0e-6 * V::equilibrium) << one.time[k];
+}
+
+}  // namespace
+}  // namespace tnw

@@ -1,0 +1,48 @@
+// Surface-water models for the end-to-end cases and the examples: the tilted V-catchment, two
+// planes draining sideways into a channel that drains along its length to one outlet, rained on
+// for a while and then left to drain, over an impermeable subsurface.
+#pragma once
+
+#include <vector>
+
+#include "support/flowcase.h"
+
+namespace tnw::testing {
+
+// The catchment as the problem poses it: two planes of 800 m x 1000 m sloping at 0.05 towards a
+// channel 20 m wide and 1000 m long that slopes at 0.02 to the outlet; Manning coefficients
+// 0.015 (planes) and 0.15 (channel); rain of 3e-6 m/s for 90 minutes, then 90 minutes without.
+struct VCatchment {
+    static constexpr double plane_width = 800.0, channel_width = 20.0, length = 1000.0;
+    static constexpr double plane_slope = 0.05, channel_slope = 0.02;
+    static constexpr double plane_manning = 0.015, channel_manning = 0.15;
+    static constexpr double rain = 3.0e-6, rain_end = 5400.0, end = 10800.0;
+    // The depth a dry surface node keeps (the model's smallest depth).
+    static constexpr double dry_depth = 1.0e-6;
+    // Rain times the catchment's area: the discharge of the equilibrium under steady rain.
+    static constexpr double equilibrium = rain * (2.0 * plane_width + channel_width) * length;
+};
+
+// Mesh of the catchment: cells across each plane, across the channel and along the length, and
+// the fixed step of the run (seconds).
+struct VCatchmentMesh {
+    int plane_cells = 8;
+    int channel_cells = 1;
+    int length_cells = 10;
+    double step = 30.0;
+};
+
+// The catchment as one overland domain over a block mesh of two node sheets whose porous medium
+// is impermeable: x across (the channel strip in the middle, its own Manning coefficient), y along
+// the channel (the outlet at y = 0), ground elevation 0.05 |distance to the channel| + 0.02 y. The
+// surface starts dry; the condition "rain" falls on every top face and the outlet "outlet" is a
+// critical-depth outflow over the channel's edge at y = 0. A hydrograph "Outlet" records the
+// outlet nodes. Every step is a target time; results are written at the end of the rain and at
+// the end. Writes the face and segment sets of the conditions into the working folder (the
+// builder of write_case).
+CaseModel v_catchment_model(const VCatchmentMesh& mesh);
+// The plan area that each surface node stands for (a quarter of each cell around it), in the
+// order of the surface nodes (x fastest, from y = 0).
+std::vector<double> v_catchment_node_areas(const VCatchmentMesh& mesh);
+
+}  // namespace tnw::testing
