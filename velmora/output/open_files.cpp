@@ -17,6 +17,7 @@
 #include "velmora/control/time_cases.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/fluidvolumemod.h"
+#include "velmora/output/interpobspoint_files.h"
 #include "velmora/output/openers.h"
 #include "velmora/output/openfiles_balance.h"
 #include "velmora/output/openfiles_bc.h"
@@ -25,7 +26,9 @@
 #include "velmora/output/openfiles_newton.h"
 #include "velmora/output/openfiles_nodes.h"
 #include "velmora/output/openfiles_obspoints.h"
+#include "velmora/output/openfiles_obswells.h"
 #include "velmora/output/openfiles_stubs.h"
+#include "velmora/output/openfiles_transport.h"
 #include "velmora/output/polygontrackingmod.h"
 #include "velmora/transport/nodalmassstoragemod.h"
 
@@ -172,6 +175,7 @@ void open_files() {
     for (int i = 1; i <= nodalmassstoragemod::nodalmsobscount; ++i) nodalmassstoragemod::nodalms(i).openoutputfiles();
 
     openfilesmod::openobservationwellflowfiles();
+    initinterpobspointflow();
     openfilesmod::openisothermfiles();
     openfilesmod::opencsvfluxnodefiles();
 
@@ -184,12 +188,25 @@ void open_files() {
     openfilesmod::openboundaryplotfiles();
     openfilesmod::openwaterbalancefile();
     openfilesmod::openfluidbalancepartfiles();
+    openfilesmod::openobsheadfile();
     openfilesmod::openreservoirfiles();
     if (gomassbalancebdlinks) {
         setup_boundary_links();
         openfilesmod::openboundarylinkfiles();
     }
+    openfilesmod::openplumestatisticsfile();
     openfilesmod::openwallleakagefiles();
+    if (!transport) return;
+
+    openfilesmod::opentransportbalancefiles();
+    openfilesmod::opentopsoilfiles();
+    initinterpobspointtrans();
+    openfilesmod::openobservationwelltransportfiles();
+    openfilesmod::openolfzonemassexchangefiles();
+    openfilesmod::opentransportfluxfiles();
+    openfilesmod::openobsconcfile();
+    openfilesmod::openinterpmassfluxfile();
+    openfilesmod::openpenetrationvelocityheatfiles();
 }
 
 }  // namespace tnw

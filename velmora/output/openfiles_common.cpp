@@ -10,19 +10,16 @@
 #include "tnwcommon/utils/utils_text.h"
 #include "velmora/control/vr_mod.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/interpobspoint_files.h"
 #include "velmora/output/openers.h"
 #include "velmora/output/plotheader.h"
 
 namespace tnw::openfilesmod {
 
-namespace {
-
 void writeline(int unit, const std::string& text) {
     if (int rc = rt::write_line(unit, text); rc != 0)
         rt::io_error(rc, "Write error on unit " + std::to_string(unit) + ", file '" + rt::file_name(unit) + "'");
 }
-
-}  // namespace
 
 void checkoutputitemname(std::string_view kind, std::string_view name) {
     const std::string n = rt::rtrim(name);
@@ -50,6 +47,11 @@ void checkoutputitemnames() {
     if (gomassbalanceselectarea) names("mass balance area", areaid_mb, nareas_mb);
     for (int i = 1; i <= numwallleakageoutput; ++i)
         checkoutputitemname("wall leakage set", wallleakageoutput(i).getlabel());
+    checkinterpobspointnames();
+    if (!transport) return;
+    names("species", spname, spname.allocated() ? static_cast<int>(spname.size()) : 0);
+    if (dofvolconcthresh) names("concentration threshold set", fvolconcthreshnames, fvolconcthreshsz);
+    if (reactive_transport) names("chemical species", cname, ncspec);
 }
 
 std::string openedname(std::string_view name) {
@@ -101,6 +103,19 @@ void writerestartline(int unit) {
 // The buffer flushes early when a value would end on its last character, so a row of exactly 23
 // characters per column needs one more.
 int rowbuffercapacity(int nvars) { return std::max(23 * nvars + 1, 4096); }
+
+void ensureunits(rt::Array<int>& units, int n, const char* label) {
+    if (n <= 0 || (units.allocated() && units.size() >= n)) return;
+    check_alloc(units.allocate(n), label);
+    units.fill(0);
+}
+
+void ensureunits(rt::Array2<int>& units, int n1, int n2, const char* label) {
+    if (n1 <= 0 || n2 <= 0) return;
+    if (units.allocated() && units.size(1) >= n1 && units.size(2) >= n2) return;
+    check_alloc(units.allocate(n1, n2), label);
+    units.fill(0);
+}
 
 std::string prefixname() { return rt::rtrim(vr_data::prefix); }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "rt/array.h"
+
 namespace tnw::openfilesmod {
 
 // Stops with an input error naming the item when its name holds "/" or "\": item names become
@@ -23,6 +25,8 @@ std::string openedname(std::string_view name);
 // keeps an appended file whole.
 void openplotblock(int& unit, std::string_view name, std::optional<bool> prune = std::nullopt,
                    int datapacking = 2);
+// One header line; a failed write stops the run naming the file.
+void writeline(int unit, const std::string& text);
 // Title line: keyword, then the text in double quotes; the zone line likewise.
 void writetitleline(int unit, std::string_view keyword, std::string_view text);
 void writezoneline(int unit, std::string_view keyword, std::string_view title);
@@ -42,6 +46,10 @@ std::string paddeditem(int k, int n);
 // Capacity of a buffer that holds one whole row of nvars columns: 23 characters per column and one
 // to spare, at least 4096.
 int rowbuffercapacity(int nvars);
+// Unit arrays the model file reader sizes: allocated here only when missing or too small (a model
+// set up without the reader).
+void ensureunits(rt::Array<int>& units, int n, const char* label);
+void ensureunits(rt::Array2<int>& units, int n1, int n2, const char* label);
 // The trimmed problem prefix.
 std::string prefixname();
 

@@ -23,11 +23,6 @@ constexpr const char* flux = "L^3 * T^-1";
 constexpr int flu_node_length = 120;
 constexpr int flu_sg_node_length = 140;
 
-void writeline(int unit, const std::string& text) {
-    if (int rc = rt::write_line(unit, text); rc != 0)
-        rt::io_error(rc, "Write error on unit " + std::to_string(unit) + ", file '" + rt::file_name(unit) + "'");
-}
-
 // Buffer of a flux-at-node file: the whole row of every node, never less than the default.
 int nodebuffercapacity(int nodes, int per_node) { return std::max(per_node * std::max(nodes, 0), 4096); }
 

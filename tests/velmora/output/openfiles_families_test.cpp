@@ -49,19 +49,6 @@ int column_count(const TempDir& dir, const std::string& file) {
     return static_cast<int>(std::count(v.begin(), v.end(), '"') / 2);
 }
 
-void set_names(tnw::rt::Array<std::string>& a, std::vector<std::string> v) {
-    a.allocate(static_cast<int>(v.size()));
-    for (int i = 1; i <= static_cast<int>(v.size()); ++i) a(i) = v[static_cast<std::size_t>(i - 1)];
-}
-
-void wells(std::vector<std::string> names_, std::vector<int> nodes) {
-    vd::obs_wells = true;
-    vd::nobsw = static_cast<int>(names_.size());
-    set_names(vd::obs_well_name, names_);
-    vd::nn_obsw.allocate(vd::nobsw);
-    for (int i = 1; i <= vd::nobsw; ++i) vd::nn_obsw(i) = nodes[static_cast<std::size_t>(i - 1)];
-}
-
 void species(std::vector<std::string> names_) {
     vd::transport = true;
     vd::nspeciesmob = static_cast<int>(names_.size());
@@ -220,13 +207,6 @@ TEST(ExchangeFluxNodeSetFiles, FluidAndMassFilesPerSet) {
     expect_golden(dir, "abco.fluid_exchange_chan.Reach.dat", "fluid_exchange_chan.dat");
     for (const char* f : {"abco.fluid_exchange_olf.B.dat", "abco.mass_exchange_olf.B.Na.dat"})
         EXPECT_TRUE(fs::exists(f)) << f;
-}
-
-// Reads the framed records of an unformatted sequential file as 4-byte integers.
-std::vector<std::int32_t> words(const std::string& bytes) {
-    std::vector<std::int32_t> v(bytes.size() / 4);
-    std::memcpy(v.data(), bytes.data(), v.size() * 4);
-    return v;
 }
 
 TEST(FluxNodeFiles, HeadersOfTheTextFilesAndListings) {
@@ -578,12 +558,7 @@ TEST(TimeSeriesFamilies, AppendingRunCutsBackAndWritesNoHeader) {
 
     auto r = run_in_child([] {
         rich_model();
-        vd::restart_sim = 2;
-        vd::appendoutput = true;
-        vd::restarton = true;
-        vd::restartfreq = 600.0;
-        vd::re_simtime = 2.0;
-        vd::delta = 0.5;
+        appending_restart();
         run_open_files();
     });
     ASSERT_EQ(r.status, 0) << r.err;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -83,6 +85,38 @@ inline std::vector<std::string> lines_of(const tnw::testing::TempDir& dir, const
 
 // The catalogue lines of the run.
 inline std::vector<std::string> catalogue(const tnw::testing::TempDir& dir) { return lines_of(dir, "catalogue.txt"); }
+
+inline void set_names(tnw::rt::Array<std::string>& a, std::vector<std::string> v) {
+    a.allocate(static_cast<int>(v.size()));
+    for (int i = 1; i <= static_cast<int>(v.size()); ++i) a(i) = v[static_cast<std::size_t>(i - 1)];
+}
+
+// Observation wells of these names and node counts.
+inline void wells(std::vector<std::string> names, std::vector<int> nodes) {
+    vd::obs_wells = true;
+    vd::nobsw = static_cast<int>(names.size());
+    set_names(vd::obs_well_name, names);
+    vd::nn_obsw.allocate(vd::nobsw);
+    for (int i = 1; i <= vd::nobsw; ++i) vd::nn_obsw(i) = nodes[static_cast<std::size_t>(i - 1)];
+}
+
+// Reads the framed records of an unformatted sequential file as 4-byte integers.
+inline std::vector<std::int32_t> words(const std::string& bytes) {
+    std::vector<std::int32_t> v(bytes.size() / 4);
+    std::memcpy(v.data(), bytes.data(), v.size() * 4);
+    return v;
+}
+
+// A restarted run that appends to the previous run's output, with restart output every 600
+// seconds: plot files are cut back to 2.25, half a step after the restart time 2.
+inline void appending_restart() {
+    vd::restart_sim = 2;
+    vd::appendoutput = true;
+    vd::restarton = true;
+    vd::restartfreq = 600.0;
+    vd::re_simtime = 2.0;
+    vd::delta = 0.5;
+}
 
 inline void run_open_files() {
     vd::outfilewriter.init("catalogue.txt");

@@ -288,12 +288,7 @@ TEST(TimeSeriesFiles, ContinuedRuns) {
         std::ofstream(dir.path() / "abco.newton_info.dat", std::ios::app) << "3.0 7\n";
         const std::string newton_before = dir.read("abco.newton_info.dat");
         const std::string balance_before = dir.read("abco.water_balance.dat");
-        vd::restart_sim = 2;
-        vd::appendoutput = true;
-        vd::restarton = true;
-        vd::restartfreq = 600.0;
-        vd::re_simtime = 2.0;
-        vd::delta = 0.5;
+        appending_restart();
         auto r = run_in_child([] { run_open_files(); });
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(dir.read("abco.newton_info.dat"), newton_before + "# Simulation restart @ tinit = 2.00000000000000\n");

@@ -72,6 +72,11 @@ extern rt::Array<int> iboutfc;
 inline bool outfsg = false;
 inline int noutfsg = 0;
 extern rt::Array<int> ioutfsg;
+// Units of the solute flux files at those nodes: "o.flm", "o.flm_sg" and the unformatted "o.flm_b"
+// (output-file opening).
+inline int iflm = 0;
+inline int iflm_sg = 0;
+inline int iflmb = 0;
 
 // Fluid-volume flux slices are computed; their number (model file).
 inline bool flux_volume_calc = false;

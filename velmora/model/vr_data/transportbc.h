@@ -100,6 +100,8 @@ inline int nbc2tot = 0;
 inline int nbc2_zones = 0;
 // Mass fluxes are interpolated in time (model file).
 inline bool interp_mass_flux = false;
+// Unit of the interpolated mass flux file "o.mf_interp" (output-file opening).
+inline int imfinterp = 0;
 // Nodes of each zone, node lists, weight per listed node, time panels (model file).
 extern rt::Array<int> nbcmf;
 extern rt::Array<int> node_bc2;
@@ -192,6 +194,8 @@ inline bool outfc_stop_on_detection = false;
 inline double threshold_conc = 0.0;
 inline bool calc_penetration_depth = false;
 inline bool reporttopsoilavgconc = false;
+// Units of the top-soil average concentration files, one per mobile species (output-file opening).
+inline rt::Array<int> itopavgconc;
 
 // Grid-type code used when element dimensions are computed (model file).
 inline int kgrid = 0;
