@@ -43,6 +43,8 @@ inline int ipendepth = 0;
 inline int iheatvstime = 0;
 // Parameter-estimation head file "o.obs" (opened when pestfiles is set).
 inline int ipesth = 0;
+// Parameter-estimation concentration file "o.obc" (opened when transport and pestfiles are set).
+inline int ipestc = 0;
 // Current value of the time-dependent heat source (heat transport).
 inline double heat_source = 0.0;
 
