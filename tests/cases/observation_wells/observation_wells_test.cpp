@@ -48,9 +48,11 @@ void write_model() {
         testing::run_settings();
         readerstate::outputcatalogue = true;
         vd::kpvel = 0;
+        vd::kwrith = 1;
         vd::steady_state = false;
-        vd::nts = 2;
-        vd::target_time = {2.0, 4.0};
+        // Steps end at every target time; output at two of them.
+        vd::nts = 4;
+        vd::target_time = {1.0, 2.0, 3.0, 4.0};
         vd::nts_out = 2;
         vd::output_time = {2.0, 4.0};
         // A point in the middle of the block and the centre column.
@@ -113,13 +115,6 @@ protected:
     std::vector<std::string> catalogue() const { return lines("ao.tnw_output_files.txt"); }
 };
 
-std::vector<double> numbers(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<double> v;
-    for (double x; in >> x;) v.push_back(x);
-    return v;
-}
-
 bool has_line(const std::vector<std::string>& v, const std::string& start) {
     return std::any_of(v.begin(), v.end(), [&](const std::string& l) { return l.starts_with(start); });
 }
@@ -138,10 +133,8 @@ TEST_F(ObservationWells, OneRowPerWellNodeAndAcceptedStep) {
         EXPECT_EQ(r.back(), 14.0);
         times.push_back(r.front());
     }
-    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
-    EXPECT_EQ(std::adjacent_find(times.begin(), times.end()), times.end());  // one row per step
-    EXPECT_EQ(times.back(), 4.0);
-    EXPECT_NE(std::find(times.begin(), times.end(), 2.0), times.end());
+    // One row per accepted step, output time or not.
+    EXPECT_EQ(times, (std::vector<double>{1.0, 2.0, 3.0, 4.0}));
 
     // The column: one zone of three rows per step, at the point's times.
     const std::vector<std::string> cl = lines("ao.observation_well_flow.Column.dat");
@@ -199,7 +192,7 @@ TEST_F(ObservationWells, HeadAndConductivityFilesAtEachOutputTime) {
 
         // Element 1's conductivities follow its panels; the others keep the model's.
         rt::Array2<float> k(8, 3);
-        bf::read_r4_2d("ao.tvk_pm" + suffix, 3, bf::Span2<float>(k), &header);
+        bf::read_r4_2d("ao.tvk_pm" + suffix, 8, bf::Span2<float>(k), &header);
         EXPECT_EQ(std::stod(header.substr(0, 40)), t);
         const double* want = t < 3.0 ? kEarly : kLate;
         const double model[3] = {1e-5, 2e-5, 3e-6};  // element e holds e times these
