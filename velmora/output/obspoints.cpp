@@ -28,6 +28,11 @@ void Row::value(double v) {
     line_ = rt::rtrim(line_) + rt::fmt(f, v);
 }
 
+int top_node(int n) {
+    const int J = vd::nn / vd::nz;
+    return n + (vd::nz - 1 - (n - 1) / J) * J;
+}
+
 void zone_line(int unit, int w) {
     const std::string name = rt::rtrim(vd::obs_well_name(w));
     const int count = vd::nn_obsw(w);
@@ -100,7 +105,6 @@ namespace {
 // The columns of observation-well node n after the time, in the order the opener names them; the
 // state columns of a transient run (temperature and ice, evapotranspiration) only when `transient`.
 void well_flow_columns(Row& r, int n, bool transient) {
-    const int J = vd::nn / vd::nz;
     const bool ages = trackwateragemod::trackwaterage;
     const bool ice = transient && vd::freezing_thawing;
     const double e = vd::elev(n);
@@ -172,8 +176,7 @@ void well_flow_columns(Row& r, int n, bool transient) {
         put(vd::pm_evap_3d(n));
     }
     if (vd::nodelay_compaction) put(vd::compaction(n));
-    const int top = n + (vd::nz - 1 - (n - 1) / J) * J;
-    for (double v : {vd::x(n), vd::y(n), vd::z(n), vd::z(top)}) put(v);
+    for (double v : {vd::x(n), vd::y(n), vd::z(n), vd::z(obsrows::top_node(n))}) put(v);
     r.text(rt::fmt("(1X,I0)", n));
 }
 

@@ -31,6 +31,9 @@ private:
 // The zone line that starts a step in the files of well w on `unit`: every step for a well of
 // several nodes (with the time and the node count), once at the start of a fresh run for one node.
 void zone_line(int unit, int w);
+// The node in the top sheet of node n's vertical column (nodes numbered sheet by sheet from the
+// bottom).
+int top_node(int n);
 // Value of a partner node that does not exist.
 inline constexpr double missing = -999.0;
 }  // namespace obsrows

@@ -23,12 +23,6 @@ using obsrows::Row;
 
 const char* const detected = " > detection threshold";
 
-// The column of the top node above node n (nodes are numbered sheet by sheet from the bottom).
-int top_node(int n) {
-    const int J = vd::nn / vd::nz;
-    return n + (vd::nz - 1 - (n - 1) / J) * J;
-}
-
 bool colloid(int s) { return vd::is_colloid.allocated() && vd::is_colloid(s) != 0; }
 
 // Two values per node: mobile and immobile zone.
@@ -50,7 +44,9 @@ void writetransportobspoints(int species) {
     const int s = species;
     const int off = (s - 1) * vd::nunk;
     const double t = vd::detection_threshold_conc;
-    const bool ages = s == vd::age_isp && vd::travel_time && vd::tt_pdf.allocated();
+    // The travel-time values of the observation nodes stand for the age species while the analysis
+    // keeps its element densities.
+    const bool ages = s == vd::age_isp && vd::travel_time && vd::tt_pdf.allocated() && vd::owpdf.allocated();
     int next_age = 0;  // position in owpdf, over the nodes of all wells
     for (int w = 1; w <= vd::nobsw; ++w) {
         const int unit = vd::iobswc(w, s);
@@ -100,7 +96,7 @@ void writetransportobspoints(int species) {
                 put(density_at(n));
                 put(vd::const_visc ? vd::visc : vd::viscf(n));
             }
-            for (double x : {vd::x(n), vd::y(n), vd::z(n), vd::z(top_node(n))}) put(x);
+            for (double x : {vd::x(n), vd::y(n), vd::z(n), vd::z(obsrows::top_node(n))}) put(x);
             r.text(rt::fmt("(1X,I0)", n));
             if (vd::obs_nodes_flagged_on_detection && marked) r.text(detected);
             rt::write_line(unit, rt::rtrim(r.str()));
