@@ -17,7 +17,7 @@
 #include "velmora/output/flux_fields.h"
 #include "velmora/output/listing_echoes.h"
 #include "velmora/output/obspoints.h"
-#include "velmora/output/obsseries_stubs.h"
+#include "velmora/output/obsseries.h"
 #include "velmora/output/output_services.h"
 #include "velmora/output/outputinfluencecoefficients.h"
 #include "velmora/output/outputvariablecontrolmod.h"

@@ -10,6 +10,9 @@ namespace tnw {
 void updateinterpobspointflow();
 // The steady-state zone of every observation well and, with pestfiles, the "o.obs" lines.
 void writesteadystateobspoints();
+// After an accepted transient step: the zone line and node rows of every observation well, the
+// "o.obs" lines with pestfiles and the isotherm crossings with isotherm.
+void writetransientobspoints();
 
 namespace obsrows {
 // A row of the observation series under construction: the time (ES23.15E3) starts it, each value
@@ -25,6 +28,12 @@ public:
 private:
     std::string line_;
 };
+// The zone line that starts a step in the files of well w on `unit`: every step for a well of
+// several nodes (with the time and the node count), once at the start of a fresh run for one node.
+void zone_line(int unit, int w);
+// The node in the top sheet of node n's vertical column (nodes numbered sheet by sheet from the
+// bottom).
+int top_node(int n);
 // Value of a partner node that does not exist.
 inline constexpr double missing = -999.0;
 }  // namespace obsrows

@@ -1,6 +1,7 @@
 // Result files of a run of the tnw binary: a steady saturated block writes its heads once with the
-// steady time stamp and the head file; a transient block writes its head file at its output time
-// and the head file at the end of the run.
+// steady time stamp and the head file; a transient block with four steps and two output times
+// writes its head, pressure-head and depth files at exactly those times, each with one catalogue
+// line, and the head file at the end of the run.
 //
 // Run: ctest -R ResultOutput (from the build folder). The model is written by the test model writer
 // into a temporary folder with "batch.pfx" naming it; the binary runs there with no input.
@@ -8,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
+#include "velmora/model/reader/readerstate.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -29,8 +32,9 @@ using testing::TempDir;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// Writes a 3 x 3 x 3 saturated block model of a plain run that writes its head file and no
-// velocities.
+// Writes a 3 x 3 x 3 saturated block model of a plain run that writes its head file, its output
+// catalogue and no velocities. The transient block steps to 1, 2, 3 and 4 with output at 2 and 4,
+// driven by a held head on its bottom sheet.
 void write_block_model(bool transient) {
     testing::write_case([transient] {
         vd::prefix = "a";
@@ -39,9 +43,28 @@ void write_block_model(bool transient) {
         testing::run_settings();
         vd::kwrith = 1;
         vd::kpvel = 0;
-        if (transient) vd::steady_state = false;
-        return testing::CaseModel{};
+        readerstate::outputcatalogue = true;
+        testing::CaseModel m;
+        if (transient) {
+            vd::steady_state = false;
+            vd::nts = 4;
+            vd::target_time = {1.0, 2.0, 3.0, 4.0};
+            vd::nts_out = 2;
+            vd::output_time = {2.0, 4.0};
+            m.nodesets = {{"bottom", {1, 2, 3, 4, 5, 6, 7, 8, 9}}};
+            m.conditions = {testing::held_condition("base", 1, "bottom", 5.0)};
+        }
+        return m;
     });
+}
+
+// The lines of the output catalogue that name files of the given stem.
+std::vector<std::string> catalogued(const TempDir& dir, const std::string& stem) {
+    std::vector<std::string> v;
+    std::istringstream in(dir.read("ao.tnw_output_files.txt"));
+    for (std::string l; std::getline(in, l);)
+        if (l.starts_with(stem)) v.push_back(l);
+    return v;
 }
 
 ChildResult run_tnw() { return testing::run_program(TNW_BINARY); }
@@ -73,27 +96,50 @@ TEST(ResultOutput, SteadyBlockWritesItsHeadsOnce) {
     EXPECT_FALSE(contains(dir.read("ao.lst"), "Saving"));
 }
 
-TEST(ResultOutput, TransientBlockWritesHeadsAtItsOutputTime) {
+TEST(ResultOutput, TransientBlockWritesItsFilesAtEachOutputTimeOnly) {
     TempDir dir;
     write_block_model(true);
 
     ChildResult r = run_tnw();
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(contains(r.out, "\n Writing transient output files at time 10")) << r.out;
-    std::string header;
-    std::vector<double> h(27);
-    ASSERT_TRUE(fs::exists(dir.path() / "ao.head_pm.0001")) << r.out;
-    EXPECT_FALSE(fs::exists(dir.path() / "ao.head_pm.0002")) << r.out;
-    bf::read_r8_1d("ao.head_pm.0001", 27, bf::Span1<double>(h), &header);
-    EXPECT_EQ(std::stod(header.substr(0, 40)), 10.0) << header;
+    EXPECT_TRUE(contains(r.out, "\n Writing transient output files at time 2")) << r.out;
+    EXPECT_TRUE(contains(r.out, "\n Writing transient output files at time 4")) << r.out;
+    EXPECT_FALSE(contains(r.out, "output files at time 1")) << r.out;
+    EXPECT_FALSE(contains(r.out, "output files at time 3")) << r.out;
+    std::vector<double> heads[2];
+    for (int k = 0; k < 2; ++k) {
+        const double t = 2.0 * (k + 1);
+        const std::string index = ".000" + std::to_string(k + 1);
+        SCOPED_TRACE(index);
+        for (const char* stem : {"ao.head_pm", "ao.pressure_head_pm", "ao.depth2gwt_pm"}) {
+            const std::string file = stem + index;
+            ASSERT_TRUE(fs::exists(dir.path() / file)) << r.out;
+            std::string header;
+            std::vector<double> v(27);
+            bf::read_r8_1d(file, 27, bf::Span1<double>(v), &header);
+            const bf::BinaryFileHeader h = bf::parsetnwbinfileheader(header);
+            EXPECT_EQ(std::stod(h.timestamp), t) << header;
+            EXPECT_EQ(h.datatype, "R08");
+            // Each file once in the catalogue, with its value count.
+            EXPECT_EQ(catalogued(dir, file), (std::vector<std::string>{file + ",binary,nodal,real8,1,27,\"m\""}));
+            if (std::string(stem) == "ao.head_pm") heads[k] = v;
+        }
+        // Saturated: the pressure head is the head less the elevation (unit sheets from z = 0).
+        const std::vector<double> p = testing::read_values("ao.pressure_head_pm" + index);
+        for (int i = 0; i < 27; ++i) EXPECT_DOUBLE_EQ(p[i], heads[k][i] - i / 9) << i;
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "ao.head_pm.0003"));
+    EXPECT_EQ(catalogued(dir, "ao.head_pm.").size(), 2u);
+    // The heads move between the two output times.
+    EXPECT_NE(heads[0], heads[1]);
     // The end of the run leaves the last heads in the head file, one record.
     const std::vector<std::string> hen = testing::read_records("ao.hen");
     ASSERT_EQ(hen.size(), 1u);
     ASSERT_EQ(hen[0].size(), 27u * 8u);
-    double first;
-    std::memcpy(&first, hen[0].data(), 8);
-    EXPECT_EQ(first, h[0]);
+    EXPECT_EQ(std::memcmp(hen[0].data(), heads[1].data(), hen[0].size()), 0);
+    EXPECT_TRUE(contains(r.out, " Saving heads\n")) << r.out;
+    EXPECT_FALSE(contains(dir.read("ao.lst"), "Saving"));
 }
 
 }  // namespace

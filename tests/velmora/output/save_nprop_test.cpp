@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "velmora/control/vr_mod.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/outputvarcontrol.h"
 #include "velmora/output/outputvariablecontrolmod.h"
 
 namespace vd = tnw::vr_data;
@@ -300,6 +302,71 @@ TEST_F(NodalResults, PropertyGroups) {
     EXPECT_TRUE(contains(cat, "runo.tvtopo_zone_pm.0001,binary,cell-centered,int4,1,3,\"\"\n")) << cat;
     EXPECT_TRUE(contains(cat, "runo.tvtopo_pm.0001,binary,nodal,real8,1,2,")) << cat;
     EXPECT_FALSE(contains(cat, "kxx")) << cat;
+}
+
+// The control file read at start-up switches each group's files by their names: "no" writes none
+// of the name's files, "yes" writes them.
+TEST_F(NodalResults, ControlFileSwitchesTheFilesOfEachName) {
+    struct Case {
+        const char* name;
+        int selector;
+        std::function<void()> state;
+        std::vector<std::string> stems;  // the files of the name
+    };
+    const auto nodal = [](tnw::rt::Array<double>& a) { a = {0.1, 0.2, 0.3, 0.4}; };
+    const std::vector<Case> cases = {
+        {"head_pm", vd::nprop_head, [] {}, {"runo.head_pm."}},
+        {"pressure_head_pm", vd::nprop_head, [] {}, {"runo.pressure_head_pm."}},
+        {"depth2gwt_pm", vd::nprop_head, [] {}, {"runo.depth2gwt_pm."}},
+        {"saturation_pm", vd::nprop_saturation, [&] { nodal(vd::satpm_nod), nodal(vd::volwatercontentpm); },
+         {"runo.sat_pm."}},
+        {"vol_water_content_pm", vd::nprop_saturation, [&] { nodal(vd::satpm_nod), nodal(vd::volwatercontentpm); },
+         {"runo.vwc_pm."}},
+        {"ETActual_olf", vd::et_output,
+         [] {
+             vd::nnolf = 1, vd::nndual = 0;
+             vd::surf_evap = {2.0}, vd::pm_evap = {4.0}, vd::pm_trans = {6.0}, vd::tot_et = {8.0};
+             vd::bottom_leakage_area = {1.0, 1.0, 1.0, 1.0, 2.0};
+             vd::pm_evap_3d = {1.0, 1.0, 1.0, 1.0}, vd::pm_trans_3d = vd::pm_evap_3d;
+             vd::noderainarea = {1.0, 2.0, 4.0, 8.0};
+         },
+         {"runo.ETActual_olf."}},
+        {"conc_pm", vd::concentration,
+         [] {
+             vd::nsptot = 1;
+             vd::spname = {"chloride"};
+             vd::ipconc = {0};
+             vd::is_colloid = {0};
+             vd::is_temperature = {0};
+             vd::cnew = {1.0, 2.0, 3.0, 4.0};
+             vd::masssorbedpm.allocate(4, 1);
+         },
+         {"runo.conc_pm.chloride."}},
+        {"ice_sat_pm", vd::nprop_ice_sat, [&] { nodal(vd::nodal_ice_sat); }, {"runo.ice_sat_pm."}},
+        {"compact_pm", vd::nodal_compaction, [&] { nodal(vd::compaction); }, {"runo.compact_pm."}},
+        {"porosity_pm", vd::matrix_porosity, [&] { nodal(vd::nodal_por); }, {"runo.por_pm."}},
+    };
+    vd::impmat = true;  // no element water volumes
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.state();
+        for (const char* state : {"no", "yes"}) {
+            for (const auto& f : files()) std::filesystem::remove(dir.path() / f);
+            ovc::vars.deallocate();
+            ovc::nvars = 0;
+            ovc::sorted = false;
+            dir.write("run.output_variable.control", std::string(c.name) + " " + state + "\n");
+            tnw::checkoutputvarcontrolfile();
+            ChildResult r = run_in_child([&] { save_nprop(1, vd::nn, c.selector, "t", 1); });
+            ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+            for (const std::string& stem : c.stems) {
+                const std::vector<std::string> f = files();
+                const bool written =
+                    std::any_of(f.begin(), f.end(), [&](const std::string& n) { return n.starts_with(stem); });
+                EXPECT_EQ(written, std::string(state) == "yes") << stem;
+            }
+        }
+    }
 }
 
 }  // namespace

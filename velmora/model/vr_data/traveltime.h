@@ -64,6 +64,11 @@ inline double inout_discharge = 0.0;
 // Zero-age count reported last (flow balance).
 inline int nzero_mage_old = 0;
 
+// Travel-time density per 3-D element, present while the analysis keeps it (travel time).
+extern rt::Array<double> tt_pdf;
+// Travel-time value at each observation-well node, wells and nodes in order (travel time).
+extern rt::Array<double> owpdf;
+
 // Fixed units of the travel-time scratch files: production elements, distributions from cdf.
 inline constexpr int iunit_prodel = 994;
 inline constexpr int iunit_pdf_from_cdf = 995;

@@ -627,6 +627,8 @@ namespace tnw::vr_data {
 rt::Array<std::string> title;
 unitsystemmod::UnitSystem units;
 rt::Array<double> flux1d_pest;
+rt::Array<double> tt_pdf;
+rt::Array<double> owpdf;
 std::string fmt1;
 std::string fmt2;
 std::string fmt3;
