@@ -29,10 +29,12 @@ TEST_F(FluxBc, FaceFluxSharesTheFaceByItsNodeWeights) {
         ColumnKind kind;
         int type;
         double value;
-        double share;  // of one top node
-        std::vector<int> top;
+        double share;  // of one face node
+        std::vector<int> nodes;
+        std::pair<int, int> face = {2, 2};  // element 2, top face
     };
     const double third = static_cast<double>(1.0f / 3.0f);
+    const double slope = std::sqrt(2.0) / 2.0;  // true area of the sloping tetrahedron face
     const Case cases[] = {
         {ColumnKind::block, 10, 2.0, 0.25 * 1.0 * 2.0, {9, 10, 11, 12}},
         {ColumnKind::prism, 10, 2.0, third * 0.5 * 2.0, {7, 8, 9}},
@@ -40,16 +42,26 @@ TEST_F(FluxBc, FaceFluxSharesTheFaceByItsNodeWeights) {
         {ColumnKind::block, 12, 2.0, 0.25 * 2.0, {9, 10, 11, 12}},
         {ColumnKind::prism, 12, 2.0, third * 0.5 * 2.0, {7, 8, 9}},
         {ColumnKind::block, 12, -3.0, 0.0, {9, 10, 11, 12}},
+        // Tetrahedra: the top triangle of the column, a sloping face inside it (rain on its
+        // horizontal projection, flux on its true area) and a vertical side face (no rain).
+        {ColumnKind::tetra, 10, 2.0, third * 0.5 * 2.0, {7, 8, 9}, {6, 1}},
+        {ColumnKind::tetra, 12, 2.0, third * 0.5 * 2.0, {7, 8, 9}, {6, 1}},
+        {ColumnKind::tetra, 10, 2.0, third * slope * 2.0, {6, 7, 8}, {5, 1}},
+        {ColumnKind::tetra, 12, 2.0, third * 0.5 * 2.0, {6, 7, 8}, {5, 1}},
+        {ColumnKind::tetra, 10, 2.0, third * 0.5 * 2.0, {5, 7, 8}, {5, 2}},
+        {ColumnKind::tetra, 12, 2.0, 0.0, {5, 7, 8}, {5, 2}},
     };
     for (bool headform : {true, false})
         for (const auto& c : cases) {
-            SCOPED_TRACE("type " + std::to_string(c.type) + " value " + std::to_string(c.value));
-            writefaceset("run", "roof", {{2, 2}});  // element 2, top face
+            SCOPED_TRACE("type " + std::to_string(c.type) + " value " + std::to_string(c.value) + " face " +
+                         std::to_string(c.face.first) + "/" + std::to_string(c.face.second) +
+                         (c.kind == ColumnKind::tetra ? " tetrahedra" : ""));
+            writefaceset("run", "roof", {c.face});
             build(c.kind, 2, {flowcondition("f", c.type, "roof", c.value)}, headform);
             const Snapshot before = snapshot();
             setbc();
             std::vector<Expect> want;
-            for (int u : c.top) {
+            for (int u : c.nodes) {
                 if (c.share == 0.0) continue;
                 want.push_back({"gb", u, before.arrays.at("gb")[u - 1] + c.share});
                 want.push_back({"qbc_flux", u, c.share});
@@ -58,7 +70,7 @@ TEST_F(FluxBc, FaceFluxSharesTheFaceByItsNodeWeights) {
             expectchanges(before, want);
             double in = 0.0, out = 0.0;
             fbalbc_flux(1, 1, in, out);
-            EXPECT_NEAR(in + out, c.share * static_cast<double>(c.top.size()), 1e-14);
+            EXPECT_NEAR(in + out, c.share * static_cast<double>(c.nodes.size()), 1e-14);
         }
 }
 
@@ -156,12 +168,144 @@ TEST_F(FluxBc, HeadDependentFluxesFollowTheirLaws) {
              return std::vector{c};
          },
          5},
+        {"tunnel",
+         [&] {
+             writesegset("run", "tun", {{1, 1}});  // element 1, edge 1-2 along x
+             return std::vector{flowcondition("t", 36, "tun", 0.0, 0.1)};
+         },
+         1, [] { hnew(1) = 0.5; }},  // above the tunnel level at elevation 0 in either form
     };
     for (bool headform : {false, true})
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (headform ? " head form" : " update form"));
             checklaw(*this, c, headform, [&](bool hf) { build(ColumnKind::block, 2, c.conditions(), hf); });
         }
+}
+
+// The conditions whose flux is not linear in the head enter as a flux with its derivative; the
+// derivative must be that of the flux they add. Each law is taken where it bends: a dry soil under
+// free drainage, a depth inside the obstruction height, a pressure head inside the reduction band.
+TEST_F(FluxBc, NonlinearFluxesCarryTheDerivativeOfTheirLaws) {
+    auto surface = [](std::vector<BcCondition> cs) {
+        for (auto& c : cs) c.domain = 4;
+        return cs;
+    };
+    auto nodeset = [] { writenodeset("run", "n5", {5}); };
+    auto vangenuchten = [] {
+        mprops_unsat_type = {3};
+        aentry = {0.0};
+        swr = {0.1};
+        swrmin = {0.9};
+        alpha = {2.0};
+        beta = {1.8};
+        gamma = {1.0 - 1.0 / 1.8};
+        expn = {1.0};
+        pore_connect = {0.5};
+        unsat_functype = {0};
+        krwmin = {0.0};
+        k_variable = false;
+        dual_continuum = false;
+    };
+    auto nodalband = [&] {
+        nodeset();
+        BcCondition p = flowcondition("pump", 11, "n5", -2.0);
+        p.parameters[2] = -100.0;  // old head inside the switching band: the flag decides
+        p.parameters[3] = 100.0;
+        p.parameters[4] = -1.0;  // reduction band of the pressure head
+        p.parameters[5] = 1.0;
+        return std::vector{p};
+    };
+    auto stage = [&](int kind) {
+        nodeset();
+        BcCondition s = flowcondition("sd", 33, "n5", 0.0);
+        s.stagedischargetype = kind;
+        s.parameters[14] = -0.5;  // q = -0.5 (p + 1)^1.5
+        s.parameters[15] = -1.0;
+        s.parameters[16] = 1.5;
+        s.pq = {{-1.0, 0.0}, {0.0, -1.0}, {1.0, -3.0}};
+        return std::vector{s};
+    };
+    auto reservoir = [&] {
+        nodeset();
+        BcCondition r = flowcondition("res", 28, "n5", 5.0);  // taking 5, far from its limits
+        r.parameters[4] = -1.0;
+        r.parameters[5] = 1.0;
+        r.parameters[6] = 10.0;
+        r.parameters[7] = 100.0;
+        r.parameters[8] = 0.0;
+        return std::vector{r};
+    };
+    auto hydrograph = [] {
+        nnlist_hyd.allocate(1);
+        nnlist_hyd(1) = 1;
+        hydlist.allocate(1, 1);
+        hydlist(1, 1) = 13;
+        a_olf_flux.allocate(16);
+        a_olf_flux.fill(0.0);
+        a_olf_flux(13) = 2.0;
+        cur_time = 4.0;
+    };
+    auto spillway = [&] {
+        writenodeset("run", "n9", {9});
+        BcCondition r = flowcondition("spill", 39, "n9", 0.0);
+        r.parameters[4] = -1.0;  // inflow reduced by the surface pressure head
+        r.parameters[5] = 1.0;
+        r.parameters[6] = 5.0;
+        r.parameters[7] = 1.0;  // hydrograph 1
+        r.reservoir.floodstorage = 1e6;
+        hydrograph();
+        return surface({r});
+    };
+    auto edge = [&](int type, double slope) {
+        writesegset("run", "edge", {{2, 9}});  // top nodes 9-10, overland unknowns 13-14
+        BcCondition c = flowcondition("out", type, "edge", 0.0);
+        c.parameters[0] = slope;
+        return surface({c});
+    };
+    auto ponded = [] {
+        hnew(13) = 0.5;  // half the obstruction height: the obstruction factor bends
+        obstsh(1) = 1.0;
+    };
+    struct Case {
+        LawCase law;
+        bool overland = false;
+    };
+    const Case cases[] = {
+        {{"free drainage",
+          [&] {
+              writefaceset("run", "roof", {{2, 2}});
+              return std::vector{flowcondition("fd", 13, "roof", 0.0)};
+          },
+          9, [&] { vangenuchten(); hnew(9) = -0.3; }}},
+        {{"critical depth", [&] { return edge(20, 0.0); }, 13, ponded}, true},
+        {{"zero-depth gradient", [&] { return edge(21, 0.01); }, 13, ponded}, true},
+        {{"nodal flux in its band", nodalband, 5, [] { hnew(5) = 0.2; }}},
+        {{"stage-discharge power law", [&] { return stage(1); }, 5, [] { hnew(5) = 0.2; }}},
+        {{"stage-discharge table", [&] { return stage(2); }, 5, [] { hnew(5) = 0.2; }}},
+        {{"reservoir taking", reservoir, 5, [] { hnew(5) = 0.2; }}},
+        {{"reservoir with spillway", spillway, 13, [] { hnew(13) = 0.2; }}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.law.what);
+        checklaw(*this, c.law, false, [&](bool hf) {
+            makecolumn(ColumnKind::block, 2);
+            if (c.overland) {
+                overlandontop(0.0);
+                xyfrictionsave.allocate(1, 2);
+                xyfrictionsave(1, 1) = xyfrictionsave(1, 2) = 0.05;
+                grav = 9.81;
+            } else {
+                overland_flow = false;
+                olf_scheme = 0;
+                nolfe = nnolf = 0;
+            }
+            BcFile f;
+            f.conditions = c.law.conditions();
+            writebcfileforprefix("run", f);
+            read_bc();
+            fillsystem(hf);
+        });
+    }
 }
 
 TEST_F(FluxBc, DrainAndRiverSpecialValues) {
