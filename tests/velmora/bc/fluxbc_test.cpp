@@ -2,7 +2,9 @@
 // and how its diagonal term follows the flux law.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <numbers>
 
 #include "flowbcfixture.h"
 #include "velmora/bc/faceflux.h"
@@ -104,6 +106,153 @@ TEST_F(FluxBc, FluxSkipsHeldNodesAndTheBalanceLeavesThemOut) {
     double in = 0.0, out = 0.0;
     fbalbc_flux(2, 1, in, out);
     EXPECT_DOUBLE_EQ(in, 3.0);
+}
+
+// Each flux type applied to an assembled column at a chosen head: exactly the entries it owns
+// change, by amounts worked out from its law (head form: the conductance on the diagonal and the
+// conductance times the outside level on the right; update form: the flux on the right).
+TEST_F(FluxBc, EachFluxTypeChangesOnlyItsOwnEntries) {
+    struct Row {
+        const char* what;
+        std::function<std::vector<BcCondition>()> conditions;
+        // Heads of the unknowns the condition touches (hydraulic heads; the update form takes
+        // them less the elevation).
+        std::vector<std::pair<int, double>> heads;
+        // (array, index, change of gb and of the diagonal or value of every other entry), by form.
+        std::function<std::vector<Expect>(bool headform)> terms;
+    };
+    auto n5 = [] { writenodeset("run", "n5", {5}); };
+    // A node at head 1.5 (elevation 1) under each nodal type.
+    const double h5 = 1.5;
+    const double tunnelc = 0.25 * 2.0 * std::numbers::pi / std::max(2.0 * std::log(0.5 / 0.1) - std::numbers::pi, 1e-6);
+    const Row rows[] = {
+        {"simple river: stage 2, conductance 0.8",
+         [&] { n5(); return std::vector{flowcondition("r", 14, "n5", 2.0, 0.8)}; }, {{5, h5}},
+         [&](bool hf) {
+             const double q = -0.8 * (h5 - 2.0);
+             return std::vector<Expect>{{"gb", 5, hf ? 0.8 * 2.0 : q}, {"r", 5, 0.8}, {"qbc_simpleriver", 5, q},
+                                        {"flow.in.1", 1, q}};
+         }},
+        {"simple drain: level 0.25 above the node, conductance 3",
+         [&] { n5(); return std::vector{flowcondition("d", 15, "n5", 0.25, 3.0)}; }, {{5, h5}},
+         [&](bool hf) {
+             const double q = -3.0 * (h5 - 1.25);
+             return std::vector<Expect>{{"gb", 5, hf ? 3.0 * 1.25 : q}, {"r", 5, 3.0}, {"qbc_simpledrain", 5, q},
+                                        {"simpledrain_nodeactive", 5, 1}, {"flow.out.1", 1, q}};
+         }},
+        {"makeup water: target 1 above the node, coefficient 0.5",
+         [&] { n5(); return std::vector{flowcondition("m", 31, "n5", 1.0, 0.5)}; }, {{5, h5}},
+         [&](bool hf) {
+             const double q = -0.5 * (h5 - 2.0);
+             return std::vector<Expect>{{"gb", 5, hf ? 0.5 * 2.0 : q}, {"r", 5, 0.5}, {"qbc_makeupwater", 5, q},
+                                        {"makeupwater_nodeactive", 5, 1}, {"flow.in.1", 1, q}};
+         }},
+        {"flux from another run, taken negated",
+         [&] { n5(); return std::vector{flowcondition("tnw", 30, "n5", 0.6)}; }, {{5, h5}},
+         [](bool) {
+             return std::vector<Expect>{{"gb", 5, -0.6}, {"qbc_fluxtnw", 5, -0.6}, {"flow.out.1", 1, -0.6}};
+         }},
+        {"nodal flux above its switch-on head: no derivative",
+         [&] {
+             n5();
+             BcCondition p = flowcondition("pump", 11, "n5", -2.0);
+             p.parameters[3] = -1e30;
+             p.parameters[4] = -10.0;
+             p.parameters[5] = -9.0;
+             return std::vector{p};
+         },
+         {{5, h5}},
+         [](bool) {
+             return std::vector<Expect>{{"gb", 5, -2.0}, {"qbc_fluxnodal", 5, -2.0}, {"flow.out.1", 1, -2.0}};
+         }},
+        {"reservoir releasing 5 from a store of 10 above its minimum 4",
+         [&] {
+             n5();
+             BcCondition r = flowcondition("res", 28, "n5", -5.0);
+             r.parameters[6] = 10.0;
+             r.parameters[7] = 12.0;
+             r.parameters[8] = 4.0;
+             return std::vector{r};
+         },
+         {{5, h5}},
+         [](bool) {
+             return std::vector<Expect>{{"gb", 5, 5.0}, {"qbc_reservoir", 5, 5.0}, {"flow.in.1", 1, 5.0}};
+         }},
+        {"free drainage of a wet face: kr 1 on both sides of the head",
+         [&] {
+             writefaceset("run", "roof", {{2, 2}});
+             mprops_unsat_type = {1};
+             trans_press = {-1.0};
+             return std::vector{flowcondition("fd", 13, "roof", 0.0)};
+         },
+         {{9, 2.2}, {10, 2.2}, {11, 2.2}, {12, 2.2}},
+         [](bool) {
+             std::vector<Expect> e;
+             for (int u : {9, 10, 11, 12}) {
+                 e.push_back({"gb", u, -0.25});
+                 e.push_back({"qbc_freedrainage", u, -0.25});
+                 e.push_back({"flow.out.1", u - 8, -0.25});
+             }
+             return e;
+         }},
+        {"fluid transfer: outside head 1.9 through a side face, coefficient 3 / 2",
+         [&] {
+             writefaceset("run", "side", {{1, 3}});  // nodes 1, 2 (elevation 0) and 5, 6 (1)
+             BcCondition c = flowcondition("t", 17, "side", 1.9);
+             c.parameters[0] = 3.0;
+             c.parameters[1] = 2.0;
+             return std::vector{c};
+         },
+         {{1, 1.0}, {2, 2.5}, {5, 1.9}, {6, 2.0}},
+         [](bool hf) {
+             const double ct = 0.25 * 1.5;
+             std::vector<Expect> e;
+             const std::pair<int, double> nodes[] = {{1, 1.0}, {2, 2.5}, {5, 1.9}, {6, 2.0}};
+             int k = 0;
+             for (const auto& [u, h] : nodes) {
+                 const double q = -ct * (h - 1.9);
+                 if (hf || q != 0.0) e.push_back({"gb", u, hf ? ct * 1.9 : q});
+                 e.push_back({"r", u, ct});
+                 e.push_back({"qbc_fluidtransfer", u, q});
+                 e.push_back({q > 0.0 ? "flow.in.1" : "flow.out.1", ++k, q});
+             }
+             return e;
+         }},
+        {"tunnel: takes water at the node above its level only",
+         [&] {
+             writesegset("run", "tun", {{1, 1}});
+             return std::vector{flowcondition("tun", 36, "tun", 0.0, 0.1)};
+         },
+         {{1, 0.5}, {2, -0.5}},
+         [&](bool hf) {
+             std::vector<Expect> e{{"r", 1, tunnelc}, {"qbc_tunnel", 1, -tunnelc * 0.5}, {"tunnel_nodeactive", 1, 1},
+                                   {"flow.out.1", 1, -tunnelc * 0.5}};
+             if (!hf) e.push_back({"gb", 1, -tunnelc * 0.5});
+             return e;
+         }},
+    };
+    for (bool headform : {true, false})
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (headform ? " / head form" : " / update form"));
+            build(ColumnKind::block, 2, row.conditions(), headform);
+            for (const auto& [u, h] : row.heads) hnew(u) = headform ? h : h - elev(u);
+            // Flags left by the rows before.
+            for (auto* a : {&simpledrain_nodeactive, &makeupwater_nodeactive, &tunnel_nodeactive})
+                if (a->allocated()) a->fill(0);
+            const Snapshot before = snapshot();
+            setbc();
+            // gb and the diagonal change by the terms; every other entry takes its value.
+            std::vector<Expect> want;
+            for (auto [name, index, value] : row.terms(headform)) {
+                if (name == "gb") value += before.arrays.at("gb")[index - 1];
+                if (name == "r") {
+                    index = iadpiv(index);
+                    value += before.arrays.at("r")[index - 1];
+                }
+                want.push_back({name, index, value});
+            }
+            expectchanges(before, want, 1e-9);
+        }
 }
 
 // One head-dependent condition on a node: its diagonal term against a central difference of the
