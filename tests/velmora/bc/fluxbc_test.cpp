@@ -428,6 +428,13 @@ TEST_F(FluxBc, NonlinearFluxesCarryTheDerivativeOfTheirLaws) {
           9, [&] { vangenuchten(); hnew(9) = -0.3; }}},
         {{"critical depth", [&] { return edge(20, 0.0); }, 13, ponded}, true},
         {{"zero-depth gradient", [&] { return edge(21, 0.01); }, 13, ponded}, true},
+        {{"critical depth at a surface node",
+          [&] {
+              writenodeset("run", "n9", {9});
+              return surface({flowcondition("cdn", 23, "n9", 0.0)});
+          },
+          13, [] { hnew(13) = 0.5; }},
+         true},
         {{"nodal flux in its band", nodalband, 5, [] { hnew(5) = 0.2; }}},
         {{"stage-discharge power law", [&] { return stage(1); }, 5, [] { hnew(5) = 0.2; }}},
         {{"stage-discharge table", [&] { return stage(2); }, 5, [] { hnew(5) = 0.2; }}},
