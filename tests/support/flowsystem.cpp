@@ -12,17 +12,18 @@ namespace tnw::testing {
 void makecolumn(ColumnKind kind, int layers) {
     using namespace vr_data;
     const bool block = kind == ColumnKind::block;
+    const bool tetra = kind == ColumnKind::tetra;
     const int m = block ? 4 : 3;
     const double px[4] = {0.0, 1.0, block ? 1.0 : 0.0, 0.0};
     const double py[4] = {0.0, 0.0, 1.0, 1.0};
     blockel = block;
-    tetramesh = false;
+    tetramesh = tetra;
     yvert = false;
-    nln = 2 * m;
+    nln = tetra ? 4 : 2 * m;
     nz = layers + 1;
     nn = m * nz;
-    ne2d = 1;
-    ne = layers;
+    ne2d = tetra ? 3 : 1;
+    ne = ne2d * layers;
     nunk = nn;
     x.allocate(nn);
     y.allocate(nn);
@@ -37,11 +38,19 @@ void makecolumn(ColumnKind kind, int layers) {
             elev(n) = k - 1;
         }
     in.allocate(nln, ne);
-    for (int e = 1; e <= ne; ++e)
-        for (int j = 1; j <= m; ++j) {
-            in(j, e) = j + (e - 1) * m;
-            in(j + m, e) = j + e * m;
+    for (int l = 1; l <= layers; ++l) {
+        if (tetra) {
+            // Bottom nodes 1-3 and top nodes 4-6 of the layer's prism, three to a tetrahedron.
+            const int split[3][4] = {{1, 2, 3, 4}, {2, 3, 4, 5}, {3, 4, 5, 6}};
+            for (int t = 0; t < 3; ++t)
+                for (int j = 0; j < 4; ++j) in(j + 1, 3 * (l - 1) + t + 1) = split[t][j] + (l - 1) * m;
+            continue;
         }
+        for (int j = 1; j <= m; ++j) {
+            in(j, l) = j + (l - 1) * m;
+            in(j + m, l) = j + l * m;
+        }
+    }
     meshaabb = {0.0, 1.0, 0.0, 1.0, 0.0, static_cast<double>(layers)};
     link_pm2olf.allocate(nn);
     iprop.allocate(ne);

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "flowbcfixture.h"
+#include "velmora/bc/flowbc_checks.h"
 #include "velmora/bc/fluxnodal.h"
 #include "velmora/bc/fluxnodaloutlet.h"
 #include "velmora/bc/irrigation.h"
@@ -325,6 +326,17 @@ TEST_F(ConditionErrors, StopWithTheirTexts) {
         build(ColumnKind::block, 2, {c}, true);
         (void)faces;
     };
+    // The same on a column with an overland element on its top element (2) only.
+    auto readsurface = [](BcCondition c) {
+        writenodeset("run", "n11", {11});
+        writefaceset("run", "low", {{1, 2}});
+        makecolumn(ColumnKind::block, 2);
+        overlandontop(0.0);
+        BcFile f;
+        f.conditions = {c};
+        writebcfileforprefix("run", f);
+        read_bc();
+    };
     const ErrorCase cases[] = {
         {"reservoir", [&] { readone(flowcondition("r", 28, "two", 1.0)); setbc(); },
          "Reservoir BC must be defined at a single node\\."},
@@ -375,6 +387,36 @@ TEST_F(ConditionErrors, StopWithTheirTexts) {
              s.pq = {{1.0, 0.0}, {1.0, 2.0}};
              readone(s);
          }, "sd2: the stages of the stage-discharge table must increase\\."},
+        {"irrigation table", [&] {
+             BcCondition i = flowcondition("irr3", 37, "roof", 0.0);
+             i.parameters[0] = 9.0;
+             i.parameters[3] = 1.0;
+             i.pq = {{0.0, 0.0}, {1.0, 10.0}};
+             readone(i);
+         }, "irr3: the control values of the depth table must decrease\\."},
+        {"tunnel radius at the outer radius", [&] {
+             readone(flowcondition("tr", 36, "tun", 0.0, 1.0));
+             setbc();
+         }, "Tunnel BC: tr segment 1: the tunnel radius must be positive and below the outer radius\\."},
+        {"rain and snowmelt off the surface", [&] {
+             BcCondition r = flowcondition("rs", 27, "low", 0.01, 1.0);
+             readsurface(r);
+         }, "rs: face 1 has no overland element on top\\."},
+        {"surface critical depth at a node ending no element", [&] {
+             BcCondition c = flowcondition("cdc", 23, "n11", 0.0);
+             c.domain = 4;
+             readsurface(c);
+         }, "cdc: node 11 ends no element of its domain\\."},
+        {"constrained panel ending when it starts", [&] {
+             readone(flowcondition("h", 1, "two", 1.0));
+             num_ffch_faces = 1;
+             npanel_ffch.allocate(1);
+             npanel_ffch(1) = 1;
+             ton_ffch.allocate(1, 1);
+             toff_ffch.allocate(1, 1);
+             ton_ffch(1, 1) = toff_ffch(1, 1) = 3.0;
+             checkflowbcinputs();
+         }, "Constrained specified flux face 1: panel 1 ends when it starts\\."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -43,6 +43,10 @@ protected:
         vr_data::prefix = "run";
         vr_data::sim_time = 5.0;
         vr_data::delta = 1.0;
+        // No surface domain unless a test adds one.
+        vr_data::overland_flow = false;
+        vr_data::olf_scheme = 0;
+        vr_data::nolfe = vr_data::nnolf = 0;
     }
     // Column, conditions and assembled system.
     void build(ColumnKind kind, int layers, const std::vector<BcCondition>& cs, bool headform) {

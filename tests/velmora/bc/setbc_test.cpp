@@ -99,6 +99,27 @@ TEST_F(HeadBc, LaterConditionWinsAndFluxTypesLeaveHeldNodesAlone) {
     EXPECT_DOUBLE_EQ(gb(5), 3e30);
 }
 
+TEST_F(HeadBc, ConditionsFromAnotherRunTakeTheFirstPanelWhicheverActs) {
+    writenodeset("run", "n5", {5});
+    writenodeset("run", "n9", {9});
+    BcCondition head = flowcondition("h", 29, "n5", 2.25);
+    head.times = {0.0, 2.0, 10.0};
+    head.values = {2.25, 7.0, 7.0};
+    BcCondition flux = flowcondition("q", 30, "n9", 0.5);
+    flux.times = {0.0, 2.0, 10.0};
+    flux.values = {0.5, 4.0, 4.0};
+    build(ColumnKind::block, 2, {head, flux}, true);
+    setbc();  // at 5 the second panel acts
+    EXPECT_DOUBLE_EQ(hnew(5), 2.25);
+    EXPECT_DOUBLE_EQ(qbc_fluxtnw(9), -0.5);
+    sim_time = 11.0;  // after the last time neither acts
+    fillsystem(true);
+    const double h5 = hnew(5);
+    setbc();
+    EXPECT_EQ(hnew(5), h5);
+    EXPECT_EQ(qbc_fluxtnw(9), 0.0);
+}
+
 TEST_F(HeadBc, FluxThroughHeldNodesIsSplitIntoInflowAndOutflow) {
     writenodeset("run", "three", {1, 2, 3});
     build(ColumnKind::block, 2, {flowcondition("h", 1, "three", 1.0)}, true);

@@ -184,6 +184,65 @@ TEST(Velocity1D, HeadDifferenceTimesUpstreamConductanceWithItsListingLine) {
     }
 }
 
+// Two channel elements falling along x, nodes (0, 0, 1), (10, 0, 0.9), (20, 0, 0.8), in an
+// unsaturated run (the unknowns are depths): a rectangle of width 2 (zone 1) and a trapezoid of
+// bottom width 1 and bank angle 0.5 (zone 2). The conductance of an element is Manning's law at the
+// section of its upstream node, so v is the discharge A R^(2/3) S^(1/2) / n of that section under
+// the head slope S along the element, signed by the direction of the element.
+TEST(Velocity1D, ChannelCarriesManningsDischargeAtItsUpstreamSection) {
+    TempDir dir;
+    vd::nn = 3;
+    vd::x = {0.0, 10.0, 20.0};
+    vd::y = {0.0, 0.0, 0.0};
+    vd::z = {1.0, 0.9, 0.8};
+    vd::elev = vd::z;
+    vd::hnew = {0.5, 0.3, 0.6};  // heads 1.5, 1.2, 1.4: element 2 flows back from its second node
+    vd::hold = vd::hnew;
+    vd::saturated = false;
+    vd::density = false;
+    vd::fluid_pressure = false;
+    vd::do_mass_balance = true;
+    vd::delta = 1.0;
+    vd::epsilon = 1e-6;
+    vd::min_elem_eslope = 1e-8;
+    vd::processing_1d = 5;
+    vd::channe = 2;
+    vd::chancplscheme = 0;
+    vd::chanin.allocate(2, 2);
+    vd::chanin(1, 1) = 1;
+    vd::chanin(2, 1) = 2;
+    vd::chanin(1, 2) = 2;
+    vd::chanin(2, 2) = 3;
+    vd::chanzonenum = {1, 2};
+    vd::chantype = {1, 2};
+    vd::chanwidth = {2.0, 1.0};
+    vd::chantrapbankangle = {0.0, 0.5};
+    vd::chanradius = {0.0, 0.0};
+    vd::chanfrictn = {0.03, 0.05};
+    vd::chanrillstor = {0.0, 0.0};
+    vd::chanobstructstor = {0.0, 0.0};
+    vd::chanvlong.allocate(2);
+    vd::ichanv = 0;
+    tnw::compute_flux_1d();
+    const double l = std::sqrt(100.0 + 0.01);
+    auto manning = [&](double area, double perimeter, double n, double dh) {
+        return area * std::pow(area / perimeter, 2.0 / 3.0) * std::sqrt(dh / l) / n;
+    };
+    const double rect = manning(2.0 * 0.5, 2.0 + 2.0 * 0.5, 0.03, 0.3);
+    const double t = std::tan(0.5);
+    const double trap = manning((0.6 * t + 1.0) * 0.6, 1.0 + 2.0 * 0.6 / std::cos(0.5), 0.05, 0.2);
+    EXPECT_FLOAT_EQ(static_cast<float>(vd::chanvlong(1)), static_cast<float>(rect));
+    EXPECT_FLOAT_EQ(static_cast<float>(vd::chanvlong(2)), static_cast<float>(-trap));
+    // Its velocity file takes the components along each element.
+    vd::prefix = "m";
+    vd::chanvelext = 0;
+    tnw::channelfluxoutput();
+    tnw::rt::Array2<float> got(2, 3);
+    bf::read_r4_2d("mo.v_chan." + vd::outputtimeindex(1), 2, got);
+    EXPECT_FLOAT_EQ(got(1, 1), static_cast<float>(10.0 / l * static_cast<float>(rect)));
+    EXPECT_FLOAT_EQ(got(2, 3), static_cast<float>(-0.1 / l * static_cast<float>(-trap)));
+}
+
 TEST(Velocity1D, ListingLineOfAThousandTwoHundredAndThirtyFour) {
     TempDir dir;
     pipes(1, true);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "rt/array.h"
 #include "rt/listio.h"
@@ -214,6 +218,49 @@ TEST_F(VelocityFiles, ListingEchoTwoElementsToALineThenTheDualBlock) {
         "     Element - vx - vy - vz\n\n"
         "     2  0.50000       0.0000      -4.0000    \n";
     EXPECT_EQ(dir.read("lst.txt"), want);
+}
+
+// A reader of the catalogue may find a file as soon as its line is there, so the line is written
+// first: with the file itself impossible to create (a folder of its name), the run stops with the
+// catalogue already naming it.
+TEST_F(VelocityFiles, EachCatalogueLineIsWrittenBeforeItsFile) {
+    vd::nolfe = 2;
+    vd::nnolf = 3;
+    vd::qliquid = {1.0e-3, 2.0e-3};
+    vd::qsnowfall = {0.0, 0.0};
+    vd::qsnowmelt = {3.0e-4, 0.0};
+    vd::snowdepth = {0.1, 0.2};
+    vd::snowcoverelev = {10.1, 10.15, 10.2};
+    vd::wellne = 1;
+    vd::wellin.allocate(2, 1);
+    vd::wellin(1, 1) = 1;
+    vd::wellin(2, 1) = 2;
+    vd::x = {0.0, 0.0};
+    vd::y = {0.0, 0.0};
+    vd::z = {1.0, 0.0};
+    vd::wellvlong = {1.0};
+    struct Case {
+        const char* file;
+        std::function<void()> write;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"mo.v_pm.0001", [] { tnw::output_flux(); }, "mo.v_pm.0001,binary,cell-centered,real4,3,3,"},
+        {"mo.q_pm.0001", [] { tnw::output_flux(); }, "mo.q_pm.0001,binary,cell-centered,real4,3,3,"},
+        {"mo.v_well.0001", [] { tnw::wellfluxoutput(); }, "mo.v_well.0001,binary,cell-centered,real4,3,1,"},
+        {"mo.snowmelt.0001", [] { tnw::save_rain_and_snowmelt_package(tnw::rt::list_text(3.25)); },
+         "mo.snowmelt.0001,binary,cell-centered,real8,1,2,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        vd::ipvel = vd::ipdarcy = vd::wellvelext = vd::iprainsnow = 0;
+        vd::outfilewriter.init("cat.txt");
+        std::filesystem::create_directory(c.file);
+        EXPECT_EXIT(c.write(), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }, "");
+        const std::string cat = catalogue();
+        EXPECT_NE(cat.find(c.line), std::string::npos) << cat;
+        std::filesystem::remove(c.file);
+    }
 }
 
 TEST_F(VelocityFiles, RainAndSnowmeltFieldsWithTheirOwnIndex) {
