@@ -194,7 +194,8 @@ void canopy_zone() {
     vd::elem_is(4) |= (1 << vd::et) | (1 << vd::et_gw);
 }
 
-CaseModel canopy_column() {
+// The ponded canopy column, its balance reported every kpmasb steps (0: never).
+CaseModel canopy_column(int kpmasb) {
     vd::prefix = "a";
     block_model(2, 2, 5);
     unsaturated_zones({3});
@@ -212,6 +213,7 @@ CaseModel canopy_column() {
     for (int i = 1; i <= kEtSteps; ++i) vd::target_time(i) = kDt * i;
     vd::output_time(1) = kDt * kEtSteps;
     vd::delnewt = 1.0e-9, vd::resnewt = 1.0e-12, vd::maxnewt = 60;
+    vd::kpmasb = kpmasb;
     // At rest under a pond 5 cm deep.
     vd::hold.fill(kPond);
     canopy_zone();
@@ -246,7 +248,7 @@ CaseModel canopy_column() {
 
 TEST(FluidBalance, CanopyColumnBalancesRainAgainstEvapotranspirationAndStorage) {
     TempDir dir;
-    write_case(canopy_column);
+    write_case([] { return canopy_column(1); });
     const std::string lst = run_case(dir);
     ASSERT_FALSE(HasFailure());
     for (const char* part : {"   ET Interception Storage", "ET COMPONENTS [L**3/T]", "  Total PET", "pet_AET", "pet_PET"})
@@ -310,6 +312,26 @@ TEST(FluidBalance, CanopyColumnBalancesRainAgainstEvapotranspirationAndStorage) 
         EXPECT_NEAR(storage[s], pm[s] + olf[s], 1e-6 * (kRain + kPet));
         EXPECT_LT(std::fabs(error[s]), 1e-6 * (kRain + kPet));
     }
+}
+
+// The tracked areas take their boundary columns from the boundary flux pass, which runs also when
+// the balance report is off: the areas' rows are those of the reported run.
+TEST(FluidBalance, TrackedAreasKeepTheirBoundaryFluxesWithTheReportOff) {
+    std::vector<std::vector<double>> rows[2];
+    for (int kpmasb : {1, 0}) {
+        TempDir dir;
+        write_case([kpmasb] { return canopy_column(kpmasb); });
+        run_case(dir);
+        ASSERT_FALSE(HasFailure());
+        const Series t = read_series("ao.nodal_fluid_mass_balance.south.dat");
+        rows[kpmasb == 0] = t.rows;
+        if (kpmasb == 1) {
+            // The held head at the bottom drains the rain: an outflow of sheet 1 in every step.
+            for (double out : t.column("BC-1")) EXPECT_LT(out, 0.0);
+        }
+    }
+    ASSERT_EQ(rows[1].size(), static_cast<std::size_t>(kEtSteps));
+    EXPECT_EQ(rows[1], rows[0]);
 }
 
 }  // namespace
