@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -239,10 +240,12 @@ CaseModel canopy_column(int kpmasb) {
         c.values = {share * kRain, 0.0, 0.0};
         return c;
     };
+    // The held head writes its plot and CSV files at the output time.
+    BcCondition table = held_condition("table", 1, "bottom", kPond);
+    table.plot = table.csv = true;
     CaseModel m;
     m.nodesets = {{"bottom", sheet_nodes(1)}};
-    m.conditions = {rain("rain", 0.7), rain("drizzle", 0.3), held_condition("pet", 22, "land", kPet),
-                    held_condition("table", 1, "bottom", kPond)};
+    m.conditions = {rain("rain", 0.7), rain("drizzle", 0.3), held_condition("pet", 22, "land", kPet), table};
     return m;
 }
 
@@ -286,31 +289,72 @@ TEST(FluidBalance, CanopyColumnBalancesRainAgainstEvapotranspirationAndStorage) 
 
     // The tracked areas add up to the ground's balance: the rain that passes the canopy, the
     // storage of the porous medium and of the surface water, and errors at the solver tolerance.
+    // The held head's files at the output time, the end of the run: its four nodes' fluxes add up
+    // to its balance column.
+    const std::string csv = dir.read("ao.Bc.table.0001.csv");
+    ASSERT_EQ(csv.rfind("X,Y,Z,Flux,Total_Head\r\n", 0), 0u) << csv;
+    std::istringstream lines(csv.substr(csv.find('\n') + 1));
+    double csv_sum = 0.0;
+    int nodes = 0;
+    for (std::string l; std::getline(lines, l);) {
+        ASSERT_EQ(l.back(), '\r');
+        std::vector<double> v;
+        std::istringstream f(l);
+        for (std::string item; std::getline(f, item, ',');) v.push_back(std::stod(item));
+        ASSERT_EQ(v.size(), 5u) << l;
+        EXPECT_EQ(v[2], 0.0);
+        EXPECT_NEAR(v[4], kPond, 1e-9);
+        csv_sum += v[3];
+        ++nodes;
+    }
+    EXPECT_EQ(nodes, 4);
+    EXPECT_NEAR(csv_sum, table.back(), 1e-9 * std::fabs(table.back()));
+    const std::string plot = dir.read("ao.Bc.table.dat");
+    for (const char* block : {"# X", "# Y", "# Z", "# Head", "# Flux"})
+        EXPECT_NE(plot.find(std::string("\n") + block), std::string::npos) << block << "\n" << plot;
+
+    // Per step, summed over the two areas: precipitation, storage, the sources (precipitation,
+    // evapotranspiration and boundary fluxes of every row), and per row (sheets 1-5, the surface
+    // water 6) the lateral flow, which one area gives and the other takes, and the error.
     const double reaching[kEtSteps] = {4.0e-3, 6.0e-3, 6.0e-3, 0.0, 0.0, 0.0};
-    std::vector<double> precip(kEtSteps), storage(kEtSteps), error(kEtSteps);
+    std::vector<double> precip(kEtSteps), storage(kEtSteps), sources(kEtSteps);
+    std::vector<std::vector<double>> lateral(6, std::vector<double>(kEtSteps)), error = lateral;
     for (const char* area : {"south", "north"}) {
         const Series t = read_series(std::string("ao.nodal_fluid_mass_balance.") + area + ".dat");
         ASSERT_EQ(t.rows.size(), static_cast<std::size_t>(kEtSteps)) << area;
-        const auto p = t.column("Precipitation"), olf = t.column("Olf_S"), olf_err = t.column("Olf_Error");
+        const auto p = t.column("Precipitation"), aet = t.column("Total_AET");
         for (int s = 0; s < kEtSteps; ++s) {
             precip[s] += p[s];
-            storage[s] += olf[s];
-            error[s] += olf_err[s];
+            sources[s] += p[s] + aet[s];
         }
-        for (int sheet = 1; sheet <= 5; ++sheet) {
-            const auto st = t.column("S" + std::to_string(sheet)), er = t.column("Error" + std::to_string(sheet));
+        for (int row = 1; row <= 6; ++row) {
+            const std::string r = row == 6 ? "" : std::to_string(row);
+            const std::string pre = row == 6 ? "Olf_" : "";
+            const auto st = t.column(pre + "S" + r), er = t.column(pre + "Error" + r), in = t.column(pre + "BC+" + r),
+                       out = t.column(pre + "BC-" + r), qin = t.column(pre + "QH+" + r),
+                       qout = t.column(pre + "QH-" + r);
             for (int s = 0; s < kEtSteps; ++s) {
                 storage[s] += st[s];
-                error[s] += er[s];
+                sources[s] += in[s] + out[s];
+                lateral[row - 1][s] += qin[s] + qout[s];
+                error[row - 1][s] += er[s];
             }
         }
     }
     const auto pm = wb.column("PM"), olf = wb.column("Overland");
+    const double tol = 1e-6 * (kRain + kPet);
     for (int s = 0; s < kEtSteps; ++s) {
         SCOPED_TRACE(s + 1);
         EXPECT_NEAR(precip[s], reaching[s], 1e-12);
-        EXPECT_NEAR(storage[s], pm[s] + olf[s], 1e-6 * (kRain + kPet));
-        EXPECT_LT(std::fabs(error[s]), 1e-6 * (kRain + kPet));
+        EXPECT_NEAR(storage[s], pm[s] + olf[s], tol);
+        EXPECT_NEAR(sources[s], pm[s] + olf[s], tol);
+        // A pair of nodes in the two areas on different sheets books its flow to the sheet of each
+        // area's node: the sheets' lateral flows cancel over the column, the surface's in its row.
+        double column = 0.0;
+        for (int row = 0; row < 5; ++row) column += lateral[row][s];
+        EXPECT_NEAR(column, 0.0, 1e-12);
+        EXPECT_NEAR(lateral[5][s], 0.0, 1e-12);
+        for (int row = 0; row < 6; ++row) EXPECT_LT(std::fabs(error[row][s]), tol) << "row " << row + 1;
     }
 }
 
