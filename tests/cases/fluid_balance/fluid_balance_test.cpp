@@ -317,14 +317,15 @@ TEST(FluidBalance, CanopyColumnBalancesRainAgainstEvapotranspirationAndStorage) 
     // evapotranspiration and boundary fluxes of every row), and per row (sheets 1-5, the surface
     // water 6) the lateral flow, which one area gives and the other takes, and the error.
     const double reaching[kEtSteps] = {4.0e-3, 6.0e-3, 6.0e-3, 0.0, 0.0, 0.0};
-    std::vector<double> precip(kEtSteps), storage(kEtSteps), sources(kEtSteps);
+    std::vector<double> precip(kEtSteps), storage(kEtSteps), sources(kEtSteps), surface_evap(kEtSteps);
     std::vector<std::vector<double>> lateral(6, std::vector<double>(kEtSteps)), error = lateral;
     for (const char* area : {"south", "north"}) {
         const Series t = read_series(std::string("ao.nodal_fluid_mass_balance.") + area + ".dat");
         ASSERT_EQ(t.rows.size(), static_cast<std::size_t>(kEtSteps)) << area;
-        const auto p = t.column("Precipitation"), aet = t.column("Total_AET");
+        const auto p = t.column("Precipitation"), aet = t.column("Total_AET"), evap = t.column("Olf_Evap");
         for (int s = 0; s < kEtSteps; ++s) {
             precip[s] += p[s];
+            surface_evap[s] += evap[s];
             sources[s] += p[s] + aet[s];
         }
         for (int row = 1; row <= 6; ++row) {
@@ -341,13 +342,19 @@ TEST(FluidBalance, CanopyColumnBalancesRainAgainstEvapotranspirationAndStorage) 
             }
         }
     }
-    const auto pm = wb.column("PM"), olf = wb.column("Overland");
+    const auto pm = wb.column("PM"), olf = wb.column("Overland"), infiltration = wb.column("Olf2PM"),
+               exfiltration = wb.column("PM2Olf");
     const double tol = 1e-6 * (kRain + kPet);
     for (int s = 0; s < kEtSteps; ++s) {
         SCOPED_TRACE(s + 1);
         EXPECT_NEAR(precip[s], reaching[s], 1e-12);
         EXPECT_NEAR(storage[s], pm[s] + olf[s], tol);
         EXPECT_NEAR(sources[s], pm[s] + olf[s], tol);
+        // The surface water keeps what reaches it less its evaporation and its net infiltration,
+        // the exchange totals of the balance (in >= 0 >= out).
+        EXPECT_GE(infiltration[s], 0.0);
+        EXPECT_LE(exfiltration[s], 0.0);
+        EXPECT_NEAR(olf[s], reaching[s] + surface_evap[s] - infiltration[s] - exfiltration[s], tol);
         // A pair of nodes in the two areas on different sheets books its flow to the sheet of each
         // area's node: the sheets' lateral flows cancel over the column, the surface's in its row.
         double column = 0.0;
