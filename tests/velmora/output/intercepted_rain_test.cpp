@@ -46,13 +46,22 @@ TEST_F(InterceptedRain, ZonedPrecipitationIsTheAppliedShareOfEachCondition) {
         total += in;
     }
     EXPECT_NEAR(total, applied, 1e-15);
-    // A zone without the face counts nothing; a held node adds no precipitation.
+    // A zone without the face counts nothing; a held node, then also a seeping one, adds no
+    // precipitation.
     double in = 0.0, out = 0.0;
     fbalbc_flux_zoned_mbal(2, 1, 1, zones, in, out);
     EXPECT_EQ(in, 0.0);
     ic(13) = 1;
     fbalbc_flux_zoned_mbal(1, 1, 1, zones, in, out);
     EXPECT_NEAR(in, 0.75 * 0.45, 1e-15);
+    existbc_seepage = true;
+    seepage_nodeactive.allocate(nunk);
+    seepage_nodeactive.fill(0);
+    seepage_nodeactive(14) = 1;
+    in = 0.0;
+    fbalbc_flux_zoned_mbal(1, 1, 1, zones, in, out);
+    EXPECT_NEAR(in, 0.5 * 0.45, 1e-15);
+    existbc_seepage = false;
     zoned_flow_mass_balance = false;
 }
 
