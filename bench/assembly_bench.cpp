@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "velmora/flow/element_fixture.h"
 #include "velmora/flow/global_assembly.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/setup/meshfixture.h"
+
+#include "block_box.h"
 
 namespace {
 std::atomic<long> g_allocations{0};
@@ -38,83 +38,16 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 namespace vd = tnw::vr_data;
-namespace ts = tnw::testing;
-
-// The pattern of a structured block grid: every node couples with the nodes of its 3 x 3 x 3
-// neighbourhood, diagonal first, the rest in increasing order.
-void grid_pattern(int nx, int ny, int nz) {
-    const int px = nx + 1, py = ny + 1, pz = nz + 1;
-    const int nunk = px * py * pz;
-    vd::nunk = nunk;
-    vd::ia.allocate(nunk + 1);
-    vd::iadpiv.allocate(nunk);
-    long count = 0;
-    for (int k = 0; k < pz; ++k)
-        for (int j = 0; j < py; ++j)
-            for (int i = 0; i < px; ++i) {
-                const int cx = (i > 0) + 1 + (i < px - 1), cy = (j > 0) + 1 + (j < py - 1), cz = (k > 0) + 1 + (k < pz - 1);
-                count += cx * cy * cz;
-            }
-    vd::nja = static_cast<int>(count);
-    vd::ja.allocate(count);
-    int p = 1, row = 0;
-    for (int k = 0; k < pz; ++k)
-        for (int j = 0; j < py; ++j)
-            for (int i = 0; i < px; ++i) {
-                ++row;
-                vd::ia(row) = p;
-                vd::iadpiv(row) = p;
-                vd::ja(p++) = row;
-                for (int c = -1; c <= 1; ++c)
-                    for (int b = -1; b <= 1; ++b)
-                        for (int a = -1; a <= 1; ++a) {
-                            const int ii = i + a, jj = j + b, kk = k + c;
-                            if (ii < 0 || jj < 0 || kk < 0 || ii >= px || jj >= py || kk >= pz) continue;
-                            const int col = 1 + ii + px * (jj + py * kk);
-                            if (col != row) vd::ja(p++) = col;
-                        }
-            }
-    vd::ia(nunk + 1) = p;
-    vd::r.allocate(count);
-    vd::gb.allocate(nunk);
-}
-
-void build(int n) {
-    ts::block_grid(ts::Grid{n, n, n, 1.0, 1.0, 0.5}, {}, 0.3f);
-    vd::tetra = false;
-    vd::dual_continuum = false;
-    ts::element_model();
-    vd::saturated = false;
-    vd::upstream = true;
-    vd::stor(1) = 1e-4;
-    vd::delta = 0.5;
-    vd::inactive.allocate(vd::ne);
-    vd::inactive.fill(0);
-    // Water table half-way up: saturated below, unsaturated above.
-    const double top = n * 0.5;
-    for (int i = 1; i <= vd::nn; ++i) {
-        vd::hnew(i) = 0.5 * top - vd::z(i) + 0.01 * ((i * 7919) % 13);
-        vd::hold(i) = vd::hnew(i) + 0.02;
-    }
-    grid_pattern(n, n, n);
-}
-
-double load_average() {
-    std::ifstream f("/proc/loadavg");
-    double a = 0.0;
-    f >> a;
-    return a;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int n = argc > 1 ? std::atoi(argv[1]) : 100;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-    build(n);
+    bench_box::variably_saturated_box(n, n);
     std::printf("global_assembly_3d: %d x %d x %d blocks = %d elements, %d unknowns, %d matrix entries\n", n, n, n,
                 vd::ne, vd::nunk, vd::nja);
-    std::printf("load average before: %.2f\n", load_average());
+    std::printf("load average before: %.2f\n", bench_box::load_average());
 
     const int threads[] = {1, 2, 4, 8};
     std::vector<std::vector<double>> times(4);
@@ -136,7 +69,7 @@ int main(int argc, char** argv) {
             times[t].push_back(std::chrono::duration<double>(t1 - t0).count());
         }
     }
-    std::printf("load average after:  %.2f\n\n", load_average());
+    std::printf("load average after:  %.2f\n\n", bench_box::load_average());
     std::printf("threads   min (s)   median (s)   ns/element   efficiency t1/(T tT)\n");
     double t1 = 0.0;
     for (int t = 0; t < 4; ++t) {

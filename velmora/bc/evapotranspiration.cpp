@@ -18,22 +18,30 @@ namespace {
 // Divisor guard of the table interpolation: 1e-20 as a single-precision constant.
 constexpr double tiny_dt = static_cast<double>(1.0e-20f);
 
-// Value of the table (t_j, v_j), j = 1..n, of column zone at time t: held before the first and after
-// the last time, linear in between.
-double table_value(const rt::Array2<double>& tt, const rt::Array2<double>& vv, int n, int zone,
-                   double t) {
+// Linear interpolation in the table (x(j), y(j)), j = 1..n: held before the first and after the
+// last point. The interval of x is the first with x(j) <= x < x(j + 1), or x <= x(j + 1) when
+// `closed`; a zero-width interval divides by the guard instead.
+template <class X, class Y>
+double interpolate(int n, double x, X xs, Y ys, bool closed) {
     if (n <= 0) return 0.0;
-    if (t < tt(1, zone)) return vv(1, zone);
-    if (t >= tt(n, zone)) return vv(n, zone);
+    if (closed ? x <= xs(1) : x < xs(1)) return ys(1);
+    if (x >= xs(n)) return ys(n);
     for (int j = 1; j <= n - 1; ++j) {
-        const double t1 = tt(j, zone), t2 = tt(j + 1, zone);
-        if (t1 <= t && t < t2) {
-            double dt = t2 - t1;
-            if (std::abs(dt) <= 1.0e-20) dt = tiny_dt;
-            return vv(j, zone) + (t - t1) * (vv(j + 1, zone) - vv(j, zone)) / dt;
+        const double x1 = xs(j), x2 = xs(j + 1);
+        if (x1 <= x && (closed ? x <= x2 : x < x2)) {
+            double dx = x2 - x1;
+            if (std::abs(dx) <= 1.0e-20) dx = tiny_dt;
+            return ys(j) + (x - x1) * (ys(j + 1) - ys(j)) / dx;
         }
     }
-    return vv(n, zone);
+    return ys(n);
+}
+
+// Value of the table (t_j, v_j), j = 1..n, of column zone at time t.
+double table_value(const rt::Array2<double>& tt, const rt::Array2<double>& vv, int n, int zone,
+                   double t) {
+    return interpolate(
+        n, t, [&](int j) { return tt(j, zone); }, [&](int j) { return vv(j, zone); }, false);
 }
 
 // Mean z of the local nodes lo..hi of element e.
@@ -172,6 +180,38 @@ double alphaistar_et(double the1, double the2, double th) {
     if (th <= the2) return 0.0;
     const double x = (th - the2) / (the1 - the2);
     return std::pow(x, 2.0 * (1.0 - x));
+}
+
+double fnterpol8_et(const rt::Array<double>& xs, const rt::Array<double>& ys, int n, double x) {
+    return interpolate(
+        n, x, [&](int j) { return xs(j); }, [&](int j) { return ys(j); }, true);
+}
+
+void penman_monteith(double tmax, double tmin, double rhmax, double rhmin, double rs, double u2, double z, int j,
+                     double latitude, double& et0) {
+    constexpr double pi = 3.14159265358979323846;
+    auto esat = [](double t) { return 0.6108 * std::exp(17.27 * t / (t + 237.3)); };
+    const double t = 0.5 * (tmax + tmin);
+    const double delta = 4098.0 * esat(t) / ((t + 237.3) * (t + 237.3));
+    const double p = 101.3 * std::pow((293.0 - 0.0065 * z) / 293.0, 5.26);
+    const double gamma = 0.665e-3 * p;
+    const double es = 0.5 * (esat(tmax) + esat(tmin));
+    const double ea = (esat(tmin) * rhmax + esat(tmax) * rhmin) / 200.0;
+    // Extraterrestrial radiation of the day at the latitude.
+    const double phi = latitude * pi / 180.0;
+    const double decl = 0.409 * std::sin(2.0 * pi * j / 365.0 - 1.39);
+    const double dr = 1.0 + 0.033 * std::cos(2.0 * pi * j / 365.0);
+    const double ws = std::acos(std::clamp(-std::tan(phi) * std::tan(decl), -1.0, 1.0));
+    const double ra = 37.586031360582005 * dr *
+                      (ws * std::sin(phi) * std::sin(decl) + std::cos(phi) * std::cos(decl) * std::sin(ws));
+    const double rso = (0.75 + 2.0e-5 * z) * ra;
+    const double rns = 0.77 * rs;
+    const double kmax = tmax + 273.16, kmin = tmin + 273.16;
+    const double rnl = 4.903e-9 * 0.5 * (std::pow(kmax, 4) + std::pow(kmin, 4)) * (0.34 - 0.14 * std::sqrt(ea)) *
+                       (1.35 * rs / rso - 0.35);
+    const double rn = rns - rnl;
+    const double d = delta + gamma * (1.0 + 0.34 * u2);
+    et0 = 0.408 * delta * rn / d + gamma * (900.0 / (t + 273.0)) * u2 * (es - ea) / d;
 }
 
 double getlaivalue(int e) {

@@ -31,6 +31,14 @@ double f2_et(double thwp, double thfc, double tho, double than, double c3, doubl
 double alphaistar_et(double the1, double the2, double th);
 // Leaf-area index of 3-D element e.
 double getlaivalue(int e);
+// Linear interpolation at x in the table (xs(k), ys(k)), k = 1..n, held beyond its ends.
+double fnterpol8_et(const rt::Array<double>& xs, const rt::Array<double>& ys, int n, double x);
+// Daily reference evapotranspiration (mm/day) of the grass reference surface, soil heat flux 0,
+// from the air temperature extremes (degrees C), relative humidity extremes (%), incoming solar
+// radiation rs (MJ m-2 day-1), wind speed u2 at 2 m (m/s), elevation z (m), day of the year j and
+// latitude (degrees).
+void penman_monteith(double tmax, double tmin, double rhmax, double rhmin, double rs, double u2, double z, int j,
+                     double latitude, double& et0);
 
 // Surface-water evaporation at the face-node positions nnf + 1 .. 2 nnf of the top face of element
 // e (overland element eolf); krel receives the relative overland conductance at each position.

@@ -44,10 +44,7 @@ void applyfaceflux(int ibc, int panel, bool rain) {
         getbcpointvalue(ibc, panel, f, g.x, g.y, g.z, q);
         // On a land-surface face under interception the condition applies its share of the
         // precipitation that passes the canopy; every other face applies its own value.
-        if (canopy_face(e, list.face(f)))
-            q = canopy_share(e, q);
-        else if (rain)
-            q = std::max(q, 0.0);
+        q = applied_face_rate(e, list.face(f), q, rain);
         const double a = rain ? g.parea : g.area;
         for (int j = 0; j < g.count; ++j) {
             const int u = bcrows::unknown(d, g.nodes[j]);

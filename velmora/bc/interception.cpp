@@ -47,6 +47,11 @@ double canopy_share(int e, double q) {
     return n > 0 ? peff_et(e) / n : 0.0;
 }
 
+double applied_face_rate(int e, int face, double q, bool rain) {
+    if (canopy_face(e, face)) return canopy_share(e, q);
+    return rain ? std::max(q, 0.0) : q;
+}
+
 void precipetbc(rt::Array<double>& p, rt::Array<int>& nfaces) {
     using namespace bc_data;
     for (int ibc = 1; ibc <= nbc; ++ibc) {

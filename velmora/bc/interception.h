@@ -29,5 +29,9 @@ bool canopy_face(int e, int face);
 // its share q / P of the element's effective precipitation, P the sum of the feeding values (an
 // equal share per feeding face when P is 0).
 double canopy_share(int e, double q);
+// Rate per area that a "Flux" (rain false) or "Rain" (rain true) condition of value q applies at
+// local face `face` of element e: its canopy share on a face that feeds the canopy, else its own
+// value (a negative rain counts 0).
+double applied_face_rate(int e, int face, double q, bool rain);
 
 }  // namespace tnw

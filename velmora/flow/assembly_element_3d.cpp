@@ -309,19 +309,20 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
         if (e.f > 0.0) {
             e.compaction = true;
             const double ske = vd::sske(e.zone) * e.f, skv = vd::sskv(e.zone) * e.f, hh = 0.5 * e.height;
-#pragma omp critical(no_delay_compaction)
             for (int i = 1; i <= n; ++i) {
-                const int u = unk(i);
-                const double pc = vd::preconhead(u);
+                const double pc = vd::preconhead(unk(i));
                 e.elastic(i) = e.h(i) > pc;
-                if (e.elastic(i)) {
-                    e.sf(i) = ske;
-                    vd::compdt(u) += hh * ske;
-                } else {
-                    e.sf(i) = skv;
-                    e.of(i) = (e.hold(i) - pc) * ske + pc * skv;
-                    vd::compdt(u) += hh * skv;
-                    vd::compdt2(u) += hh * e.of(i);
+                e.sf(i) = e.elastic(i) ? ske : skv;
+                if (!e.elastic(i)) e.of(i) = (e.hold(i) - pc) * ske + pc * skv;
+            }
+            // The step's compaction terms come from the flow assembly; the balance passes that
+            // re-assemble the converged state must not add them again.
+            if (!vd::do_mass_balance) {
+#pragma omp critical(no_delay_compaction)
+                for (int i = 1; i <= n; ++i) {
+                    const int u = unk(i);
+                    vd::compdt(u) += hh * e.sf(i);
+                    if (!e.elastic(i)) vd::compdt2(u) += hh * e.of(i);
                 }
             }
         }

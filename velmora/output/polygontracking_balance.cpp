@@ -9,6 +9,7 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/evapotranspiration.h"
+#include "velmora/bc/interception.h"
 #include "velmora/control/vr_mod.h"
 #include "velmora/faces/faces.h"
 #include "velmora/flow/assembly_element_1d.h"
@@ -281,16 +282,16 @@ void polygontrackingprecip(int ibc, int panel) {
         faces::getfaceinfo(e, list.face(f), count, nodes, x, y, z, area, parea, w);
         double r = 0.0;
         getbcpointvalue(ibc, panel, f, x, y, z, r);
-        r = std::max(r, 0.0);
-        // Rain falls on the face's horizontal projection, as the condition applies it.
-        const bool intercepted = vd::canopy_stor && vd::bcheck(vd::elem_is(e), vd::et);
+        // Rain falls on the face's horizontal projection at the rate the condition applies there:
+        // under interception its share of what passes the canopy.
+        r = applied_face_rate(e, list.face(f), r, true);
         for (int k = 0; k < count; ++k) {
             int u = 0;
             pm_node_to_nunk(domain, nodes[k], u);
             if (u < 1) continue;
             if (vd::existbc_seepage && vd::seepage_nodeactive(u)) continue;
             if (vd::existbc_seepagenode && vd::seepagenode_nodeactive(u)) continue;
-            const double q = w[k] * parea * (intercepted ? vd::peff_et(e) : r);
+            const double q = w[k] * parea * r;
             if (vd::ic(u) != 0 || q <= 0.0) continue;
             const int m = node2d(nodes[k]);
             for (int a = 1; a <= npoly; ++a)

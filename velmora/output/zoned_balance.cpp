@@ -9,6 +9,7 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/evapotranspiration.h"
+#include "velmora/bc/interception.h"
 #include "velmora/control/vr_mod.h"
 #include "velmora/faces/faces.h"
 #include "velmora/flow/assembly_element_2d.h"
@@ -222,7 +223,7 @@ void global_assembly_2d_zoned_mbal(int only) {
 namespace {
 
 struct Face {
-    int element = 0, surface = 0, count = 0;
+    int element = 0, face = 0, surface = 0, count = 0;
     std::array<int, 4> nodes{};
     double x = 0, y = 0, z = 0, area = 0, parea = 0;
     std::array<float, 4> w{};
@@ -232,6 +233,7 @@ Face face_of(int ibc, int f) {
     const auto& list = bc_data::bc_facelist(ibc);
     Face g;
     g.element = list.element(f);
+    g.face = list.face(f);
     faces::getfaceinfo(g.element, list.face(f), g.count, g.nodes, g.x, g.y, g.z, g.area, g.parea, g.w);
     g.surface = vd::ipm_olf_elem_map(g.element);
     return g;
@@ -263,13 +265,13 @@ void fbalbc_flux_zoned_mbal(int z, int ibc, int panel, std::span<const std::int3
         double v = 0.0;
         getbcpointvalue(ibc, panel, f, g.x, g.y, g.z, v);
         const double a = rain ? g.parea : g.area;
-        const bool intercepted = vd::canopy_stor && vd::bcheck(vd::elem_is(g.element), vd::et);
+        // The rate the condition applies: under interception its share of what passes the canopy.
+        const double rate = applied_face_rate(g.element, g.face, v, rain);
         for (int i = 0; i < g.count; ++i) {
             int u = 0;
             pm_node_to_nunk(d, g.nodes[static_cast<std::size_t>(i)], u);
             if (u < 1 || seeping(u) || vd::ic(u)) continue;
-            const double w = g.w[static_cast<std::size_t>(i)];
-            const double q = intercepted ? w * a * vd::peff_et(g.element) : w * a * v;
+            const double q = g.w[static_cast<std::size_t>(i)] * a * rate;
             if (q > 0.0)
                 inflow += q;
             else

@@ -36,6 +36,17 @@ protected:
         for (int u = nn + 1; u <= nunk; ++u) hnew(u) = 0.05;  // half the obstruction height
     }
 
+    // Canopy interception by the plain scheme on the top element: capacity factor cint, leaf-area
+    // index lai and the store the step starts from.
+    static void canopy(double cint, double lai, double store) {
+        using namespace vr_data;
+        canopy_stor = true;
+        canopyevapinterval = 0.0;
+        cint_et(1) = cint;
+        zalai(1) = lai;
+        storint_et(3) = store;
+    }
+
     // Zone 1: leaf-area factor 0.5 LAI + 0.2 at LAI 1 (0.7), straight moisture limits at water
     // contents 0.1, 0.25, 0.4, 0.475, evaporation from 0.25 down to 0.05; root shares 0.6, 0.4, 0
     // and evaporation shares 1, 0, 0 from the top; no growth.

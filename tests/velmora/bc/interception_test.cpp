@@ -100,11 +100,7 @@ TEST_F(InterceptionBc, OnlyLandSurfaceFacesFeedTheCanopyEachWithItsShare) {
     column({flowcondition("rain_a", 12, "land", 0.6), flowcondition("rain_b", 12, "land", 0.2),
             flowcondition("side", 10, "side", 0.3), flowcondition("pet", 22, "land", 0.1)},
            true);
-    canopy_stor = true;
-    canopyevapinterval = 0.0;
-    cint_et(1) = 0.5;
-    zalai(1) = 2.0;
-    storint_et(3) = 0.9;
+    canopy(0.5, 2.0, 0.9);
     delta = 1.0;
     driver_interceptionstorage();
     // P = 0.8 from the two rain conditions alone; E = 0.1.
@@ -145,11 +141,7 @@ TEST_F(InterceptionBc, RainAndSnowmeltFeedsTheCanopyOnlyAsRain) {
     thresholdtemp(1) = 0.0;
     initialsnowdepth(1) = 0.0;
     column({flowcondition("rain", 12, "land", 0.6), rs, flowcondition("pet", 22, "land", 0.1)}, true);
-    canopy_stor = true;
-    canopyevapinterval = 0.0;
-    cint_et(1) = 0.5;
-    zalai(1) = 2.0;
-    storint_et(3) = 0.9;
+    canopy(0.5, 2.0, 0.9);
     driver_interceptionstorage();
     EXPECT_NEAR(peff_et(3), 0.6, 1e-15);  // P = 0.8: as above
     setbc();

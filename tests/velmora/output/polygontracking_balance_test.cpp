@@ -183,6 +183,25 @@ TEST_F(TrackedFile, HeaderColumnsAndTheLineOfAStep) {
     EXPECT_EQ(l.back(), row);
 }
 
+TEST_F(TrackedFile, AnAppendingRunContinuesTheFileBelowItsHeader) {
+    const std::string file = "po.nodal_fluid_mass_balance.field one.dat";
+    for (bool append : {false, true}) {
+        vd::appendoutput = append;
+        pt::openpolygontrackingfiles();
+        vd::sim_time = append ? 2.0 : 1.0;
+        pt::writepolygontracking();
+        pt::flushpolygontracking();
+        rt::close(pt::filebuff(1).unit);
+    }
+    const std::string text = dir.read(file);
+    EXPECT_EQ(text.find("TITLE="), text.rfind("TITLE=")) << "one header";
+    const auto l = lines_of(text);
+    ASSERT_GE(l.size(), 3u);
+    EXPECT_EQ(l[l.size() - 3], "ZONE T=\"field one\"");
+    EXPECT_EQ(l[l.size() - 2].rfind(" 1.000000000000000E+000", 0), 0u) << l[l.size() - 2];
+    EXPECT_EQ(l.back().rfind(" 2.000000000000000E+000", 0), 0u) << l.back();
+}
+
 using TrackedFileDeath = TrackedFile;
 
 TEST_F(TrackedFileDeath, AreaNameWithASlashIsAnInputErrorAndNoFileIsMade) {

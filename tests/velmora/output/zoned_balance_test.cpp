@@ -12,6 +12,7 @@
 #include "velmora/flow/element_fixture.h"
 #include "velmora/flow/global_assembly.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/openfiles_common.h"
 
 namespace tnw {
 namespace {
@@ -122,6 +123,30 @@ TEST(ZonedBalance, ZonesTilingTheSurfaceShareTheStorageAndOneZoneHasNoLateralFlo
     vd::zoned_flow_mass_balance = false;
 }
 
+// The balance passes re-assemble the converged state: the step's compaction terms stay as the flow
+// assembly left them, however many passes run, while the storage keeps its interbed share.
+TEST(ZonedBalance, BalancePassesLeaveTheCompactionTermsOfTheStepAlone) {
+    zoned_box({1, 2, 2, 1, 1, 2});
+    vd::nodelay_compaction = true;
+    vd::ibedfrac_variable = false;
+    ts::sized(vd::preconhead, vd::nn, 3.0);  // elastic above, inelastic below
+    ts::sized(vd::compdt, vd::nn, 0.25);
+    ts::sized(vd::compdt2, vd::nn, 0.5);
+    ts::sized(vd::sske, 1, 1.0e-3);
+    ts::sized(vd::sskv, 1, 1.0e-2);
+    ts::sized(vd::ibedfrac, 1, 0.5);
+    const double total = totmacc_of_the_balance_pass();
+    global_assembly_3d_zoned_mbal(0);
+    EXPECT_NEAR(storage_of_all_zones(), total, 1e-12 * std::abs(total));
+    for (int n = 1; n <= vd::nn; ++n) {
+        EXPECT_EQ(vd::compdt(n), 0.25) << n;
+        EXPECT_EQ(vd::compdt2(n), 0.5) << n;
+    }
+    vd::nodelay_compaction = false;
+    vd::do_mass_balance = false;
+    vd::zoned_flow_mass_balance = false;
+}
+
 TEST(ZonedBalance, RowFromTheTopRowDown) {
     testing::TempDir dir;
     vd::nz = 2;
@@ -150,6 +175,25 @@ TEST(ZonedBalance, RowFromTheTopRowDown) {
                                     "  -5.0000000000E-001   2.0000000000E+000" + z + z + z + z +
                                         "  -1.0000000000E+000" + z + z + z + z + "  -3.0000000000E+000\n");
     EXPECT_EQ(63 + 120 * vd::nz + 1, static_cast<int>(dir.read("zone.dat").size()));
+
+    // Forty node sheets: the buffer that the opening binds, sized to the row's variables, holds a
+    // row longer than the default capacity on one line.
+    vd::nz = 40;
+    for (auto* a : {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos, &vd::zoned_mbal_hflux_neg,
+                    &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg}) {
+        a->allocate(1, vd::nz);
+        a->fill(0.0);
+    }
+    const int wide = newfileunitmod::getunit();
+    rt::open(wide, "zone40.dat");
+    filebuffermod::FileBuffer row;
+    row.openfilebuf(wide, openfilesmod::rowbuffercapacity(3 + 6 * vd::nz));
+    zoned_mbal_output(row, 1);
+    row.flushfilebuf();
+    rt::close(wide);
+    const std::string text = dir.read("zone40.dat");
+    EXPECT_EQ(63 + 120 * vd::nz + 1, static_cast<int>(text.size()));
+    EXPECT_EQ(text.find('\n'), text.size() - 1);
 }
 
 }  // namespace

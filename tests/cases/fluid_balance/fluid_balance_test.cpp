@@ -1,0 +1,389 @@
+// The fluid balance of solved transient columns, run by the program on models of the test writer.
+//
+// A closed confined column fed through its top face by a flux Q stores all of it: the balance's
+// sources (NET1) and its accumulation (NET2, the porous medium's) both equal Q at every step and
+// the balance error stays at the solver's tolerance. With a head held at the bottom the column
+// also drains there: NET1 is Q plus the held head's flux and still equals NET2 to that tolerance.
+//
+// Source: conservation of the fluid volume; the element storage terms sum exactly to the change of
+// the stored volume, so the only error is the solver's (the writer asks for a relative residual
+// of 1e-8): 1e-6 of Q on every rate.
+//
+// Rain and evapotranspiration over a canopy, run by the program: a variably saturated column of
+// four 1 m cells with overland flow on its top, at rest under a shallow pond held by a head at its
+// bottom; rain on the land surface for the first three of six steps, given by two conditions, and a
+// potential evapotranspiration condition over the same face with canopy interception on the top
+// element.
+//
+// By hand (store capacity Cint LAI = 2e-4 m, rain P = 1e-2 m/d, PET = 4e-3 m/d, steps of 0.1 d):
+// the canopy evaporates the whole potential while it holds water: it fills to capacity in the
+// first step, stays full while it rains, and in the first dry step gives up its store (2e-3 m/d),
+// leaving the rest of the demand to the surface water and the soil, which take all of it after.
+//
+// The run's balance closes with the canopy store among the accumulations: NET1 (rain less the
+// actual evapotranspiration, plus the held head's flux) equals NET2 to the solver's tolerance; the
+// detailed evapotranspiration file holds one row per step whose components add up to the actual
+// evapotranspiration of the balance. Two tracked areas splitting the column add up to the balance
+// of the ground: the rain that passes the canopy (each condition counting its share once), the
+// storage of the porous medium and the surface water, and errors at the solver's tolerance.
+//
+// Run alone: ctest -R FluidBalance (from the build folder).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/bcwriter.h"
+#include "support/flowcase.h"
+#include "support/modelwriter.h"
+#include "support/tempdir.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/polygontrackingmod.h"
+
+namespace tnw {
+namespace {
+
+using namespace testing;
+namespace vd = vr_data;
+
+constexpr int kCells = 5, kSteps = 4;
+constexpr double kQ = 2.0e-3, kTol = 1.0e-6 * kQ;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Runs the program on the case written in the working folder and returns its listing.
+std::string run_case(const TempDir& dir) {
+    ChildResult r = run_program(TNW_BINARY);
+    const std::string lst = dir.read("ao.lst");
+    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err << lst.substr(lst.size() > 6000 ? lst.size() - 6000 : 0);
+    return lst;
+}
+
+// A transient column of kCells unit cells at head 10 fed through its top face by kQ, and a head of
+// 10 held at its bottom when `drained`.
+void write_fed_column(bool drained) {
+    write_case([drained] {
+        column_model({{5.0, kCells, 1.0e-4, 1.0e-3}}, 10.0);
+        vd::steady_state = false;
+        vd::nts = kSteps;
+        vd::target_time.allocate(kSteps);
+        for (int i = 1; i <= kSteps; ++i) vd::target_time(i) = 10.0 * i;
+        vd::output_time(1) = 10.0 * kSteps;
+        writefaceset("a", "top", {{vd::ne, 2}});
+        BcCondition feed = held_condition("feed", 10, "top", kQ);
+        CaseModel m;
+        m.conditions = {feed};
+        if (drained) {
+            m.nodesets = {{"bottom", sheet_nodes(1)}};
+            m.conditions.push_back(held_condition("drain", 1, "bottom", 10.0));
+        }
+        return m;
+    });
+}
+
+TEST(FluidBalance, FedClosedColumnStoresTheFluxAndADrainedOneBalancesIt) {
+    for (bool drained : {false, true}) {
+        SCOPED_TRACE(drained ? "drained" : "closed");
+        TempDir dir;
+        write_fed_column(drained);
+        const std::string lst = run_case(dir);
+        ASSERT_FALSE(HasFailure());
+        EXPECT_TRUE(contains(lst, "   NET2 ACCUMULATION RATE")) << lst;
+        EXPECT_TRUE(contains(lst, "   Absolute: (NET1-NET2)"));
+
+        const Series wb = read_series("ao.water_balance.dat");
+        ASSERT_EQ(wb.rows.size(), static_cast<std::size_t>(kSteps)) << "one row per accepted step";
+        const auto net1 = wb.column("NET1 Sources/Sinks"), net2 = wb.column("NET2 Accumulation"),
+                   pm = wb.column("PM"), err = wb.column("ERROR (NET1-NET2)"), feed = wb.column("feed");
+        for (int s = 0; s < kSteps; ++s) {
+            SCOPED_TRACE(s + 1);
+            EXPECT_NEAR(feed[s], kQ, 1e-12 * kQ);
+            EXPECT_NEAR(net2[s], pm[s], 1e-15);
+            EXPECT_NEAR(err[s], net1[s] - net2[s], 1e-12 * kQ);
+            EXPECT_LT(std::fabs(err[s]), kTol);
+            if (!drained) {
+                EXPECT_NEAR(net1[s], kQ, kTol);
+                EXPECT_NEAR(net2[s], kQ, kTol);
+            } else {
+                const double out = wb.column("drain")[s];
+                EXPECT_LT(out, 0.0);
+                EXPECT_NEAR(net1[s], kQ + out, kTol);
+                // The drain takes a growing share of the feed as the column fills.
+                if (s > 0) {
+                    EXPECT_LT(out, wb.column("drain")[s - 1]);
+                }
+            }
+        }
+    }
+}
+
+constexpr int kEtSteps = 6;
+constexpr double kDt = 0.1, kRain = 1.0e-2, kPet = 4.0e-3, kCint = 1.0e-4, kLai = 2.0, kPond = 4.05;
+
+// One evapotranspiration zone on the top element: leaf-area index kLai, roots over the top two
+// cells, soil evaporation from the top cell, moisture limits as saturations.
+void canopy_zone() {
+    vd::evapotranspiration = true;
+    vd::etdetailinfo = true;
+    vd::pe_use_trans = false;
+    vd::nzones_etprop = 1;
+    vd::max_table_et = vd::max_table_mcc = vd::max_table_bcc = 1;
+    vd::max_table_rd = 0;
+    vd::canopyevapinterval = 0.0;
+    auto one = [](rt::Array<double>& a, double v) {
+        a.allocate(1);
+        a.fill(v);
+    };
+    one(vd::cint_et, kCint);
+    one(vd::c1_et, 0.2), one(vd::c2_et, 0.1), one(vd::c3_et, 1.0);  // half the demand transpires
+    one(vd::thwp_et, 0.2), one(vd::thfc_et, 0.5), one(vd::tho_et, 0.8), one(vd::than_et, 0.95);
+    one(vd::the1_et, 0.5), one(vd::the2_et, 0.1);
+    for (auto* a : {&vd::phwp_et, &vd::phfc_et, &vd::pho_et, &vd::phan_et, &vd::phe1_et, &vd::phe2_et,
+                    &vd::init_sint_et, &vd::lrt_begin, &vd::lrt_harvest, &vd::lrt_period, &vd::lrinit, &vd::lrmax,
+                    &vd::lrrate, &vd::rootdepth})
+        one(*a, 0.0);
+    one(vd::surf_evap_percent_pet, 1.0);
+    one(vd::root_depth_et, 2.0);
+    one(vd::evap_depth_et, 1.0);
+    one(vd::zalai, kLai);
+    for (auto* a : {&vd::transpiration_sat, &vd::evaporation_sat}) {
+        a->allocate(1);
+        a->fill(1);
+    }
+    for (auto* a : {&vd::pet_from_cc, &vd::rootgrowth}) {
+        a->allocate(1);
+        a->fill(0);
+    }
+    for (auto* a : {&vd::nlai_et, &vd::nmcc_et, &vd::nbcc_et, &vd::nrdtable, &vd::rootgrowth_case}) {
+        a->allocate(1);
+        a->fill(0);
+    }
+    vd::nlai_et(1) = 1;
+    vd::rdf_type.allocate(1);
+    vd::rdf_type(1) = 1;
+    for (auto* a : {&vd::lai_et_time, &vd::lai_et, &vd::mcc_et_time, &vd::mcc_et, &vd::bcc_et_time, &vd::bcc_et}) {
+        a->allocate(1, 1);
+        a->fill(0.0);
+    }
+    vd::lai_et(1, 1) = kLai;
+    vd::rdtablex.allocate(0, 1);
+    vd::rdtabley.allocate(0, 1);
+    for (auto* a : {&vd::xx_et, &vd::yy_et}) one(*a, 0.0);
+    vd::rdf_func.allocate(1);
+    vd::rdf_tab.allocate(1);
+    vd::edf_func.allocate(1);
+    vd::rdf_func(1).init(0);
+    vd::edf_func(1).init(0);
+    // The element column under the land surface: elements 4 (top) down to 1.
+    vd::ipm_et_id_elem.allocate(vd::ne);
+    vd::ipm_et_id_elem.fill(1);
+    for (auto* a : {&vd::rdf_et_el, &vd::edf_et_el}) {
+        a->allocate(vd::ne);
+        a->fill(0.0);
+    }
+    vd::rdf_et_el(4) = vd::rdf_et_el(3) = 0.5;
+    vd::edf_et_el(4) = 1.0;
+    vd::raster_retry_timeout = 0;
+    vd::tv_et_npanel = 0;
+    vd::timevaryinglairaster = false;
+    if (!vd::elem_is.allocated()) {
+        vd::elem_is.allocate(vd::ne);
+        vd::elem_is.fill(0);
+    }
+    vd::elem_is(4) |= (1 << vd::et) | (1 << vd::et_gw);
+}
+
+// The ponded canopy column, its balance reported every kpmasb steps (0: never).
+CaseModel canopy_column(int kpmasb) {
+    vd::prefix = "a";
+    block_model(2, 2, 5);
+    unsaturated_zones({3});
+    add_overland(1);
+    finish_model();
+    run_settings();
+    vd::relk_xy.fill(0);
+    vd::inactive.fill(0);
+    vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 0.1;
+    van_genuchten(1, 1.0, 2.0, 0.1);
+    vd::por(1) = 0.4f;
+    vd::steady_state = false;
+    vd::nts = kEtSteps;
+    vd::target_time.allocate(kEtSteps);
+    for (int i = 1; i <= kEtSteps; ++i) vd::target_time(i) = kDt * i;
+    vd::output_time(1) = kDt * kEtSteps;
+    vd::delnewt = 1.0e-9, vd::resnewt = 1.0e-12, vd::maxnewt = 60;
+    vd::kpmasb = kpmasb;
+    // At rest under a pond 5 cm deep.
+    vd::hold.fill(kPond);
+    canopy_zone();
+    // Two tracked areas splitting the column's node lines, every sheet.
+    namespace pt = polygontrackingmod;
+    pt::dopolygontracking = true;
+    pt::npoly = 2;
+    pt::idname.allocate(2);
+    pt::idname(1) = "south", pt::idname(2) = "north";
+    pt::sheetbot.allocate(2);
+    pt::sheetbot.fill(1);
+    pt::sheettop.allocate(2);
+    pt::sheettop.fill(vd::nz);
+    pt::activenode.allocate(1, 2);
+    pt::activenode(1, 1) = 0b0011, pt::activenode(1, 2) = 0b1100;
+
+    writefaceset("a", "land", {{4, 2}});
+    // The rain falls as two conditions on the same face, 70 % and 30 % of it.
+    auto rain = [](const char* name, double share) {
+        BcCondition c = held_condition(name, 12, "land", share * kRain);
+        c.domain = 4;
+        c.times = {0.0, 3.0 * kDt, 1.0e30};
+        c.values = {share * kRain, 0.0, 0.0};
+        return c;
+    };
+    // The held head writes its plot and CSV files at the output time.
+    BcCondition table = held_condition("table", 1, "bottom", kPond);
+    table.plot = table.csv = true;
+    CaseModel m;
+    m.nodesets = {{"bottom", sheet_nodes(1)}};
+    m.conditions = {rain("rain", 0.7), rain("drizzle", 0.3), held_condition("pet", 22, "land", kPet), table};
+    return m;
+}
+
+TEST(FluidBalance, CanopyColumnBalancesRainAgainstEvapotranspirationAndStorage) {
+    TempDir dir;
+    write_case([] { return canopy_column(1); });
+    const std::string lst = run_case(dir);
+    ASSERT_FALSE(HasFailure());
+    for (const char* part : {"   ET Interception Storage", "ET COMPONENTS [L**3/T]", "  Total PET", "pet_AET", "pet_PET"})
+        EXPECT_TRUE(contains(lst, part)) << part;
+
+    const Series wb = read_series("ao.water_balance.dat");
+    ASSERT_EQ(wb.rows.size(), static_cast<std::size_t>(kEtSteps)) << dir.read("ao.water_balance.dat");
+    const Series et = read_series("ao.ET_Detailed_MB_pet.dat");
+    ASSERT_EQ(et.rows.size(), static_cast<std::size_t>(kEtSteps)) << dir.read("ao.ET_Detailed_MB_pet.dat");
+    const auto rain = wb.column("rain"), drizzle = wb.column("drizzle"), aet = wb.column("pet_AET"), pet = wb.column("pet_PET"),
+               table = wb.column("table"), net1 = wb.column("NET1 Sources/Sinks"),
+               net2 = wb.column("NET2 Accumulation"), err = wb.column("ERROR (NET1-NET2)");
+    // By hand: canopy evaporation and the demand left to the ground in each step.
+    const double canopy[kEtSteps] = {kPet, kPet, kPet, 2.0e-3, 0.0, 0.0};
+    for (int s = 0; s < kEtSteps; ++s) {
+        SCOPED_TRACE(s + 1);
+        const double p = s < 3 ? kRain : 0.0;
+        EXPECT_NEAR(rain[s] + drizzle[s], p, 1e-12);
+        EXPECT_NEAR(pet[s], kPet, 1e-12);
+        EXPECT_NEAR(net1[s], rain[s] + drizzle[s] + aet[s] + table[s], 1e-12);
+        EXPECT_LT(std::fabs(err[s]), 1.0e-6 * (kRain + kPet)) << "NET1 " << net1[s] << " NET2 " << net2[s];
+        // The detailed row: time, PET, AET, canopy, surface, soil evaporation, transpiration.
+        const std::vector<double>& d = et.rows[s];
+        ASSERT_EQ(d.size(), 7u);
+        EXPECT_NEAR(d[0], kDt * (s + 1), 1e-12);
+        EXPECT_NEAR(d[1], pet[s], 1e-12);
+        EXPECT_NEAR(d[2], -aet[s], 1e-12);
+        EXPECT_NEAR(d[3], canopy[s], 1e-12);
+        EXPECT_NEAR(d[3] + d[4] + d[5] + d[6], d[2], 1e-12);
+        EXPECT_LE(d[2], d[1] + 1e-15);
+        if (s >= 3) {
+            EXPECT_GT(d[4] + d[5] + d[6], 0.0) << "the ground takes the demand the canopy leaves";
+        }
+    }
+
+    // The tracked areas add up to the ground's balance: the rain that passes the canopy, the
+    // storage of the porous medium and of the surface water, and errors at the solver tolerance.
+    // The held head's files at the output time, the end of the run: its four nodes' fluxes add up
+    // to its balance column.
+    const std::string csv = dir.read("ao.Bc.table.0001.csv");
+    ASSERT_EQ(csv.rfind("X,Y,Z,Flux,Total_Head\r\n", 0), 0u) << csv;
+    std::istringstream lines(csv.substr(csv.find('\n') + 1));
+    double csv_sum = 0.0;
+    int nodes = 0;
+    for (std::string l; std::getline(lines, l);) {
+        ASSERT_EQ(l.back(), '\r');
+        std::vector<double> v;
+        std::istringstream f(l);
+        for (std::string item; std::getline(f, item, ',');) v.push_back(std::stod(item));
+        ASSERT_EQ(v.size(), 5u) << l;
+        EXPECT_EQ(v[2], 0.0);
+        EXPECT_NEAR(v[4], kPond, 1e-9);
+        csv_sum += v[3];
+        ++nodes;
+    }
+    EXPECT_EQ(nodes, 4);
+    EXPECT_NEAR(csv_sum, table.back(), 1e-9 * std::fabs(table.back()));
+    const std::string plot = dir.read("ao.Bc.table.dat");
+    for (const char* block : {"# X", "# Y", "# Z", "# Head", "# Flux"})
+        EXPECT_NE(plot.find(std::string("\n") + block), std::string::npos) << block << "\n" << plot;
+
+    // Per step, summed over the two areas: precipitation, storage, the sources (precipitation,
+    // evapotranspiration and boundary fluxes of every row), and per row (sheets 1-5, the surface
+    // water 6) the lateral flow, which one area gives and the other takes, and the error.
+    const double reaching[kEtSteps] = {4.0e-3, 6.0e-3, 6.0e-3, 0.0, 0.0, 0.0};
+    std::vector<double> precip(kEtSteps), storage(kEtSteps), sources(kEtSteps), surface_evap(kEtSteps);
+    std::vector<std::vector<double>> lateral(6, std::vector<double>(kEtSteps)), error = lateral;
+    for (const char* area : {"south", "north"}) {
+        const Series t = read_series(std::string("ao.nodal_fluid_mass_balance.") + area + ".dat");
+        ASSERT_EQ(t.rows.size(), static_cast<std::size_t>(kEtSteps)) << area;
+        const auto p = t.column("Precipitation"), aet = t.column("Total_AET"), evap = t.column("Olf_Evap");
+        for (int s = 0; s < kEtSteps; ++s) {
+            precip[s] += p[s];
+            surface_evap[s] += evap[s];
+            sources[s] += p[s] + aet[s];
+        }
+        for (int row = 1; row <= 6; ++row) {
+            const std::string r = row == 6 ? "" : std::to_string(row);
+            const std::string pre = row == 6 ? "Olf_" : "";
+            const auto st = t.column(pre + "S" + r), er = t.column(pre + "Error" + r), in = t.column(pre + "BC+" + r),
+                       out = t.column(pre + "BC-" + r), qin = t.column(pre + "QH+" + r),
+                       qout = t.column(pre + "QH-" + r);
+            for (int s = 0; s < kEtSteps; ++s) {
+                storage[s] += st[s];
+                sources[s] += in[s] + out[s];
+                lateral[row - 1][s] += qin[s] + qout[s];
+                error[row - 1][s] += er[s];
+            }
+        }
+    }
+    const auto pm = wb.column("PM"), olf = wb.column("Overland"), infiltration = wb.column("Olf2PM"),
+               exfiltration = wb.column("PM2Olf");
+    const double tol = 1e-6 * (kRain + kPet);
+    for (int s = 0; s < kEtSteps; ++s) {
+        SCOPED_TRACE(s + 1);
+        EXPECT_NEAR(precip[s], reaching[s], 1e-12);
+        EXPECT_NEAR(storage[s], pm[s] + olf[s], tol);
+        EXPECT_NEAR(sources[s], pm[s] + olf[s], tol);
+        // The surface water keeps what reaches it less its evaporation and its net infiltration,
+        // the exchange totals of the balance (in >= 0 >= out).
+        EXPECT_GE(infiltration[s], 0.0);
+        EXPECT_LE(exfiltration[s], 0.0);
+        EXPECT_NEAR(olf[s], reaching[s] + surface_evap[s] - infiltration[s] - exfiltration[s], tol);
+        // A pair of nodes in the two areas on different sheets books its flow to the sheet of each
+        // area's node: the sheets' lateral flows cancel over the column, the surface's in its row.
+        double column = 0.0;
+        for (int row = 0; row < 5; ++row) column += lateral[row][s];
+        EXPECT_NEAR(column, 0.0, 1e-12);
+        EXPECT_NEAR(lateral[5][s], 0.0, 1e-12);
+        for (int row = 0; row < 6; ++row) EXPECT_LT(std::fabs(error[row][s]), tol) << "row " << row + 1;
+    }
+}
+
+// The tracked areas take their boundary columns from the boundary flux pass, which runs also when
+// the balance report is off: the areas' rows are those of the reported run.
+TEST(FluidBalance, TrackedAreasKeepTheirBoundaryFluxesWithTheReportOff) {
+    std::vector<std::vector<double>> rows[2];
+    for (int kpmasb : {1, 0}) {
+        TempDir dir;
+        write_case([kpmasb] { return canopy_column(kpmasb); });
+        run_case(dir);
+        ASSERT_FALSE(HasFailure());
+        const Series t = read_series("ao.nodal_fluid_mass_balance.south.dat");
+        rows[kpmasb == 0] = t.rows;
+        if (kpmasb == 1) {
+            // The held head at the bottom drains the rain: an outflow of sheet 1 in every step.
+            for (double out : t.column("BC-1")) EXPECT_LT(out, 0.0);
+        }
+    }
+    ASSERT_EQ(rows[1].size(), static_cast<std::size_t>(kEtSteps));
+    EXPECT_EQ(rows[1], rows[0]);
+}
+
+}  // namespace
+}  // namespace tnw
