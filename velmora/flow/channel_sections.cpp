@@ -70,7 +70,12 @@ double chanflowareaderiv(int e, double d) {
             if (d <= 0.0) return 0.0;
             return 2.0 * std::sqrt(d * (2.0 * r - d));
         }
-        case 4: return (section_table(chantabaf, z, d + epsilon) - section_table(chantabaf, z, d)) / epsilon;
+        case 4: {
+            // The Newton increment; a run without one (saturated) takes a small fixed step, the
+            // table being linear between its depths.
+            const double h = epsilon > 0.0 ? epsilon : 1.0e-6;
+            return (section_table(chantabaf, z, d + h) - section_table(chantabaf, z, d)) / h;
+        }
         default: return 0.0;
     }
 }

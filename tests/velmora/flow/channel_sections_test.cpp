@@ -63,6 +63,10 @@ TEST(ChannelSections, AreaDerivativeAndTopWidthOfEveryKind) {
         EXPECT_NEAR(tnw::chanflowareaderiv(c.element, c.depth), c.deriv, 1e-6);
         EXPECT_NEAR(tnw::chan_top_width(vd::chanzonenum(c.element), c.depth), c.top, 1e-12);
     }
+    // A run without a Newton increment (saturated) still gets the table's slope.
+    vd::epsilon = 0.0;
+    EXPECT_NEAR(tnw::chanflowareaderiv(4, 1.5), 4.0, 1e-6);
+    vd::epsilon = 1e-6;
     // Just below R the segment's area and derivative join the half circle continuously.
     EXPECT_NEAR(tnw::chanflowarea(3, r - 1e-9), pi * r * r / 2, 1e-8);
     EXPECT_NEAR(tnw::chanflowareaderiv(3, r - 1e-9), 2 * r, 1e-3);

@@ -123,8 +123,9 @@ void check_layers(const std::string& file) {
 }
 
 // The species count sizes the concentration arrays of every unknown (nunk x nsptot values). The
-// initial concentrations hold at least nn values per species: where that file is at hand, the
-// count is checked against it before anything is sized by it.
+// initial concentrations hold at least nn values per species (all but the last when the last is
+// the age species): where that file is at hand, the count is checked against it before anything is
+// sized by it.
 void check_species_count(const std::string& file) {
     const std::int64_t t = vd::nsptot;
     auto refuse = [&](const std::string& why) {
@@ -136,7 +137,7 @@ void check_species_count(const std::string& file) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(ci, ec);
     if (ec) return;
-    const std::int64_t need = t * std::max<std::int64_t>(vd::nn, 1) * 8;
+    const std::int64_t need = (t - 1) * std::max<std::int64_t>(vd::nn, 1) * 8;
     if (need > static_cast<std::int64_t>(size))
         refuse("needs " + std::to_string(need) + " bytes of initial concentrations but " + ci + " holds " +
                std::to_string(size));

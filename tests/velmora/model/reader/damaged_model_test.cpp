@@ -91,7 +91,7 @@ const Damage damages[] = {
      "Input error reading file ao.coordinates_pm: species count = -5 is below 0"},
     {"species_count_beyond_the_initial_concentrations", block_with_concentrations, "ao.coordinates_pm", 2, 3,
      1000000,
-     "Input error reading file ao.coordinates_pm: species count = 1000000 needs 216000000 bytes of initial "
+     "Input error reading file ao.coordinates_pm: species count = 1000000 needs 215999784 bytes of initial "
      "concentrations but ao.ci holds 100"},
     {"element_count_minus_one", block, "ao.elements_pm", 1, 0, -1,
      "Input error reading file ao.elements_pm: Element count = -1 (record 2) is below 1"},
