@@ -61,6 +61,37 @@ TEST(UpdateLai, RasterValuesAtTheTopElementsAndZeroWithoutEvapotranspiration) {
     EXPECT_DOUBLE_EQ(vd::zalai(2), 0.0);
 }
 
+// Without rasters the leaf-area index of each ET zone comes from its own time table: its first
+// value before the table, the straight line between two times, the value on a time, the last after.
+TEST(UpdateLai, TablesPerZoneOverTime) {
+    vd::timevaryinglairaster = false;
+    vd::nzones_etprop = 2;
+    vd::nlai_et = {2, 3};
+    vd::lai_et_time.allocate(3, 2);
+    vd::lai_et.allocate(3, 2);
+    const double t1[] = {10.0, 20.0}, v1[] = {1.0, 3.0};
+    const double t2[] = {0.0, 5.0, 15.0}, v2[] = {0.5, 2.5, 1.5};
+    for (int j = 1; j <= 2; ++j) vd::lai_et_time(j, 1) = t1[j - 1], vd::lai_et(j, 1) = v1[j - 1];
+    for (int j = 1; j <= 3; ++j) vd::lai_et_time(j, 2) = t2[j - 1], vd::lai_et(j, 2) = v2[j - 1];
+    vd::zalai.allocate(2);
+    struct Case {
+        double t, zone1, zone2;
+    };
+    const Case cases[] = {
+        {-1.0, 1.0, 0.5},   // before both tables
+        {5.0, 1.0, 2.5},    // on a time of zone 2
+        {12.5, 1.5, 1.75},  // inside a panel of each
+        {20.0, 3.0, 1.5},   // on zone 1's last time, after zone 2's
+        {99.0, 3.0, 1.5},   // after both
+    };
+    for (const Case& c : cases) {
+        vd::sim_time = c.t;
+        updatelai();
+        EXPECT_DOUBLE_EQ(vd::zalai(1), c.zone1) << "time " << c.t;
+        EXPECT_DOUBLE_EQ(vd::zalai(2), c.zone2) << "time " << c.t;
+    }
+}
+
 TEST(FrictionFromTemperatureRasters, RecordsRoundTripAndAnAbsentFeatureLeavesTheFactorAtOne) {
     testing::TempDir dir;
     testing::update_mesh(2, 1, 1, 1.0);
