@@ -403,7 +403,12 @@ TEST(DebugPrint, ProgressFileCreatedOnceAndExtendedByTheNextRun) {
             ++zones;
             EXPECT_EQ(line.size(), 8u + 8 + 1 + 10 + 1) << line;
         }
-        if (line.rfind(" ", 0) == 0 && line.find("3.0") != std::string::npos) ++rows;
+        // A row holds the simulation time and the processor time: count the rows at time 3.
+        if (line.rfind(" ", 0) == 0) {
+            std::istringstream row(line);
+            double t = 0.0;
+            if (row >> t && t == 3.0) ++rows;
+        }
     }
     EXPECT_EQ(zones, 2);
     EXPECT_EQ(rows, 2);
