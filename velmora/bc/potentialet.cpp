@@ -41,19 +41,6 @@ double open_demand(const Vec8& avail, int lo, int hi) {
     return s;
 }
 
-// Saturations of the top-face nodes of layer element el at hnew and at hnew + epsilon; u receives
-// the unknown and n the porous-medium node of each position.
-void layer_saturations(int el, bool dual, Vec8& sw, Vec8& sw_p, IVec8& u, IVec8& n) {
-    using namespace vr_data;
-    for (int m = nln / 2 + 1; m <= nln; ++m) {
-        n(m) = in(m, el);
-        u(m) = dual ? link_pm2d(n(m)) : n(m);
-        // A node without a dual partner holds no water to take.
-        sw(m) = u(m) > 0 ? sw_from_pw(iprop(el), hnew(u(m))) : 0.0;
-        sw_p(m) = u(m) > 0 ? sw_from_pw(iprop(el), hnew(u(m)) + epsilon) : 0.0;
-    }
-}
-
 // Walks the faces of condition ibc through the stages surface water, root zone top-down and soil
 // top-down, handing every flux to the sink:
 //   sink.face(f)                         once per face, after its areas and rates are known;
@@ -238,6 +225,17 @@ struct BalanceSink {
 };
 
 }  // namespace
+
+void layer_saturations(int el, bool dual, Vec8& sw, Vec8& sw_p, IVec8& u, IVec8& n) {
+    using namespace vr_data;
+    for (int m = nln / 2 + 1; m <= nln; ++m) {
+        n(m) = in(m, el);
+        u(m) = dual ? link_pm2d(n(m)) : n(m);
+        // A node without a dual partner holds no water to take.
+        sw(m) = u(m) > 0 ? sw_from_pw(iprop(el), hnew(u(m))) : 0.0;
+        sw_p(m) = u(m) > 0 ? sw_from_pw(iprop(el), hnew(u(m)) + epsilon) : 0.0;
+    }
+}
 
 void setbc_potentialet(int ibc, int panel) {
     ApplySink sink;

@@ -10,6 +10,7 @@
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/evapotranspiration.h"
 #include "velmora/bc/interception.h"
+#include "velmora/bc/potentialet.h"
 #include "velmora/control/vr_mod.h"
 #include "velmora/faces/faces.h"
 #include "velmora/flow/assembly_element_2d.h"
@@ -341,17 +342,11 @@ void fbalbc_potentialet_zoned_mbal(int z, int ibc, int panel, std::span<const st
             if (open() <= 0.0) continue;
         }
 
-        // Saturations at the upper nodes of the layer element ek.
+        // Saturations at the upper nodes of the layer element ek, and its porosity.
         auto saturations = [&](int ek, Vec8& sw, Vec8& sw_p) {
-            const int zone = vd::iprop(ek);
-            for (int p = half + 1; p <= nln; ++p) {
-                const int n = vd::in(p, ek);
-                const int u = d == 3 ? vd::link_pm2d(n) : n;
-                const double psi = vd::hnew(u);
-                sw(p) = sw_from_pw(zone, psi);
-                sw_p(p) = sw_from_pw(zone, psi + vd::epsilon);
-            }
-            return vd::por(zone);
+            IVec8 u, n;
+            layer_saturations(ek, d == 3, sw, sw_p, u, n);
+            return vd::por(vd::iprop(ek));
         };
 
         double ttot = 0.0;
