@@ -1,85 +1,153 @@
 // The fluid balance of a converged step against one Newton assembly of the same state, and the
-// zoned balance by the number of zones, on a variably saturated block box with surface elements
-// over its top layer.
+// zoned balance by the number of zones, on a variably saturated block box with a dual-node
+// overland domain over its top: written by the test model writer and set up as a run sets it up,
+// so that both the assembly and the balance run the porous-medium and the overland passes and the
+// box's two conditions (rain on the surface, a head at the bottom).
 //
-// Run:  bench_mass_balance [n] [layers] [rounds]   (default 100 x 100 x 10 = 10^5 cells; rounds 3;
-//                                                  100 100 gives 10^6 cells)
+// Run:  bench_mass_balance [rounds]            (100 x 100 x 10 = 10^5 cells, then 100 x 100 x 100 =
+//                                              10^6 cells; rounds 3)
+//       bench_mass_balance n layers [rounds]  (one box of n x n x layers cells)
 //
-// Reports the minimum and median over the rounds of
-//   mass_balance_flow                     on 1 and 8 threads,
-//   one Newton assembly (global_assembly_3d) on 1 and 8 threads,
-//   the zoned balance passes with 1 and with 16 zones (4 x 4 tiles of the surface), 1 thread,
-// and the ratios mass_balance_flow / assembly (target <= 1.5 on each thread count) and zoned with
-// 16 zones / zoned with 1 zone (target <= 2: each element is assembled once and its terms sorted
-// to its zones). The rounds alternate the runs, so that a change of the machine's load touches each
-// alike; the load average is printed before and after.
+// Reports per box the minimum and median over the rounds of
+//   one Newton assembly (set_matrix_flow)  on 1 and 8 threads,
+//   mass_balance_flow                      on 1 and 8 threads,
+//   the zoned balance passes (porous medium and overland) with 1 and with 16 zones (4 x 4 tiles of
+//   the surface), 1 thread,
+// and the ratios of the same round, mass_balance_flow / assembly (target <= 1.5 on each thread
+// count) and zoned with 16 zones / zoned with 1 zone (target <= 2: each element is assembled once
+// and its terms sorted to its zones), each with its verdict from the median. The rounds alternate
+// the runs, so that a change of the machine's load touches each alike; the load average is printed
+// before and after.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "rt/units.h"
-#include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/flow/element_fixture.h"
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "support/bcwriter.h"
+#include "support/childprocess.h"
+#include "support/flowcase.h"
+#include "support/modelwriter.h"
+#include "support/tempdir.h"
+#include "velmora/control/begin_end_timestep.h"
 #include "velmora/flow/global_assembly.h"
+#include "velmora/flow/set_matrix_flow.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/mass_balance_flow.h"
 #include "velmora/output/zoned_balance.h"
-
-#include "block_box.h"
+#include "velmora/setup/initialize_program.h"
+#include "velmora/update/preprocess_all.h"
 
 namespace {
 
 namespace vd = tnw::vr_data;
 namespace ts = tnw::testing;
 
-void build(int n, int layers) {
-    bench_box::variably_saturated_box(n, layers);
-    vd::steady_state = false;
-    vd::numthread = 1;
-    for (auto* a : {&vd::qbc_head, &vd::volwatercontentpm, &vd::nodal_3d_volume}) ts::sized(*a, vd::nn, 0.0);
-    ts::sized(vd::vwaterpmelem, vd::ne, 0.0);
-    // Surface elements over the top layer, for the zoned balance.
-    vd::ne2d = n * n;
-    vd::nolfe = vd::ne2d;
-    vd::inolf.allocate(4, vd::nolfe);
-    vd::iolf_3d_elem_map.allocate(vd::nolfe);
-    vd::iolf_id_elem.allocate(vd::nolfe);
-    vd::inactive_olfe.allocate(vd::nolfe);
-    vd::inactive_olfe.fill(0);
-    vd::ipm_olf_elem_map.allocate(vd::ne);
-    vd::ipm_olf_elem_map.fill(0);
-    for (int k = 1; k <= vd::nolfe; ++k) {
-        const int e = k + (layers - 1) * vd::ne2d;
-        vd::iolf_3d_elem_map(k) = e;
-        vd::ipm_olf_elem_map(e) = k;
-        for (int j = 1; j <= 4; ++j) vd::inolf(j, k) = vd::in(j + 4, e);
-    }
-    // The balance report and its row go to the null device, every step.
-    vd::ilst = tnw::newfileunitmod::getunit();
-    tnw::rt::open(vd::ilst, "/dev/null");
-    vd::waterbalbuf.openfilebuf(vd::ilst);
-    vd::kpmasb = 1;
-    vd::fmt3 = "(a,t30,1pe20.10e3,t55,1pe20.10e3,t80,1pe20.10e3,a20)";
-    vd::fmt1 = "(a,t80,1pe20.10e3,a20)";
+constexpr int kTiles = 4;  // 4 x 4 zones
+
+// The table of a box, written by the child that measures it (its standard output holds the run's
+// screen messages).
+std::FILE* table = nullptr;
+
+double load_average() {
+    std::ifstream f("/proc/loadavg");
+    double a = 0.0;
+    f >> a;
+    return a;
 }
 
-// Zone z of each surface element: one zone, or 4 x 4 tiles of the surface.
-void set_zones(int n, int zones) {
-    const int side = zones == 16 ? 4 : 1;
-    for (int k = 1; k <= vd::nolfe; ++k) {
-        const int i = (k - 1) % n, j = (k - 1) / n;
-        vd::iolf_id_elem(k) = 1 + (i * side / n) + side * (j * side / n);
+// Zone of surface element k of an n x n surface: one of kTiles x kTiles tiles.
+int tile_of(int k, int n) {
+    const int i = (k - 1) % n, j = (k - 1) / n;
+    return 1 + (i * kTiles / n) + kTiles * (j * kTiles / n);
+}
+
+// Every overland zone a copy of zone 1, friction constant in time, none overridden.
+void identical_overland_zones(int zones) {
+    auto widen = [zones](auto& a) {
+        const auto first = a(1);
+        a.allocate(zones);
+        a.fill(first);
+    };
+    for (auto* a : {&vd::xfrictn, &vd::yfrictn, &vd::obstsh, &vd::olf_couple_length, &vd::olf_couple_dispersivity,
+                    &vd::heat_couple_length, &vd::albedo_dry, &vd::albedo_sat})
+        widen(*a);
+    for (auto* a : {&vd::is_manning_t, &vd::interp_manning_t}) {
+        a->allocate(zones);
+        a->fill(0);
     }
+    vd::ntime_manning.allocate(zones);
+    vd::ntime_manning.fill(0);
+    vd::ntime_manning_max = 0;
+    vd::ton_manning_t.allocate(zones, 0);
+    vd::manning_t.allocate(zones, 0);
+    vd::timefrictionscaleinterp = false;
+    vd::timefrictionscale.allocate(zones);
+    const double t[2] = {0.0, 1.0}, v[2] = {1.0, 1.0};
+    for (int z = 1; z <= zones; ++z) vd::timefrictionscale(z).init2(2, t, v);
+    vd::total_tvfriction = 0;
+    vd::tvfriction.deallocate();
+    vd::nzones_oprop = zones;
+}
+
+// The n x n x layers box of unit blocks, one van Genuchten soil, a water table half-way up with
+// heads scattered by a centimetre or so, surface water of up to 12 mm over the ground, the surface
+// in 4 x 4 zones of the same properties; rain on every top face and the water table's head held
+// at the bottom.
+ts::CaseModel box(int n, int layers) {
+    vd::prefix = "a";
+    ts::block_model(n + 1, n + 1, layers + 1);
+    ts::unsaturated_zones({3});
+    ts::add_overland(1);
+    ts::finish_model();
+    ts::run_settings();
+    vd::relk_xy.fill(0);
+    vd::inactive.fill(0);
+    vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 1.0e-2;
+    ts::van_genuchten(1, 1.0, 2.0, 0.1);
+    // ILU(0): the factor fits in the pattern the array-size file sizes.
+    vd::level = 0;
+    vd::steady_state = false;
+    vd::nts = 1;
+    vd::target_time.allocate(1);
+    vd::target_time(1) = 0.5;
+    vd::output_time(1) = 0.5;
+    identical_overland_zones(kTiles * kTiles);
+    for (int k = 1; k <= vd::nolfe; ++k) vd::iolf_id_elem(k) = tile_of(k, n);
+    const double table = 0.5 * layers;
+    for (int i = 1; i <= vd::nn; ++i) vd::hold(i) = table + 0.01 * ((i * 7919) % 13);
+    for (int i = 1; i <= vd::nnolf; ++i) vd::hold(vd::nn + i) = vd::z(vd::link_olf2pm(i)) + 0.001 * ((i * 104729) % 13);
+    std::vector<std::pair<int, int>> top;
+    for (int e = vd::ne - vd::ne2d + 1; e <= vd::ne; ++e) top.push_back({e, 2});
+    ts::writefaceset("a", "land", top);
+    std::vector<int> bottom;
+    for (int i = 1; i <= (n + 1) * (n + 1); ++i) bottom.push_back(i);
+    ts::BcCondition rain = ts::held_condition("rain", 12, "land", 1.0e-3);
+    rain.domain = 4;
+    ts::CaseModel m;
+    m.nodesets = {{"bottom", bottom}};
+    m.conditions = {rain, ts::held_condition("table", 1, "bottom", table)};
+    return m;
+}
+
+// The surface as one zone (every element in zone 1) or as its 4 x 4 tiles, with the zoned
+// balance's arrays sized to the zones.
+void set_zones(int n, int zones) {
+    for (int k = 1; k <= vd::nolfe; ++k) vd::iolf_id_elem(k) = zones == 1 ? 1 : tile_of(k, n);
     vd::nzones_oprop = zones;
     for (auto* a : {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos, &vd::zoned_mbal_hflux_neg,
                     &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg}) {
         a->allocate(zones, vd::nz);
         a->fill(0.0);
     }
+    vd::zoned_mbal_precip.allocate(zones);
+    vd::zoned_mbal_precip.fill(0.0);
 }
 
 double seconds(const std::function<void()>& f) {
@@ -96,23 +164,26 @@ Stat stat(std::vector<double> v) {
     return {v.front(), v[v.size() / 2]};
 }
 
-}  // namespace
+// Sets up the written box in the working folder as a run does, takes it to the start of its first
+// step and times the runs; prints the table.
+void measure(int n, int layers, int rounds) {
+    const int fd = ::open("/dev/null", O_RDONLY);
+    if (fd >= 0) ::dup2(fd, 0);
+    table = std::fopen("table.txt", "w");
+    if (!table) return;
+    tnw::initialize_program();
+    tnw::begin_timestep();
+    tnw::preprocess_all();
+    vd::first_nliter = true;
+    // A state of the step away from its start, as a converged one is: the ground water 2 cm lower,
+    // the surface water 1 mm higher.
+    for (int u = 1; u <= vd::nn; ++u) vd::hnew(u) -= 0.02;
+    for (int u = vd::olf_s; u <= vd::olf_e; ++u) vd::hnew(u) += 0.001;
+    std::fprintf(table, "mass_balance_flow: %d x %d x %d blocks = %d elements, %d overland elements, %d unknowns (%d overland)\n",
+                n, n, layers, vd::ne, vd::nolfe, vd::nunk, vd::nnolf);
+    std::fprintf(table, "load average before: %.2f\n", load_average());
 
-int main(int argc, char** argv) {
-    const int n = argc > 1 ? std::atoi(argv[1]) : 100;
-    const int layers = argc > 2 ? std::atoi(argv[2]) : 10;
-    const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
-    build(n, layers);
-    std::printf("mass_balance_flow: %d x %d x %d blocks = %d elements, %d unknowns\n", n, n, layers, vd::ne, vd::nunk);
-    std::printf("load average before: %.2f\n", bench_box::load_average());
-
-    auto assembly = [] {
-        vd::do_mass_balance = false;
-        vd::r.fill(0.0);
-        vd::gb.fill(0.0);
-        vd::processing_3d = 1;
-        tnw::global_assembly_3d();
-    };
+    auto assembly = [] { tnw::set_matrix_flow(); };
     auto balance = [] {
         tnw::mass_balance_flow();
         vd::do_mass_balance = false;
@@ -121,10 +192,12 @@ int main(int argc, char** argv) {
         vd::do_mass_balance = true;
         vd::processing_3d = 1;
         tnw::global_assembly_3d_zoned_mbal(0);
+        vd::processing_2d = 4;
+        tnw::global_assembly_2d_zoned_mbal(0);
         vd::do_mass_balance = false;
     };
-    set_zones(n, 1);
-    assembly();  // builds the table of matrix positions
+    vd::numthread = 1;
+    assembly();  // builds the tables of matrix positions
     const int threads[] = {1, 8};
     std::vector<double> t_asm[2], t_bal[2], t_zone1, t_zone16;
     for (int round = 0; round < rounds; ++round) {
@@ -136,25 +209,59 @@ int main(int argc, char** argv) {
         vd::numthread = 1;
         set_zones(n, 1);
         t_zone1.push_back(seconds(zoned));
-        set_zones(n, 16);
+        set_zones(n, kTiles * kTiles);
         t_zone16.push_back(seconds(zoned));
     }
-    std::printf("load average after:  %.2f\n\n", bench_box::load_average());
-    std::printf("%-34s %10s %10s %12s\n", "run", "min (s)", "median (s)", "cells/s");
+    std::fprintf(table, "load average after:  %.2f\n", load_average());
+    // What the balance of the timed state found: both domains' storage and the exchange between them.
+    std::fprintf(table, "balance: storage %.4e (porous medium) %.4e (overland), infiltration %.4e, exfiltration %.4e\n\n",
+                 vd::totmacc_pm, vd::totmacc_olf, vd::q_infilt, vd::q_exfilt);
+    std::fprintf(table, "%-38s %10s %10s %12s\n", "run", "min (s)", "median (s)", "cells/s");
     auto row = [&](const std::string& name, const std::vector<double>& v) {
         const Stat s = stat(v);
-        std::printf("%-34s %10.4f %10.4f %12.3e\n", name.c_str(), s.min, s.median, vd::ne / s.min);
-        return s;
+        std::fprintf(table, "%-38s %10.4f %10.4f %12.3e\n", name.c_str(), s.min, s.median, vd::ne / s.min);
+    };
+    // Ratios of the runs of the same round; the verdict from their median.
+    auto ratio = [](const char* what, const std::vector<double>& a, const std::vector<double>& b, double target) {
+        std::vector<double> r;
+        for (std::size_t i = 0; i < a.size(); ++i) r.push_back(a[i] / b[i]);
+        const Stat s = stat(r);
+        std::fprintf(table, "  ratio %s: min %.2f, median %.2f (target <= %.1f: %s)\n", what, s.min, s.median, target,
+                    s.median <= target ? "met" : "missed");
     };
     for (int t = 0; t < 2; ++t) {
-        const Stat a = row("Newton assembly, " + std::to_string(threads[t]) + " threads", t_asm[t]);
-        const Stat b = row("mass_balance_flow, " + std::to_string(threads[t]) + " threads", t_bal[t]);
-        std::printf("  ratio balance / assembly: min %.2f, median %.2f (target <= 1.5)\n", b.min / a.min,
-                    b.median / a.median);
+        row("Newton assembly, " + std::to_string(threads[t]) + " threads", t_asm[t]);
+        row("mass_balance_flow, " + std::to_string(threads[t]) + " threads", t_bal[t]);
+        ratio("balance / assembly", t_bal[t], t_asm[t], 1.5);
     }
-    const Stat z1 = row("zoned balance, 1 zone", t_zone1);
-    const Stat z16 = row("zoned balance, 16 zones", t_zone16);
-    std::printf("  ratio 16 zones / 1 zone: min %.2f, median %.2f (target <= 2)\n", z16.min / z1.min,
-                z16.median / z1.median);
-    return 0;
+    row("zoned balance, 1 zone", t_zone1);
+    row("zoned balance, 16 zones", t_zone16);
+    ratio("16 zones / 1 zone", t_zone16, t_zone1, 2.0);
+    std::fclose(table);
+}
+
+// Writes the box in a fresh working folder and measures it in a child process, whose model state
+// starts empty; prints what it printed.
+bool run_box(int n, int layers, int rounds) {
+    ts::TempDir dir;
+    ts::write_case([n, layers] { return box(n, layers); });
+    const ts::ChildResult r = ts::run_in_child([n, layers, rounds] { measure(n, layers, rounds); });
+    std::fputs(dir.read("table.txt").c_str(), stdout);
+    if (r.exited && r.status == 0) return true;
+    std::fprintf(stderr, "the box of %d x %d x %d cells failed:\n%s\n%s\n", n, n, layers, r.out.c_str(), r.err.c_str());
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::pair<int, int>> boxes = {{100, 10}, {100, 100}};
+    if (argc > 2) boxes = {{std::atoi(argv[1]), std::atoi(argv[2])}};
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : argc == 2 ? std::atoi(argv[1]) : 3;
+    bool ok = true;
+    for (const auto& [n, layers] : boxes) {
+        ok = run_box(n, layers, rounds) && ok;
+        std::printf("\n");
+    }
+    return ok ? 0 : 1;
 }
