@@ -661,7 +661,9 @@ CaseModel rained_pond() {
 // of 5 at its bottom and 15 at its top: the flow K A dh / L = 1e-4 x 16 x 10 / 10. The solver stops
 // on an absolute residual of 1e-9 of the diagonally scaled rows (a head), which leaves heads within
 // about 1e-7 (the column's hundred-fold conditioning) and the flows within 1e-6 of their value;
-// the wide sheets make the incomplete factorisation inexact, so the solver leaves a residual.
+// the wide sheets make the incomplete factorisation inexact, so the solver leaves a residual
+// well above round-off (also in the transient row: one step of 1 from rest at head 10, specific
+// storage 1e-3).
 constexpr double kBoxFlow = 1.6e-3;
 
 CaseModel two_heads() {
@@ -694,6 +696,18 @@ TEST(FluidBalance, ReportedErrorIsTheResidualTheSolverLeaves) {
     };
     const Row rows[] = {
         {"steady between two heads", two_heads, kBoxFlow, -kBoxFlow},
+        {"a step of the same column from rest",
+         [] {
+             CaseModel m = two_heads();
+             vd::steady_state = false;
+             vd::stor(1) = 1.0e-3;
+             vd::nts = 1;
+             vd::target_time.allocate(1);
+             vd::target_time(1) = 1.0;
+             vd::output_time(1) = 1.0;
+             return m;
+         },
+         kNaN, kNaN},
         {"fed column drained at its bottom", [] { return fed_column(true); }, kQ, kNaN},
         {"rain on a pond over dual nodes", rained_pond, kNaN, kNaN},
     };
