@@ -101,7 +101,7 @@ void identical_overland_zones(int zones) {
 // in 4 x 4 zones of the same properties; rain on every top face and the water table's head held
 // at the bottom.
 ts::CaseModel box(int n, int layers) {
-    vd::prefix = "a";
+    vd::prefix.assign(1, 'a');
     ts::block_model(n + 1, n + 1, layers + 1);
     ts::unsaturated_zones({3});
     ts::add_overland(1);
