@@ -39,8 +39,10 @@ struct Shared {
     // state
     double rho = 0.0, rho_old = 1.0, alpha = 1.0, beta = 0.0, omega = 1.0;
     double rnorm = 0.0, rnorm_init = 0.0, rmax = 0.0, rmax_init = 0.0, dxmax = 0.0;
+    // 2-norms of the shadow residual of the current cycle and of the latest residual.
+    double rnorm_cycle = 0.0, rnorm_now = 0.0;
     int iter = 0, restarts = 0, stall_count = 0, ring = 0, left = 0;
-    bool stall = false, converged = false, end = false;
+    bool stall = false, converged = false, end = false, breakdown = false;
     int status = 0;
 };
 
@@ -174,6 +176,8 @@ const rt::Format& row0_format() {
     return f;
 }
 
+constexpr double kBreakdown = 1.0e-10;
+
 // One iteration (steps a to n) on every thread.
 void iteration(Shared& s, workspace& w, const Ranges& r) {
     const int T = s.nthreads;
@@ -189,9 +193,12 @@ void iteration(Shared& s, workspace& w, const Ranges& r) {
 #pragma omp single
     {
         s.rho = sum_partial1(T);
+        s.breakdown = std::abs(s.rho) < kBreakdown * s.rnorm_cycle * s.rnorm_now;
+        if (s.breakdown) s.stall = true;
         s.beta = (s.rho / (s.rho_old + sgn(s.tiny, s.rho_old))) * (s.alpha / (s.omega + sgn(s.tiny, s.omega)));
         s.rho_old = s.rho;
     }
+    if (s.breakdown) return;
     const int* rs = one(w.iaf);
     const int* col = one(w.jaf);
     const int* dg = one(w.idiagf);
@@ -234,6 +241,7 @@ void iteration(Shared& s, workspace& w, const Ranges& r) {
 #pragma omp single
     {
         s.rnorm = std::sqrt(sum_partial1(T));
+        s.rnorm_now = s.rnorm;
         if (s.ischek >= 1) {
             double* ring = one(oldres);
             s.ring = (s.ring % s.ischek) + 1;
@@ -343,9 +351,11 @@ void tid_w1solv_parallel_iteration(Shared& s) {
             s.stall_count = 0;
             s.ring = 0;
             s.stall = false;
+            s.breakdown = false;
             for (auto& v : oldres) v = 0.0;
             s.left = s.limit - s.iter;
             s.rho_old = s.alpha = s.omega = 1.0;
+            s.rnorm_cycle = s.rnorm_now = std::sqrt(sum_partial1(T));
         }
         for (int row = r.lo; row <= r.hi; ++row) {
             w.pvec(row) = 0.0;

@@ -278,12 +278,6 @@ void soil_profiles(const Soil& s) {
         verify_row("steady unsaturated column", what + ": pressure head (of range)", worst, 0.005);
         verify_curve("steady unsaturated column", what, "height z (m)", "pressure head (m)", z, psi, ref);
     }
-    if (verify_fine() && !s.brooks_corey)
-        // Known failure: on 400 cells the threaded solve of the first Newton iteration (from the
-        // hydrostatic start) stagnates at a relative residual of about 1e-2 and breaks down to a
-        // non-finite residual at its 26th iteration, so the run stops; the serial solve of the
-        // same system converges at once. The 200-cell column solves on both.
-        GTEST_SKIP() << "two-thread run of the 400-cell van Genuchten column: threaded solver breakdown";
     for (std::size_t i = 0; i < std::size(fluxes); ++i) {
         SCOPED_TRACE(std::string(s.name) + ", " + fluxes[i].what + ", two threads");
         TempDir dir;
@@ -297,6 +291,25 @@ void soil_profiles(const Soil& s) {
 TEST(FlowUnsaturated, VanGenuchtenMualemProfilesAgainstTheQuadratureOfDarcysLaw) { soil_profiles(kSoils[0]); }
 
 TEST(FlowUnsaturated, BrooksCoreyProfilesAgainstTheQuadratureOfDarcysLaw) { soil_profiles(kSoils[1]); }
+
+// On 400 cells the first Newton system of the van Genuchten infiltration column, from its
+// hydrostatic start, makes the threaded BiCGSTAB's second residual orthogonal to its shadow
+// residual (rho cancels to 1e-27 of |r0| |r|): without a restart on that breakdown the solve
+// ends non-finite and the run stops. The two-thread run solves and agrees with one thread.
+TEST(FlowUnsaturated, ThreadedSolveRestartsOnABreakdownOfTheShadowResidual) {
+    const Soil& s = kSoils[0];
+    const double q = -0.02 * kKsSoil;
+    constexpr int cells = 400;
+    TempDir dir;
+    write_soil_case(s, q, cells);
+    const std::vector<double> one = soil_run(q, cells, 1);
+    const std::vector<double> two = soil_run(q, cells, 2);
+    ASSERT_EQ(one.size(), static_cast<std::size_t>(cells + 1));
+    ASSERT_EQ(two.size(), one.size());
+    double range = 0.0;
+    for (double p : one) range = std::max(range, std::fabs(p));
+    for (std::size_t k = 0; k < two.size(); ++k) EXPECT_NEAR(two[k], one[k], 1e-6 * range) << "sheet " << k;
+}
 
 }  // namespace
 }  // namespace tnw
