@@ -4,7 +4,8 @@
 // The model: a variably saturated box of 3 x 2 unit columns and three node sheets (ground at
 // z = 2) under a pond 5 cm deep on a dual-node overland domain; rain on the whole land surface, a
 // head of 1 held at the bottom of the west node line (x = 0), and a flux fed through the east side
-// of the lower layer (x = 3). Three transient steps of 0.1. On it:
+// of the lower layer (x = 3). Three transient steps of 0.1, assembled and solved on two threads.
+// On it:
 // - two tracked areas that split the surface nodes, "west" (x <= 1) and "east" (x >= 2), every
 //   sheet shown;
 // - one layered fluid-volume set "all" over every element;
@@ -143,6 +144,7 @@ void expect_printed(const Sum& s, double value, const char* what) {
 TEST(AreaBalances, AreasVolumeSetAndOverlandAreasAddUpToTheWholeModelBalance) {
     TempDir dir;
     write_case(area_box);
+    use_threads(2);
     const ChildResult r = run_program(TNW_BINARY);
     const std::string lst = dir.read("ao.lst");
     ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err << lst.substr(lst.size() > 6000 ? lst.size() - 6000 : 0);
