@@ -1,6 +1,7 @@
 #include "velmora/quenlo/sweep_layout.h"
 
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
+#include "velmora/quenlo/huge_pages.h"
 #include "velmora/quenlo/quenlo12.h"
 
 namespace tnw::quenlo_sweep {
@@ -34,6 +35,8 @@ void build_pattern(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& 
     }
     sweep_rows = nblack;
     sweep_fill = 0;
+    for (const auto* a : {&ilf, &iuf, &jlf, &juf}) quenlo_pages::advise(*a);
+    for (const auto* a : {&alf, &auf, &dinvf}) quenlo_pages::advise(*a);
 }
 
 void fill_values(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& idiagf, const rt::Array<double>& af) {
