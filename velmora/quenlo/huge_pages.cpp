@@ -9,15 +9,17 @@
 
 namespace tnw::quenlo_pages {
 
-void advise(const void* p, std::size_t bytes) {
+void advise(const void* p, std::size_t bytes, bool every_call) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t block = std::uintptr_t{1} << 21;
     if (p == nullptr || bytes < 2 * block) return;
     // Starts and lengths already advised (set-up code only, never from parallel regions).
     static std::map<const void*, std::size_t> done;
-    auto it = done.find(p);
-    if (it != done.end() && it->second >= bytes) return;
-    done[p] = bytes;
+    if (!every_call) {
+        auto it = done.find(p);
+        if (it != done.end() && it->second >= bytes) return;
+        done[p] = bytes;
+    }
     const auto a = reinterpret_cast<std::uintptr_t>(p);
     const std::uintptr_t first = (a + block - 1) & ~(block - 1), last = (a + bytes) & ~(block - 1);
     if (last <= first) return;
@@ -32,6 +34,7 @@ void advise(const void* p, std::size_t bytes) {
 #else
     (void)p;
     (void)bytes;
+    (void)every_call;
 #endif
 }
 
