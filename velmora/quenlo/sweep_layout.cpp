@@ -97,7 +97,8 @@ void apply(int n, const double* r, double* z) {
         z[i] = zprev = s;
         beg = end;
     }
-    zprev = 0.0;
+    // zprev enters the backward sweep as the forward sweep left it (its last row has no upper
+    // neighbour and takes it times 0), exactly as the combined rows take it.
     int end = ur[n] - 1;
     for (int i = n - 1; i >= 0; --i) {
         const int first = end;
