@@ -3,6 +3,7 @@
 // allocation. Positions and numbers are 1-based in the arrays; the loops run on 0-based views.
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
+#include "velmora/quenlo/row_products.h"
 
 namespace tnw {
 
@@ -51,12 +52,7 @@ void w0matv(int neq, int nblack, int& nred, int nja, const rt::Array<int>& ia, c
     nred = neq - nblack;
     if (nred == 0 && quenlo12::identity_order) {
         // Natural order without red equations: S is A itself and v is read directly.
-        for (int i = 0; i < neq; ++i) {
-            double s = 0.0;
-            const int end = rs[i + 1] - 1;
-            for (int p = rs[i] - 1; p < end; ++p) s += av[p] * v[cj[p] - 1];
-            w[i] = s;
-        }
+        quenlo_rows::times(0, neq, rs, cj, av, v, w);
         return;
     }
     const int* bl = iblata.data();

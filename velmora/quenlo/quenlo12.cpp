@@ -5,6 +5,7 @@
 #include "rt/format.h"
 #include "rt/units.h"
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
+#include "velmora/quenlo/huge_pages.h"
 
 namespace tnw::quenlo12 {
 
@@ -27,6 +28,9 @@ void w0solvallocate(int iaccel, int neq, int nblack, int nvec, int ischek) {
         grow_r8_2d(nvec, nvec, w0solv_ph, 0.0, "w0solv ph array");
         grow_r8_2d(nvec, nvec, w0solv_phfac, 0.0, "w0solv phfac array");
     }
+    for (const auto* a : {&w0solv_sol, &w0solv_res, &w0solv_adx, &w0solv_xblack, &w0solv_xold}) quenlo_pages::advise(*a);
+    quenlo_pages::advise(w0solv_vq);
+    quenlo_pages::advise(w0solv_aq);
 }
 
 void endsolve(std::span<const double> x, int iprint, int iters, int restarts, double res, double res0, double tol,

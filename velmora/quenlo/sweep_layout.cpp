@@ -1,6 +1,7 @@
 #include "velmora/quenlo/sweep_layout.h"
 
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
+#include "velmora/quenlo/huge_pages.h"
 #include "velmora/quenlo/quenlo12.h"
 
 namespace tnw::quenlo_sweep {
@@ -34,6 +35,8 @@ void build_pattern(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& 
     }
     sweep_rows = nblack;
     sweep_fill = 0;
+    for (const auto* a : {&ilf, &iuf, &jlf, &juf}) quenlo_pages::advise(*a);
+    for (const auto* a : {&alf, &auf, &dinvf}) quenlo_pages::advise(*a);
 }
 
 void fill_values(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& idiagf, const rt::Array<double>& af) {
@@ -74,28 +77,42 @@ void apply(int n, const double* r, double* z) {
     const int* uc = juf.data();
     const double* uv = auf.data();
     const double* dinv = dinvf.data();
+    const double* x = z - 1;  // x[c] = z(c)
     // Both sweeps are chains from row to row. The neighbouring row's value (column i - 1 in the
     // forward sweep, the last lower entry; column i + 1 in the backward sweep, the first upper
     // entry) is carried in a register and taken last, so that a row waits for a multiply-add
-    // (and a multiply) instead of a reload.
+    // (and a multiply) instead of a reload. Rows that have that neighbour, nearly all, take the
+    // straight path; each row's end is the next row's start.
     double zprev = 0.0;
+    int beg = lr[0] - 1;
     for (int i = 0; i < n; ++i) {
-        const int beg = lr[i] - 1, end = lr[i + 1] - 1;
-        const bool near = end > beg && lc[end - 1] == i;
-        const int stop = near ? end - 1 : end;
+        const int end = lr[i + 1] - 1;
         double s = r[i];
-        for (int p = beg; p < stop; ++p) s -= lv[p] * z[lc[p] - 1];
-        if (near) s -= lv[stop] * zprev;
+        if (end > beg && lc[end - 1] == i) [[likely]] {
+            for (int p = beg; p < end - 1; ++p) s -= lv[p] * x[lc[p]];
+            s -= lv[end - 1] * zprev;
+        } else {
+            for (int p = beg; p < end; ++p) s -= lv[p] * x[lc[p]];
+        }
         z[i] = zprev = s;
+        beg = end;
     }
+    // zprev enters the backward sweep as the forward sweep left it (its last row has no upper
+    // neighbour and takes it times 0), exactly as the combined rows take it.
+    int end = ur[n] - 1;
     for (int i = n - 1; i >= 0; --i) {
-        const int beg = ur[i + 1] - 1, end = ur[i] - 1;
+        const int first = end;
+        end = ur[i] - 1;
         const double inv = dinv[i];
-        const bool near = beg < end && uc[beg] == i + 2;
         double s = z[i];
-        for (int p = near ? beg + 1 : beg; p < end; ++p) s -= uv[p] * z[uc[p] - 1];
-        const double vn = near ? uv[beg] * inv : 0.0;
-        z[i] = zprev = s * inv - vn * zprev;
+        if (first < end && uc[first] == i + 2) [[likely]] {
+            for (int p = first + 1; p < end; ++p) s -= uv[p] * x[uc[p]];
+            const double vn = uv[first] * inv;
+            z[i] = zprev = s * inv - vn * zprev;
+        } else {
+            for (int p = first; p < end; ++p) s -= uv[p] * x[uc[p]];
+            z[i] = zprev = s * inv - 0.0 * zprev;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/quenlo/d1mach.h"
+#include "velmora/quenlo/huge_pages.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
 #include "velmora/quenlo/sweep_layout.h"
@@ -46,6 +47,10 @@ void w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<
     }
     ierr = 0;
     mstage = 2;
+    // The matrix is streamed by the factorisation and twice by every iteration after it.
+    quenlo_pages::advise(ia, true);
+    quenlo_pages::advise(ja, true);
+    quenlo_pages::advise(a, true);
     w0nfac(mneq, mnja, ia, ja, a, mnblak, mnfill, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, af, ierr, iunit);
     if (ierr > 0) return;
     if (sweep_rows == mnblak) quenlo_sweep::fill_values(mnblak, iaf, idiagf, af);

@@ -2,18 +2,22 @@
 // loops: the same preconditioner solve as on the combined factor rows, the same solutions,
 // statuses and iteration counts as the accelerators gave on the combined rows with separate
 // vector operations, runs that repeat bit for bit, and the level-0 pattern taken directly from
-// the matrix.
+// the matrix; the product's rows taken four at a time give the sums of the rows taken alone, and
+// arrays moved onto large pages keep their contents.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "velmora/quenlo/csr_fixtures.h"
 #include "velmora/quenlo/quenlo1.h"
+#include "velmora/quenlo/huge_pages.h"
 #include "velmora/quenlo/quenlo12.h"
+#include "velmora/quenlo/row_products.h"
 #include "velmora/quenlo/sweep_layout.h"
 
 namespace tnw {
@@ -333,6 +337,55 @@ TEST(LevelZero, PatternIsTheSortedBlackMatrixPattern) {
                 }
                 EXPECT_EQ(mnfill, iaf(mnblak + 1) - 1);
             }
+}
+
+TEST(RowProducts, EveryRangeGivesTheSumsOfTheRowsTakenAlone) {
+    // Rows of lengths 0 .. 6 in runs of 1 .. 9 rows, so that the groups of four rows of equal
+    // length begin and end anywhere; values of many magnitudes make the order of the sums show.
+    std::vector<int> rs{1}, cj;
+    std::vector<double> av;
+    const int n = 120;
+    for (int i = 0; i < n; ++i) {
+        const int len = (i / (1 + i % 9)) % 7;
+        for (int k = 0; k < len; ++k) {
+            cj.push_back(1 + (i * 7 + k * 13) % n);
+            av.push_back(std::ldexp(std::sin(1.0 + i + 0.3 * k), (i * 5 + k * 11) % 40 - 20));
+        }
+        rs.push_back(static_cast<int>(cj.size()) + 1);
+    }
+    std::vector<double> v(n);
+    for (int i = 0; i < n; ++i) v[i] = std::cos(0.7 * i) * std::ldexp(1.0, i % 30 - 15);
+    std::vector<double> alone(n);
+    for (int i = 0; i < n; ++i) {
+        double s = 0.0;
+        for (int p = rs[i] - 1; p < rs[i + 1] - 1; ++p) s += av[p] * v[cj[p] - 1];
+        alone[i] = s;
+    }
+    for (auto [first, last] : {std::pair{0, n}, {3, 118}, {5, 9}, {7, 8}, {10, 10}}) {
+        std::vector<double> w(n, -1.0);
+        quenlo_rows::times(first, last, rs.data(), cj.data(), av.data(), v.data(), w.data());
+        for (int i = 0; i < n; ++i) {
+            if (i >= first && i < last) {
+                EXPECT_EQ(std::memcmp(&w[i], &alone[i], sizeof(double)), 0) << first << " " << last << " " << i;
+            } else {
+                EXPECT_EQ(w[i], -1.0) << "row " << i << " outside " << first << " .. " << last;
+            }
+        }
+    }
+}
+
+TEST(HugePages, AdvisedArraysKeepTheirContents) {
+    // 9 MB starting off a 2 MB boundary, advised twice, and a small array left alone.
+    rt::Array<double> big(9 * 131072 + 3), small(1000);
+    for (std::int64_t i = 1; i <= big.size(); ++i) big(i) = std::sin(0.001 * i);
+    for (std::int64_t i = 1; i <= small.size(); ++i) small(i) = i;
+    for (int k = 0; k < 2; ++k) {
+        quenlo_pages::advise(big);
+        quenlo_pages::advise(small);
+        quenlo_pages::advise(static_cast<const void*>(big.data() + 1), 8 * 131072);
+    }
+    for (std::int64_t i = 1; i <= big.size(); ++i) ASSERT_EQ(big(i), std::sin(0.001 * i)) << i;
+    for (std::int64_t i = 1; i <= small.size(); ++i) ASSERT_EQ(small(i), i);
 }
 
 }  // namespace
