@@ -165,11 +165,6 @@ double sum_partial1(int n) {
     for (int t = 1; t <= n; ++t) s += work(t).partial1;
     return s;
 }
-double sum_partial2(int n) {
-    double s = 0.0;
-    for (int t = 1; t <= n; ++t) s += work(t).partial2;
-    return s;
-}
 double max_partial2(int n) {
     double m = work(1).partial2;
     for (int t = 2; t <= n; ++t) m = std::max(m, work(t).partial2);
@@ -235,14 +230,13 @@ void iteration(Shared& s, workspace& w, const Ranges& r) {
     });
 #pragma omp barrier
     selectcopy_mat_vect_ddot(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, mca, one(w.vbar), one(w.avbar), rs0,
-                             col0, one(w.res0), w.partial1);
+                             col0, one(w.res0), w.partial_vr);
 #pragma omp barrier
-#pragma omp single
-    {
-        const double sigma = sum_partial1(T);
-        s.alpha = s.rho / (sigma + sgn(s.tiny, sigma));
-    }
-    const double alpha = s.alpha;
+    // Every thread sums the partial results itself, in thread order 1..T, so that all hold the
+    // same alpha without a second barrier; no slot is written again before the next barrier.
+    double sigma = 0.0;
+    for (int t = 1; t <= T; ++t) sigma += work(t).partial_vr;
+    const double alpha = s.rho / (sigma + sgn(s.tiny, sigma));
     // s = r - alpha v, preconditioned into zvec.
     double* zvec = one(w.zvec);
     precondition(s, w, r, zvec, [&](int L, int ls, int gs, int ge) {
@@ -251,15 +245,16 @@ void iteration(Shared& s, workspace& w, const Ranges& r) {
     });
 #pragma omp barrier
     selectcopy_mat_vect_ddot2(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, mca, one(w.zvec), one(w.tvec), rs0,
-                              col0, one(w.svec), w.partial1, w.partial2);
+                              col0, one(w.svec), w.partial_tt, w.partial_ts);
 #pragma omp barrier
-#pragma omp single
-    {
-        const double tt = sum_partial1(T), ts = sum_partial2(T);
-        s.omega = ts / (tt + sgn(s.tiny, tt));
+    double tt = 0.0, ts = 0.0;
+    for (int t = 1; t <= T; ++t) {
+        tt += work(t).partial_tt;
+        ts += work(t).partial_ts;
     }
+    const double omega_new = ts / (tt + sgn(s.tiny, tt));
     // The closing pass: the updates, both norms, the largest change and the next rho.
-    update_vect_norms(r.lo, r.hi, s.alpha, s.omega, one(w.vbar), one(w.zvec), one(w.sol), one(w.res), one(w.svec),
+    update_vect_norms(r.lo, r.hi, alpha, omega_new, one(w.vbar), one(w.zvec), one(w.sol), one(w.res), one(w.svec),
                       one(w.tvec), one(w.res0), w.partial1, w.partial3, w.partial4, w.partial2);
     if (!r.fused_norms) {
         w.partial4 = tiddmax2(r.lcs, r.lce, one(w.sol), one(w.oldsol));
@@ -268,6 +263,8 @@ void iteration(Shared& s, workspace& w, const Ranges& r) {
 #pragma omp barrier
 #pragma omp single
     {
+        s.alpha = alpha;
+        s.omega = omega_new;
         s.rnorm = std::sqrt(sum_partial1(T));
         s.rnorm_now = s.rnorm;
         if (s.ischek >= 1) {

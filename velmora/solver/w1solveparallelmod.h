@@ -45,6 +45,10 @@ struct workspace {
     rt::Array<double> dinv;   // reciprocal pivots
     double partial3 = 0.0;    // third partial result
     double partial4 = 0.0;    // fourth partial result
+    // Partial results that every thread sums itself after one barrier, one slot each.
+    double partial_vr = 0.0;  // (shadow residual, A phat)
+    double partial_tt = 0.0;  // (t, t)
+    double partial_ts = 0.0;  // (t, s)
 
     // Grows the vectors to n_gb (the structure row starts to n_gb + 1), the factor arrays to
     // n_njaf and the matrix arrays to n_nja; clears the partial results.
