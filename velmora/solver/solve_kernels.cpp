@@ -174,7 +174,16 @@ void chop_sol_res_mca(int lo, int hi, const int* rowstart, const int* col, const
                       double* x_out, double* r_out, double* a_out, const double* x_in, double& rr,
                       const double* x_glob, const double* b_glob, const double* a_glob) {
     double sum = 0.0;
+    // The rows lie scattered in the model numbering: the values of the row a few rows ahead are
+    // requested early so that the gathers overlap.
+    constexpr int ahead = 8;
     for (int row = lo; row <= hi; ++row) {
+        if (row + ahead <= hi) {
+            const int o = orig[row + ahead];
+            __builtin_prefetch(b_glob + o);
+            __builtin_prefetch(x_glob + o);
+            __builtin_prefetch(a_glob + map[rowstart[row + ahead]]);
+        }
         double t = b_glob[orig[row]];
         for (int k = rowstart[row]; k < rowstart[row + 1]; ++k) {
             const double a = a_glob[map[k]];
