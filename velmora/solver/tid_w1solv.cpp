@@ -1,9 +1,15 @@
 // The threaded solve: right-preconditioned BiCGSTAB on the level-ordered layout. Every thread
 // works on its own rows in its local numbering with private copies of its matrix and factor
 // rows; values other threads need travel through the exchange vector, written by one thread in
-// a sweep and read by the others only after the next barrier. Each reduction is one single
-// section that combines the threads' partial results in thread order 1..T; there are no atomics,
-// locks or reduction clauses, so a solve repeats bit for bit at a given thread count.
+// a sweep and read by the others only after the next barrier. Each reduction combines the
+// threads' partial results in thread order 1..T, in one single section or, where every thread
+// needs the result at once, by every thread alike; there are no atomics, locks or reduction
+// clauses, so a solve repeats bit for bit at a given thread count.
+//
+// Each thread holds its factor rows as the sweeps read them (L and U apart, in sweep order, the
+// pivots inverted) and fuses the vector updates, inner products and norms into the sweeps, the
+// matrix products and one closing pass: an iteration meets ten barriers (three per
+// preconditioner application, one per inner product before alpha and omega, two at its end).
 #include <omp.h>
 
 #include <cmath>
