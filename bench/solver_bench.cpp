@@ -35,8 +35,8 @@
 // speed-up is the package's best wall-clock solve (as a one-thread run solves) over the
 // threaded one; the rounds must repeat bit for bit. Its iteration bound counts the bytes of
 // the threaded iteration (two matrix products, two preconditioner applications of a forward
-// and a backward sweep, 29 vector passes of its kernels) over the single-thread triad
-// bandwidth. Targets: speed-up >= 4 on 8 threads, and the 8-thread time per iteration below
+// and a backward sweep on the split factor, 27 vector passes of its kernels) over the
+// single-thread triad bandwidth. Targets: speed-up >= 4 on 8 threads, and the 8-thread time per iteration below
 // that bound.
 #include <benchmark/benchmark.h>
 
@@ -503,13 +503,14 @@ void load_global_system(const Problem& p) {
     ia(nunk + 1) = m.ia(nunk + 1);
 }
 
-// Bytes one threaded iteration must move (see the head of the file).
+// Bytes one threaded iteration must move (see the head of the file): per application the L and
+// U values and columns once, the reciprocal pivots and the two row-start arrays.
 double threaded_iteration_bytes(const Problem& p) {
     using namespace tnw::quenlo12;
     const double n = p.m.n, nnz = p.m.nnz(), offdiag = iaf(mnblak + 1) - 1 - n;
     const double matrix = nnz * 12.0 + (n + 1) * 4.0;
-    const double factor = offdiag * 12.0 + n * 8.0 + 4.0 * n * 4.0;
-    return 2.0 * matrix + 2.0 * factor + 29.0 * 8.0 * n;
+    const double factor = offdiag * 12.0 + n * 8.0 + 2.0 * n * 4.0;
+    return 2.0 * matrix + 2.0 * factor + 27.0 * 8.0 * n;
 }
 
 void bench_threaded(benchmark::State& state, const std::string& kind, int n, const std::string& key, int threads) {

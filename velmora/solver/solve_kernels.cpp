@@ -174,7 +174,16 @@ void chop_sol_res_mca(int lo, int hi, const int* rowstart, const int* col, const
                       double* x_out, double* r_out, double* a_out, const double* x_in, double& rr,
                       const double* x_glob, const double* b_glob, const double* a_glob) {
     double sum = 0.0;
+    // The rows lie scattered in the model numbering: the values of the row a few rows ahead are
+    // requested early so that the gathers overlap.
+    constexpr int ahead = 8;
     for (int row = lo; row <= hi; ++row) {
+        if (row + ahead <= hi) {
+            const int o = orig[row + ahead];
+            __builtin_prefetch(b_glob + o);
+            __builtin_prefetch(x_glob + o);
+            __builtin_prefetch(a_glob + map[rowstart[row + ahead]]);
+        }
         double t = b_glob[orig[row]];
         for (int k = rowstart[row]; k < rowstart[row + 1]; ++k) {
             const double a = a_glob[map[k]];
@@ -193,6 +202,144 @@ void chop_mcaf(int lo, int hi, const int* rowstart, double* f_out, const double*
     if (hi < lo) return;
     const int offset = nthreads == 1 ? 0 : rowstart_glob[first_row] - 1;
     for (int k = rowstart[lo]; k < rowstart[hi + 1]; ++k) f_out[k] = f_glob[k + offset];
+}
+
+void split_factor_pattern(int lo, int hi, const int* rowstart, const int* col, const int* diagpos, int* lrow,
+                          int* lcol, int* urow, int* ucol) {
+    if (hi < lo) return;
+    int pos = 1;
+    for (int row = lo; row <= hi; ++row) {
+        lrow[row] = pos;
+        for (int k = rowstart[row]; k < diagpos[row]; ++k) lcol[pos++] = col[k];
+    }
+    lrow[hi + 1] = pos;
+    pos = 1;
+    urow[hi + 1] = pos;
+    for (int row = hi; row >= lo; --row) {
+        for (int k = diagpos[row] + 1; k < rowstart[row + 1]; ++k) ucol[pos++] = col[k];
+        urow[row] = pos;
+    }
+}
+
+void chop_mcaf_split(int lo, int hi, const int* rowstart, const int* diagpos, const double* f_glob,
+                     const int* rowstart_glob, int first_row, int nthreads, const int* lrow, const int* urow,
+                     double* lval, double* uval, double* dinv) {
+    if (hi < lo) return;
+    const int offset = nthreads == 1 ? 0 : rowstart_glob[first_row] - 1;
+    for (int row = lo; row <= hi; ++row) {
+        const int beg = rowstart[row], d = diagpos[row], end = rowstart[row + 1];
+        const int l0 = lrow[row] - beg, u0 = urow[row + 1] - (d + 1);
+        for (int k = beg; k < d; ++k) lval[l0 + k] = f_glob[k + offset];
+        dinv[row] = 1.0 / f_glob[d + offset];
+        for (int k = d + 1; k < end; ++k) uval[u0 + k] = f_glob[k + offset];
+    }
+}
+
+namespace {
+
+// The forward sweep on the layout. The neighbour's term is taken last from the register, so a
+// row waits on the one before it for a single multiply-add.
+template <class Rhs>
+inline void forward_split(int lo, int hi, Rhs&& rhs, const int* __restrict lrow, const int* __restrict lcol,
+                          const double* __restrict lval, double* __restrict x, int c_lo, int c_hi,
+                          double* __restrict y, int y_start) {
+    int n = y_start;
+    double prev = 0.0;
+    for (int row = lo; row <= hi; ++row) {
+        const int beg = lrow[row], end = lrow[row + 1];
+        const bool near = row > lo && end > beg && lcol[end - 1] == row - 1;
+        const int stop = near ? end - 1 : end;
+        double t = rhs(row);
+        for (int k = beg; k < stop; ++k) t -= lval[k] * x[lcol[k]];
+        if (near) t -= lval[stop] * prev;
+        x[row] = prev = t;
+        if (row >= c_lo && row <= c_hi) y[n++] = t;
+    }
+}
+
+}  // namespace
+
+void split_forward_p(int g_s, int g_e, int l_s, int lo, int hi, double* __restrict p, const double* __restrict r,
+                     const double* __restrict v, double beta, double omega, const int* lrow, const int* lcol,
+                     const double* lval, double* x, int c_lo, int c_hi, double* y, int y_start) {
+    fetch(y, g_s, g_e, x, l_s);
+    forward_split(
+        lo, hi,
+        [&](int row) {
+            const double w = (p[row] - omega * v[row]) * beta + r[row];
+            p[row] = w;
+            return w;
+        },
+        lrow, lcol, lval, x, c_lo, c_hi, y, y_start);
+}
+
+void split_forward_s(int g_s, int g_e, int l_s, int lo, int hi, double* __restrict s, const double* __restrict r,
+                     const double* __restrict v, double alpha, const int* lrow, const int* lcol, const double* lval,
+                     double* x, int c_lo, int c_hi, double* y, int y_start) {
+    fetch(y, g_s, g_e, x, l_s);
+    forward_split(
+        lo, hi,
+        [&](int row) {
+            const double w = r[row] - alpha * v[row];
+            s[row] = w;
+            return w;
+        },
+        lrow, lcol, lval, x, c_lo, c_hi, y, y_start);
+}
+
+void split_backward(int g_s, int g_e, int l_s, int lo, int hi, const int* __restrict urow, const int* __restrict ucol,
+                    const double* __restrict uval, const double* __restrict dinv, double* __restrict x, int c_lo,
+                    int c_hi, double* __restrict y, int y_end) {
+    fetch(y, g_s, g_e, x, l_s);
+    int n = y_end;
+    double prev = 0.0;
+    // The sum over the far columns and its product with the pivot's reciprocal do not wait on
+    // the row before; the neighbour's term, its coefficient scaled by the reciprocal, closes it.
+    for (int row = hi; row >= lo; --row) {
+        const int beg = urow[row + 1], end = urow[row];
+        const double inv = dinv[row];
+        const bool near = row < hi && beg < end && ucol[beg] == row + 1;
+        double t = x[row];
+        for (int k = near ? beg + 1 : beg; k < end; ++k) t -= uval[k] * x[ucol[k]];
+        const double z = near ? t * inv - (uval[beg] * inv) * prev : t * inv;
+        x[row] = prev = z;
+        if (row >= c_lo && row <= c_hi) y[n--] = z;
+    }
+}
+
+void start_cycle(int lo, int hi, double* __restrict p, double* __restrict v, double* __restrict r0,
+                 const double* __restrict r, double& rr) {
+    double sum = 0.0;
+    for (int row = lo; row <= hi; ++row) {
+        const double t = r[row];
+        p[row] = 0.0;
+        v[row] = 0.0;
+        r0[row] = t;
+        sum += t * t;
+    }
+    rr = sum;
+}
+
+void update_vect_norms(int lo, int hi, double alpha, double omega, const double* __restrict phat,
+                       const double* __restrict shat, double* __restrict x, double* __restrict r,
+                       const double* __restrict s, const double* __restrict t, const double* __restrict r0,
+                       double& rr, double& rho, double& dxmax, double& rmax) {
+    double sum = 0.0, dot = 0.0, dx = 0.0, rm = 0.0;
+    for (int row = lo; row <= hi; ++row) {
+        const double xo = x[row];
+        const double xn = xo + (alpha * phat[row] + omega * shat[row]);
+        x[row] = xn;
+        dx = std::max(dx, std::abs(xn - xo));
+        const double v = s[row] - omega * t[row];
+        r[row] = v;
+        sum += v * v;
+        dot += r0[row] * v;
+        rm = std::max(rm, std::abs(v));
+    }
+    rr = sum;
+    rho = dot;
+    dxmax = dx;
+    rmax = rm;
 }
 
 }  // namespace tnw::w1solveparallelmod

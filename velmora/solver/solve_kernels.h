@@ -83,4 +83,46 @@ void chop_sol_res_mca(int lo, int hi, const int* rowstart, const int* col, const
 void chop_mcaf(int lo, int hi, const int* rowstart, double* f_out, const double* f_glob, const int* rowstart_glob,
                int first_row, int nthreads);
 
+// ---- The factor held for the sweeps ----
+// L and U of the thread's factor rows lo .. hi held apart, each in the order its sweep walks:
+// L row by row ascending (row i at lrow(i) .. lrow(i + 1) - 1), U row by row descending (row i
+// at urow(i + 1) .. urow(i) - 1), the pivots as reciprocals in dinv. The sweeps carry the value
+// of the neighbouring row (column i - 1 of L, column i + 1 of U) in a register.
+
+// Column indices of the layout from the factor pattern rowstart, col, diagpos.
+void split_factor_pattern(int lo, int hi, const int* rowstart, const int* col, const int* diagpos, int* lrow,
+                          int* lcol, int* urow, int* ucol);
+// Values of the layout from the global factor as chop_mcaf takes them: entry k of the thread's
+// pattern is f_glob(k) with one thread, else f_glob(k + rowstart_glob(first_row) - 1).
+void chop_mcaf_split(int lo, int hi, const int* rowstart, const int* diagpos, const double* f_glob,
+                     const int* rowstart_glob, int first_row, int nthreads, const int* lrow, const int* urow,
+                     double* lval, double* uval, double* dinv);
+
+// Forward sweeps on the layout after the fetch x(l_s + k) = y(g_s + k), k = 0 .. g_e - g_s, over
+// rows lo .. hi: the right-hand value w of a row is stored, then x(row) = w - sum lval(k)
+// x(lcol(k)). Rows c_lo .. c_hi are published in row order to y(y_start), y(y_start + 1), ...
+// w = (p - omega v) beta + r, stored in p:
+void split_forward_p(int g_s, int g_e, int l_s, int lo, int hi, double* p, const double* r, const double* v,
+                     double beta, double omega, const int* lrow, const int* lcol, const double* lval, double* x,
+                     int c_lo, int c_hi, double* y, int y_start);
+// w = r - alpha v, stored in s:
+void split_forward_s(int g_s, int g_e, int l_s, int lo, int hi, double* s, const double* r, const double* v,
+                     double alpha, const int* lrow, const int* lcol, const double* lval, double* x, int c_lo,
+                     int c_hi, double* y, int y_start);
+// Backward sweep on the layout over rows hi down to lo after the fetch: x(row) = (x(row) - sum
+// uval(k) x(ucol(k))) dinv(row). Rows c_lo .. c_hi are published in the order met to y(y_end),
+// y(y_end - 1), ...
+void split_backward(int g_s, int g_e, int l_s, int lo, int hi, const int* urow, const int* ucol, const double* uval,
+                    const double* dinv, double* x, int c_lo, int c_hi, double* y, int y_end);
+
+// Start of a cycle over rows lo .. hi: p = 0, v = 0, r0 = r and rr = sum r^2.
+void start_cycle(int lo, int hi, double* p, double* v, double* r0, const double* r, double& rr);
+
+// The closing pass of an iteration over rows lo .. hi: x += alpha phat + omega shat with dxmax
+// the largest change of x, r = s - omega t with rr = sum r^2, rho = sum r0 r and rmax the
+// largest |r| (a NaN never replaces the running maximum).
+void update_vect_norms(int lo, int hi, double alpha, double omega, const double* phat, const double* shat,
+                       double* x, double* r, const double* s, const double* t, const double* r0, double& rr,
+                       double& rho, double& dxmax, double& rmax);
+
 }  // namespace tnw::w1solveparallelmod

@@ -12,6 +12,8 @@ void workspace::init(int n_gb, int n_njaf, int n_nja) {
     using arrayhelpersmod::grow;
     partial1 = 0.0;
     partial2 = 0.0;
+    partial3 = 0.0;
+    partial4 = 0.0;
     const std::pair<rt::Array<double>*, const char*> vectors[] = {
         {&sol, "TID_w1solv sol array"},     {&oldsol, "TID_w1solv oldsol array"}, {&res, "TID_w1solv res array"},
         {&res0, "TID_w1solv res0 array"},   {&mcx, "TID_w1solv MCX array"},       {&vbar, "TID_w1solv vbar array"},
@@ -27,12 +29,20 @@ void workspace::init(int n_gb, int n_njaf, int n_nja) {
     grow(n_nja, mca, 0.0, "TID_w1solv MCA array");
     grow(n_nja, mc_a, 0, "TID_w1solv P_mc_a array");
     grow(n_nja, jaf_level0, 0, "TID_w1solv P_jaf_level0 array");
+    grow(n_gb + 1, lrow, 0, "TID_w1solv lrow array");
+    grow(n_gb + 1, urow, 0, "TID_w1solv urow array");
+    grow(n_njaf, lcol, 0, "TID_w1solv lcol array");
+    grow(n_njaf, ucol, 0, "TID_w1solv ucol array");
+    grow(n_njaf, lval, 0.0, "TID_w1solv lval array");
+    grow(n_njaf, uval, 0.0, "TID_w1solv uval array");
+    grow(n_gb, dinv, 0.0, "TID_w1solv dinv array");
 }
 
 void workspace::destroy() {
-    for (auto* v : {&sol, &oldsol, &res, &res0, &mcx, &vbar, &avbar, &pvec, &svec, &zvec, &tvec, &mca, &mcaf})
+    for (auto* v : {&sol, &oldsol, &res, &res0, &mcx, &vbar, &avbar, &pvec, &svec, &zvec, &tvec, &mca, &mcaf, &lval,
+                     &uval, &dinv})
         arrayhelpersmod::deallocate(*v);
-    for (auto* v : {&iaf, &ibf, &idiagf, &jaf, &mc_a, &iaf_level0, &jaf_level0}) arrayhelpersmod::deallocate(*v);
+    for (auto* v : {&iaf, &ibf, &idiagf, &jaf, &mc_a, &iaf_level0, &jaf_level0, &lrow, &lcol, &urow, &ucol}) arrayhelpersmod::deallocate(*v);
 }
 
 void tid_w1solvallocate(int nthreads, int window) {

@@ -1,9 +1,15 @@
 // The threaded solve: right-preconditioned BiCGSTAB on the level-ordered layout. Every thread
 // works on its own rows in its local numbering with private copies of its matrix and factor
 // rows; values other threads need travel through the exchange vector, written by one thread in
-// a sweep and read by the others only after the next barrier. Each reduction is one single
-// section that combines the threads' partial results in thread order 1..T; there are no atomics,
-// locks or reduction clauses, so a solve repeats bit for bit at a given thread count.
+// a sweep and read by the others only after the next barrier. Each reduction combines the
+// threads' partial results in thread order 1..T, in one single section or, where every thread
+// needs the result at once, by every thread alike; there are no atomics, locks or reduction
+// clauses, so a solve repeats bit for bit at a given thread count.
+//
+// Each thread holds its factor rows as the sweeps read them (L and U apart, in sweep order, the
+// pivots inverted) and fuses the vector updates, inner products and norms into the sweeps, the
+// matrix products and one closing pass: an iteration meets ten barriers (three per
+// preconditioner application, one per inner product before alpha and omega, two at its end).
 #include <omp.h>
 
 #include <cmath>
@@ -41,8 +47,15 @@ struct Shared {
     double rnorm = 0.0, rnorm_init = 0.0, rmax = 0.0, rmax_init = 0.0, dxmax = 0.0;
     // 2-norms of the shadow residual of the current cycle and of the latest residual.
     double rnorm_cycle = 0.0, rnorm_now = 0.0;
+    // (shadow residual, residual) of the last closing pass, the rho of the next iteration.
+    double rho_next = 0.0;
     int iter = 0, restarts = 0, stall_count = 0, ring = 0, left = 0;
     bool stall = false, converged = false, end = false, breakdown = false;
+    // The cycle goes on with the iteration begun by the last single section.
+    bool go = false;
+    // Whether the backward sweep at level 2 must wait for every forward sweep at level 2: only
+    // when a thread fetches at level 2 a new position another thread publishes at level 2.
+    bool level2_barrier = true;
     int status = 0;
 };
 
@@ -70,6 +83,7 @@ struct Ranges {
     int frg_s[3]{}, frg_e[3]{};   // new positions fetched at each level
     int tol_s[3]{}, tol_e[3]{};   // their local rows
     int size = 0;                 // local rows
+    bool fused_norms = false;     // the maxima are taken over the computed rows
 };
 
 Ranges ranges_of(int t, int nthreads) {
@@ -83,6 +97,7 @@ Ranges ranges_of(int t, int nthreads) {
     r.gbs = gb_tid_s(t);
     r.gbe = gb_tid_e(t);
     r.size = tid_array_size(t);
+    r.fused_norms = r.lcs == r.lo && r.lce == r.hi;
     for (int L = 1; L <= 2; ++L) {
         const bool none = nthreads == 1;
         // One thread sweeps everything at level 1 and exchanges nothing.
@@ -118,32 +133,37 @@ void copy_structure(workspace& w, const Ranges& r) {
         w.jaf_level0(p) = tid_jaf_level0(p, t);
         w.mc_a(p) = tid_mc_a(p, t);
     }
+    split_factor_pattern(r.lo, r.hi, one(w.iaf), one(w.jaf), one(w.idiagf), one(w.lrow), one(w.lcol), one(w.urow),
+                         one(w.ucol));
 }
 
-// The four sweeps of one preconditioner application: forward at levels 1 and 2, backward at
-// levels 2 and 1, each but the last followed by a barrier. forward(L, ls, gs, ge) runs the
-// forward kernel over the rows of level L after fetching new positions gs .. ge into local rows
-// from ls, publishing the rows of level L; out receives the preconditioned vector.
+// The four sweeps of one preconditioner application on the thread's split factor: forward at
+// levels 1 and 2, backward at levels 2 and 1, each but the last followed by a barrier (the one
+// after the forward sweep at level 2 only where a fetch could meet a publication).
+// forward(L, ls, gs, ge) runs the forward kernel over the rows of level L after fetching new
+// positions gs .. ge into local rows from ls, publishing the rows of level L; out receives the
+// preconditioned vector.
 template <class Forward>
-void precondition(Shared& s, workspace& w, const Ranges& r, double* out, Forward&& forward) {
-    const int* rs = one(w.iaf);
-    const int* col = one(w.jaf);
-    const int* dg = one(w.idiagf);
-    const double* f = one(w.mcaf);
+void precondition(const Shared& s, workspace& w, const Ranges& r, double* out, Forward&& forward) {
+    const int* ur = one(w.urow);
+    const int* uc = one(w.ucol);
+    const double* uv = one(w.uval);
+    const double* dinv = one(w.dinv);
     double* x = s.x;
     // Level 1 needs no other thread's values.
     forward(1, 1, 1, 0);
 #pragma omp barrier
     // Level 2 reads the lower neighbour's level-1 border rows.
     forward(2, r.tol_s[1], r.frg_s[1], r.frg_e[1]);
+    if (s.level2_barrier) {
 #pragma omp barrier
+    }
     // The level-2 rows reference no copied rows in the upper factor: nothing to fetch, and the
     // upper neighbour is writing its level-2 rows meanwhile.
-    selectcopy_backward_solv_selectcopy(1, 0, 1, r.ts[2], r.te[2], rs, col, dg, f, out, r.frl_s[2], r.frl_e[2], x,
-                                        r.tog_e[2]);
+    split_backward(1, 0, 1, r.ts[2], r.te[2], ur, uc, uv, dinv, out, r.frl_s[2], r.frl_e[2], x, r.tog_e[2]);
 #pragma omp barrier
-    selectcopy_backward_solv_selectcopy(r.frg_s[2], r.frg_e[2], r.tol_s[2], r.ts[1], r.te[1], rs, col, dg, f, out,
-                                        r.frl_s[1], r.frl_e[1], x, r.tog_e[1]);
+    split_backward(r.frg_s[2], r.frg_e[2], r.tol_s[2], r.ts[1], r.te[1], ur, uc, uv, dinv, out, r.frl_s[1],
+                   r.frl_e[1], x, r.tog_e[1]);
 }
 
 double sum_partial1(int n) {
@@ -151,19 +171,19 @@ double sum_partial1(int n) {
     for (int t = 1; t <= n; ++t) s += work(t).partial1;
     return s;
 }
-double sum_partial2(int n) {
-    double s = 0.0;
-    for (int t = 1; t <= n; ++t) s += work(t).partial2;
-    return s;
-}
-double max_partial1(int n) {
-    double m = work(1).partial1;
-    for (int t = 2; t <= n; ++t) m = std::max(m, work(t).partial1);
-    return m;
-}
 double max_partial2(int n) {
     double m = work(1).partial2;
     for (int t = 2; t <= n; ++t) m = std::max(m, work(t).partial2);
+    return m;
+}
+double sum_partial3(int n) {
+    double s = 0.0;
+    for (int t = 1; t <= n; ++t) s += work(t).partial3;
+    return s;
+}
+double max_partial4(int n) {
+    double m = work(1).partial4;
+    for (int t = 2; t <= n; ++t) m = std::max(m, work(t).partial4);
     return m;
 }
 
@@ -178,68 +198,79 @@ const rt::Format& row0_format() {
 
 constexpr double kBreakdown = 1.0e-10;
 
-// One iteration (steps a to n) on every thread.
+// Begins the next iteration of the cycle, inside a single section, when the cycle goes on: the
+// count, rho from the last closing pass (or the cycle's start), the breakdown test and beta.
+void begin_iteration(Shared& s) {
+    s.go = s.left > 0 && !s.converged && !s.stall && s.status != 14 && s.status != 16;
+    if (!s.go) return;
+    ++s.iter;
+    s.rho = s.rho_next;
+    s.breakdown = std::abs(s.rho) < kBreakdown * s.rnorm_cycle * s.rnorm_now;
+    if (s.breakdown) {
+        s.stall = true;
+        s.go = false;
+        return;
+    }
+    s.beta = (s.rho / (s.rho_old + sgn(s.tiny, s.rho_old))) * (s.alpha / (s.omega + sgn(s.tiny, s.omega)));
+    s.rho_old = s.rho;
+}
+
+// One iteration (steps a to n) on every thread, begun by begin_iteration; its last single
+// section begins the next.
 void iteration(Shared& s, workspace& w, const Ranges& r) {
     const int T = s.nthreads;
     const int* rs0 = one(w.iaf_level0);
     const int* col0 = one(w.jaf_level0);
     const double* mca = one(w.mca);
     double* x = s.x;
-#pragma omp single
-    ++s.iter;
-    selectcopy(one(w.sol), 1, r.size, one(w.oldsol), 1, 1);
-    ddot_p2_tid2(r.lo, r.hi, one(w.res0), one(w.res), w.partial1);
-#pragma omp barrier
-#pragma omp single
-    {
-        s.rho = sum_partial1(T);
-        s.breakdown = std::abs(s.rho) < kBreakdown * s.rnorm_cycle * s.rnorm_now;
-        if (s.breakdown) s.stall = true;
-        s.beta = (s.rho / (s.rho_old + sgn(s.tiny, s.rho_old))) * (s.alpha / (s.omega + sgn(s.tiny, s.omega)));
-        s.rho_old = s.rho;
-    }
-    if (s.breakdown) return;
-    const int* rs = one(w.iaf);
-    const int* col = one(w.jaf);
-    const int* dg = one(w.idiagf);
-    const double* f = one(w.mcaf);
+    if (!r.fused_norms) selectcopy(one(w.sol), 1, r.size, one(w.oldsol), 1, 1);
+    const int* lr = one(w.lrow);
+    const int* lc = one(w.lcol);
+    const double* lv = one(w.lval);
     const double beta = s.beta, omega = s.omega;
     // p = r + beta (p - omega v), preconditioned into vbar.
     double* vbar = one(w.vbar);
     precondition(s, w, r, vbar, [&](int L, int ls, int gs, int ge) {
-        selectcopy_forward_solv_selectcopy(gs, ge, ls, r.ts[L], r.te[L], one(w.pvec), one(w.res), one(w.avbar), beta,
-                                           omega, rs, col, dg, f, vbar, r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
+        split_forward_p(gs, ge, ls, r.ts[L], r.te[L], one(w.pvec), one(w.res), one(w.avbar), beta, omega, lr, lc, lv,
+                        vbar, r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
     });
 #pragma omp barrier
     selectcopy_mat_vect_ddot(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, mca, one(w.vbar), one(w.avbar), rs0,
-                             col0, one(w.res0), w.partial1);
+                             col0, one(w.res0), w.partial_vr);
 #pragma omp barrier
-#pragma omp single
-    {
-        const double sigma = sum_partial1(T);
-        s.alpha = s.rho / (sigma + sgn(s.tiny, sigma));
-    }
-    const double alpha = s.alpha;
+    // Every thread sums the partial results itself, in thread order 1..T, so that all hold the
+    // same alpha without a second barrier; no slot is written again before the next barrier.
+    double sigma = 0.0;
+    for (int t = 1; t <= T; ++t) sigma += work(t).partial_vr;
+    const double alpha = s.rho / (sigma + sgn(s.tiny, sigma));
     // s = r - alpha v, preconditioned into zvec.
     double* zvec = one(w.zvec);
     precondition(s, w, r, zvec, [&](int L, int ls, int gs, int ge) {
-        selectcopy_forward_solv2_selectcopy(gs, ge, ls, r.ts[L], r.te[L], one(w.svec), one(w.res), one(w.avbar),
-                                            alpha, rs, col, dg, f, zvec, r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
+        split_forward_s(gs, ge, ls, r.ts[L], r.te[L], one(w.svec), one(w.res), one(w.avbar), alpha, lr, lc, lv, zvec,
+                        r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
     });
 #pragma omp barrier
     selectcopy_mat_vect_ddot2(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, mca, one(w.zvec), one(w.tvec), rs0,
-                              col0, one(w.svec), w.partial1, w.partial2);
+                              col0, one(w.svec), w.partial_tt, w.partial_ts);
 #pragma omp barrier
-#pragma omp single
-    {
-        const double tt = sum_partial1(T), ts = sum_partial2(T);
-        s.omega = ts / (tt + sgn(s.tiny, tt));
+    double tt = 0.0, ts = 0.0;
+    for (int t = 1; t <= T; ++t) {
+        tt += work(t).partial_tt;
+        ts += work(t).partial_ts;
     }
-    update_vect(r.lo, r.hi, s.alpha, s.omega, one(w.vbar), one(w.zvec), one(w.sol), one(w.res), one(w.svec),
-                one(w.tvec), w.partial1);
+    const double omega_new = ts / (tt + sgn(s.tiny, tt));
+    // The closing pass: the updates, both norms, the largest change and the next rho.
+    update_vect_norms(r.lo, r.hi, alpha, omega_new, one(w.vbar), one(w.zvec), one(w.sol), one(w.res), one(w.svec),
+                      one(w.tvec), one(w.res0), w.partial1, w.partial3, w.partial4, w.partial2);
+    if (!r.fused_norms) {
+        w.partial4 = tiddmax2(r.lcs, r.lce, one(w.sol), one(w.oldsol));
+        w.partial2 = tiddmax1(r.lcs, r.lce, one(w.res));
+    }
 #pragma omp barrier
 #pragma omp single
     {
+        s.alpha = alpha;
+        s.omega = omega_new;
         s.rnorm = std::sqrt(sum_partial1(T));
         s.rnorm_now = s.rnorm;
         if (s.ischek >= 1) {
@@ -258,13 +289,7 @@ void iteration(Shared& s, workspace& w, const Ranges& r) {
                 s.stall = lo > 0.0 && std::abs((hi - lo) / lo) < s.rstall;
             }
         }
-    }
-    w.partial1 = tiddmax2(r.lcs, r.lce, one(w.sol), one(w.oldsol));
-    w.partial2 = tiddmax1(r.lcs, r.lce, one(w.res));
-#pragma omp barrier
-#pragma omp single
-    {
-        s.dxmax = max_partial1(T);
+        s.dxmax = max_partial4(T);
         s.rmax = max_partial2(T);
         if (s.print_level > 1) {
             const double rel = s.rmax_init > 0.0 ? s.rmax / s.rmax_init : 0.0;
@@ -282,6 +307,8 @@ void iteration(Shared& s, workspace& w, const Ranges& r) {
             s.status = 16;
         }
         --s.left;
+        s.rho_next = sum_partial3(T);
+        begin_iteration(s);
     }
 }
 
@@ -308,7 +335,8 @@ void tid_w1solv_parallel_iteration(Shared& s) {
             selectcopy_order_trans(s.solution, r.frg_s[L], r.frg_e[L], one(w.mcx), r.tol_s[L], perm, 1);
         chop_sol_res_mca(r.lo, r.hi, one(w.iaf_level0), one(w.jaf_level0), one(w.ibf), one(w.mc_a), one(w.sol),
                          one(w.res), one(w.mca), one(w.mcx), w.partial1, s.solution, s.b, s.a);
-        chop_mcaf(r.lo, r.hi, one(w.iaf), one(w.mcaf), one(af), one(quenlo12::iaf), gb_array_start_pt(t), T);
+        chop_mcaf_split(r.lo, r.hi, one(w.iaf), one(w.idiagf), one(af), one(quenlo12::iaf), gb_array_start_pt(t), T,
+                        one(w.lrow), one(w.urow), one(w.lval), one(w.uval), one(w.dinv));
 #pragma omp barrier
         if (first) {
             w.partial2 = tiddmax1(r.lcs, r.lce, one(w.res));
@@ -346,6 +374,8 @@ void tid_w1solv_parallel_iteration(Shared& s) {
             }
             if (s.converged) break;
         }
+        start_cycle(r.lo, r.hi, one(w.pvec), one(w.avbar), one(w.res0), one(w.res), w.partial3);
+#pragma omp barrier
 #pragma omp single
         {
             s.stall_count = 0;
@@ -356,21 +386,11 @@ void tid_w1solv_parallel_iteration(Shared& s) {
             s.left = s.limit - s.iter;
             s.rho_old = s.alpha = s.omega = 1.0;
             s.rnorm_cycle = s.rnorm_now = std::sqrt(sum_partial1(T));
+            s.rho_next = sum_partial3(T);
+            begin_iteration(s);
         }
-        for (int row = r.lo; row <= r.hi; ++row) {
-            w.pvec(row) = 0.0;
-            w.avbar(row) = 0.0;
-            w.res0(row) = w.res(row);
-        }
-        bool failed = false;
-        while (s.left > 0 && !s.converged && !s.stall) {
-            iteration(s, w, r);
-            if (s.status == 14 || s.status == 16) {
-                failed = true;
-                break;
-            }
-        }
-        if (failed) break;
+        while (s.go) iteration(s, w, r);
+        if (s.status == 14 || s.status == 16) break;
         // Write-back of the own rows in model numbering (step 13).
 #pragma omp barrier
         selectcopy_order_trans(one(w.sol), r.lcs, r.lce, s.solution, r.gbs, perm, 2);
@@ -400,6 +420,23 @@ void tid_w1solv_parallel_iteration(Shared& s) {
     }
 }
 
+// True when a thread's fetch before its forward sweep at level 2 reads a new position that
+// another thread publishes at level 2: then the backward sweeps at level 2, which publish the
+// same positions again, wait for every forward sweep at level 2.
+bool level2_fetch_meets_publication(int nthreads) {
+    using namespace vr_data;
+    if (nthreads <= 1) return false;
+    for (int c = 1; c <= nthreads; ++c) {
+        const int fs = fr_gb_s(1, c), fe = fr_gb_e(1, c);
+        if (fe < fs) continue;
+        for (int o = 1; o <= nthreads; ++o) {
+            const int ps = to_gb_s(2, o), pe = to_gb_e(2, o);
+            if (o != c && pe >= ps && fs <= pe && ps <= fe) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void tid_w1solv(const rt::Array<double>& a, const rt::Array<double>& b, int& iterations, int ischek, double rstall,
@@ -425,6 +462,7 @@ void tid_w1solv(const rt::Array<double>& a, const rt::Array<double>& b, int& ite
     tid_w1solvallocate(T, ischek);
     arrayhelpersmod::grow(n, exchange, 0.0, "TID_w1solv exchange array");
     s.x = one(exchange);
+    s.level2_barrier = level2_fetch_meets_publication(T);
 
 #pragma omp parallel num_threads(T)
     tid_w1solv_parallel_iteration(s);

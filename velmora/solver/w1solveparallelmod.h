@@ -35,6 +35,20 @@ struct workspace {
     rt::Array<int> mc_a;       // position in vr_data::r of each matrix entry
     rt::Array<int> iaf_level0;  // matrix row starts
     rt::Array<int> jaf_level0;  // matrix columns (local numbering)
+    // The factor held for the sweeps (solve_kernels.h): L and U apart, reciprocal pivots.
+    rt::Array<int> lrow;      // first L entry of each row, ascending rows
+    rt::Array<int> lcol;      // L columns
+    rt::Array<int> urow;      // U entries of row i end before urow(i), descending rows
+    rt::Array<int> ucol;      // U columns
+    rt::Array<double> lval;   // L values
+    rt::Array<double> uval;   // U values
+    rt::Array<double> dinv;   // reciprocal pivots
+    double partial3 = 0.0;    // third partial result
+    double partial4 = 0.0;    // fourth partial result
+    // Partial results that every thread sums itself after one barrier, one slot each.
+    double partial_vr = 0.0;  // (shadow residual, A phat)
+    double partial_tt = 0.0;  // (t, t)
+    double partial_ts = 0.0;  // (t, s)
 
     // Grows the vectors to n_gb (the structure row starts to n_gb + 1), the factor arrays to
     // n_njaf and the matrix arrays to n_nja; clears the partial results.

@@ -289,6 +289,49 @@ TEST(SolveKernels, EmptyRangesFetchesAndSweepEnds) {
     EXPECT_EQ(mid.vec(), (std::vector<double>{30.0, 10.0, 20.0}));
 }
 
+TEST(SolveKernels, SplitFactorSweepsAsTheCombinedRows) {
+    using ws::one;
+    // Five factor rows stored L, pivot, U with far and neighbouring columns; the sweeps start at
+    // row 2, so row 1 is read from the vector as another sweep left it. The split layout must
+    // give what the combined rows give (only the rounding of the reordered terms differs) and
+    // publish the same rows to the same positions.
+    rt::Array<int> rs{1, 3, 6, 9, 12, 14};
+    rt::Array<int> col{1, 3, 1, 2, 4, 2, 3, 5, 1, 4, 5, 3, 5};
+    rt::Array<int> dg{1, 4, 7, 10, 13};
+    rt::Array<double> f{4.0, 0.5, 0.25, 5.0, -1.5, 0.75, 6.0, 0.3, -0.2, 7.0, 0.6, 0.4, 8.0};
+    const int n = 5;
+    rt::Array<int> lrow(n + 1), urow(n + 1), lcol(13), ucol(13);
+    rt::Array<double> lval(13), uval(13), dinv(n);
+    ws::split_factor_pattern(1, n, one(rs), one(col), one(dg), one(lrow), one(lcol), one(urow), one(ucol));
+    ws::chop_mcaf_split(1, n, one(rs), one(dg), one(f), one(rs), 1, 1, one(lrow), one(urow), one(lval), one(uval),
+                        one(dinv));
+    const std::vector<double> r0{1.0, -2.0, 3.0, 0.5, 2.5}, v0{0.3, 0.1, -0.4, 0.2, 0.7};
+    rt::Array<double> p1(n), p2(n), r(n), v(n), x1(n), x2(n), y1(4), y2(4);
+    for (int i = 1; i <= n; ++i) {
+        p1(i) = p2(i) = 0.1 * i;
+        r(i) = r0[i - 1];
+        v(i) = v0[i - 1];
+        x1(i) = x2(i) = i == 1 ? 0.9 : 0.0;
+    }
+    for (int i = 1; i <= 4; ++i) y1(i) = y2(i) = 0.0;
+    ws::scalar_vect_forward_solv_selectcopy(2, n, one(p1), one(r), one(v), 0.5, 0.25, one(rs), one(col), one(dg),
+                                             one(f), one(x1), 3, 4, one(y1), 2);
+    ws::split_forward_p(1, 0, 1, 2, n, one(p2), one(r), one(v), 0.5, 0.25, one(lrow), one(lcol), one(lval), one(x2),
+                        3, 4, one(y2), 2);
+    for (int i = 1; i <= n; ++i) {
+        EXPECT_NEAR(x2(i), x1(i), 1e-14 * std::abs(x1(i))) << "forward row " << i;
+        EXPECT_EQ(p2(i), p1(i)) << i;
+    }
+    EXPECT_NEAR(y2(2), y1(2), 1e-14 * std::abs(y1(2)));
+    EXPECT_NEAR(y2(3), y1(3), 1e-14 * std::abs(y1(3)));
+    ws::selectcopy_backward_solv_selectcopy(1, 0, 1, 2, n, one(rs), one(col), one(dg), one(f), one(x1), 2, 3,
+                                            one(y1), 4);
+    ws::split_backward(1, 0, 1, 2, n, one(urow), one(ucol), one(uval), one(dinv), one(x2), 2, 3, one(y2), 4);
+    for (int i = 1; i <= n; ++i) EXPECT_NEAR(x2(i), x1(i), 1e-14 * std::abs(x1(i))) << "backward row " << i;
+    EXPECT_NEAR(y2(4), y1(4), 1e-14 * std::abs(y1(4)));
+    EXPECT_NEAR(y2(3), y1(3), 1e-14 * std::abs(y1(3)));
+}
+
 TEST(SolveKernels, DotTakesTheLeadingRemainderThenGroupsOfSeven) {
     using ws::one;
     // 1e16 first and -1e16 eighth: in groups of seven after the leading term the small terms
