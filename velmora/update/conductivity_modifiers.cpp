@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/update/preprocess_all.h"
 
 namespace tnw {
 
@@ -27,20 +29,21 @@ void reduce(int e, double f, double kmin) {
 
 bool excavated(int e) { return vd::domineplan && vd::mineplan.isexcavated(e); }
 
-}  // namespace
-
-void permafrost_k() {
-    using namespace vr_data;
-    if (num_perm_elems <= 0) return;
-    const double t = sim_time;
-    // Only listed elements are ever marked frozen: after one full clear, clearing them is enough.
+// Only listed elements are ever marked frozen: after one full clear, clearing them is enough.
+void clear_permafrost_once() {
     static bool cleared = false;
     if (!cleared) {
-        permafrost_3d_element.fill(0);
+        vd::permafrost_3d_element.fill(0);
         cleared = true;
     }
-    for (int i = 1; i <= num_perm_elems; ++i) permafrost_3d_element(jperm(i)) = 0;
-    for (int i = 1; i <= num_perm_elems; ++i) {
+}
+
+// Permafrost entries first..last at t: their elements' frozen flags are cleared, then each entry
+// inside one of its intervals sets its element.
+void permafrost_entries(int first, int last, double t) {
+    using namespace vr_data;
+    for (int i = first; i <= last; ++i) permafrost_3d_element(jperm(i)) = 0;
+    for (int i = first; i <= last; ++i) {
         const int n = nintperm(i);
         int j = 0;
         for (int jj = 1; jj <= n; ++jj)
@@ -49,13 +52,13 @@ void permafrost_k() {
                 break;
             }
         if (j == 0) continue;
-        const bool last = j >= n;
+        const bool last_interval = j >= n;
         const bool l = perm_flag(i, j) != 0;
-        const bool nx = last ? l : perm_flag(i, j + 1) != 0;
+        const bool nx = last_interval ? l : perm_flag(i, j + 1) != 0;
         const double s = fraction(t, tonperm(i, j), toffperm(i, j));
         auto ramp = [&](double frozen, double unfrozen) {
             const double start = l ? frozen : unfrozen;
-            const double end = last ? start : (nx ? frozen : unfrozen);
+            const double end = last_interval ? start : (nx ? frozen : unfrozen);
             return start + s * (end - start);
         };
         const int e = jperm(i);
@@ -69,15 +72,14 @@ void permafrost_k() {
                 fatalerror("Permafrost diffusion coefficient for species 1 is < 1e-30.");
             tort(e) = d / diffrac(1);
         }
-        permafrost_3d_element(e) = last ? l : (l || nx);
+        permafrost_3d_element(e) = last_interval ? l : (l || nx);
     }
 }
 
-void soilfrost_k() {
+// Soil-frost entries first..last at t.
+void soilfrost_entries(int first, int last, double t) {
     using namespace vr_data;
-    if (num_soilfrost_elems <= 0) return;
-    const double t = sim_time;
-    for (int i = 1; i <= num_soilfrost_elems; ++i) {
+    for (int i = first; i <= last; ++i) {
         const int e = jsoilfrost(i);
         int j = 0;
         for (int jj = 1; jj <= nintsoilfrost(i); ++jj)
@@ -100,60 +102,210 @@ void soilfrost_k() {
     }
 }
 
+// The panels a time-dependent zone applies at t: the first panel p < n with ton(p) < t <=
+// ton(p + 1) (0 for none), then the last panel n when t lies after its start.
+struct TvkPanels {
+    int p = 0;
+    bool last = false;
+};
+
+TvkPanels tvk_panels(int z, double t) {
+    using namespace vr_data;
+    TvkPanels a;
+    const int n = tvk_npanel(z);
+    for (int p = 1; p <= n - 1; ++p)
+        if (tvk_ton(z, p) < t && t <= tvk_ton(z, p + 1)) {
+            a.p = p;
+            break;
+        }
+    a.last = n >= 1 && t > tvk_ton(z, n);
+    return a;
+}
+
+// Clears the work times of the elements of entries first..last of time-dependent zone z.
+void tvk_reset(int z, int first, int last) {
+    for (int k = first; k <= last; ++k) vd::tvk_ton_max(vd::tvk_elist(z, k)) = -DBL_MAX;
+}
+
+// Panel p of time-dependent zone z on its entries first..last: an element takes the panel's
+// values unless a panel that started later has set it in this call.
+void tvk_apply(int z, int p, int first, int last) {
+    using namespace vr_data;
+    const double ton = tvk_ton(z, p);
+    for (int k = first; k <= last; ++k) {
+        const int e = tvk_elist(z, k);
+        if (tvk_ton_max(e) <= ton) {
+            tvk_ton_max(e) = ton;
+            kxx(e) = tvk_kx(z, p, k);
+            kyy(e) = tvk_ky(z, p, k);
+            kzz(e) = tvk_kz(z, p, k);
+        }
+    }
+}
+
+void tvk_zone(int z, TvkPanels a, int first, int last) {
+    if (a.p > 0) tvk_apply(z, a.p, first, last);
+    if (a.last) tvk_apply(z, vd::tvk_npanel(z), first, last);
+}
+
+// The active panel of impedance zone z at t (kred_ton < t <= kred_toff), 0 when the zone is
+// skipped at t; on the first step after the stored update time the zone takes new factors from
+// the saturations of the previous step.
+int kred_panel(int z, double t) {
+    using namespace vr_data;
+    const int np = kred_npanel(z);
+    if (np <= 0 || !(t > kred_ton(z, 1))) return 0;
+    int p = 1;
+    while (kred_toff(z, p) < t)
+        if (++p > np) return 0;
+    if (t <= kred_ton(z, p)) return 0;
+    if (t > kred_tupdate(z)) {
+        kred_tupdate(z) = p < np ? kred_ton(z, p + 1) : DBL_MAX;
+        for (int k = 1; k <= kred_nelem(z); ++k)
+            kred_factor(z, k) = std::pow(10.0, -kred_imped(z) * satpm_old(kred_elist(z, k)));
+    }
+    return p;
+}
+
+// Reduces the elements of entries first..last of impedance zone z by their stored factors.
+void kred_entries(int z, int first, int last) {
+    using namespace vr_data;
+    for (int k = first; k <= last; ++k) {
+        const int e = kred_elist(z, k);
+        if (excavated(e)) continue;
+        reduce(e, kred_factor(z, k), kred_kmin(z));
+    }
+}
+
+// Whether the n element numbers elem(1..n) never decrease.
+template <class Elem>
+bool nondecreasing(int n, Elem elem) {
+    for (int i = 2; i <= n; ++i)
+        if (elem(i) < elem(i - 1)) return false;
+    return true;
+}
+
+// The last entry from `next` on, of a list in nondecreasing element order, whose element lies below
+// `bound` (next - 1 when there is none).
+template <class Elem>
+int last_below(int next, int n, int bound, Elem elem) {
+    while (next <= n && elem(next) < bound) ++next;
+    return next - 1;
+}
+
+// Zone counts up to which the time-dependent and impedance zones keep their walk positions on the
+// stack; models with more zones apply those modifiers in whole-list passes.
+constexpr int max_block_zones = 64;
+
+}  // namespace
+
+void permafrost_k() {
+    using namespace vr_data;
+    if (num_perm_elems <= 0) return;
+    clear_permafrost_once();
+    permafrost_entries(1, num_perm_elems, sim_time);
+}
+
+void soilfrost_k() {
+    using namespace vr_data;
+    if (num_soilfrost_elems <= 0) return;
+    soilfrost_entries(1, num_soilfrost_elems, sim_time);
+}
+
 void time_depend_k() {
     using namespace vr_data;
     const double t = sim_time;
     // Only the listed elements' entries are read in this call.
-    for (int z = 1; z <= tvk_nzone; ++z)
-        for (int k = 1; k <= tvk_nelem(z); ++k) tvk_ton_max(tvk_elist(z, k)) = -DBL_MAX;
-    auto apply = [](int z, int p) {
-        for (int k = 1; k <= tvk_nelem(z); ++k) {
-            const int e = tvk_elist(z, k);
-            if (tvk_ton_max(e) <= tvk_ton(z, p)) {
-                tvk_ton_max(e) = tvk_ton(z, p);
-                kxx(e) = tvk_kx(z, p, k);
-                kyy(e) = tvk_ky(z, p, k);
-                kzz(e) = tvk_kz(z, p, k);
-            }
-        }
-    };
-    for (int z = 1; z <= tvk_nzone; ++z) {
-        const int n = tvk_npanel(z);
-        for (int p = 1; p <= n - 1; ++p)
-            if (tvk_ton(z, p) < t && t <= tvk_ton(z, p + 1)) {
-                apply(z, p);
-                break;
-            }
-        if (n >= 1 && t > tvk_ton(z, n)) apply(z, n);
-    }
+    for (int z = 1; z <= tvk_nzone; ++z) tvk_reset(z, 1, tvk_nelem(z));
+    for (int z = 1; z <= tvk_nzone; ++z) tvk_zone(z, tvk_panels(z, t), 1, tvk_nelem(z));
 }
 
 void k_red_by_impedance(double t) {
     using namespace vr_data;
-    for (int z = 1; z <= kred_nzone; ++z) {
-        const int np = kred_npanel(z);
-        if (np <= 0 || !(t > kred_ton(z, 1))) continue;
-        int p = 1;
-        bool skip = false;
-        while (kred_toff(z, p) < t) {
-            ++p;
-            if (p > np) {
-                skip = true;
-                break;
+    for (int z = 1; z <= kred_nzone; ++z)
+        if (kred_panel(z, t) > 0) kred_entries(z, 1, kred_nelem(z));
+}
+
+void update_element_k(double t, int block) {
+    using namespace vr_data;
+    const bool perm = num_perm_elems > 0;
+    const bool soil = num_soilfrost_elems > 0;
+    const bool tvk = time_dependent_k;
+    const bool kred = k_reduction_by_impedance;
+
+    // Each modifier changes every element on its own, so a modifier whose list runs in element
+    // order can be applied block by block right after the reset of the block, while the block's
+    // conductivities are in cache; every element still sees the same operations in the same order.
+    // The modifiers from the first one whose list is out of order (or whose zones are too many) on
+    // run afterwards in whole-list passes, as does everything after the mine plan when there is one.
+    bool fuse = !perm || nondecreasing(num_perm_elems, [](int i) { return jperm(i); });
+    const bool fuse_perm = fuse;
+    fuse = fuse && (!soil || nondecreasing(num_soilfrost_elems, [](int i) { return jsoilfrost(i); }));
+    const bool fuse_soil = fuse;
+    fuse = fuse && (!tvk || tvk_nzone <= max_block_zones);
+    for (int z = 1; fuse && tvk && z <= tvk_nzone; ++z)
+        fuse = nondecreasing(tvk_nelem(z), [z](int k) { return tvk_elist(z, k); });
+    const bool fuse_tvk = fuse;
+    fuse = fuse && !domineplan && (!kred || kred_nzone <= max_block_zones);
+    for (int z = 1; fuse && kred && z <= kred_nzone; ++z)
+        fuse = nondecreasing(kred_nelem(z), [z](int k) { return kred_elist(z, k); });
+    const bool fuse_kred = fuse;
+
+    // What the block-wise modifiers decide once per call: zone panels and impedance factors.
+    if (perm && fuse_perm) clear_permafrost_once();
+    TvkPanels tvk_on[max_block_zones];
+    int tvk_next[max_block_zones], tvk_last[max_block_zones];
+    if (tvk && fuse_tvk)
+        for (int z = 1; z <= tvk_nzone; ++z) {
+            tvk_on[z - 1] = tvk_panels(z, t);
+            tvk_next[z - 1] = 1;
+        }
+    bool kred_on[max_block_zones];
+    int kred_next[max_block_zones];
+    if (kred && fuse_kred)
+        for (int z = 1; z <= kred_nzone; ++z) {
+            kred_on[z - 1] = kred_panel(z, t) > 0;
+            kred_next[z - 1] = 1;
+        }
+
+    int perm_next = 1, soil_next = 1;
+    for (int b0 = 1; b0 <= std::max(ne, 1); b0 += block) {
+        // Elements b0..b1 - 1; the last block takes every entry left, whatever its element.
+        const int b1 = ne - b0 < block ? INT_MAX : b0 + block;
+        setkinitial(b0, std::min(ne, b1 - 1));
+        if (perm && fuse_perm) {
+            const int last = last_below(perm_next, num_perm_elems, b1, [](int i) { return jperm(i); });
+            permafrost_entries(perm_next, last, t);
+            perm_next = last + 1;
+        }
+        if (soil && fuse_soil) {
+            const int last = last_below(soil_next, num_soilfrost_elems, b1, [](int i) { return jsoilfrost(i); });
+            soilfrost_entries(soil_next, last, t);
+            soil_next = last + 1;
+        }
+        if (tvk && fuse_tvk) {
+            for (int z = 1; z <= tvk_nzone; ++z) {
+                tvk_last[z - 1] = last_below(tvk_next[z - 1], tvk_nelem(z), b1, [z](int k) { return tvk_elist(z, k); });
+                tvk_reset(z, tvk_next[z - 1], tvk_last[z - 1]);
+            }
+            for (int z = 1; z <= tvk_nzone; ++z) {
+                tvk_zone(z, tvk_on[z - 1], tvk_next[z - 1], tvk_last[z - 1]);
+                tvk_next[z - 1] = tvk_last[z - 1] + 1;
             }
         }
-        if (skip || t <= kred_ton(z, p)) continue;
-        if (t > kred_tupdate(z)) {
-            kred_tupdate(z) = p < np ? kred_ton(z, p + 1) : DBL_MAX;
-            for (int k = 1; k <= kred_nelem(z); ++k)
-                kred_factor(z, k) = std::pow(10.0, -kred_imped(z) * satpm_old(kred_elist(z, k)));
-        }
-        for (int k = 1; k <= kred_nelem(z); ++k) {
-            const int e = kred_elist(z, k);
-            if (excavated(e)) continue;
-            reduce(e, kred_factor(z, k), kred_kmin(z));
-        }
+        if (kred && fuse_kred)
+            for (int z = 1; z <= kred_nzone; ++z) {
+                const int last = last_below(kred_next[z - 1], kred_nelem(z), b1, [z](int k) { return kred_elist(z, k); });
+                if (kred_on[z - 1]) kred_entries(z, kred_next[z - 1], last);
+                kred_next[z - 1] = last + 1;
+            }
     }
+
+    if (perm && !fuse_perm) permafrost_k();
+    if (!fuse_soil) soilfrost_k();
+    if (tvk && !fuse_tvk) time_depend_k();
+    if (domineplan) mineplan.kchangebymining(t);
+    if (kred && !fuse_kred) k_red_by_impedance(t);
 }
 
 void kreductionbytempraster(double t) {

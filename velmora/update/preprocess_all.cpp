@@ -20,10 +20,12 @@ namespace tnw {
 
 namespace vd = vr_data;
 
-void setkinitial() {
+void setkinitial() { setkinitial(1, vr_data::ne); }
+
+void setkinitial(int first, int last) {
     using namespace vr_data;
     if (!k_variable) return;
-    for (int e = 1; e <= ne; ++e) {
+    for (int e = first; e <= last; ++e) {
         kxx(e) = kxx0(e);
         kyy(e) = kyy0(e);
         kzz(e) = kzz0(e);
@@ -65,12 +67,9 @@ void preprocess_all() {
     if (tv_pm_npanel > 0) timevaryingpmzones(sim_time);
     modify_grid();
     if (upliftexists) upliftset();
-    setkinitial();
-    if (num_perm_elems > 0) permafrost_k();
-    soilfrost_k();
-    if (time_dependent_k) time_depend_k();
-    if (domineplan) mineplan.kchangebymining(sim_time);
-    if (k_reduction_by_impedance) k_red_by_impedance(sim_time);
+    // The conductivity reset, permafrost, soil frost, time-dependent zones, the mine plan and the
+    // impedance reduction, in that order, block by block of elements where the lists allow.
+    update_element_k(sim_time);
     if (time_varying_k_temp_raster) kreductionbytempraster(sim_time);
     if (tv_et_npanel > 0) timevaryingetzonesraster(sim_time);
     if (evapotranspiration) updatelai();

@@ -8,6 +8,8 @@ namespace tnw {
 void preprocess_all();
 // Resets the element conductivities to their reference values (element conductivities only).
 void setkinitial();
+// The same for elements first..last only.
+void setkinitial(int first, int last);
 // Sets the storage of "Reservoir with spillway" conditions at the times of their storage tables.
 void setreservoirinitialstorage();
 // Refuses, as an input error naming the modifier, a model whose conductivity modifiers or mine

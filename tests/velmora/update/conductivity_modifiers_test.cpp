@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "support/childprocess.h"
 #include "tnwcommon/tables/timevaluetable.h"
+#include "velmora/update/preprocess_all.h"
 #include "updatefixture.h"
 
 namespace tnw {
@@ -186,6 +189,180 @@ TEST(KRedByImpedance, FactorsOncePerPanelClampedAtKminAndNeverRaising) {
     k_red_by_impedance(25.0);
     EXPECT_DOUBLE_EQ(vd::kxx(2), 1.0);
     EXPECT_EQ(vd::kred_tupdate(1), 1.7976931348623157e308);
+}
+
+// Permafrost, soil frost, two time-dependent and two impedance zones on a 60-element mesh, each
+// list drawn with repeats and overlapping the others, in element order except the list `unsorted`
+// (0 none, 1 permafrost, 2 soil frost, 3 a time-dependent zone, 4 an impedance zone) reversed.
+void overlapping_modifiers(int unsorted) {
+    testing::update_mesh(5, 4, 3, 1.0);
+    for (int e = 1; e <= vd::ne; ++e) {
+        vd::kxx0(e) = 1.0 + e;
+        vd::kyy0(e) = 2.0 + e;
+        vd::kzz0(e) = 3.0 + e;
+    }
+    unsigned seed = 12345;
+    auto list = [&seed](int n, bool reversed) {
+        std::vector<int> v(n);
+        for (int& e : v) {
+            seed = seed * 1103515245u + 12345u;
+            e = 1 + static_cast<int>((seed >> 16) % static_cast<unsigned>(vd::ne));
+        }
+        std::sort(v.begin(), v.end());
+        if (reversed) std::reverse(v.begin(), v.end());
+        return v;
+    };
+
+    const int np = 25;
+    const auto pe = list(np, unsorted == 1);
+    vd::num_perm_elems = np;
+    vd::jperm.allocate(np);
+    vd::nintperm.allocate(np);
+    vd::nintperm.fill(2);
+    vd::tonperm.allocate(np, 2);
+    vd::toffperm.allocate(np, 2);
+    vd::perm_flag.allocate(np, 2);
+    vd::perm_k = {1e-9, 2e-9, 3e-9};
+    vd::perm_k_init.allocate(3, np);
+    vd::perm_por_init.allocate(np);
+    for (int i = 1; i <= np; ++i) {
+        vd::jperm(i) = pe[i - 1];
+        vd::tonperm(i, 1) = i % 4;
+        vd::toffperm(i, 1) = vd::tonperm(i, 2) = 10.0;
+        vd::toffperm(i, 2) = 20.0;
+        vd::perm_flag(i, 1) = i % 2;
+        vd::perm_flag(i, 2) = i % 3 == 0;
+        for (int c = 1; c <= 3; ++c) vd::perm_k_init(c, i) = 1e-5 * (c + i);
+        vd::perm_por_init(i) = 0.01 * i;
+    }
+    vd::goperm_por = true;
+    vd::perm_por = 0.05;
+    vd::por_variable = true;
+    vd::por.allocate(vd::ne);
+    vd::transport = false;
+    vd::permafrost_3d_element.allocate(vd::ne);
+
+    const int ns = 20;
+    const auto se = list(ns, unsorted == 2);
+    vd::num_soilfrost_elems = ns;
+    vd::jsoilfrost.allocate(ns);
+    vd::nintsoilfrost.allocate(ns);
+    vd::nintsoilfrost.fill(1);
+    vd::ton_soilfrost.allocate(ns, 1);
+    vd::toff_soilfrost.allocate(ns, 1);
+    vd::k_soilfrost.allocate(ns, 1);
+    vd::soil_frost_k_ratio = true;
+    for (auto* a : {&vd::soilfrost_kxx_init, &vd::soilfrost_kyy_init, &vd::soilfrost_kzz_init}) a->allocate(ns);
+    for (int i = 1; i <= ns; ++i) {
+        vd::jsoilfrost(i) = se[i - 1];
+        vd::ton_soilfrost(i, 1) = 5.0;
+        vd::toff_soilfrost(i, 1) = 15.0;
+        vd::k_soilfrost(i, 1) = 0.1 * (i % 5 + 1);
+        vd::soilfrost_kxx_init(i) = 10.0 + i;
+        vd::soilfrost_kyy_init(i) = 20.0 + i;
+        vd::soilfrost_kzz_init(i) = 30.0 + i;
+    }
+
+    // Zone 1: panels from 0 and 10; zone 2: from 7 and 10, winning the tie after 10.
+    const std::vector<int> tz[2] = {list(15, false), list(12, unsorted == 3)};
+    vd::time_dependent_k = true;
+    vd::tvk_nzone = 2;
+    vd::tvk_npanel = {2, 2};
+    vd::tvk_nelem = {15, 12};
+    vd::tvk_ton.allocate(2, 2);
+    vd::tvk_ton(1, 1) = 0.0;
+    vd::tvk_ton(1, 2) = vd::tvk_ton(2, 2) = 10.0;
+    vd::tvk_ton(2, 1) = 7.0;
+    vd::tvk_elist.allocate(2, 15);
+    for (auto* a : {&vd::tvk_kx, &vd::tvk_ky, &vd::tvk_kz}) a->allocate(2, 2, 15);
+    for (int z = 1; z <= 2; ++z)
+        for (int k = 1; k <= vd::tvk_nelem(z); ++k) {
+            vd::tvk_elist(z, k) = tz[z - 1][k - 1];
+            for (int p = 1; p <= 2; ++p) {
+                vd::tvk_kx(z, p, k) = 100.0 * z + 10.0 * p + k;
+                vd::tvk_ky(z, p, k) = 200.0 * z + 10.0 * p + k;
+                vd::tvk_kz(z, p, k) = 300.0 * z + 10.0 * p + k;
+            }
+        }
+    vd::tvk_ton_max.allocate(vd::ne);
+
+    // Zone 1: one panel (0, 30]; zone 2: (0, 8] and (12, 30].
+    const std::vector<int> kz[2] = {list(18, unsorted == 4), list(14, false)};
+    vd::k_reduction_by_impedance = true;
+    vd::kred_nzone = 2;
+    vd::kred_npanel = {1, 2};
+    vd::kred_nelem = {18, 14};
+    vd::kred_ton.allocate(2, 2);
+    vd::kred_toff.allocate(2, 2);
+    vd::kred_ton(1, 1) = vd::kred_ton(2, 1) = 0.0;
+    vd::kred_toff(1, 1) = 30.0;
+    vd::kred_toff(2, 1) = 8.0;
+    vd::kred_ton(2, 2) = 12.0;
+    vd::kred_toff(2, 2) = 30.0;
+    vd::kred_imped = {1.0, 0.5};
+    vd::kred_kmin = {0.2, 0.0};
+    vd::kred_elist.allocate(2, 18);
+    for (int z = 1; z <= 2; ++z)
+        for (int k = 1; k <= vd::kred_nelem(z); ++k) vd::kred_elist(z, k) = kz[z - 1][k - 1];
+    vd::kred_factor.allocate(2, 18);
+    vd::kred_tupdate = {0.0, 0.0};
+    vd::satpm_old.allocate(vd::ne);
+    for (int e = 1; e <= vd::ne; ++e) vd::satpm_old(e) = (e % 7) / 6.0;
+    vd::domineplan = false;
+}
+
+TEST(UpdateElementK, BlocksGiveWhatTheResetAndTheModifiersOneAfterTheOtherGive) {
+    struct Result {
+        std::vector<double> kxx, kyy, kzz, ton_max, factor;
+        std::vector<float> por;
+        std::vector<int> frozen;
+    };
+    auto take = [] {
+        Result r{vd::kxx.vec(), vd::kyy.vec(), vd::kzz.vec(), vd::tvk_ton_max.vec(),
+                 std::vector<double>(vd::kred_factor.data(), vd::kred_factor.data() + vd::kred_factor.size()),
+                 vd::por.vec(), {}};
+        for (auto f : vd::permafrost_3d_element) r.frozen.push_back(f);
+        return r;
+    };
+    // Both runs start from the same state: the impedance factors are taken anew at each time.
+    auto start = [](double t) {
+        vd::sim_time = t;
+        vd::kred_tupdate = {0.0, 0.0};
+        vd::kxx.fill(0.5);
+        vd::kyy.fill(0.6);
+        vd::kzz.fill(0.7);
+        vd::tvk_ton_max.fill(-5.0);
+        vd::por.fill(0.25f);
+    };
+    for (int unsorted = 0; unsorted <= 4; ++unsorted) {
+        overlapping_modifiers(unsorted);
+        for (bool kvar : {true, false}) {
+            vd::k_variable = kvar;
+            for (double t : {-1.0, 0.0, 3.0, 5.0, 7.0, 8.0, 10.0, 12.5, 15.0, 25.0}) {
+                start(t);
+                setkinitial();
+                permafrost_k();
+                soilfrost_k();
+                time_depend_k();
+                k_red_by_impedance(t);
+                const Result want = take();
+                for (int block : {1, 7, 13, 64, 2048}) {
+                    start(t);
+                    update_element_k(t, block);
+                    const Result got = take();
+                    const auto where = ::testing::Message() << "unsorted list " << unsorted << ", k_variable "
+                                                            << kvar << ", t = " << t << ", block " << block;
+                    EXPECT_EQ(got.kxx, want.kxx) << where;
+                    EXPECT_EQ(got.kyy, want.kyy) << where;
+                    EXPECT_EQ(got.kzz, want.kzz) << where;
+                    EXPECT_EQ(got.por, want.por) << where;
+                    EXPECT_EQ(got.frozen, want.frozen) << where;
+                    EXPECT_EQ(got.ton_max, want.ton_max) << where;
+                    EXPECT_EQ(got.factor, want.factor) << where;
+                }
+            }
+        }
+    }
 }
 
 TEST(SetTvWallK, LatestStartedPanelWinsAndNothingAfterTheLastTime) {
