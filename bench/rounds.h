@@ -79,4 +79,16 @@ inline void ratio_line(const char* what, const char* a, const char* b, const cha
                 target);
 }
 
+// The same line with the verdict of a target "at most limit", taken on the median over the rounds.
+inline void ratio_verdict(const char* what, const char* a, const char* b, double limit) {
+    const auto& x = per_call[a];
+    const auto& y = per_call[b];
+    std::vector<double> r;
+    for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) r.push_back(x[i] / y[i]);
+    if (r.empty()) return;
+    const double m = median(r);
+    std::printf("%-58s min %6.2f  median %6.2f  (target <= %.1f: %s)\n", what, *std::min_element(r.begin(), r.end()),
+                m, limit, m <= limit ? "met" : "missed");
+}
+
 }  // namespace bench_rounds

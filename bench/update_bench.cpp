@@ -3,6 +3,10 @@
 // same run. Target: the whole update takes at most 3 times the reset.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
+#include "rounds.h"
+
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/meshfixture.h"
 #include "velmora/update/preprocess_all.h"
@@ -99,38 +103,39 @@ void build_model() {
     }
 }
 
-void BM_setkinitial(benchmark::State& state) {
+void setkinitial_alone(benchmark::State& state) {
     build_model();
-    for (auto _ : state) {
+    bench_rounds::measure(state, vd::ne, [] {
         tnw::setkinitial();
         benchmark::ClobberMemory();
-    }
-    state.counters["elements"] = vd::ne;
-    state.counters["elements/s"] = benchmark::Counter(static_cast<double>(vd::ne) * state.iterations(),
-                                                      benchmark::Counter::kIsRate);
+    });
 }
 
-void BM_preprocess_all(benchmark::State& state) {
+void whole_update(benchmark::State& state) {
     build_model();
     double t = 1.0;
-    for (auto _ : state) {
+    bench_rounds::measure(state, vd::ne, [&] {
         vd::sim_time = t;
         t += 1e-3;
         tnw::preprocess_all();
         benchmark::ClobberMemory();
-    }
-    state.counters["elements"] = vd::ne;
-    state.counters["elements/s"] = benchmark::Counter(static_cast<double>(vd::ne) * state.iterations(),
-                                                      benchmark::Counter::kIsRate);
+    });
 }
 
 }  // namespace
 
-// Alternated in rounds so that both see the same machine load; compare the minimum and the median
-// of the repetitions: the update should take at most 3 times the reset.
-BENCHMARK(BM_setkinitial)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_preprocess_all)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_setkinitial)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_preprocess_all)->Unit(benchmark::kMillisecond)->Repetitions(5);
-
-BENCHMARK_MAIN();
+// Alternated in rounds so that both see the same machine load; the verdict is taken on the median
+// over the rounds of the update's time over the reset's.
+int main(int argc, char** argv) {
+    for (int round = 0; round < 10; ++round) {
+        benchmark::RegisterBenchmark("setkinitial", setkinitial_alone)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("preprocess_all", whole_update)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    bench_rounds::Collector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nRatios over %zu rounds\n", bench_rounds::per_call["setkinitial"].size());
+    bench_rounds::ratio_verdict("preprocess_all / setkinitial", "preprocess_all", "setkinitial", 3.0);
+    benchmark::Shutdown();
+    return 0;
+}
