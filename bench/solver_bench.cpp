@@ -122,6 +122,34 @@ double triad() {
     return best;
 }
 
+// The same triad on eight threads (wall-clock, static split): the streaming bandwidth the
+// threaded iterations share. Its ratio to the single-thread best is what an iteration bound by
+// memory can gain on eight threads.
+std::vector<double>& bandwidths8() {
+    static std::vector<double> b;
+    return b;
+}
+double triad8() {
+    const std::size_t n = std::size_t{1} << 24;
+    static std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
+    const long m = static_cast<long>(n);
+    double best = 0.0;
+    for (int pass = 0; pass < 8; ++pass) {
+        const double s = 0.5 + 1e-3 * pass;
+        double* pa = a.data();
+        const double* pb = b.data();
+        const double* pc = c.data();
+        const double t0 = tnw::rt::wall_time();
+#pragma omp parallel for num_threads(8) schedule(static)
+        for (long i = 0; i < m; ++i) pa[i] = pb[i] + s * pc[i];
+        const double t = tnw::rt::wall_time() - t0;
+        benchmark::DoNotOptimize(a.data());
+        benchmark::ClobberMemory();
+        best = std::max(best, 24.0 * static_cast<double>(n) / t);
+    }
+    return best;
+}
+
 // Standard output sent to /dev/null while the package writes its iteration table.
 class Quiet {
 public:
@@ -354,6 +382,9 @@ void bench_triad(benchmark::State& state) {
     for (auto _ : state) bw = triad();
     bandwidths().push_back(bw);
     state.counters["GB_per_s"] = bw * 1e-9;
+    const double bw8 = triad8();
+    bandwidths8().push_back(bw8);
+    state.counters["GB_per_s_8_threads"] = bw8 * 1e-9;
 }
 
 void bench_package(benchmark::State& state, const std::string& kind, int n, const std::string& key) {
@@ -652,6 +683,10 @@ void print_table() {
     const double bw = bandwidths().empty() ? NAN : *std::max_element(bandwidths().begin(), bandwidths().end());
     std::printf("single-thread triad bandwidth: best %.2f GB/s, median %.2f GB/s over %zu rounds\n", bw * 1e-9,
                 median(bandwidths()) * 1e-9, bandwidths().size());
+    const double bw8 = bandwidths8().empty() ? NAN : *std::max_element(bandwidths8().begin(), bandwidths8().end());
+    std::printf("8-thread triad bandwidth: best %.2f GB/s, %.2f times the single-thread best (what an iteration "
+                "bound by memory gains at most on 8 threads)\n",
+                bw8 * 1e-9, bw8 / bw);
     std::printf("times in ms, minimum / median over the rounds; bound = bytes per iteration / best bandwidth\n\n");
     std::printf("%-18s %-15s %5s %9s %15s %17s %15s %8s %9s %8s\n", "problem", "method", "iter", "residual",
                 "setup", "solve", "per iteration", "bound", "it/bound", "rounds");
