@@ -524,9 +524,11 @@ void global_assembly_3d() {
     }
     if (do_mass_balance) {
         if (pass == 1) {
-            for (int i = 1; i <= static_cast<int>(volwatercontentpm.size()); ++i)
-                volwatercontentpm(i) /= nodal_3d_volume(i);
+            const int m = static_cast<int>(volwatercontentpm.size());
+#pragma omp parallel for num_threads(nthreads) schedule(static)
+            for (int i = 1; i <= m; ++i) volwatercontentpm(i) /= nodal_3d_volume(i);
         } else if (pass == 3) {
+#pragma omp parallel for num_threads(nthreads) schedule(static)
             for (int i = 1; i <= nndual; ++i) volwatercontentdual(i) /= nodal_3d_volume(link_d2pm(i));
         }
     }
