@@ -174,7 +174,7 @@ void geometry(Element3dState& e) {
 
 }  // namespace
 
-double element_3d_pair(const Element3dState& e, int i, int j, double m) {
+double element_3d_pair_general(const Element3dState& e, int i, int j, double m) {
     const double tw = vd::tw;
     const double px = e.cx * e.xx(i, j), py = e.cy * e.yy(i, j), pz = e.cz * e.zz(i, j);
     if (!e.general) return tw * m * (px + py + pz);
