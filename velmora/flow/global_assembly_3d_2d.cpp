@@ -261,8 +261,10 @@ void fill_unknown_terms(int first, int cnt, int n) {
             if (unk(k) >= 1) raise_zone(unk(k), zone);
     }
 #pragma omp barrier
-    // Saturated and unsaturated unknowns cost differently: interleaved chunks share them out.
-#pragma omp for schedule(static, 512)
+    // Saturated and unsaturated unknowns cost differently, and a thread may share its core: the
+    // threads take chunks of unknowns as they come free (each unknown's terms are its own, so the
+    // values do not depend on which thread computes them).
+#pragma omp for schedule(dynamic, 1024)
     for (int u = 1; u <= nunk; ++u) {
         const int z = terms_zone[static_cast<std::size_t>(u)];
         if (z != 0) unknown_nlterms(z, u, terms_values[static_cast<std::size_t>(u)]);
