@@ -85,9 +85,10 @@ int main(int argc, char** argv) {
     vd::r.fill(0.0);
     vd::gb.fill(0.0);
     tnw::global_assembly_3d();  // builds the position table
-    // With the water table half-way, the threads' blocks of the lower half are saturated and cost
-    // about half as much as the upper ones: the contiguous block split then loads the threads
-    // unevenly. The same mesh unsaturated throughout shows the pass without that imbalance.
+    // With the water table half-way, the saturated unknowns of the lower half cost less in the
+    // nonlinear terms than the unsaturated ones above; the pass evaluates those terms once per
+    // unknown in chunks that the threads share out, while the elements keep the contiguous block
+    // split. The same mesh unsaturated throughout shows the pass without that difference.
     measure("water table half-way up", rounds);
     for (int i = 1; i <= vd::nn; ++i) {
         vd::hnew(i) = -1.0 - 0.01 * ((i * 7919) % 13);

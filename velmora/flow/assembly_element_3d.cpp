@@ -174,7 +174,7 @@ void geometry(Element3dState& e) {
 
 }  // namespace
 
-double element_3d_pair(const Element3dState& e, int i, int j, double m) {
+double element_3d_pair_general(const Element3dState& e, int i, int j, double m) {
     const double tw = vd::tw;
     const double px = e.cx * e.xx(i, j), py = e.cy * e.yy(i, j), pz = e.cz * e.zz(i, j);
     if (!e.general) return tw * m * (px + py + pz);
@@ -333,6 +333,9 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
         if (!vd::quasi_steady_gw) {
             if (pvs)
                 compute_nlterms_pvar(iel, e.h, unk, e.so, e.s, e.kr, e.parent, n, nodes);
+            else if (unknown_terms_table != nullptr)
+                compute_nlterms_from_table(*unknown_terms_table, e.h, e.so, e.s, e.kr, e.zone, n, nodes, unk, e.hold,
+                                           e.hp, e.sp, e.krp, e.ice, e.iceo);
             else
                 compute_nlterms(e.h, e.so, e.s, e.kr, e.zone, n, nodes, e.hold, e.hp, e.sp, e.krp, e.ice, e.iceo);
             weighting_krw(e.h, e.zt, e.up, e.krw, e.kr, n);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "velmora/flow/element_local.h"
+#include "velmora/model/vr_data/switches.h"
 
 namespace tnw {
 
@@ -48,7 +49,13 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
                                  Vec8& dualc, Vec8& dualq, Vec8& wallc, Vec8& wallq, Mat8x2& walldq);
 
 // Pair coefficient of local nodes i < j with pair relative permeability m, by the element's form.
-double element_3d_pair(const Element3dState& e, int i, int j, double m);
+double element_3d_pair_general(const Element3dState& e, int i, int j, double m);
+// The same, with the plain form (no cross terms, thresholds or removed coefficients) in line.
+inline double element_3d_pair(const Element3dState& e, int i, int j, double m) {
+    if (e.general) return element_3d_pair_general(e, i, j, m);
+    const double px = e.cx * e.xx(i, j), py = e.cy * e.yy(i, j), pz = e.cz * e.zz(i, j);
+    return vr_data::tw * m * (px + py + pz);
+}
 
 // Storage diagonal d and head-independent right-hand side part bs of local node i at storage
 // weight w and saturation s: the node's storage residual is d h - bs.

@@ -167,13 +167,6 @@ double pw_from_sw(int zone, double s) {
     return -mag;
 }
 
-double weighted_harmonic_mean(double a, double b, double w) {
-    if (!vd::uwharmonic) return a;
-    const double m = std::min(a, b);
-    if (m < 1.0e-10) return m;
-    return a * b / ((1.0 - w) * a + w * b);
-}
-
 double central_weighting(double a, double b) {
     const double m = std::min(a, b);
     if (m < 1.0e-10) return m;

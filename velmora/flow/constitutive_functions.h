@@ -7,6 +7,10 @@
 // no state, no allocation, safe on the assembly threads.
 #pragma once
 
+#include <algorithm>
+
+#include "velmora/model/vr_data/solution.h"
+
 namespace tnw {
 
 // Saturation at head h. Kind 0 van Genuchten, kind 1 Brooks-Corey; at or above the entry head
@@ -38,7 +42,12 @@ double pw_from_sw(int zone, double s);
 
 // Harmonic mean a b / ((1 - w) a + w b) when vr_data::uwharmonic is on (the smaller value when
 // either is below 1e-10), otherwise a.
-double weighted_harmonic_mean(double a, double b, double w);
+inline double weighted_harmonic_mean(double a, double b, double w) {
+    if (!vr_data::uwharmonic) return a;
+    const double m = std::min(a, b);
+    if (m < 1.0e-10) return m;
+    return a * b / ((1.0 - w) * a + w * b);
+}
 // Logarithmic mean (a - b) / (ln a - ln b); the smaller value when either is below 1e-10 or the
 // logarithms agree to 1e-10.
 double central_weighting(double a, double b);

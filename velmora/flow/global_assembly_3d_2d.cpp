@@ -6,6 +6,7 @@
 // domain, so that the element loop does no row scans and allocates nothing.
 #include <omp.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -228,6 +229,48 @@ void store_dual_ice(int e_count, int n) {
     }
 }
 
+// The per-unknown nonlinear terms of the 3-D pass: the zone each unknown is evaluated for and its
+// terms, sized to the unknowns and kept between calls so that a pass allocates nothing.
+std::vector<int> terms_zone;
+std::vector<UnknownTerms> terms_values;
+
+// Raises the zone of unknown u to z: of the zones of the elements holding an unknown the table keeps
+// the largest, whichever thread comes first.
+void raise_zone(int u, int z) {
+    std::atomic_ref<int> a(terms_zone[static_cast<std::size_t>(u)]);
+    int cur = a.load(std::memory_order_relaxed);
+    while (cur < z && !a.compare_exchange_weak(cur, z, std::memory_order_relaxed)) {
+    }
+}
+
+// Fills the table of the unknowns' terms inside the pass's parallel region (every thread calls it
+// with its block of elements): the zone of each unknown from the elements, then its terms, once per
+// unknown instead of once per element holding it. Ends with a barrier.
+void fill_unknown_terms(int first, int cnt, int n) {
+    using namespace vr_data;
+    const int pass = processing_3d;
+#pragma omp for schedule(static)
+    for (int u = 0; u <= nunk; ++u) terms_zone[static_cast<std::size_t>(u)] = 0;
+    IVec8 node, unk, partner;
+    for (int j = first; j < first + cnt; ++j) {
+        int iel = 0;
+        if (!gather_3d(j, n, iel, node, unk, partner)) continue;
+        const int zone = pass == 3 ? iprop_dual(iel) : iprop(iel);
+        if (zone < 1 || !has_nlterms(zone)) continue;
+        for (int k = 1; k <= n; ++k)
+            if (unk(k) >= 1) raise_zone(unk(k), zone);
+    }
+#pragma omp barrier
+    // Saturated and unsaturated unknowns cost differently, and a thread may share its core: the
+    // threads take chunks of unknowns as they come free (each unknown's terms are its own, so the
+    // values do not depend on which thread computes them).
+#pragma omp for schedule(dynamic, 1024)
+    for (int u = 1; u <= nunk; ++u) {
+        const int z = terms_zone[static_cast<std::size_t>(u)];
+        if (z != 0) unknown_nlterms(z, u, terms_values[static_cast<std::size_t>(u)]);
+    }
+}
+
 }  // namespace
 
 void thread_block(int e, int nthreads, int t, int& first, int& count) {
@@ -260,11 +303,26 @@ void global_assembly_3d() {
     const int nthreads = numthread > 0 ? numthread : 1;
     const bool dual_present = dual_continuum;
 
+    // The elements take their nonlinear terms from a table filled once per unknown wherever they use
+    // the unknowns' heads as they stand.
+    const bool by_unknown = !saturated && !quasi_steady_gw && !do_primary_variable_switching && !freezing_thawing &&
+                            e_count > 0 && nunk > 0;
+    UnknownTermsTable terms_table;
+    if (by_unknown) {
+        const std::size_t size = static_cast<std::size_t>(nunk) + 1;
+        if (terms_zone.size() < size) terms_zone.resize(size);
+        if (terms_values.size() < size) terms_values.resize(size);
+        terms_table.zone = terms_zone.data();
+        terms_table.terms = terms_values.data();
+        unknown_terms_table = &terms_table;
+    }
+
     double s_pm = 0.0, s_dual = 0.0, s_init = 0.0, s_soil = 0.0, s_gw = 0.0, s_stor = 0.0;
 #pragma omp parallel num_threads(nthreads) reduction(+ : s_pm, s_dual, s_init, s_soil, s_gw, s_stor)
     {
         int first = 1, cnt = 0;
         thread_block(e_count, omp_get_num_threads(), omp_get_thread_num(), first, cnt);
+        if (by_unknown) fill_unknown_terms(first, cnt, n);
         IVec8 node, unk, partner;
         Mat8 a;
         Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq, h;
@@ -450,6 +508,8 @@ void global_assembly_3d() {
         }
     }
 
+    unknown_terms_table = nullptr;
+
     if (pass == 3 && freezing_thawing && dual_freezing_by_pm_temperature && !saturated && !quasi_steady_gw)
         store_dual_ice(e_count, n);
 
@@ -466,9 +526,11 @@ void global_assembly_3d() {
     }
     if (do_mass_balance) {
         if (pass == 1) {
-            for (int i = 1; i <= static_cast<int>(volwatercontentpm.size()); ++i)
-                volwatercontentpm(i) /= nodal_3d_volume(i);
+            const int m = static_cast<int>(volwatercontentpm.size());
+#pragma omp parallel for num_threads(nthreads) schedule(static)
+            for (int i = 1; i <= m; ++i) volwatercontentpm(i) /= nodal_3d_volume(i);
         } else if (pass == 3) {
+#pragma omp parallel for num_threads(nthreads) schedule(static)
             for (int i = 1; i <= nndual; ++i) volwatercontentdual(i) /= nodal_3d_volume(link_d2pm(i));
         }
     }

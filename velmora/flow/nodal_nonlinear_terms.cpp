@@ -28,21 +28,106 @@ double pseudo_bounded(double p, double tp) {
     return std::max(1.0 - p / tp, vd::pseudo_soil_min_sat);
 }
 
-// Removes the ice from the saturations of node k (global node g).
-void ice_step(int k, int g, Vec8& so, Vec8& s, Vec8& ice, Vec8& iceo) {
+// Removes the ice from the saturations of a node (global node g).
+void ice_step(int g, double& so, double& s, double& ice, double& iceo) {
     if (vd::dual_continuum && vd::processing_3d == 3 && vd::dual_freezing_by_pm_temperature) {
         const int d = vd::link_pm2d(g) - vd::nn;
         const double old = vd::nodal_ice_sat_dual_old(d);
         const double fresh =
-            std::min({s(k), 0.95, std::max(0.0, old - vd::ctrans_freeze * vd::delta * vd::temperature_pm(g))});
-        iceo(k) = old;
-        ice(k) = fresh;
+            std::min({s, 0.95, std::max(0.0, old - vd::ctrans_freeze * vd::delta * vd::temperature_pm(g))});
+        iceo = old;
+        ice = fresh;
     } else {
-        ice(k) = vd::nodal_ice_sat(g) * s(k);
-        iceo(k) = vd::nodal_ice_sat_old(g) * so(k);
+        ice = vd::nodal_ice_sat(g) * s;
+        iceo = vd::nodal_ice_sat_old(g) * so;
     }
-    s(k) -= ice(k);
-    so(k) -= iceo(k);
+    s -= ice;
+    so -= iceo;
+}
+
+// The law of one zone with its parameters, read once for the nodes of an element.
+struct ZoneLaw {
+    int zone = 0, type = 0;
+    double tp = 0.0;
+    int np = 0, nk = 0;
+    double ae = 0.0, swr = 0.0, swrmin = 0.0, al = 0.0, be = 0.0, ga = 0.0, ex = 0.0, pc = 0.0, krmin = 0.0;
+    int ft = 0;
+};
+
+ZoneLaw zone_law(int zone) {
+    ZoneLaw z;
+    z.zone = zone;
+    z.type = vd::mprops_unsat_type(zone);
+    switch (z.type) {
+        case 1:
+            z.tp = vd::trans_press(zone);
+            break;
+        case 2:
+            z.np = vd::npstab_size(zone);
+            z.nk = vd::nsktab_size(zone);
+            break;
+        case 3:
+            z.ae = vd::aentry(zone);
+            z.swr = vd::swr(zone);
+            z.swrmin = vd::swrmin(zone);
+            z.al = vd::alpha(zone);
+            z.be = vd::beta(zone);
+            z.ga = vd::gamma(zone);
+            z.ex = vd::expn(zone);
+            z.pc = vd::pore_connect(zone);
+            z.krmin = vd::krwmin(zone);
+            z.ft = vd::unsat_functype(zone);
+            break;
+        default:
+            break;
+    }
+    return z;
+}
+
+// The terms of one node (global node g) at heads h, hold and hp; what is not computed is left alone.
+void node_terms(const ZoneLaw& z, double h, double hold, double hp, int g, bool freeze, bool perturbed, double& so,
+                double& s, double& kr, double& sp, double& krp, double& ice, double& iceo) {
+    switch (z.type) {
+        case 1:
+            so = pseudo_bounded(hold, z.tp);
+            s = pseudo_bounded(h, z.tp);
+            if (freeze) ice_step(g, so, s, ice, iceo);
+            kr = s;
+            if (perturbed) {
+                sp = pseudo_bounded(hp, z.tp);
+                if (freeze) sp -= ice;
+                krp = sp;
+            }
+            break;
+        case 2:
+            so = lookup(z.np, vd::pstab_pw, vd::pstab_sw, z.zone, hold);
+            s = lookup(z.np, vd::pstab_pw, vd::pstab_sw, z.zone, h);
+            if (freeze) ice_step(g, so, s, ice, iceo);
+            kr = lookup(z.nk, vd::sktab_sw, vd::sktab_krw, z.zone, s);
+            if (perturbed) {
+                sp = lookup(z.np, vd::pstab_pw, vd::pstab_sw, z.zone, hp);
+                if (freeze) sp -= ice;
+                krp = lookup(z.nk, vd::sktab_sw, vd::sktab_krw, z.zone, sp);
+            }
+            break;
+        case 3:
+            so = saturation(hold, z.ae, z.swr, z.swrmin, z.al, z.be, z.ga, z.ft);
+            unsat_function(h, s, kr, z.ae, z.swr, z.swrmin, z.al, z.be, z.ga, z.ex, z.pc, z.ft, z.krmin);
+            if (freeze) {
+                ice_step(g, so, s, ice, iceo);
+                kr = relative_perm(s, z.swr, z.swrmin, z.ga, z.ex, z.pc, z.ft, z.krmin);
+            }
+            if (perturbed) {
+                unsat_function(hp, sp, krp, z.ae, z.swr, z.swrmin, z.al, z.be, z.ga, z.ex, z.pc, z.ft, z.krmin);
+                if (freeze) {
+                    sp -= ice;
+                    krp = relative_perm(sp, z.swr, z.swrmin, z.ga, z.ex, z.pc, z.ft, z.krmin);
+                }
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace
@@ -51,61 +136,52 @@ void compute_nlterms(const Vec8& h, Vec8& so, Vec8& s, Vec8& kr, int zone, int n
                      const Vec8& hold, const Vec8& hp, Vec8& sp, Vec8& krp, Vec8& ice, Vec8& iceo) {
     const bool freeze = vd::freezing_thawing;
     const bool perturbed = !vd::do_mass_balance;
-    switch (vd::mprops_unsat_type(zone)) {
-        case 1: {
-            const double tp = vd::trans_press(zone);
-            for (int k = 1; k <= n; ++k) {
-                so(k) = pseudo_bounded(hold(k), tp);
-                s(k) = pseudo_bounded(h(k), tp);
-                if (freeze) ice_step(k, nodes(k), so, s, ice, iceo);
-                kr(k) = s(k);
-                if (perturbed) {
-                    sp(k) = pseudo_bounded(hp(k), tp);
-                    if (freeze) sp(k) -= ice(k);
-                    krp(k) = sp(k);
-                }
+    const ZoneLaw z = zone_law(zone);
+    for (int k = 1; k <= n; ++k)
+        node_terms(z, h(k), hold(k), hp(k), nodes(k), freeze, perturbed, so(k), s(k), kr(k), sp(k), krp(k), ice(k),
+                   iceo(k));
+}
+
+bool has_nlterms(int zone) {
+    const int t = vd::mprops_unsat_type(zone);
+    return t >= 1 && t <= 3;
+}
+
+void unknown_nlterms(int zone, int u, UnknownTerms& t) {
+    const ZoneLaw z = zone_law(zone);
+    const double h = vd::hnew(u);
+    const double hp = h + vd::epsilon;
+    double ice = 0.0, iceo = 0.0;
+    t = UnknownTerms{};
+    node_terms(z, h, vd::hold(u), hp, 0, false, !vd::do_mass_balance, t.so, t.s, t.kr, t.sp, t.krp, ice, iceo);
+}
+
+void compute_nlterms_from_table(const UnknownTermsTable& table, const Vec8& h, Vec8& so, Vec8& s, Vec8& kr,
+                                int zone, int n, const IVec8& nodes, const IVec8& unk, const Vec8& hold,
+                                const Vec8& hp, Vec8& sp, Vec8& krp, Vec8& ice, Vec8& iceo) {
+    const bool freeze = vd::freezing_thawing;
+    const bool perturbed = !vd::do_mass_balance;
+    ZoneLaw z;
+    bool law = false;
+    for (int k = 1; k <= n; ++k) {
+        const int u = unk(k);
+        if (table.zone[u] == zone) {
+            const UnknownTerms& t = table.terms[u];
+            so(k) = t.so;
+            s(k) = t.s;
+            kr(k) = t.kr;
+            if (perturbed) {
+                sp(k) = t.sp;
+                krp(k) = t.krp;
             }
-            break;
+            continue;
         }
-        case 2: {
-            const int np = vd::npstab_size(zone), nk = vd::nsktab_size(zone);
-            for (int k = 1; k <= n; ++k) {
-                so(k) = lookup(np, vd::pstab_pw, vd::pstab_sw, zone, hold(k));
-                s(k) = lookup(np, vd::pstab_pw, vd::pstab_sw, zone, h(k));
-                if (freeze) ice_step(k, nodes(k), so, s, ice, iceo);
-                kr(k) = lookup(nk, vd::sktab_sw, vd::sktab_krw, zone, s(k));
-                if (perturbed) {
-                    sp(k) = lookup(np, vd::pstab_pw, vd::pstab_sw, zone, hp(k));
-                    if (freeze) sp(k) -= ice(k);
-                    krp(k) = lookup(nk, vd::sktab_sw, vd::sktab_krw, zone, sp(k));
-                }
-            }
-            break;
+        if (!law) {
+            z = zone_law(zone);
+            law = true;
         }
-        case 3: {
-            const double ae = vd::aentry(zone), swr = vd::swr(zone), swrmin = vd::swrmin(zone), al = vd::alpha(zone),
-                         be = vd::beta(zone), ga = vd::gamma(zone), ex = vd::expn(zone), pc = vd::pore_connect(zone),
-                         krmin = vd::krwmin(zone);
-            const int ft = vd::unsat_functype(zone);
-            for (int k = 1; k <= n; ++k) {
-                so(k) = saturation(hold(k), ae, swr, swrmin, al, be, ga, ft);
-                unsat_function(h(k), s(k), kr(k), ae, swr, swrmin, al, be, ga, ex, pc, ft, krmin);
-                if (freeze) {
-                    ice_step(k, nodes(k), so, s, ice, iceo);
-                    kr(k) = relative_perm(s(k), swr, swrmin, ga, ex, pc, ft, krmin);
-                }
-                if (perturbed) {
-                    unsat_function(hp(k), sp(k), krp(k), ae, swr, swrmin, al, be, ga, ex, pc, ft, krmin);
-                    if (freeze) {
-                        sp(k) -= ice(k);
-                        krp(k) = relative_perm(sp(k), swr, swrmin, ga, ex, pc, ft, krmin);
-                    }
-                }
-            }
-            break;
-        }
-        default:
-            break;
+        node_terms(z, h(k), hold(k), hp(k), nodes(k), freeze, perturbed, so(k), s(k), kr(k), sp(k), krp(k), ice(k),
+                   iceo(k));
     }
 }
 

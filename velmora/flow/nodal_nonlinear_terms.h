@@ -15,4 +15,34 @@ namespace tnw {
 void compute_nlterms(const Vec8& h, Vec8& so, Vec8& s, Vec8& kr, int zone, int n, const IVec8& nodes,
                      const Vec8& hold, const Vec8& hp, Vec8& sp, Vec8& krp, Vec8& ice, Vec8& iceo);
 
+// The terms of one unknown without freezing: what compute_nlterms gives a local node whose heads are
+// the unknown's hnew, hold and hnew + epsilon.
+struct UnknownTerms {
+    double so = 1.0, s = 1.0, kr = 1.0, sp = 1.0, krp = 1.0;
+};
+
+// Terms of the unknowns of a 3-D pass evaluated once per unknown before its element loop, each for
+// one zone (zone(u), 0 for none). Only valid where compute_nlterms takes the unknown's heads as they
+// stand: an unsaturated run without primary-variable switching, quasi-steady groundwater or freezing.
+struct UnknownTermsTable {
+    const int* zone = nullptr;
+    const UnknownTerms* terms = nullptr;
+};
+
+// The table of the 3-D pass under way, set by global_assembly_3d around its element loop (read-only
+// while the elements run); null outside it.
+inline const UnknownTermsTable* unknown_terms_table = nullptr;
+
+// Whether a zone's law is one that compute_nlterms evaluates (the others leave the terms at 1).
+bool has_nlterms(int zone);
+
+// The terms of one unknown u for zone `zone` (has_nlterms), at hnew(u), hold(u), hnew(u) + epsilon.
+void unknown_nlterms(int zone, int u, UnknownTerms& t);
+
+// compute_nlterms for the local nodes of an element with unknowns unk, taking the table's values for
+// every unknown held there for the element's zone and computing the others.
+void compute_nlterms_from_table(const UnknownTermsTable& table, const Vec8& h, Vec8& so, Vec8& s, Vec8& kr,
+                                int zone, int n, const IVec8& nodes, const IVec8& unk, const Vec8& hold,
+                                const Vec8& hp, Vec8& sp, Vec8& krp, Vec8& ice, Vec8& iceo);
+
 }  // namespace tnw

@@ -1,7 +1,9 @@
 #include "velmora/output/saturations.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <span>
 #include <string>
@@ -28,17 +30,26 @@ namespace vd = vr_data;
 
 namespace {
 
-// One flag per unknown: set once a node's saturation has been stored in this call. Kept between
-// calls so that a pass allocates only when the number of unknowns grows.
-std::vector<unsigned char> sat_mask;
+// For every unknown, the first place that holds it in an element with a saturation law: the
+// element node (e - 1) * nln + j (j from 0), or no_holder. That element gives the node its
+// saturation. Kept between calls so that a pass allocates only when the number of unknowns grows.
+std::vector<long long> first_holder;
+constexpr long long no_holder = std::numeric_limits<long long>::max();
 
-void clear_mask(int n) {
+void reset_holders(int n) {
     try {
-        if (static_cast<int>(sat_mask.size()) < n + 1) sat_mask.resize(static_cast<std::size_t>(n) + 1);
+        if (static_cast<int>(first_holder.size()) < n + 1) first_holder.resize(static_cast<std::size_t>(n) + 1);
     } catch (const std::bad_alloc&) {
         check_alloc(1, "Compute saturation node mask array");
     }
-    std::fill(sat_mask.begin(), sat_mask.end(), 0);
+}
+
+// Lowers a holder slot to key; the smallest key wins whichever thread comes first.
+void lower_holder(long long& slot, long long key) {
+    std::atomic_ref<long long> a(slot);
+    long long cur = a.load(std::memory_order_relaxed);
+    while (key < cur && !a.compare_exchange_weak(cur, key, std::memory_order_relaxed)) {
+    }
 }
 
 // Saturations s(1..m) at the pressure heads p(1..m) of nodes at elevations z(1..m), zone zn.
@@ -88,38 +99,82 @@ bool nodal_saturations(int zn, int m, const double* p, const double* z, double* 
 void compute_sat() {
     const bool dual = vd::processing_3d == 3;
     if (vd::processing_3d != 1 && !dual) return;
-    clear_mask(vd::nunk);
+    reset_holders(vd::nunk);
     const int m = vd::nln;
-    int u[8];
-    double p[8], z[8], s[8];
-    for (int e = 1; e <= vd::ne; ++e) {
-        const int zn = dual ? vd::iprop_dual(e) : vd::iprop(e);
-        if (dual && zn == 0) continue;
+    const int ne = vd::ne;
+    const int nunk = vd::nunk;
+    // The unknowns of element e and its zone; false for an element the pass leaves out.
+    const auto gather = [dual, m](int e, int& zn, int* u) {
+        zn = dual ? vd::iprop_dual(e) : vd::iprop(e);
+        if (dual && zn == 0) return false;
         for (int j = 0; j < m; ++j) {
             const int n = vd::in(j + 1, e);
             u[j] = dual ? vd::link_pm2d(n) : vd::getpmunknown(n, e);
-            p[j] = vd::hnew(u[j]);
-            z[j] = vd::elev(n);
         }
-        const bool known = nodal_saturations(zn, m, p, z, s);
-        if (!known) continue;
-        double sum = 0.0;
-        for (int j = 0; j < m; ++j) sum += s[j];
-        (dual ? vd::satpmd : vd::satpm)(e) = sum / m;
-        const bool active = vd::inactive(dual ? vd::ne + e : e) == 0;
-        for (int j = 0; j < m; ++j) {
-            if (sat_mask[static_cast<std::size_t>(u[j])]) continue;
-            double& node = dual ? vd::satpmd_nod(u[j] - vd::nn) : vd::satpm_nod(u[j]);
-            if (active) {
-                const double c = std::abs(s[j] - node);
-                if (c > vd::ds_max) {
-                    vd::ds_max = c;
-                    vd::i_ds_max = u[j];
-                }
+        return true;
+    };
+    // The largest change is the one met first in element order among those above the value on
+    // entry: each thread keeps its largest with the lowest key, and the threads' picks are merged
+    // by the same rule, so the node found does not depend on the number of threads.
+    const double start = vd::ds_max;
+    double best = start;
+    long long best_key = no_holder;
+    int best_unknown = 0;
+#pragma omp parallel num_threads(std::max(1, vd::numthread))
+    {
+#pragma omp for schedule(static)
+        for (int u = 0; u <= nunk; ++u) first_holder[static_cast<std::size_t>(u)] = no_holder;
+        int u[8];
+        int zn = 0;
+#pragma omp for schedule(static)
+        for (int e = 1; e <= ne; ++e) {
+            if (!gather(e, zn, u) || !has_nlterms(zn)) continue;
+            for (int j = 0; j < m; ++j)
+                lower_holder(first_holder[static_cast<std::size_t>(u[j])], static_cast<long long>(e - 1) * m + j);
+        }
+        double p[8], z[8], s[8];
+        double mine = start;
+        long long mine_key = no_holder;
+        int mine_unknown = 0;
+        // Unsaturated and saturated elements cost differently and a thread may share its core:
+        // the threads take chunks of elements as they come free.
+#pragma omp for schedule(dynamic, 1024)
+        for (int e = 1; e <= ne; ++e) {
+            if (!gather(e, zn, u)) continue;
+            for (int j = 0; j < m; ++j) {
+                p[j] = vd::hnew(u[j]);
+                z[j] = vd::elev(vd::in(j + 1, e));
             }
-            node = s[j];
-            sat_mask[static_cast<std::size_t>(u[j])] = 1;
+            if (!nodal_saturations(zn, m, p, z, s)) continue;
+            double sum = 0.0;
+            for (int j = 0; j < m; ++j) sum += s[j];
+            (dual ? vd::satpmd : vd::satpm)(e) = sum / m;
+            const bool active = vd::inactive(dual ? vd::ne + e : e) == 0;
+            for (int j = 0; j < m; ++j) {
+                const long long key = static_cast<long long>(e - 1) * m + j;
+                if (first_holder[static_cast<std::size_t>(u[j])] != key) continue;
+                double& node = dual ? vd::satpmd_nod(u[j] - vd::nn) : vd::satpm_nod(u[j]);
+                if (active) {
+                    const double c = std::abs(s[j] - node);
+                    if (c > mine || (mine_key != no_holder && c == mine && key < mine_key)) {
+                        mine = c;
+                        mine_key = key;
+                        mine_unknown = u[j];
+                    }
+                }
+                node = s[j];
+            }
         }
+#pragma omp critical(compute_sat_largest_change)
+        if (mine_key != no_holder && (mine > best || (mine == best && mine_key < best_key))) {
+            best = mine;
+            best_key = mine_key;
+            best_unknown = mine_unknown;
+        }
+    }
+    if (best_key != no_holder) {
+        vd::ds_max = best;
+        vd::i_ds_max = best_unknown;
     }
 }
 

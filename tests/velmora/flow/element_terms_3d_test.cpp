@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "element_fixture.h"
 #include "support/tempdir.h"
@@ -101,6 +102,53 @@ TEST(NodalNonlinearTerms, DualFreezingIceIsBoundedAndNotStored) {
     for (int k = 1; k <= 8; ++k) EXPECT_EQ(vd::nodal_ice_sat_dual(k), -1.0);
     vd::freezing_thawing = vd::dual_continuum = vd::dual_freezing_by_pm_temperature = false;
     vd::processing_3d = 1;
+}
+
+// The 3-D pass hands its elements terms evaluated once per unknown: an element takes the stored
+// values of the unknowns held for its zone and computes the others, and its system is the same to
+// the last bit as when it computes all of them itself (pseudo-soil and van Genuchten, assembly and
+// balance mode, an unknown held for another zone and one held for none).
+TEST(NodalNonlinearTerms, TermsHeldPerUnknownGiveTheElementsOwnSystem) {
+    ts::block_grid(Grid{1, 1, 1, 1.0, 1.2, 0.8});
+    ts::element_model(2);
+    vd::saturated = false;
+    vd::upstream = true;
+    vd::stor(1) = 1e-3;
+    vd::delta = 0.5;
+    vd::freezing_thawing = false;
+    for (int k = 1; k <= 8; ++k) {
+        vd::hnew(k) = -0.9 + 0.23 * k - 0.11 * (k % 3);  // both sides of zero
+        vd::hold(k) = vd::hnew(k) - 0.07;
+    }
+    vd::ic(2) = 1;  // a balance consumer: the balance call forms the element system too
+    std::vector<int> zone(9, 1);
+    zone[3] = 2;
+    zone[6] = 0;
+    std::vector<tnw::UnknownTerms> terms(9);
+    for (int relation : {1, 3}) {
+        for (bool balance : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "law " << relation << (balance ? ", balance" : ""));
+            vd::mprops_unsat_type(1) = relation;
+            vd::mprops_unsat_type(2) = relation;
+            vd::alpha(2) = 4.0;
+            vd::do_mass_balance = balance;
+            for (int u = 1; u <= 8; ++u)
+                if (zone[u] != 0) tnw::unknown_nlterms(zone[u], u, terms[u]);
+            const ts::ElementCall own = ts::run_element(1);
+            const tnw::UnknownTermsTable table{zone.data(), terms.data()};
+            tnw::unknown_terms_table = &table;
+            const ts::ElementCall held = ts::run_element(1);
+            tnw::unknown_terms_table = nullptr;
+            for (int i = 0; i < 64; ++i) EXPECT_EQ(own.a.v[i], held.a.v[i]) << i;
+            for (int i = 1; i <= 8; ++i) {
+                EXPECT_EQ(own.b(i), held.b(i)) << i;
+                EXPECT_EQ(own.diag(i), held.diag(i)) << i;
+                EXPECT_EQ(own.storage(i), held.storage(i)) << i;
+                EXPECT_EQ(own.volume(i), held.volume(i)) << i;
+            }
+        }
+    }
+    vd::do_mass_balance = false;
 }
 
 TEST(PairWeighting, UpstreamCentralThresholdsAndHeatCapacity) {

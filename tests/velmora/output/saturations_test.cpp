@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -181,6 +182,86 @@ TEST_F(Column, LargestChangeFirstMetInActiveElementsOverBothPasses) {
     vd::satpm(1) = 7.0;
     tnw::compute_sat();
     EXPECT_EQ(vd::satpm(1), 7.0);
+}
+
+// A box of 16 x 16 x 12 blocks, layer by layer, zones 1..4 (van Genuchten, table, pseudo-soil,
+// no law) in stripes, run on 1 and 4 threads: every element and nodal value, the largest change
+// and its node the same to the bit. With one zone and uniform heads every change ties: the node
+// found is the first node of the first active element that no earlier element holds.
+TEST_F(Column, ThreadsGiveTheSameSaturationsAndLargestChange) {
+    constexpr int nx = 16, ny = 16, nz = 12;
+    const auto node = [](int i, int j, int k) { return 1 + i + (nx + 1) * (j + (ny + 1) * k); };
+    vd::nn = (nx + 1) * (ny + 1) * (nz + 1);
+    vd::nunk = vd::nn;
+    vd::ne = nx * ny * nz;
+    vd::in.allocate(8, vd::ne);
+    vd::iprop.allocate(vd::ne);
+    vd::inactive.allocate(vd::ne);
+    vd::inactive.fill(0);
+    int e = 0;
+    for (int k = 0; k < nz; ++k)
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                ++e;
+                const int corners[8] = {node(i, j, k),         node(i + 1, j, k),         node(i + 1, j + 1, k),
+                                        node(i, j + 1, k),     node(i, j, k + 1),         node(i + 1, j, k + 1),
+                                        node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1)};
+                for (int c = 0; c < 8; ++c) vd::in(c + 1, e) = corners[c];
+                vd::iprop(e) = 1 + (i + 2 * j + k) % 4;
+                if ((i + j + k) % 7 == 0) vd::inactive(e) = 1;
+            }
+    vd::elev.allocate(vd::nn);
+    vd::hnew.allocate(vd::nn);
+    for (int n = 1; n <= vd::nn; ++n) {
+        vd::elev(n) = 0.1 * ((n - 1) / ((nx + 1) * (ny + 1)));
+        vd::hnew(n) = -1.2 * std::abs(std::sin(0.37 * n));
+    }
+    vd::satpm.allocate(vd::ne);
+    vd::satpm_nod.allocate(vd::nn);
+    vd::pseudo_soil_min_sat = 0.01;
+    struct Result {
+        std::vector<double> elem, nod;
+        double ds = 0.0;
+        int at = 0;
+    };
+    const auto run = [](int threads) {
+        vd::numthread = threads;
+        vd::satpm.fill(-1.0);
+        for (int n = 1; n <= vd::nn; ++n) vd::satpm_nod(n) = 0.5 + 0.4 * std::cos(0.11 * n);
+        vd::ds_max = -1.0e30;
+        vd::i_ds_max = 0;
+        tnw::compute_sat();
+        vd::numthread = 1;
+        Result r{{}, {}, vd::ds_max, vd::i_ds_max};
+        for (int k = 1; k <= vd::ne; ++k) r.elem.push_back(vd::satpm(k));
+        for (int n = 1; n <= vd::nn; ++n) r.nod.push_back(vd::satpm_nod(n));
+        return r;
+    };
+    const auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    };
+    vd::mprops_unsat_type = {3, 2, 1, 0};
+    const Result one = run(1), four = run(4);
+    EXPECT_TRUE(same(one.elem, four.elem));
+    EXPECT_TRUE(same(one.nod, four.nod));
+    EXPECT_EQ(std::memcmp(&one.ds, &four.ds, sizeof(double)), 0);
+    EXPECT_EQ(one.at, four.at);
+    EXPECT_EQ(one.elem[3], -1.0);  // zone 4: left alone
+
+    vd::iprop.fill(1);
+    vd::hnew.fill(-0.5);
+    vd::satpm_nod.fill(0.5);
+    vd::inactive.fill(0);
+    const int first_active = 5 * nx * ny + 3;  // block (2, 0, 5): its corner 5 is in block (1, 0, 5)
+    for (int k = 1; k < first_active; ++k) vd::inactive(k) = 1;
+    for (const int threads : {1, 4}) {
+        vd::numthread = threads;
+        vd::satpm_nod.fill(0.5);
+        vd::ds_max = -1.0e30;
+        tnw::compute_sat();
+        vd::numthread = 1;
+        EXPECT_EQ(vd::i_ds_max, vd::in(6, first_active)) << threads;
+    }
 }
 
 // Fracture elements 1 (triangle of nodes 1, 2, 3) and 2 (quadrilateral 2, 3, 5, 4) of zone 1, a
