@@ -97,52 +97,33 @@ double median(std::vector<double> v) {
 }
 double minimum(const std::vector<double>& v) { return v.empty() ? NAN : *std::min_element(v.begin(), v.end()); }
 
-// Single-thread streaming bandwidth, bytes per second: a[i] = b[i] + s c[i] on three arrays of
-// 128 MB, counting 24 bytes per element; best of eight passes.
+// Streaming bandwidth, bytes per second: a[i] = b[i] + s c[i] on three arrays of 128 MB, counting
+// 24 bytes per element; best of eight passes. On one thread it takes the thread's processor time;
+// on eight (static split) the wall-clock time: the bandwidth the threaded iterations share, whose
+// ratio to the single-thread best is what an iteration bound by memory can gain on eight threads.
 std::vector<double>& bandwidths() {
     static std::vector<double> b;
     return b;
 }
-double triad() {
-    const std::size_t n = std::size_t{1} << 24;
-    static std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
-    double best = 0.0;
-    for (int pass = 0; pass < 8; ++pass) {
-        const double s = 0.5 + 1e-3 * pass;
-        const double t0 = thread_seconds();
-        double* pa = a.data();
-        const double* pb = b.data();
-        const double* pc = c.data();
-        for (std::size_t i = 0; i < n; ++i) pa[i] = pb[i] + s * pc[i];
-        const double t = thread_seconds() - t0;
-        benchmark::DoNotOptimize(a.data());
-        benchmark::ClobberMemory();
-        best = std::max(best, 24.0 * static_cast<double>(n) / t);
-    }
-    return best;
-}
-
-// The same triad on eight threads (wall-clock, static split): the streaming bandwidth the
-// threaded iterations share. Its ratio to the single-thread best is what an iteration bound by
-// memory can gain on eight threads.
 std::vector<double>& bandwidths8() {
     static std::vector<double> b;
     return b;
 }
-double triad8() {
+double triad(int threads) {
     const std::size_t n = std::size_t{1} << 24;
     static std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
     const long m = static_cast<long>(n);
+    auto now = [threads] { return threads > 1 ? tnw::rt::wall_time() : thread_seconds(); };
     double best = 0.0;
     for (int pass = 0; pass < 8; ++pass) {
         const double s = 0.5 + 1e-3 * pass;
         double* pa = a.data();
         const double* pb = b.data();
         const double* pc = c.data();
-        const double t0 = tnw::rt::wall_time();
-#pragma omp parallel for num_threads(8) schedule(static)
+        const double t0 = now();
+#pragma omp parallel for num_threads(threads) schedule(static) if (threads > 1)
         for (long i = 0; i < m; ++i) pa[i] = pb[i] + s * pc[i];
-        const double t = tnw::rt::wall_time() - t0;
+        const double t = now() - t0;
         benchmark::DoNotOptimize(a.data());
         benchmark::ClobberMemory();
         best = std::max(best, 24.0 * static_cast<double>(n) / t);
@@ -379,10 +360,10 @@ void record(benchmark::State& state, const std::string& key, const std::string& 
 
 void bench_triad(benchmark::State& state) {
     double bw = 0.0;
-    for (auto _ : state) bw = triad();
+    for (auto _ : state) bw = triad(1);
     bandwidths().push_back(bw);
     state.counters["GB_per_s"] = bw * 1e-9;
-    const double bw8 = triad8();
+    const double bw8 = triad(8);
     bandwidths8().push_back(bw8);
     state.counters["GB_per_s_8_threads"] = bw8 * 1e-9;
 }
