@@ -33,6 +33,18 @@ void plain_zones() {
 
 }  // namespace
 
+void ponded_box(int nx, int ny, int nz) {
+    vd::prefix = "a";
+    block_model(nx, ny, nz);
+    unsaturated_zones({3});
+    add_overland(1);
+    finish_model();
+    run_settings();
+    plain_zones();
+    vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 0.1;
+    van_genuchten(1, 1.0, 2.0, 0.1);
+}
+
 void richards_box(int nx, int ny, int nz, double k, double water_table) {
     vd::prefix = "a";
     block_model(nx, ny, nz);

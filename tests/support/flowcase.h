@@ -39,6 +39,11 @@ void column_model(const std::vector<ColumnLayer>& layers, double h0, int table_r
 // saturation 0.1) of conductivity k, at rest with the water table at height water_table.
 void richards_box(int nx, int ny, int nz, double k, double water_table);
 
+// A box of nx x ny x nz nodes at unit spacing, variably saturated, under a dual-node overland
+// domain: one van Genuchten soil (alpha 1, n 2, residual saturation 0.1) of conductivity 0.1, every
+// element active, the settings of a plain run. The case sets its heads, steps and conditions.
+void ponded_box(int nx, int ny, int nz);
+
 // Makes zone a van Genuchten-Mualem soil of the given alpha, n and residual saturation (the zone
 // arrays of a variably saturated model must exist).
 void van_genuchten(int zone, double alpha, double n, double swr);

@@ -59,16 +59,7 @@ constexpr double kRowRoundoff = 8 * 12 * std::numeric_limits<double>::epsilon();
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 CaseModel area_box() {
-    vd::prefix = "a";
-    block_model(4, 3, kSheets);
-    unsaturated_zones({3});
-    add_overland(1);
-    finish_model();
-    run_settings();
-    vd::relk_xy.fill(0);
-    vd::inactive.fill(0);
-    vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 0.1;
-    van_genuchten(1, 1.0, 2.0, 0.1);
+    ponded_box(4, 3, kSheets);
     vd::steady_state = false;
     vd::nts = kSteps;
     vd::target_time.allocate(kSteps);

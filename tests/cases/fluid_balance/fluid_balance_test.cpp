@@ -221,16 +221,7 @@ void canopy_zone() {
 
 // The ponded canopy column, its balance reported every kpmasb steps (0: never).
 CaseModel canopy_column(int kpmasb) {
-    vd::prefix = "a";
-    block_model(2, 2, 5);
-    unsaturated_zones({3});
-    add_overland(1);
-    finish_model();
-    run_settings();
-    vd::relk_xy.fill(0);
-    vd::inactive.fill(0);
-    vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 0.1;
-    van_genuchten(1, 1.0, 2.0, 0.1);
+    ponded_box(2, 2, 5);
     vd::por(1) = 0.4f;
     vd::steady_state = false;
     vd::nts = kEtSteps;
@@ -627,16 +618,7 @@ TEST(FluidBalance, HeldConditionsOfASolvedColumnReportTheFluxOfTheirRows) {
 // 1 m below the ground (the pond infiltrates there) and of the last 3 m above it (the ground
 // water comes out there), the box starting from these heads.
 CaseModel rained_pond() {
-    vd::prefix = "a";
-    block_model(3, 2, 4);
-    unsaturated_zones({3});
-    add_overland(1);
-    finish_model();
-    run_settings();
-    vd::relk_xy.fill(0);
-    vd::inactive.fill(0);
-    vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 0.1;
-    van_genuchten(1, 1.0, 2.0, 0.1);
+    ponded_box(3, 2, 4);
     vd::steady_state = false;
     vd::nts = 1;
     vd::target_time.allocate(1);
