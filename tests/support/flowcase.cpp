@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/modelwriter.h"
+#include "velmora/output/polygontrackingmod.h"
 #include "support/tempdir.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -43,6 +44,29 @@ void ponded_box(int nx, int ny, int nz) {
     plain_zones();
     vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 0.1;
     van_genuchten(1, 1.0, 2.0, 0.1);
+}
+
+void even_steps(int n, double dt) {
+    vd::steady_state = false;
+    vd::nts = n;
+    vd::target_time.allocate(n);
+    for (int i = 1; i <= n; ++i) vd::target_time(i) = dt * i;
+    vd::output_time(1) = dt * n;
+}
+
+void two_tracked_areas(const std::string& first, int first_mask, const std::string& second, int second_mask,
+                       int top, int bottom) {
+    namespace pt = polygontrackingmod;
+    pt::dopolygontracking = true;
+    pt::npoly = 2;
+    pt::idname.allocate(2);
+    pt::idname(1) = first, pt::idname(2) = second;
+    pt::sheetbot.allocate(2);
+    pt::sheetbot.fill(bottom);
+    pt::sheettop.allocate(2);
+    pt::sheettop.fill(top);
+    pt::activenode.allocate(1, 2);
+    pt::activenode(1, 1) = first_mask, pt::activenode(1, 2) = second_mask;
 }
 
 void richards_box(int nx, int ny, int nz, double k, double water_table) {

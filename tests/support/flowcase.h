@@ -44,6 +44,14 @@ void richards_box(int nx, int ny, int nz, double k, double water_table);
 // element active, the settings of a plain run. The case sets its heads, steps and conditions.
 void ponded_box(int nx, int ny, int nz);
 
+// Makes the model transient with n target times dt, 2 dt, ..., n dt and one output time at the end.
+void even_steps(int n, double dt);
+
+// Two tracked areas over node sheets bottom..top, named first and second, each holding the
+// surface nodes whose bits are set in its mask (bit k - 1 for node k).
+void two_tracked_areas(const std::string& first, int first_mask, const std::string& second, int second_mask,
+                       int top, int bottom = 1);
+
 // Makes zone a van Genuchten-Mualem soil of the given alpha, n and residual saturation (the zone
 // arrays of a variably saturated model must exist).
 void van_genuchten(int zone, double alpha, double n, double swr);

@@ -60,11 +60,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 CaseModel area_box() {
     ponded_box(4, 3, kSheets);
-    vd::steady_state = false;
-    vd::nts = kSteps;
-    vd::target_time.allocate(kSteps);
-    for (int i = 1; i <= kSteps; ++i) vd::target_time(i) = kDt * i;
-    vd::output_time(1) = kDt * kSteps;
+    even_steps(kSteps, kDt);
     vd::delnewt = 0.0, vd::resnewt = kRes, vd::maxnewt = 60;
     vd::hold.fill(kPond);
     for (int n = 1; n <= vd::nn; ++n)
@@ -75,17 +71,7 @@ CaseModel area_box() {
     readerstate::outputcatalogue = true;
 
     // 2-D nodes x fastest: node i + 4 j + 1 at (i, j); columns i + 3 j + 1.
-    namespace pt = polygontrackingmod;
-    pt::dopolygontracking = true;
-    pt::npoly = 2;
-    pt::idname.allocate(2);
-    pt::idname(1) = "west", pt::idname(2) = "east";
-    pt::sheetbot.allocate(2);
-    pt::sheetbot.fill(1);
-    pt::sheettop.allocate(2);
-    pt::sheettop.fill(kSheets);
-    pt::activenode.allocate(1, 2);
-    pt::activenode(1, 1) = 0x333, pt::activenode(1, 2) = 0xCCC;
+    two_tracked_areas("west", 0x333, "east", 0xCCC, kSheets);
 
     namespace fv = fluidvolumemod;
     fv::nvol = 1;

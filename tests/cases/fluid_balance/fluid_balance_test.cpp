@@ -87,11 +87,7 @@ std::string run_case(const TempDir& dir) {
 // 10 held at its bottom when `drained`.
 CaseModel fed_column(bool drained) {
     column_model({{5.0, kCells, 1.0e-4, 1.0e-3}}, 10.0);
-    vd::steady_state = false;
-    vd::nts = kSteps;
-    vd::target_time.allocate(kSteps);
-    for (int i = 1; i <= kSteps; ++i) vd::target_time(i) = 10.0 * i;
-    vd::output_time(1) = 10.0 * kSteps;
+    even_steps(kSteps, 10.0);
     writefaceset("a", "top", {{vd::ne, 2}});
     BcCondition feed = held_condition("feed", 10, "top", kQ);
     CaseModel m;
@@ -223,28 +219,14 @@ void canopy_zone() {
 CaseModel canopy_column(int kpmasb) {
     ponded_box(2, 2, 5);
     vd::por(1) = 0.4f;
-    vd::steady_state = false;
-    vd::nts = kEtSteps;
-    vd::target_time.allocate(kEtSteps);
-    for (int i = 1; i <= kEtSteps; ++i) vd::target_time(i) = kDt * i;
-    vd::output_time(1) = kDt * kEtSteps;
+    even_steps(kEtSteps, kDt);
     vd::delnewt = 1.0e-9, vd::resnewt = 1.0e-12, vd::maxnewt = 60;
     vd::kpmasb = kpmasb;
     // At rest under a pond 5 cm deep.
     vd::hold.fill(kPond);
     canopy_zone();
     // Two tracked areas splitting the column's node lines, every sheet.
-    namespace pt = polygontrackingmod;
-    pt::dopolygontracking = true;
-    pt::npoly = 2;
-    pt::idname.allocate(2);
-    pt::idname(1) = "south", pt::idname(2) = "north";
-    pt::sheetbot.allocate(2);
-    pt::sheetbot.fill(1);
-    pt::sheettop.allocate(2);
-    pt::sheettop.fill(vd::nz);
-    pt::activenode.allocate(1, 2);
-    pt::activenode(1, 1) = 0b0011, pt::activenode(1, 2) = 0b1100;
+    two_tracked_areas("south", 0b0011, "north", 0b1100, vd::nz);
 
     writefaceset("a", "land", {{4, 2}});
     // The rain falls as two conditions on the same face, 70 % and 30 % of it.
