@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "tnwcommon/error/error.h"
@@ -39,40 +39,64 @@ void clear_permafrost_once() {
 }
 
 // Permafrost entries first..last at t: their elements' frozen flags are cleared, then each entry
-// inside one of its intervals sets its element.
+// inside one of its intervals sets its element. The arrays are taken through plain pointers: the
+// byte-sized flags would otherwise make every store look as if it could move the arrays.
 void permafrost_entries(int first, int last, double t) {
     using namespace vr_data;
-    for (int i = first; i <= last; ++i) permafrost_3d_element(jperm(i)) = 0;
-    for (int i = first; i <= last; ++i) {
-        const int n = nintperm(i);
+    if (last < first) return;
+    const int* elem = &jperm(first);
+    const int* nint = &nintperm(first);
+    const std::int64_t ld = tonperm.size(1), ldf = perm_flag.size(1);
+    // Entry first of column 1 (interval 1; for the initial conductivities, entry first's column).
+    const double* ton = tonperm.data() + (first - tonperm.lbound(1));
+    const double* toff = toffperm.data() + (first - toffperm.lbound(1));
+    const std::uint8_t* flag = perm_flag.data() + (first - perm_flag.lbound(1));
+    const double* kinit = perm_k_init.data() + (first - perm_k_init.lbound(2)) * perm_k_init.size(1);
+    const std::int64_t ldk = perm_k_init.size(1);
+    std::uint8_t* frozen = permafrost_3d_element.data();
+    const std::int64_t flb = permafrost_3d_element.lbound();
+    double* kx = kxx.data();
+    double* ky = kyy.data();
+    double* kz = kzz.data();
+    const std::int64_t klb = kxx.lbound();
+    const double pk1 = perm_k(1), pk2 = perm_k(2), pk3 = perm_k(3);
+    const int count = last - first + 1;
+    for (int i = 0; i < count; ++i) {
+        TNW_RT_CHECK_INDEX(elem[i], flb, permafrost_3d_element.ubound());
+        frozen[elem[i] - flb] = 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        const int n = nint[i];
         int j = 0;
         for (int jj = 1; jj <= n; ++jj)
-            if (tonperm(i, jj) <= t && t <= toffperm(i, jj)) {
+            if (ton[i + (jj - 1) * ld] <= t && t <= toff[i + (jj - 1) * ld]) {
                 j = jj;
                 break;
             }
         if (j == 0) continue;
         const bool last_interval = j >= n;
-        const bool l = perm_flag(i, j) != 0;
-        const bool nx = last_interval ? l : perm_flag(i, j + 1) != 0;
-        const double s = fraction(t, tonperm(i, j), toffperm(i, j));
-        auto ramp = [&](double frozen, double unfrozen) {
-            const double start = l ? frozen : unfrozen;
-            const double end = last_interval ? start : (nx ? frozen : unfrozen);
+        const bool l = flag[i + (j - 1) * ldf] != 0;
+        const bool nx = last_interval ? l : flag[i + j * ldf] != 0;
+        const double s = fraction(t, ton[i + (j - 1) * ld], toff[i + (j - 1) * ld]);
+        auto ramp = [&](double frozen_value, double unfrozen) {
+            const double start = l ? frozen_value : unfrozen;
+            const double end = last_interval ? start : (nx ? frozen_value : unfrozen);
             return start + s * (end - start);
         };
-        const int e = jperm(i);
-        kxx(e) = ramp(perm_k(1), perm_k_init(1, i));
-        kyy(e) = ramp(perm_k(2), perm_k_init(2, i));
-        kzz(e) = ramp(perm_k(3), perm_k_init(3, i));
-        if (goperm_por) por(e) = static_cast<float>(ramp(perm_por, perm_por_init(i)));
+        const int e = elem[i];
+        TNW_RT_CHECK_INDEX(e, klb, kxx.ubound());
+        const double* ki = kinit + i * ldk;
+        kx[e - klb] = ramp(pk1, ki[0]);
+        ky[e - klb] = ramp(pk2, ki[1]);
+        kz[e - klb] = ramp(pk3, ki[2]);
+        if (goperm_por) por(e) = static_cast<float>(ramp(perm_por, perm_por_init(first + i)));
         if (transport && goperm_dstar) {
-            const double d = ramp(perm_dstar, perm_dstar_init(i));
+            const double d = ramp(perm_dstar, perm_dstar_init(first + i));
             if (!(diffrac(1) > static_cast<double>(1.0e-30f)))
                 fatalerror("Permafrost diffusion coefficient for species 1 is < 1e-30.");
             tort(e) = d / diffrac(1);
         }
-        permafrost_3d_element(e) = last_interval ? l : (l || nx);
+        frozen[e - flb] = last_interval ? l : (l || nx);
     }
 }
 
@@ -128,14 +152,17 @@ void tvk_reset(int z, int first, int last) {
 }
 
 // Panel p of time-dependent zone z on its entries first..last: an element takes the panel's
-// values unless a panel that started later has set it in this call.
-void tvk_apply(int z, int p, int first, int last) {
+// values unless a panel that started later has set it in this call. ton_max(e) is the work time of
+// element e.
+template <class WorkTime>
+void tvk_apply(int z, int p, int first, int last, WorkTime&& ton_max) {
     using namespace vr_data;
     const double ton = tvk_ton(z, p);
     for (int k = first; k <= last; ++k) {
         const int e = tvk_elist(z, k);
-        if (tvk_ton_max(e) <= ton) {
-            tvk_ton_max(e) = ton;
+        double& w = ton_max(e);
+        if (w <= ton) {
+            w = ton;
             kxx(e) = tvk_kx(z, p, k);
             kyy(e) = tvk_ky(z, p, k);
             kzz(e) = tvk_kz(z, p, k);
@@ -144,8 +171,9 @@ void tvk_apply(int z, int p, int first, int last) {
 }
 
 void tvk_zone(int z, TvkPanels a, int first, int last) {
-    if (a.p > 0) tvk_apply(z, a.p, first, last);
-    if (a.last) tvk_apply(z, vd::tvk_npanel(z), first, last);
+    auto ton_max = [](int e) -> double& { return vd::tvk_ton_max(e); };
+    if (a.p > 0) tvk_apply(z, a.p, first, last, ton_max);
+    if (a.last) tvk_apply(z, vd::tvk_npanel(z), first, last, ton_max);
 }
 
 // The active panel of impedance zone z at t (kred_ton < t <= kred_toff), 0 when the zone is
@@ -177,25 +205,28 @@ void kred_entries(int z, int first, int last) {
     }
 }
 
-// Whether the n element numbers elem(1..n) never decrease.
+// The last entry from `next` on whose element lies below `bound` (next - 1 when there is none), for
+// a walk of a list block by block [b0, bound). False when an entry taken has its element below b0:
+// the list runs out of element order and cannot be applied block by block.
 template <class Elem>
-bool nondecreasing(int n, Elem elem) {
-    for (int i = 2; i <= n; ++i)
-        if (elem(i) < elem(i - 1)) return false;
+bool take_block(int& next, int n, int b0, int bound, int& last, Elem elem) {
+    int k = next;
+    for (; k <= n; ++k) {
+        const int e = elem(k);
+        if (e >= bound) break;
+        if (e < b0) return false;
+    }
+    last = k - 1;
     return true;
-}
-
-// The last entry from `next` on, of a list in nondecreasing element order, whose element lies below
-// `bound` (next - 1 when there is none).
-template <class Elem>
-int last_below(int next, int n, int bound, Elem elem) {
-    while (next <= n && elem(next) < bound) ++next;
-    return next - 1;
 }
 
 // Zone counts up to which the time-dependent and impedance zones keep their walk positions on the
 // stack; models with more zones apply those modifiers in whole-list passes.
 constexpr int max_block_zones = 64;
+
+// Elements per block of the block-wise update; the work times of the time-dependent zones are
+// kept per block in a scratch of this size.
+constexpr int max_block = 2048;
 
 }  // namespace
 
@@ -226,8 +257,90 @@ void k_red_by_impedance(double t) {
         if (kred_panel(z, t) > 0) kred_entries(z, 1, kred_nelem(z));
 }
 
+namespace {
+
+// The modifiers fused into the block walk; a modifier is fused only when every earlier one is.
+struct Fused {
+    bool perm = false, soil = false, tvk = false, kred = false;
+};
+
+// The block walk of update_element_k: each block's reset followed by the fused modifiers' entries
+// of that block. False, with the walk stopped, as soon as a fused list turns out not to run in
+// element order.
+bool walk_blocks(double t, int block, const Fused& f) {
+    using namespace vr_data;
+    // What the block-wise modifiers decide once per call: zone panels and impedance factors.
+    if (f.perm) clear_permafrost_once();
+    TvkPanels tvk_on[max_block_zones];
+    int tvk_next[max_block_zones], tvk_last[max_block_zones];
+    if (f.tvk)
+        for (int z = 1; z <= tvk_nzone; ++z) {
+            tvk_on[z - 1] = tvk_panels(z, t);
+            tvk_next[z - 1] = 1;
+        }
+    bool kred_on[max_block_zones];
+    int kred_next[max_block_zones];
+    if (f.kred)
+        for (int z = 1; z <= kred_nzone; ++z) {
+            kred_on[z - 1] = kred_panel(z, t) > 0;
+            kred_next[z - 1] = 1;
+        }
+    // Start time of the panel that last set each element of the block (the zones' work times).
+    double ton_max[max_block];
+    int base = 1;
+    auto block_ton_max = [&](int e) -> double& { return ton_max[e - base]; };
+
+    int perm_next = 1, soil_next = 1;
+    for (int b0 = 1; b0 <= std::max(ne, 1); b0 += block) {
+        // Elements b0..b1 - 1.
+        const int b1 = ne - b0 < block ? ne + 1 : b0 + block;
+        setkinitial(b0, b1 - 1);
+        base = b0;
+        int last = 0;
+        if (f.perm) {
+            if (!take_block(perm_next, num_perm_elems, b0, b1, last, [](int i) { return jperm(i); })) return false;
+            permafrost_entries(perm_next, last, t);
+            perm_next = last + 1;
+        }
+        if (f.soil) {
+            if (!take_block(soil_next, num_soilfrost_elems, b0, b1, last, [](int i) { return jsoilfrost(i); }))
+                return false;
+            soilfrost_entries(soil_next, last, t);
+            soil_next = last + 1;
+        }
+        if (f.tvk) {
+            for (int z = 1; z <= tvk_nzone; ++z) {
+                auto elem = [z](int k) { return tvk_elist(z, k); };
+                if (!take_block(tvk_next[z - 1], tvk_nelem(z), b0, b1, tvk_last[z - 1], elem)) return false;
+                for (int k = tvk_next[z - 1]; k <= tvk_last[z - 1]; ++k) block_ton_max(elem(k)) = -DBL_MAX;
+            }
+            for (int z = 1; z <= tvk_nzone; ++z) {
+                const TvkPanels a = tvk_on[z - 1];
+                if (a.p > 0) tvk_apply(z, a.p, tvk_next[z - 1], tvk_last[z - 1], block_ton_max);
+                if (a.last) tvk_apply(z, tvk_npanel(z), tvk_next[z - 1], tvk_last[z - 1], block_ton_max);
+                tvk_next[z - 1] = tvk_last[z - 1] + 1;
+            }
+        }
+        if (f.kred)
+            for (int z = 1; z <= kred_nzone; ++z) {
+                if (!take_block(kred_next[z - 1], kred_nelem(z), b0, b1, last, [z](int k) { return kred_elist(z, k); }))
+                    return false;
+                if (kred_on[z - 1]) kred_entries(z, kred_next[z - 1], last);
+                kred_next[z - 1] = last + 1;
+            }
+    }
+    // Every entry must have been taken (an element number above the mesh stops the walk).
+    bool all = (!f.perm || perm_next > num_perm_elems) && (!f.soil || soil_next > num_soilfrost_elems);
+    for (int z = 1; f.tvk && z <= tvk_nzone; ++z) all = all && tvk_next[z - 1] > tvk_nelem(z);
+    for (int z = 1; f.kred && z <= kred_nzone; ++z) all = all && kred_next[z - 1] > kred_nelem(z);
+    return all;
+}
+
+}  // namespace
+
 void update_element_k(double t, int block) {
     using namespace vr_data;
+    block = std::clamp(block, 1, max_block);
     const bool perm = num_perm_elems > 0;
     const bool soil = num_soilfrost_elems > 0;
     const bool tvk = time_dependent_k;
@@ -236,76 +349,27 @@ void update_element_k(double t, int block) {
     // Each modifier changes every element on its own, so a modifier whose list runs in element
     // order can be applied block by block right after the reset of the block, while the block's
     // conductivities are in cache; every element still sees the same operations in the same order.
-    // The modifiers from the first one whose list is out of order (or whose zones are too many) on
-    // run afterwards in whole-list passes, as does everything after the mine plan when there is one.
-    bool fuse = !perm || nondecreasing(num_perm_elems, [](int i) { return jperm(i); });
-    const bool fuse_perm = fuse;
-    fuse = fuse && (!soil || nondecreasing(num_soilfrost_elems, [](int i) { return jsoilfrost(i); }));
-    const bool fuse_soil = fuse;
-    fuse = fuse && (!tvk || tvk_nzone <= max_block_zones);
-    for (int z = 1; fuse && tvk && z <= tvk_nzone; ++z)
-        fuse = nondecreasing(tvk_nelem(z), [z](int k) { return tvk_elist(z, k); });
-    const bool fuse_tvk = fuse;
-    fuse = fuse && !domineplan && (!kred || kred_nzone <= max_block_zones);
-    for (int z = 1; fuse && kred && z <= kred_nzone; ++z)
-        fuse = nondecreasing(kred_nelem(z), [z](int k) { return kred_elist(z, k); });
-    const bool fuse_kred = fuse;
-
-    // What the block-wise modifiers decide once per call: zone panels and impedance factors.
-    if (perm && fuse_perm) clear_permafrost_once();
-    TvkPanels tvk_on[max_block_zones];
-    int tvk_next[max_block_zones], tvk_last[max_block_zones];
-    if (tvk && fuse_tvk)
-        for (int z = 1; z <= tvk_nzone; ++z) {
-            tvk_on[z - 1] = tvk_panels(z, t);
-            tvk_next[z - 1] = 1;
+    // The modifiers after too many zones run afterwards in whole-list passes, as does everything
+    // after the mine plan when there is one. After the reset each modifier gives every element the
+    // same values whatever it held before, so a walk that meets a list out of element order is
+    // simply done again in whole-list passes. Without element conductivities there is no reset to
+    // stream with (nor, in a model that was read, any modifier).
+    Fused f;
+    if (k_variable) {
+        f.perm = perm;
+        f.soil = soil;
+        f.tvk = tvk && tvk_nzone <= max_block_zones;
+        f.kred = kred && f.tvk == tvk && !domineplan && kred_nzone <= max_block_zones;
+        if (!walk_blocks(t, block, f)) {
+            f = Fused{};
+            setkinitial();
         }
-    bool kred_on[max_block_zones];
-    int kred_next[max_block_zones];
-    if (kred && fuse_kred)
-        for (int z = 1; z <= kred_nzone; ++z) {
-            kred_on[z - 1] = kred_panel(z, t) > 0;
-            kred_next[z - 1] = 1;
-        }
-
-    int perm_next = 1, soil_next = 1;
-    for (int b0 = 1; b0 <= std::max(ne, 1); b0 += block) {
-        // Elements b0..b1 - 1; the last block takes every entry left, whatever its element.
-        const int b1 = ne - b0 < block ? INT_MAX : b0 + block;
-        setkinitial(b0, std::min(ne, b1 - 1));
-        if (perm && fuse_perm) {
-            const int last = last_below(perm_next, num_perm_elems, b1, [](int i) { return jperm(i); });
-            permafrost_entries(perm_next, last, t);
-            perm_next = last + 1;
-        }
-        if (soil && fuse_soil) {
-            const int last = last_below(soil_next, num_soilfrost_elems, b1, [](int i) { return jsoilfrost(i); });
-            soilfrost_entries(soil_next, last, t);
-            soil_next = last + 1;
-        }
-        if (tvk && fuse_tvk) {
-            for (int z = 1; z <= tvk_nzone; ++z) {
-                tvk_last[z - 1] = last_below(tvk_next[z - 1], tvk_nelem(z), b1, [z](int k) { return tvk_elist(z, k); });
-                tvk_reset(z, tvk_next[z - 1], tvk_last[z - 1]);
-            }
-            for (int z = 1; z <= tvk_nzone; ++z) {
-                tvk_zone(z, tvk_on[z - 1], tvk_next[z - 1], tvk_last[z - 1]);
-                tvk_next[z - 1] = tvk_last[z - 1] + 1;
-            }
-        }
-        if (kred && fuse_kred)
-            for (int z = 1; z <= kred_nzone; ++z) {
-                const int last = last_below(kred_next[z - 1], kred_nelem(z), b1, [z](int k) { return kred_elist(z, k); });
-                if (kred_on[z - 1]) kred_entries(z, kred_next[z - 1], last);
-                kred_next[z - 1] = last + 1;
-            }
     }
-
-    if (perm && !fuse_perm) permafrost_k();
-    if (!fuse_soil) soilfrost_k();
-    if (tvk && !fuse_tvk) time_depend_k();
+    if (perm && !f.perm) permafrost_k();
+    if (soil && !f.soil) soilfrost_k();
+    if (tvk && !f.tvk) time_depend_k();
     if (domineplan) mineplan.kchangebymining(t);
-    if (kred && !fuse_kred) k_red_by_impedance(t);
+    if (kred && !f.kred) k_red_by_impedance(t);
 }
 
 void kreductionbytempraster(double t) {

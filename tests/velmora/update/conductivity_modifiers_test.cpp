@@ -313,12 +313,12 @@ void overlapping_modifiers(int unsorted) {
 
 TEST(UpdateElementK, BlocksGiveWhatTheResetAndTheModifiersOneAfterTheOtherGive) {
     struct Result {
-        std::vector<double> kxx, kyy, kzz, ton_max, factor;
+        std::vector<double> kxx, kyy, kzz, factor;
         std::vector<float> por;
         std::vector<int> frozen;
     };
     auto take = [] {
-        Result r{vd::kxx.vec(), vd::kyy.vec(), vd::kzz.vec(), vd::tvk_ton_max.vec(),
+        Result r{vd::kxx.vec(), vd::kyy.vec(), vd::kzz.vec(),
                  std::vector<double>(vd::kred_factor.data(), vd::kred_factor.data() + vd::kred_factor.size()),
                  vd::por.vec(), {}};
         for (auto f : vd::permafrost_3d_element) r.frozen.push_back(f);
@@ -357,7 +357,6 @@ TEST(UpdateElementK, BlocksGiveWhatTheResetAndTheModifiersOneAfterTheOtherGive) 
                     EXPECT_EQ(got.kzz, want.kzz) << where;
                     EXPECT_EQ(got.por, want.por) << where;
                     EXPECT_EQ(got.frozen, want.frozen) << where;
-                    EXPECT_EQ(got.ton_max, want.ton_max) << where;
                     EXPECT_EQ(got.factor, want.factor) << where;
                 }
             }
