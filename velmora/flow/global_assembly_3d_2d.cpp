@@ -69,34 +69,17 @@ struct RowSpan {
     int first = 0, last = 0;
 };
 
-// Matrix positions of the element entries of one domain: entry (k, m) of element j at index
-// ((j - 1) * 8 + k - 1) * width + m - 1, built for the pattern identified by key. The 3-D tables
-// keep the positions as offsets from the start of the entry's row (a quarter of the memory that the
-// pass streams) unless a row is too long for them, and keep per unknown the span of the elements
-// that add into its row.
+// Matrix positions of the element entries of one domain: entry (k, m) of element j at
+// pos[((j - 1) * 8 + k - 1) * width + m - 1], built for the pattern identified by key. The 3-D
+// tables also keep, per unknown, the span of the elements that add into its row.
 struct PositionTable {
-    static constexpr std::uint8_t kAbsent = 255;  // offset of an entry absent from the pattern
     std::uint64_t key = 0;
     int count = -1;
     int width = 0;
     std::vector<int> pos;
-    std::vector<std::uint8_t> offset;
     std::vector<RowSpan> rows;
-    std::size_t index(int j, int k, int m) const {
-        return (static_cast<std::size_t>(j - 1) * 8 + static_cast<std::size_t>(k - 1)) * width + m - 1;
-    }
-    int at(int j, int k, int m) const { return pos[index(j, k, m)]; }
-    bool by_offset() const { return !offset.empty(); }
-    // Positions q(m), m = 1..width, of the entries of local row k of element j, whose matrix row
-    // starts at position row_start.
-    void row_positions(int j, int k, int row_start, IVec8& q) const {
-        const std::size_t i0 = index(j, k, 1);
-        if (by_offset()) {
-            const std::uint8_t* o = offset.data() + i0;
-            for (int m = 0; m < width; ++m) q.v[m] = o[m] == kAbsent ? 0 : row_start + o[m];
-        } else {
-            for (int m = 0; m < width; ++m) q.v[m] = pos[i0 + static_cast<std::size_t>(m)];
-        }
+    int at(int j, int k, int m) const {
+        return pos[(static_cast<std::size_t>(j - 1) * 8 + static_cast<std::size_t>(k - 1)) * width + m - 1];
     }
     // Whether only the elements first..last add into row u: then no other thread touches the row
     // while a thread runs that block, and plain additions give what atomic ones give.
@@ -194,37 +177,16 @@ const PositionTable& positions_3d() {
     if (t.key == key && t.count == e) return t;
     const int n = nodes_3d();
     t.width = nlnj > 0 ? nlnj : 1;
-    const std::size_t size = static_cast<std::size_t>(e) * 8 * t.width;
-    std::vector<int>().swap(t.pos);
-    t.offset.assign(size, PositionTable::kAbsent);
-    bool too_long = false;
-#pragma omp parallel for num_threads(numthread) schedule(static) reduction(|| : too_long)
+    t.pos.assign(static_cast<std::size_t>(e) * 8 * t.width, 0);
+#pragma omp parallel for num_threads(numthread) schedule(static)
     for (int j = 1; j <= e; ++j) {
         int iel = 0;
         IVec8 node, unk, partner;
         if (!gather_3d(j, n, iel, node, unk, partner)) continue;
-        for (int k = 1; k <= n; ++k) {
-            const int start = ia(unk(k));
-            for (int m = 1; m <= nlnj; ++m) {
-                const int p = precondmod::getmatrixindex(unk(k), unk(jloop(k, m)));
-                if (p == 0) continue;
-                if (p - start >= PositionTable::kAbsent) too_long = true;
-                else t.offset[t.index(j, k, m)] = static_cast<std::uint8_t>(p - start);
-            }
-        }
-    }
-    if (too_long) {
-        std::vector<std::uint8_t>().swap(t.offset);
-        t.pos.assign(size, 0);
-#pragma omp parallel for num_threads(numthread) schedule(static)
-        for (int j = 1; j <= e; ++j) {
-            int iel = 0;
-            IVec8 node, unk, partner;
-            if (!gather_3d(j, n, iel, node, unk, partner)) continue;
-            for (int k = 1; k <= n; ++k)
-                for (int m = 1; m <= nlnj; ++m)
-                    t.pos[t.index(j, k, m)] = precondmod::getmatrixindex(unk(k), unk(jloop(k, m)));
-        }
+        for (int k = 1; k <= n; ++k)
+            for (int m = 1; m <= nlnj; ++m)
+                t.pos[(static_cast<std::size_t>(j - 1) * 8 + k - 1) * t.width + m - 1] =
+                    precondmod::getmatrixindex(unk(k), unk(jloop(k, m)));
     }
     row_spans_3d(e, n, t.rows);
     t.key = key;
@@ -455,17 +417,17 @@ void global_assembly_3d() {
             if (!do_mass_balance) {
                 for (int k = 1; k <= n; ++k) {
                     const int p = unk(k);
-                    IVec8 q;
-                    table->row_positions(j, k, ia(p), q);
                     if (table->row_within(p, first, last)) {
                         // A row of this thread's elements only: the same additions in the same order.
-                        for (int m = 1; m <= nlnj; ++m)
-                            if (q(m) != 0) r(q(m)) += a(k, jloop(k, m));
+                        for (int m = 1; m <= nlnj; ++m) {
+                            const int q = table->at(j, k, m);
+                            if (q != 0) r(q) += a(k, jloop(k, m));
+                        }
                         gb(p) += b(k);
                         r(iadpiv(p)) += diag(k);
                         continue;
                     }
-                    for (int m = 1; m <= nlnj; ++m) add_at(q(m), a(k, jloop(k, m)));
+                    for (int m = 1; m <= nlnj; ++m) add_at(table->at(j, k, m), a(k, jloop(k, m)));
                     atomic_add(gb(p), b(k));
                     // The storage diagonal goes on top of the Newton Jacobian as well.
                     add_diag(p, diag(k));
