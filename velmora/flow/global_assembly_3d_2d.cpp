@@ -1,6 +1,9 @@
 // The threaded 3-D and 2-D assembly passes. Each pass is one parallel region of numthread threads,
 // thread t taking one contiguous block of elements; every addition into the shared matrix, right-
 // hand side and nodal sums is atomic, and per-thread balance totals are combined by a reduction.
+// The one exception: the 3-D pass adds the element entries of a row that only the thread's own
+// elements add into (most rows, away from the ends of the blocks) with plain additions, which no
+// other thread can meet and which sum in the same order.
 //
 // The matrix position of every element entry is looked up once per pattern and kept in a table per
 // domain, so that the element loop does no row scans and allocates nothing.
@@ -61,15 +64,28 @@ bool in_slice(const rt::Array2<std::int32_t>& bits, int s, int node) {
     return bitarraymod::bitarraytest(w, node);
 }
 
+// The first and last pass index of the elements that add into one row (0 and 0 for none).
+struct RowSpan {
+    int first = 0, last = 0;
+};
+
 // Matrix positions of the element entries of one domain: entry (k, m) of element j at
-// pos[((j - 1) * 8 + k - 1) * width + m - 1], built for the pattern identified by key.
+// pos[((j - 1) * 8 + k - 1) * width + m - 1], built for the pattern identified by key. The 3-D
+// tables also keep, per unknown, the span of the elements that add into its row.
 struct PositionTable {
     std::uint64_t key = 0;
     int count = -1;
     int width = 0;
     std::vector<int> pos;
+    std::vector<RowSpan> rows;
     int at(int j, int k, int m) const {
         return pos[(static_cast<std::size_t>(j - 1) * 8 + static_cast<std::size_t>(k - 1)) * width + m - 1];
+    }
+    // Whether only the elements first..last add into row u: then no other thread touches the row
+    // while a thread runs that block, and plain additions give what atomic ones give.
+    bool row_within(int u, int first, int last) const {
+        const RowSpan s = rows[static_cast<std::size_t>(u)];
+        return s.first >= first && s.last <= last;
     }
 };
 PositionTable table_pm, table_dual, table_frac, table_olf;
@@ -96,13 +112,17 @@ std::uint64_t pattern_key() {
 int count_3d() { return vr_data::tetra ? vr_data::netet : vr_data::ne; }
 int nodes_3d() { return vr_data::tetra ? 4 : vr_data::nln; }
 
-// Element number, nodes, unknowns and partners of pass index j; false when the element is skipped.
-bool gather_3d(int j, int n, int& iel, IVec8& node, IVec8& unk, IVec8& partner) {
+// Element number of pass index j.
+int element_3d(int j) {
+    using namespace vr_data;
+    if (!tetra || tetramesh) return j;
+    return nln == 8 ? (j - 1) / 6 + 1 : (j - 1) / 3 + 1;
+}
+
+// Nodes, unknowns and partners of pass index j with element number iel.
+void unknowns_3d(int j, int iel, int n, IVec8& node, IVec8& unk, IVec8& partner) {
     using namespace vr_data;
     const bool split = tetra && !tetramesh;
-    iel = split ? (nln == 8 ? (j - 1) / 6 + 1 : (j - 1) / 3 + 1) : j;
-    if (inactive(iel) != 0) return false;
-    if (processing_3d == 3 && iprop_dual(iel) == 0) return false;
     for (int k = 1; k <= n; ++k) node(k) = split ? intet(k, j) : in(k, iel);
     for (int k = 1; k <= n; ++k) {
         if (processing_3d == 3) {
@@ -113,7 +133,40 @@ bool gather_3d(int j, int n, int& iel, IVec8& node, IVec8& unk, IVec8& partner) 
             partner(k) = dual_continuum ? link_pm2d(node(k)) : 0;
         }
     }
+}
+
+// Element number, nodes, unknowns and partners of pass index j; false when the element is skipped.
+bool gather_3d(int j, int n, int& iel, IVec8& node, IVec8& unk, IVec8& partner) {
+    using namespace vr_data;
+    iel = element_3d(j);
+    if (inactive(iel) != 0) return false;
+    if (processing_3d == 3 && iprop_dual(iel) == 0) return false;
+    unknowns_3d(j, iel, n, node, unk, partner);
     return true;
+}
+
+// The span of the elements adding into each row of the 3-D pass: an element adds into the rows of
+// its unknowns and, in the porous-medium pass, into those of their dual partners and of the nodes
+// their wall unknowns leak to. Skipped elements count as well, so that the spans hold whatever
+// the pass skips.
+void row_spans_3d(int e, int n, std::vector<RowSpan>& rows) {
+    using namespace vr_data;
+    rows.assign(static_cast<std::size_t>(nunk) + 1, RowSpan{});
+    IVec8 node, unk, partner;
+    for (int j = 1; j <= e; ++j) {
+        unknowns_3d(j, element_3d(j), n, node, unk, partner);
+        auto touch = [&](int u) {
+            if (u < 1 || u > nunk) return;
+            RowSpan& s = rows[static_cast<std::size_t>(u)];
+            if (s.first == 0) s.first = j;
+            s.last = j;
+        };
+        for (int k = 1; k <= n; ++k) {
+            touch(unk(k));
+            touch(partner(k));
+            if (ispmwallunknown(unk(k))) touch(linkwallnodepm(unk(k) - wallnodestartpm + 1));
+        }
+    }
 }
 
 const PositionTable& positions_3d() {
@@ -135,6 +188,7 @@ const PositionTable& positions_3d() {
                 t.pos[(static_cast<std::size_t>(j - 1) * 8 + k - 1) * t.width + m - 1] =
                     precondmod::getmatrixindex(unk(k), unk(jloop(k, m)));
     }
+    row_spans_3d(e, n, t.rows);
     t.key = key;
     t.count = e;
     return t;
@@ -322,6 +376,7 @@ void global_assembly_3d() {
     {
         int first = 1, cnt = 0;
         thread_block(e_count, omp_get_num_threads(), omp_get_thread_num(), first, cnt);
+        const int last = first + cnt - 1;
         if (by_unknown) fill_unknown_terms(first, cnt, n);
         IVec8 node, unk, partner;
         Mat8 a;
@@ -362,6 +417,16 @@ void global_assembly_3d() {
             if (!do_mass_balance) {
                 for (int k = 1; k <= n; ++k) {
                     const int p = unk(k);
+                    if (table->row_within(p, first, last)) {
+                        // A row of this thread's elements only: the same additions in the same order.
+                        for (int m = 1; m <= nlnj; ++m) {
+                            const int q = table->at(j, k, m);
+                            if (q != 0) r(q) += a(k, jloop(k, m));
+                        }
+                        gb(p) += b(k);
+                        r(iadpiv(p)) += diag(k);
+                        continue;
+                    }
                     for (int m = 1; m <= nlnj; ++m) add_at(table->at(j, k, m), a(k, jloop(k, m)));
                     atomic_add(gb(p), b(k));
                     // The storage diagonal goes on top of the Newton Jacobian as well.

@@ -232,6 +232,49 @@ TEST(GlobalAssembly3d, SameSystemAndBalancesOnEveryThreadCount) {
     }
 }
 
+// A row into which only the elements of one thread's block add (its porous-medium node and the
+// node's dual partner both lie in that block's elements only) sums the same terms in the same order
+// as on one thread, to the bit, whichever way it is added; the rows shared between blocks agree to
+// the rounding of atomic sums (the test above). The blocks of 2, 4 and 8 threads share rows here.
+TEST(GlobalAssembly3d, RowsOfOneBlockGiveTheBitsOfOneThread) {
+    for (bool sat : {false, true}) {
+        SCOPED_TRACE(sat ? "saturated" : "unsaturated");
+        threaded_model(sat);
+        const Result one = assemble(1, false);
+        const int nn = vd::nn;
+        for (int t : {2, 4, 8}) {
+            SCOPED_TRACE(t);
+            // The block of every node: -1 before the first element, -2 once two blocks hold it.
+            std::vector<int> block(static_cast<std::size_t>(nn) + 1, -1);
+            for (int b = 0; b < t; ++b) {
+                int first = 0, count = 0;
+                tnw::thread_block(vd::ne, t, b, first, count);
+                for (int e = first; e < first + count; ++e)
+                    for (int k = 1; k <= 8; ++k) {
+                        int& owner = block[static_cast<std::size_t>(vd::in(k, e))];
+                        owner = owner == -1 || owner == b ? b : -2;
+                    }
+            }
+            const Result m = assemble(t, false);
+            int own = 0, shared = 0;
+            for (int node = 1; node <= nn; ++node) {
+                if (block[static_cast<std::size_t>(node)] < 0) {
+                    ++shared;
+                    continue;
+                }
+                ++own;
+                for (int row : {node, vd::link_pm2d(node)}) {
+                    EXPECT_EQ(one.gb[row - 1], m.gb[row - 1]) << "row " << row;
+                    for (int p = vd::ia(row); p < vd::ia(row + 1); ++p)
+                        EXPECT_EQ(one.r[p - 1], m.r[p - 1]) << "row " << row << " position " << p;
+                }
+            }
+            EXPECT_GT(own, 0);
+            EXPECT_GT(shared, 0);
+        }
+    }
+}
+
 // Six consecutive tetrahedra of a split block share its inactive flag: an inactive first block
 // leaves the rows of the nodes only it holds empty.
 TEST(GlobalAssembly3d, SplitTetrahedraShareTheirBlocksInactiveFlag) {
