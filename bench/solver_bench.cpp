@@ -31,7 +31,8 @@
 //
 // The threaded ILU(0)-CGSTAB runs on 1, 2, 4 and 8 threads on the same problems, ordered by the
 // block-grid colouring of the grid, in the rounds of the serial rows, to the same tolerance;
-// its rows take wall-clock time (ordering, factorisation, solve), best of the rounds. Its solve
+// its rows take wall-clock time (ordering, factorisation, solve), best of the rounds, and a hash of
+// the solution's bits, by which two builds can be compared bit for bit. Its solve
 // speed-up is the package's best wall-clock solve (as a one-thread run solves) over the
 // threaded one; the rounds must repeat bit for bit. Its iteration bound counts the bytes of
 // the threaded iteration (two matrix products, two preconditioner applications of a forward
@@ -589,8 +590,8 @@ void bench_threaded(benchmark::State& state, const std::string& kind, int n, con
 void print_threaded_table(double bw) {
     if (threaded_rows().empty()) return;
     std::printf("\nthreaded ILU(0)-CGSTAB, wall-clock ms, minimum / median over the rounds\n\n");
-    std::printf("%-18s %3s %5s %9s %9s %9s %17s %15s %9s %9s %8s\n", "problem", "thr", "iter", "residual", "order",
-                "factor", "solve", "per iteration", "speed-up", "it/bound", "repeat");
+    std::printf("%-18s %3s %5s %9s %9s %9s %17s %15s %9s %9s %8s %17s\n", "problem", "thr", "iter", "residual", "order",
+                "factor", "solve", "per iteration", "speed-up", "it/bound", "repeat", "solution hash");
     for (const auto& [key, byt] : threaded_rows()) {
         const Row* serial = nullptr;
         for (const auto& [method, r] : rows()[key])
@@ -601,10 +602,10 @@ void print_threaded_table(double bw) {
             for (double s : r.solve) pi.push_back(s / std::max(r.iterations, 1));
             const double speedup = serial_solve / minimum(r.solve);
             const double bound = r.bytes / bw;
-            std::printf("%-18s %3d %5d %9.2e %9.1f %9.1f %8.1f/%8.1f %7.3f/%7.3f %9.2f %9.3f %8s\n", key.c_str(), t,
-                        r.iterations, r.residual, 1e3 * minimum(r.order), 1e3 * minimum(r.factor),
+            std::printf("%-18s %3d %5d %9.2e %9.1f %9.1f %8.1f/%8.1f %7.3f/%7.3f %9.2f %9.3f %8s %016llx\n",
+                        key.c_str(), t, r.iterations, r.residual, 1e3 * minimum(r.order), 1e3 * minimum(r.factor),
                         1e3 * minimum(r.solve), 1e3 * median(r.solve), 1e3 * minimum(pi), 1e3 * median(pi), speedup,
-                        minimum(pi) / bound, r.repeated ? "yes" : "NO");
+                        minimum(pi) / bound, r.repeated ? "yes" : "NO", static_cast<unsigned long long>(r.hash));
         }
         auto it8 = byt.find(8);
         if (it8 != byt.end()) {

@@ -2,10 +2,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace tnw::w1solveparallelmod {
 
 namespace {
+
+// A store to a vector that this pass only writes: it goes to memory without the line being read
+// first, which a plain store costs. The value is the same; close_streams() orders the stores
+// before anything the thread does next (a barrier in particular).
+inline void stream(double* p, double v) {
+#if defined(__x86_64__)
+    long long bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    _mm_stream_si64(reinterpret_cast<long long*>(p), bits);
+#else
+    *p = v;
+#endif
+}
+inline void close_streams() {
+#if defined(__x86_64__)
+    _mm_sfence();
+#endif
+}
 
 inline void fetch(const double* y, int g_s, int g_e, double* x, int l_s) {
     for (int k = 0; k <= g_e - g_s; ++k) x[l_s + k] = y[g_s + k];
@@ -100,33 +124,102 @@ void selectcopy_backward_solv_selectcopy(int g_s, int g_e, int l_s, int lo, int 
     }
 }
 
+namespace {
+
+// Walks the columns of one run of rows in the plain form: row i at start(i) .. start(i + 1) - 1,
+// or for descending rows at start(i + 1) .. start(i) - 1.
+struct PlainCursor {
+    const int* __restrict start;
+    const int* __restrict col;
+    bool descending;
+    int first(int row) const { return descending ? start[row + 1] : start[row]; }
+    int length(int row) const { return descending ? start[row] - start[row + 1] : start[row + 1] - start[row]; }
+    // Whether entry k of row is column row + d (k within the row).
+    bool is(int k, int row, int d) const { return col[k] == row + d; }
+    // The column of entry k of row; called once for each entry, in the order the rows are walked.
+    int column(int k, int /*row*/) { return col[k]; }
+};
+
+// The same walk on the short form; far columns are taken in turn from the first one of the run.
+struct ShortCursor {
+    const int* __restrict start;
+    const std::uint8_t* __restrict len;
+    const std::int16_t* __restrict off;
+    const int* __restrict far;
+    bool descending;
+    int next_far;
+    int first(int row) const { return descending ? start[row + 1] : start[row]; }
+    int length(int row) const { return len[row]; }
+    bool is(int k, int /*row*/, int d) const { return off[k] == d; }
+    int column(int k, int row) {
+        const int o = off[k];
+        return o != Columns::kFar ? row + o : far[next_far++];
+    }
+};
+
+// Runs f with the cursor of c for the rows lo .. hi, walked from lo up or from hi down.
+template <class F>
+inline void with_cursor(const Columns& c, bool descending, int lo, int hi, F&& f) {
+    if (c.col) {
+        f(PlainCursor{c.start, c.col, descending});
+    } else {
+        const int next_far = lo <= hi ? c.far_start[descending ? hi : lo] : 0;
+        f(ShortCursor{c.start, c.len, c.off, c.far, descending, next_far});
+    }
+}
+
+// out(row) = sum a(k) x(col(k)) in row order, then each(row, out(row)), over rows lo .. hi.
+template <class Cursor, class Each>
+inline void product(int lo, int hi, const double* __restrict a, const double* __restrict x, double* __restrict out,
+                    Cursor cur, Each&& each) {
+    int k = lo <= hi ? cur.first(lo) : 0;
+    for (int row = lo; row <= hi; ++row) {
+        const int end = k + cur.length(row);
+        double t = 0.0;
+        for (; k < end; ++k) t += a[k] * x[cur.column(k, row)];
+        stream(out + row, t);
+        each(row, t);
+    }
+    close_streams();
+}
+
+}  // namespace
+
 void selectcopy_mat_vect_ddot(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a, double* x,
-                              double* out, const int* rowstart, const int* col, const double* w, double& dot) {
+                              double* out, const Columns& c, const double* w, double& dot) {
     fetch(y, g_s, g_e, x, l_s);
     double d = 0.0;
-    for (int row = lo; row <= hi; ++row) {
-        double t = 0.0;
-        for (int k = rowstart[row]; k < rowstart[row + 1]; ++k) t += a[k] * x[col[k]];
-        out[row] = t;
-        d += w[row] * t;
-    }
+    with_cursor(c, false, lo, hi, [&](auto cur) {
+        product(lo, hi, a, x, out, cur, [&](int row, double t) { d += w[row] * t; });
+    });
     dot = d;
+}
+
+void selectcopy_mat_vect_ddot(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a, double* x,
+                              double* out, const int* rowstart, const int* col, const double* w, double& dot) {
+    selectcopy_mat_vect_ddot(y, g_s, g_e, l_s, lo, hi, a, x, out, Columns{.start = rowstart, .col = col}, w, dot);
+}
+
+void selectcopy_mat_vect_ddot2(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
+                               double* x, double* out, const Columns& c, const double* w, double& dot_oo,
+                               double& dot_wo) {
+    fetch(y, g_s, g_e, x, l_s);
+    double oo = 0.0, wo = 0.0;
+    with_cursor(c, false, lo, hi, [&](auto cur) {
+        product(lo, hi, a, x, out, cur, [&](int row, double t) {
+            oo += t * t;
+            wo += w[row] * t;
+        });
+    });
+    dot_oo = oo;
+    dot_wo = wo;
 }
 
 void selectcopy_mat_vect_ddot2(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
                                double* x, double* out, const int* rowstart, const int* col, const double* w,
                                double& dot_oo, double& dot_wo) {
-    fetch(y, g_s, g_e, x, l_s);
-    double oo = 0.0, wo = 0.0;
-    for (int row = lo; row <= hi; ++row) {
-        double t = 0.0;
-        for (int k = rowstart[row]; k < rowstart[row + 1]; ++k) t += a[k] * x[col[k]];
-        out[row] = t;
-        oo += t * t;
-        wo += w[row] * t;
-    }
-    dot_oo = oo;
-    dot_wo = wo;
+    selectcopy_mat_vect_ddot2(y, g_s, g_e, l_s, lo, hi, a, x, out, Columns{.start = rowstart, .col = col}, w, dot_oo,
+                              dot_wo);
 }
 
 void ddot_p2_tid2(int lo, int hi, const double* x, const double* y, double& dot) {
@@ -239,71 +332,149 @@ namespace {
 
 // The forward sweep on the layout. The neighbour's term is taken last from the register, so a
 // row waits on the one before it for a single multiply-add.
-template <class Rhs>
-inline void forward_split(int lo, int hi, Rhs&& rhs, const int* __restrict lrow, const int* __restrict lcol,
-                          const double* __restrict lval, double* __restrict x, int c_lo, int c_hi,
-                          double* __restrict y, int y_start) {
+template <class Cursor, class Rhs>
+inline void forward_split(int lo, int hi, Rhs&& rhs, Cursor cur, const double* __restrict lval, double* __restrict x,
+                          int c_lo, int c_hi, double* __restrict y, int y_start) {
     int n = y_start;
     double prev = 0.0;
+    int k = lo <= hi ? cur.first(lo) : 0;
     for (int row = lo; row <= hi; ++row) {
-        const int beg = lrow[row], end = lrow[row + 1];
-        const bool near = row > lo && end > beg && lcol[end - 1] == row - 1;
+        const int beg = k, end = k + cur.length(row);
+        const bool near = row > lo && end > beg && cur.is(end - 1, row, -1);
         const int stop = near ? end - 1 : end;
         double t = rhs(row);
-        for (int k = beg; k < stop; ++k) t -= lval[k] * x[lcol[k]];
+        for (; k < stop; ++k) t -= lval[k] * x[cur.column(k, row)];
         if (near) t -= lval[stop] * prev;
         x[row] = prev = t;
         if (row >= c_lo && row <= c_hi) y[n++] = t;
+        k = end;
+    }
+}
+
+// The backward sweep on the layout. The sum over the far columns and its product with the
+// pivot's reciprocal do not wait on the row before; the neighbour's term, its coefficient scaled
+// by the reciprocal, closes it.
+template <class Cursor>
+inline void backward_split(int lo, int hi, Cursor cur, const double* __restrict uval, const double* __restrict dinv,
+                           double* __restrict x, int c_lo, int c_hi, double* __restrict y, int y_end) {
+    int n = y_end;
+    double prev = 0.0;
+    int k = lo <= hi ? cur.first(hi) : 0;
+    for (int row = hi; row >= lo; --row) {
+        const int beg = k, end = k + cur.length(row);
+        const double inv = dinv[row];
+        const bool near = row < hi && beg < end && cur.is(beg, row, 1);
+        double t = x[row];
+        for (k = near ? beg + 1 : beg; k < end; ++k) t -= uval[k] * x[cur.column(k, row)];
+        const double z = near ? t * inv - (uval[beg] * inv) * prev : t * inv;
+        x[row] = prev = z;
+        if (row >= c_lo && row <= c_hi) y[n--] = z;
     }
 }
 
 }  // namespace
 
 void split_forward_p(int g_s, int g_e, int l_s, int lo, int hi, double* __restrict p, const double* __restrict r,
-                     const double* __restrict v, double beta, double omega, const int* lrow, const int* lcol,
-                     const double* lval, double* x, int c_lo, int c_hi, double* y, int y_start) {
+                     const double* __restrict v, double beta, double omega, const Columns& l, const double* lval,
+                     double* x, int c_lo, int c_hi, double* y, int y_start) {
     fetch(y, g_s, g_e, x, l_s);
-    forward_split(
-        lo, hi,
-        [&](int row) {
-            const double w = (p[row] - omega * v[row]) * beta + r[row];
-            p[row] = w;
-            return w;
-        },
-        lrow, lcol, lval, x, c_lo, c_hi, y, y_start);
+    with_cursor(l, false, lo, hi, [&](auto cur) {
+        forward_split(
+            lo, hi,
+            [&](int row) {
+                const double w = (p[row] - omega * v[row]) * beta + r[row];
+                p[row] = w;
+                return w;
+            },
+            cur, lval, x, c_lo, c_hi, y, y_start);
+    });
+}
+
+void split_forward_p(int g_s, int g_e, int l_s, int lo, int hi, double* p, const double* r, const double* v,
+                     double beta, double omega, const int* lrow, const int* lcol, const double* lval, double* x,
+                     int c_lo, int c_hi, double* y, int y_start) {
+    split_forward_p(g_s, g_e, l_s, lo, hi, p, r, v, beta, omega, Columns{.start = lrow, .col = lcol}, lval, x, c_lo,
+                    c_hi, y, y_start);
 }
 
 void split_forward_s(int g_s, int g_e, int l_s, int lo, int hi, double* __restrict s, const double* __restrict r,
-                     const double* __restrict v, double alpha, const int* lrow, const int* lcol, const double* lval,
-                     double* x, int c_lo, int c_hi, double* y, int y_start) {
+                     const double* __restrict v, double alpha, const Columns& l, const double* lval, double* x,
+                     int c_lo, int c_hi, double* y, int y_start) {
     fetch(y, g_s, g_e, x, l_s);
-    forward_split(
-        lo, hi,
-        [&](int row) {
-            const double w = r[row] - alpha * v[row];
-            s[row] = w;
-            return w;
-        },
-        lrow, lcol, lval, x, c_lo, c_hi, y, y_start);
+    with_cursor(l, false, lo, hi, [&](auto cur) {
+        forward_split(
+            lo, hi,
+            [&](int row) {
+                const double w = r[row] - alpha * v[row];
+                stream(s + row, w);
+                return w;
+            },
+            cur, lval, x, c_lo, c_hi, y, y_start);
+    });
+    close_streams();
 }
 
-void split_backward(int g_s, int g_e, int l_s, int lo, int hi, const int* __restrict urow, const int* __restrict ucol,
-                    const double* __restrict uval, const double* __restrict dinv, double* __restrict x, int c_lo,
-                    int c_hi, double* __restrict y, int y_end) {
+void split_forward_s(int g_s, int g_e, int l_s, int lo, int hi, double* s, const double* r, const double* v,
+                     double alpha, const int* lrow, const int* lcol, const double* lval, double* x, int c_lo,
+                     int c_hi, double* y, int y_start) {
+    split_forward_s(g_s, g_e, l_s, lo, hi, s, r, v, alpha, Columns{.start = lrow, .col = lcol}, lval, x, c_lo, c_hi,
+                    y, y_start);
+}
+
+void split_backward(int g_s, int g_e, int l_s, int lo, int hi, const Columns& u, const double* uval,
+                    const double* dinv, double* x, int c_lo, int c_hi, double* y, int y_end) {
     fetch(y, g_s, g_e, x, l_s);
-    int n = y_end;
-    double prev = 0.0;
-    // The sum over the far columns and its product with the pivot's reciprocal do not wait on
-    // the row before; the neighbour's term, its coefficient scaled by the reciprocal, closes it.
-    for (int row = hi; row >= lo; --row) {
-        const int beg = urow[row + 1], end = urow[row];
-        const double inv = dinv[row];
-        const bool near = row < hi && beg < end && ucol[beg] == row + 1;
-        double t = x[row];
-        for (int k = near ? beg + 1 : beg; k < end; ++k) t -= uval[k] * x[ucol[k]];
-        const double z = near ? t * inv - (uval[beg] * inv) * prev : t * inv;
-        x[row] = prev = z;
-        if (row >= c_lo && row <= c_hi) y[n--] = z;
+    with_cursor(u, true, lo, hi, [&](auto cur) { backward_split(lo, hi, cur, uval, dinv, x, c_lo, c_hi, y, y_end); });
+}
+
+void split_backward(int g_s, int g_e, int l_s, int lo, int hi, const int* urow, const int* ucol, const double* uval,
+                    const double* dinv, double* x, int c_lo, int c_hi, double* y, int y_end) {
+    split_backward(g_s, g_e, l_s, lo, hi, Columns{.start = urow, .col = ucol}, uval, dinv, x, c_lo, c_hi, y, y_end);
+}
+
+bool short_columns_fit(int lo, int hi, bool descending, const int* start) {
+    const PlainCursor cur{start, nullptr, descending};
+    for (int row = lo; row <= hi; ++row)
+        if (cur.length(row) > 255) return false;
+    return true;
+}
+
+namespace {
+
+inline bool near_enough(int col, int row) {
+    const int o = col - row;
+    return o > Columns::kFar && o <= INT16_MAX;
+}
+
+}  // namespace
+
+int count_far_columns(int lo, int hi, bool descending, const int* start, const int* col) {
+    const PlainCursor cur{start, col, descending};
+    int n = 0;
+    for (int row = lo; row <= hi; ++row) {
+        const int k0 = cur.first(row);
+        for (int k = k0; k < k0 + cur.length(row); ++k) n += !near_enough(col[k], row);
+    }
+    return n;
+}
+
+void make_short_columns(int lo, int hi, bool descending, const int* start, const int* col, std::uint8_t* len,
+                        std::int16_t* off, int* far, int* far_start) {
+    const PlainCursor cur{start, col, descending};
+    int n = 1;
+    for (int step = 0; step <= hi - lo; ++step) {
+        const int row = descending ? hi - step : lo + step;
+        far_start[row] = n;
+        const int k0 = cur.first(row), m = cur.length(row);
+        len[row] = static_cast<std::uint8_t>(m);
+        for (int k = k0; k < k0 + m; ++k) {
+            if (near_enough(col[k], row)) {
+                off[k] = static_cast<std::int16_t>(col[k] - row);
+            } else {
+                off[k] = Columns::kFar;
+                far[n++] = col[k];
+            }
+        }
     }
 }
 
@@ -331,11 +502,12 @@ void update_vect_norms(int lo, int hi, double alpha, double omega, const double*
         x[row] = xn;
         dx = std::max(dx, std::abs(xn - xo));
         const double v = s[row] - omega * t[row];
-        r[row] = v;
+        stream(r + row, v);
         sum += v * v;
         dot += r0[row] * v;
         rm = std::max(rm, std::abs(v));
     }
+    close_streams();
     rr = sum;
     rho = dot;
     dxmax = dx;

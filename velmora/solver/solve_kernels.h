@@ -8,6 +8,8 @@
 // every sum or maximum.
 #pragma once
 
+#include <cstdint>
+
 #include "rt/array.h"
 
 namespace tnw::w1solveparallelmod {
@@ -114,6 +116,50 @@ void split_forward_s(int g_s, int g_e, int l_s, int lo, int hi, double* s, const
 // y(y_end - 1), ...
 void split_backward(int g_s, int g_e, int l_s, int lo, int hi, const int* urow, const int* ucol, const double* uval,
                     const double* dinv, double* x, int c_lo, int c_hi, double* y, int y_end);
+
+// ---- Short column indices ----
+// The columns of the rows of a sweep or a product, as the kernels below read them: the plain
+// form (col set) or the short one, where a row keeps its entry count in one byte and each entry
+// its column less the row in two bytes; a column too far from its row for that is marked kFar
+// and taken from far, which holds those columns in the order the kernel meets them. The values
+// and the order of every sum are the same in both forms; the short one moves less.
+//
+// start is the layout's row starts in either form: row i at start(i) .. start(i + 1) - 1 for L
+// and the matrix (ascending rows), at start(i + 1) .. start(i) - 1 for U (descending rows).
+// far_start(i) counts the far columns the kernel meets before row i's.
+struct Columns {
+    static constexpr std::int16_t kFar = INT16_MIN;
+    const int* start = nullptr;
+    const int* col = nullptr;  // the plain columns; null for the short form
+    const std::uint8_t* len = nullptr;
+    const std::int16_t* off = nullptr;
+    const int* far = nullptr;
+    const int* far_start = nullptr;
+};
+
+// Whether every row of lo .. hi (descending: the U order above) has at most 255 entries, as
+// the short form needs; the number of its columns too far from their rows for two bytes; and
+// the short form itself from start and col into len, off, far (room for the far columns) and
+// far_start, for rows lo .. hi.
+bool short_columns_fit(int lo, int hi, bool descending, const int* start);
+int count_far_columns(int lo, int hi, bool descending, const int* start, const int* col);
+void make_short_columns(int lo, int hi, bool descending, const int* start, const int* col, std::uint8_t* len,
+                        std::int16_t* off, int* far, int* far_start);
+
+// The sweeps and products of the split layout on either form of the columns (as above).
+void split_forward_p(int g_s, int g_e, int l_s, int lo, int hi, double* p, const double* r, const double* v,
+                     double beta, double omega, const Columns& l, const double* lval, double* x, int c_lo,
+                     int c_hi, double* y, int y_start);
+void split_forward_s(int g_s, int g_e, int l_s, int lo, int hi, double* s, const double* r, const double* v,
+                     double alpha, const Columns& l, const double* lval, double* x, int c_lo, int c_hi, double* y,
+                     int y_start);
+void split_backward(int g_s, int g_e, int l_s, int lo, int hi, const Columns& u, const double* uval,
+                    const double* dinv, double* x, int c_lo, int c_hi, double* y, int y_end);
+void selectcopy_mat_vect_ddot(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a, double* x,
+                              double* out, const Columns& c, const double* w, double& dot);
+void selectcopy_mat_vect_ddot2(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
+                               double* x, double* out, const Columns& c, const double* w, double& dot_oo,
+                               double& dot_wo);
 
 // Start of a cycle over rows lo .. hi: p = 0, v = 0, r0 = r and rr = sum r^2.
 void start_cycle(int lo, int hi, double* p, double* v, double* r0, const double* r, double& rr);

@@ -1,9 +1,11 @@
 // Workspace of the threaded solve: one private record per thread, grown inside the parallel
 // region by the thread that uses it, so that its memory lies with that thread.
+#include <algorithm>
 #include <utility>
 
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
 #include "tnwcommon/error/error.h"
+#include "velmora/solver/solve_kernels.h"
 #include "velmora/solver/w1solveparallelmod.h"
 
 namespace tnw::w1solveparallelmod {
@@ -38,11 +40,42 @@ void workspace::init(int n_gb, int n_njaf, int n_nja) {
     grow(n_gb, dinv, 0.0, "TID_w1solv dinv array");
 }
 
+namespace {
+
+// Makes a hold at least n elements; the contents are rebuilt by the caller.
+template <class T>
+void at_least(int n, rt::Array<T>& a, const char* label) {
+    if (!a.allocated() || a.size() < n) check_alloc(a.allocate(std::max(n, 1)), label);
+}
+
+}  // namespace
+
+void ShortColumns::build(int lo, int hi, bool descending, const int* start, const int* col, int rows,
+                         int entries) {
+    usable = false;
+    if (hi < lo || !short_columns_fit(lo, hi, descending, start)) return;
+    at_least(rows, len, "TID_w1solv short column lengths");
+    at_least(entries, off, "TID_w1solv short columns");
+    at_least(count_far_columns(lo, hi, descending, start, col), far, "TID_w1solv far columns");
+    at_least(rows + 1, far_start, "TID_w1solv far column starts");
+    make_short_columns(lo, hi, descending, start, col, one(len), one(off), one(far), one(far_start));
+    usable = true;
+}
+
+void ShortColumns::destroy() {
+    len.deallocate();
+    off.deallocate();
+    far.deallocate();
+    far_start.deallocate();
+    usable = false;
+}
+
 void workspace::destroy() {
     for (auto* v : {&sol, &oldsol, &res, &res0, &mcx, &vbar, &avbar, &pvec, &svec, &zvec, &tvec, &mca, &mcaf, &lval,
                      &uval, &dinv})
         arrayhelpersmod::deallocate(*v);
     for (auto* v : {&iaf, &ibf, &idiagf, &jaf, &mc_a, &iaf_level0, &jaf_level0, &lrow, &lcol, &urow, &ucol}) arrayhelpersmod::deallocate(*v);
+    for (auto* c : {&lshort, &ushort, &ashort}) c->destroy();
 }
 
 void tid_w1solvallocate(int nthreads, int window) {

@@ -10,6 +10,8 @@
 // pivots inverted) and fuses the vector updates, inner products and norms into the sweeps, the
 // matrix products and one closing pass: an iteration meets ten barriers (three per
 // preconditioner application, one per inner product before alpha and omega, two at its end).
+// The kernels read the columns of L, U and the matrix in their short form (solve_kernels.h)
+// wherever a thread's rows fit it, and store the vectors a pass only writes past the caches.
 #include <omp.h>
 
 #include <cmath>
@@ -135,6 +137,24 @@ void copy_structure(workspace& w, const Ranges& r) {
     }
     split_factor_pattern(r.lo, r.hi, one(w.iaf), one(w.jaf), one(w.idiagf), one(w.lrow), one(w.lcol), one(w.urow),
                          one(w.ucol));
+    const int rows = w.lrow.size(), factor = w.lcol.size(), matrix = w.jaf_level0.size();
+    w.lshort.build(r.lo, r.hi, false, one(w.lrow), one(w.lcol), rows, factor);
+    w.ushort.build(r.lo, r.hi, true, one(w.urow), one(w.ucol), rows, factor);
+    w.ashort.build(r.lo, r.hi, false, one(w.iaf_level0), one(w.jaf_level0), rows, matrix);
+}
+
+// The columns the kernels read: the short form where it holds the thread's rows.
+struct Views {
+    Columns l, u, a;
+};
+Columns view(const ShortColumns& c, const rt::Array<int>& start, const rt::Array<int>& col) {
+    if (!c.usable) return Columns{.start = one(start), .col = one(col)};
+    return Columns{.start = one(start), .len = one(c.len), .off = one(c.off), .far = one(c.far),
+                   .far_start = one(c.far_start)};
+}
+Views views_of(const workspace& w) {
+    return Views{view(w.lshort, w.lrow, w.lcol), view(w.ushort, w.urow, w.ucol),
+                 view(w.ashort, w.iaf_level0, w.jaf_level0)};
 }
 
 // The four sweeps of one preconditioner application on the thread's split factor: forward at
@@ -144,9 +164,7 @@ void copy_structure(workspace& w, const Ranges& r) {
 // positions gs .. ge into local rows from ls, publishing the rows of level L; out receives the
 // preconditioned vector.
 template <class Forward>
-void precondition(const Shared& s, workspace& w, const Ranges& r, double* out, Forward&& forward) {
-    const int* ur = one(w.urow);
-    const int* uc = one(w.ucol);
+void precondition(const Shared& s, workspace& w, const Ranges& r, const Columns& u, double* out, Forward&& forward) {
     const double* uv = one(w.uval);
     const double* dinv = one(w.dinv);
     double* x = s.x;
@@ -160,10 +178,10 @@ void precondition(const Shared& s, workspace& w, const Ranges& r, double* out, F
     }
     // The level-2 rows reference no copied rows in the upper factor: nothing to fetch, and the
     // upper neighbour is writing its level-2 rows meanwhile.
-    split_backward(1, 0, 1, r.ts[2], r.te[2], ur, uc, uv, dinv, out, r.frl_s[2], r.frl_e[2], x, r.tog_e[2]);
+    split_backward(1, 0, 1, r.ts[2], r.te[2], u, uv, dinv, out, r.frl_s[2], r.frl_e[2], x, r.tog_e[2]);
 #pragma omp barrier
-    split_backward(r.frg_s[2], r.frg_e[2], r.tol_s[2], r.ts[1], r.te[1], ur, uc, uv, dinv, out, r.frl_s[1],
-                   r.frl_e[1], x, r.tog_e[1]);
+    split_backward(r.frg_s[2], r.frg_e[2], r.tol_s[2], r.ts[1], r.te[1], u, uv, dinv, out, r.frl_s[1], r.frl_e[1],
+                   x, r.tog_e[1]);
 }
 
 double sum_partial1(int n) {
@@ -217,26 +235,22 @@ void begin_iteration(Shared& s) {
 
 // One iteration (steps a to n) on every thread, begun by begin_iteration; its last single
 // section begins the next.
-void iteration(Shared& s, workspace& w, const Ranges& r) {
+void iteration(Shared& s, workspace& w, const Ranges& r, const Views& c) {
     const int T = s.nthreads;
-    const int* rs0 = one(w.iaf_level0);
-    const int* col0 = one(w.jaf_level0);
     const double* mca = one(w.mca);
     double* x = s.x;
     if (!r.fused_norms) selectcopy(one(w.sol), 1, r.size, one(w.oldsol), 1, 1);
-    const int* lr = one(w.lrow);
-    const int* lc = one(w.lcol);
     const double* lv = one(w.lval);
     const double beta = s.beta, omega = s.omega;
     // p = r + beta (p - omega v), preconditioned into vbar.
     double* vbar = one(w.vbar);
-    precondition(s, w, r, vbar, [&](int L, int ls, int gs, int ge) {
-        split_forward_p(gs, ge, ls, r.ts[L], r.te[L], one(w.pvec), one(w.res), one(w.avbar), beta, omega, lr, lc, lv,
+    precondition(s, w, r, c.u, vbar, [&](int L, int ls, int gs, int ge) {
+        split_forward_p(gs, ge, ls, r.ts[L], r.te[L], one(w.pvec), one(w.res), one(w.avbar), beta, omega, c.l, lv,
                         vbar, r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
     });
 #pragma omp barrier
-    selectcopy_mat_vect_ddot(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, mca, one(w.vbar), one(w.avbar), rs0,
-                             col0, one(w.res0), w.partial_vr);
+    selectcopy_mat_vect_ddot(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, mca, one(w.vbar), one(w.avbar), c.a,
+                             one(w.res0), w.partial_vr);
 #pragma omp barrier
     // Every thread sums the partial results itself, in thread order 1..T, so that all hold the
     // same alpha without a second barrier; no slot is written again before the next barrier.
@@ -245,13 +259,13 @@ void iteration(Shared& s, workspace& w, const Ranges& r) {
     const double alpha = s.rho / (sigma + sgn(s.tiny, sigma));
     // s = r - alpha v, preconditioned into zvec.
     double* zvec = one(w.zvec);
-    precondition(s, w, r, zvec, [&](int L, int ls, int gs, int ge) {
-        split_forward_s(gs, ge, ls, r.ts[L], r.te[L], one(w.svec), one(w.res), one(w.avbar), alpha, lr, lc, lv, zvec,
+    precondition(s, w, r, c.u, zvec, [&](int L, int ls, int gs, int ge) {
+        split_forward_s(gs, ge, ls, r.ts[L], r.te[L], one(w.svec), one(w.res), one(w.avbar), alpha, c.l, lv, zvec,
                         r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
     });
 #pragma omp barrier
-    selectcopy_mat_vect_ddot2(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, mca, one(w.zvec), one(w.tvec), rs0,
-                              col0, one(w.svec), w.partial_tt, w.partial_ts);
+    selectcopy_mat_vect_ddot2(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, mca, one(w.zvec), one(w.tvec), c.a,
+                              one(w.svec), w.partial_tt, w.partial_ts);
 #pragma omp barrier
     double tt = 0.0, ts = 0.0;
     for (int t = 1; t <= T; ++t) {
@@ -326,6 +340,7 @@ void tid_w1solv_parallel_iteration(Shared& s) {
     w.init(max_gb_array, max_tid_njaf, max_tid_nja);
     const Ranges r = ranges_of(t, T);
     copy_structure(w, r);
+    const Views c = views_of(w);
     const int* perm = one(iblata);
     bool first = true;
     for (;;) {
@@ -389,7 +404,7 @@ void tid_w1solv_parallel_iteration(Shared& s) {
             s.rho_next = sum_partial3(T);
             begin_iteration(s);
         }
-        while (s.go) iteration(s, w, r);
+        while (s.go) iteration(s, w, r, c);
         if (s.status == 14 || s.status == 16) break;
         // Write-back of the own rows in model numbering (step 13).
 #pragma omp barrier

@@ -4,11 +4,27 @@
 // per-thread workspace.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "rt/array.h"
 
 namespace tnw::w1solveparallelmod {
+
+// The short form of the columns of one structure of a thread (solve_kernels.h, Columns).
+struct ShortColumns {
+    rt::Array<std::uint8_t> len;     // entries of each row
+    rt::Array<std::int16_t> off;     // column less row, or the far mark
+    rt::Array<int> far;              // the far columns in the order the kernels meet them
+    rt::Array<int> far_start;        // far columns met before each row's
+    bool usable = false;             // false: the rows are read in the plain form
+
+    // Builds the form of rows lo .. hi (descending: U's order) of the structure start, col, its
+    // row arrays grown to rows and its entry arrays to entries; leaves usable false when a row
+    // is too long for it.
+    void build(int lo, int hi, bool descending, const int* start, const int* col, int rows, int entries);
+    void destroy();
+};
 
 // The private work record of one thread of the threaded solve: its vectors, matrix and factor
 // values and its copies of the structure, all in its local numbering. Grown, never shrunk.
@@ -43,6 +59,8 @@ struct workspace {
     rt::Array<double> lval;   // L values
     rt::Array<double> uval;   // U values
     rt::Array<double> dinv;   // reciprocal pivots
+    // The short columns of L, U and the matrix, rebuilt with the structure of every solve.
+    ShortColumns lshort, ushort, ashort;
     double partial3 = 0.0;    // third partial result
     double partial4 = 0.0;    // fourth partial result
     // Partial results that every thread sums itself after one barrier, one slot each.

@@ -3,6 +3,7 @@
 // early ends of a solve, and the kernels and workspace it is built from.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -330,6 +331,116 @@ TEST(SolveKernels, SplitFactorSweepsAsTheCombinedRows) {
     for (int i = 1; i <= n; ++i) EXPECT_NEAR(x2(i), x1(i), 1e-14 * std::abs(x1(i))) << "backward row " << i;
     EXPECT_NEAR(y2(4), y1(4), 1e-14 * std::abs(y1(4)));
     EXPECT_NEAR(y2(3), y1(3), 1e-14 * std::abs(y1(3)));
+}
+
+TEST(SolveKernels, ShortColumnsGiveThePlainFormsBits) {
+    using ws::one;
+    // Rows far enough apart that some columns lie beyond two bytes of their row, with and
+    // without the neighbouring column; the sweeps and products run on whole and partial row
+    // ranges (as the level sweeps do), so the far columns must be picked up mid-way.
+    const int n = 70000;
+    rt::Array<int> rs(n + 1), dg(n);
+    std::vector<int> cols;
+    std::vector<double> vals;
+    for (int i = 1; i <= n; ++i) {
+        rs(i) = static_cast<int>(cols.size()) + 1;
+        auto add = [&](int c) {
+            cols.push_back(c);
+            vals.push_back(c == i ? 4.0 + (i % 5) : 0.01 * ((i * 7 + c) % 13) - 0.06);
+        };
+        if (i > 40000 && i % 3 == 0) add(i - 40000);
+        if (i > 200) add(i - 200);
+        if (i > 1 && i % 4 != 0) add(i - 1);
+        dg(i) = static_cast<int>(cols.size()) + 1;
+        add(i);
+        if (i < n && i % 5 != 0) add(i + 1);
+        if (i + 200 <= n) add(i + 200);
+        if (i + 33000 <= n && i % 2 == 0) add(i + 33000);
+    }
+    rs(n + 1) = static_cast<int>(cols.size()) + 1;
+    const int m = static_cast<int>(cols.size());
+    rt::Array<int> col(m), lrow(n + 1), urow(n + 1), lcol(m), ucol(m);
+    rt::Array<double> f(m), lval(m), uval(m), dinv(n);
+    for (int k = 1; k <= m; ++k) {
+        col(k) = cols[k - 1];
+        f(k) = vals[k - 1];
+    }
+    ws::split_factor_pattern(1, n, one(rs), one(col), one(dg), one(lrow), one(lcol), one(urow), one(ucol));
+    ws::chop_mcaf_split(1, n, one(rs), one(dg), one(f), one(rs), 1, 1, one(lrow), one(urow), one(lval), one(uval),
+                        one(dinv));
+    struct Short {
+        ws::ShortColumns c;
+        ws::Columns view(const rt::Array<int>& start) const {
+            return {.start = one(start), .len = one(c.len), .off = one(c.off), .far = one(c.far),
+                    .far_start = one(c.far_start)};
+        }
+    } ls, us, as;
+    ls.c.build(1, n, false, one(lrow), one(lcol), n + 1, m);
+    us.c.build(1, n, true, one(urow), one(ucol), n + 1, m);
+    as.c.build(1, n, false, one(rs), one(col), n + 1, m);
+    ASSERT_TRUE(ls.c.usable && us.c.usable && as.c.usable);
+    EXPECT_GT(ws::count_far_columns(1, n, true, one(urow), one(ucol)), 0);
+    EXPECT_GT(ws::count_far_columns(1, n, false, one(lrow), one(lcol)), 0);
+    const ws::Columns lp{.start = one(lrow), .col = one(lcol)}, up{.start = one(urow), .col = one(ucol)},
+        ap{.start = one(rs), .col = one(col)};
+    auto same = [](const rt::Array<double>& a, const rt::Array<double>& b, const char* what) {
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(double) * a.size()), 0) << what;
+    };
+    auto filled = [](int size, double scale) {
+        rt::Array<double> a(size);
+        for (int i = 1; i <= size; ++i) a(i) = scale * std::sin(0.37 * i);
+        return a;
+    };
+    const rt::Array<double> r = filled(n, 1.0), v = filled(n, 0.3);
+    // Whole range, then rows 1 .. 50000 and 50001 .. n as two runs (forward) and n .. 45001 then
+    // 45000 .. 1 (backward).
+    for (auto [lo1, hi1, lo2, hi2] : {std::array{1, n, 1, 0}, std::array{1, 50000, 50001, n}}) {
+        rt::Array<double> p1 = filled(n, 0.1), p2 = p1, s1(n), s2(n), x1(n), x2(n), y1(n), y2(n);
+        for (auto [a, b] : {std::pair{lo1, hi1}, {lo2, hi2}}) {
+            ws::split_forward_p(1, 0, 1, a, b, one(p1), one(r), one(v), 0.7, 0.2, lp, one(lval), one(x1), a, b,
+                                one(y1), a);
+            ws::split_forward_p(1, 0, 1, a, b, one(p2), one(r), one(v), 0.7, 0.2, ls.view(lrow), one(lval), one(x2), a,
+                                b, one(y2), a);
+        }
+        same(x1, x2, "forward p");
+        same(p1, p2, "p");
+        same(y1, y2, "forward p published");
+        const int cut = hi2 >= lo2 ? 45000 : 0;
+        for (auto [a, b] : {std::pair{cut + 1, n}, {1, cut}}) {
+            ws::split_backward(1, 0, 1, a, b, up, one(uval), one(dinv), one(x1), a, b, one(y1), b);
+            ws::split_backward(1, 0, 1, a, b, us.view(urow), one(uval), one(dinv), one(x2), a, b, one(y2), b);
+        }
+        same(x1, x2, "backward");
+        same(y1, y2, "backward published");
+        ws::split_forward_s(1, 0, 1, lo1, hi1, one(s1), one(r), one(v), 0.4, lp, one(lval), one(x1), 1, 0, one(y1), 1);
+        ws::split_forward_s(1, 0, 1, lo1, hi1, one(s2), one(r), one(v), 0.4, ls.view(lrow), one(lval), one(x2), 1, 0,
+                            one(y2), 1);
+        same(x1, x2, "forward s");
+        same(s1, s2, "s");
+        rt::Array<double> o1(n), o2(n);
+        double d1 = 0.0, d2 = 0.0, e1 = 0.0, e2 = 0.0;
+        ws::selectcopy_mat_vect_ddot(one(y1), 1, 0, 1, lo2 <= hi2 ? lo2 : 1, n, one(f), one(x1), one(o1), ap, one(r),
+                                     d1);
+        ws::selectcopy_mat_vect_ddot(one(y1), 1, 0, 1, lo2 <= hi2 ? lo2 : 1, n, one(f), one(x1), one(o2),
+                                     as.view(rs), one(r), d2);
+        same(o1, o2, "product");
+        EXPECT_EQ(std::memcmp(&d1, &d2, sizeof d1), 0);
+        ws::selectcopy_mat_vect_ddot2(one(y1), 1, 0, 1, 1, n, one(f), one(x1), one(o1), ap, one(r), d1, e1);
+        ws::selectcopy_mat_vect_ddot2(one(y1), 1, 0, 1, 1, n, one(f), one(x1), one(o2), as.view(rs), one(r), d2, e2);
+        same(o1, o2, "second product");
+        EXPECT_EQ(std::memcmp(&d1, &d2, sizeof d1), 0);
+        EXPECT_EQ(std::memcmp(&e1, &e2, sizeof e1), 0);
+    }
+    // A row of more than 255 entries does not fit the short form: the thread keeps the plain one.
+    rt::Array<int> wide_start{1, 2, 302, 303};
+    EXPECT_TRUE(ws::short_columns_fit(1, 1, false, one(wide_start)));
+    EXPECT_FALSE(ws::short_columns_fit(1, 3, false, one(wide_start)));
+    ws::ShortColumns wide;
+    rt::Array<int> wide_col(302);
+    for (int k = 1; k <= 302; ++k) wide_col(k) = 1;
+    wide.build(1, 3, false, one(wide_start), one(wide_col), 4, 302);
+    EXPECT_FALSE(wide.usable);
 }
 
 TEST(SolveKernels, DotTakesTheLeadingRemainderThenGroupsOfSeven) {
