@@ -42,7 +42,8 @@ void workspace::init(int n_gb, int n_njaf, int n_nja) {
 
 namespace {
 
-// Makes a hold at least n elements; the contents are rebuilt by the caller.
+// Makes a hold at least n elements; the contents are rebuilt by the caller. (The growable-array
+// helpers have no byte or two-byte kinds, and nothing here needs the old contents.)
 template <class T>
 void at_least(int n, rt::Array<T>& a, const char* label) {
     if (!a.allocated() || a.size() < n) check_alloc(a.allocate(std::max(n, 1)), label);

@@ -184,24 +184,15 @@ void precondition(const Shared& s, workspace& w, const Ranges& r, const Columns&
                    x, r.tog_e[1]);
 }
 
-double sum_partial1(int n) {
+// The sum and the maximum of one partial result over threads 1..n, in thread order.
+double sum_partials(int n, double workspace::*partial) {
     double s = 0.0;
-    for (int t = 1; t <= n; ++t) s += work(t).partial1;
+    for (int t = 1; t <= n; ++t) s += work(t).*partial;
     return s;
 }
-double max_partial2(int n) {
-    double m = work(1).partial2;
-    for (int t = 2; t <= n; ++t) m = std::max(m, work(t).partial2);
-    return m;
-}
-double sum_partial3(int n) {
-    double s = 0.0;
-    for (int t = 1; t <= n; ++t) s += work(t).partial3;
-    return s;
-}
-double max_partial4(int n) {
-    double m = work(1).partial4;
-    for (int t = 2; t <= n; ++t) m = std::max(m, work(t).partial4);
+double max_partials(int n, double workspace::*partial) {
+    double m = work(1).*partial;
+    for (int t = 2; t <= n; ++t) m = std::max(m, work(t).*partial);
     return m;
 }
 
@@ -254,8 +245,7 @@ void iteration(Shared& s, workspace& w, const Ranges& r, const Views& c) {
 #pragma omp barrier
     // Every thread sums the partial results itself, in thread order 1..T, so that all hold the
     // same alpha without a second barrier; no slot is written again before the next barrier.
-    double sigma = 0.0;
-    for (int t = 1; t <= T; ++t) sigma += work(t).partial_vr;
+    const double sigma = sum_partials(T, &workspace::partial_vr);
     const double alpha = s.rho / (sigma + sgn(s.tiny, sigma));
     // s = r - alpha v, preconditioned into zvec.
     double* zvec = one(w.zvec);
@@ -267,11 +257,7 @@ void iteration(Shared& s, workspace& w, const Ranges& r, const Views& c) {
     selectcopy_mat_vect_ddot2(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, mca, one(w.zvec), one(w.tvec), c.a,
                               one(w.svec), w.partial_tt, w.partial_ts);
 #pragma omp barrier
-    double tt = 0.0, ts = 0.0;
-    for (int t = 1; t <= T; ++t) {
-        tt += work(t).partial_tt;
-        ts += work(t).partial_ts;
-    }
+    const double tt = sum_partials(T, &workspace::partial_tt), ts = sum_partials(T, &workspace::partial_ts);
     const double omega_new = ts / (tt + sgn(s.tiny, tt));
     // The closing pass: the updates, both norms, the largest change and the next rho.
     update_vect_norms(r.lo, r.hi, alpha, omega_new, one(w.vbar), one(w.zvec), one(w.sol), one(w.res), one(w.svec),
@@ -285,7 +271,7 @@ void iteration(Shared& s, workspace& w, const Ranges& r, const Views& c) {
     {
         s.alpha = alpha;
         s.omega = omega_new;
-        s.rnorm = std::sqrt(sum_partial1(T));
+        s.rnorm = std::sqrt(sum_partials(T, &workspace::partial1));
         s.rnorm_now = s.rnorm;
         if (s.ischek >= 1) {
             double* ring = one(oldres);
@@ -303,8 +289,8 @@ void iteration(Shared& s, workspace& w, const Ranges& r, const Views& c) {
                 s.stall = lo > 0.0 && std::abs((hi - lo) / lo) < s.rstall;
             }
         }
-        s.dxmax = max_partial4(T);
-        s.rmax = max_partial2(T);
+        s.dxmax = max_partials(T, &workspace::partial4);
+        s.rmax = max_partials(T, &workspace::partial2);
         if (s.print_level > 1) {
             const double rel = s.rmax_init > 0.0 ? s.rmax / s.rmax_init : 0.0;
             listing_then_screen(s.iunit, rt::fmt(row_format(), s.iter, s.rmax, s.rnorm, s.dxmax, rel));
@@ -321,7 +307,7 @@ void iteration(Shared& s, workspace& w, const Ranges& r, const Views& c) {
             s.status = 16;
         }
         --s.left;
-        s.rho_next = sum_partial3(T);
+        s.rho_next = sum_partials(T, &workspace::partial3);
         begin_iteration(s);
     }
 }
@@ -358,13 +344,13 @@ void tid_w1solv_parallel_iteration(Shared& s) {
 #pragma omp barrier
 #pragma omp single
             {
-                s.rnorm = std::sqrt(sum_partial1(T));
+                s.rnorm = std::sqrt(sum_partials(T, &workspace::partial1));
                 s.rnorm_init = s.rnorm;
                 if (!std::isfinite(s.rnorm)) {
                     s.converged = false;
                     s.status = 14;
                 }
-                s.rmax = max_partial2(T);
+                s.rmax = max_partials(T, &workspace::partial2);
                 s.rmax_init = s.rmax;
                 if (s.print_level > 1) {
                     static const rt::Format header("(t6,a,t17,a,t33,a,t46,a,t64,a)");
@@ -381,7 +367,7 @@ void tid_w1solv_parallel_iteration(Shared& s) {
 #pragma omp barrier
 #pragma omp single
             {
-                if (!first) s.rmax = max_partial2(T);
+                if (!first) s.rmax = max_partials(T, &workspace::partial2);
                 if (s.rmax <= s.tol) {
                     s.converged = true;
                     s.status = 1;
@@ -400,8 +386,8 @@ void tid_w1solv_parallel_iteration(Shared& s) {
             for (auto& v : oldres) v = 0.0;
             s.left = s.limit - s.iter;
             s.rho_old = s.alpha = s.omega = 1.0;
-            s.rnorm_cycle = s.rnorm_now = std::sqrt(sum_partial1(T));
-            s.rho_next = sum_partial3(T);
+            s.rnorm_cycle = s.rnorm_now = std::sqrt(sum_partials(T, &workspace::partial1));
+            s.rho_next = sum_partials(T, &workspace::partial3);
             begin_iteration(s);
         }
         while (s.go) iteration(s, w, r, c);
