@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "support/childprocess.h"
+#include "support/tempdir.h"
+#include "tnwcommon/raster/rasterfixture.h"
 #include "tnwcommon/tables/timevaluetable.h"
 #include "velmora/update/preprocess_all.h"
 #include "updatefixture.h"
@@ -361,6 +363,82 @@ TEST(UpdateElementK, BlocksGiveWhatTheResetAndTheModifiersOneAfterTheOtherGive) 
                 }
             }
         }
+    }
+}
+
+// Two elements side by side (centroids at x 49.5 and 50.5) under two temperature raster series.
+// Record 1 (both elements, impedance 1, Kmin 0.2): frozen west of x = 50 from time 0, everywhere
+// from time 10. Record 2 (element 2, impedance 2, Kmin 0.9): frozen everywhere.
+TEST(KReductionByTempRaster, FrozenCellsTakeTheSnapshotFactorOncePerPanelWithTheFirstRecordsKmin) {
+    testing::TempDir dir;
+    testing::update_mesh(2, 1, 1, 1.0);
+    for (int n = 1; n <= vd::nn; ++n) {
+        vd::x(n) += 49.0;
+        vd::y(n) += 40.0;
+    }
+    testing::RasterSpec west;
+    west.nx = west.ny = 10;
+    west.gt = {0.0, 10.0, 0.0, 100.0, 0.0, -10.0};
+    testing::fill_centres(west, [](double x, double) { return x < 50.0 ? -1.0 : 1.0; });
+    testing::write_geotiff((dir.path() / "west.tif").string(), west);
+    testing::write_constant((dir.path() / "cold.tif").string(), -1.0);
+    const double times[] = {0.0, 10.0};
+    const std::string series1[] = {(dir.path() / "west.tif").string(), (dir.path() / "cold.tif").string()};
+    const std::string series2[] = {(dir.path() / "cold.tif").string(), (dir.path() / "cold.tif").string()};
+
+    vd::domineplan = false;
+    vd::time_varying_k_temp_raster = true;
+    vd::ntvktempraster = 2;
+    vd::tvktempraster.allocate(2);
+    const struct {
+        double impedance, kmin;
+        std::vector<int> elems;
+        const std::string* files;
+    } recs[] = {{1.0, 0.2, {1, 2}, series1}, {2.0, 0.9, {2}, series2}};
+    for (int r = 1; r <= 2; ++r) {
+        auto& kt = vd::tvktempraster(r);
+        kt.impedance = recs[r - 1].impedance;
+        kt.minimumk = recs[r - 1].kmin;
+        kt.freezingtemp = 0.0;
+        kt.sattime = 0.0;
+        const int m = static_cast<int>(recs[r - 1].elems.size());
+        kt.chosenelems.allocate(m);
+        for (int k = 1; k <= m; ++k) kt.chosenelems(k) = recs[r - 1].elems[k - 1];
+        kt.satstart.allocate(m);
+        kt.table.destroy();
+        kt.table.init(2, times, std::span<const std::string>(recs[r - 1].files, 2));
+    }
+    vd::tvktemprasterfactor.allocate(vd::ne);
+    vd::tvktemprasterfactor.fill(1.0);
+    vd::satpm_old = {0.5, 1.0};
+
+    const double f1 = std::pow(10.0, -0.5);
+    struct Case {
+        double t;
+        double sat1, sat2;  // saturations of the previous step, before the call
+        double k1, k2;
+    };
+    const Case cases[] = {
+        {-1.0, 0.5, 1.0, 1.0, 1.0},  // before the first raster time: nothing
+        // Element 1 frozen by record 1; element 2 frozen only by record 2, whose factor 0.01 is
+        // written last and applied once, clamped at record 1's Kmin.
+        {5.0, 0.5, 1.0, f1, 0.2},
+        // Same panel: the saturations of the panel's first step still hold.
+        {8.0, 0.0, 0.0, f1, 0.2},
+        // A new panel takes new saturations: zero saturation reduces nothing.
+        {12.0, 0.0, 0.0, 1.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        vd::sim_time = c.t;
+        vd::satpm_old(1) = c.sat1;
+        vd::satpm_old(2) = c.sat2;
+        setkinitial();
+        kreductionbytempraster(c.t);
+        for (auto* k : {&vd::kxx, &vd::kyy, &vd::kzz}) {
+            EXPECT_DOUBLE_EQ((*k)(1), c.k1) << "t = " << c.t;
+            EXPECT_DOUBLE_EQ((*k)(2), c.k2) << "t = " << c.t;
+        }
+        for (int e = 1; e <= vd::ne; ++e) EXPECT_EQ(vd::tvktemprasterfactor(e), 1.0) << "t = " << c.t;
     }
 }
 
