@@ -9,6 +9,15 @@
 // 70 % on 8 threads, 0 allocations. Two states of the same mesh: a water table half-way up, and
 // unsaturated throughout. The rounds alternate the thread counts, so that a change of the machine's
 // load touches every count alike; the load average is printed before and after.
+//
+// Each round also times the machine's own figure for the same split: the element routine alone,
+// every thread calling it a quarter as often as its block holds elements, all over the same window
+// of 2000 elements in the middle of the mesh, whose data stay in the core's caches, with nothing
+// scattered and nothing written that another thread reads. That
+// loop has nothing to lose on more threads but what the machine takes (a virtual processor sharing
+// its physical core with other work, a lower clock when all are busy), so its efficiency bounds
+// what the pass can reach on this machine at that moment, and the pass's efficiency over it is the
+// part the pass itself loses.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,6 +28,10 @@
 #include <string>
 #include <vector>
 
+#include <omp.h>
+
+#include "velmora/control/vr_mod.h"
+#include "velmora/flow/assembly_element_3d.h"
 #include "velmora/flow/global_assembly.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -40,12 +53,41 @@ namespace {
 
 namespace vd = tnw::vr_data;
 
+// Seconds of the element routine on its own over the pass's split on the given thread count (see
+// the head of the file).
+double element_reference(int threads) {
+    const auto t0 = std::chrono::steady_clock::now();
+#pragma omp parallel num_threads(threads)
+    {
+        int first = 1, count = 0;  // only the count is used
+        tnw::thread_block(vd::ne, omp_get_num_threads(), omp_get_thread_num(), first, count);
+        const int window = std::min(vd::ne, 2000), start = (vd::ne - window) / 2 + 1;
+        tnw::IVec8 node, unk, partner;
+        tnw::Mat8 a;
+        tnw::Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq;
+        tnw::Mat8x2 dualdq, walldq;
+        for (int i = 0; i < count / 4; ++i) {
+            const int j = start + i % window;
+            for (int k = 1; k <= vd::nln; ++k) {
+                node(k) = vd::in(k, j);
+                unk(k) = vd::getpmunknown(node(k), j);
+            }
+            double vdt = 0.0;
+            tnw::assembly_element_3d(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node, wallc,
+                                     wallq, walldq);
+        }
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 }  // namespace
 
 // Times the pass on 1, 2, 4 and 8 threads in alternating rounds and prints the table.
 void measure(const char* state, int rounds) {
     const int threads[] = {1, 2, 4, 8};
-    std::vector<std::vector<double>> times(4);
+    std::vector<std::vector<double>> times(4), reference(4);
     long allocations = 0;
     std::printf("\n%s\nload average before: %.2f\n", state, bench_box::load_average());
     for (int round = 0; round < rounds; ++round) {
@@ -60,18 +102,26 @@ void measure(const char* state, int rounds) {
             allocations += g_allocations.load() - a0;
             times[t].push_back(std::chrono::duration<double>(t1 - t0).count());
         }
+        for (int t = 0; t < 4; ++t) reference[t].push_back(element_reference(threads[t]));
     }
     std::printf("load average after:  %.2f\n", bench_box::load_average());
-    std::printf("threads   min (s)   median (s)   ns/element   efficiency t1/(T tT)\n");
-    double t1 = 0.0;
+    std::printf("threads   min (s)   median (s)   ns/element   efficiency t1/(T tT)   element alone: "
+                "min (s)   efficiency   pass / element alone\n");
+    const double t1 = minimum(times[0]), r1 = minimum(reference[0]);
+    double e8 = 0.0, r8 = 0.0;
     for (int t = 0; t < 4; ++t) {
         auto v = times[t];
         std::sort(v.begin(), v.end());
         const double mn = v.front(), med = v[v.size() / 2];
-        if (t == 0) t1 = mn;
-        std::printf("%7d %9.4f %12.4f %12.1f %14.1f %%\n", threads[t], mn, med, 1e9 * mn / vd::ne,
-                    100.0 * t1 / (threads[t] * mn));
+        const double eff = t1 / (threads[t] * mn), rmn = minimum(reference[t]), reff = r1 / (threads[t] * rmn);
+        std::printf("%7d %9.4f %12.4f %12.1f %14.1f %% %23.4f %10.1f %% %14.1f %%\n", threads[t], mn, med,
+                    1e9 * mn / vd::ne, 100.0 * eff, rmn, 100.0 * reff, 100.0 * eff / reff);
+        e8 = eff;
+        r8 = reff;
     }
+    std::printf("8 threads: efficiency %.1f %% (target 70 %%: %s); the element routine alone reaches %.1f %% on "
+                "this machine now\n",
+                100.0 * e8, e8 >= 0.7 ? "met" : "missed", 100.0 * r8);
     std::printf("heap allocations inside the passes: %ld (target 0)\n", allocations);
 }
 
