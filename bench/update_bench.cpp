@@ -8,8 +8,8 @@
 #include "rounds.h"
 
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/setup/meshfixture.h"
 #include "velmora/update/preprocess_all.h"
+#include "velmora/update/updatefixture.h"
 
 namespace {
 
@@ -19,44 +19,16 @@ void build_model() {
     static bool built = false;
     if (built) return;
     built = true;
-    tnw::testing::Grid g;
-    g.nx = 100;
-    g.ny = 100;
-    g.nzl = 100;
-    tnw::testing::block_grid(g);
-    vd::ne2d = g.nx * g.ny;
-    vd::ntopond = (g.nx + 1) * (g.ny + 1);
-    vd::k_variable = true;
-    for (auto* a : {&vd::kxx, &vd::kyy, &vd::kzz, &vd::kxx0, &vd::kyy0, &vd::kzz0}) {
-        a->allocate(vd::ne);
-        a->fill(1e-5);
-    }
+    tnw::testing::update_mesh(100, 100, 100, 1e-5);
     const int tenth = vd::ne / 10;
     // Permafrost on elements 1, 11, 21, ...; soil frost on 2, 12, ...; zones on 3, 13, ...;
     // impedance on 4, 14, ...: each two intervals or panels.
-    vd::num_perm_elems = tenth;
-    vd::jperm.allocate(tenth);
-    vd::nintperm.allocate(tenth);
-    vd::nintperm.fill(2);
-    vd::tonperm.allocate(tenth, 2);
-    vd::toffperm.allocate(tenth, 2);
-    vd::perm_flag.allocate(tenth, 2);
+    tnw::testing::permafrost_list(tenth, 2);
     vd::perm_k = {1e-9, 1e-9, 1e-9};
-    vd::perm_k_init.allocate(3, tenth);
     vd::perm_k_init.fill(1e-5);
-    vd::num_soilfrost_elems = tenth;
-    vd::jsoilfrost.allocate(tenth);
-    vd::nintsoilfrost.allocate(tenth);
-    vd::nintsoilfrost.fill(2);
-    vd::ton_soilfrost.allocate(tenth, 2);
-    vd::toff_soilfrost.allocate(tenth, 2);
-    vd::k_soilfrost.allocate(tenth, 2);
+    tnw::testing::soilfrost_list(tenth, 2);
     vd::k_soilfrost.fill(0.5);
-    vd::soil_frost_k_ratio = true;
-    for (auto* a : {&vd::soilfrost_kxx_init, &vd::soilfrost_kyy_init, &vd::soilfrost_kzz_init}) {
-        a->allocate(tenth);
-        a->fill(1e-5);
-    }
+    for (auto* a : {&vd::soilfrost_kxx_init, &vd::soilfrost_kyy_init, &vd::soilfrost_kzz_init}) a->fill(1e-5);
     for (int i = 1; i <= tenth; ++i) {
         vd::jperm(i) = 10 * (i - 1) + 1;
         vd::jsoilfrost(i) = 10 * (i - 1) + 2;
@@ -66,7 +38,6 @@ void build_model() {
             vd::perm_flag(i, j) = j == 1;
         }
     }
-    vd::permafrost_3d_element.allocate(vd::ne);
 
     vd::time_dependent_k = true;
     vd::tvk_nzone = 1;

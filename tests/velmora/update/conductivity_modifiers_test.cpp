@@ -217,15 +217,8 @@ void overlapping_modifiers(int unsorted) {
 
     const int np = 25;
     const auto pe = list(np, unsorted == 1);
-    vd::num_perm_elems = np;
-    vd::jperm.allocate(np);
-    vd::nintperm.allocate(np);
-    vd::nintperm.fill(2);
-    vd::tonperm.allocate(np, 2);
-    vd::toffperm.allocate(np, 2);
-    vd::perm_flag.allocate(np, 2);
+    testing::permafrost_list(np, 2);
     vd::perm_k = {1e-9, 2e-9, 3e-9};
-    vd::perm_k_init.allocate(3, np);
     vd::perm_por_init.allocate(np);
     for (int i = 1; i <= np; ++i) {
         vd::jperm(i) = pe[i - 1];
@@ -242,19 +235,10 @@ void overlapping_modifiers(int unsorted) {
     vd::por_variable = true;
     vd::por.allocate(vd::ne);
     vd::transport = false;
-    vd::permafrost_3d_element.allocate(vd::ne);
 
     const int ns = 20;
     const auto se = list(ns, unsorted == 2);
-    vd::num_soilfrost_elems = ns;
-    vd::jsoilfrost.allocate(ns);
-    vd::nintsoilfrost.allocate(ns);
-    vd::nintsoilfrost.fill(1);
-    vd::ton_soilfrost.allocate(ns, 1);
-    vd::toff_soilfrost.allocate(ns, 1);
-    vd::k_soilfrost.allocate(ns, 1);
-    vd::soil_frost_k_ratio = true;
-    for (auto* a : {&vd::soilfrost_kxx_init, &vd::soilfrost_kyy_init, &vd::soilfrost_kzz_init}) a->allocate(ns);
+    testing::soilfrost_list(ns, 1);
     for (int i = 1; i <= ns; ++i) {
         vd::jsoilfrost(i) = se[i - 1];
         vd::ton_soilfrost(i, 1) = 5.0;
