@@ -8,8 +8,8 @@
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/interpolatedobspoint.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/results/interpolatedobspoint.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {
 

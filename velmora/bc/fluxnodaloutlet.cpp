@@ -11,7 +11,7 @@
 #include "velmora/bc/fluxnodal.h"
 #include "velmora/bc/surfaceoutflow.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {
 

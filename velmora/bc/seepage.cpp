@@ -9,8 +9,8 @@
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/setbc.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/traveltime_bookkeeping.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/balance/traveltime_bookkeeping.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {
 

@@ -20,8 +20,8 @@
 #include "velmora/bc/surfaceoutflow.h"
 #include "velmora/bc/tunnel.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/traveltime_bookkeeping.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/balance/traveltime_bookkeeping.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {
 

@@ -15,8 +15,8 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "velmora/control/echo.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/echo.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/concstatefile.h"
 

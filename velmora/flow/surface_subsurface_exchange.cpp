@@ -3,7 +3,7 @@
 #include <string>
 
 #include "rt/listio.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/exchange_debug.h"
 #include "velmora/flow/overland_functions.h"

@@ -16,8 +16,8 @@
 #include "velmora/control/run_reports.h"
 #include "velmora/control/time_cases.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/fluidvolumemod.h"
-#include "velmora/output/interpobspoint_files.h"
+#include "velmora/balance/fluidvolumemod.h"
+#include "velmora/results/interpobspoint_files.h"
 #include "velmora/output/openers.h"
 #include "velmora/output/openfiles_balance.h"
 #include "velmora/output/openfiles_bc.h"
@@ -29,7 +29,7 @@
 #include "velmora/output/openfiles_obswells.h"
 #include "velmora/output/openfiles_stubs.h"
 #include "velmora/output/openfiles_transport.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 #include "velmora/transport/nodalmassstoragemod.h"
 
 namespace tnw {

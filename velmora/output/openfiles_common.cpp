@@ -8,9 +8,9 @@
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "tnwcommon/utils/utils_text.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/interpobspoint_files.h"
+#include "velmora/results/interpobspoint_files.h"
 #include "velmora/output/openers.h"
 #include "velmora/output/plotheader.h"
 

@@ -11,7 +11,7 @@
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "tnwcommon/units/unitsparser.h"
 #include "tnwcommon/utils/utils_system.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openers.h"
 

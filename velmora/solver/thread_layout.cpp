@@ -8,7 +8,7 @@
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/numbering.h"
 #include "velmora/model/vr_data/parallel.h"
 #include "velmora/model/vr_data/solver.h"

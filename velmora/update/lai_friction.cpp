@@ -2,7 +2,7 @@
 
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "velmora/bc/evapotranspiration.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/overland_friction.h"
 #include "velmora/model/vr_data/vr_data.h"
 

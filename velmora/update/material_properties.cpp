@@ -2,7 +2,7 @@
 
 #include "tnwcommon/error/error.h"
 #include "velmora/chemistry/quartz_material.h"
-#include "velmora/control/echo.h"
+#include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

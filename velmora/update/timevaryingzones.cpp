@@ -13,8 +13,8 @@
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/evapotranspiration.h"
-#include "velmora/control/echo.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/echo.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

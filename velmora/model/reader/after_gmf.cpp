@@ -11,7 +11,7 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/outputfiles/outfiletrackermod.h"
 #include "tnwcommon/units/unitsparser.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/reader/readerstate.h"
 #include "velmora/model/reader/subreaders_topography.h"
 #include "velmora/model/vr_data/vr_data.h"

@@ -6,13 +6,13 @@
 #include "rt/array.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow_interpreter/trackwateragemod.h"
 #include "velmora/flow_interpreter/trackwaterageoutputmod.h"
 #include "velmora/model/reader/modelarchive.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/fluidvolumemod.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/balance/fluidvolumemod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 #include "velmora/transport/nodalmassstoragemod.h"
 
 namespace tnw::generalmodelfile::subwriters {
