@@ -1,3 +1,5 @@
+// One porous-medium or overland element assembled in balance mode for the area and volume
+// balances, which visit chosen elements one at a time after the threaded passes.
 #include "velmora/balance/balance_elements.h"
 
 #include "velmora/model/vr_data/procedures.h"

@@ -1,3 +1,5 @@
+// Rows of the fluid balance time series: each writer replaces its buffer's row with the step's
+// values; the rows reach their files when the step is accepted.
 #include "velmora/balance/balance_series.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Darcy flux of every 3-D element after a flow solution: one specific-discharge vector per block
+// or prism from its nodal heads, anisotropic conductivity, upwind relative permeabilities and
+// fluid factors, or per tetrahedron of the split with element means.
 #include "velmora/balance/compute_flux.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// CSV series of the fluid balance: pressure-head snapshots of named node sets at their own output
+// times, and every step's boundary-condition flux of named node lists in each flow domain.
 #include "velmora/balance/csv_series.h"
 
 #include <charconv>

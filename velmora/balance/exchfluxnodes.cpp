@@ -1,3 +1,5 @@
+// Per-step services of the fluid mass balance for the surface domains: the exchange-flux rows of
+// the named overland and channel node sets, and the running maxima of the water depth.
 #include "velmora/balance/exchfluxnodes.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Pieces shared by the writers of the velocity and flux fields: the output time of a file's
+// header, the work buffer vr_data::dprop2, the name of the next file of a family, the catalogue
+// entry and file of a three-component velocity field, and the listing titles of the echoes.
 #include "velmora/balance/field_files.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The flow into and out of each selected volume of the model during a converged step, by flow
+// domain and, for the porous medium, optionally by node sheet or element layer.
 #include "velmora/balance/fluid_entering_volume.h"
 
 #include "velmora/model/vr_data/vr_data.h"

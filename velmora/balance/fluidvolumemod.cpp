@@ -1,3 +1,5 @@
+// Fluid volumes of chosen element sets: named sets of 3-D elements whose water volume is
+// reported every step, for the porous medium (optionally layer by layer) and the surface water.
 #include "velmora/balance/fluidvolumemod.h"
 
 #include <algorithm>

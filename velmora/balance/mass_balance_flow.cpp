@@ -1,3 +1,6 @@
+// Fluid mass balance of a converged flow solution: the balance-mode passes of every flow domain,
+// the boundary fluxes of the held nodes, the fluid balance section of the listing file and the row
+// of the whole-model water balance series.
 #include "velmora/balance/mass_balance_flow.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Overland-area balances: for each area of surface elements, the water balance of the ground below
+// it element layer by element layer and of the surface water on it, one row per converged step.
 #include "velmora/balance/mbalolfareas.h"
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// The raw transport mass-balance file of a species: the rates through every kind of boundary
+// condition, sources, reactions, storage per domain, exchanges between domains and the balance
+// error, one row per accepted step. One column list serves the header and the row writer.
 #include "velmora/balance/rawmassbalance.h"
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// Saturations of the flow domains after a flow solution: the element and nodal saturations of the
+// porous medium and of the dual continuum with the largest nodal change, the fracture saturations,
+// and the two writers of element-by-element relative permeabilities and saturations.
 #include "velmora/balance/saturations.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The last stage of the travel-time bookkeeping of a balance: the in/out node lists compacted to
+// the step's recordings and, on demand, the zero-age nodes turned into one first-type transport
+// zone of the age species, reported in the listing file.
 #include "velmora/balance/traveltime_lists.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Zoned fluid balance: per overland zone, the balance of the ground columns below its surface
+// elements layer by layer and of the surface water on them.
 #include "velmora/balance/zoned_balance.h"
 
 #include <algorithm>

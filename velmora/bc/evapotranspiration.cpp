@@ -1,3 +1,5 @@
+// The evapotranspiration model: time-varying zone coefficients, the spread of roots and soil
+// evaporation over the columns, the limiting functions and the per-node split of a potential rate.
 #include "velmora/bc/evapotranspiration.h"
 
 #include <algorithm>

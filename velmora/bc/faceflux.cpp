@@ -1,3 +1,5 @@
+// Face flux conditions: "Flux" (type 10) per unit face area, "Rain" (type 12) per unit horizontal
+// area, and "Free drainage" (type 13) under unit gradient.
 #include "velmora/bc/faceflux.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Nodal flux conditions, "Flux nodal" (type 11) and "Flux nodal by pressure" (type 33), and the
+// nodal flux kernels that the outlet, reservoir and flow-interpretation code reuse.
 #include "velmora/bc/fluxnodal.h"
 
 #include <cmath>

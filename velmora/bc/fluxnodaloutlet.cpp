@@ -1,3 +1,5 @@
+// "Flux nodal from outlet" (type 26): the outflow of another condition put back at this
+// condition's nodes, optionally through a buffer store of limited delivery rate.
 #include "velmora/bc/fluxnodaloutlet.h"
 
 #include <algorithm>

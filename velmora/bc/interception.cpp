@@ -1,3 +1,5 @@
+// Canopy interception: once per step the vegetation store of each surface element is filled by
+// precipitation and emptied by evaporation, giving canopy evaporation and effective precipitation.
 #include "velmora/bc/interception.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// "Irrigation on demand" (type 37), "Makeup water" (type 31) and "Flux from TNW run" (type 30).
 #include "velmora/bc/irrigation.h"
 
 #include <algorithm>

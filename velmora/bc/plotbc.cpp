@@ -1,3 +1,6 @@
+// What happens at the nodes of a condition, at output times: one zone per output time appended to
+// the condition's plot file (coordinates once, then head or concentration, the condition's flux
+// and, in transport runs, every mobile species), and one CSV file per output time.
 #include "velmora/bc/plotbc.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// Head-dependent exchanges through a conductance: "Simple river" (type 14), "Simple drain"
+// (type 15, outflow only) and "Fluid transfer" (type 17, per face).
 #include "velmora/bc/riverdrain.h"
 
 #include <array>

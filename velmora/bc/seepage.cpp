@@ -1,3 +1,5 @@
+// Seepage faces (type 4) and seepage nodes (type 16): nodes held at atmospheric pressure while
+// water leaves through them, switched from the back-calculated nodal flux.
 #include "velmora/bc/seepage.h"
 
 #include <string>

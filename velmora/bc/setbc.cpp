@@ -1,3 +1,6 @@
+// The flow boundary conditions in every assembly of the flow system: the driver that clears the
+// per-iteration records and applies every active flow condition, then the held rows that the flow
+// assembly adds after it (active seepage unknowns, hydrostatic lists, held constrained-flux nodes).
 #include "velmora/bc/setbc.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Water from snowpacks over face sets: "Snowmelt" (type 25, one pack for the model) and "Rain and
+// snowmelt" (type 27, a pack per overland element), both degree-day models.
 #include "velmora/bc/snowmelt.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Outflow of surface water at the edge of the surface domains: "Critical depth" (type 20) and
+// "Zero-depth gradient" (type 21) on overland segments, "Channel critical depth" (type 23) at
+// nodes of the channel, well, tile and overland domains.
 #include "velmora/bc/surfaceoutflow.h"
 
 #include <array>

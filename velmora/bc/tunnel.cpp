@@ -1,3 +1,5 @@
+// "Tunnel" (type 36): groundwater drained into tunnels along element edges of a block mesh,
+// through damaged-zone, grout and rock shells.
 #include "velmora/bc/tunnel.h"
 
 #include <algorithm>

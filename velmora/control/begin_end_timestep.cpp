@@ -1,3 +1,4 @@
+// The beginning and the end of every attempt of a time step.
 #include "velmora/control/begin_end_timestep.h"
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// Flow states taken from outside instead of solved: a given head and velocity field, heads (and
+// concentrations) read from files at set-up, and the heads of an earlier run read back from its
+// head result files at the output times of this run.
 #include "velmora/control/defined_flow.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The end of a run: final analysis results, the end-of-run head and concentration files, the
+// processor-time file, the closing of files and the repeated transport warnings.
 #include "velmora/control/finalize.h"
 
 #include <string>

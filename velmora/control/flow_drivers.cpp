@@ -1,3 +1,5 @@
+// The flow drivers of the time loop: the solution of a steady or transient step, its failure
+// handling and the post-processing of a converged flow state.
 #include "velmora/control/flow_drivers.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The parallel run control file "parallelindx.dat": threads, wall-clock budget, restart index and
+// colouring input of a run.
 #include "velmora/control/parallelindx.h"
 
 #include <omp.h>

@@ -1,3 +1,5 @@
+// Run reports: the progress file, the time report and run report file, the partial-run note, and
+// the auto-save of heads and concentrations on a wall-clock interval.
 #include "velmora/control/run_reports.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The start banner, the preparation of the time loop and the choice of the flow and transport
+// cases the loop runs.
 #include "velmora/control/time_cases.h"
 
 #include <algorithm>

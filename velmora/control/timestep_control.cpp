@@ -1,3 +1,6 @@
+// Adaptive step-size control: the multiplier rows of the flow and transport checks, the step-control
+// file, the set-up of the controls, and the step-size rules that the beginning and the end of a
+// time step apply.
 #include "velmora/control/timestep_control.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The simulation driver: start-up, the time-step loop and the end of the run.
 #include "velmora/control/velmora_driver.h"
 
 #include "rt/clock.h"

@@ -1,3 +1,5 @@
+// Flow equations of one fracture element (vr_data::processing_2d 2) or overland element (4) for
+// one nonlinear iteration, and the Newton Jacobian of such an element.
 #include "velmora/flow/assembly_element_2d.h"
 
 #include <algorithm>

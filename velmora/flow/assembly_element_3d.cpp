@@ -1,3 +1,5 @@
+// Flow equations of one 3-D element of the porous medium or the dual continuum for one nonlinear
+// iteration: conductances, right-hand side, storage, exchange terms and balance quantities.
 #include "velmora/flow/assembly_element_3d.h"
 
 #include <algorithm>

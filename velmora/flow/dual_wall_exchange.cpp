@@ -1,3 +1,5 @@
+// Exchange terms between a porous-medium unknown and a second unknown at the same place: the
+// interface relative permeability towards the dual continuum and the leakage across cut-off walls.
 #include "velmora/flow/dual_wall_exchange.h"
 
 #include <algorithm>

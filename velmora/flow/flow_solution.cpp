@@ -1,3 +1,6 @@
+// The single linear solve and the Picard iteration of a flow step, and the removal of positive
+// off-diagonal coefficients from the assembled matrix. A failed step is reported to the step
+// control through vr_data::reduce_delta = -1.
 #include "velmora/flow/flow_solution.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Newton-Raphson solution of the coupled flow system of one step, its convergence tests,
+// relaxation and reports.
 #include "velmora/flow/newton_loop_flow.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Overland storage and conductance: the bounded depth, the water volume per unit area of a surface
+// with circular depressions, the conductance reduction among obstructions, the nodal volumes and
+// conductances of one overland element and the conductance weight of each of its node pairs.
 #include "velmora/flow/overland_functions.h"
 
 #include <algorithm>

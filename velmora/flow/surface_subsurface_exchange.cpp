@@ -1,3 +1,6 @@
+// Exchange of the overland nodes of one element with the porous-medium nodes below them and with
+// those nodes' dual-continuum partners: conductance, upstream-weighted flux and its derivatives.
+// Called from the 2-D element routine on the assembly threads; reads the model state only.
 #include "velmora/flow/surface_subsurface_exchange.h"
 
 #include <string>

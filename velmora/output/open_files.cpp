@@ -1,3 +1,6 @@
+// The opening of a run's output files at set-up: the listing file with the run header and problem
+// title, the end-of-run head and concentration files, the progress file and the time-series files
+// the model's switches ask for, in one fixed order.
 #include "velmora/output/open_files.h"
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// Openers of the run's text output files (plain text, plot files, CSV series, the listing), each
+// created anew, under a restart name, or continued after being cut back to the restart time.
 #include "velmora/output/openers.h"
 
 #include <filesystem>

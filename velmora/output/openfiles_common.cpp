@@ -1,3 +1,6 @@
+// The steps every time-series file block of the output opening shares: the check of an item name
+// that becomes part of a file name, opening a plot file on a new unit with its catalogue line, the
+// title, zone and restart lines, and the capacity of a row buffer.
 #include "velmora/output/openfiles_common.h"
 
 #include <algorithm>

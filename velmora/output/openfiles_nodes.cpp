@@ -1,3 +1,6 @@
+// Time-series files of chosen nodes opened at set-up: the CSV flux files of named node sets, the
+// flux-at-node files with the element velocity listings of the 1-D domains, and the exchange-flux
+// files of named overland and channel node sets.
 #include "velmora/output/openfiles_nodes.h"
 
 #include <algorithm>

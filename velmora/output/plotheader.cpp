@@ -1,3 +1,6 @@
+// Plot files in the ASCII plot format: opening for the run (an appending restarted run first cuts
+// an old file back to the restart time), the header block that names the columns with their unit
+// texts, and the shared bound on output line length to which vr_data::output_line is sized.
 #include "velmora/output/plotheader.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The restart file pair of a run in the working folder: the info file "restart_file_info.dat"
+// (time controls as key and value lines) and the state file "restart_state.dat" (the state
+// arrays a continued run cannot rebuild from the model files, as one plain byte stream).
 #include "velmora/output/restart.h"
 
 #include <cstdio>

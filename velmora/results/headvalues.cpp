@@ -1,3 +1,6 @@
+// Head and fluid-density values of the nodal result writer: the head of an unknown as the head
+// result files hold it (with the point-water correction of a variable-density run), its freshwater
+// head, and whether the fluid-density result is written.
 #include "velmora/results/headvalues.h"
 
 #include "velmora/flow/unknown_classification.h"

@@ -1,3 +1,5 @@
+// The time-series files of the interpolated observation points: per point one flow file and, in a
+// transport run, one concentration file per mobile species.
 #include "velmora/results/interpobspoint_files.h"
 
 #include <algorithm>

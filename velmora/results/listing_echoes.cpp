@@ -1,3 +1,5 @@
+// Echoes of nodal results into the listing file, written after the matching result file when the
+// model asks for them (vr_data::echo_to_output).
 #include "velmora/results/listing_echoes.h"
 
 #include <string>

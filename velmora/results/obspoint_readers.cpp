@@ -1,3 +1,5 @@
+// Readers of the interpolated observation points and the time-average requests of the general model
+// file.
 #include "rt/records.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/model/reader/modelarchive.h"

@@ -1,3 +1,5 @@
+// Rows of the observation points: the interpolated points after every accepted step and at steady
+// state, and the observation wells at steady state with the parameter-estimation head file.
 #include "velmora/results/obspoints.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// The per-step concentration series of observation wells and interpolated observation points,
+// called by the output bookkeeping after every accepted step of a run with transport.
 #include "velmora/results/obsseries.h"
 
 #include <string>

@@ -1,3 +1,6 @@
+// Output services the time loop and the end of a run call: the bookkeeping of an accepted step,
+// the flushing of buffered balances, the end-of-run head file, time averages, saturations and
+// the unit of the output-file catalogue.
 #include "velmora/results/output_services.h"
 
 #include <algorithm>

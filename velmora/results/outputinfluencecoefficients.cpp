@@ -1,3 +1,6 @@
+// Influence-coefficient result files: for every local node pair of the 3-D elements, the
+// conductance each element contributes between the two nodes, its total and its directional
+// parts, as one binary array file per pair.
 #include "velmora/results/outputinfluencecoefficients.h"
 
 #include <new>

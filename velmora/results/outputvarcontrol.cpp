@@ -1,3 +1,4 @@
+// The output-variable switches of a run, set up once before the first time step.
 #include "velmora/results/outputvarcontrol.h"
 
 #include <array>

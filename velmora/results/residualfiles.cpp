@@ -1,3 +1,6 @@
+// Result files written at output times besides the nodal groups: the friction of the overland
+// elements, and the Newton residual of the porous-medium nodes with its sum over the accepted
+// steps since the last output time.
 #include "velmora/results/residualfiles.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Nodal result files of the output times: one group of result arrays per call, each array to its
+// own binary array file named after its output counter and listed in the output-file catalogue.
 #include "velmora/results/save_nprop.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Result files of porous-medium properties that change during a run, one binary array file per
+// output time and kind, each listed in the output catalogue. A file is written only when its output
+// variable is on and the property can vary in this run; its own counter numbers the files.
 #include "velmora/results/timevaryingproperties.h"
 
 #include <cstdint>

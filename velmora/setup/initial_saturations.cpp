@@ -1,3 +1,6 @@
+// Initial seepage activity and saturations: which nodes of the "Seepage" and "Seepage node"
+// conditions start active, and the start values of every saturation array of the porous medium,
+// the dual continuum and the fractures.
 #include "velmora/setup/initial_saturations.h"
 
 #include <cstdint>

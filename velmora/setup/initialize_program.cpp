@@ -1,3 +1,4 @@
+// The initialisation driver: everything from the start banner to the first time step.
 #include "velmora/setup/initialize_program.h"
 
 #include "rt/listio.h"

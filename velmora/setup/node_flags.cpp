@@ -1,3 +1,5 @@
+// Node-type and activity flags of the unknowns: fracture, overland and well nodes, the seeded old
+// concentrations of the impermeable-matrix mode, the inactive unknowns and the all-active flag.
 #include "velmora/setup/node_flags.h"
 
 #include <cstdint>

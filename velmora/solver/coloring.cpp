@@ -1,3 +1,5 @@
+// Colouring of the unknowns for the parallel ordering: nb subdomains, one per thread, each of whole
+// node columns (or grid lines) with their domain partners.
 #include "velmora/solver/coloring.h"
 
 #include <algorithm>

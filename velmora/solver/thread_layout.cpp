@@ -1,3 +1,5 @@
+// Per-thread layout of the level-ordered threaded solve: each thread's local numbering, owned rows,
+// factor and matrix rows in local columns, and the parallelization summary of the listing.
 #include "velmora/solver/thread_layout.h"
 
 #include <algorithm>

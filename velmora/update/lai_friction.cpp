@@ -1,3 +1,6 @@
+// The two surface properties brought to the new time before each flow solve: the leaf-area index
+// used by evapotranspiration and the x and y friction of every overland element, with the
+// element overrides by time-value tables.
 #include "velmora/update/lai_friction.h"
 
 #include "tnwcommon/elementsearch/elementsearchmod.h"

@@ -1,3 +1,4 @@
+// New rock properties from the silica reactions of an accepted step.
 #include "velmora/update/material_properties.h"
 
 #include "tnwcommon/error/error.h"

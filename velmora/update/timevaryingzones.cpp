@@ -1,3 +1,6 @@
+// Zonations that change during a run: the porous-medium zones replaced panel by panel from
+// zonation files (with the zoned properties of the changed elements), and the
+// evapotranspiration zones replaced panel by panel from rasters sampled at the surface elements.
 #include "velmora/update/timevaryingzones.h"
 
 #include <string>

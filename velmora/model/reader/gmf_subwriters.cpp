@@ -1,3 +1,6 @@
+// Writers of the records that other subsystems' readers take from the general model file, so that
+// a section can be written from the model state in the layout its reader expects. Each writes on
+// vr_data::igen what the named reader reads there.
 #include "velmora/model/reader/gmf_subwriters.h"
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// Readers of the model files beside the general model file: array sizes, the porous-medium mesh,
+// initial heads, element conductivities and the cut-off wall mesh and wall tables. The binary
+// files are described once (Direction) so that the same code also writes them.
 #include "velmora/model/reader/modelfiles.h"
 
 #include <array>

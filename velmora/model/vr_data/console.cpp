@@ -1,3 +1,4 @@
+// Console pause of the debug stops, the case folding of key lines, the sound hook and a timed wait.
 #include "velmora/model/vr_data/console.h"
 
 #include "rt/clock.h"

@@ -1,3 +1,5 @@
+// The run-time debug control file "debug.control", its template, and the debug dumps and node
+// records that its switches and watch list enable.
 #include "velmora/model/vr_data/debug_control.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Tracked areas: named sets of surface node columns whose water balance is kept per node sheet,
+// for the overland domain and the channels; boundary conditions book into their sums.
 #include "velmora/model/vr_data/polygontrackingmod.h"
 
 #include <array>

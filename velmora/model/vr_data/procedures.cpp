@@ -1,3 +1,5 @@
+// Procedures of the global model state: partner positions, cut-off-wall unknowns, volume fractions,
+// overland storage heights, text helpers, exchange-flux node sets and the normal end of a run.
 #include "velmora/model/vr_data/procedures.h"
 
 #include <algorithm>
