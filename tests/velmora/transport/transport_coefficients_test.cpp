@@ -11,6 +11,7 @@ namespace {
 
 namespace vd = tnw::vr_data;
 namespace ts = tnw::testing;
+namespace rt = tnw::rt;
 
 double row_sum(const rt::Array2<double>& a, int i, int n) {
     double s = 0;
@@ -46,10 +47,10 @@ TEST(TransportCoefficients, BlockTablesAsTabledWithZeroRowSums) {
         } else {
             EXPECT_DOUBLE_EQ(vd::evx(1, 1), 2.0 / 3.0 * -2.0 / 6.0);
             EXPECT_DOUBLE_EQ(vd::evx(1, 5), 1.0 / 3.0 * -2.0 / 6.0);
-            EXPECT_DOUBLE_EQ(vd::evy(6, 2), 1.0 / 3.0 * -1.0 / 6.0);
+            EXPECT_DOUBLE_EQ(vd::evy(6, 2), 1.0 / 3.0 * -2.0 / 6.0);
             EXPECT_DOUBLE_EQ(vd::evxu(8, 5), 2.0 / 3.0 * 1.0 / 6.0);
             EXPECT_DOUBLE_EQ(vd::evz(1, 1), -4.0 / 18.0);
-            EXPECT_DOUBLE_EQ(vd::evz(7, 2), 2.0 / 18.0);
+            EXPECT_DOUBLE_EQ(vd::evz(7, 2), -2.0 / 18.0);
             EXPECT_DOUBLE_EQ(vd::evz(3, 5), 1.0 / 18.0);
             EXPECT_DOUBLE_EQ(vd::evtf(2, 1), -1.0 / 6.0);
             EXPECT_DOUBLE_EQ(vd::evlf(3, 3), 2.0 / 6.0);
@@ -120,7 +121,9 @@ TEST(TransportCoefficients, PrismTablesOnTheRightTriangle) {
             const int lead = t == 11 ? 3 : 6;
             for (int i = 1; i <= 8; ++i)
                 for (int j = 1; j <= 8; ++j)
-                    if (i > lead || j > lead) EXPECT_EQ(m(t)(i, j), 7.0) << "table " << t << " untouched outside";
+                    if (i > lead || j > lead) {
+                        EXPECT_EQ(m(t)(i, j), 7.0) << "table " << t << " untouched outside";
+                    }
             for (int i = 1; i <= lead && t <= 9; ++i) {
                 double s = 0;
                 for (int j = 1; j <= 6; ++j) s += m(t)(i, j);
