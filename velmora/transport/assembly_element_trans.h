@@ -5,7 +5,7 @@
 // assembly threads: all working storage is per call and shared sums are added atomically.
 #pragma once
 
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/element_local.h"
 
 namespace tnw {

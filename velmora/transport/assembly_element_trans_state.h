@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/element_local.h"
 #include "velmora/flow/prism_tet_coefficients.h"
 #include "velmora/transport/element_trans_integrals.h"
