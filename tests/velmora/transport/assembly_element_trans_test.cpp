@@ -10,6 +10,7 @@
 #include "trans_element_fixture.h"
 #include "velmora/flow/assembly_element_3d.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/chemistry/quartz_dissolution.h"
 #include "velmora/setup/tetra_split.h"
 
 namespace {
@@ -364,6 +365,54 @@ TEST(AssemblyElementTrans, ClosedChainPassesTheParentsDecayToTheDaughter) {
         EXPECT_GT(decayed, 0.0);
         EXPECT_NEAR(daughter.rec(25), decayed, 1e-14 * decayed) << (freundlich ? "Freundlich" : "linear");
         vd::do_mass_balance = false;
+    }
+}
+
+TEST(AssemblyElementTrans, EvapoConcentrationStaysFiniteWhenDry) {
+    // The water the step removed leaves its solute: V_n phi (S_old - S) c_old / dt per node.
+    for (double s : {0.5, 0.0}) {
+        one_block(2.0);
+        vd::evapotranspiration = true;
+        vd::satpm(1) = s;
+        vd::satpm_old(1) = 0.8;
+        ts::set_conc(1, [](int) { return 0.0; });
+        for (int k = 1; k <= vd::nn; ++k) vd::cold(k) = 2.0;
+        const ts::TransCall c = ts::run_trans(1, 1);
+        const double sco = std::max(0.25 * s, 1e-20) / 8.0 * 2.0;  // storage of the old mass
+        EXPECT_NEAR(c.b(1) - sco, 0.25 / 8.0 * (0.8 - s) * 2.0, 1e-14) << "S = " << s;
+        EXPECT_TRUE(std::isfinite(c.b(1)));
+        vd::evapotranspiration = false;
+    }
+}
+
+TEST(AssemblyElementTrans, QuartzSourceAndSinkCancelAtSolubility) {
+    for (int pass : {1, 3}) {
+        ts::block_grid(Grid{1, 1, 1, 1.0, 1.0, 1.0});
+        ts::element_model();
+        ts::transport_model(1, pass == 3);
+        vd::itemperature = vd::isalt = 0;
+        vd::is_reactive_silica(1) = 1;
+        vd::processing_3d = pass;
+        vd::iprop_dual(1) = 1;
+        for (auto* a : {&vd::nodal_surfarea, &vd::nodal_surfarea_old, &vd::qz_fraction, &vd::qz_fraction_old})
+            ts::sized(*a, vd::nn, 0.0);
+        for (int k = 1; k <= vd::nn; ++k) {
+            vd::nodal_surfarea(k) = vd::nodal_surfarea_old(k) = 2.0 + 0.1 * k;
+            vd::qz_fraction(k) = vd::qz_fraction_old(k) = 0.6;
+        }
+        const double sat = tnw::qz_solubility("new", 1) / tnw::activity_coeff_silica("new", 1);
+        double r[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            const double c = (1 + k) * sat;
+            for (int u = 1; u <= vd::nunk; ++u) vd::cnew(u) = vd::cold(u) = c;
+            const ts::TransCall t = ts::run_trans(1, 1);
+            r[k] = -t.b(1);
+            for (int j = 1; j <= 8; ++j) r[k] += t.a(1, j) * c;
+        }
+        // Twice the solubility precipitates at the dissolution rate.
+        EXPECT_GT(r[1], 0.0) << "pass " << pass;
+        EXPECT_NEAR(r[0], 0.0, 1e-9 * r[1]) << "pass " << pass;
+        vd::processing_3d = 1;
     }
 }
 
