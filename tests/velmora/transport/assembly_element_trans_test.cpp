@@ -416,4 +416,60 @@ TEST(AssemblyElementTrans, QuartzSourceAndSinkCancelAtSolubility) {
     }
 }
 
+// Low-face residual sum of c = coordinate d over the one unit block.
+double low_face(int d) {
+    ts::set_conc(1, [d](int n) { return coord(d, n); });
+    const std::vector<double> r = ts::residual(1);
+    double low = 0;
+    for (int n = 1; n <= vd::nn; ++n)
+        if (coord(d, n) == 0.0) low += r[n - 1];
+    return low;
+}
+
+TEST(AssemblyElementTrans, DispersionTensorOfAFlowAlongX) {
+    one_block(0.0);
+    const double v = 0.02, theta = 0.25, d0 = 0.01;
+    vd::vx(1) = v;
+    vd::diffrac(1) = d0;
+    vd::tortratio(1, 1) = 0.5;
+    vd::tortratio(1, 2) = 2.0;
+    // Advection alone, then with dispersion: the difference is the dispersive flux.
+    const double adv = low_face(0);
+    vd::al(1) = 0.5;
+    vd::at(1) = 0.1;
+    vd::atv(1) = 0.05;
+    EXPECT_NEAR(adv - low_face(0), 0.5 * v + theta * d0 - theta * d0, 1e-15) << "along: alpha_L |v|";
+    vd::al(1) = vd::at(1) = vd::atv(1) = 0.0;
+    const double dy0 = -low_face(1), dz0 = -low_face(2);
+    EXPECT_NEAR(dy0, 0.5 * theta * d0, 1e-15);
+    EXPECT_NEAR(dz0, 2.0 * theta * d0, 1e-15);
+    vd::al(1) = 0.5;
+    vd::at(1) = 0.1;
+    vd::atv(1) = 0.05;
+    EXPECT_NEAR(-low_face(1), 0.1 * v + 0.5 * theta * d0, 1e-15) << "horizontal transverse";
+    EXPECT_NEAR(-low_face(2), 0.05 * v + 2.0 * theta * d0, 1e-15) << "vertical transverse";
+}
+
+TEST(AssemblyElementTrans, DensityOfControlVolumeFlowFollowsTheRelativeConcentrationSpecies) {
+    // Equal pressure heads: only the density of species 2 drives the flow through the element.
+    auto advective_row = [](double c2) {
+        one_block(0.0, 0.0, 2);
+        vd::cvolume = vd::density = vd::upstrvel = true;
+        vd::const_visc = true;
+        vd::irelconc = 2;
+        vd::gamdens = 0.2;
+        vd::cmax = 1.0;
+        for (int k = 1; k <= vd::nn; ++k) vd::cnew(vd::nunk + k) = c2;
+        const ts::TransCall c = ts::run_trans(1, 1);
+        double s = 0;
+        for (int j = 1; j <= 8; ++j) s += std::fabs(c.a(5, j));
+        vd::cvolume = vd::density = vd::upstrvel = false;
+        vd::irelconc = 0;
+        return s - c.sc;
+    };
+    const double one = advective_row(0.5), two = advective_row(1.0);
+    EXPECT_GT(one, 0.0);
+    EXPECT_NEAR(two, 2.0 * one, 1e-12);
+}
+
 }  // namespace
