@@ -56,21 +56,8 @@ void build(Kind k) {
     } else if (k == kPrism) {
         ts::prism_grid(g, {}, 0.3f);
     } else {
-        ts::reset_switches();
-        vd::nln = 4;
-        vd::ne = 1;
-        vd::nn = 4;
-        vd::tetra = vd::tetramesh = true;
         const double p[4][3] = {{0, 0, 0}, {1.2, 0.1, 0}, {0.2, 0.9, 0.1}, {0.1, 0.3, 0.8}};
-        for (auto* a : {&vd::x, &vd::y, &vd::z}) a->allocate(4);
-        vd::in.allocate(4, 1);
-        for (int i = 1; i <= 4; ++i) {
-            vd::x(i) = p[i - 1][0];
-            vd::y(i) = p[i - 1][1];
-            vd::z(i) = p[i - 1][2];
-            vd::in(i, 1) = i;
-        }
-        ts::set_zones_and_porosity({}, 0.3f);
+        ts::single_tetrahedron(p);
     }
     ts::element_model();
     ts::transport_model();

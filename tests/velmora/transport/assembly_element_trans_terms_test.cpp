@@ -390,15 +390,7 @@ TEST(AssemblyElementTransBalance, NodalStorageAndZeroSource) {
     tnw::nodalmassstoragemod::nodalms(1).init(chosen, "set", 1);
     tnw::nodalmassstoragemod::nodalms(1).clear();
     // Zero-order source in a zone where every node is drier than the threshold.
-    vd::zoned_zero_source(1) = 1;
-    vd::npanels_bc0(1) = 1;
-    ts::sized2(vd::ton_bc0, 2, 1, 0.0);
-    ts::sized2(vd::toff_bc0, 2, 1, 10.0);
-    vd::mass_bc0.allocate(2, 1, 1);
-    vd::partition_coeff_bc0.allocate(2, 1, 1);
-    vd::mass_bc0(1, 1, 1) = 4.0;
-    vd::partition_coeff_bc0(1, 1, 1) = -1.0;
-    vd::sat_thresh_bc0(1) = 0.5;
+    ts::zero_source_panel(4.0, -1.0, 0.5);
     vd::satpm_nod.fill(0.2);
     vd::do_mass_balance = true;
     ts::TransCall c = ts::run_trans(1, 1);

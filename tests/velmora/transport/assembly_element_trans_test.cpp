@@ -274,15 +274,7 @@ TEST(AssemblyElementTrans, ZeroOrderSourceByPanelAndSaturation) {
     const double sat[8] = {1.0, 0.5, 0.2, 0.05, 0.5, 0.8, 1.2, 0.3};
     for (const Case& k : cases) {
         one_block(0.0);
-        vd::zoned_zero_source(1) = 1;
-        vd::npanels_bc0(1) = 1;
-        ts::sized2(vd::ton_bc0, 2, 1, 0.0);
-        ts::sized2(vd::toff_bc0, 2, 1, 10.0);
-        vd::mass_bc0.allocate(2, 1, 1);
-        vd::partition_coeff_bc0.allocate(2, 1, 1);
-        vd::mass_bc0(1, 1, 1) = 4.0;
-        vd::partition_coeff_bc0(1, 1, 1) = k.kappa;
-        vd::sat_thresh_bc0(1) = 0.1;
+        ts::zero_source_panel(4.0, k.kappa, 0.1);
         vd::sim_time = k.time;
         for (int i = 1; i <= 8; ++i) vd::satpm_nod(i) = sat[i - 1];
         const ts::TransCall c = ts::run_trans(1, 1);

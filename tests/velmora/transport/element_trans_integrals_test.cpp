@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "velmora/flow/element_fixture.h"
+#include "trans_element_fixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/meshfixture.h"
 #include "velmora/transport/element_trans_integrals.h"
@@ -16,20 +16,7 @@ namespace ts = tnw::testing;
 const tnw::DispersionTensor kD{0.6, 0.7, 0.9, 0.11, 0.13, 0.17};
 
 void one_tetrahedron(const double p[4][3]) {
-    ts::reset_switches();
-    vd::nln = 4;
-    vd::ne = 1;
-    vd::nn = 4;
-    vd::tetra = vd::tetramesh = true;
-    for (auto* a : {&vd::x, &vd::y, &vd::z}) a->allocate(4);
-    vd::in.allocate(4, 1);
-    for (int i = 1; i <= 4; ++i) {
-        vd::x(i) = p[i - 1][0];
-        vd::y(i) = p[i - 1][1];
-        vd::z(i) = p[i - 1][2];
-        vd::in(i, 1) = i;
-    }
-    ts::set_zones_and_porosity({}, 0.3f);
+    ts::single_tetrahedron(p);
     ts::element_model();
     vd::cvolume = false;
 }
@@ -77,18 +64,8 @@ TEST(ElementTransIntegrals, UnitCubeBlock) {
 TEST(ElementTransIntegrals, UnitPrismEitherOrientation) {
     // Base (0,0), (1,0), (0,2): area 1, unit vertical edges; then numbered clockwise.
     for (int cw = 0; cw < 2; ++cw) {
-        ts::prism_grid(ts::Grid{1, 1, 1, 1.0, 1.0, 1.0});
-        vd::nn = 6;
-        vd::ne = 1;
         const double p[3][2] = {{0, 0}, {cw ? 0.0 : 1.0, cw ? 2.0 : 0.0}, {cw ? 1.0 : 0.0, cw ? 0.0 : 2.0}};
-        for (auto* a : {&vd::x, &vd::y, &vd::z}) a->allocate(6);
-        vd::in.allocate(6, 1);
-        for (int k = 0; k < 6; ++k) {
-            vd::x(k + 1) = p[k % 3][0];
-            vd::y(k + 1) = p[k % 3][1];
-            vd::z(k + 1) = k < 3 ? 0.0 : 1.0;
-            vd::in(k + 1, 1) = k + 1;
-        }
+        ts::single_prism(p);
         ts::element_model();
         vd::cvolume = false;
         tnw::TransElementFactors f;

@@ -111,6 +111,54 @@ inline void transport_model(int nsp = 1, bool dual = false) {
     for (auto* a : {&vd::csolid, &vd::csolid_old, &vd::csolid_dual, &vd::csolid_dual_old}) sized2(*a, nn, nsp, 0.0);
 }
 
+// One prism over the plan triangle p (z from 0 to 1), one tetrahedron with corners p (tetramesh),
+// both with zone 1 of porosity 0.3 and no further model state.
+inline void single_prism(const double p[3][2]) {
+    prism_grid(Grid{1, 1, 1, 1.0, 1.0, 1.0}, {}, 0.3f);
+    vd::nn = 6;
+    vd::ne = 1;
+    for (auto* a : {&vd::x, &vd::y, &vd::z}) a->allocate(6);
+    vd::in.allocate(6, 1);
+    set_zones_and_porosity({}, 0.3f);
+    for (int k = 0; k < 6; ++k) {
+        vd::x(k + 1) = p[k % 3][0];
+        vd::y(k + 1) = p[k % 3][1];
+        vd::z(k + 1) = k < 3 ? 0.0 : 1.0;
+        vd::in(k + 1, 1) = k + 1;
+    }
+}
+
+inline void single_tetrahedron(const double p[4][3]) {
+    reset_switches();
+    vd::nln = 4;
+    vd::ne = 1;
+    vd::nn = 4;
+    vd::tetra = vd::tetramesh = true;
+    for (auto* a : {&vd::x, &vd::y, &vd::z}) a->allocate(4);
+    vd::in.allocate(4, 1);
+    for (int i = 1; i <= 4; ++i) {
+        vd::x(i) = p[i - 1][0];
+        vd::y(i) = p[i - 1][1];
+        vd::z(i) = p[i - 1][2];
+        vd::in(i, 1) = i;
+    }
+    set_zones_and_porosity({}, 0.3f);
+}
+
+// A zero-order source of strength g0 with partition kappa in zone 1, one panel (0, 10], nodes
+// drier than thresh left out.
+inline void zero_source_panel(double g0, double kappa, double thresh) {
+    vd::zoned_zero_source(1) = 1;
+    vd::npanels_bc0(1) = 1;
+    sized2(vd::ton_bc0, 2, 1, 0.0);
+    sized2(vd::toff_bc0, 2, 1, 10.0);
+    vd::mass_bc0.allocate(2, 1, 1);
+    vd::partition_coeff_bc0.allocate(2, 1, 1);
+    vd::mass_bc0(1, 1, 1) = g0;
+    vd::partition_coeff_bc0(1, 1, 1) = kappa;
+    vd::sat_thresh_bc0(1) = thresh;
+}
+
 // Element call with every output kept.
 struct TransCall {
     int n = 0, e = 0;

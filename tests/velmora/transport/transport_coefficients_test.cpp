@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "velmora/model/vr_data/vr_data.h"
+#include "trans_element_fixture.h"
 #include "velmora/setup/meshfixture.h"
 #include "velmora/transport/transport_coefficients.h"
 
@@ -80,24 +81,9 @@ TEST(TransportCoefficients, UpstreamFactors) {
     }
 }
 
-// One prism whose base triangle has the given corners, top at z = 1.
-void one_prism(const double p[3][2]) {
-    ts::prism_grid(ts::Grid{1, 1, 1, 1.0, 1.0, 1.0});
-    vd::nn = 6;
-    vd::ne = 1;
-    for (auto* a : {&vd::x, &vd::y, &vd::z}) a->allocate(6);
-    vd::in.allocate(6, 1);
-    for (int k = 0; k < 6; ++k) {
-        vd::x(k + 1) = p[k % 3][0];
-        vd::y(k + 1) = p[k % 3][1];
-        vd::z(k + 1) = k < 3 ? 0.0 : 1.0;
-        vd::in(k + 1, 1) = k + 1;
-    }
-}
-
 TEST(TransportCoefficients, PrismTablesOnTheRightTriangle) {
     const double tri[3][2] = {{0, 0}, {1, 0}, {0, 1}};
-    one_prism(tri);
+    ts::single_prism(tri);
     for (int fd = 0; fd < 2; ++fd) {
         vd::finite_diff = fd;
         tnw::TransRefMatrices m;
@@ -143,7 +129,7 @@ TEST(TransportCoefficients, PrismTablesOnTheRightTriangle) {
     vd::finite_diff = false;
     // Clockwise numbering: the signed area is negative, the gradients follow the nodes.
     const double cw[3][2] = {{0, 0}, {0, 1}, {1, 0}};
-    one_prism(cw);
+    ts::single_prism(cw);
     tnw::TransRefMatrices m;
     double area = 0;
     tnw::coefpr_trans(1, area, m);
