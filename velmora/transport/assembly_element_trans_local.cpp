@@ -76,7 +76,8 @@ void colloid_pm(TransElementState& st, double fv, Mat8& a, Vec8& b) {
     const double ra = st.theta * vd::colloid_retention(isp, z) * st.vn;
     const double as = st.vn * rb * (1.0 / dt + vd::colloid_decaysolid(isp, z) + kd);
     const double x = -rb * kd * st.vn / as;
-    const bool dual = vd::dual_continuum;
+    // Elements without a dual zone have no transfer (and a volume fraction of 1).
+    const bool dual = vd::dual_continuum && vd::iprop_dual(st.e) != 0;
     const double t = dual ? vd::colloid_transfer(isp, vd::iprop_dual(st.e)) : 0.0;
     for (int i = 1; i <= st.n; ++i) {
         const int p = st.node(i);

@@ -282,6 +282,24 @@ TEST(AssemblyElementTransLocal, ColloidsKeepDissolvedPlusAttachedMass) {
     }
 }
 
+TEST(AssemblyElementTransLocal, ColloidsOfAnElementWithoutDualZone) {
+    // A dual-continuum model whose element has no dual zone: the porous medium keeps its colloids.
+    double f2[2] = {};
+    for (int dual = 0; dual < 2; ++dual) {
+        one_block(1.0, 1, dual == 1);
+        vd::dual_continuum = dual == 1;
+        vd::is_colloid(1) = 1;
+        vd::bdens(1) = 1.4;
+        vd::colloid_detach(1, 1) = 0.3;
+        for (int k = 1; k <= vd::nn; ++k) vd::csolid_old(k, 1) = 0.5;
+        ts::run_trans(1, 1);
+        f2[dual] = vd::pm_f2(1);
+    }
+    EXPECT_GT(f2[0], 0.0);
+    EXPECT_DOUBLE_EQ(f2[1], f2[0]);
+    vd::dual_continuum = false;
+}
+
 TEST(AssemblyElementTransLocal, RedoxCapacityBranches) {
     struct Case {
         double c, limit;
