@@ -69,7 +69,9 @@ TEST(AssemblyAdvectionTrans, UpstreamCorrectionOfBlocksOnly) {
             return r;
         }();
         EXPECT_EQ(same(up.a, ref.a), prism == 1);
-        if (!prism) EXPECT_DOUBLE_EQ(up.a(1, 1) - ref.a(1, 1), 0.3 * 0.25 * (vd::evxu(1, 1) + vd::evyu(1, 1)) * 0.5);
+        if (!prism) {
+            EXPECT_DOUBLE_EQ(up.a(1, 1) - ref.a(1, 1), 0.3 * 0.25 * (vd::evxu(1, 1) + vd::evyu(1, 1)) * 0.5);
+        }
         vd::upstrvel = false;
     }
 }

@@ -326,10 +326,11 @@ TEST(AssemblyElementTrans, RemovingPositiveCouplings) {
         for (int i = 1; i <= 8; ++i)
             for (int j = 1; j <= 8; ++j)
                 if (i != j) largest = std::max(largest, c.a(i, j));
-        if (rem)
+        if (rem) {
             EXPECT_LE(largest, 0.0);
-        else
+        } else {
             EXPECT_GT(largest, 0.0);
+        }
     }
     vd::rem_neg_c = false;
 }

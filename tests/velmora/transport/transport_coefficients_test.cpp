@@ -115,9 +115,10 @@ TEST(TransportCoefficients, PrismTablesOnTheRightTriangle) {
                 for (int j = 1; j <= 6; ++j) s += m(t)(i, j);
                 EXPECT_NEAR(s, 0.0, 1e-15) << "table " << t << " row " << i;
             }
-            if (t <= 6 || t == 10)
+            if (t <= 6 || t == 10) {
                 for (int i = 1; i <= 6; ++i)
                     for (int j = 1; j <= 6; ++j) EXPECT_DOUBLE_EQ(m(t)(i, j), m(t)(j, i)) << "table " << t;
+            }
         }
         for (int t : {5, 6})
             for (int i = 1; i <= 3; ++i)
