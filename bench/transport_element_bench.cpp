@@ -72,9 +72,9 @@ void build(Kind k) {
     vd::clambda(1, 1) = 0.01;
     vd::almax = vd::betmax = vd::gammax = 0.5;
     vd::upstrvel = true;
-    vd::vx(1) = 0.02;
-    vd::vy(1) = -0.01;
-    vd::vz(1) = 0.005;
+    vd::vx(1) = vd::vxtet(1) = 0.02;
+    vd::vy(1) = vd::vytet(1) = -0.01;
+    vd::vz(1) = vd::vztet(1) = 0.005;
     vd::satpm(1) = 0.7;
     vd::satpm_old(1) = 0.75;
     for (int i = 1; i <= vd::nn; ++i) {

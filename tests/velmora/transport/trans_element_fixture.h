@@ -72,7 +72,8 @@ inline void transport_model(int nsp = 1, bool dual = false) {
     sized(vd::nodtyp_t, nunk, 0);
     sized(vd::satpm_nod, nunk, 1.0);
     sized(vd::hnew, nunk, 0.0);
-    for (auto* a : {&vd::vx, &vd::vy, &vd::vz, &vd::vxd, &vd::vyd, &vd::vzd}) sized(*a, ne, 0.0);
+    for (auto* a : {&vd::vx, &vd::vy, &vd::vz, &vd::vxd, &vd::vyd, &vd::vzd, &vd::vxtet, &vd::vytet, &vd::vztet})
+        sized(*a, ne, 0.0);
     for (auto* a : {&vd::satpm, &vd::satpm_old, &vd::satpmd, &vd::satpmd_old}) sized(*a, ne, 1.0);
     sized(vd::el_por, ne, 0.25);
     sized<std::uint8_t>(vd::fvolelems, ne, 0);
