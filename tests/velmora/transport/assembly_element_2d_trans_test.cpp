@@ -18,6 +18,17 @@ using tnw::testing::transport2d_model;
 const std::vector<Point> unit_triangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 const std::vector<Point> rectangle = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}};
 
+// Kd scale of species isp from 1 at c = 0 to 3 at c = 10 of species g.
+void kd_table(int isp, int g) {
+    vd::max_nkdsc = 2;
+    vd::nkdsc(isp) = 2;
+    vd::kd_scaling_species(isp) = g;
+    vd::kd_scaling_c.allocate(vd::nsptot, 2);
+    vd::kd_scale.allocate(vd::nsptot, 2);
+    vd::kd_scaling_c(isp, 1) = 0.0, vd::kd_scaling_c(isp, 2) = 10.0;
+    vd::kd_scale(isp, 1) = 1.0, vd::kd_scale(isp, 2) = 3.0;
+}
+
 // Control-volume mode without conductance: the element then carries no advection at all.
 void no_advection() {
     vd::cvolume = true;
@@ -248,23 +259,27 @@ TEST(Transport2dPhysics, ControlVolumeOverlandCarriesTheManningDischarge) {
 }
 
 TEST(Transport2dPhysics, UpstreamWeightingPutsTheFluxOnTheUpstreamColumn) {
-    // One pair (1, 2) of a triangle carries Q from 1 to 2; twc 0.5 splits it between a and b.
-    transport2d_model(unit_triangle);
-    vd::cvolume = vd::saturated = vd::upstrvel = true;
-    vd::twc = 0.5;
-    vd::hnew(1) = vd::hnew(3) = 1.0;
-    vd::hnew(2) = 0.0;
-    vd::cold(1) = 2.0;
-    vd::cold(2) = 5.0;
-    Transport2d el{1, 2, 3};
-    el.run();
-    const double Q = 0.5;  // (H1 - H2) K ap A bx1 bx2 with K = ap = 1
-    EXPECT_DOUBLE_EQ(el.a(1, 1), 0.5 * Q);
-    EXPECT_DOUBLE_EQ(el.a(2, 1), -0.5 * Q);
-    EXPECT_EQ(el.a(1, 2), 0.0);
-    EXPECT_NEAR(el.a(2, 2), 0.0, 1e-15);
-    EXPECT_DOUBLE_EQ(el.b(1), -0.5 * Q * 2.0);
-    EXPECT_DOUBLE_EQ(el.b(2), 0.5 * Q * 2.0);
+    // One pair (1, 2) of a triangle carries |Q| = 0.5 ((H1 - H2) K ap A bx1 bx2, K = ap = 1), from
+    // 1 to 2 or back; twc 1/2 splits it between a and b, all on the upstream node's column.
+    for (bool forward : {true, false}) {
+        transport2d_model(unit_triangle);
+        vd::cvolume = vd::saturated = vd::upstrvel = true;
+        vd::twc = 0.5;
+        vd::hnew(1) = vd::hnew(3) = forward ? 1.0 : 0.0;
+        vd::hnew(2) = forward ? 0.0 : 1.0;
+        vd::cold(1) = 2.0;
+        vd::cold(2) = 5.0;
+        Transport2d el{1, 2, 3};
+        el.run();
+        const int up = forward ? 1 : 2, down = forward ? 2 : 1;
+        const double Q = forward ? 0.5 : -0.5;
+        EXPECT_DOUBLE_EQ(el.a(1, up), 0.5 * Q) << forward;
+        EXPECT_DOUBLE_EQ(el.a(2, up), -0.5 * Q) << forward;
+        EXPECT_NEAR(el.a(1, down), 0.0, 1e-15) << forward;
+        EXPECT_NEAR(el.a(2, down), 0.0, 1e-15) << forward;
+        EXPECT_NEAR(el.b(1), -0.5 * Q * vd::cold(up), 1e-15) << forward;
+        EXPECT_NEAR(el.b(2), 0.5 * Q * vd::cold(up), 1e-15) << forward;
+    }
 }
 
 TEST(Transport2dLimiter, HalfVanLeerOfTheGradientRatio) {
@@ -332,13 +347,7 @@ TEST(Transport2dStorage, RetardationAndKdScalingOnTheDiagonal) {
         vd::kd2rf_frac(1) = r.kd2rf;
         if (r.scaled) {
             // Scale 1 at c = 0 to 3 at c = 10 of species 2, whose mean is 5.
-            vd::max_nkdsc = 2;
-            vd::nkdsc(1) = 2;
-            vd::kd_scaling_species(1) = 2;
-            vd::kd_scaling_c.allocate(2, 2);
-            vd::kd_scale.allocate(2, 2);
-            vd::kd_scaling_c(1, 1) = 0.0, vd::kd_scaling_c(1, 2) = 10.0;
-            vd::kd_scale(1, 1) = 1.0, vd::kd_scale(1, 2) = 3.0;
+            kd_table(1, 2);
             for (int k = 1; k <= 3; ++k) vd::cnew(3 + k) = 5.0;
         }
         for (int k = 1; k <= 3; ++k) vd::hnew(k) = 1.0;  // overland depth 1: unit water volume
@@ -411,13 +420,7 @@ TEST(Transport2dStorage, DaughterGainsExactlyTheParentsDecayedMass) {
             vd::npa(2) = 1;
             vd::kparen(2, 1) = 1;
             vd::aparen(2, 1) = 1.0;
-            vd::max_nkdsc = 2;
-            vd::nkdsc(1) = 2;
-            vd::kd_scaling_species(1) = 1;
-            vd::kd_scaling_c.allocate(2, 2);
-            vd::kd_scale.allocate(2, 2);
-            vd::kd_scaling_c(1, 1) = 0.0, vd::kd_scaling_c(1, 2) = 10.0;
-            vd::kd_scale(1, 1) = 1.0, vd::kd_scale(1, 2) = 3.0;
+            kd_table(1, 1);
             const double h[] = {0.04, 0.2, 0.07}, c[] = {1.0, 2.0, 4.0};
             for (int k = 1; k <= 3; ++k) {
                 vd::hnew(k) = vd::hold(k) = h[k - 1];
@@ -534,13 +537,7 @@ BalanceCase balance_model(bool overland) {
     vd::npa(2) = 1;
     vd::kparen(2, 1) = 1;
     vd::aparen(2, 1) = 1.0;
-    vd::max_nkdsc = 2;
-    vd::nkdsc(2) = 2;
-    vd::kd_scaling_species(2) = 1;
-    vd::kd_scaling_c.allocate(2, 2);
-    vd::kd_scale.allocate(2, 2);
-    vd::kd_scaling_c(2, 1) = 0.0, vd::kd_scaling_c(2, 2) = 10.0;
-    vd::kd_scale(2, 1) = 1.0, vd::kd_scale(2, 2) = 3.0;
+    kd_table(2, 1);
     const double c[] = {1, 2, 6}, co[] = {3, 3, 0}, h[] = {0.04, 0.2, 0.07};
     for (int k = 1; k <= 3; ++k) {
         vd::cnew(k) = vd::cold(k) = 5.0;  // parent: Kd scale 2
