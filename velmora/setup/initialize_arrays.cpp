@@ -14,7 +14,7 @@
 #include "velmora/setup/transport_link_arrays.h"
 #include "velmora/setup/uniform_head_state.h"
 #include "velmora/solver/precondmod.h"
-#include "velmora/transport/transport_coefficients_stubs.h"
+#include "velmora/transport/transport_coefficients.h"
 
 namespace tnw {
 

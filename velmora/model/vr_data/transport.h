@@ -31,4 +31,15 @@ extern rt::Array<std::uint8_t> is_temperature;
 inline bool dual_porosity = false;
 inline bool isotope_fractionation = false;
 
+// ---- 3-D transport element: block advection tables (coeffd_trans / coeffe_trans at set-up) ----
+// Advection of the block element, 8 x 8 (row, column) by local node, and the upstream-weighted
+// parts in x and y; advection tables of the 4-node rectangle in its two directions, 4 x 4.
+inline rt::Array2<double> evx;
+inline rt::Array2<double> evy;
+inline rt::Array2<double> evz;
+inline rt::Array2<double> evxu;
+inline rt::Array2<double> evyu;
+inline rt::Array2<double> evtf;
+inline rt::Array2<double> evlf;
+
 }  // namespace tnw::vr_data
