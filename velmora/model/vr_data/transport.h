@@ -31,4 +31,32 @@ extern rt::Array<std::uint8_t> is_temperature;
 inline bool dual_porosity = false;
 inline bool isotope_fractionation = false;
 
+
+// ---- species solution (assembly passes, species solve, transport drivers) ----
+// Only the advective part of the right-hand side is rebuilt (flux-limiter rounds; species solve).
+inline bool assemble_advection_only = false;
+// Element mass sums of the balance pass, added to by the 3-D assembly (pass 1 / pass 3) and the
+// 2-D assembly (fractures / overland); cleared by the balance.
+inline double mstorepm = 0.0, mdecay = 0.0, msorbed = 0.0, mdecays = 0.0;
+inline double mstoredual = 0.0, mdecaydual = 0.0, msorbeddual = 0.0, mdecaysdual = 0.0;
+inline double massdp = 0.0, mparen = 0.0, mexchange = 0.0, mzero_source = 0.0;
+inline double mstoref = 0.0, msorbedf = 0.0, mdecayf = 0.0, mdecaysf = 0.0;
+inline double mstoreo = 0.0, msorbedo = 0.0, mdecayo = 0.0, mdecayso = 0.0;
+// Iterations of the last transport solve of a density or redox run; the single solve of a
+// variable-density run did not converge (species solve).
+inline int siter_t = 0;
+inline bool density_transport_failed = false;
+// The nonlinear transport loop of the step converged; its change measure is relative (model file).
+inline bool nonlin_converged = false;
+inline bool check_relative_conc_change_picard = false;
+// The locked first species is still solved (model file).
+inline bool lockedtdsdosolve = false;
+// Age-mass control of the travel-time analysis is done; the fracture part is still to do.
+inline bool imass_done = false;
+inline bool mass_fract_notdone = false;
+// First-type values of the zone in hand taken from another run, in list order (boundary values).
+inline rt::Array<double> conctnw;
+// Mobile porosity as it stood when the total porosity replaced it (porosity swap).
+inline rt::Array<float> por_mobile_copy;
+
 }  // namespace tnw::vr_data
