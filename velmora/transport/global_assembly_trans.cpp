@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "rt/clock.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/assembly_positions.h"
 #include "velmora/flow/global_assembly.h"
 #include "velmora/model/vr_data/vr_data.h"

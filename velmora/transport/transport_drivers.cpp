@@ -9,7 +9,7 @@
 
 #include "rt/format.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/control/echo.h"
+#include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/switches.h"
 #include "velmora/model/vr_data/transport.h"
 #include "velmora/model/vr_data/vr_data.h"

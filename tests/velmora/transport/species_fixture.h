@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tnwcommon/error/errorfileunitmod.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/transport.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/coupling_tables.h"
