@@ -15,7 +15,7 @@
 #include "velmora/setup/uniform_head_state.h"
 #include "velmora/solver/precondmod.h"
 #include "velmora/transport/transport_bc_values.h"
-#include "velmora/transport/transport_coefficients_stubs.h"
+#include "velmora/transport/transport_coefficients.h"
 
 namespace tnw {
 

@@ -41,7 +41,7 @@ constexpr double lowest = -std::numeric_limits<double>::max();
 struct Largest {
     double v[3] = {lowest, lowest, lowest};
     int e[3] = {0, 0, 0};
-    void take(const Vec3& x, int j, double tol, rt::Array2<int>& count, int s) {
+    void take(const double* x, int j, double tol, rt::Array2<int>& count, int s) {
         for (int d = 0; d < 3; ++d) {
             if (x[d] > tol) atomic_add(count(d + 1, s), 1);
             if (x[d] > v[d]) {
@@ -142,8 +142,8 @@ void global_assembly_trans(int s) {
         Mat8 em;
         Vec8 b, q, c, D;
         Mat8x2 T, A;
-        Vec3 pec{}, cour{};
-        TransportElemParams w;
+        double pec[3] = {}, cour[3] = {};
+        vr_data::transportelemparams w;
         Largest lp, lc;
         for (int t = omp_get_thread_num(); t < nthreads; t += have) {
             thread_block(count, nthreads, t, first, cnt);
@@ -298,7 +298,7 @@ void global_assembly_2d_trans(int s) {
         IVec8 node, unk, partner;
         Mat8 em;
         Vec8 b, q, c;
-        TransportElemParams w;
+        vr_data::transportelemparams w;
         static constexpr int all[4] = {1, 2, 3, 4};
         for (int t = omp_get_thread_num(); t < nthreads; t += have) {
             thread_block(count, nthreads, t, first, cnt);

@@ -123,12 +123,6 @@ int pm_row_unknown(int loc) {
     return loc <= nn ? loc : wallnodestartpm + loc - nn - 1;
 }
 
-double first_type_value(int j, int k, int s) {
-    using namespace vr_data;
-    if (rand_conc_used) return c_sat + (my_random_number(k) - 0.5) * (c_sat - c_ref) * c_rand_percent;
-    return current_bc1_conc(j, s);
-}
-
 void set_matrix_trans(int s) {
     using namespace vr_data;
     const bool full = !assemble_advection_only;
@@ -176,7 +170,7 @@ void set_matrix_trans(int s) {
             for (int k = 1; k <= nbc1(j); ++k) {
                 const int n = node_bc1(pos + k);
                 if (nbc1_init(j) != 0 || n == 0 || nodtyp_t(n) != 1) continue;
-                cnew(offset + n) = first_type_value(j, k, s);
+                cnew(offset + n) = bc1_entry_value(j, k, s);
             }
             pos += nbc1(j);
         }
@@ -278,25 +272,8 @@ void set_matrix_trans(int s) {
         }
     }
 
-    // 19. Boundary links: the outflow of a leaves through its diagonal, and the transfer to b uses
-    // the concentration of a from before the solve. A limiter round rebuilds the residual of the
-    // diagonal term; the transfer is explicit and kept once.
-    if (dobdlinktrans && existbc_fluxnodaloutlet) {
-        for (int k = 1; k <= nbdlink; ++k) {
-            const int a = bdlink(k).outlet_nunk, b = bdlink(k).inflow_nunk;
-            if (a < 1 || bdlinktype(a) == 0) continue;
-            const double sq = sign_velo * bdlink(k).link_flux;
-            const double ca = cnew(offset + a);
-            if (full) {
-                r(iadpiv(a)) -= sq;
-                if (b >= 1) {
-                    gb(b) -= sq * ca;
-                    if (flux_limiter) gb2(b) -= sq * ca;
-                }
-            }
-            if (flux_limiter) gb(a) += sq * ca;
-        }
-    }
+    // 19. Boundary links.
+    set_bdlink_transport(s);
 
     // 20. First-type rows.
     if (nbc1tot > 0) {
@@ -306,7 +283,7 @@ void set_matrix_trans(int s) {
             if (other_run) {
                 if (conctnw.allocated()) conctnw.deallocate();
                 check_alloc(conctnw.allocate(nbc1(j)), "conctnw");
-                get_conc_tnw(j, nbc1(j));
+                get_conc_tnw(j);
             }
             for (int k = 1; k <= nbc1(j); ++k) {
                 const int n = node_bc1(pos + k);
@@ -318,7 +295,7 @@ void set_matrix_trans(int s) {
                     } else if (other_run) {
                         v = conctnw(k);
                     } else {
-                        v = first_type_value(j, k, s);
+                        v = bc1_entry_value(j, k, s);
                     }
                     cnew(offset + n) = v;
                     gb(n) = 1e15 * v;

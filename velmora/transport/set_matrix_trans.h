@@ -10,10 +10,6 @@ namespace tnw {
 // vr_data::assemble_advection_only, only the right-hand side of a flux-limiter round.
 void set_matrix_trans(int s);
 
-// The first-type value of the k-th node entry of first-type zone j for species s: the zone's
-// current value, or with random first-type values the entry's own perturbed value.
-double first_type_value(int j, int k, int s);
-
 // Rows of the porous-medium unknowns in node-sized arrays: the nodes, then the cut-off-wall
 // duplicates; the count held by an array of size m, and the unknown of row loc.
 int pm_rows(std::int64_t m);

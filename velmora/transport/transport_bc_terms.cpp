@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "tnwcommon/elementsearch/elementsearchmod.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/faces/faces.h"
 #include "velmora/flow/element_geometry.h"
 #include "velmora/model/vr_data/vr_data.h"

@@ -35,9 +35,9 @@ struct TestElement {
     static inline int calls = 0;
 };
 
-inline void test_element_3d(int s, int j, int n, const IVec8& unk, Mat8& em, Vec8& b, double&, Vec3& pec,
-                            Vec3& cour, Vec8& q, int, const IVec8&, const IVec8&, Mat8x2& T, Mat8x2& A, Vec8& D,
-                            double, TransportElemParams& w) {
+inline void test_element_3d(int s, int j, int n, const IVec8& unk, Mat8& em, Vec8& b, double&, double* pec,
+                            double* cour, Vec8& q, int, const IVec8&, const IVec8&, Mat8x2& T, Mat8x2& A, Vec8& D,
+                            double, vr_data::transportelemparams& w) {
     using namespace vr_data;
     const std::int64_t offset = static_cast<std::int64_t>(s - 1) * nunk;
     const double S = TestElement::storage * (1.0 + 0.001 * j);
@@ -73,7 +73,7 @@ inline void test_element_3d(int s, int j, int n, const IVec8& unk, Mat8& em, Vec
 }
 
 inline void test_element_2d(int s, int e, int n, const IVec8&, const IVec8& unk, Mat8& em, Vec8& b, Vec8& q,
-                            TransportElemParams& w) {
+                            vr_data::transportelemparams& w) {
     using namespace vr_data;
     const std::int64_t offset = static_cast<std::int64_t>(s - 1) * nunk;
     for (int i = 1; i <= 8; ++i) {

@@ -31,10 +31,18 @@ extern rt::Array<std::uint8_t> is_temperature;
 inline bool dual_porosity = false;
 inline bool isotope_fractionation = false;
 
+// ---- 3-D transport element: block advection tables (coeffd_trans / coeffe_trans at set-up) ----
+// Advection of the block element, 8 x 8 (row, column) by local node, and the upstream-weighted
+// parts in x and y; advection tables of the 4-node rectangle in its two directions, 4 x 4.
+inline rt::Array2<double> evx;
+inline rt::Array2<double> evy;
+inline rt::Array2<double> evz;
+inline rt::Array2<double> evxu;
+inline rt::Array2<double> evyu;
+inline rt::Array2<double> evtf;
+inline rt::Array2<double> evlf;
 
 // ---- species solution (assembly passes, species solve, transport drivers) ----
-// Only the advective part of the right-hand side is rebuilt (flux-limiter rounds; species solve).
-inline bool assemble_advection_only = false;
 // Element mass sums of the balance pass, added to by the 3-D assembly (pass 1 / pass 3) and the
 // 2-D assembly (fractures / overland); cleared by the balance.
 inline double mstorepm = 0.0, mdecay = 0.0, msorbed = 0.0, mdecays = 0.0;
@@ -54,8 +62,6 @@ inline bool lockedtdsdosolve = false;
 // Age-mass control of the travel-time analysis is done; the fracture part is still to do.
 inline bool imass_done = false;
 inline bool mass_fract_notdone = false;
-// First-type values of the zone in hand taken from another run, in list order (boundary values).
-inline rt::Array<double> conctnw;
 // Mobile porosity as it stood when the total porosity replaced it (porosity swap).
 inline rt::Array<float> por_mobile_copy;
 
