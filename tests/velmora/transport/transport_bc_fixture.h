@@ -103,8 +103,11 @@ inline void third_type_zones(const std::vector<Zone3>& zones) {
     toff_bc3.allocate(nz, 1, nspeciesmob);
     conc_bc3.allocate(nz, 1, nspeciesmob);
     current_bc3_conc.allocate(nz, nspeciesmob);
-    bc3_total_inflow.allocate(nunk);
-    bc3_total_inflow.fill(0.0);
+    // The total inflow is the caller's; only sized here.
+    if (!bc3_total_inflow.allocated() || bc3_total_inflow.size() != nunk) {
+        bc3_total_inflow.allocate(nunk);
+        bc3_total_inflow.fill(0.0);
+    }
     bc3_node_visited.allocate(nunk);
     int k = 0;
     for (int z = 1; z <= nz; ++z) {
