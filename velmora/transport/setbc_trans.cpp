@@ -9,7 +9,7 @@
 #include "tnwcommon/error/error.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcvalues.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/faces/faces.h"
 #include "velmora/flow/element_geometry.h"
 #include "velmora/model/vr_data/vr_data.h"

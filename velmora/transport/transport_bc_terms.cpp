@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/faces/faces.h"
 #include "velmora/flow/element_geometry.h"
 #include "velmora/model/vr_data/vr_data.h"

@@ -1,6 +1,6 @@
 // Volume fraction, water content and retardation factor of a top-layer element for the uniform
 // mass removal of the transport boundary-condition records.
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/setbc_trans.h"
 
