@@ -1,3 +1,6 @@
+// Concentration state files ("o.conc.asv", "o.cen", restart and given-flow concentrations): the
+// concentration of every species at every unknown by domain block, the colloid solid phase and
+// the immobile-zone concentrations, one unformatted record per block with no header.
 #include "velmora/transport/concstatefile.h"
 
 #include <cstdint>
