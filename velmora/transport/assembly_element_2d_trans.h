@@ -3,7 +3,7 @@
 // quartz sources, and the element's mass-balance items.
 #pragma once
 
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/element_local.h"
 
 namespace tnw {
