@@ -31,6 +31,7 @@
 #include "velmora/output/openfiles_transport.h"
 #include "velmora/output/polygontrackingmod.h"
 #include "velmora/transport/nodalmassstoragemod.h"
+#include "velmora/transport/transport_series.h"
 
 namespace tnw {
 
@@ -156,6 +157,7 @@ void open_files() {
 
     open_listing_and_title();
     openfilesmod::checkoutputitemnames();
+    checktransportseriesinput();
     if (!transport) kpconc = 0;
     open_last_time_files();
     if (appendoutput && restarton && restartfreq > 0.0)
