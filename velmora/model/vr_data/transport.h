@@ -31,4 +31,54 @@ extern rt::Array<std::uint8_t> is_temperature;
 inline bool dual_porosity = false;
 inline bool isotope_fractionation = false;
 
+// ---- transport mass balance: the per-domain sums the balance assembly fills, the current
+// storage of the last balance and the switches of the end-of-step bookkeeping ----
+// Porous medium: dissolved, sorbed, decayed dissolved and decayed sorbed mass (rates of decay
+// until the report turns them into the step's masses).
+inline double mstorepm = 0.0;
+inline double msorbed = 0.0;
+inline double mdecay = 0.0;
+inline double mdecays = 0.0;
+// The same four of the dual continuum.
+inline double mstoredual = 0.0;
+inline double msorbeddual = 0.0;
+inline double mdecaydual = 0.0;
+inline double mdecaysdual = 0.0;
+// Mass of the immobile zone (dual porosity) or rock phase (isotope fractionation).
+inline double massdp = 0.0;
+// The four of the fractures and of the overland domain.
+inline double mstoref = 0.0;
+inline double msorbedf = 0.0;
+inline double mdecayf = 0.0;
+inline double mdecaysf = 0.0;
+inline double mstoreo = 0.0;
+inline double msorbedo = 0.0;
+inline double mdecayo = 0.0;
+inline double mdecayso = 0.0;
+// Mass in channels, wells and tile drains.
+inline double mtchan = 0.0;
+inline double mtwell = 0.0;
+inline double mtdrain = 0.0;
+// Rates: decay of parents into the species, zero-order source, chemical exchange, first-order
+// source in and out.
+inline double mparen = 0.0;
+inline double mzero_source = 0.0;
+inline double mexchange = 0.0;
+inline double mfirst_source_in = 0.0;
+inline double mfirst_source_out = 0.0;
+// Atmospheric boundary of the temperature species, energy in and out (rates).
+inline double atmboundaryin = 0.0;
+inline double atmboundaryout = 0.0;
+// Total storage of the species balanced last.
+inline double curmass = 0.0;
+// Initial porous-medium mass of the age species (production elements).
+inline double injected_mass = 0.0;
+// Advection alone is assembled (explicit advection).
+inline bool assemble_advection_only = false;
+// Biochemical reactions: the chemical exchange leaves the storage change of the balance.
+inline bool biochem = false;
+// Locked total dissolved solids: the species is still solved, its balance is done.
+inline bool lockedtdsdosolve = true;
+inline bool lockedtdsdomassbalance = false;
+
 }  // namespace tnw::vr_data
