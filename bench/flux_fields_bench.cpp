@@ -23,9 +23,9 @@
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/overland_functions.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/compute_flux.h"
-#include "velmora/output/flux_fields.h"
-#include "velmora/output/saturations.h"
+#include "velmora/balance/compute_flux.h"
+#include "velmora/balance/flux_fields.h"
+#include "velmora/balance/saturations.h"
 
 namespace {
 

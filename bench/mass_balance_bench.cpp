@@ -39,8 +39,8 @@
 #include "velmora/flow/global_assembly.h"
 #include "velmora/flow/set_matrix_flow.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/mass_balance_flow.h"
-#include "velmora/output/zoned_balance.h"
+#include "velmora/balance/mass_balance_flow.h"
+#include "velmora/balance/zoned_balance.h"
 #include "velmora/setup/initialize_program.h"
 #include "velmora/update/preprocess_all.h"
 

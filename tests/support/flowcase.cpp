@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/modelwriter.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 #include "support/tempdir.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "velmora/model/vr_data/vr_data.h"

@@ -7,7 +7,7 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/seepage.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/assembly_element_3d.h"
 #include "velmora/model/vr_data/vr_data.h"
 

@@ -1,3 +1,5 @@
+// The boundary conditions of the model as parallel arrays over the conditions 1..nbc: identity,
+// time panels, parameters, tables, node, face and segment lists, weights and per-iteration flows.
 #include "velmora/bc/bc_data.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Opening the input files that the boundary conditions name.
 #include "velmora/bc/bcinput.h"
 
 #include "rt/text.h"

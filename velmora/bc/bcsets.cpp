@@ -1,3 +1,6 @@
+// The node, face and segment sets of the boundary conditions: reading the set files (the prefix,
+// "o.node_set.", "o.face_set." or "o.seg_set." and the set name), turning face and segment lists
+// into sorted node lists, and the uniform control-volume weights.
 #include "velmora/bc/bcsets.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Time panels of the boundary conditions, the panel data held in memory for each value source, and
+// the value of a condition at one item of its list.
 #include "velmora/bc/bcvalues.h"
 
 #include <algorithm>

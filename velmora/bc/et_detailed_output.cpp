@@ -1,3 +1,5 @@
+// Detailed evapotranspiration output: per potential evapotranspiration condition a time series of
+// the potential and actual totals and their split, buffered for accepted steps, and the debug files.
 #include "velmora/bc/et_detailed_output.h"
 
 #include <string>

@@ -1,10 +1,12 @@
+// The evapotranspiration model: time-varying zone coefficients, the spread of roots and soil
+// evaporation over the columns, the limiting functions and the per-node split of a potential rate.
 #include "velmora/bc/evapotranspiration.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "tnwcommon/error/error.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/overland_functions.h"
 #include "velmora/model/vr_data/vr_data.h"

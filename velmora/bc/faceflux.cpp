@@ -1,3 +1,5 @@
+// Face flux conditions: "Flux" (type 10) per unit face area, "Rain" (type 12) per unit horizontal
+// area, and "Free drainage" (type 13) under unit gradient.
 #include "velmora/bc/faceflux.h"
 
 #include <algorithm>
@@ -7,11 +9,11 @@
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/interception.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/faces/faces.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {
 

@@ -1,3 +1,6 @@
+// Boundary flux balance after a converged flow step: the balance routine of every active flow
+// condition, the listing's fluid-exchange table, the condition columns of the water-balance row
+// and the boundary-link rows.
 #include "velmora/bc/fbalbc_write.h"
 
 #include <algorithm>

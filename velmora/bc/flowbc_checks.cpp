@@ -1,3 +1,6 @@
+// Checks of the flow conditions made once after the conditions are read: settings that would stop
+// the application mid-run, divide by zero or give meaningless values are input errors naming the
+// condition.
 #include "velmora/bc/flowbc_checks.h"
 
 #include <string>

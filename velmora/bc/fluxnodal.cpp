@@ -1,3 +1,5 @@
+// Nodal flux conditions, "Flux nodal" (type 11) and "Flux nodal by pressure" (type 33), and the
+// nodal flux kernels that the outlet, reservoir and flow-interpretation code reuse.
 #include "velmora/bc/fluxnodal.h"
 
 #include <cmath>
@@ -8,8 +10,8 @@
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/interpolatedobspoint.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/results/interpolatedobspoint.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {
 

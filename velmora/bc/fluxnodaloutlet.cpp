@@ -1,3 +1,5 @@
+// "Flux nodal from outlet" (type 26): the outflow of another condition put back at this
+// condition's nodes, optionally through a buffer store of limited delivery rate.
 #include "velmora/bc/fluxnodaloutlet.h"
 
 #include <algorithm>
@@ -11,7 +13,7 @@
 #include "velmora/bc/fluxnodal.h"
 #include "velmora/bc/surfaceoutflow.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {
 

@@ -1,3 +1,5 @@
+// Canopy interception: once per step the vegetation store of each surface element is filled by
+// precipitation and emptied by evaporation, giving canopy evaporation and effective precipitation.
 #include "velmora/bc/interception.h"
 
 #include <algorithm>
@@ -8,7 +10,7 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/evapotranspiration.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/faces/faces.h"
 #include "velmora/model/vr_data/vr_data.h"
 

@@ -1,3 +1,4 @@
+// "Irrigation on demand" (type 37), "Makeup water" (type 31) and "Flux from TNW run" (type 30).
 #include "velmora/bc/irrigation.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include "velmora/bc/bcvalues.h"
 #include "velmora/faces/faces.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {
 

@@ -1,3 +1,6 @@
+// What happens at the nodes of a condition, at output times: one zone per output time appended to
+// the condition's plot file (coordinates once, then head or concentration, the condition's flux
+// and, in transport runs, every mobile species), and one CSV file per output time.
 #include "velmora/bc/plotbc.h"
 
 #include <string>
@@ -11,7 +14,7 @@
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/bc/bc_data.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openers.h"
 #include "velmora/setup/pm_node_to_nunk.h"

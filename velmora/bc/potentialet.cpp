@@ -1,3 +1,4 @@
+// The potential evapotranspiration condition (type 22), applied with the evapotranspiration model.
 #include "velmora/bc/potentialet.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Reading the boundary-condition file (the prefix followed by "o.boundary_conditions") into bc_data,
+// with the mapping files and time-value files it names, followed by the set files and the set-up
+// of the per-type arrays of the global model state.
 #include "velmora/bc/read_bc.h"
 
 #include <algorithm>

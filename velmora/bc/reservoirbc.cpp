@@ -1,3 +1,5 @@
+// Storage reservoirs at a node: "Reservoir" (type 28), a scheduled store between a minimum and a
+// maximum volume, and "Reservoir with spillway" (type 39) on the surface flow.
 #include "velmora/bc/reservoirbc.h"
 
 #include "tnwcommon/error/error.h"
@@ -7,7 +9,7 @@
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/fluxnodal.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {
 

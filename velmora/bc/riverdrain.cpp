@@ -1,3 +1,5 @@
+// Head-dependent exchanges through a conductance: "Simple river" (type 14), "Simple drain"
+// (type 15, outflow only) and "Fluid transfer" (type 17, per face).
 #include "velmora/bc/riverdrain.h"
 
 #include <array>
@@ -7,7 +9,7 @@
 #include "velmora/bc/bcvalues.h"
 #include "velmora/faces/faces.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {
 

@@ -1,3 +1,5 @@
+// Root (or soil-evaporation) density against relative depth u = z / L as the polynomial
+// (k + 1)(1 - u)^k of order k = 0..3, which integrates to 1 over [0, 1].
 #include "velmora/bc/rootdepthfunction.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Root (or soil-evaporation) density against relative depth u = z / L below the land surface, as a
+// piecewise-linear table of strictly increasing depths in [0, 1]. After init and after reading a
+// table file the density integrates to 1 over the table.
 #include "velmora/bc/rootdepthtable.h"
 
 #include <algorithm>

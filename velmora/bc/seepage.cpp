@@ -1,3 +1,5 @@
+// Seepage faces (type 4) and seepage nodes (type 16): nodes held at atmospheric pressure while
+// water leaves through them, switched from the back-calculated nodal flux.
 #include "velmora/bc/seepage.h"
 
 #include <string>
@@ -9,8 +11,8 @@
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/setbc.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/traveltime_bookkeeping.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/balance/traveltime_bookkeeping.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {
 

@@ -1,3 +1,6 @@
+// The flow boundary conditions in every assembly of the flow system: the driver that clears the
+// per-iteration records and applies every active flow condition, then the held rows that the flow
+// assembly adds after it (active seepage unknowns, hydrostatic lists, held constrained-flux nodes).
 #include "velmora/bc/setbc.h"
 
 #include <cmath>
@@ -20,8 +23,8 @@
 #include "velmora/bc/surfaceoutflow.h"
 #include "velmora/bc/tunnel.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/traveltime_bookkeeping.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/balance/traveltime_bookkeeping.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {
 

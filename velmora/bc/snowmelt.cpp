@@ -1,3 +1,5 @@
+// Water from snowpacks over face sets: "Snowmelt" (type 25, one pack for the model) and "Rain and
+// snowmelt" (type 27, a pack per overland element), both degree-day models.
 #include "velmora/bc/snowmelt.h"
 
 #include <algorithm>
@@ -11,10 +13,10 @@
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/interception.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/faces/faces.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {
 

@@ -1,3 +1,6 @@
+// Outflow of surface water at the edge of the surface domains: "Critical depth" (type 20) and
+// "Zero-depth gradient" (type 21) on overland segments, "Channel critical depth" (type 23) at
+// nodes of the channel, well, tile and overland domains.
 #include "velmora/bc/surfaceoutflow.h"
 
 #include <array>
@@ -9,12 +12,12 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/flowbc_checks.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/channel_sections.h"
 #include "velmora/flow/overland_friction.h"
 #include "velmora/flow/overland_functions.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 #include "velmora/segments/segments.h"
 
 namespace tnw {

@@ -1,3 +1,5 @@
+// "Tunnel" (type 36): groundwater drained into tunnels along element edges of a block mesh,
+// through damaged-zone, grout and rock shells.
 #include "velmora/bc/tunnel.h"
 
 #include <algorithm>
@@ -12,7 +14,7 @@
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 #include "velmora/segments/segments.h"
 
 namespace tnw {

@@ -1,3 +1,4 @@
+// The ion-interaction brine density model.
 #include "velmora/chemistry/brine_density_stubs.h"
 
 #include "tnwcommon/error/error.h"

@@ -1,3 +1,6 @@
+// Density and dynamic viscosity of the pore fluid at a node from its temperature and dissolved
+// salts, the pure-water laws against temperature, and the initial salt mass fraction of a target
+// density.
 #include "velmora/chemistry/fluid_density_viscosity.h"
 
 #include <algorithm>

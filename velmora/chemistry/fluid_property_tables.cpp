@@ -1,3 +1,4 @@
+// The fluid-property tables of a data-check-only run.
 #include "velmora/chemistry/fluid_property_tables.h"
 
 #include <algorithm>

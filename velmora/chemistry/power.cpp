@@ -1,3 +1,4 @@
+// The guarded real power of the property laws and of the relative permeability.
 #include "velmora/chemistry/power.h"
 
 #include <cmath>

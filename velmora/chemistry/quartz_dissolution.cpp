@@ -1,3 +1,6 @@
+// Quartz dissolution at porous-medium and fracture nodes: the quartz solubility at the node
+// temperature, the activity coefficient of dissolved silica in a salt solution and the initial
+// reactive surface area of the fracture walls.
 #include "velmora/chemistry/quartz_dissolution.h"
 
 #include <algorithm>

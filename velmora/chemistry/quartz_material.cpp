@@ -1,3 +1,5 @@
+// Quartz dissolution and precipitation as they change the rock: the rate constant, and the quartz
+// fraction, porosity, aperture, surface areas and conductivity that follow a reaction step.
 #include "velmora/chemistry/quartz_material.h"
 
 #include <algorithm>

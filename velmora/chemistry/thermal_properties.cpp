@@ -1,3 +1,5 @@
+// Thermal properties of water and rock against temperature (deg C): liquid conductivity and heat
+// capacity, solid conductivity and the thermal expansion of water.
 #include "velmora/chemistry/thermal_properties.h"
 
 #include <cmath>

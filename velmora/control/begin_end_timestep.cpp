@@ -1,3 +1,4 @@
+// The beginning and the end of every attempt of a time step.
 #include "velmora/control/begin_end_timestep.h"
 
 #include <cmath>
@@ -7,16 +8,18 @@
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/bc/reservoirbc.h"
-#include "velmora/control/console.h"
-#include "velmora/control/debug_control.h"
+#include "velmora/model/vr_data/console.h"
+#include "velmora/model/vr_data/debug_control.h"
 #include "velmora/control/density_coupling.h"
-#include "velmora/control/echo.h"
+#include "velmora/model/vr_data/echo.h"
 #include "velmora/control/multimodel.h"
 #include "velmora/control/run_reports.h"
 #include "velmora/control/timestep_control.h"
+#include "velmora/control/defined_flow.h"
+#include "velmora/control/flow_drivers.h"
 #include "velmora/flow/flow_drivers.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/output_services.h"
+#include "velmora/results/output_services.h"
 #include "velmora/transport/transport_drivers.h"
 #include "velmora/traveltime/travel_time_driver.h"
 

@@ -1,3 +1,6 @@
+// Flow states taken from outside instead of solved: a given head and velocity field, heads (and
+// concentrations) read from files at set-up, and the heads of an earlier run read back from its
+// head result files at the output times of this run.
 #include "velmora/control/defined_flow.h"
 
 #include <cstdint>
@@ -12,13 +15,13 @@
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/control/echo.h"
+#include "velmora/model/vr_data/echo.h"
 #include "velmora/control/flow_drivers.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/set_matrix_flow.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/output_services.h"
-#include "velmora/output/mass_balance_flow.h"
+#include "velmora/results/output_services.h"
+#include "velmora/balance/mass_balance_flow.h"
 #include "velmora/transport/concstatefile.h"
 
 namespace tnw {

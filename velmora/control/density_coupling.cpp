@@ -1,3 +1,4 @@
+// The density coupling of flow and transport and the steady-state density march.
 #include "velmora/control/density_coupling.h"
 
 #include "rt/listio.h"

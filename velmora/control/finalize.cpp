@@ -1,3 +1,5 @@
+// The end of a run: final analysis results, the end-of-run head and concentration files, the
+// processor-time file, the closing of files and the repeated transport warnings.
 #include "velmora/control/finalize.h"
 
 #include <string>
@@ -12,7 +14,7 @@
 #include "velmora/control/run_reports.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/open_files.h"
-#include "velmora/output/output_services.h"
+#include "velmora/results/output_services.h"
 #include "velmora/particle/trace_particle_stubs.h"
 #include "velmora/transport/concstatefile.h"
 #include "velmora/traveltime/travel_time_driver.h"

@@ -1,3 +1,5 @@
+// The flow drivers of the time loop: the solution of a steady or transient step, its failure
+// handling and the post-processing of a converged flow state.
 #include "velmora/control/flow_drivers.h"
 
 #include <algorithm>
@@ -8,17 +10,17 @@
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/bc/setbc.h"
-#include "velmora/control/console.h"
-#include "velmora/control/echo.h"
+#include "velmora/model/vr_data/console.h"
+#include "velmora/model/vr_data/echo.h"
 #include "velmora/control/timestep_control.h"
 #include "velmora/flow/flow_solution.h"
 #include "velmora/flow/newton_loop_flow.h"
 #include "velmora/flow/unknown_classification.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/compute_flux.h"
-#include "velmora/output/mass_balance_flow.h"
-#include "velmora/output/flux_fields.h"
-#include "velmora/output/output_services.h"
+#include "velmora/balance/compute_flux.h"
+#include "velmora/balance/mass_balance_flow.h"
+#include "velmora/balance/flux_fields.h"
+#include "velmora/results/output_services.h"
 
 namespace tnw {
 

@@ -1,3 +1,5 @@
+// Coordination of one model of a multi-model run with an outside master through signal and data
+// files in the working directory; every value read is checked before it is used.
 #include "velmora/control/multimodel.h"
 
 #include <cmath>

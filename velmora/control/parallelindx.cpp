@@ -1,3 +1,5 @@
+// The parallel run control file "parallelindx.dat": threads, wall-clock budget, restart index and
+// colouring input of a run.
 #include "velmora/control/parallelindx.h"
 
 #include <omp.h>
@@ -11,7 +13,7 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "velmora/control/console.h"
+#include "velmora/model/vr_data/console.h"
 #include "velmora/control/run_reports.h"
 #include "velmora/model/vr_data/runcontrol.h"
 #include "velmora/model/vr_data/solver.h"

@@ -1,3 +1,5 @@
+// Run reports: the progress file, the time report and run report file, the partial-run note, and
+// the auto-save of heads and concentrations on a wall-clock interval.
 #include "velmora/control/run_reports.h"
 
 #include <algorithm>
@@ -15,8 +17,8 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "velmora/control/echo.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/echo.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/concstatefile.h"
 

@@ -1,3 +1,5 @@
+// The start banner, the preparation of the time loop and the choice of the flow and transport
+// cases the loop runs.
 #include "velmora/control/time_cases.h"
 
 #include <algorithm>
@@ -7,7 +9,7 @@
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "velmora/control/echo.h"
+#include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

@@ -1,3 +1,6 @@
+// Adaptive step-size control: the multiplier rows of the flow and transport checks, the step-control
+// file, the set-up of the controls, and the step-size rules that the beginning and the end of a
+// time step apply.
 #include "velmora/control/timestep_control.h"
 
 #include <algorithm>
@@ -11,12 +14,14 @@
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "velmora/control/console.h"
-#include "velmora/control/echo.h"
+#include "velmora/model/vr_data/console.h"
+#include "velmora/model/vr_data/echo.h"
 #include "velmora/control/time_cases.h"
+#include "velmora/control/defined_flow.h"
+#include "velmora/control/flow_drivers.h"
 #include "velmora/flow/flow_drivers.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/output_services.h"
+#include "velmora/results/output_services.h"
 
 namespace tnw {
 

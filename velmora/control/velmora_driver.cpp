@@ -1,3 +1,4 @@
+// The simulation driver: start-up, the time-step loop and the end of the run.
 #include "velmora/control/velmora_driver.h"
 
 #include "rt/clock.h"
@@ -8,12 +9,14 @@
 #include "velmora/control/parallelindx.h"
 #include "velmora/control/run_reports.h"
 #include "velmora/control/timestep_control.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/control/defined_flow.h"
+#include "velmora/control/flow_drivers.h"
 #include "velmora/flow/flow_drivers.h"
 #include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
 #include "velmora/setup/initialize_program.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/output_services.h"
+#include "velmora/results/output_services.h"
 #include "velmora/output/restart.h"
 #include "velmora/particle/trace_particle_stubs.h"
 #include "velmora/self_coupler/self_coupler.h"

@@ -1,3 +1,5 @@
+// Local numbering of the faces of a porous-medium element and their geometry. The face numbers are
+// those the pre-processor writes into face set files, so the tables are part of the model format.
 #include "velmora/faces/faces.h"
 
 #include <cmath>

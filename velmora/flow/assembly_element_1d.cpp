@@ -1,3 +1,5 @@
+// Flow equations of one two-node element of a well, tile drain or channel: upstream conductances
+// with storage (Newton Jacobian and residual when variably saturated) and the exchange terms.
 #include "velmora/flow/assembly_element_1d.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Flow equations of one fracture element (vr_data::processing_2d 2) or overland element (4) for
+// one nonlinear iteration, and the Newton Jacobian of such an element.
 #include "velmora/flow/assembly_element_2d.h"
 
 #include <algorithm>
@@ -5,7 +7,7 @@
 
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/element_geometry.h"
 #include "velmora/flow/element_geometry_2d.h"
@@ -17,8 +19,8 @@
 #include "velmora/flow/surface_subsurface_exchange.h"
 #include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/fluidvolumemod.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/balance/fluidvolumemod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {
 

@@ -1,3 +1,5 @@
+// Flow equations of one 3-D element of the porous medium or the dual continuum for one nonlinear
+// iteration: conductances, right-hand side, storage, exchange terms and balance quantities.
 #include "velmora/flow/assembly_element_3d.h"
 
 #include <algorithm>
@@ -5,7 +7,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/dual_wall_exchange.h"
 #include "velmora/flow/element_geometry.h"
@@ -15,8 +17,8 @@
 #include "velmora/flow/prism_tet_coefficients.h"
 #include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/fluidvolumemod.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/balance/fluidvolumemod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {
 

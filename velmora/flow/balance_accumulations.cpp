@@ -1,3 +1,4 @@
+// Small accumulation helpers of the assembly passes in balance mode, safe on the assembly threads.
 #include "velmora/flow/balance_accumulations.h"
 
 #include "velmora/model/vr_data/vr_data.h"

@@ -1,3 +1,5 @@
+// Unit-element matrices of the 8-node block and the unit square, filled once at set-up for the
+// finite-difference and finite-element modes, with the vertical node signs.
 #include "velmora/flow/block_influence_coefficients.h"
 
 #include "tnwcommon/error/error.h"

@@ -1,3 +1,6 @@
+// Cross-section geometry of the channel and tile-drain domains as functions of the water depth
+// above the section bottom: flow area and its derivative, top width of a channel or of a circular
+// pipe, and the depth-dependent conveyance terms of a two-node channel element.
 #include "velmora/flow/channel_sections.h"
 
 #include <algorithm>

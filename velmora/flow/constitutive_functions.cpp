@@ -1,3 +1,6 @@
+// Unsaturated relations of the porous medium: saturation from pressure head, relative
+// permeability from saturation or head, head back from saturation, and the averages of relative
+// permeabilities between two nodes.
 #include "velmora/flow/constitutive_functions.h"
 
 #include <algorithm>

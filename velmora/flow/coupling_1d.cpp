@@ -1,3 +1,6 @@
+// Exchange terms of a 1-D node (well, tile drain, channel) with its porous-medium node and of a
+// channel node with its overland node, the smooth switching functions of the exchange
+// conductance, and the S-shaped well relative permeability.
 #include "velmora/flow/coupling_1d.h"
 
 #include <algorithm>

@@ -1,10 +1,12 @@
+// Exchange terms between a porous-medium unknown and a second unknown at the same place: the
+// interface relative permeability towards the dual continuum and the leakage across cut-off walls.
 #include "velmora/flow/dual_wall_exchange.h"
 
 #include <algorithm>
 #include <span>
 
 #include "tnwcommon/utils/utils_numeric.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/model/vr_data/vr_data.h"
 

@@ -1,3 +1,6 @@
+// Small geometric functions on the porous-medium mesh: node distances, block lengths, prism base
+// area and height, and horizontally projected face areas. They read the node coordinates and
+// incidences of the model state and keep no state.
 #include "velmora/flow/element_geometry.h"
 
 #include <cmath>

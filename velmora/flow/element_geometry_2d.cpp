@@ -1,3 +1,5 @@
+// Shape of the planar fracture and overland elements: lengths, area, dip, the gradients of the
+// triangles' shape functions, and the buoyancy side of each node of quadrilateral fractures.
 #include "velmora/flow/element_geometry_2d.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Debug records of the surface-subsurface and fracture-matrix exchanges for the watched nodes,
+// written list-directed to the debug listing.
 #include "velmora/flow/exchange_debug.h"
 
 #include <string>

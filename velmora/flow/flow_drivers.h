@@ -1,8 +1,6 @@
 // The flow drivers of the time loop and the flow services the step control uses.
 #pragma once
 
-#include "velmora/control/defined_flow.h"
-#include "velmora/control/flow_drivers.h"
 #include "velmora/flow/unknown_classification.h"
 
 namespace tnw {

@@ -1,3 +1,6 @@
+// The single linear solve and the Picard iteration of a flow step, and the removal of positive
+// off-diagonal coefficients from the assembled matrix. A failed step is reported to the step
+// control through vr_data::reduce_delta = -1.
 #include "velmora/flow/flow_solution.h"
 
 #include <cmath>
@@ -6,8 +9,8 @@
 #include "rt/format.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/control/debug_control.h"
-#include "velmora/control/echo.h"
+#include "velmora/model/vr_data/debug_control.h"
+#include "velmora/model/vr_data/echo.h"
 #include "velmora/flow/set_matrix_flow.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/quenlo/quenlo12.h"

@@ -1,3 +1,6 @@
+// Exchange of the fracture nodes of one element with the porous-medium nodes at the same places:
+// upstream-weighted flux over a given conductance and its derivatives. Called from the 2-D element
+// routine on the assembly threads; reads the model state only.
 #include "velmora/flow/fracture_matrix_exchange.h"
 
 #include "velmora/flow/constitutive_functions.h"

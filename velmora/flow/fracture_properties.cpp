@@ -1,3 +1,5 @@
+// Fracture properties: the storage porosity of a zone, the conductivity from the depth tables and
+// the relative permeability of each node pair of a fracture element.
 #include "velmora/flow/fracture_properties.h"
 
 #include <cmath>

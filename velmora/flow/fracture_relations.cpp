@@ -1,3 +1,5 @@
+// Unsaturated relations of the discrete fractures: saturation and relative permeability of a
+// fracture zone at a pressure head, for one value and for the nodes of one element.
 #include "velmora/flow/fracture_relations.h"
 
 #include <cmath>

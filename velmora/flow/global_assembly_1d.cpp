@@ -1,3 +1,5 @@
+// Global assembly of the line elements of wells, tile drains and channels: each element's matrix
+// scattered into the global system with its exchange couplings.
 #include <algorithm>
 
 #include "rt/clock.h"

@@ -15,7 +15,7 @@
 
 #include "rt/clock.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/assembly_element_2d.h"
 #include "velmora/flow/assembly_element_3d.h"
 #include "velmora/flow/balance_accumulations.h"

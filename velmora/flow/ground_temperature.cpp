@@ -1,3 +1,5 @@
+// Ground temperature for pore-water freezing: a half-space under a surface temperature history by
+// a refined convolution integral, and the surface temperature from a series or rasters.
 #include "velmora/flow/ground_temperature.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Newton-Raphson solution of the coupled flow system of one step, its convergence tests,
+// relaxation and reports.
 #include "velmora/flow/newton_loop_flow.h"
 
 #include <algorithm>
@@ -9,8 +11,8 @@
 #include "rt/listio.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/control/console.h"
-#include "velmora/control/debug_control.h"
+#include "velmora/model/vr_data/console.h"
+#include "velmora/model/vr_data/debug_control.h"
 #include "velmora/flow/flow_solution.h"
 #include "velmora/flow/nodal_flow_check.h"
 #include "velmora/flow/overland_functions.h"

@@ -1,3 +1,5 @@
+// Newton terms of 3-D elements: nodal relations under primary-variable switching and the
+// numerical element Jacobian.
 #include "velmora/flow/newton_terms_3d.h"
 
 #include <span>

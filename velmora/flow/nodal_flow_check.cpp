@@ -1,3 +1,5 @@
+// Node-by-node check of the subsurface balance before a Newton convergence is accepted: the
+// residual of each porous-medium, cut-off-wall and dual unknown against the water reaching it.
 #include "velmora/flow/nodal_flow_check.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Saturations and relative permeabilities of the nodes of one 3-D element (porous medium or dual
+// continuum) at the old time, the current iterate and the Newton-perturbed iterate.
 #include "velmora/flow/nodal_nonlinear_terms.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Overland friction: the x and y friction of an overland element at the current time from its
+// zone's constants, time table, the freezing rule of the temperature rasters and the zone's scale
+// table; the stored pair the flow terms read; and the depth exponent of the overland conductance.
 #include "velmora/flow/overland_friction.h"
 
 #include "tnwcommon/elementsearch/elementsearchmod.h"

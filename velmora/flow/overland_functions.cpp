@@ -1,9 +1,12 @@
+// Overland storage and conductance: the bounded depth, the water volume per unit area of a surface
+// with circular depressions, the conductance reduction among obstructions, the nodal volumes and
+// conductances of one overland element and the conductance weight of each of its node pairs.
 #include "velmora/flow/overland_functions.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/overland_friction.h"
 #include "velmora/model/vr_data/vr_data.h"

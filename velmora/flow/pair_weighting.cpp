@@ -1,3 +1,5 @@
+// Pair relative permeabilities of 3-D elements, thresholded pair conductances and the nodal heat
+// capacity weights of heat-flow mode. Pure functions of their arguments and read-only model data.
 #include "velmora/flow/pair_weighting.h"
 
 #include <span>

@@ -1,3 +1,5 @@
+// Switching of the Newton unknown between pressure head and saturation for the unknowns the model
+// marks switchable (vr_data::change_prim); vr_data::sat_solve tells which one hnew holds.
 #include "velmora/flow/primary_variable_switching.h"
 
 #include "velmora/flow/constitutive_functions.h"

@@ -1,3 +1,5 @@
+// Influence coefficients of one prism or tetrahedron from its node coordinates, formed per call
+// (the results belong to the caller, so concurrent elements never share them).
 #include "velmora/flow/prism_tet_coefficients.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Nodal properties of the two nodes of a 1-D element: numbers, heads, length, volume, flow area,
+// wetted perimeter, conductivity, relative conductance, storage and the upstream node.
 #include "velmora/flow/properties_1d.h"
 
 #include <algorithm>

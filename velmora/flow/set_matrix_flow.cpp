@@ -1,3 +1,5 @@
+// The flow system of one nonlinear iteration: cleared, every present domain assembled in a fixed
+// order, the boundary conditions applied and impermeable and inactive rows pinned.
 #include "velmora/flow/set_matrix_flow.h"
 
 #include <algorithm>

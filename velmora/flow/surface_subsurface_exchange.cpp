@@ -1,9 +1,12 @@
+// Exchange of the overland nodes of one element with the porous-medium nodes below them and with
+// those nodes' dual-continuum partners: conductance, upstream-weighted flux and its derivatives.
+// Called from the 2-D element routine on the assembly threads; reads the model state only.
 #include "velmora/flow/surface_subsurface_exchange.h"
 
 #include <string>
 
 #include "rt/listio.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/exchange_debug.h"
 #include "velmora/flow/overland_functions.h"

@@ -1,3 +1,5 @@
+// Which flow domain a number of the global unknown vector belongs to, and which porous-medium node
+// it stands for. Pure lookups of the unknown numbering; safe from any thread.
 #include "velmora/flow/unknown_classification.h"
 
 #include "velmora/model/vr_data/vr_data.h"

@@ -1,3 +1,4 @@
+// The flow solution interpreter as the time loop drives it.
 #include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
 
 #include "tnwcommon/error/error.h"

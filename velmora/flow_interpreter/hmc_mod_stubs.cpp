@@ -1,3 +1,4 @@
+// The restart part of the hydraulic mixing-cell analysis, as the restart state file calls it.
 #include "velmora/flow_interpreter/hmc_mod_stubs.h"
 
 #include "tnwcommon/error/error.h"

@@ -1,3 +1,5 @@
+// Water-age analysis: settings, the age and mixing state of every unknown, the sub-step levels,
+// the cut-off-wall duplicates, the accessors of other subsystems and the restart item.
 #include "velmora/flow_interpreter/trackwateragemod.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// Water-age output definitions: mean-age node selections, control volumes and control-volume
+// reports. Node sets are bit sets over the porous-medium nodes, bitarraysize(nn) words each.
 #include "velmora/flow_interpreter/trackwaterageoutputmod.h"
 
 #include "rt/records.h"

@@ -1,3 +1,4 @@
+// Output held back until a time step is accepted.
 #include "velmora/output/filebuffers.h"
 
 #include <algorithm>

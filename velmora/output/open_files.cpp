@@ -1,3 +1,6 @@
+// The opening of a run's output files at set-up: the listing file with the run header and problem
+// title, the end-of-run head and concentration files, the progress file and the time-series files
+// the model's switches ask for, in one fixed order.
 #include "velmora/output/open_files.h"
 
 #include <filesystem>
@@ -16,8 +19,8 @@
 #include "velmora/control/run_reports.h"
 #include "velmora/control/time_cases.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/fluidvolumemod.h"
-#include "velmora/output/interpobspoint_files.h"
+#include "velmora/balance/fluidvolumemod.h"
+#include "velmora/results/interpobspoint_files.h"
 #include "velmora/output/openers.h"
 #include "velmora/output/openfiles_balance.h"
 #include "velmora/output/openfiles_bc.h"
@@ -29,7 +32,7 @@
 #include "velmora/output/openfiles_obswells.h"
 #include "velmora/output/openfiles_stubs.h"
 #include "velmora/output/openfiles_transport.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 #include "velmora/transport/nodalmassstoragemod.h"
 #include "velmora/transport/transport_series.h"
 

@@ -1,3 +1,5 @@
+// Openers of the run's text output files (plain text, plot files, CSV series, the listing), each
+// created anew, under a restart name, or continued after being cut back to the restart time.
 #include "velmora/output/openers.h"
 
 #include <filesystem>
@@ -9,7 +11,7 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

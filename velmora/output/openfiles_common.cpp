@@ -1,3 +1,6 @@
+// The steps every time-series file block of the output opening shares: the check of an item name
+// that becomes part of a file name, opening a plot file on a new unit with its catalogue line, the
+// title, zone and restart lines, and the capacity of a row buffer.
 #include "velmora/output/openfiles_common.h"
 
 #include <algorithm>
@@ -8,9 +11,9 @@
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "tnwcommon/utils/utils_text.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/interpobspoint_files.h"
+#include "velmora/results/interpobspoint_files.h"
 #include "velmora/output/openers.h"
 #include "velmora/output/plotheader.h"
 #include "velmora/transport/nodalmassstoragemod.h"

@@ -1,3 +1,4 @@
+// Hydrograph files and the soil balance file of a run, opened at set-up with their row buffers.
 #include "velmora/output/openfiles_hydrographs.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The Newton and time-step control files of a run: Newton summary, detailed Newton iterations,
+// adaptive time-step measures, flow divergence details and time-step reductions.
 #include "velmora/output/openfiles_newton.h"
 
 #include <string>

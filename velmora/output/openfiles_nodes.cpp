@@ -1,3 +1,6 @@
+// Time-series files of chosen nodes opened at set-up: the CSV flux files of named node sets, the
+// flux-at-node files with the element velocity listings of the 1-D domains, and the exchange-flux
+// files of named overland and channel node sets.
 #include "velmora/output/openfiles_nodes.h"
 
 #include <algorithm>
@@ -8,7 +11,7 @@
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openers.h"
 #include "velmora/output/openfiles_common.h"

@@ -1,3 +1,4 @@
+// The observation-point files of a run opened at set-up.
 #include "velmora/output/openfiles_obspoints.h"
 
 #include <string>

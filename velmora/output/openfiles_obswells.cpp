@@ -1,3 +1,6 @@
+// The observation-well files of a run opened at set-up besides the flow and isotherm files: the
+// concentration, chemistry and silica-chemistry files of the wells, and the two plain files of
+// heads and of concentrations at all wells.
 #include "velmora/output/openfiles_obswells.h"
 
 #include <string>

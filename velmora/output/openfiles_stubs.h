@@ -2,6 +2,6 @@
 #pragma once
 
 #include "velmora/bc/et_detailed_output.h"
-#include "velmora/output/fluidvolumemod.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/balance/fluidvolumemod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 #include "velmora/transport/nodalmassstoragemod.h"

@@ -1,3 +1,6 @@
+// The transport files of a run opened at set-up: species balances, plume statistics, volumes above
+// concentration thresholds, overland-zone mass exchange, solute fluxes at chosen nodes and
+// volumes, penetration depth, largest velocities and the heat source.
 #include "velmora/output/openfiles_transport.h"
 
 #include <algorithm>

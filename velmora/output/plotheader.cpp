@@ -1,3 +1,6 @@
+// Plot files in the ASCII plot format: opening for the run (an appending restarted run first cuts
+// an old file back to the restart time), the header block that names the columns with their unit
+// texts, and the shared bound on output line length to which vr_data::output_line is sized.
 #include "velmora/output/plotheader.h"
 
 #include <algorithm>
@@ -11,7 +14,7 @@
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "tnwcommon/units/unitsparser.h"
 #include "tnwcommon/utils/utils_system.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openers.h"
 

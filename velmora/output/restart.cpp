@@ -1,3 +1,6 @@
+// The restart file pair of a run in the working folder: the info file "restart_file_info.dat"
+// (time controls as key and value lines) and the state file "restart_state.dat" (the state
+// arrays a continued run cannot rebuild from the model files, as one plain byte stream).
 #include "velmora/output/restart.h"
 
 #include <cstdio>
@@ -14,8 +17,8 @@
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/bc/bc_data.h"
-#include "velmora/control/console.h"
-#include "velmora/control/echo.h"
+#include "velmora/model/vr_data/console.h"
+#include "velmora/model/vr_data/echo.h"
 #include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
 #include "velmora/flow_interpreter/trackwateragemod.h"
 #include "velmora/model/vr_data/particles.h"

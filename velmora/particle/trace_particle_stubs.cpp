@@ -1,3 +1,4 @@
+// Particle tracing as the time loop and the end of a run use it.
 #include "velmora/particle/trace_particle_stubs.h"
 
 #include "tnwcommon/error/error.h"

@@ -1,3 +1,4 @@
+// Machine constants of IEEE double precision used by the solver package.
 #include "velmora/quenlo/d1mach.h"
 
 #include <limits>

@@ -1,3 +1,5 @@
+// Large arrays of the solve backed by 2 MB pages where the system offers them: every iteration
+// streams them whole, and with 4 KB pages each stream takes a translation miss every 4 KB.
 #include "velmora/quenlo/huge_pages.h"
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// State of the solver package kept between calls for the whole run: the stage reached, the
+// red-black split, the incomplete factors, the work arrays of the iteration and the per-thread
+// layout of the factors that the threaded solve reads; and the two reporting routines of a solve.
 #include "velmora/quenlo/quenlo12.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The factor laid out for the preconditioner solve: L and U held apart, each in the order its
+// sweep walks (see quenlo12::ilf .. dinvf), and the solve L U z = r on that layout.
 #include "velmora/quenlo/sweep_layout.h"
 
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"

@@ -1,3 +1,4 @@
+// Error reports of the iterative solver package: the message of each return code.
 #include <array>
 
 #include "rt/text.h"

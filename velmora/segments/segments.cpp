@@ -1,3 +1,5 @@
+// Local numbering of the segments (node pairs) of a porous-medium element and their geometry. The
+// segment numbers are those the pre-processor writes into segment set files.
 #include "velmora/segments/segments.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The socket coupling as the time loop drives it: set-up, the per-step exchange and the close.
 #include "velmora/self_coupler/self_coupler.h"
 
 #include "rt/clock.h"

@@ -1,3 +1,5 @@
+// Element coupling tables of the 3-D assemblies: the tetrahedra of the tetrahedral option, the
+// local node couplings jloop with their row length nlnj, and the edge tables of the block element.
 #include "velmora/setup/coupling_tables.h"
 
 #include <algorithm>

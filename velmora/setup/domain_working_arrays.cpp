@@ -1,3 +1,6 @@
+// Working arrays of the line and surface domains, created once with their final bounds and zeroed:
+// nodal lengths, leakages, fluid masses and solute exchange of wells, tiles and channels, element
+// water volumes of the porous medium and the overland domain, and the overland flow rates.
 #include "velmora/setup/domain_working_arrays.h"
 
 #include <algorithm>

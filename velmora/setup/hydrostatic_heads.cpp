@@ -1,3 +1,6 @@
+// Hydrostatic initial heads: the given head of each vertical node column is put on its top node
+// and the heads below follow from the weight of the fluid between neighbouring nodes, including
+// the density excess of the dissolved species.
 #include "velmora/setup/hydrostatic_heads.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Nodal elevations, switching zones and the initial heads: the datum between hydraulic and
+// pressure heads, the zone of each switching unknown, the conversion of a fresh run's initial
+// heads to pressure heads and the copy into the current heads.
 #include "velmora/setup/initial_heads.h"
 
 #include <algorithm>

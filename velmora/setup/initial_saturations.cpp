@@ -1,3 +1,6 @@
+// Initial seepage activity and saturations: which nodes of the "Seepage" and "Seepage node"
+// conditions start active, and the start values of every saturation array of the porous medium,
+// the dual continuum and the fractures.
 #include "velmora/setup/initial_saturations.h"
 
 #include <cstdint>
@@ -6,7 +9,7 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/output_services.h"
+#include "velmora/results/output_services.h"
 #include "velmora/setup/pm_node_to_nunk.h"
 
 namespace tnw {

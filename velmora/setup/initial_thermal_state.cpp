@@ -1,3 +1,5 @@
+// Initial temperature, density and silica state: temperature from a profile, the salt mass fraction
+// of a target density, the reactive-silica arrays and dissolved silica in equilibrium with quartz.
 #include "velmora/setup/initial_thermal_state.h"
 
 #include <cstdint>

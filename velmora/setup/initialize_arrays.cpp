@@ -1,3 +1,4 @@
+// The initial-state builder: every array derived from the model files before the first step.
 #include "velmora/setup/initialize_arrays.h"
 
 #include "velmora/bc/bcsets.h"

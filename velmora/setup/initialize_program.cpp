@@ -1,3 +1,4 @@
+// The initialisation driver: everything from the start banner to the first time step.
 #include "velmora/setup/initialize_program.h"
 
 #include "rt/listio.h"
@@ -10,14 +11,14 @@
 #include "velmora/control/parallelindx.h"
 #include "velmora/control/time_cases.h"
 #include "velmora/control/timestep_control.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/setup/hydrostatic_heads.h"
 #include "velmora/setup/initialize_arrays.h"
 #include "velmora/model/reader/read_velmora_files.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/exchfluxnodes.h"
+#include "velmora/balance/exchfluxnodes.h"
 #include "velmora/output/open_files.h"
-#include "velmora/output/outputvarcontrol.h"
+#include "velmora/results/outputvarcontrol.h"
 #include "velmora/output/restart.h"
 
 namespace tnw {

@@ -1,3 +1,6 @@
+// Depth of every porous-medium node below the top of its vertical node column. Columns follow the
+// layered numbering (nz sheets of nn / nz nodes, the last sheet on top); when the vertical axis is
+// y they are found geometrically instead: the nodes within 1e-5 of each other in x and z.
 #include "velmora/setup/nodal_depth.h"
 
 #include <algorithm>

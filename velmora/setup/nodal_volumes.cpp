@@ -1,3 +1,5 @@
+// Nodal volumes of every flow domain: each node's share of the 3-D element volumes, of the overland
+// and fracture face areas and of the line-segment lengths.
 #include "velmora/setup/nodal_volumes.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Zone numbers of the nodes: for every porous-medium and dual-continuum unknown, the first zone
+// of the elements met at it and, where it borders another zone, one further, different zone.
 #include "velmora/setup/nodal_zones.h"
 
 #include <algorithm>

@@ -1,8 +1,10 @@
+// Node-type and activity flags of the unknowns: fracture, overland and well nodes, the seeded old
+// concentrations of the impermeable-matrix mode, the inactive unknowns and the all-active flag.
 #include "velmora/setup/node_flags.h"
 
 #include <cstdint>
 
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

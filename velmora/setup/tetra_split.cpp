@@ -1,3 +1,5 @@
+// The split of a block or prism mesh into tetrahedra on which the 3-D element matrices are formed,
+// and the plot file of the split mesh (prefix, "o.split_tetra_mesh.dat").
 #include "velmora/setup/tetra_split.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Transport, link and influence-coefficient arrays of the set-up: the concentration-noise numbers,
+// the concentrations of the cut-off-wall duplicates, the links of the "Flux nodal from outlet"
+// conditions, the influence-coefficient output arrays and the transport boundary balance.
 #include "velmora/setup/transport_link_arrays.h"
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// Zone bulk heat capacity and the initial state from a uniform head: whether heat transport takes
+// its bulk heat capacity per material zone (and its value), and the start fluid pressures or
+// pressure heads below one uniform hydraulic head.
 #include "velmora/setup/uniform_head_state.h"
 
 #include "tnwcommon/error/error.h"

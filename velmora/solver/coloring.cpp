@@ -1,3 +1,5 @@
+// Colouring of the unknowns for the parallel ordering: nb subdomains, one per thread, each of whole
+// node columns (or grid lines) with their domain partners.
 #include "velmora/solver/coloring.h"
 
 #include <algorithm>
@@ -11,7 +13,7 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/utils/utils_numeric.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

@@ -1,3 +1,5 @@
+// Level-order renumbering of the parallel ordering: unknowns classed by the subdomains their rows
+// touch, renumbered group by group, with the level-of-fill analysis and the per-thread layout.
 #include "velmora/solver/level_order.h"
 
 #include <algorithm>

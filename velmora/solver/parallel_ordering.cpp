@@ -1,3 +1,6 @@
+// One attempt of the parallel ordering: the unknowns are coloured into nb subdomains (from the
+// colour file, by grid lines of a brick grid or by slabs of a layered mesh) and renumbered level
+// by level into the per-thread layout of the threaded solve.
 #include "velmora/solver/parallel_ordering.h"
 
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"

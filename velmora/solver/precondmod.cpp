@@ -1,3 +1,5 @@
+// The global sparse pattern of the run and the preconditioner of every solve: the pattern built
+// once, the structure analysed once, the system scaled and factorised before every solve.
 #include "velmora/solver/precondmod.h"
 
 #include <algorithm>

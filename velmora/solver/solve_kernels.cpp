@@ -1,3 +1,5 @@
+// The kernels of the threaded solve: each works on one thread's rows in its local numbering, fusing
+// the fetch of other threads' values, one phase of the iteration and the publication of its rows.
 #include "velmora/solver/solve_kernels.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Per-thread layout of the level-ordered threaded solve: each thread's local numbering, owned rows,
+// factor and matrix rows in local columns, and the parallelization summary of the listing.
 #include "velmora/solver/thread_layout.h"
 
 #include <algorithm>
@@ -8,7 +10,7 @@
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/numbering.h"
 #include "velmora/model/vr_data/parallel.h"
 #include "velmora/model/vr_data/solver.h"

@@ -1,3 +1,5 @@
+// The one entry through which every linear system of the run is solved, serial or threaded on the
+// level-ordered layout of the parallel ordering with its per-thread workspace.
 #include "velmora/solver/w1solveparallelmod.h"
 
 #include <algorithm>

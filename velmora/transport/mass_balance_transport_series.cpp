@@ -8,7 +8,7 @@
 #include "rt/format.h"
 #include "rt/records.h"
 #include "rt/units.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/mass_balance_transport.h"
 #include "velmora/transport/transport_series.h"

@@ -1,3 +1,5 @@
+// Nodal mass storage report: named sets of porous-medium nodes whose solute mass in storage, its
+// decay rate, the sorbed mass and its decay rate are summed per domain for every species.
 #include "velmora/transport/nodalmassstoragemod.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// One-dimensional temperature profiles with depth, driven by a surface temperature series, that
+// give temperature-dependent decay an element temperature when heat is not transported.
 #include "velmora/transport/temperatureprofile1dmod.h"
 
 #include <string>

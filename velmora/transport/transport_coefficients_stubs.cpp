@@ -1,3 +1,4 @@
+// Constant influence-coefficient tables of the block transport element.
 #include "velmora/transport/transport_coefficients_stubs.h"
 
 #include "tnwcommon/error/error.h"

@@ -1,3 +1,4 @@
+// The transport drivers of the time loop and the transport services of the end of a step.
 #include "velmora/transport/transport_drivers.h"
 
 #include "tnwcommon/error/error.h"

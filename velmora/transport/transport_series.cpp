@@ -13,7 +13,7 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/utils/utils_numeric.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/csv_series.h"
+#include "velmora/balance/csv_series.h"
 #include "velmora/setup/pm_node_to_nunk.h"
 
 namespace tnw {

@@ -1,3 +1,4 @@
+// The travel-time and life-expectancy analysis as the time loop drives it.
 #include "velmora/traveltime/travel_time_driver.h"
 
 #include "tnwcommon/error/error.h"

@@ -1,3 +1,4 @@
+// Modifiers of the element conductivities applied before each flow solve, each from its own input.
 #include "velmora/update/conductivity_modifiers.h"
 
 #include <algorithm>

@@ -1,8 +1,11 @@
+// The two surface properties brought to the new time before each flow solve: the leaf-area index
+// used by evapotranspiration and the x and y friction of every overland element, with the
+// element overrides by time-value tables.
 #include "velmora/update/lai_friction.h"
 
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "velmora/bc/evapotranspiration.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/overland_friction.h"
 #include "velmora/model/vr_data/vr_data.h"
 

@@ -1,8 +1,9 @@
+// New rock properties from the silica reactions of an accepted step.
 #include "velmora/update/material_properties.h"
 
 #include "tnwcommon/error/error.h"
 #include "velmora/chemistry/quartz_material.h"
-#include "velmora/control/echo.h"
+#include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

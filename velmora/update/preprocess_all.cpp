@@ -1,3 +1,4 @@
+// The per-step update of every time-varying property.
 #include "velmora/update/preprocess_all.h"
 
 #include <algorithm>

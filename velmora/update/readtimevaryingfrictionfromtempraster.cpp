@@ -1,3 +1,6 @@
+// The records of the friction scaling from temperature rasters in the general model file: a
+// presence flag, then the factor, the threshold, the rasters with their times and bands, and the
+// overland elements the scaling applies to.
 #include "velmora/update/readtimevaryingfrictionfromtempraster.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// Movement of the layered mesh during a run: prescribed surface-elevation changes of whole node
+// columns, and time-varying topography of chosen layers with the others rebuilt by thickness.
 #include "velmora/update/timevaryingtopography.h"
 
 #include <algorithm>

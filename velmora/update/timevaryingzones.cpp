@@ -1,3 +1,6 @@
+// Zonations that change during a run: the porous-medium zones replaced panel by panel from
+// zonation files (with the zoned properties of the changed elements), and the
+// evapotranspiration zones replaced panel by panel from rasters sampled at the surface elements.
 #include "velmora/update/timevaryingzones.h"
 
 #include <string>
@@ -13,8 +16,8 @@
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/evapotranspiration.h"
-#include "velmora/control/echo.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/echo.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

@@ -1,3 +1,5 @@
+// Land uplift: series read from the prefix followed by "o.uplift_conditions", split into time
+// panels; each panel's uplift is added to the node coordinates and elevations in its steps.
 #include "velmora/update/uplift_data.h"
 
 #include <algorithm>

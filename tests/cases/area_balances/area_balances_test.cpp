@@ -40,8 +40,8 @@
 #include "support/tempdir.h"
 #include "velmora/model/reader/readerstate.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/fluidvolumemod.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/balance/fluidvolumemod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {
 namespace {

@@ -24,7 +24,7 @@
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "velmora/model/reader/readerstate.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/interpolatedobspoint.h"
+#include "velmora/results/interpolatedobspoint.h"
 
 namespace tnw {
 namespace {

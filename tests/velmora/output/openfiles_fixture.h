@@ -20,8 +20,8 @@
 #include "tnwcommon/units/unitsparser.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/fluidvolumemod.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/balance/fluidvolumemod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 #include "velmora/transport/nodalmassstoragemod.h"
 #include "velmora/output/open_files.h"
 

@@ -15,7 +15,7 @@
 #include "tnwcommon/units/unitsparser.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/control/timestep_control.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/open_files.h"
 #include "velmora/output/openfiles_balance.h"

@@ -16,12 +16,12 @@
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow_interpreter/trackwateragemod.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/interpolatedobspoint.h"
+#include "velmora/results/interpolatedobspoint.h"
 #include "velmora/output/plotheader.h"
-#include "velmora/output/rawmassbalance.h"
+#include "velmora/balance/rawmassbalance.h"
 #include "openfiles_fixture.h"
 
 namespace {

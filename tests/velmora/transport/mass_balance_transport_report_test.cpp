@@ -12,9 +12,9 @@
 #include "rt/units.h"
 #include "support/tempdir.h"
 #include "velmora/bc/bc_data.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/rawmassbalance.h"
+#include "velmora/balance/rawmassbalance.h"
 #include "velmora/transport/mass_balance_transport.h"
 
 namespace {

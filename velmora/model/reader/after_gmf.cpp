@@ -1,3 +1,6 @@
+// What the model file reader does once the general model file is closed: the arrays derived from
+// what was read, the time-varying topography file, the catalogue entries of the element property
+// and plot files that already exist, the reporting arrays, link arrays and write buffers.
 #include "velmora/model/reader/after_gmf.h"
 
 #include <algorithm>
@@ -11,7 +14,7 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/outputfiles/outfiletrackermod.h"
 #include "tnwcommon/units/unitsparser.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/reader/readerstate.h"
 #include "velmora/model/reader/subreaders_topography.h"
 #include "velmora/model/vr_data/vr_data.h"

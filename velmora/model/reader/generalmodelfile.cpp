@@ -1,3 +1,5 @@
+// The general model file (prefix, "o.gen"): the version record and the sections in file order,
+// each described once for reading into and writing from the model state.
 #include "velmora/model/reader/generalmodelfile.h"
 
 #include <cstdlib>

@@ -12,7 +12,7 @@
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/units/siunits.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/reader/elementfiles.h"
 #include "velmora/model/reader/gmf_sections9to12.h"
 #include "velmora/model/vr_data/vr_data.h"

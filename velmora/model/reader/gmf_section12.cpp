@@ -16,7 +16,7 @@
 #include "velmora/model/reader/subreaders_zonedprops.h"
 #include "velmora/model/vr_data/particles.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw::generalmodelfile {
 

@@ -6,7 +6,7 @@
 #include "rt/text.h"
 #include "rt/units.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/reader/generalmodelfile.h"
 #include "velmora/model/reader/gmf_tables.h"
 #include "velmora/model/reader/modelfiles.h"

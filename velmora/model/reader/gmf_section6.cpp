@@ -7,7 +7,7 @@
 #include <string>
 
 #include "rt/units.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/element_geometry.h"
 #include "velmora/model/reader/gmf_itemrecord.h"
 #include "velmora/model/reader/gmf_sections5to8.h"

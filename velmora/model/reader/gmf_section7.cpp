@@ -11,10 +11,10 @@
 #include "velmora/model/reader/gmf_sections5to8.h"
 #include "velmora/model/reader/subreaders_rasters.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/interpolatedobspoint.h"
-#include "velmora/output/output_services.h"
+#include "velmora/results/interpolatedobspoint.h"
+#include "velmora/results/output_services.h"
 #include "velmora/setup/nodal_depth.h"
-#include "velmora/output/outputfiletimeaverage.h"
+#include "velmora/results/outputfiletimeaverage.h"
 #include "velmora/update/preprocess_all.h"
 #include "velmora/update/uplift_data.h"
 

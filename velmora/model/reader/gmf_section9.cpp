@@ -7,12 +7,12 @@
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/utils/utils_system.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/reader/gmf_sections9to12.h"
 #include "velmora/model/reader/gmf_subwriters.h"
 #include "velmora/setup/nodal_depth.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/fluidvolumemod.h"
+#include "velmora/balance/fluidvolumemod.h"
 
 namespace tnw::generalmodelfile {
 

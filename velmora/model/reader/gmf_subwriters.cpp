@@ -1,3 +1,6 @@
+// Writers of the records that other subsystems' readers take from the general model file, so that
+// a section can be written from the model state in the layout its reader expects. Each writes on
+// vr_data::igen what the named reader reads there.
 #include "velmora/model/reader/gmf_subwriters.h"
 
 #include <cstdint>
@@ -6,13 +9,13 @@
 #include "rt/array.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow_interpreter/trackwateragemod.h"
 #include "velmora/flow_interpreter/trackwaterageoutputmod.h"
 #include "velmora/model/reader/modelarchive.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/fluidvolumemod.h"
-#include "velmora/output/polygontrackingmod.h"
+#include "velmora/balance/fluidvolumemod.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 #include "velmora/transport/nodalmassstoragemod.h"
 
 namespace tnw::generalmodelfile::subwriters {

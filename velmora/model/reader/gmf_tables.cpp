@@ -1,3 +1,5 @@
+// Pieces of the general model file shared by several sections: counted table rows (one record
+// per row) and the unsaturated relation block of a zone.
 #include "velmora/model/reader/gmf_tables.h"
 
 #include <climits>

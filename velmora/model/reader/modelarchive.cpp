@@ -1,3 +1,5 @@
+// One description of each model file that runs in both directions: an Archive either reads each
+// record into the model state or writes it from the state.
 #include "velmora/model/reader/modelarchive.h"
 
 #include <vector>

@@ -1,3 +1,6 @@
+// Readers of the model files beside the general model file: array sizes, the porous-medium mesh,
+// initial heads, element conductivities and the cut-off wall mesh and wall tables. The binary
+// files are described once (Direction) so that the same code also writes them.
 #include "velmora/model/reader/modelfiles.h"
 
 #include <array>
@@ -13,7 +16,7 @@
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

@@ -1,3 +1,5 @@
+// The model file reader: the array-size file, the porous-medium mesh and the general model file
+// with the further files it names, read once per run into the global model state.
 #include "velmora/model/reader/read_velmora_files.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// Reader of the biogeochemistry input of a reactive-transport model: header, biodegradation,
+// equilibrium chemistry with the initial chemistry file (prefix + "o.chc"), kinetic reactions.
 #include "velmora/model/reader/subreaders_biogeo.h"
 
 #include <algorithm>

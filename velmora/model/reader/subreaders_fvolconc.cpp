@@ -1,3 +1,4 @@
+// Reader of the fluid-volume concentration threshold sets of the transport input.
 #include "velmora/model/reader/subreaders_fvolconc.h"
 
 #include <algorithm>

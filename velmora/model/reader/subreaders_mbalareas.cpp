@@ -1,3 +1,6 @@
+// Reader of the surface mass-balance areas: the area count from the general model file, the
+// area definitions from prefix + "o.olf.ElemArea_MB", and each area's node set and active
+// elements.
 #include "velmora/model/reader/subreaders_mbalareas.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Readers of the raster series of the general model file: the leaf-area index and the
+// conductivity reduction by temperature rasters.
 #include "velmora/model/reader/subreaders_rasters.h"
 
 #include <array>

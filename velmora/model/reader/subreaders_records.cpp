@@ -1,3 +1,5 @@
+// Small helpers shared by the readers of model input records: 4-byte logicals, fixed-length texts,
+// allocation groups, and opening an input file that must exist.
 #include "velmora/model/reader/subreaders_records.h"
 
 #include "rt/text.h"

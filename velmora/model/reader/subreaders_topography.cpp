@@ -1,3 +1,4 @@
+// Reader of the time-varying topography file (prefix + "o.time_varying_topo").
 #include "velmora/model/reader/subreaders_topography.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// Reader of the zoned overrides of element-wise conductivity, porosity and specific storage.
 #include "velmora/model/reader/subreaders_zonedprops.h"
 
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"

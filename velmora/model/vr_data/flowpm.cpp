@@ -1,3 +1,5 @@
+// Porous-medium flow: the pseudo-soil floor, the unit-element tables of the block element, the
+// element coupling table, the balance-mode switch and the per-element store of pair coefficients.
 #include "velmora/model/vr_data/flowpm.h"
 
 namespace tnw::vr_data {

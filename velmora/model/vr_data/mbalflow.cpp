@@ -1,3 +1,6 @@
+// Fluid mass balance of a converged step: the exchange totals between the flow domains, the in/out
+// totals of the held-node rows of the balance report, and the row buffer of the whole-model water
+// balance series (bound to its file by the output-file opening).
 #include "velmora/model/vr_data/mbalflow.h"
 #include "velmora/model/vr_data/traveltime.h"
 

@@ -1,3 +1,6 @@
+// Outcome of the nonlinear flow solution of a step: the Newton exit code with its texts, the
+// largest residual and change of the last iteration, the solver iterations carried between
+// attempts, and the units of the Newton and divergence report files.
 #include "velmora/model/vr_data/newton.h"
 
 namespace tnw::vr_data {

@@ -1,3 +1,5 @@
+// Per-thread layout of the level-ordered threaded solve: subdomain sizes, the local row ranges of
+// each thread at each solve level and the ranges it exchanges with its neighbours.
 #include "velmora/model/vr_data/parallel.h"
 
 namespace tnw::vr_data {

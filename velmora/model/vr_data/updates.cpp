@@ -1,3 +1,6 @@
+// State of the per-step updates of time-varying properties and of the run-time controls around the
+// time loop: the zonation panels applied last, the watch list, the debug switches of the solutions
+// and the multi-model exchange unit.
 #include "velmora/model/vr_data/updates.h"
 
 namespace tnw::vr_data {

@@ -28,9 +28,9 @@
 #include "velmora/model/reader/modelarchive.h"
 #include "velmora/model/reader/sectionstates.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/interpolatedobspoint.h"
-#include "velmora/output/output_services.h"
-#include "velmora/output/outputfiletimeaverage.h"
+#include "velmora/results/interpolatedobspoint.h"
+#include "velmora/results/output_services.h"
+#include "velmora/results/outputfiletimeaverage.h"
 
 namespace tnw {
 namespace {

@@ -28,7 +28,7 @@
 #include "velmora/model/reader/readerstate.h"
 #include "velmora/model/vr_data/particles.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/interpolatedobspoint.h"
+#include "velmora/results/interpolatedobspoint.h"
 #include "velmora/transport/nodalmassstoragemod.h"
 #include "velmora/transport/temperatureprofile1dmod.h"
 
