@@ -31,54 +31,59 @@ extern rt::Array<std::uint8_t> is_temperature;
 inline bool dual_porosity = false;
 inline bool isotope_fractionation = false;
 
-// ---- transport mass balance: the per-domain sums the balance assembly fills, the current
-// storage of the last balance and the switches of the end-of-step bookkeeping ----
-// Porous medium: dissolved, sorbed, decayed dissolved and decayed sorbed mass (rates of decay
-// until the report turns them into the step's masses).
-inline double mstorepm = 0.0;
-inline double msorbed = 0.0;
-inline double mdecay = 0.0;
-inline double mdecays = 0.0;
-// The same four of the dual continuum.
-inline double mstoredual = 0.0;
-inline double msorbeddual = 0.0;
-inline double mdecaydual = 0.0;
-inline double mdecaysdual = 0.0;
-// Mass of the immobile zone (dual porosity) or rock phase (isotope fractionation).
-inline double massdp = 0.0;
-// The four of the fractures and of the overland domain.
-inline double mstoref = 0.0;
-inline double msorbedf = 0.0;
-inline double mdecayf = 0.0;
-inline double mdecaysf = 0.0;
-inline double mstoreo = 0.0;
-inline double msorbedo = 0.0;
-inline double mdecayo = 0.0;
-inline double mdecayso = 0.0;
-// Mass in channels, wells and tile drains.
+// ---- 3-D transport element: block advection tables (coeffd_trans / coeffe_trans at set-up) ----
+// Advection of the block element, 8 x 8 (row, column) by local node, and the upstream-weighted
+// parts in x and y; advection tables of the 4-node rectangle in its two directions, 4 x 4.
+inline rt::Array2<double> evx;
+inline rt::Array2<double> evy;
+inline rt::Array2<double> evz;
+inline rt::Array2<double> evxu;
+inline rt::Array2<double> evyu;
+inline rt::Array2<double> evtf;
+inline rt::Array2<double> evlf;
+
+// ---- species solution (assembly passes, species solve, transport drivers) ----
+// Element mass sums of the balance pass, added to by the 3-D assembly (pass 1 / pass 3) and the
+// 2-D assembly (fractures / overland); cleared by the balance.
+inline double mstorepm = 0.0, mdecay = 0.0, msorbed = 0.0, mdecays = 0.0;
+inline double mstoredual = 0.0, mdecaydual = 0.0, msorbeddual = 0.0, mdecaysdual = 0.0;
+inline double massdp = 0.0, mparen = 0.0, mexchange = 0.0, mzero_source = 0.0;
+inline double mstoref = 0.0, msorbedf = 0.0, mdecayf = 0.0, mdecaysf = 0.0;
+inline double mstoreo = 0.0, msorbedo = 0.0, mdecayo = 0.0, mdecayso = 0.0;
+// Iterations of the last transport solve of a density or redox run; the single solve of a
+// variable-density run did not converge (species solve).
+inline int siter_t = 0;
+inline bool density_transport_failed = false;
+// The nonlinear transport loop of the step converged; its change measure is relative (model file).
+inline bool nonlin_converged = false;
+inline bool check_relative_conc_change_picard = false;
+// The locked first species is still solved (model file).
+inline bool lockedtdsdosolve = false;
+// Age-mass control of the travel-time analysis is done; the fracture part is still to do.
+inline bool imass_done = false;
+inline bool mass_fract_notdone = false;
+// Mobile porosity as it stood when the total porosity replaced it (porosity swap).
+inline rt::Array<float> por_mobile_copy;
+
+// ---- transport mass balance: the sums the passes and the balance fill besides the element
+// sums above, the storage of the last balance and the bookkeeping switches ----
+// Mass in channels, wells and tile drains (1-D passes).
 inline double mtchan = 0.0;
 inline double mtwell = 0.0;
 inline double mtdrain = 0.0;
-// Rates: decay of parents into the species, zero-order source, chemical exchange, first-order
-// source in and out.
-inline double mparen = 0.0;
-inline double mzero_source = 0.0;
-inline double mexchange = 0.0;
+// First-order source in and out (rates).
 inline double mfirst_source_in = 0.0;
 inline double mfirst_source_out = 0.0;
-// Atmospheric boundary of the temperature species, energy in and out (rates).
-inline double atmboundaryin = 0.0;
-inline double atmboundaryout = 0.0;
 // Total storage of the species balanced last.
 inline double curmass = 0.0;
 // Initial porous-medium mass of the age species (production elements).
 inline double injected_mass = 0.0;
-// Advection alone is assembled (explicit advection).
-inline bool assemble_advection_only = false;
+// The balance of the locked first species is done (after the first accepted step).
+inline bool lockedtdsdomassbalance = false;
+// Atmospheric boundary of the temperature species, energy in and out (rates, 3-D pass).
+inline double atmboundaryin = 0.0;
+inline double atmboundaryout = 0.0;
 // Biochemical reactions: the chemical exchange leaves the storage change of the balance.
 inline bool biochem = false;
-// Locked total dissolved solids: the species is still solved, its balance is done.
-inline bool lockedtdsdosolve = true;
-inline bool lockedtdsdomassbalance = false;
 
 }  // namespace tnw::vr_data
