@@ -67,10 +67,6 @@ inline rt::Array<float> por_mobile_copy;
 
 // ---- transport mass balance: the sums the passes and the balance fill besides the element
 // sums above, the storage of the last balance and the bookkeeping switches ----
-// Mass in channels, wells and tile drains (1-D passes).
-inline double mtchan = 0.0;
-inline double mtwell = 0.0;
-inline double mtdrain = 0.0;
 // First-order source in and out (rates).
 inline double mfirst_source_in = 0.0;
 inline double mfirst_source_out = 0.0;
@@ -80,10 +76,25 @@ inline double curmass = 0.0;
 inline double injected_mass = 0.0;
 // The balance of the locked first species is done (after the first accepted step).
 inline bool lockedtdsdomassbalance = false;
-// Atmospheric boundary of the temperature species, energy in and out (rates, 3-D pass).
-inline double atmboundaryin = 0.0;
-inline double atmboundaryout = 0.0;
 // Biochemical reactions: the chemical exchange leaves the storage change of the balance.
 inline bool biochem = false;
+
+// ---- line elements, domain exchange and surface energy balance of transport ----
+// Solute (energy) mass held in the wells, tile drains and channels, added to by the balance pass
+// of the line elements; the transport balance clears them.
+inline double mtwell = 0.0;
+inline double mtdrain = 0.0;
+inline double mtchan = 0.0;
+// Energy entering and leaving through the atmospheric boundary in the last call of the surface
+// energy balance.
+inline double atmboundaryin = 0.0;
+inline double atmboundaryout = 0.0;
+// The overland element last handled by the surface energy balance is ponded, or its water layer is
+// so thin that its terms go to the porous-medium nodes (set per element).
+inline bool pond = false;
+inline bool thin_layer = false;
+// The solute exchange between fractures and the porous medium is advective only (no reader sets it
+// yet: it stays false).
+inline bool frac_adv_exchange_only = false;
 
 }  // namespace tnw::vr_data
