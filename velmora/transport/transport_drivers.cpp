@@ -191,9 +191,4 @@ void totalporositytoporosity() {
             por(z) = por_mobile_copy(z - por.lbound() + por_mobile_copy.lbound());
 }
 
-void mass_balance_trans_all() { fatalerror("mass_balance_trans_all: not available in this build."); }
-void compute_statistical_plume_props(int, double) {
-    fatalerror("compute_statistical_plume_props: not available in this build.");
-}
-
 }  // namespace tnw

@@ -14,9 +14,5 @@ void update_immiscible_mass(int l);
 // transport model, and back; nothing happens unless transport and dual porosity are both on.
 void porositytototalporosity();
 void totalporositytoporosity();
-// Mass balance of every mobile species of an accepted step.
-void mass_balance_trans_all();
-// One line of spatial moments of the plume at time t on the plume-statistics unit.
-void compute_statistical_plume_props(int unit, double t);
 
 }  // namespace tnw

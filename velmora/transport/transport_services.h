@@ -1,6 +1,5 @@
 // The routines the species solution calls from the element, line, exchange, boundary and balance
-// code of transport: the headers of those that exist, and the argument lists of those still to
-// come (their placeholders are in transport_services_pending.cpp).
+// code of transport, gathered in one include.
 #pragma once
 
 #include "velmora/flow/element_local.h"
@@ -12,16 +11,10 @@
 #include "velmora/transport/global_assembly_1d_trans.h"
 #include "velmora/transport/initial_redox_capacity.h"
 #include "velmora/transport/maptnw.h"
+#include "velmora/transport/mass_balance_transport.h"
 #include "velmora/transport/setbc_trans.h"
 #include "velmora/transport/solute_exchange.h"
 #include "velmora/transport/temperatureprofile1dmod.h"
 #include "velmora/transport/transport_bc_terms.h"
 #include "velmora/transport/transport_bc_values.h"
 #include "velmora/transport/transport_postprocessing.h"
-
-namespace tnw {
-
-// Balance of one species of an accepted step (or of a dissolving species' first pass).
-void mass_balance_transport(int s);
-
-}  // namespace tnw

@@ -65,6 +65,20 @@ inline bool mass_fract_notdone = false;
 // Mobile porosity as it stood when the total porosity replaced it (porosity swap).
 inline rt::Array<float> por_mobile_copy;
 
+// ---- transport mass balance: the sums the passes and the balance fill besides the element
+// sums above, the storage of the last balance and the bookkeeping switches ----
+// First-order source in and out (rates).
+inline double mfirst_source_in = 0.0;
+inline double mfirst_source_out = 0.0;
+// Total storage of the species balanced last.
+inline double curmass = 0.0;
+// Initial porous-medium mass of the age species (production elements).
+inline double injected_mass = 0.0;
+// The balance of the locked first species is done (after the first accepted step).
+inline bool lockedtdsdomassbalance = false;
+// Biochemical reactions: the chemical exchange leaves the storage change of the balance.
+inline bool biochem = false;
+
 // ---- line elements, domain exchange and surface energy balance of transport ----
 // Solute (energy) mass held in the wells, tile drains and channels, added to by the balance pass
 // of the line elements; the transport balance clears them.
