@@ -93,21 +93,21 @@ inline void test_element_2d(int s, int e, int n, const IVec8&, const IVec8& unk,
 // converging solver, a listing and a debug unit.
 class SpeciesModel : public SolverState {
 protected:
-    // walls: node 2 (between bricks 1 and 2) is split into the wall duplicates nn + 1 (brick 1)
-    // and nn + 2 (brick 2); node 2 itself is then inactive.
+    // walls: node 2 (between bricks 1 and 2) has the wall duplicate nn + 1 on the side of brick 2.
     void build(int nb, int ns, bool walls = false) {
         using namespace vr_data;
         brick_row(nb);
         if (walls) {
             cutoffwallpm = true;
             linkpmwallnode.allocate(nn, 2);
-            linkpmwallnode(2, 1) = nn + 1;
-            linkpmwallnode(2, 2) = nn + 2;
+            linkpmwallnode(2, 1) = 2;
+            linkpmwallnode(2, 2) = nn + 1;
             linkpmwallelem.allocate(ne);
             for (int e = 1; e <= ne; ++e) linkpmwallelem(e) = e == 1 ? 1 : 2;
             wallnodestartpm = nn + 1;
-            wallnodeendpm = nn + 2;
-            nunk = nn + 2;
+            wallnodeendpm = nn + 1;
+            linkwallnodepm = {2};
+            nunk = nn + 1;
         }
         nja = 64 * nb + 16 * nunk;
         coupling_tables();
@@ -124,8 +124,12 @@ protected:
             a->allocate(all);
         for (auto* a : {&gb2, &delconc, &rdiag, &qbc_head})
             a->allocate(nunk);
-        for (auto* a : {&vaim, &vbim, &vcim, &vfim}) a->allocate(nn + (walls ? 2 : 0));
+        for (auto* a : {&vaim, &vbim, &vcim, &vfim}) a->allocate(nn + (walls ? 1 : 0));
         nodtyp_t.allocate(nunk);
+        for (auto* a : {&icc, &fracnode, &wellnode, &type3}) a->allocate(nunk);
+        link_pm2d.allocate(nn);
+        dc_max.allocate(ns);
+        i_dc_max.allocate(ns);
         inactnode.allocate(nunk);
         bdlinktype.allocate(nunk);
         transbcflux.allocate(nunk, ns);

@@ -375,8 +375,6 @@ TEST_F(SpeciesSolve, RandomFirstTypeValuesHoldEachNodeAtItsOwn) {
 TEST_F(SpeciesSolve, CondensationEqualsTheTwoUnknownSolveAlsoAtAWallDuplicate) {
     model(2, true);
     using namespace vr_data;
-    all_activenodes = false;
-    inactnode(2) = 1;
     TestElement::couple = false;
     dual_porosity = true;
     TestElement::imm_a = 2.0;
@@ -386,7 +384,6 @@ TEST_F(SpeciesSolve, CondensationEqualsTheTwoUnknownSolveAlsoAtAWallDuplicate) {
     assemble_solve_trans(2);
     // Each unknown u alone: [A c_im'] [c; c_im] = [g; f] with A = sum of S over its bricks.
     for (int u = 1; u <= nunk; ++u) {
-        if (u == 2) continue;
         double A = 0.0, g = 0.0;
         for (int e = 1; e <= ne; ++e)
             for (int i = 1; i <= 8; ++i)

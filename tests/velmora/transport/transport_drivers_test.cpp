@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "support/childprocess.h"
@@ -97,6 +98,8 @@ TEST_F(TransportDrivers, PicardLoopRows) {
     };
     for (const Case& c : cases) {
         auto out = testing::run_in_child([&] {
+            rt::close(listing_unit);
+            rt::open(listing_unit, "listing.txt", {.status = rt::OpenStatus::replace});
             build(1, 1);
             nspeciesmob = 0;
             maxitnonlin = c.maxit;
@@ -105,9 +108,12 @@ TEST_F(TransportDrivers, PicardLoopRows) {
             driver_transport_nonlinear();
             if (nonlin_converged != c.converged || solution_failed) std::exit(2);
             if (first_iteration) std::exit(3);
-            if (listing() != c.tail) std::exit(4);
+            if (listing() != c.tail) {
+                std::fputs(listing().c_str(), stderr);
+                std::exit(4);
+            }
         });
-        EXPECT_EQ(out.status, 0) << c.maxit << "\n" << out.out;
+        EXPECT_EQ(out.status, 0) << c.maxit << "\n" << out.out << out.err;
     }
     // No iteration allowed: nothing is solved and the step fails.
     build(1, 1);
