@@ -1,4 +1,5 @@
-// The transport drivers of the time loop and the transport services of the end of a step.
+// The transport drivers of the time loop (simulation control, kept beside transport because lower
+// folders call them): the linear step, its Picard loop and the dual-porosity porosity swap.
 #pragma once
 
 namespace tnw {
