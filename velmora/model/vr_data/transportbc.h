@@ -200,4 +200,11 @@ inline rt::Array<int> itopavgconc;
 // Grid-type code used when element dimensions are computed (model file).
 inline int kgrid = 0;
 
+// ---- Transport boundary values and terms ----
+// Only the advective residual is being rebuilt (flux-limiter rounds): boundary terms that go into
+// the matrix in the full pass go into gb with the current concentration instead (transport).
+inline bool assemble_advection_only = false;
+// Values of the node entries of a first-type zone taken from another run, in list order (transport).
+inline rt::Array<double> conctnw;
+
 }  // namespace tnw::vr_data
