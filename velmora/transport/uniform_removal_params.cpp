@@ -4,15 +4,8 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/setbc_trans.h"
 
-#if __has_include("velmora/transport/kd_scaling.h")
 #include "velmora/transport/kd_scaling.h"
 #include "velmora/transport/transport_coefficient_functions.h"
-#else
-namespace tnw {
-void kd_scaling_by_c(int isp, int n, const int* u, double& s_new, double& s_old);
-double getdistributioncoefficient(int isp, int zone, double c);
-}  // namespace tnw
-#endif
 
 namespace tnw {
 
@@ -36,7 +29,8 @@ double uniformmassremovalelemparams(int isp, int e, double& phi, double& theta, 
     cbar /= vd::nln;
     double s_new = 1.0, s_old = 1.0;
     kd_scaling_by_c(isp, vd::nln, nodes, s_new, s_old);
-    const double kd = getdistributioncoefficient(isp, vd::kd_rand ? e : vd::iprop(e), cbar);
+    double kd = 0.0;
+    getdistributioncoefficient(isp, vd::kd_rand ? e : vd::iprop(e), cbar, kd);
     R = 1.0 + s_old * kd * vd::bdens(vd::iprop(e)) / theta;
     return R;
 }
