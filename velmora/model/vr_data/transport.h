@@ -31,4 +31,25 @@ extern rt::Array<std::uint8_t> is_temperature;
 inline bool dual_porosity = false;
 inline bool isotope_fractionation = false;
 
+// ---- line elements, domain exchange and surface energy balance of transport ----
+// Solute (energy) mass held in the wells, tile drains and channels, added to by the balance pass
+// of the line elements; the transport balance clears them.
+inline double mtwell = 0.0;
+inline double mtdrain = 0.0;
+inline double mtchan = 0.0;
+// Energy entering and leaving through the atmospheric boundary in the last call of the surface
+// energy balance.
+inline double atmboundaryin = 0.0;
+inline double atmboundaryout = 0.0;
+// The overland element last handled by the surface energy balance is ponded, or its water layer is
+// so thin that its terms go to the porous-medium nodes (set per element).
+inline bool pond = false;
+inline bool thin_layer = false;
+// Advection is taken explicitly: boundary and exchange terms go to the right-hand side with the
+// current concentrations (transport matrix set-up).
+inline bool assemble_advection_only = false;
+// The solute exchange between fractures and the porous medium is advective only (no reader sets it
+// yet: it stays false).
+inline bool frac_adv_exchange_only = false;
+
 }  // namespace tnw::vr_data
