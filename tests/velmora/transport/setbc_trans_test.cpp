@@ -128,7 +128,9 @@ TEST_F(SetBcTrans, UniformRemovalTakesTheLayerInOneStep) {
         EXPECT_NEAR(transbcflux(9, 2), D + S, 1e-12);
         // Over the step the removal equals the layer's total mass V theta R c.
         EXPECT_NEAR(-gb(9) * delta, V * theta * R * c.c9, 1e-12);
-        if (c.option == 1) EXPECT_NEAR(gb(1), -V * theta * R * f(1) / delta, 1e-12) << "top layer for a lower node";
+        if (c.option == 1) {
+            EXPECT_NEAR(gb(1), -V * theta * R * f(1) / delta, 1e-12) << "top layer for a lower node";
+        }
         EXPECT_EQ(gb(11), 0.0);
         EXPECT_FALSE(elementsearchmod::usenearest);
         EXPECT_TRUE(elementsearchmod::verbosewarn);
