@@ -81,6 +81,13 @@ double invert(Work& W, int z, int sp, float t, float gamma, float T) {
     return hoog2s(a, t, gamma, T, kM, bateman_mxterm);
 }
 
+// The first panel p of (zone, species) with start <= t < end; 0 when none.
+int panel_exclusive(int n, const rt::Array3<double>& on, const rt::Array3<double>& off, int z, int sp, double t) {
+    for (int k = 1; k <= n; ++k)
+        if (on(z, k, sp) <= t && t < off(z, k, sp)) return k;
+    return 0;
+}
+
 }  // namespace
 
 double hoog2s(std::span<cf> a, float t, float gamma, float T, int M, int mxterm) {
@@ -145,12 +152,7 @@ void bateman_bc() {
         if (vd::nbc1tot >= 1) {
             int offset = 0;
             for (int z = 1; z <= vd::nbc1_zones; ++z) {
-                int p = 0;
-                for (int k = 1; k <= vd::nbc1_conc(z); ++k)
-                    if (vd::ton_bc1(z, k, sp) <= vd::sim_time && vd::sim_time < vd::toff_bc1(z, k, sp)) {
-                        p = k;
-                        break;
-                    }
+                const int p = panel_exclusive(vd::nbc1_conc(z), vd::ton_bc1, vd::toff_bc1, z, sp, vd::sim_time);
                 const bool active = p > 0;
                 vd::zone_bc1_active(z) = active;
                 for (int k = 1; k <= vd::nbc1(z); ++k) {
@@ -173,12 +175,7 @@ void bateman_bc() {
         }
         if (vd::nbc3tot >= 1 && vd::nbc3_zones >= 1) {
             for (int z = 1; z <= vd::nbc3_zones; ++z) {
-                int p = 0;
-                for (int k = 1; k <= vd::nbc3_conc(z); ++k)
-                    if (vd::ton_bc3(z, k, sp) <= vd::sim_time && vd::sim_time < vd::toff_bc3(z, k, sp)) {
-                        p = k;
-                        break;
-                    }
+                const int p = panel_exclusive(vd::nbc3_conc(z), vd::ton_bc3, vd::toff_bc3, z, sp, vd::sim_time);
                 vd::zone_bc3_active(z) = p > 0;
                 if (p == 0) continue;
                 const double c0 = vd::conc_bc3(z, p, sp);

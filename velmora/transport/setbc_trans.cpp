@@ -54,6 +54,26 @@ void add_source(int isp, int u, double v) {
 
 using Estimator = double (*)(int, int, int, double);
 
+// A nodal mass rate per node (types 34 and 38); by flow the value is a concentration carried by
+// the flow boundaries' flux at the node, and nodes without that flux get nothing.
+void nodal_mass_record(int isp, int b, int panel, bool byflow) {
+    const auto& list = bc_data::bc_nodelist(b);
+    for (int k = 1; k <= list.size; ++k) {
+        const int n = list.node(k);
+        const int u = record_unknown(b, n);
+        if (u == 0) continue;
+        double f = 1.0;
+        if (byflow) {
+            f = vd::gettotalflowbcflux(u);
+            if (f == 0.0) continue;
+        }
+        const double v = record_value(b, panel, k, n) * f;
+        add_source(isp, u, v);
+        vd::cflbcmf_flowbcformat(isp) += v;
+        vd::qbc_nodalmassflux(u) += v;
+    }
+}
+
 }  // namespace
 
 void setbc_trans(int isp) {
@@ -77,33 +97,9 @@ void setbc_trans(int isp) {
     }
 }
 
-void setbc_nodalmassflux(int isp, int b, int panel) {
-    const auto& list = bc_data::bc_nodelist(b);
-    for (int k = 1; k <= list.size; ++k) {
-        const int n = list.node(k);
-        const int u = record_unknown(b, n);
-        if (u == 0) continue;
-        const double v = record_value(b, panel, k, n);
-        add_source(isp, u, v);
-        vd::cflbcmf_flowbcformat(isp) += v;
-        vd::qbc_nodalmassflux(u) += v;
-    }
-}
+void setbc_nodalmassflux(int isp, int b, int panel) { nodal_mass_record(isp, b, panel, false); }
 
-void setbc_nodalmassfluxconc(int isp, int b, int panel) {
-    const auto& list = bc_data::bc_nodelist(b);
-    for (int k = 1; k <= list.size; ++k) {
-        const int n = list.node(k);
-        const int u = record_unknown(b, n);
-        if (u == 0) continue;
-        const double f = vd::gettotalflowbcflux(u);
-        if (f == 0.0) continue;
-        const double B = record_value(b, panel, k, n) * f;
-        add_source(isp, u, B);
-        vd::cflbcmf_flowbcformat(isp) += B;
-        vd::qbc_nodalmassflux(u) += B;
-    }
-}
+void setbc_nodalmassfluxconc(int isp, int b, int panel) { nodal_mass_record(isp, b, panel, true); }
 
 void setbc_specifiedheatflux(int isp, int b, int panel) {
     const auto& faces = bc_data::bc_facelist(b);

@@ -1,17 +1,10 @@
 // Advective terms of the flow boundary conditions in the transport system of one species.
 #include "velmora/bc/bc_data.h"
+#include "velmora/bc/bc_transport_mass.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/transport_bc_terms.h"
 
-#if __has_include("velmora/bc/bc_transport_mass.h")
-#include "velmora/bc/bc_transport_mass.h"
-#else
-namespace tnw::bc_data {
-void set_flowbc_contribution_to_transport(int isp, const bcflowdata& record);
-void set_specheadbc_contribution_to_transport(int isp, const bcflowdata& record);
-}  // namespace tnw::bc_data
-#endif
 
 namespace tnw {
 

@@ -36,7 +36,7 @@ void explicit_term(int n, double t) {
     vd::gb2(n) += t;
 }
 
-// Face position j of the face (1-based) mapped into the zone's domain.
+// A face node mapped into the zone's domain; 0 when it has no partner there (skipped).
 int zone_node(int node, int zonecase) {
     if (zonecase == 3) return vd::link_pm2d(node);
     if (zonecase == 4) return vd::link_pm2olf(node);
@@ -74,7 +74,7 @@ void flushing_zone(int isp, int z, int& count) {
         const double v = std::abs(vd::current_bc3_conc(z, isp)) * fi.area * volume_fraction(e, zc);
         for (int j = 0; j < fi.m; ++j) {
             const int n = zc == 3 ? vd::link_pm2d(fi.nodes[j]) : fi.nodes[j];
-            if (vd::nodtyp_t(n) == 1) continue;
+            if (n <= 0 || vd::nodtyp_t(n) == 1) continue;
             const double a = fi.w[j] * v;
             const double c = vd::cnew(base + n);
             vd::cflbc3m(isp) -= c * a;
@@ -91,7 +91,7 @@ void overland_zone(int isp, int z, double cval, int& count) {
         const FaceInfo fi = face_info(vd::iel_bc3(k), vd::iface_bc3(k));
         for (int j = 0; j < fi.m; ++j) {
             const int n = vd::link_pm2olf(fi.nodes[j]);
-            if (vd::nodtyp_t(n) == 1) continue;
+            if (n <= 0 || vd::nodtyp_t(n) == 1) continue;
             double q = 0.0;
             if (vd::giveflux(z)) {
                 q = fi.w[j] * std::abs(vd::fnormbc3(z)) * fi.area;
@@ -137,11 +137,12 @@ void subsurface_zone(int isp, int z, double cval, int& count) {
 
         for (int h = 0; h < fi.m; ++h) {
             const int L = zone_node(fi.nodes[h], zc);
-            if (vd::nodtyp_t(L) == 1) continue;
+            if (L <= 0 || vd::nodtyp_t(L) == 1) continue;
             const double bN = fi.w[h] * qn * area;
             const double bO = fc * bN;
             for (int kk = 0; kk < fi.m; ++kk) {
                 const int M = zone_node(fi.nodes[kk], zc);
+                if (M <= 0) continue;
                 const int idx = precondmod::getmatrixindex(L, M);
                 if (idx != 0) implicit_term(L, idx, vd::ec(h + 1, kk + 1) * bO, vd::cnew(base + M));
             }

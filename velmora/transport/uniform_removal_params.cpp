@@ -4,15 +4,8 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/setbc_trans.h"
 
-#if __has_include("velmora/transport/kd_scaling.h")
 #include "velmora/transport/kd_scaling.h"
 #include "velmora/transport/transport_coefficient_functions.h"
-#else
-namespace tnw {
-void kd_scaling_by_c(int isp, int n, const int* u, double& s_new, double& s_old);
-double getdistributioncoefficient(int isp, int zone, double c);
-}  // namespace tnw
-#endif
 
 namespace tnw {
 

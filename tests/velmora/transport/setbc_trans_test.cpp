@@ -13,15 +13,6 @@
 #include "velmora/bc/read_bc.h"
 #include "velmora/model/vr_data/vr_data.h"
 
-#if !__has_include("velmora/transport/kd_scaling.h")
-namespace tnw {
-// Sorption of the tests until the coefficient functions are built: Kd 0.5, no scaling.
-void kd_scaling_by_c(int, int, const int*, double& s_new, double& s_old) { s_new = s_old = 1.0; }
-double getdistributioncoefficient(int, int, double) { return 0.5; }
-}  // namespace tnw
-#define TNW_TEST_KD 0.5
-#endif
-
 namespace tnw {
 namespace {
 
@@ -63,7 +54,17 @@ protected:
         bdens.allocate(1);
         bdens(1) = 2.0;
         kd_rand = false;
+        // Linear sorption, Kd 0.5 for every species, no scaling.
+        processing_3d = 1;
+        max_nkdsc = 0;
+        for (auto* a : {&langmuir_pm, &freundlich_pm}) {
+            a->allocate(2);
+            a->fill(0);
+        }
+        dkd.allocate(2, 1);
+        dkd.fill(kKd);
     }
+    static constexpr double kKd = 0.5;
     static testing::BcCondition record(int type, double v, double on = 0.0) {
         testing::BcCondition c;
         c.type = type;
@@ -97,7 +98,6 @@ TEST_F(SetBcTrans, UnsupportedTypeStopsOnlyWhenActive) {
     EXPECT_EXIT(setbc_trans(1), ::testing::ExitedWithCode(1), "SetBc_Trans: Unsupported boundary condition type");
 }
 
-#ifdef TNW_TEST_KD
 // A positive depth removes the layer's dissolved and sorbed mass in one step; the estimators read
 // a linear field at the node, at the element's centre and below the two triangle centroids.
 TEST_F(SetBcTrans, UniformRemovalTakesTheLayerInOneStep) {
@@ -107,7 +107,7 @@ TEST_F(SetBcTrans, UniformRemovalTakesTheLayerInOneStep) {
     auto f = [](int n) { return 1.0 + 2.0 * x(n) + 3.0 * y(n) + 0.5 * z(n); };
     for (int n = 1; n <= nn; ++n) cold(nunk + n) = f(n);
     const double V = 1.0 * 1.0 * d / 4.0, theta = 0.4f * 0.5;
-    const double R = 1.0 + TNW_TEST_KD * 2.0 / theta;
+    const double R = 1.0 + kKd * 2.0 / theta;
     struct Case {
         int option;
         double c9;  // the estimated concentration at node 9 = (0, 0, 2)
@@ -128,7 +128,9 @@ TEST_F(SetBcTrans, UniformRemovalTakesTheLayerInOneStep) {
         EXPECT_NEAR(transbcflux(9, 2), D + S, 1e-12);
         // Over the step the removal equals the layer's total mass V theta R c.
         EXPECT_NEAR(-gb(9) * delta, V * theta * R * c.c9, 1e-12);
-        if (c.option == 1) EXPECT_NEAR(gb(1), -V * theta * R * f(1) / delta, 1e-12) << "top layer for a lower node";
+        if (c.option == 1) {
+            EXPECT_NEAR(gb(1), -V * theta * R * f(1) / delta, 1e-12) << "top layer for a lower node";
+        }
         EXPECT_EQ(gb(11), 0.0);
         EXPECT_FALSE(elementsearchmod::usenearest);
         EXPECT_TRUE(elementsearchmod::verbosewarn);
@@ -154,7 +156,6 @@ TEST_F(SetBcTrans, NoDepthNoRemovalAndABadOption) {
     EXPECT_EXIT(setbc_trans(1), ::testing::ExitedWithCode(1),
                 "Uniform mass removal by depth invalid approximation option.");
 }
-#endif
 
 }  // namespace
 }  // namespace tnw

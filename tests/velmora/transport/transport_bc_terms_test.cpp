@@ -9,7 +9,11 @@
 #include <functional>
 #include <vector>
 
+#include "support/bcwriter.h"
 #include "support/flowsystem.h"
+#include "support/tempdir.h"
+#include "velmora/bc/bc_data.h"
+#include "velmora/bc/read_bc.h"
 #include "transport_bc_fixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/transport_bc_values.h"
@@ -437,6 +441,77 @@ TEST_F(BcTerms, SecondTypeByHand) {
     EXPECT_EQ(nodtyp_t(5), 2) << "over a first-type mark";
     EXPECT_EQ(cflbcmf(1), 8.0);
     nbc2tot = nbc2_zones = 0;
+}
+
+// Flow conditions: a head condition (node 3) and a flux condition (node 7), each taking in 0.4; the
+// head condition's inflow counts for a temperature species only with zero-concentration inflow or
+// control volumes, and a condition without an active panel counts for nothing.
+TEST(FlowBcContribution, SpecifiedHeadKindsAndTemperature) {
+    testing::TempDir dir;
+    prefix = "run";
+    testing::makecolumn(ColumnKind::block, 2);
+    testing::writenodeset("run", "head", {3});
+    testing::writenodeset("run", "flux", {7});
+    testing::writenodeset("run", "late", {9});
+    auto cond = [](int type, const char* set, double on) {
+        testing::BcCondition c;
+        c.type = type;
+        c.setname = set;
+        c.times = {on, on + 10.0};
+        c.values = {1.0, 1.0};
+        return c;
+    };
+    testing::BcFile f;
+    f.conditions = {cond(1, "head", 0.0), cond(4, "flux", 0.0), cond(1, "late", 20.0)};
+    testing::writebcfileforprefix("run", f);
+    read_bc();
+    testing::fillsystem(true);
+    testing::transport_state(2);
+    is_temperature(2) = 1;
+    rho = 1000.0;
+    c_l = 4.0;
+    density = false;
+    sign_velo = 1;
+    type3.allocate(nunk);
+    type3.fill(0);
+    bdlinktype.allocate(nunk);
+    bdlinktype.fill(0);
+    sim_time = 5.0;
+    const int nodes[] = {3, 7, 9};
+    for (int b = 1; b <= 3; ++b) {
+        auto& fl = bc_data::bc_flow(b);
+        fl.node.allocate(1);
+        fl.inflow.allocate(1);
+        fl.outflow.allocate(1);
+        fl.node(1) = nodes[b - 1];
+        fl.inflow(1) = 0.4;
+        fl.outflow(1) = -0.1;
+    }
+    struct Case {
+        const char* name;
+        int isp;
+        bool zero, cv;
+        double d3, d7;  // diagonal changes at the head and the flux node
+    };
+    const double hc = rho * c_l;
+    const Case cases[] = {
+        {"solute", 1, false, false, 0.4, 0.4},
+        {"temperature", 2, false, false, 0.0, 0.4 * hc},
+        {"temperature, zero inflow", 2, true, false, 1e20, 0.4 * hc},
+        {"temperature, control volumes", 2, false, true, 0.1 * hc, 0.1 * hc},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        r.fill(0.0);
+        nodtyp_t.fill(0);
+        spec_zero_conc_inflow = c.zero;
+        cvolume = c.cv;
+        flowbc_contribution_to_transport(c.isp);
+        EXPECT_DOUBLE_EQ(r(iadpiv(3)), c.d3);
+        EXPECT_DOUBLE_EQ(r(iadpiv(7)), c.d7);
+        EXPECT_EQ(r(iadpiv(9)), 0.0) << "no active panel";
+    }
+    spec_zero_conc_inflow = cvolume = false;
 }
 
 }  // namespace

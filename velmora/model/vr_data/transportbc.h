@@ -201,9 +201,7 @@ inline rt::Array<int> itopavgconc;
 inline int kgrid = 0;
 
 // ---- Transport boundary values and terms ----
-// Only the advective residual is being rebuilt (flux-limiter rounds): boundary terms that go into
-// the matrix in the full pass go into gb with the current concentration instead (transport).
-inline bool assemble_advection_only = false;
+// (assemble_advection_only, the switch of the limiter rounds, is in transport.h.)
 // Values of the node entries of a first-type zone taken from another run, in list order (transport).
 inline rt::Array<double> conctnw;
 
