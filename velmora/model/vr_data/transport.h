@@ -93,6 +93,9 @@ inline double atmboundaryout = 0.0;
 // so thin that its terms go to the porous-medium nodes (set per element).
 inline bool pond = false;
 inline bool thin_layer = false;
+// Advection is taken explicitly: boundary and exchange terms go to the right-hand side with the
+// current concentrations (the rounds of the flux limiter).
+inline bool assemble_advection_only = false;
 // The solute exchange between fractures and the porous medium is advective only (no reader sets it
 // yet: it stays false).
 inline bool frac_adv_exchange_only = false;
