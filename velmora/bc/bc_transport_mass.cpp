@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::bc_data {

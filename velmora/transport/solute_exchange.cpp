@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tnwcommon/error/error.h"
-#include "velmora/control/vr_mod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/element_geometry_2d.h"
 #include "velmora/flow/overland_functions.h"
