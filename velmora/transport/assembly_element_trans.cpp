@@ -157,12 +157,12 @@ void decay_temperature(TransElementState& st) {
     if (!p.enabled) return;
     double dmax = vd::nodal_depth(st.node(1));
     for (int i = 2; i <= st.n; ++i) dmax = std::max(dmax, vd::nodal_depth(st.node(i)));
-    st.temp = temperatureprofile1dmod::gettemperature(p, dmax);
+    st.temp = temperatureprofile1dmod::gettemperature(dmax, p);
 }
 
 void sorption(TransElementState& st) {
     st.rhob = vd::bdens(st.zone);
-    kd_scaling_by_c(st.isp, st.n, st.u, st.ks, st.kso);
+    kd_scaling_by_c(st.isp, st.n, st.u.v, st.ks, st.kso);
     // A negative mean (an undershoot of the solution) sorbs as zero concentration.
     getdistributioncoefficient(st.isp, st.ksorb, std::max(st.cbar, 0.0), st.kd);
     getdistributioncoefficient(st.isp, st.ksorb, std::max(st.cobar, 0.0), st.kdo);
@@ -284,7 +284,7 @@ void ingrowth(TransElementState& st, Vec8& b) {
         pbar /= st.n;
         pobar /= st.n;
         double sp = 1.0, spo = 1.0, kdp = 0.0, kdpo = 0.0;
-        kd_scaling_by_c(p, st.n, st.u, sp, spo);
+        kd_scaling_by_c(p, st.n, st.u.v, sp, spo);
         const double lp = trans_element_decay(st, p);
         getdistributioncoefficient(p, st.ksorb, std::max(pbar, 0.0), kdp);
         getdistributioncoefficient(p, st.ksorb, std::max(pobar, 0.0), kdpo);

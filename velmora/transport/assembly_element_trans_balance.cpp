@@ -62,7 +62,7 @@ void trans_element_initial_masses(TransElementState& st, double fv) {
         st.acc[16] += fv * so * st.vn * st.theta;
     st.acc[17] += fv * so * (st.ro - 1.0) * st.vn * st.theta;
     if (vd::dual_porosity || vd::isotope_fractionation) st.acc[18] += st.vn * st.phiim * immobile_sum(st, vd::cimold);
-    if (vd::is_colloid(st.isp)) getelemcolloidsolid(st.isp, st.n, st.node, st.zone, st.vn, true);
+    if (vd::is_colloid(st.isp)) getelemcolloidsolid(st.isp, st.n, st.node.v, st.zone, st.vn, true);
 }
 
 void trans_element_balance_items(TransElementState& st, double fv) {
@@ -81,7 +81,7 @@ void trans_element_balance_items(TransElementState& st, double fv) {
     st.acc[21] += w * (st.r - 1.0);
     st.acc[22] += (st.r - 1.0) * dec;
     st.acc[23] += st.vn * immobile_sum(st, vd::cimnew) * st.phiim;
-    if (vd::is_colloid(st.isp)) getelemcolloidsolid(st.isp, st.n, st.node, st.zone, st.vn, false);
+    if (vd::is_colloid(st.isp)) getelemcolloidsolid(st.isp, st.n, st.node.v, st.zone, st.vn, false);
     for (int i = 1; i <= st.n; ++i) st.acc[static_cast<std::size_t>(26 + i)] = fv * (st.r - 1.0) * st.vn * st.theta * st.c(i);
     for (int o = 1; o <= nodalmassstoragemod::nodalmsobscount; ++o) {
         auto& set = nodalmassstoragemod::nodalms(o);

@@ -115,7 +115,9 @@ void assembly_advection_1d_trans(int, long long, int, const int*, const int*, co
                                  double (&b)[8]) {
     const int m = up[0][1] - 1;
     const double tw = vd::twc;
-    const double q = capacity * (h[1] - h[0]) * a[m] * f[m] * k[m] / length;
+    // Equal driving heads move nothing, also where a level channel's conductance is unbounded.
+    const double dh = h[1] - h[0];
+    const double q = dh == 0.0 ? 0.0 : capacity * dh * a[m] * f[m] * k[m] / length;
     const double g = reverse ? q : -q;
     if (g > 0.0) {
         em[0][0] += tw * g;

@@ -119,7 +119,7 @@ void overland_exchange(int s, bool dual) {
         const int m3 = iolf_3d_elem_map(e);
         const int zd = dual ? iprop_dual(m3) : 0;
         if (dual && zd == 0) continue;
-        if (!impsurfmask.empty() && impsurfmask.isactive(e)) continue;  // switched off: no exchange
+        if (impsurfmask.isactive(e)) continue;  // switched off: no exchange
         const int zo = iolf_id_elem(e);
         const double cf = coupling_factor("Overland", zo, olf_couple_length(zo));
         const double ax = coupling_dispersivity("Overland", zo, olf_couple_dispersivity(zo));

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/faces/faces.h"
 #include "velmora/flow/element_geometry.h"
@@ -197,8 +196,17 @@ void outunitnormaltoface(int e, int f, std::array<double, 3>& n) {
     n = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
     const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     for (double& c : n) c /= len;
+    // The element's centroid: the mean of its nodes.
     double cx = 0.0, cy = 0.0, cz = 0.0;
-    elementsearchmod::elementcentroid3d(e, cx, cy, cz);
+    for (int j = 1; j <= vd::nln; ++j) {
+        const int node = vd::in(j, e);
+        cx += vd::x(node);
+        cy += vd::y(node);
+        cz += vd::z(node);
+    }
+    cx /= vd::nln;
+    cy /= vd::nln;
+    cz /= vd::nln;
     if ((cx - p[0][0]) * n[0] + (cy - p[0][1]) * n[1] + (cz - p[0][2]) * n[2] > 0.0)
         for (double& c : n) c = -c;
 }

@@ -10,6 +10,7 @@
 #include "tnwcommon/error/error.h"
 #include "velmora/chemistry/thermal_properties.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/transport/kd_scaling.h"
 
 namespace tnw {
 
@@ -208,6 +209,12 @@ void check_transport_properties() {
                 check_property((*d)(s, z), std::string("effective diffusion coefficient (") + name + ")",
                                "species " + std::to_string(s) + " in zone " + std::to_string(z));
     }
+}
+
+void check_transport_input() {
+    if (!vr_data::transport) return;
+    check_transport_properties();
+    check_kd_scaling_tables();
 }
 
 }  // namespace tnw

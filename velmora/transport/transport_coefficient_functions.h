@@ -40,5 +40,8 @@ void getelemcolloidsolid(int isp, int n, const int* nodes, int zone, double shar
 // Stops the run with an input error naming the item and zone when a dispersivity, diffusion
 // coefficient, bulk density or thermal conductivity is negative or not a number.
 void check_transport_properties();
+// The transport input checks of a run with transport, in one pass after the model is read: the
+// properties above and the Kd-scaling tables.
+void check_transport_input();
 
 }  // namespace tnw

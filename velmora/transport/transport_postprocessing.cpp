@@ -149,6 +149,10 @@ void transport_postprocessing() {
         for (int k = 1; k <= vd::ndisnod; ++k) vd::nodtyp_t(vd::immiscible_nd(k)) = 1;
 
     for (int s = 1; s <= vd::nspeciesmob; ++s) {
+        // Every unknown counts here, a first-type one too: before its boundary value is written
+        // back over it.
+        for (int i = 1; i <= nunk; ++i)
+            if (!std::isfinite(vd::cnew((s - 1) * nunk + i))) not_finite(s);
         set_concentrations_transport_bc(s);
         for (int i = 1; i <= nunk; ++i) {
             bool m = !(vd::inactnode(i) || vd::nodtyp_t(i) == 1 || vd::type3(i));
@@ -160,7 +164,6 @@ void transport_postprocessing() {
         const bool age = normalise && s == vd::age_isp;
         for (int i = 1; i <= nunk; ++i) {
             const int j = (s - 1) * nunk + i;
-            if (!std::isfinite(vd::cnew(j))) not_finite(s);
             if (!mask[i]) continue;
             const double d = age ? std::abs(vd::cnew(j) / U - vd::cold(j) / (S + kTiny))
                                  : std::abs(vd::cnew(j) - vd::cold(j));

@@ -36,7 +36,8 @@ double uniformmassremovalelemparams(int isp, int e, double& phi, double& theta, 
     cbar /= vd::nln;
     double s_new = 1.0, s_old = 1.0;
     kd_scaling_by_c(isp, vd::nln, nodes, s_new, s_old);
-    const double kd = getdistributioncoefficient(isp, vd::kd_rand ? e : vd::iprop(e), cbar);
+    double kd = 0.0;
+    getdistributioncoefficient(isp, vd::kd_rand ? e : vd::iprop(e), cbar, kd);
     R = 1.0 + s_old * kd * vd::bdens(vd::iprop(e)) / theta;
     return R;
 }

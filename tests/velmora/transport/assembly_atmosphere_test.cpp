@@ -19,7 +19,7 @@ using tnw::testing::conc_old;
 using tnw::testing::entry_value;
 
 // Every input one panel [0, 100] with the given value.
-void input(int& n, rt::Array<double>& v, rt::Array<double>& on, rt::Array<double>& off, double value) {
+void input(int& n, tnw::rt::Array<double>& v, tnw::rt::Array<double>& on, tnw::rt::Array<double>& off, double value) {
     n = 1;
     v = {value};
     on = {0.0};

@@ -43,6 +43,19 @@ protected:
         current_bc1_conc(1, 2) = value;
         for (int n : nodes) nodtyp_t(n) = 1;
     }
+    // One dissolution source at node with the species-2 mass and rate of dissolution.
+    static void one_source(int node, int phase, double mass, double dissolved) {
+        using namespace vr_data;
+        dissolve = true;
+        ndisnod = 1;
+        immiscible_nd = {node};
+        dissolution_phase = phase;
+        immiscible_component_mass = {4.0, mass};
+        immiscible_component_solubility.allocate(1, 2);
+        immiscible_component_solubility(1, 2) = 0.9;
+        immiscible_source_dissolved.allocate(1, 2);
+        immiscible_source_dissolved(1, 2) = dissolved;
+    }
     // Residual of the assembled (unscaled) system of species 2 at the current concentrations.
     double residual_max(const std::vector<double>& a, const std::vector<double>& b) {
         using namespace vr_data;
@@ -260,6 +273,7 @@ TEST_F(SpeciesSolve, HeldRows) {
         void (*prepare)();
         int node;
         double diag, gb, c;
+        double mass = 0.0;  // immiscible mass left, when a source is present
     };
     const Case cases[] = {
         {"first type",
@@ -298,25 +312,9 @@ TEST_F(SpeciesSolve, HeldRows) {
              qbc_head(5) = -0.3;
          },
          5, 1e20, 0.0, 0.0},
-        {"dissolution, first solve",
-         [] {
-             dissolve = true, ndisnod = 1, immiscible_nd = {5}, dissolution_phase = 1;
-             immiscible_component_mass = {4.0, 4.0};
-             immiscible_component_solubility.allocate(1, 2);
-             immiscible_component_solubility(1, 2) = 0.9;
-             immiscible_source_dissolved.allocate(1, 2);
-         },
-         5, 1e20, 0.9e20, 0.9},
-        {"dissolution, second solve, mass above the dissolved",
-         [] {
-             dissolve = true, ndisnod = 1, immiscible_nd = {5}, dissolution_phase = -1;
-             immiscible_component_mass = {4.0, 4.0};
-             immiscible_component_solubility.allocate(1, 2);
-             immiscible_component_solubility(1, 2) = 0.9;
-             immiscible_source_dissolved.allocate(1, 2);
-             immiscible_source_dissolved(1, 2) = 1.5;
-         },
-         5, 1e20, 0.9e20, 0.9},
+        {"dissolution, first solve", [] { one_source(5, 1, 4.0, 1.5); }, 5, 1e20, 0.9e20, 0.9, 4.0},
+        {"dissolution, second solve, mass above the dissolved", [] { one_source(5, -1, 4.0, 1.5); }, 5, 1e20,
+         0.9e20, 0.9, 2.5},
     };
     for (const Case& c : cases) {
         auto out = testing::run_in_child([&] {
@@ -325,10 +323,10 @@ TEST_F(SpeciesSolve, HeldRows) {
             set_matrix_trans(2);
             const int n = c.node;
             if (diag(n) != c.diag || gb(n) != c.gb || cnew(nunk + n) != c.c) std::exit(2);
-            // The off-diagonals of the row stay as assembled (node 5 sits in bricks 1 and 2... or 2 and 3).
+            // The off-diagonals of the row stay as assembled.
             const int q = precondmod::getmatrixindex(n, n + 1);
             if (q <= 0 || r(q) == 0.0) std::exit(3);
-            if (dissolve && dissolution_phase == -1 && immiscible_component_mass(2) != 2.5) std::exit(4);
+            if (dissolve && immiscible_component_mass(2) != c.mass) std::exit(4);
         });
         EXPECT_EQ(out.status, 0) << c.what << out.err;
     }
@@ -341,13 +339,7 @@ TEST_F(SpeciesSolve, HeldRows) {
     zero_probability_inoutflow = true;
     sign_velo = -1;
     qbc_head(6) = 0.3;
-    dissolve = true, ndisnod = 1, immiscible_nd = {7}, dissolution_phase = -1;
-    immiscible_component_mass = {4.0, 1.5};
-    immiscible_component_solubility.allocate(1, 2);
-    immiscible_component_solubility(1, 2) = 0.9;
-    immiscible_source_dissolved.allocate(1, 2);
-    immiscible_source_dissolved(1, 2) = 1.5;
-    delta = 0.5;
+    one_source(7, -1, 1.5, 1.5);
     set_matrix_trans(2);
     for (int n : {5, 6, 7}) EXPECT_LT(diag(n), 1e3) << n;
     EXPECT_EQ(cnew(nunk + 5), cold(nunk + 5));
@@ -357,7 +349,7 @@ TEST_F(SpeciesSolve, HeldRows) {
     immiscible_component_mass(2) = 0.0;
     dissolution_phase = -1;
     set_matrix_trans(2);
-    EXPECT_DOUBLE_EQ(b7 - gb(7), 1.5 / 0.5);
+    EXPECT_DOUBLE_EQ(b7 - gb(7), 1.5 / delta);
 }
 
 TEST_F(SpeciesSolve, RandomFirstTypeValuesHoldEachNodeAtItsOwn) {
@@ -413,15 +405,7 @@ TEST_F(SpeciesSolve, CondensationEqualsTheTwoUnknownSolveAlsoAtAWallDuplicate) {
 TEST_F(SpeciesSolve, DissolutionTogglesAndTakesTheMassOncePerSolve) {
     model();
     using namespace vr_data;
-    dissolve = true;
-    ndisnod = 1;
-    immiscible_nd = {6};
-    dissolution_phase = -1;
-    immiscible_component_mass = {4.0, 4.0};
-    immiscible_component_solubility.allocate(1, 2);
-    immiscible_component_solubility(1, 2) = 0.9;
-    immiscible_source_dissolved.allocate(1, 2);
-    immiscible_source_dissolved(1, 2) = 1.5;
+    one_source(6, -1, 4.0, 1.5);
     TestElement::source[3] = 1.0;
     flux_limiter = true;
     maxiter_flim = 4;

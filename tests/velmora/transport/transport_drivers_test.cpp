@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/childprocess.h"
+#include "velmora/transport/assemble_solve_trans.h"
 #include "velmora/transport/init_arrays_trans.h"
 #include "velmora/transport/set_matrix_trans.h"
 #include "velmora/transport/species_fixture.h"
@@ -190,6 +191,50 @@ TEST_F(TransportDrivers, SpeciesSolvedInADensityIteration) {
     init_arrays_trans();
     EXPECT_EQ(do_solve_trans(1), 0);
     for (int i = 1; i <= nunk; ++i) EXPECT_EQ(cnew(i), 12.5);
+}
+
+TEST_F(TransportDrivers, NotANumberAtAFirstTypeNodeStopsTheRun) {
+    using namespace vr_data;
+    auto out = testing::run_in_child([&] {
+        build(2, 2);
+        // A flux-limiter solve without rounds leaves the held value standing; nothing fails the step.
+        flux_limiter = true;
+        maxiter_flim = 0;
+        nbc1tot = 1, nbc1_zones = 1, nbc1 = {1}, node_bc1 = {4}, nbc1_init = {1}, nbc1_tnw = {0};
+        nbc1_conc = {1};
+        ton_bc1.allocate(1, 1, 2);
+        toff_bc1.allocate(1, 1, 2);
+        conc_bc1.allocate(1, 1, 2);
+        toff_bc1(1, 1, 2) = toff_bc1(1, 1, 1) = 1e30;
+        conc_bc1(1, 1, 2) = 1.0;
+        cold(nunk + 4) = std::nan("");  // the zone holds its node at the old value
+        conc_bc1mem = conc_bc1;
+        current_bc1_conc.allocate(1, 2);
+        zone_bc1_active.allocate(1);
+        sim_time = 1.0;
+        driver_transport();
+    });
+    EXPECT_EQ(out.status, 1) << out.out << out.err;
+    EXPECT_NE(out.err.find("Transport solution has failed. Concentration is NaN or Inf for species 2."),
+              std::string::npos)
+        << out.err;
+}
+
+TEST_F(TransportDrivers, DirectionSignOfEachSpecies) {
+    using namespace vr_data;
+    struct Case {
+        bool backward, trace;
+        int before, species, after;
+    };
+    age_isp = 2;
+    for (const Case c : {Case{true, false, 1, 2, -1}, Case{true, false, -1, 1, 1}, Case{false, true, 1, 1, -1},
+                         Case{false, false, -1, 1, -1}, Case{true, true, 1, 1, -1}}) {
+        backward = c.backward;
+        tracecontsource = c.trace;
+        sign_velo = c.before;
+        set_sign_velo(c.species);
+        EXPECT_EQ(sign_velo, c.after) << c.backward << c.trace << c.before << c.species;
+    }
 }
 
 }  // namespace

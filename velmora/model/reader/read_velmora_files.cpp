@@ -16,6 +16,7 @@
 #include "velmora/model/reader/modelfiles.h"
 #include "velmora/model/reader/readerstate.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/transport/transport_coefficient_functions.h"
 #include "velmora/update/preprocess_all.h"
 
 namespace tnw {
@@ -42,6 +43,7 @@ void read_velmora_files() {
     generalmodelfile::general_model_file(modelarchive::Direction::read);
     after_general_model_file();
     check_element_modifiers();
+    check_transport_input();
 
     if (readerstate::trace_records) rt::set_record_trace(nullptr);
 }
