@@ -71,8 +71,12 @@ double entry_value(int i, int j) {
     return x > 0 ? vd::r(x) : 0.0;
 }
 
-double& conc(int s, int u) { return vd::cnew(static_cast<std::int64_t>(s - 1) * vd::nunk + u); }
-double& conc_old(int s, int u) { return vd::cold(static_cast<std::int64_t>(s - 1) * vd::nunk + u); }
+double& conc(int s, int u) {
+    return vd::cnew(static_cast<std::int64_t>(s - 1) * vd::nunk + u);
+}
+double& conc_old(int s, int u) {
+    return vd::cold(static_cast<std::int64_t>(s - 1) * vd::nunk + u);
+}
 
 double residual(int i, int s) {
     double sum = 0.0;

@@ -12,7 +12,8 @@ namespace tnw::testing {
 // pairs (all pairs when `pairs` is empty and `dense` is set), r and gb zeroed, cnew and cold
 // (nunk * nsptot) zeroed, hnew, hold, nodtyp_t, type3, bdlinktype, ic zeroed, transbcflux
 // (nunk, nsptot) zeroed, and twc = 1, delta = 1.
-void transport_system(int nunk, int nsptot, const std::vector<std::pair<int, int>>& pairs = {}, bool dense = true);
+void transport_system(int nunk, int nsptot, const std::vector<std::pair<int, int>>& pairs = {},
+                      bool dense = true);
 
 // Entry (i, j) of the matrix, 0 when the pattern does not hold it.
 double entry_value(int i, int j);

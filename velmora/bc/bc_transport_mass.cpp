@@ -16,11 +16,17 @@ inline double conc(const rt::Array<double>& c, int isp, int v) {
     return c(static_cast<std::int64_t>(isp - 1) * vd::nunk + v);
 }
 
-inline bool first_type(int v) { return vd::nodtyp_t(v) == 1; }
-inline bool third_type(int v) { return vd::type3.allocated() && vd::type3(v) != 0; }
+inline bool first_type(int v) {
+    return vd::nodtyp_t(v) == 1;
+}
+inline bool third_type(int v) {
+    return vd::type3.allocated() && vd::type3(v) != 0;
+}
 
 // Velocities are reversed (backward transport).
-inline bool reversed() { return vd::sign_velo <= 0; }
+inline bool reversed() {
+    return vd::sign_velo <= 0;
+}
 
 // Outflow mass of every entry with outflow that skip() does not exclude; factor 0 books nothing but
 // still visits the nodal flux.

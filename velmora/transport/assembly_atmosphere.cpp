@@ -49,23 +49,26 @@ struct Panels {
     // The panel of input k; the run stops when none is active.
     int at(Input k) const {
         if (i[k] <= 0)
-            input_error(std::string("Atmospheric input ") + input_names[k] + " has no time panel active at time " +
-                        std::to_string(vd::sim_time) + ".");
+            input_error(std::string("Atmospheric input ") + input_names[k] +
+                        " has no time panel active at time " + std::to_string(vd::sim_time) + ".");
         return i[k];
     }
     double value(Input k, const rt::Array<double>& v) const { return v(at(k)); }
 };
 
 // Short-wave radiation and wind speed: the panel value, plus a sine unless the input is a table.
-double sinusoidal(const Panels& pn, Input k, const rt::Array<double>& v, bool table, const rt::Array<double>& amp,
-                  const rt::Array<double>& per, const rt::Array<double>& phase) {
+double sinusoidal(const Panels& pn, Input k, const rt::Array<double>& v, bool table,
+                  const rt::Array<double>& amp, const rt::Array<double>& per,
+                  const rt::Array<double>& phase) {
     const int p = pn.at(k);
     if (table) return v(p);
     return v(p) + amp(p) * std::sin(2.0 * std::numbers::pi * vd::sim_time / per(p) + phase(p));
 }
 
 // Saturation vapour pressure of water at kelvin temperature t, in millibar.
-inline double vapour_mbar(double t) { return std::exp(c1 - c2 / t - c3 * std::log(t)); }
+inline double vapour_mbar(double t) {
+    return std::exp(c1 - c2 / t - c3 * std::log(t));
+}
 
 }  // namespace
 
@@ -76,8 +79,8 @@ void assembly_atmosphere(int s) {
     rain.fill(0);
     Panels pn;
     int* i = pn.i;
-    surface_variable_time(i[T_A], i[RHO_A], i[P_A], i[C_A], i[HUM_A], i[V_WIND], i[LAT_VAP], i[SUCT], i[JSN], i[DRAG],
-                          i[NETLONG], i[CLOUD], i[RELHUM]);
+    surface_variable_time(i[T_A], i[RHO_A], i[P_A], i[C_A], i[HUM_A], i[V_WIND], i[LAT_VAP], i[SUCT], i[JSN],
+                          i[DRAG], i[NETLONG], i[CLOUD], i[RELHUM]);
     atmboundaryin = atmboundaryout = 0.0;
     const long long off = static_cast<long long>(s - 1) * nunk;
 
@@ -121,11 +124,13 @@ void assembly_atmosphere(int s) {
                 table = tvjsnmap((el - 1) % ne2d + 1);
                 if (table > 0 && (tvjsn(table).empty() || tvjsn(table).gettime(1) > sim_time)) table = 0;
             }
-            const double ks = table > 0 ? tvjsn(table).queryvalue(sim_time, false)
-                                        : sinusoidal(pn, JSN, jsn, input_type_jsn, amp_jsn, per_jsn, phase_jsn);
+            const double ks = table > 0
+                                  ? tvjsn(table).queryvalue(sim_time, false)
+                                  : sinusoidal(pn, JSN, jsn, input_type_jsn, amp_jsn, per_jsn, phase_jsn);
             const double cl = pn.value(CLOUD, cloud);
             const double kn = (1.0 - albedo) * ks * (1.0 - cl);
-            const double v = sinusoidal(pn, V_WIND, v_wind, input_type_v_wind, amp_v_wind, per_v_wind, phase_v_wind);
+            const double v =
+                sinusoidal(pn, V_WIND, v_wind, input_type_v_wind, amp_v_wind, per_v_wind, phase_v_wind);
             sigma = stefan;
             hs = v * pn.value(C_A, c_a) * pn.value(RHO_A, rho_a) * pn.value(DRAG, drag);
             if (!evapotranspiration)
@@ -136,9 +141,9 @@ void assembly_atmosphere(int s) {
             if (user_netlong) {
                 lw = pn.value(NETLONG, netlong);
             } else if (!impmat) {
-                const double emis = std::min(
-                    1.0, (c_emis1 + c_emis2 * std::sqrt(pn.value(RELHUM, relhum) * c_tenth * vapour_mbar(ta))) *
-                             (1.0 + c_cloud * cl));
+                const double emis = std::min(1.0, (c_emis1 + c_emis2 * std::sqrt(pn.value(RELHUM, relhum) *
+                                                                                 c_tenth * vapour_mbar(ta))) *
+                                                      (1.0 + c_cloud * cl));
                 lw = emis * sigma * std::pow(ta, 4);
             }
         }
@@ -149,8 +154,8 @@ void assembly_atmosphere(int s) {
             const double ts = cold(off + u) + k273;
             double le = 0.0;
             if (le_coef != 0.0) {
-                const double rs = pond ? 1.0
-                                       : std::exp(-pn.value(SUCT, suct) * grav / (rw * (cold(off + pm[k]) + k273)));
+                const double rs =
+                    pond ? 1.0 : std::exp(-pn.value(SUCT, suct) * grav / (rw * (cold(off + pm[k]) + k273)));
                 const double es = 100.0 * vapour_mbar(ts);
                 le = (pn.value(HUM_A, hum_a) - rs * c_eps * es / (pn.value(P_A, p_a) - c_vap * es)) * le_coef;
             }

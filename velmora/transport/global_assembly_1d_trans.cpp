@@ -21,15 +21,22 @@ namespace vd = vr_data;
 
 namespace {
 
-inline bool is_heat(int s) { return vd::is_temperature.allocated() && vd::is_temperature(s) != 0; }
+inline bool is_heat(int s) {
+    return vd::is_temperature.allocated() && vd::is_temperature(s) != 0;
+}
 
-inline long long conc_offset(int s) { return static_cast<long long>(s - 1) * vd::nunk; }
+inline long long conc_offset(int s) {
+    return static_cast<long long>(s - 1) * vd::nunk;
+}
 
 const char* domain_name() {
     switch (vd::processing_1d) {
-        case 5: return "Channel";
-        case 6: return "Well";
-        default: return "Tile";
+        case 5:
+            return "Channel";
+        case 6:
+            return "Well";
+        default:
+            return "Tile";
     }
 }
 
@@ -55,7 +62,8 @@ double line_dispersion(int s, int e, int zone, float theta, double sm, double vo
     const bool filled = (well ? vd::wellinfilled(zone) : vd::tileinfilled(zone)) != 0;
     if (filled) {
         const int z2 = well ? vd::wellinfilledzone(zone) : vd::tileinfilledzone(zone);
-        const double diff = vd::do_dstar.allocated() && vd::do_dstar(s) != 0 ? vd::dstarx(s, z2) : vd::tort(z2) * d0;
+        const double diff =
+            vd::do_dstar.allocated() && vd::do_dstar(s) != 0 ? vd::dstarx(s, z2) : vd::tort(z2) * d0;
         return std::abs(v) * vd::al(z2) + theta * sm * diff;
     }
     const double r = well ? vd::wellscreenradius(zone) : vd::tilescreenradius(zone);
@@ -65,7 +73,9 @@ double line_dispersion(int s, int e, int zone, float theta, double sm, double vo
 
 // Entry (i, j) of the global matrix: the diagonal through iadpiv, an off-diagonal entry only where
 // the pattern holds it (0 otherwise).
-inline int position(int i, int j) { return i == j ? vd::iadpiv(i) : precondmod::getmatrixindex(i, j); }
+inline int position(int i, int j) {
+    return i == j ? vd::iadpiv(i) : precondmod::getmatrixindex(i, j);
+}
 
 // Adds the exchange of line unknown u with partner p: flux q into u, dispersive coefficient d. In
 // residual form (flux limiter) each entry also leaves its product with the current concentrations
@@ -109,10 +119,10 @@ void clear_column(rt::Array2<double>& a, int s) {
 
 }  // namespace
 
-void assembly_advection_1d_trans(int, long long, int, const int*, const int*, const double* a, const double* f,
-                                 const double* k, double length, const int (&up)[8][8], const double* h,
-                                 const double* co, double capacity, bool reverse, double (&em)[8][8],
-                                 double (&b)[8]) {
+void assembly_advection_1d_trans(int, long long, int, const int*, const int*, const double* a,
+                                 const double* f, const double* k, double length, const int (&up)[8][8],
+                                 const double* h, const double* co, double capacity, bool reverse,
+                                 double (&em)[8][8], double (&b)[8]) {
     const int m = up[0][1] - 1;
     const double tw = vd::twc;
     // Equal driving heads move nothing, also where a level channel's conductance is unbounded.
@@ -143,10 +153,11 @@ void assembly_element_1d_trans(int s, int e, int (&nodes)[2], int (&unknowns)[2]
     int zone = 0, nd[8] = {}, un[8] = {}, up[8][8] = {};
     double volume = 0.0, length = 0.0, fs = 0.0;
     float theta = 1.0f;
-    double h[8] = {}, ho[8] = {}, hp[8] = {}, z[8] = {}, kr[8] = {}, k[8] = {}, a[8] = {}, krp[8] = {}, kp[8] = {},
-           ap[8] = {}, sat[8] = {}, sato[8] = {}, satp[8] = {}, per[8] = {}, perp[8] = {}, x[8] = {}, xp[8] = {};
-    get_1d_prop(e, zone, nd, un, volume, theta, h, ho, hp, z, kr, k, a, length, krp, kp, ap, sat, sato, satp, up, per,
-                perp, fs, x, xp);
+    double h[8] = {}, ho[8] = {}, hp[8] = {}, z[8] = {}, kr[8] = {}, k[8] = {}, a[8] = {}, krp[8] = {},
+           kp[8] = {}, ap[8] = {}, sat[8] = {}, sato[8] = {}, satp[8] = {}, per[8] = {}, perp[8] = {},
+           x[8] = {}, xp[8] = {};
+    get_1d_prop(e, zone, nd, un, volume, theta, h, ho, hp, z, kr, k, a, length, krp, kp, ap, sat, sato, satp,
+                up, per, perp, fs, x, xp);
     const long long off = conc_offset(s);
     double co[2];
     for (int i = 0; i < 2; ++i) {
@@ -199,8 +210,8 @@ void assembly_element_1d_trans(int s, int e, int (&nodes)[2], int (&unknowns)[2]
     if (processing_1d == 6 && !impmat) {
         alpha = wellcpldispersivity(zone);
         if (!(alpha >= 0.0))
-            input_error("Well zone " + std::to_string(zone) + ": coupling dispersivity " + std::to_string(alpha) +
-                        " must not be negative.");
+            input_error("Well zone " + std::to_string(zone) + ": coupling dispersivity " +
+                        std::to_string(alpha) + " must not be negative.");
     }
 
     // Element masses: the storage terms times the step.
@@ -309,7 +320,8 @@ void global_assembly_1d_trans(int s) {
     int nodes[2], unk[2], p[2] = {}, o[2] = {};
     double em[8][8], b[8], c[2], q[2] = {}, d[2] = {}, cp[2] = {}, qo[2] = {}, dol[2] = {}, cw[2] = {};
     for (int e = 1; e <= count; ++e) {
-        assembly_element_1d_trans(s, e, nodes, unk, em, b, c, couple_pm, p, q, d, cp, couple_olf, o, qo, dol, cw);
+        assembly_element_1d_trans(s, e, nodes, unk, em, b, c, couple_pm, p, q, d, cp, couple_olf, o, qo, dol,
+                                  cw);
         if (do_mass_balance) {
             for (int k = 0; k < 2; ++k) {
                 if (couple_pm) {

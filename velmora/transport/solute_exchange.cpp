@@ -7,10 +7,10 @@
 #include <string>
 
 #include "tnwcommon/error/error.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/element_geometry_2d.h"
 #include "velmora/flow/overland_functions.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/solver/precondmod.h"
 
@@ -20,7 +20,9 @@ namespace vd = vr_data;
 
 namespace {
 
-inline bool is_heat(int s) { return vd::is_temperature.allocated() && vd::is_temperature(s) != 0; }
+inline bool is_heat(int s) {
+    return vd::is_temperature.allocated() && vd::is_temperature(s) != 0;
+}
 
 // Adds v at (row, col) of the matrix; an off-diagonal entry only where the pattern holds it.
 inline void add(int row, int col, double v) {
@@ -42,6 +44,17 @@ double coupling_dispersivity(const char* what, int zone, double alpha) {
     return alpha;
 }
 
+// Nodes (3, or 4 when the fourth incidence is set) and area of 2-D element e with incidences inc:
+// the plan area when projected, else the true area.
+double element_nodes_area(const rt::Array2<int>& inc, int e, bool projected, IVec8& pn, int& n) {
+    n = inc(4, e) != 0 ? 4 : 3;
+    for (int k = 1; k <= n; ++k) pn(k) = inc(k, e);
+    double xl = 0.0, yl = 0.0, area = 0.0, angle = 0.0, d1 = 0.0, d2 = 0.0, d3 = 0.0, fs = 0.0, gs = 0.0;
+    Vec8 bx, by;
+    freldim(n, pn, xl, yl, area, bx, by, angle, d1, d2, d3, e, fs, gs, projected);
+    return area;
+}
+
 // Where the exchange of a node pair goes in the balance pass.
 struct Books {
     rt::Array2<double>* adv;
@@ -52,7 +65,8 @@ struct Books {
 
 // The exchange of surface-side unknown u with subsurface-side unknown p: water flux Q (positive out
 // of the subsurface), heat factor w, conductance D, with p upstream when p_up.
-void exchange_pair(int s, int u, int p, bool p_up, double q, double w, double d, bool adv_only, const Books& books) {
+void exchange_pair(int s, int u, int p, bool p_up, double q, double w, double d, bool adv_only,
+                   const Books& books) {
     if (adv_only) d = 0.0;
     if (!vd::do_mass_balance) {
         const double f = w * q;
@@ -101,7 +115,9 @@ void clear_species(rt::Array2<double>& a, int s) {
 }
 
 // Property of a subsurface zone that may be given per element (index e, dual entries after ne).
-inline int zone_or_element(bool by_element, int element, int zone) { return by_element ? element : zone; }
+inline int zone_or_element(bool by_element, int element, int zone) {
+    return by_element ? element : zone;
+}
 
 // Heat conductance of the saturated matrix, k_l Se theta + (1 - theta) (bdens / (1 - theta)) k_s.
 inline double matrix_conductivity(double se, double theta, int zone) {
@@ -113,9 +129,9 @@ void overland_exchange(int s, bool dual) {
     using namespace vr_data;
     const bool heat = is_heat(s);
     const double w = heat ? rho * c_l : 1.0;
-    Books books{dual ? &bot_adv_trans_dual : &bot_adv_trans, dual ? &bot_disp_trans_dual : &bot_disp_trans, true, 0};
+    Books books{dual ? &bot_adv_trans_dual : &bot_adv_trans, dual ? &bot_disp_trans_dual : &bot_disp_trans,
+                true, 0};
     for (int e = 1; e <= nolfe; ++e) {
-        const int n = inolf(4, e) != 0 ? 4 : 3;
         const int m3 = iolf_3d_elem_map(e);
         const int zd = dual ? iprop_dual(m3) : 0;
         if (dual && zd == 0) continue;
@@ -124,10 +140,8 @@ void overland_exchange(int s, bool dual) {
         const double cf = coupling_factor("Overland", zo, olf_couple_length(zo));
         const double ax = coupling_dispersivity("Overland", zo, olf_couple_dispersivity(zo));
         IVec8 pn;
-        for (int k = 1; k <= n; ++k) pn(k) = inolf(k, e);
-        double xl = 0.0, yl = 0.0, area = 0.0, angle = 0.0, d1 = 0.0, d2 = 0.0, d3 = 0.0, fs = 0.0, gs = 0.0;
-        Vec8 bx, by;
-        freldim(n, pn, xl, yl, area, bx, by, angle, d1, d2, d3, e, fs, gs, true);
+        int n = 0;
+        const double area = element_nodes_area(inolf, e, true, pn, n);
         double f = 1.0;
         if (dual)
             f = getvolumefractiondual(m3);
@@ -209,18 +223,14 @@ void assembly_solute_exchange_frac(int s) {
     const Books books{&frac_adv_trans, &frac_disp_trans, false, 0};
     const double dstar = diffrac(s);
     for (int e = 1; e <= nfe; ++e) {
-        const int n = inf(4, e) != 0 ? 4 : 3;
         const int m3 = ifrac_3d_elem_map(e, 1);
         const int zone = iprop(m3);
         const int fz = ifrac_id_elem(e);
         const double cf = coupling_factor("Fracture", fz, frac_couple_length(fz));
         const double ax = coupling_dispersivity("Fracture", fz, frac_couple_dispersivity(fz));
         IVec8 pn;
-        for (int k = 1; k <= n; ++k) pn(k) = inf(k, e);
-        double xl = 0.0, yl = 0.0, area = 0.0, angle = 0.0, d1 = 0.0, d2 = 0.0, d3 = 0.0, fs = 0.0, gs = 0.0;
-        Vec8 bx, by;
-        freldim(n, pn, xl, yl, area, bx, by, angle, d1, d2, d3, e, fs, gs, false);
-        const double a = area / n;
+        int n = 0;
+        const double a = element_nodes_area(inf, e, false, pn, n) / n;
         const double kc = frac_couple_k(fz);
         const double theta = por(zone_or_element(por_variable, m3, zone));
         const double tau = tort(zone_or_element(tort_variable, m3, zone));
@@ -229,7 +239,8 @@ void assembly_solute_exchange_frac(int s) {
             const int p = pn(k);
             const double hu = hnew(u), hp = hnew(p);
             const double q = sign_velo * cf * kc * a * (hp - hu);
-            const double sw = saturated ? 1.0 : weighted_harmonic_mean(sw_from_pw(zone, hu), sw_from_pw(zone, hp), 0.5);
+            const double sw =
+                saturated ? 1.0 : weighted_harmonic_mean(sw_from_pw(zone, hu), sw_from_pw(zone, hp), 0.5);
             const double d = cf * (std::abs(q) * ax + sw * a * theta * tau * dstar);
             exchange_pair(s, u, p, hp > hu, q, 1.0, d, frac_adv_exchange_only, books);
         }

@@ -10,8 +10,9 @@ namespace {
 
 void panel(int n, const rt::Array<double>& ton, const rt::Array<double>& toff, int& result) {
     if (n <= 0) return;
-    result = utilsmod::gettimepanelrightinclusive(n, {ton.data(), static_cast<std::size_t>(n)},
-                                                  {toff.data(), static_cast<std::size_t>(n)}, vr_data::sim_time);
+    result =
+        utilsmod::gettimepanelrightinclusive(n, {ton.data(), static_cast<std::size_t>(n)},
+                                             {toff.data(), static_cast<std::size_t>(n)}, vr_data::sim_time);
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ std::vector<double> diagonal() {
     for (int u = 1; u <= 5; ++u) d.push_back(entry_value(u, u));
     return d;
 }
-std::vector<double> rhs() { return {vd::gb(1), vd::gb(2), vd::gb(3), vd::gb(4), vd::gb(5)}; }
+std::vector<double> rhs() {
+    return {vd::gb(1), vd::gb(2), vd::gb(3), vd::gb(4), vd::gb(5)};
+}
 
 TEST(BcTransportTerms, AdvectiveTermsByDiscretisationAndDirection) {
     const struct {

@@ -19,7 +19,8 @@ using tnw::testing::conc_old;
 using tnw::testing::entry_value;
 
 // Every input one panel [0, 100] with the given value.
-void input(int& n, tnw::rt::Array<double>& v, tnw::rt::Array<double>& on, tnw::rt::Array<double>& off, double value) {
+void input(int& n, tnw::rt::Array<double>& v, tnw::rt::Array<double>& on, tnw::rt::Array<double>& off,
+           double value) {
     n = 1;
     v = {value};
     on = {0.0};
@@ -105,10 +106,14 @@ void model() {
 }
 
 // Saturation vapour pressure in millibar from the energy balance's single-precision constants.
-double es_mbar(double t) { return std::exp(53.67957f - 6743.769f / t - 4.8451f * std::log(t)); }
+double es_mbar(double t) {
+    return std::exp(53.67957f - 6743.769f / t - 4.8451f * std::log(t));
+}
 const double k273 = 273.15f;
 
-double gb_sum() { return std::accumulate(vd::gb.begin(), vd::gb.end(), 0.0); }
+double gb_sum() {
+    return std::accumulate(vd::gb.begin(), vd::gb.end(), 0.0);
+}
 
 TEST(SurfaceVariableTime, PanelsByTime) {
     vd::ntime_t_a = 2;
@@ -126,13 +131,15 @@ TEST(SurfaceVariableTime, PanelsByTime) {
     const struct {
         double t;
         int t_a, rho_a, p_a;
-    } cases[] = {{10.0, 1, 1, 0}, {5.0, 1, 1, 0}, {7.0, 1, 1, 2}, {15.0, 2, 2, 0}, {-1.0, 0, 0, 0}, {21.0, 0, 0, 0}};
+    } cases[] = {{10.0, 1, 1, 0}, {5.0, 1, 1, 0},  {7.0, 1, 1, 2},
+                 {15.0, 2, 2, 0}, {-1.0, 0, 0, 0}, {21.0, 0, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t);
         vd::sim_time = c.t;
         int i[13];
         for (int& v : i) v = 42;
-        tnw::surface_variable_time(i[0], i[1], i[2], i[3], i[4], i[5], i[6], i[7], i[8], i[9], i[10], i[11], i[12]);
+        tnw::surface_variable_time(i[0], i[1], i[2], i[3], i[4], i[5], i[6], i[7], i[8], i[9], i[10], i[11],
+                                   i[12]);
         EXPECT_EQ(i[0], c.t_a);
         EXPECT_EQ(i[1], c.rho_a);
         EXPECT_EQ(i[2], c.p_a);
@@ -145,9 +152,9 @@ TEST(SurfaceEnergyBalance, AlbedoByMoisture) {
         double head;  // pressure head of the porous medium: moisture 0.4 sw
         double albedo;
     } cases[] = {
-        {-2.0, 0.3},                                              // s = 0: dry
-        {-0.75, 0.3 + (0.4f * 0.25) * (0.1 - 0.3) / 0.2f},        // s = 0.1: on the ramp
-        {-0.5, 0.1},                                              // s = 0.2: saturated
+        {-2.0, 0.3},                                        // s = 0: dry
+        {-0.75, 0.3 + (0.4f * 0.25) * (0.1 - 0.3) / 0.2f},  // s = 0.1: on the ramp
+        {-0.5, 0.1},                                        // s = 0.2: saturated
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.head);
@@ -172,7 +179,8 @@ TEST(SurfaceEnergyBalance, LongWaveSensibleAndLatentTerms) {
         vd::stefan = sigma;
         vd::cloud = {0.5};
         tnw::assembly_atmosphere(1);
-        const double eps = std::min(1.0, (0.53f + 0.2055f * std::sqrt(0.7 * 0.1f * es_mbar(ta))) * (1 + 0.4f * 0.5));
+        const double eps =
+            std::min(1.0, (0.53f + 0.2055f * std::sqrt(0.7 * 0.1f * es_mbar(ta))) * (1 + 0.4f * 0.5));
         EXPECT_NEAR(es_mbar(20.0 + k273), 23.37, 0.05);  // the vapour pressure of water at 20 C
         EXPECT_NEAR(vd::gb(13), (eps * sigma * std::pow(ta, 4) - sigma * std::pow(ts, 4)) * 0.25, 1e-9);
     }
@@ -225,7 +233,7 @@ TEST(SurfaceEnergyBalance, ThinLayerIsDecidedPerElement) {
     for (int u : {13, 14, 16, 17}) vd::hnew(u) = 0.0;
     tnw::assembly_atmosphere(1);
     const double g = (1 - 0.1) * 400.0 * 0.25;
-    EXPECT_NEAR(vd::gb(7), g, 1e-9);   // element 1 on its porous-medium nodes
+    EXPECT_NEAR(vd::gb(7), g, 1e-9);  // element 1 on its porous-medium nodes
     EXPECT_NEAR(vd::gb(8), g, 1e-9);
     EXPECT_NEAR(vd::gb(14), g, 1e-9);  // element 2 on its overland nodes
     EXPECT_NEAR(vd::gb(15), g, 1e-9);

@@ -47,8 +47,8 @@ void line(int domain, int nsp = 1) {
         m->allocate(nsp);
         m->fill(0.0);
     }
-    for (auto* a : {&vd::welladvtrans, &vd::welldisptrans, &vd::tileadvtrans, &vd::tiledisptrans, &vd::chanadvtrans,
-                    &vd::chandisptrans, &vd::chanolfadvtrans, &vd::chanolfdisptrans}) {
+    for (auto* a : {&vd::welladvtrans, &vd::welldisptrans, &vd::tileadvtrans, &vd::tiledisptrans,
+                    &vd::chanadvtrans, &vd::chandisptrans, &vd::chanolfadvtrans, &vd::chanolfdisptrans}) {
         a->allocate(3, 4, 1, nsp);
         a->fill(0.0);
     }
@@ -64,8 +64,8 @@ struct Elem {
 };
 Elem element(int s, bool pm = false, bool olf = false) {
     Elem r{};
-    tnw::assembly_element_1d_trans(s, 1, r.nodes, r.unk, r.em, r.b, r.c, pm, r.p, r.q, r.d, r.cp, olf, r.o, r.qo,
-                                   r.dol, r.cw);
+    tnw::assembly_element_1d_trans(s, 1, r.nodes, r.unk, r.em, r.b, r.c, pm, r.p, r.q, r.d, r.cp, olf, r.o,
+                                   r.qo, r.dol, r.cw);
     return r;
 }
 
@@ -73,13 +73,14 @@ struct Props {
     int zone = 0, nodes[8] = {}, unk[8] = {}, up[8][8] = {};
     double volume = 0, length = 0, f = 0;
     float phi = 0;
-    double h[8] = {}, ho[8] = {}, hp[8] = {}, z[8] = {}, kr[8] = {}, k[8] = {}, a[8] = {}, krp[8] = {}, kp[8] = {},
-           ap[8] = {}, s[8] = {}, so[8] = {}, sp[8] = {}, per[8] = {}, pp[8] = {}, x[8] = {}, xp[8] = {};
+    double h[8] = {}, ho[8] = {}, hp[8] = {}, z[8] = {}, kr[8] = {}, k[8] = {}, a[8] = {}, krp[8] = {},
+           kp[8] = {}, ap[8] = {}, s[8] = {}, so[8] = {}, sp[8] = {}, per[8] = {}, pp[8] = {}, x[8] = {},
+           xp[8] = {};
 };
 Props props() {
     Props r;
-    tnw::get_1d_prop(1, r.zone, r.nodes, r.unk, r.volume, r.phi, r.h, r.ho, r.hp, r.z, r.kr, r.k, r.a, r.length,
-                     r.krp, r.kp, r.ap, r.s, r.so, r.sp, r.up, r.per, r.pp, r.f, r.x, r.xp);
+    tnw::get_1d_prop(1, r.zone, r.nodes, r.unk, r.volume, r.phi, r.h, r.ho, r.hp, r.z, r.kr, r.k, r.a,
+                     r.length, r.krp, r.kp, r.ap, r.s, r.so, r.sp, r.up, r.per, r.pp, r.f, r.x, r.xp);
     return r;
 }
 
@@ -220,7 +221,8 @@ TEST(LineTransport, HeatCapacityFollowsTheDensityModel) {
         const double st = 0.5 * len * area * cap / 10.0;
         const double sto = 0.5 * len * area * 4000.0 * c.rho_old / 10.0;
         const double v = 0.2f;
-        const double disp = (v * v * r * r / (48e-3) + 1e-3) * cap + 0.6;  // full pipe: liquid conduction only
+        const double disp =
+            (v * v * r * r / (48e-3) + 1e-3) * cap + 0.6;  // full pipe: liquid conduction only
         EXPECT_NEAR(-e.em[0][1], disp * area / len, 1e-9 * disp);
         EXPECT_NEAR(e.em[0][0] + e.em[0][1], st, 1e-9 * st);
         EXPECT_NEAR(e.b[0], sto * 8.0, 1e-9 * sto);
@@ -348,7 +350,8 @@ TEST(LineTransport, FluxLimiterAssemblesResidualFormWithExchange) {
             for (int x = vd::ia(i); x < vd::ia(i + 1); ++x) rc += r0[x - 1] * conc(1, vd::ja(x));
             EXPECT_NEAR(vd::gb(i), b0[i - 1] - rc, 1e-9) << i;
         }
-        for (int x = 1; x <= static_cast<int>(r0.size()); ++x) EXPECT_EQ(vd::r(x), adv_only ? 0.0 : r0[x - 1]);
+        for (int x = 1; x <= static_cast<int>(r0.size()); ++x)
+            EXPECT_EQ(vd::r(x), adv_only ? 0.0 : r0[x - 1]);
     }
 }
 
@@ -391,7 +394,8 @@ TEST(LineTransportDeathTest, CouplingLengthAndDispersivityAreChecked) {
     } cases[] = {
         {"zero length", 0.0, 0.0, "Well zone 1: coupling length 0.000000 must be greater than 0"},
         {"nan length", std::numeric_limits<double>::quiet_NaN(), 0.0, "Well zone 1: coupling length"},
-        {"negative dispersivity", 0.05, -1.0, "Well zone 1: coupling dispersivity -1.000000 must not be negative"},
+        {"negative dispersivity", 0.05, -1.0,
+         "Well zone 1: coupling dispersivity -1.000000 must not be negative"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

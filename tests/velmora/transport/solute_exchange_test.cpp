@@ -74,8 +74,8 @@ void model(bool triangle = false) {
     vd::sign_velo = 1;
     vd::age_isp = 0;
     vd::do_mass_balance = false;
-    for (auto* a : {&vd::bot_adv_trans, &vd::bot_disp_trans, &vd::bot_adv_trans_dual, &vd::bot_disp_trans_dual,
-                    &vd::frac_adv_trans, &vd::frac_disp_trans}) {
+    for (auto* a : {&vd::bot_adv_trans, &vd::bot_disp_trans, &vd::bot_adv_trans_dual,
+                    &vd::bot_disp_trans_dual, &vd::frac_adv_trans, &vd::frac_disp_trans}) {
         a->allocate(2, 16);
         a->fill(0.0);
     }
@@ -95,9 +95,15 @@ void model(bool triangle = false) {
 enum class Kind { olf, dual, frac };
 void run(Kind k, int s) {
     switch (k) {
-        case Kind::olf: tnw::assembly_solute_exchange(s); break;
-        case Kind::dual: tnw::assembly_solute_exchange_dual(s); break;
-        case Kind::frac: tnw::assembly_solute_exchange_frac(s); break;
+        case Kind::olf:
+            tnw::assembly_solute_exchange(s);
+            break;
+        case Kind::dual:
+            tnw::assembly_solute_exchange_dual(s);
+            break;
+        case Kind::frac:
+            tnw::assembly_solute_exchange_frac(s);
+            break;
     }
 }
 void prepare(Kind k) {
@@ -117,8 +123,12 @@ void prepare(Kind k) {
         vd::uwharmonic = false;
     }
 }
-int surface_unknown(Kind k, int node) { return node + (k == Kind::olf ? 4 : (k == Kind::dual ? 4 : 12)); }
-int subsurface_unknown(Kind k, int node) { return k == Kind::dual ? node + 8 : node; }
+int surface_unknown(Kind k, int node) {
+    return node + (k == Kind::olf ? 4 : (k == Kind::dual ? 4 : 12));
+}
+int subsurface_unknown(Kind k, int node) {
+    return k == Kind::dual ? node + 8 : node;
+}
 double book(Kind k, int s, int u) {
     if (k == Kind::olf) return vd::bot_adv_trans(s, u) + vd::bot_disp_trans(s, u);
     if (k == Kind::dual) return vd::bot_adv_trans_dual(s, u) + vd::bot_disp_trans_dual(s, u);
@@ -285,8 +295,8 @@ TEST(SoluteExchange, BalancePassFirstTypeNodesAndZones) {
     model();
     vd::do_mass_balance = true;
     vd::exchange_for_olf_zones = true;
-    vd::nodtyp_t(5) = 1;  // overland node 1
-    vd::nodtyp_t(3) = 1;  // porous-medium node 3
+    vd::nodtyp_t(5) = 1;            // overland node 1
+    vd::nodtyp_t(3) = 1;            // porous-medium node 3
     vd::bot_adv_trans(1, 8) = 7.0;  // cleared first
     tnw::assembly_solute_exchange(1);
     const double e1 = vd::bot_adv_trans(1, 5) + vd::bot_disp_trans(1, 5);
@@ -316,10 +326,10 @@ TEST(SoluteExchange, DirectionSignOfBackwardRuns) {
         bool backward, trace;
         int species, before, after;
     } cases[] = {
-        {true, false, 1, 1, -1},   // age species of a backward run
-        {true, false, 2, -1, 1},   // any other species of a backward run
-        {false, true, 2, 1, -1},   // contaminant-source tracing
-        {false, false, 2, -1, -1}, // forward run: left as it is
+        {true, false, 1, 1, -1},    // age species of a backward run
+        {true, false, 2, -1, 1},    // any other species of a backward run
+        {false, true, 2, 1, -1},    // contaminant-source tracing
+        {false, false, 2, -1, -1},  // forward run: left as it is
     };
     for (const auto& c : cases) {
         model();
@@ -332,8 +342,8 @@ TEST(SoluteExchange, DirectionSignOfBackwardRuns) {
         EXPECT_EQ(vd::sign_velo, c.after);
         // The exchange flux follows the sign; the upstream side stays the one of the heads.
         const double q1 = c.after * 10.0 * 1e-4 * 0.5 * 1.0;
-        EXPECT_NEAR(vd::bot_adv_trans(c.species, 5), conc(c.species, 1) * q1 * (c.species == 2 ? 4000.0 : 1.0),
-                    1e-12);
+        EXPECT_NEAR(vd::bot_adv_trans(c.species, 5),
+                    conc(c.species, 1) * q1 * (c.species == 2 ? 4000.0 : 1.0), 1e-12);
     }
 }
 
@@ -360,7 +370,8 @@ TEST(SoluteExchangeDeathTest, CouplingInputsAreChecked) {
             vd::frac_couple_dispersivity = {-0.1};
             tnw::assembly_solute_exchange_frac(1);
         },
-        ::testing::ExitedWithCode(1), "Fracture zone 1: coupling dispersivity -0.100000 must not be negative");
+        ::testing::ExitedWithCode(1),
+        "Fracture zone 1: coupling dispersivity -0.100000 must not be negative");
 }
 
 }  // namespace
