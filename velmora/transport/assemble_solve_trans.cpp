@@ -18,6 +18,7 @@
 #include "velmora/solver/precondmod.h"
 #include "velmora/solver/w1solveparallelmod.h"
 #include "velmora/transport/set_matrix_trans.h"
+#include "velmora/transport/solute_exchange.h"
 
 namespace tnw {
 
@@ -165,15 +166,6 @@ void back_substitute(int s, std::int64_t offset) {
 }
 
 }  // namespace
-
-void set_sign_velo(int s) {
-    using namespace vr_data;
-    if (tracecontsource || (backward && s == age_isp)) {
-        sign_velo = -1;
-    } else if (backward && sign_velo == -1) {
-        sign_velo = 1;
-    }
-}
 
 void check_solve_c(int s, bool& solve) {
     using namespace vr_data;

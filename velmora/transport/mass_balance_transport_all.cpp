@@ -17,6 +17,7 @@
 #include "velmora/flow/element_geometry.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/transport/assemble_solve_trans.h"
 #include "velmora/transport/mass_balance_transport.h"
 
 namespace tnw {
@@ -158,6 +159,8 @@ void mass_balance_trans_all() {
         for (int isp = 1; isp <= nspeciesmob; ++isp) {
             if (flag(specmob, isp)) {
                 assemble_advection_only = false;
+                // The species' own direction sign, as its solve had it.
+                set_sign_velo(isp);
                 mass_balance_transport(isp);
             }
             if (totalmassstored(isp) > 0.0) {

@@ -12,7 +12,7 @@ namespace {
 namespace vd = tnw::vr_data;
 namespace ts = tnw::testing;
 
-double row_sum(const rt::Array2<double>& a, int i, int n) {
+double row_sum(const tnw::rt::Array2<double>& a, int i, int n) {
     double s = 0;
     for (int j = 1; j <= n; ++j) s += a(i, j);
     return s;
