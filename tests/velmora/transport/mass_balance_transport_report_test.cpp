@@ -319,7 +319,10 @@ TEST(TransportBalanceSeries, SummaryCumulativeExchangeLinesAndTheNextInitialStor
     tnw::TransportBalanceTotals b{2.0, -1.0, 1.0, 0.5, 0.5};
     tnw::writetransportbalanceseries(1, b);
     for (int u : {65, lst, raw, sum, cum}) tnw::rt::close(u);
-    EXPECT_EQ(numbers(linesof(f.dir, "sum").back()), (std::vector<double>{10, 15, 1, 0.5, 0.5, 100 * 0.5 / 15}));
+    const auto summary = numbers(linesof(f.dir, "sum").back());
+    ASSERT_EQ(summary.size(), 6u);
+    EXPECT_EQ(std::vector<double>(summary.begin(), summary.begin() + 5), (std::vector<double>{10, 15, 1, 0.5, 0.5}));
+    EXPECT_NEAR(summary[5], 100 * 0.5 / 15, 1e-9);
     EXPECT_EQ(numbers(linesof(f.dir, "cum").back()), (std::vector<double>{10, 20, -10, 15, 20 - 15 - 10}));
     EXPECT_EQ(numbers(linesof(f.dir, "olf").back()), (std::vector<double>{10, 3, -1, 2}));
     // The next step starts from this storage.

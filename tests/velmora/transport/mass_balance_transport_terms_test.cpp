@@ -38,7 +38,7 @@ protected:
         t = TransportBalanceTerms{};
         return mass_balance_transport_terms(1, t);
     }
-    // Flow boundaries of these types, boundary k taking water out (-1) at node k + 2.
+    // Flow boundaries of these types, boundary k taking water out (-1) at node k + 1.
     void boundaries(const std::vector<int>& types) {
         const int n = static_cast<int>(types.size());
         bd::nbc = n;
@@ -56,10 +56,10 @@ protected:
             bd::bc_type(k) = types[std::size_t(k - 1)];
             bd::bc_equation(k) = 1;
             auto& f = bd::bc_flow(k);
-            f.node = {k + 2};
+            f.node = {k + 1};
             f.inflow = {0.0};
             f.outflow = {-1.0};
-            vr_data::ic(k + 2) = 1;
+            vr_data::ic(k + 1) = 1;
         }
     }
 };
@@ -85,7 +85,7 @@ TEST_F(BalanceTerms, FirstTypeResidualsAndTheirNodalFlux) {
     cnew(1) = 0.0;
     ASSERT_TRUE(terms());
     EXPECT_EQ(t.m_fixedconc_in, 0.0);
-    EXPECT_NEAR(t.m_fixedconc_out, -0.875 - 0.001, 1e-12);
+    EXPECT_NEAR(t.m_fixedconc_out, -1.876, 1e-12);  // -7K/8 - S
     // Without a first-type node nothing is counted and no nodal flux is added.
     nodtyp_t(1) = 0;
     transbcflux.fill(0.0);
@@ -113,8 +113,8 @@ TEST_F(BalanceTerms, EveryFlowBoundaryTypeIntoItsTerm) {
     EXPECT_EQ(t.m_fixedhead_in, 0.0);
     EXPECT_EQ(vr_data::bc_m_seepage_out(2), -1.0);
     EXPECT_EQ(vr_data::bc_m_tunnel_out(16), -1.0);
-    for (int k : {17, 18, 19}) EXPECT_EQ(vr_data::transbcflux(k + 2, 1), 0.0) << k;
-    EXPECT_EQ(vr_data::transbcflux(4, 1), -1.0);
+    for (int k : {17, 18, 19}) EXPECT_EQ(vr_data::transbcflux(k + 1, 1), 0.0) << k;
+    EXPECT_EQ(vr_data::transbcflux(3, 1), -1.0);
 
     // Transient: a boundary without an active panel is skipped and keeps its last outflow; a
     // transport condition never reaches the flow-boundary routines.
