@@ -23,6 +23,11 @@ constexpr int lst = 61;
 
 struct Bookkeeping : ::testing::Test {
     tnw::testing::TempDir dir;
+    int savedilst = vd::ilst;
+    ~Bookkeeping() override {
+        vd::ilst = savedilst;
+        vd::massbalc = vd::output_peclet = vd::first_timestep = vd::lcheck_solve_c = false;
+    }
     Bookkeeping() {
         using namespace vd;
         prefix = "abc";

@@ -56,6 +56,11 @@ void fixedformats() {
 struct TransportBalance {
     tnw::testing::TempDir dir;
     tnw::TransportBalanceTerms t;
+    int savedilst = vd::ilst;  // restored afterwards: other tests write to their own listing
+    ~TransportBalance() {
+        vd::ilst = savedilst;
+        vd::kpmasbc = 0;
+    }
     TransportBalance() {
         using namespace vd;
         fixedformats();

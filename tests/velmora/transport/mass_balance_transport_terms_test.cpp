@@ -19,6 +19,9 @@ protected:
     TransportBalanceTerms t;
     void SetUp() override {
         SpeciesModel::SetUp();
+        testing::TestElement::storage = testing::TestElement::conduct = 1.0;
+        testing::TestElement::qcorr = testing::TestElement::imm_a = 0.0;
+        testing::TestElement::couple = true;
         build(4, 1);  // 20 nodes
         using namespace vr_data;
         cnew.fill(1.0);
@@ -34,8 +37,17 @@ protected:
         ic.fill(0);
         bd::nbc = 0;
     }
+    void TearDown() override {
+        using namespace vr_data;
+        steady_state = dissolve = density = lockedtds = dobdlinktrans = existbc_fluxnodaloutlet = false;
+        lockedtdsdomassbalance = false;
+        bd::nbc = 0;
+        SpeciesModel::TearDown();
+    }
+    // The species' assembly clears the nodal boundary flux before the balance adds to it.
     bool terms() {
         t = TransportBalanceTerms{};
+        vr_data::transbcflux.fill(0.0);
         return mass_balance_transport_terms(1, t);
     }
     // Flow boundaries of these types, boundary k taking water out (-1) at node k + 1.
@@ -81,14 +93,12 @@ TEST_F(BalanceTerms, FirstTypeResidualsAndTheirNodalFlux) {
     EXPECT_EQ(t.m_fixedconc_out, 0.0);
     EXPECT_NEAR(transbcflux(1, 1), 1.876, 1e-12);
     // Held below them it withdraws.
-    transbcflux.fill(0.0);
     cnew(1) = 0.0;
     ASSERT_TRUE(terms());
     EXPECT_EQ(t.m_fixedconc_in, 0.0);
     EXPECT_NEAR(t.m_fixedconc_out, -1.876, 1e-12);  // -7K/8 - S
     // Without a first-type node nothing is counted and no nodal flux is added.
     nodtyp_t(1) = 0;
-    transbcflux.fill(0.0);
     ASSERT_TRUE(terms());
     EXPECT_EQ(t.m_fixedconc_in + t.m_fixedconc_out, 0.0);
     EXPECT_EQ(transbcflux(1, 1), 0.0);
