@@ -22,13 +22,14 @@ protected:
         testing::TestElement::storage = testing::TestElement::conduct = 1.0;
         testing::TestElement::qcorr = testing::TestElement::imm_a = 0.0;
         testing::TestElement::couple = true;
+        vr_data::tetra = false;  // a split mesh of an earlier test would couple other nodes
         build(4, 1);  // 20 nodes
         using namespace vr_data;
         cnew.fill(1.0);
         cold.fill(1.0);
         for (bool* b : {&dual_continuum, &fractures, &overland_flow, &channelsexist, &wellsexist, &tilesexist,
                         &impmat, &flux_volume_calc, &first_order_source_term, &dissolve, &density, &lockedtds,
-                        &dobdlinktrans, &existbc_fluxnodaloutlet, &cvolume, &reactive_transport})
+                        &dobdlinktrans, &existbc_fluxnodaloutlet, &cvolume, &reactive_transport, &tetra})
             *b = false;
         nbc1tot = nbc2tot = nbc3tot = 0;
         steady_state = true;
