@@ -34,7 +34,6 @@
 #include "velmora/output/openfiles_transport.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
 #include "velmora/transport/nodalmassstoragemod.h"
-#include "velmora/transport/transport_series.h"
 
 namespace tnw {
 
@@ -160,7 +159,6 @@ void open_files() {
 
     open_listing_and_title();
     openfilesmod::checkoutputitemnames();
-    checktransportseriesinput();
     if (!transport) kpconc = 0;
     open_last_time_files();
     if (appendoutput && restarton && restartfreq > 0.0)

@@ -24,9 +24,9 @@ double value(const rt::Array<double>& a, int s) { return a.allocated() && s <= a
 
 // Species, node and the balance numbers of one node line.
 std::string nodeline(int isp, int n, std::initializer_list<double> values) {
-    static const rt::Format head("(i3,1x,i0,1x)");
+    static const rt::Format species("(i3)");
     static const rt::Format number("(es20.10e3)");
-    std::string s = rt::fmt(head, isp, n);
+    std::string s = rt::fmt(species, isp) + " " + std::to_string(n) + " ";
     for (double v : values) s += rt::fmt(number, v);
     return s;
 }

@@ -189,7 +189,8 @@ void mass_entering_volume(int isp) {
 
 void checktransportseriesinput() {
     auto nodes = [](const char* what, const rt::Array<int>& list, int count) {
-        for (int i = 1; i <= count; ++i)
+        const int n = list.allocated() ? std::min<int>(count, static_cast<int>(list.size())) : 0;
+        for (int i = 1; i <= n; ++i)
             if (list(i) < 1 || list(i) > vd::nn)
                 input_error(std::string(what) + " node " + std::to_string(list(i)) + " is outside 1.." +
                             std::to_string(vd::nn) + ".");

@@ -37,7 +37,7 @@ void writetopsoilavgconc(int isp);
 // cumulative mass; called right after the balance assembly that fills the slice rate arrays.
 void mass_entering_volume(int isp);
 
-// Input errors of these series and of the flux-output nodes, stopped at set-up: a volume without
+// Input errors of these series and of the flux-output nodes, stopped once the model is read: a volume without
 // nodes, a flux-output node outside 1..nn, the top-soil series on a mesh without node sheets.
 void checktransportseriesinput();
 

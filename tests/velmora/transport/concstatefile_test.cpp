@@ -132,7 +132,9 @@ TEST_F(ConcState, AgeRestartReadsTheStateLayoutAndTheSingleRecord) {
     tnw::readageconcfromfile(unit);
     tnw::rt::close(unit);
     for (int i = 1; i <= 6; ++i) {
-        if (i != 6) EXPECT_EQ(vd::cold(i), i) << i;
+        if (i != 6) {
+            EXPECT_EQ(vd::cold(i), i) << i;
+        }
         EXPECT_EQ(vd::cold(6 + i), 0) << 6 + i;
     }
     EXPECT_EQ(vd::cold(6), 7);  // the wall duplicate has no record without walls

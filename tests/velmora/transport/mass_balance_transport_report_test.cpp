@@ -11,6 +11,7 @@
 #include "rt/records.h"
 #include "rt/units.h"
 #include "support/tempdir.h"
+#include "balance_files.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -20,23 +21,11 @@
 namespace {
 
 namespace vd = tnw::vr_data;
+using tnw::testing::linesof;
+using tnw::testing::numbers;
 namespace bd = tnw::bc_data;
 
 constexpr int lst = 61, raw = 62, sum = 63, cum = 64;
-
-std::vector<std::string> linesof(const tnw::testing::TempDir& dir, const std::string& name) {
-    std::istringstream in(dir.read(name));
-    std::vector<std::string> v;
-    for (std::string l; std::getline(in, l);) v.push_back(l);
-    return v;
-}
-
-std::vector<double> numbers(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<double> v;
-    for (double d; in >> d;) v.push_back(d);
-    return v;
-}
 
 // Texts placed at 1-based columns, blanks between.
 std::string at(std::vector<std::pair<int, std::string>> parts) {
@@ -67,6 +56,11 @@ void fixedformats() {
 struct TransportBalance {
     tnw::testing::TempDir dir;
     tnw::TransportBalanceTerms t;
+    int savedilst = vd::ilst;  // restored afterwards: other tests write to their own listing
+    ~TransportBalance() {
+        vd::ilst = savedilst;
+        vd::kpmasbc = 0;
+    }
     TransportBalance() {
         using namespace vd;
         fixedformats();
@@ -277,6 +271,128 @@ TEST(TransportBalanceReport, WithoutTheTableOnlyTheSeparatorAndNET1Still) {
     EXPECT_EQ(vd::mdecay, 1.0);
     EXPECT_EQ(vd::curmass, 0.0);
     EXPECT_EQ(vd::totalmassstored(1), 0.0);
+}
+
+
+TEST(TransportBalanceSeries, StepControlPercentagesLargestOverTheSpecies) {
+    struct Case {
+        double before, now, change, error;
+    };
+    // storage 100 then 90, error 1 over a storage of 90; nothing stored before; a negative storage.
+    for (const Case& c : {Case{100, 90, 10, 100.0 / 90}, Case{0, 90, 0, 0}, Case{-5, 90, 0, 100.0 / 90}}) {
+        TransportBalance f;
+        vd::totalmassstored(1) = c.before;
+        vd::curmass = c.now;
+        tnw::TransportBalanceTotals b;
+        b.abserr = 1.0;
+        tnw::writetransportbalanceseries(1, b);
+        EXPECT_NEAR(vd::dm_change_max, c.change, 1e-12) << c.before;
+        EXPECT_NEAR(vd::dm_error_max, c.error, 1e-12) << c.before;
+        // A later species of the same step with smaller percentages leaves the largest in place.
+        vd::curmass = vd::totalmassstored(1);
+        b.abserr = 0.0;
+        tnw::writetransportbalanceseries(1, b);
+        EXPECT_NEAR(vd::dm_change_max, c.change, 1e-12);
+        EXPECT_NEAR(vd::dm_error_max, c.error, 1e-12);
+    }
+}
+
+TEST(TransportBalanceSeries, SummaryCumulativeExchangeLinesAndTheNextInitialStorage) {
+    TransportBalance f;
+    using namespace vd;
+    mstorepm = 3.0;
+    msorbed = 1.0;
+    msorbeddual = 2.0;
+    mstoref = 4.0;
+    mtwell = 5.0;
+    curmass = 15.0;
+    overland_flow = true;
+    excholfnodessize = 1;
+    excholfnodes.allocate(1);
+    excholfnodes(1).nnodes = 3;
+    excholfnodes(1).nodes = {1, 2, 3};
+    bot_adv_trans.allocate(1, 3);
+    bot_disp_trans.allocate(1, 3);
+    bot_disp_trans.fill(0.0);
+    bot_adv_trans(1, 1) = 1.0;
+    bot_adv_trans(1, 2) = -3.0;
+    bot_adv_trans(1, 3) = 0.0;
+    iexolfmassnodes.allocate(1, 1);
+    iexolfmassnodes(1, 1) = 65;
+    tnw::rt::open(65, "olf");
+    delta = 10.0;
+    tnw::TransportBalanceTotals b{2.0, -1.0, 1.0, 0.5, 0.5};
+    tnw::writetransportbalanceseries(1, b);
+    for (int u : {65, lst, raw, sum, cum}) tnw::rt::close(u);
+    const auto summary = numbers(linesof(f.dir, "sum").back());
+    ASSERT_EQ(summary.size(), 6u);
+    EXPECT_EQ(std::vector<double>(summary.begin(), summary.begin() + 5), (std::vector<double>{10, 15, 1, 0.5, 0.5}));
+    EXPECT_NEAR(summary[5], 100 * 0.5 / 15, 1e-9);
+    EXPECT_EQ(numbers(linesof(f.dir, "cum").back()), (std::vector<double>{10, 20, -10, 15, 20 - 15 - 10}));
+    EXPECT_EQ(numbers(linesof(f.dir, "olf").back()), (std::vector<double>{10, 3, -1, 2}));
+    // The next step starts from this storage.
+    const double initial = massipm(1) + misorbed(1) + massif(1) + misorbedf(1) + mitile(1) + mitwell(1) + mitchan(1) +
+                           midp(1) + massidual(1) + massio(1) + misorbedo(1);
+    EXPECT_EQ(initial, curmass);
+    EXPECT_EQ(totalmassstored(1), 15.0);
+    excholfnodessize = 0;
+    overland_flow = false;
+}
+
+TEST(TransportFluxNodes, DetectionAboveTheThresholdOnlyAndTheUnformattedRecordOfAnEmptyList) {
+    TransportBalance f;
+    using namespace vd;
+    nunk = nn = 3;
+    cnew = {1.0, 2.0, 2.5};
+    transbcflux.allocate(3, 1);
+    transbcflux.fill(0.5);
+    x = {1.0, 2.0, 3.0};
+    y = x;
+    z = x;
+    outfc = boutfc = true;
+    outfc_stop_on_detection = true;
+    detection_threshold_conc = 2.0;
+    noutfc = 2;
+    ioutfc = {2, 1};
+    nboutfc = 0;
+    iflm = 66;
+    iflmb = 67;
+    tnw::rt::open(iflm, "flm");
+    tnw::rt::OpenOptions unf;
+    unf.form = tnw::rt::Form::unformatted;
+    tnw::rt::open(iflmb, "flmb", unf);
+    outfc_stop_flag = do_output = false;
+    tnw::writetransportfluxnodes(1);  // node 2 is at the threshold
+    EXPECT_FALSE(outfc_stop_flag);
+    EXPECT_FALSE(do_output);
+    ioutfc = {3, 1};
+    tnw::writetransportfluxnodes(1);  // node 3 above it; node 1 is still written
+    EXPECT_TRUE(outfc_stop_flag);
+    EXPECT_TRUE(do_output);
+    tnw::rt::close(iflm);
+    tnw::rt::close(iflmb);
+    const auto l = linesof(f.dir, "flm");
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[2].substr(0, 6), "  1 3 ");
+    EXPECT_EQ(numbers(l[3]), (std::vector<double>{1, 1, 10, 1, 0.5, 1, 1, 1}));
+    // Two (time, species) records and nothing else.
+    tnw::rt::open(iflmb, "flmb", unf);
+    for (int k = 0; k < 2; ++k) {
+        tnw::rt::RecordReader r(iflmb);
+        double t = 0;
+        std::int32_t s = 0;
+        EXPECT_EQ(r.length(), 12);
+        r.get(t);
+        r.get(s);
+        EXPECT_EQ(t, 10.0);
+        EXPECT_EQ(s, 1);
+    }
+    int st = 0;
+    tnw::rt::RecordReader end(iflmb, &st);
+    EXPECT_NE(st, 0);
+    tnw::rt::close(iflmb);
+    outfc = boutfc = outfc_stop_on_detection = false;
+    outfc_stop_flag = do_output = false;
 }
 
 }  // namespace
