@@ -203,7 +203,8 @@ void transport_items() {
     vd::fvolconcthresh.fill(0.5);
     vd::fvolconcthreshchosen.allocate(bitarraymod::bitarraysize(vd::nn), 1);
     vd::fvolconcthreshchosen.fill(0);
-    // A volume reported by node sheet, with no active or contributing node.
+    // A volume reported by node sheet, with one active node (a volume without nodes is refused at
+    // set-up) and no contributing node.
     vd::flux_volume_calc = true;
     vd::n_fvol = 1;
     vd::fvol_name = {"Slab"};
@@ -212,7 +213,11 @@ void transport_items() {
     vd::fvollayers.allocate(1, 2);
     vd::fvollayers(1, 1) = 1;
     vd::fvollayers(1, 2) = 2;
-    vd::nfvol_anodes = {0};
+    vd::max_nmslice_nodes = std::max(vd::max_nmslice_nodes, 1);
+    vd::j_fvola.allocate(1, vd::max_nmslice_nodes);
+    vd::j_fvola.fill(0);
+    vd::j_fvola(1, 1) = 1;
+    vd::nfvol_anodes = {1};
     vd::nfvol_cnodes = {0};
     vd::calc_penetration_depth = true;
     vd::threshold_conc = 0.001;

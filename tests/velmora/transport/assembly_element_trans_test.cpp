@@ -384,6 +384,8 @@ TEST(AssemblyElementTrans, QuartzSourceAndSinkCancelAtSolubility) {
         ts::element_model();
         ts::transport_model(1, pass == 3);
         vd::itemperature = vd::isalt = 0;
+        // The silica activity takes its molalities per mass of water.
+        vd::rho = 1000.0;
         vd::is_reactive_silica(1) = 1;
         vd::processing_3d = pass;
         vd::iprop_dual(1) = 1;

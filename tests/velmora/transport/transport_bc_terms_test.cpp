@@ -233,6 +233,8 @@ TEST_F(BcTerms, EveryFlushingZoneAndTheZonesAfterIt) {
 // Overland zones: the total inflow of a node once per zone, again for a second zone; with a given
 // flux every face node, but not a first-type node.
 TEST_F(BcTerms, OverlandInflowOncePerZoneAndNotAtFirstTypeNodes) {
+    bc3_total_inflow.allocate(nunk);
+    bc3_total_inflow.fill(0.0);
     for (int n = 9; n <= 12; ++n) bc3_total_inflow(n) = 0.5;
     bc3_total_inflow(10) = 0.0;
     nodtyp_t(11) = 1;
