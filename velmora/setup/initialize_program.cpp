@@ -14,6 +14,7 @@
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/setup/hydrostatic_heads.h"
 #include "velmora/setup/initialize_arrays.h"
+#include "velmora/setup/parameter_checks.h"
 #include "velmora/model/reader/after_gmf.h"
 #include "velmora/model/reader/read_velmora_files.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -76,6 +77,7 @@ void initialize_program() {
     open_debug_listing();
     readparallelindexfile();
     read_velmora_files();
+    check_flow_parameters();
     // A continued start is accepted or refused before any output file is opened, so that a refused
     // one re-creates or empties no file of the run it was to continue.
     check_restart_target();
