@@ -2,6 +2,7 @@
 // factorisation, and a stand-alone structure check.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "rt/format.h"
@@ -51,7 +52,7 @@ void w1rowf(int neq, int nja, const rt::Array<int>& ia, rt::Array<int>& ja, rt::
 }
 
 void w1scal(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, int symm, rt::Array<double>& a,
-            rt::Array<double>& b, int& ierr, int iunit) {
+            rt::Array<double>& b, int& ierr, int iunit, rt::Array<double>* scale_out) {
     int status = w0ichk();
     if (status != 0) {
         ierr = status;
@@ -113,6 +114,7 @@ void w1scal(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
     if (symm == 1) {
         for (int i = 1; i <= neq; ++i)
             for (int k = ia(i); k < ia(i + 1); ++k) a(k) *= scale(ja(k));
+        if (scale_out) *scale_out = std::move(scale);
     }
 }
 

@@ -306,7 +306,7 @@ void iluc(bool& small) {
     const double t0 = rt::wall_time();
 
     ierror = 0;
-    w1scal(nunk, nja, ia, ja, symm, r, gb, ierror, ilst);
+    w1scal(nunk, nja, ia, ja, symm, r, gb, ierror, ilst, &symm_scale);
     // A failed scaling leaves a partly scaled system: it ends the run instead of being hidden by
     // the status of the factorisation that follows.
     if (ierror > 0) report_status(ierror);

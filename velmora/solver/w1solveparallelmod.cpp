@@ -33,6 +33,12 @@ void w1solv_parallel(int& iterations, double update_tolerance, double residual_t
         tol = std::max(residual_tolerance, relative_tolerance * bmax);
     }
 
+    // Under symmetric scaling the factorised system is D A D y = D b: the solve starts from y = x / D
+    // and its result is scaled back to x = D y.
+    const bool scaled = symm == 1 && symm_scale.allocated() && symm_scale.size() >= nunk;
+    if (scaled)
+        for (int i = 1; i <= nunk; ++i) solution[i - 1] /= symm_scale(i);
+
     if (solvertype != 1 && quenlo12::tid_layout_built) {
         tid_w1solv(r, gb, iterations, ischek, rstall, tol, check_initial, resdivtol, solution, north, print_level,
                    converged, status, ilst);
@@ -51,6 +57,8 @@ void w1solv_parallel(int& iterations, double update_tolerance, double residual_t
         }
     }
     // A breakdown of GMRES (16) ends the solve unconverged: the step is cut like any other failure.
+    if (scaled)
+        for (int i = 1; i <= nunk; ++i) solution[i - 1] *= symm_scale(i);
 
     solver_iteration += iterations;
     wctime_solver += rt::wall_time() - t0;

@@ -59,6 +59,36 @@ TEST_F(SolveEntry, SolvesTheAssembledSystemAndKeepsTheRunTotals) {
     for (int i = 1; i <= nunk; ++i) EXPECT_NEAR(x(i), xd[i - 1], 1e-10);
 }
 
+TEST_F(SolveEntry, SymmetricScalingGivesTheUnscaledSolution) {
+    // The rows differ in length, so D is not a multiple of the identity: a solution left scaled,
+    // or a guess not scaled into y, shows. CG (0) and CGSTAB (3), each from a zero and a nonzero guess.
+    using namespace vr_data;
+    const auto m = current();
+    const std::vector<double> b0(gb.begin(), gb.end());
+    const auto xd = testing::dense_solve(m, b0);
+    const auto r0 = r;
+    symm = 1;
+    for (int accel : {0, 3}) {
+        for (double guess : {0.0, 1.0}) {
+            r = r0;
+            for (int i = 1; i <= nunk; ++i) gb(i) = b0[i - 1];
+            iaccel = accel;
+            bool small = true;
+            precondmod::iluc(small);
+            ASSERT_FALSE(small);
+            rt::Array<double> x(nunk);
+            for (int i = 1; i <= nunk; ++i) x(i) = guess * xd[i - 1];
+            int iterations = 200, status = 0;
+            bool converged = false;
+            w1solveparallelmod::w1solv_parallel(iterations, 0.0, 1e-13, 0.0, 0.0, true, x, 0, converged, status);
+            EXPECT_TRUE(converged) << accel;
+            // A guess that is the solution is taken as converged at once only if it was scaled.
+            if (guess == 1.0) EXPECT_EQ(status, 1) << accel;
+            for (int i = 1; i <= nunk; ++i) EXPECT_NEAR(x(i), xd[i - 1], 1e-9) << accel << " " << i;
+        }
+    }
+}
+
 TEST_F(SolveEntry, RelativeToleranceFollowsTheLargestRightHandSide) {
     using namespace vr_data;
     bool small = false;

@@ -24,6 +24,9 @@ extern rt::Array<int> lorder;
 
 // Scaling before factorisation: negative none, 0 row scaling, 1 symmetric scaling (model file).
 inline int symm = 0;
+// The factors D of the last symmetric scaling (symm 1): the package solves D A D y = D b, and the
+// solve entry turns its guess into y = x / D and its result back into x = D y.
+inline rt::Array<double> symm_scale;
 // Level of fill of the incomplete factorisation (model file).
 inline int level = 0;
 // 1: red-black reduction before factorisation (model file).
