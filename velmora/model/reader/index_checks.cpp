@@ -49,27 +49,24 @@ void line_domain(const char* name, int nn_own, int ne, const rt::Array2<int>& in
            model_file_name(std::string("o.coordinates_") + name));
 }
 
+// The node lists of a (list, j) table whose list h holds counts(h) nodes.
+void node_table(const rt::Array<int>& counts, const rt::Array2<int>& table, const std::string& what,
+                const std::string& file) {
+    if (!counts.allocated() || !table.allocated()) return;
+    for (std::int64_t h = 1; h <= counts.ubound() && h <= table.size(1); ++h) {
+        check_range(counts(h), 0, table.size(2), item("Node count of " + what, h), file);
+        for (int j = 1; j <= counts(h); ++j)
+            check_range(table(h, j), 1, vd::nunk, item("Node " + std::to_string(j) + " of " + what, h), file);
+    }
+}
+
 void observations() {
     const std::string gen = model_file_name("o.gen");
     if (vd::watertableobsnodes.allocated())
         values(vd::watertableobsnodes, vd::watertableobscount, 1, vd::nunk, "Node of water-table observation point",
                gen);
-    if (vd::obs_wells && vd::jobs.allocated() && vd::nn_obsw.allocated()) {
-        for (std::int64_t w = 1; w <= vd::nn_obsw.ubound() && w <= vd::jobs.size(1); ++w) {
-            check_range(vd::nn_obsw(w), 0, vd::jobs.size(2), item("Node count of observation well", w), gen);
-            for (int j = 1; j <= vd::nn_obsw(w); ++j)
-                check_range(vd::jobs(w, j), 1, vd::nunk, item("Node " + std::to_string(j) + " of observation well", w),
-                            gen);
-        }
-    }
-    if (vd::hydrograph && vd::hydlist.allocated() && vd::nnlist_hyd.allocated()) {
-        for (std::int64_t h = 1; h <= vd::nnlist_hyd.ubound() && h <= vd::hydlist.size(1); ++h) {
-            check_range(vd::nnlist_hyd(h), 0, vd::hydlist.size(2), item("Node count of hydrograph", h), gen);
-            for (int j = 1; j <= vd::nnlist_hyd(h); ++j)
-                check_range(vd::hydlist(h, j), 1, vd::nunk, item("Node " + std::to_string(j) + " of hydrograph", h),
-                            gen);
-        }
-    }
+    if (vd::obs_wells) node_table(vd::nn_obsw, vd::jobs, "observation well", gen);
+    if (vd::hydrograph) node_table(vd::nnlist_hyd, vd::hydlist, "hydrograph", gen);
 }
 
 void boundary_conditions() {
