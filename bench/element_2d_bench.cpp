@@ -12,6 +12,7 @@
 //   time(fracture element) / time(compute_nlterms_frac + weighting_krw_frac)
 #include <cstdio>
 
+#include "element_2d_models.h"
 #include "rounds.h"
 
 #include "velmora/flow/element_2d_fixture.h"
@@ -34,33 +35,13 @@ void measure(benchmark::State& state, const char*, F&& call) {
 using tnw::testing::Element2d;
 
 void overland_model() {
-    tnw::testing::flow2d_model({{0, 0, 0.30}, {1.2, 0, 0.22}, {1.1, 0.9, 0.05}, {0, 1.0, 0.12}});
-    vd::processing_2d = 4;
-    vd::upstream = true;
-    vd::rillsh(1) = 0.02;
-    vd::obstsh(1) = 0.15;
-    vd::max_flow_depth = 0.12;
-    vd::min_depth = 1e-6;
-    vd::xyfrictionsave.fill(0.05);
-    const double d[] = {0.09, 0.21, 0.17, 0.06};
-    for (int k = 1; k <= 4; ++k) {
-        vd::hnew(k) = d[k - 1];
-        vd::hold(k) = 0.8 * d[k - 1];
-    }
+    tnw::testing::flow2d_model(bench_models::overland_nodes);
+    bench_models::overland_state();
 }
 
 void fracture_model() {
-    tnw::testing::flow2d_model({{0, 0, 0.30}, {1.2, 0, 0.22}, {1.1, 0.9, 0.05}});
-    tnw::testing::pseudo_soil_zones(-2.0);
-    vd::processing_2d = 2;
-    vd::upstream = true;
-    vd::ap(1) = 0.01;
-    vd::stfrac(1) = 0.2;
-    const double h[] = {-0.3, -1.1, -0.7};
-    for (int k = 1; k <= 3; ++k) {
-        vd::hnew(k) = h[k - 1];
-        vd::hold(k) = 0.9 * h[k - 1];
-    }
+    tnw::testing::flow2d_model(bench_models::fracture_nodes);
+    bench_models::fracture_state();
 }
 
 void overland_element(benchmark::State& state) {

@@ -20,6 +20,8 @@
 #include "velmora/flow/flow_drivers.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/output_services.h"
+#include "velmora/transport/mass_balance_transport_all.h"
+#include "velmora/transport/plume_moments.h"
 #include "velmora/transport/transport_drivers.h"
 #include "velmora/traveltime/travel_time_driver.h"
 
@@ -259,7 +261,12 @@ void end_timestep() {
     }
 
     if (first_timestep) first_timestep = false;
-    if (gostatplumeprops && !impmat) compute_statistical_plume_props(sppunit, sim_time);
+    // The plume's mass is that of the species of its moments, the first.
+    if (gostatplumeprops && !impmat)
+        compute_statistical_plume_props(sppunit, sim_time, cnew,
+                                        totalmassstored.allocated() && totalmassstored.size() >= 1 ? totalmassstored(1)
+                                                                                                   : curmass,
+                                        x, y, z, ne, nln, in);
     if (ss_ddf) denmarch_end_step();
 }
 

@@ -18,6 +18,7 @@
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/assembly_element_2d.h"
 #include "velmora/flow/assembly_element_3d.h"
+#include "velmora/flow/assembly_positions.h"
 #include "velmora/flow/balance_accumulations.h"
 #include "velmora/flow/global_assembly.h"
 #include "velmora/flow/nodal_nonlinear_terms.h"
@@ -64,30 +65,13 @@ bool in_slice(const rt::Array2<std::int32_t>& bits, int s, int node) {
     return bitarraymod::bitarraytest(w, node);
 }
 
-// The first and last pass index of the elements that add into one row (0 and 0 for none).
-struct RowSpan {
-    int first = 0, last = 0;
-};
+}  // namespace
 
-// Matrix positions of the element entries of one domain: entry (k, m) of element j at
-// pos[((j - 1) * 8 + k - 1) * width + m - 1], built for the pattern identified by key. The 3-D
-// tables also keep, per unknown, the span of the elements that add into its row.
-struct PositionTable {
-    std::uint64_t key = 0;
-    int count = -1;
-    int width = 0;
-    std::vector<int> pos;
-    std::vector<RowSpan> rows;
-    int at(int j, int k, int m) const {
-        return pos[(static_cast<std::size_t>(j - 1) * 8 + static_cast<std::size_t>(k - 1)) * width + m - 1];
-    }
-    // Whether only the elements first..last add into row u: then no other thread touches the row
-    // while a thread runs that block, and plain additions give what atomic ones give.
-    bool row_within(int u, int first, int last) const {
-        const RowSpan s = rows[static_cast<std::size_t>(u)];
-        return s.first >= first && s.last <= last;
-    }
-};
+using assembly_positions::PositionTable;
+using assembly_positions::RowSpan;
+
+namespace {
+
 PositionTable table_pm, table_dual, table_frac, table_olf;
 
 // Identifies the pattern (and the switches that decide the element unknowns) so that a table is
@@ -107,6 +91,10 @@ std::uint64_t pattern_key() {
     return h;
 }
 
+}  // namespace
+
+namespace assembly_positions {
+
 // ---- 3-D elements ----
 
 int count_3d() { return vr_data::tetra ? vr_data::netet : vr_data::ne; }
@@ -119,6 +107,7 @@ int element_3d(int j) {
     return nln == 8 ? (j - 1) / 6 + 1 : (j - 1) / 3 + 1;
 }
 
+namespace {
 // Nodes, unknowns and partners of pass index j with element number iel.
 void unknowns_3d(int j, int iel, int n, IVec8& node, IVec8& unk, IVec8& partner) {
     using namespace vr_data;
@@ -135,6 +124,8 @@ void unknowns_3d(int j, int iel, int n, IVec8& node, IVec8& unk, IVec8& partner)
     }
 }
 
+}  // namespace
+
 // Element number, nodes, unknowns and partners of pass index j; false when the element is skipped.
 bool gather_3d(int j, int n, int& iel, IVec8& node, IVec8& unk, IVec8& partner) {
     using namespace vr_data;
@@ -145,6 +136,7 @@ bool gather_3d(int j, int n, int& iel, IVec8& node, IVec8& unk, IVec8& partner) 
     return true;
 }
 
+namespace {
 // The span of the elements adding into each row of the 3-D pass: an element adds into the rows of
 // its unknowns and, in the porous-medium pass, into those of their dual partners and of the nodes
 // their wall unknowns leak to. Skipped elements count as well, so that the spans hold whatever
@@ -168,6 +160,8 @@ void row_spans_3d(int e, int n, std::vector<RowSpan>& rows) {
         }
     }
 }
+
+}  // namespace
 
 const PositionTable& positions_3d() {
     using namespace vr_data;
@@ -196,14 +190,20 @@ const PositionTable& positions_3d() {
 
 // ---- 2-D elements ----
 
+namespace {
 bool olf_pass() { return vr_data::processing_2d == 4; }
+}  // namespace
 int count_2d() { return olf_pass() ? vr_data::nolfe : vr_data::nfe; }
 
-// Nodes, unknowns and porous partners of 2-D element m; false when it is skipped.
 bool gather_2d(int m, int& n, IVec8& node, IVec8& unk, IVec8& partner) {
+    if (olf_pass() && vr_data::inactive_olfe(m) != 0) return false;
+    unknowns_2d(m, n, node, unk, partner);
+    return true;
+}
+
+void unknowns_2d(int m, int& n, IVec8& node, IVec8& unk, IVec8& partner) {
     using namespace vr_data;
     if (olf_pass()) {
-        if (inactive_olfe(m) != 0) return false;
         n = inolf(4, m) == 0 ? 3 : 4;
         for (int k = 1; k <= n; ++k) {
             node(k) = inolf(k, m);
@@ -224,7 +224,6 @@ bool gather_2d(int m, int& n, IVec8& node, IVec8& unk, IVec8& partner) {
             unk(k) = frac_scheme != 0 ? link_pm2frac(node(k)) : node(k);
         }
     }
-    return true;
 }
 
 const PositionTable& positions_2d() {
@@ -239,7 +238,7 @@ const PositionTable& positions_2d() {
     for (int m = 1; m <= e; ++m) {
         int n = 0;
         IVec8 node, unk, partner;
-        if (!gather_2d(m, n, node, unk, partner)) continue;
+        unknowns_2d(m, n, node, unk, partner);
         for (int k = 1; k <= n; ++k)
             for (int l = 1; l <= n; ++l)
                 t.pos[(static_cast<std::size_t>(m - 1) * 8 + k - 1) * 4 + l - 1] =
@@ -249,6 +248,12 @@ const PositionTable& positions_2d() {
     t.count = e;
     return t;
 }
+
+}  // namespace assembly_positions
+
+using namespace assembly_positions;
+
+namespace {
 
 // Water density of unknown u for the local heads of a fluid-pressure run.
 double fluid_density(int u) {

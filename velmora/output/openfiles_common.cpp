@@ -16,6 +16,7 @@
 #include "velmora/results/interpobspoint_files.h"
 #include "velmora/output/openers.h"
 #include "velmora/output/plotheader.h"
+#include "velmora/transport/nodalmassstoragemod.h"
 
 namespace tnw::openfilesmod {
 
@@ -52,6 +53,8 @@ void checkoutputitemnames() {
         checkoutputitemname("wall leakage set", wallleakageoutput(i).getlabel());
     checkinterpobspointnames();
     if (!transport) return;
+    for (int i = 1; i <= nodalmassstoragemod::nodalmsobscount; ++i)
+        checkoutputitemname("nodal mass storage set", nodalmassstoragemod::nodalms(i).name);
     names("species", spname, spname.allocated() ? static_cast<int>(spname.size()) : 0);
     if (dofvolconcthresh) names("concentration threshold set", fvolconcthreshnames, fvolconcthreshsz);
     if (reactive_transport) names("chemical species", cname, ncspec);

@@ -1,5 +1,4 @@
-// Openers of other modules' files that the output-file opening calls: the built ones through
-// their own headers; the nodal mass storage files (transport) stop the run naming themselves.
+// Openers of other modules' files that the output-file opening calls, through their own headers.
 #pragma once
 
 #include "velmora/bc/et_detailed_output.h"

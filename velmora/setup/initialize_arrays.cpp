@@ -14,7 +14,8 @@
 #include "velmora/setup/transport_link_arrays.h"
 #include "velmora/setup/uniform_head_state.h"
 #include "velmora/solver/precondmod.h"
-#include "velmora/transport/transport_coefficients_stubs.h"
+#include "velmora/transport/transport_bc_values.h"
+#include "velmora/transport/transport_coefficients.h"
 
 namespace tnw {
 
@@ -94,6 +95,8 @@ void initialize_arrays() {
     boundary_condition_links();
     influence_coefficient_arrays();
     transport_bc_balance_array();
+    // The transport boundary input is checked once, before the first step needs it.
+    if (vd::transport) check_transport_bc_input();
     // The weights of the conditions need the nodal volumes. The counter work array of the silica
     // set-up is local to it and already released.
     compute_nodal_volumes();

@@ -26,15 +26,6 @@ void ensure_size(rt::Array<double>& a, int n, std::string_view label) {
     check_alloc(a.allocate(std::max(n, 0)), label);
 }
 
-// Volume of the tetrahedron p1..p4: the triple product of its edges from p1 over 6, unsigned, so
-// that a tetrahedron numbered against the usual orientation still counts positively.
-double tetra_volume(int p1, int p2, int p3, int p4) {
-    const double ax = vd::x(p2) - vd::x(p1), ay = vd::y(p2) - vd::y(p1), az = vd::z(p2) - vd::z(p1);
-    const double bx = vd::x(p3) - vd::x(p1), by = vd::y(p3) - vd::y(p1), bz = vd::z(p3) - vd::z(p1);
-    const double cx = vd::x(p4) - vd::x(p1), cy = vd::y(p4) - vd::y(p1), cz = vd::z(p4) - vd::z(p1);
-    const double triple = ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx);
-    return std::abs(triple) / 6.0;
-}
 
 double element_porosity(int e) {
     const int l = vd::por_variable ? e : vd::iprop(e);
@@ -52,6 +43,14 @@ int split_tetrahedra_per_element() {
 }
 
 }  // namespace
+
+double tetra_volume(int p1, int p2, int p3, int p4) {
+    const double ax = vd::x(p2) - vd::x(p1), ay = vd::y(p2) - vd::y(p1), az = vd::z(p2) - vd::z(p1);
+    const double bx = vd::x(p3) - vd::x(p1), by = vd::y(p3) - vd::y(p1), bz = vd::z(p3) - vd::z(p1);
+    const double cx = vd::x(p4) - vd::x(p1), cy = vd::y(p4) - vd::y(p1), cz = vd::z(p4) - vd::z(p1);
+    const double triple = ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx);
+    return std::abs(triple) / 6.0;
+}
 
 void compute_3d_elemental_nodal_volumes() {
     ensure_size(vd::nodal_3d_volume, vd::nn, "Nodal 3D fluid volume");

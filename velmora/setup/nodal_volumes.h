@@ -20,4 +20,8 @@ void compute_well_nodal_volumes();
 void compute_tile_nodal_volumes();
 void compute_chan_nodal_volumes();
 
+// Volume of the tetrahedron p1..p4: the triple product of its edges from p1 over 6, unsigned, so
+// that a tetrahedron numbered against the usual orientation still counts positively.
+double tetra_volume(int p1, int p2, int p3, int p4);
+
 }  // namespace tnw

@@ -11,6 +11,9 @@
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/model/reader/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/openfiles_common.h"
+#include "velmora/output/plotheader.h"
+#include "velmora/transport/transport_series.h"
 
 namespace tnw::nodalmassstoragemod {
 
@@ -25,6 +28,17 @@ void MassStorage::accummassstorage(double s, double d, double sb, double sd) {
     sorbed += sb;
 #pragma omp atomic
     sorbeddecayrate += sd;
+}
+
+void MassStorage::writemassstorage(SeriesLine& row) const {
+    row.put(storage).put(decayrate).put(sorbed).put(sorbeddecayrate);
+}
+
+void MassStorageAll::writemassstorageall(SeriesLine& row) const {
+    pm.writemassstorage(row);
+    if (vd::dual_continuum) dual.writemassstorage(row);
+    if (vd::fractures) frac.writemassstorage(row);
+    if (vd::overland_flow) olf.writemassstorage(row);
 }
 
 void MassStorageAll::clearmassstorageall() {
@@ -89,6 +103,42 @@ void NodalMassStorage::accumulate(int domain, double s, double d, double sb, dou
         default:
             break;
     }
+}
+
+void NodalMassStorage::openoutputfiles() {
+    for (int s = 1; s <= static_cast<int>(units.size()); ++s) openoutputfile(s);
+}
+
+void NodalMassStorage::openoutputfile(int species) {
+    const std::string spec = rt::rtrim(vd::spname(species));
+    int unit = 0;
+    openfilesmod::openplotblock(unit, openfilesmod::prefixname() + "o.nodal_mass_storage." + name + "." + spec + ".dat");
+    units(species) = unit;
+    struct Column {
+        const char* name;
+        const char* dimension;
+    };
+    auto columns = [species](std::initializer_list<Column> cs) {
+        for (const Column& c : cs) plotmod::plotaddvartrans(species, c.name, c.dimension);
+    };
+    plotmod::plotaddvar("Time", "T");
+    columns({{"Porous Media", "M"}, {"PM decay rate", "M * T^-1"}, {"PM sorbed", "M"}, {"PM srb/dk rate", "M * T^-1"}});
+    if (vd::dual_continuum)
+        columns({{"Dual Continuum", "M"}, {"DC decay rate", "M * T^-1"}, {"DC sorbed", "M"},
+                 {"DC srb/dk rate", "M * T^-1"}});
+    if (vd::fractures)
+        columns({{"Fractures", "M"}, {"F decay rate", "M * T^-1"}, {"F sorbed", "M"}, {"F srb/dk rate", "M * T^-1"}});
+    if (vd::overland_flow)
+        columns({{"Overland", "M"}, {"O decay rate", "M * T^-1"}, {"O sorbed", "M"}, {"O srb/dk rate", "M * T^-1"}});
+    openfilesmod::writeplotheader(unit, "Title=", spec + " nodal mass storage: " + name, "Zone T=", spec);
+}
+
+void NodalMassStorage::writeoutputfile(int species, double time) const {
+    const int unit = units(species);
+    if (unit == -1) return;
+    SeriesLine row(time, 16);
+    storage.writemassstorageall(row);
+    row.write(unit);
 }
 
 }  // namespace tnw::nodalmassstoragemod

@@ -8,6 +8,10 @@
 
 #include "rt/array.h"
 
+namespace tnw {
+class SeriesLine;
+}
+
 namespace tnw::nodalmassstoragemod {
 
 // The four sums of one domain.
@@ -18,6 +22,8 @@ struct MassStorage {
     double sorbeddecayrate = 0.0;
 
     void clearmassstorage() { *this = MassStorage{}; }
+    // Appends the four values to a table row.
+    void writemassstorage(SeriesLine& row) const;
     // Adds the four values; each addition is atomic (called from the parallel element loops).
     void accummassstorage(double s, double d, double sb, double sd);
 };
@@ -30,6 +36,8 @@ struct MassStorageAll {
     MassStorage olf;
 
     void clearmassstorageall();
+    // Appends the porous medium's values and those of every other domain the model has.
+    void writemassstorageall(SeriesLine& row) const;
 };
 
 // One node set.
@@ -54,8 +62,13 @@ class NodalMassStorage {
     // Adds to the sums of domain code 1 porous medium, 2 fractures, 3 dual continuum, 4 overland;
     // any other code adds nothing.
     void accumulate(int domain, double s, double d, double sb, double sd);
-    // Creates the set's files, one per species, with their headers (output-file opening).
+    // Creates the set's files, one per species, with their headers (output-file opening); an
+    // appending run gets no header.
     void openoutputfiles();
+    void openoutputfile(int species);
+    // One row of the species' table: the time and the four sums of each domain of the model;
+    // nothing when the table is not open.
+    void writeoutputfile(int species, double time) const;
 };
 
 // Number of node sets and the sets (model file).

@@ -2,10 +2,13 @@
 // give temperature-dependent decay an element temperature when heat is not transported.
 #include "velmora/transport/temperatureprofile1dmod.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "rt/records.h"
 #include "tnwcommon/error/error.h"
+#include "velmora/flow/ground_temperature.h"
 #include "velmora/setup/nodal_depth.h"
 #include "velmora/model/reader/subreaders_records.h"
 
@@ -51,12 +54,67 @@ void readfromfile(int unit, TemperatureProfile1D& p) {
     makedepthprofile(p);
 }
 
+void maketemperatureprofile(double time, TemperatureProfile1D& p, SurfaceFunction f) {
+    if (!p.enabled) return;
+    for (int i = 1; i <= p.m; ++i)
+        p.leveltemps(i) = pm_temperature(time, 0, p.leveldepths(i), p.alpha, p.t0, p.tolerance, p.maxrefinements,
+                                         p.window, true, f);
+}
+
+double gettemperature(double depth, const TemperatureProfile1D& p) {
+    if (!p.enabled) return 0.0;
+    const int m = p.m;
+    if (depth <= p.leveldepths(1)) return p.leveltemps(1);
+    if (depth >= p.leveldepths(m)) return p.leveltemps(m);
+    // A depth within rounding of the deepest level can give the index of the last level: the
+    // interpolation takes the last segment then.
+    const int k = std::clamp(static_cast<int>(std::floor((m - 1) * depth / p.depth)), 0, m - 2);
+    const double d0 = p.leveldepths(k + 1), d1 = p.leveldepths(k + 2);
+    return p.leveltemps(k + 1) + (p.leveltemps(k + 2) - p.leveltemps(k + 1)) * (depth - d0) / (d1 - d0);
+}
+
 }  // namespace tnw::temperatureprofile1dmod
 
 namespace tnw {
 
 void readtempprofile1d(int unit, temperatureprofile1dmod::TemperatureProfile1D& p) {
     temperatureprofile1dmod::readfromfile(unit, p);
+}
+
+void makesolutetempprofile1d(double time) {
+    temperatureprofile1dmod::maketemperatureprofile(time, solute_temp_profile, soluteatmtemp);
+    temperatureprofile1dmod::maketemperatureprofile(time, solute_temp_profile_dual, soluteatmtempdual);
+}
+
+double soluteatmtemp(double t, int, bool) {
+    auto& p = solute_temp_profile;
+    double v = 0.0;
+    linearinterpolate(p.n, p.times, p.temps, t, p.index, v);
+    return v;
+}
+
+double soluteatmtempdual(double t, int, bool) {
+    auto& p = solute_temp_profile_dual;
+    double v = 0.0;
+    linearinterpolate(p.n, p.times, p.temps, t, p.index, v);
+    return v;
+}
+
+void linearinterpolate(int n, const rt::Array<double>& x, const rt::Array<double>& y, double xq, int& k,
+                       double& result) {
+    if (xq < x(1) || xq > x(n)) input_error("linearInterpolate: query value outside of range");
+    if (!(k >= 1 && k < n && x(k) <= xq && xq <= x(k + 1))) {
+        int lo = 1, hi = n;
+        while (hi - lo > 1) {
+            const int mid = lo + (hi - lo) / 2;
+            if (x(mid) > xq)
+                hi = mid;
+            else
+                lo = mid;
+        }
+        k = lo;
+    }
+    result = y(k) + (xq - x(k)) / (x(k + 1) - x(k)) * (y(k + 1) - y(k));
 }
 
 }  // namespace tnw

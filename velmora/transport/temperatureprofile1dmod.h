@@ -34,6 +34,14 @@ struct TemperatureProfile1D {
 void readfromfile(int unit, TemperatureProfile1D& p);
 // Level depths at equal spacing from 0 to the profile depth.
 void makedepthprofile(TemperatureProfile1D& p);
+// A surface temperature history as the conduction integral takes it: the temperature at time t
+// (the column and interpolation flag are passed through and not used by the profiles).
+using SurfaceFunction = double (*)(double t, int c, bool interpolate);
+// Level temperatures of an enabled profile at the time, by conduction from the surface function.
+void maketemperatureprofile(double time, TemperatureProfile1D& p, SurfaceFunction f);
+// Temperature at a depth, interpolated between the levels and held at the first and last level
+// beyond them; 0 when the profile is not enabled. Only reads the profile.
+double gettemperature(double depth, const TemperatureProfile1D& p);
 
 }  // namespace tnw::temperatureprofile1dmod
 
@@ -45,5 +53,15 @@ inline temperatureprofile1dmod::TemperatureProfile1D solute_temp_profile_dual;
 
 // Reads one profile from the species file open on unit.
 void readtempprofile1d(int unit, temperatureprofile1dmod::TemperatureProfile1D& p);
+// Rebuilds both profiles at the time (before every transport step).
+void makesolutetempprofile1d(double time);
+// Surface temperature of the porous-medium (dual-continuum) profile at time t from its series.
+double soluteatmtemp(double t, int c, bool interpolate);
+double soluteatmtempdual(double t, int c, bool interpolate);
+// Linear interpolation at xq in the table x(1..n), y(1..n), x increasing; k is the cached segment,
+// used when it encloses xq and replaced by a bisection otherwise. A query outside x(1)..x(n) stops
+// the run with an input error.
+void linearinterpolate(int n, const rt::Array<double>& x, const rt::Array<double>& y, double xq, int& k,
+                       double& result);
 
 }  // namespace tnw

@@ -1,4 +1,5 @@
-// The transport drivers of the time loop and the transport services of the end of a step.
+// The transport drivers of the time loop (simulation control, kept beside transport because lower
+// folders call them): the linear step, its Picard loop and the dual-porosity porosity swap.
 #pragma once
 
 namespace tnw {
@@ -6,13 +7,13 @@ namespace tnw {
 // Linear transport of every mobile species (transport case 2) and the nonlinear loop (case 3).
 void driver_transport();
 void driver_transport_nonlinear();
+// One step of the immiscible masses of species l at every dissolution node: the kept copy, the
+// production of the release period, decay, and ingrowth from species l - 1 when that species was
+// updated before it in this step (the driver's dissolving branch).
+void update_immiscible_mass(int l);
 // Swap the mobile porosity for the total porosity around the flow solution of a dual-porosity
 // transport model, and back; nothing happens unless transport and dual porosity are both on.
 void porositytototalporosity();
 void totalporositytoporosity();
-// Mass balance of every mobile species of an accepted step.
-void mass_balance_trans_all();
-// One line of spatial moments of the plume at time t on the plume-statistics unit.
-void compute_statistical_plume_props(int unit, double t);
 
 }  // namespace tnw

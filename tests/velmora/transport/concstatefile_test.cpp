@@ -51,6 +51,10 @@ struct ConcState : ::testing::Test {
         vd::olf_s = 4;
         vd::olf_e = 5;
         vd::is_colloid = {1, 0};
+        vd::nndual = 0;
+        vd::dual_continuum = vd::dual_porosity = vd::cutoffwallpm = false;
+        vd::wallnodestartpm = 0;
+        vd::wallnodeendpm = -1;
         for (auto* a : {&vd::cnew, &vd::cold, &vd::cimnew, &vd::cimold}) a->allocate(12);
         for (auto* a : {&vd::csolid, &vd::csolid_old, &vd::csolid_dual, &vd::csolid_dual_old})
             a->allocate(3, 2);
@@ -90,6 +94,58 @@ TEST_F(ConcState, BlocksColloidsAndImmobileZonesReadBackIntoTheOldState) {
     EXPECT_EQ(vd::csolid_old(1, 2), 0);
     for (int i : {1, 2, 3, 7, 8, 9}) EXPECT_EQ(vd::cimold(i), 100 + i);
     EXPECT_EQ(vd::cimold(4), -1);
+}
+
+// A dual continuum, colloids, immobile zones and a cut-off wall together: every block returns,
+// the wall duplicates in the file's last record.
+TEST_F(ConcState, WallDuplicatesDualContinuumColloidsAndImmobileZonesRoundTrip) {
+    vd::nunk = 9;  // pm 1-3, dual 4-6, overland 7-8, wall duplicate 9
+    vd::nndual = 3;
+    vd::dual_s = 4;
+    vd::dual_e = 6;
+    vd::olf_s = 7;
+    vd::olf_e = 8;
+    vd::dual_continuum = vd::dual_porosity = vd::cutoffwallpm = true;
+    vd::wallnodestartpm = vd::wallnodeendpm = 9;
+    for (auto* a : {&vd::cnew, &vd::cold, &vd::cimnew, &vd::cimold}) a->allocate(18);
+    for (int i = 1; i <= 18; ++i) {
+        vd::cnew(i) = i;
+        vd::cimnew(i) = 100 + i;
+        vd::cold(i) = vd::cimold(i) = -1;
+    }
+    roundtrip();
+    EXPECT_EQ(recordlengths(), (std::vector<int>{24, 24, 16, 24, 24, 24, 24, 16, 48, 16}));
+    for (int i = 1; i <= 18; ++i) EXPECT_EQ(vd::cold(i), i) << i;
+    EXPECT_EQ(vd::csolid_dual_old(3, 1), 23);
+    EXPECT_EQ(vd::cimold(12), 112);
+}
+
+// An age run restarts from the state file a run of the same model wrote (species 1 read, the age
+// species at 0) and still reads the single record of the species before the age.
+TEST_F(ConcState, AgeRestartReadsTheStateLayoutAndTheSingleRecord) {
+    vd::dual_porosity = true;
+    openfile(tnw::rt::OpenStatus::replace);
+    tnw::saveconctofile(unit);
+    tnw::rt::close(unit);
+    for (int i = 1; i <= 12; ++i) vd::cold(i) = 7;
+    openfile(tnw::rt::OpenStatus::old);
+    tnw::readageconcfromfile(unit);
+    tnw::rt::close(unit);
+    for (int i = 1; i <= 6; ++i) {
+        if (i != 6) {
+            EXPECT_EQ(vd::cold(i), i) << i;
+        }
+        EXPECT_EQ(vd::cold(6 + i), 0) << 6 + i;
+    }
+    EXPECT_EQ(vd::cold(6), 7);  // the wall duplicate has no record without walls
+
+    openfile(tnw::rt::OpenStatus::replace);
+    tnw::rt::RecordWriter(unit).put_n(vd::cnew.data() + 6, 6).end();
+    tnw::rt::close(unit);
+    openfile(tnw::rt::OpenStatus::old);
+    tnw::readageconcfromfile(unit);
+    tnw::rt::close(unit);
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(vd::cold(i), 6 + i) << i;
 }
 
 TEST_F(ConcState, PorousMediumOnlyOneSpecies) {

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "rt/units.h"
+#include "support/tempdir.h"
+#include "tnwcommon/units/unitsparser.h"
 #include "velmora/model/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -77,6 +82,94 @@ TEST_F(NodalMassDeath, NodeOutsideThePorousMediumStops) {
     vd::igen = gen.reopen();
     EXPECT_EXIT(tnw::readnodalmassstorage(), testing::ExitedWithCode(1),
                 "Nodal mass storage set bad: node 41 is outside 1..40");
+}
+
+}  // namespace
+
+namespace {
+
+// The table of one set and one species "salt" of a run of prefix "abc" in a fresh folder.
+struct NodalMassTable : ::testing::Test {
+    tnw::testing::TempDir dir;
+    nm::NodalMassStorage set;
+    NodalMassTable() {
+        vd::prefix = "abc";
+        vd::appendoutput = false;
+        vd::restart_sim = 1;
+        vd::restarton = false;
+        vd::restartfreq = 0.0;
+        tnw::unitsparsermod::lengthbase = "m";
+        tnw::unitsparsermod::timebase = "d";
+        tnw::unitsparsermod::massbase = "kg";
+        vd::nn = 4;
+        vd::nsptot = 1;
+        vd::spname.allocate(1);
+        vd::spname(1) = "salt";
+        vd::is_temperature = {0};
+        vd::dual_continuum = vd::fractures = vd::overland_flow = false;
+        set.init(tnw::rt::Array<int>{2}, "well  ", 1);
+    }
+    std::vector<std::string> lines() {
+        tnw::rt::close(set.units(1));
+        std::istringstream in(dir.read("abco.nodal_mass_storage.well.salt.dat"));
+        std::vector<std::string> v;
+        for (std::string l; std::getline(in, l);) v.push_back(l);
+        return v;
+    }
+};
+
+TEST_F(NodalMassTable, HeaderAndRowsOfThePorousMediumAlone) {
+    set.openoutputfiles();
+    set.accumulate(1, 1.5, 2, 3, 4);
+    set.writeoutputfile(1, 10.0);
+    const auto l = lines();
+    ASSERT_GE(l.size(), 4u);
+    EXPECT_EQ(l.front(), "Title=\"salt nodal mass storage: well\"");
+    EXPECT_EQ(l[l.size() - 2], "Zone T=\"salt\"");
+    // The time and the four porous-medium sums, nothing of the absent domains.
+    EXPECT_EQ(l.back(), " 1.000000000000000E+001   1.5000000000E+000   2.0000000000E+000   3.0000000000E+000   "
+                        "4.0000000000E+000");
+    const std::string all = dir.read("abco.nodal_mass_storage.well.salt.dat");
+    for (const char* c : {"\"Time\"", "\"Porous Media\"", "\"PM decay rate\"", "\"PM sorbed\"", "\"PM srb/dk rate\""})
+        EXPECT_NE(all.find(c), std::string::npos) << c;
+    EXPECT_EQ(all.find("Overland"), std::string::npos);
+}
+
+TEST_F(NodalMassTable, EveryDomainOfTheModelInRowOrderAndNoHeaderWhenAppending) {
+    vd::dual_continuum = vd::overland_flow = true;
+    vd::appendoutput = true;
+    dir.write("abco.nodal_mass_storage.well.salt.dat", "earlier row\n");
+    set.openoutputfile(1);
+    set.accumulate(1, 1, 0, 0, 0);
+    set.accumulate(3, 3, 0, 0, 0);
+    set.accumulate(4, 4, 0, 0, 0);
+    set.accumulate(2, 2, 0, 0, 0);  // fractures: not in this model
+    set.writeoutputfile(1, 1.0);
+    const auto l = lines();
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[0], "earlier row");
+    std::istringstream row(l[1]);
+    std::vector<double> v;
+    for (double d; row >> d;) v.push_back(d);
+    EXPECT_EQ(v, (std::vector<double>{1, 1, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0}));
+}
+
+TEST(NodalMassStorageThreads, EightThreadsSumAsOne) {
+    vd::nn = 4;
+    nm::NodalMassStorage serial, threaded;
+    serial.init(tnw::rt::Array<int>{1}, "a", 1);
+    threaded.init(tnw::rt::Array<int>{1}, "a", 1);
+    constexpr int n = 20000;
+    for (int i = 0; i < n; ++i) serial.accumulate(1 + i % 4, i % 7, 1, 0.5, i % 3);
+#pragma omp parallel for num_threads(8)
+    for (int i = 0; i < n; ++i) threaded.accumulate(1 + i % 4, i % 7, 1, 0.5, i % 3);
+    for (auto m : {&nm::MassStorageAll::pm, &nm::MassStorageAll::dual, &nm::MassStorageAll::frac,
+                   &nm::MassStorageAll::olf}) {
+        EXPECT_EQ((threaded.storage.*m).storage, (serial.storage.*m).storage);
+        EXPECT_EQ((threaded.storage.*m).decayrate, (serial.storage.*m).decayrate);
+        EXPECT_EQ((threaded.storage.*m).sorbed, (serial.storage.*m).sorbed);
+        EXPECT_EQ((threaded.storage.*m).sorbeddecayrate, (serial.storage.*m).sorbeddecayrate);
+    }
 }
 
 }  // namespace

@@ -181,7 +181,8 @@ void concentration_arrays(Archive& ar, int S, int T) {
         // their places too.
         ensure(ar, vd::cimold, nt, l);
         ensure(ar, vd::cimnew, nt, l);
-        for (auto* a : {&vd::vaim, &vd::vbim, &vd::vcim, &vd::vfim}) ensure(ar, *a, vd::nn, l);
+        // Per unknown, like the redox terms: wall duplicates have their own equations.
+        for (auto* a : {&vd::vaim, &vd::vbim, &vd::vcim, &vd::vfim}) ensure(ar, *a, vd::nunk, l);
     }
 }
 

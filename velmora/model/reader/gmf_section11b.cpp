@@ -194,8 +194,12 @@ void load_concentrations(Archive& ar, const std::string& name) {
     Archive c(unit, ar.direction());
     const int T = vd::nsptot;
     if ((vd::travel_time || vd::mean_age) && T > 1) {
-        // All species but the last; the age species last keeps 0.
-        c.rec(modelarchive::section(vd::cold, 1, static_cast<std::int64_t>(T - 1) * vd::nunk));
+        // All species but the last; the age species last keeps 0. A file of either layout is read:
+        // the state file this program writes or one record of the species before the age.
+        if (ar.reading())
+            readageconcfromfile(unit);
+        else
+            c.rec(modelarchive::section(vd::cold, 1, static_cast<std::int64_t>(T - 1) * vd::nunk));
     } else if (ar.reading()) {
         check_concentration_layout(name);
         readconcfromfile(unit);

@@ -17,6 +17,8 @@
 #include "velmora/model/reader/modelfiles.h"
 #include "velmora/model/reader/readerstate.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/transport/transport_coefficient_functions.h"
+#include "velmora/transport/transport_series.h"
 #include "velmora/update/preprocess_all.h"
 
 namespace tnw {
@@ -44,6 +46,8 @@ void read_velmora_files() {
     check_model_indices();
     after_general_model_file();
     check_element_modifiers();
+    check_transport_input();
+    checktransportseriesinput();
 
     if (readerstate::trace_records) rt::set_record_trace(nullptr);
 }

@@ -162,4 +162,9 @@ extern rt::Array<double> vx;
 extern rt::Array<double> vy;
 extern rt::Array<double> vz;
 
+// ---- transport coefficient functions ----
+// The fluid's thermal conductivity and heat capacity follow the temperature (model file).
+inline bool temperature_dependent_kl = false;
+inline bool temperature_dependent_cl = false;
+
 }  // namespace tnw::vr_data

@@ -110,7 +110,7 @@ extern rt::Array<int> nodtyp_t;
 extern rt::Array<std::uint8_t> icc;
 extern rt::Array<std::uint8_t> type3;
 extern rt::Array<int> bdlinktype;
-// Dual-porosity immobile-zone coefficients per node (transport).
+// Dual-porosity and isotope-pool coefficients per unknown (transport).
 extern rt::Array<double> vaim;
 extern rt::Array<double> vbim;
 extern rt::Array<double> vcim;

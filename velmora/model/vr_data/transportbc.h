@@ -200,4 +200,9 @@ inline rt::Array<int> itopavgconc;
 // Grid-type code used when element dimensions are computed (model file).
 inline int kgrid = 0;
 
+// ---- Transport boundary values and terms ----
+// (assemble_advection_only, the switch of the limiter rounds, is in transport.h.)
+// Values of the node entries of a first-type zone taken from another run, in list order (transport).
+inline rt::Array<double> conctnw;
+
 }  // namespace tnw::vr_data

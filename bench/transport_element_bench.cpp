@@ -1,0 +1,178 @@
+// The 3-D transport element (solute; finite elements with the upstream correction, and control
+// volumes in an unsaturated model) on one block, prism and tetrahedron, beside the linear
+// (saturated) form of the flow element on the same elements.
+//
+// Run:  bench_transport_element [--benchmark_filter=block]
+//
+// Counters: elements per second and heap allocations per call. After the runs a table gives the
+// microseconds per call of each form and, from rounds that alternate the control-volume element
+// and the flow element, the minimum and median of
+//   time(transport, control volumes) / time(flow, linear)   target <= 2 for the block
+// and the heap allocations per transport call (target 0).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "velmora/flow/assembly_element_3d.h"
+#include "velmora/flow/element_fixture.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/setup/meshfixture.h"
+#include "velmora/transport/trans_element_fixture.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+namespace vd = tnw::vr_data;
+namespace ts = tnw::testing;
+
+enum Kind { kBlock, kPrism, kTet };
+const char* kName[3] = {"block", "prism", "tetrahedron"};
+enum Form { kFiniteElement, kControlVolume, kFlow };
+const char* kForm[3] = {"transport FE upstream", "transport CV unsat.", "flow linear"};
+
+// One element of the kind with a van Genuchten zone, flow and a sorbing, decaying solute.
+void build(Kind k) {
+    const ts::Grid g{1, 1, 1, 1.0, 1.5, 0.8};
+    if (k == kBlock) {
+        ts::block_grid(g, {}, 0.3f);
+    } else if (k == kPrism) {
+        ts::prism_grid(g, {}, 0.3f);
+    } else {
+        const double p[4][3] = {{0, 0, 0}, {1.2, 0.1, 0}, {0.2, 0.9, 0.1}, {0.1, 0.3, 0.8}};
+        ts::single_tetrahedron(p);
+    }
+    ts::element_model();
+    ts::transport_model();
+    vd::delta = 0.5;
+    vd::twc = 0.5;
+    vd::al(1) = 0.5;
+    vd::at(1) = 0.1;
+    vd::atv(1) = 0.05;
+    vd::diffrac(1) = 1e-4;
+    vd::dkd(1, 1) = 0.2;
+    vd::bdens(1) = 1.6;
+    vd::clambda(1, 1) = 0.01;
+    vd::almax = vd::betmax = vd::gammax = 0.5;
+    vd::upstrvel = true;
+    vd::vx(1) = vd::vxtet(1) = 0.02;
+    vd::vy(1) = vd::vytet(1) = -0.01;
+    vd::vz(1) = vd::vztet(1) = 0.005;
+    vd::satpm(1) = 0.7;
+    vd::satpm_old(1) = 0.75;
+    for (int i = 1; i <= vd::nn; ++i) {
+        vd::hnew(i) = -0.33 - 0.137 * i;
+        vd::hold(i) = vd::hnew(i) + 0.08;
+        vd::cnew(i) = 1.0 + 0.1 * i;
+        vd::cold(i) = 1.0 + 0.09 * i;
+    }
+}
+
+void set_form(Form f) {
+    vd::cvolume = f == kControlVolume;
+    vd::saturated = f == kFlow;
+}
+
+struct Timing {
+    double seconds = 0;
+    long allocations = 0;
+};
+
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+Timing time_form(Form f, long calls) {
+    set_form(f);
+    const long a0 = g_allocations.load();
+    const double t0 = thread_seconds();
+    if (f == kFlow) {
+        ts::ElementCall c = ts::element_nodes(1);
+        for (long k = 0; k < calls; ++k) {
+            tnw::assembly_element_3d(1, c.unk, c.a, c.b, c.storage, c.volume, c.vdt, c.diag, c.dualc, c.dualq, c.dual,
+                                     c.dualdq, c.nodes, c.wallc, c.wallq, c.walldq);
+            benchmark::DoNotOptimize(c.a.v[0]);
+            benchmark::ClobberMemory();
+        }
+    } else {
+        ts::TransCall c = ts::trans_nodes(1);
+        for (long k = 0; k < calls; ++k) {
+            tnw::assembly_element_trans(1, 1, c.n, c.unk, c.a, c.b, c.sc, c.pe, c.cr, c.g, c.e, c.nodes, c.dual, c.x,
+                                        c.xa, c.xd, 1.0, c.rec);
+            benchmark::DoNotOptimize(c.a.v[0]);
+            benchmark::ClobberMemory();
+        }
+    }
+    return {thread_seconds() - t0, g_allocations.load() - a0};
+}
+
+void BM_Element(benchmark::State& st, Kind k, Form f) {
+    build(k);
+    long calls = 0, allocs = 0;
+    for (auto _ : st) {
+        allocs += time_form(f, 1).allocations;
+        ++calls;
+    }
+    st.counters["elements/s"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsRate);
+    st.counters["allocs/call"] = static_cast<double>(allocs) / static_cast<double>(calls);
+}
+
+void print_table() {
+    std::printf("\n%-12s %12s %12s %12s %12s %12s %12s\n", "element", "FE (us)", "CV (us)", "flow (us)", "ratio min",
+                "ratio median", "allocs/call");
+    for (Kind k : {kBlock, kPrism, kTet}) {
+        build(k);
+        const long calls = 20000;
+        std::vector<double> ratios;
+        double best[3] = {1e30, 1e30, 1e30};
+        long allocs = 0;
+        time_form(kControlVolume, calls / 10);  // warm up
+        for (int round = 0; round < 15; ++round) {
+            Timing t[3];
+            for (Form f : {kFiniteElement, kControlVolume, kFlow}) {
+                t[f] = time_form(f, calls);
+                best[f] = std::min(best[f], t[f].seconds);
+            }
+            ratios.push_back(t[kControlVolume].seconds / t[kFlow].seconds);
+            allocs += t[kFiniteElement].allocations + t[kControlVolume].allocations;
+        }
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("%-12s %12.3f %12.3f %12.3f %12.3f %12.3f %12.3f\n", kName[k], 1e6 * best[0] / calls,
+                    1e6 * best[1] / calls, 1e6 * best[2] / calls, ratios.front(), ratios[ratios.size() / 2],
+                    static_cast<double>(allocs) / (30.0 * calls));
+    }
+    std::printf("target: control-volume block ratio <= 2, 0 allocations per transport call\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (Kind k : {kBlock, kPrism, kTet})
+        for (Form f : {kFiniteElement, kControlVolume, kFlow})
+            benchmark::RegisterBenchmark((std::string(kForm[f]) + "/" + kName[k]).c_str(), BM_Element, k, f);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    print_table();
+    return 0;
+}

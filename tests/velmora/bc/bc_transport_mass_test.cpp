@@ -1,0 +1,178 @@
+#include "velmora/bc/bc_transport_mass.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/transportsystem.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace {
+
+namespace vd = tnw::vr_data;
+namespace bd = tnw::bc_data;
+using tnw::testing::conc;
+using tnw::testing::conc_old;
+using tnw::testing::entry_value;
+
+// Entries: no unknown (skipped), unknowns 1..5. Unknown 1 takes water in, 2 is first-type, 3 has a
+// third-type condition, 4 is second-type and a link node, 5 lets water out.
+bd::bcflowdata record() {
+    bd::bcflowdata f;
+    f.node = {0, 1, 2, 3, 4, 5};
+    f.inflow = {7.0, 2.0, 2.0, 2.0, 2.0, 0.0};
+    f.outflow = {-7.0, 0.0, -1.0, -1.0, -1.0, -3.0};
+    return f;
+}
+
+void model(bool heat) {
+    tnw::testing::transport_system(5, 1);
+    vd::nodtyp_t(2) = 1;
+    vd::nodtyp_t(4) = 2;
+    vd::bdlinktype(4) = 1;
+    vd::type3(3) = 1;
+    vd::is_temperature = {static_cast<std::uint8_t>(heat ? 1 : 0)};
+    vd::density = false;
+    vd::rho = 1000.0;
+    vd::c_l = 4.0;
+    for (int u = 1; u <= 5; ++u) {
+        conc(1, u) = 10.0 * u;
+        conc_old(1, u) = 10.0 * u - 2.0;
+    }
+    vd::sign_velo = 1;
+    vd::cvolume = vd::assemble_advection_only = vd::spec_zero_conc_inflow = false;
+}
+
+std::vector<double> diagonal() {
+    std::vector<double> d;
+    for (int u = 1; u <= 5; ++u) d.push_back(entry_value(u, u));
+    return d;
+}
+std::vector<double> rhs() {
+    return {vd::gb(1), vd::gb(2), vd::gb(3), vd::gb(4), vd::gb(5)};
+}
+
+TEST(BcTransportTerms, AdvectiveTermsByDiscretisationAndDirection) {
+    const struct {
+        const char* name;
+        bool cv, reversed;
+        std::vector<double> diag;
+    } cases[] = {
+        // Finite elements: inflow on the diagonal; first-type (2) and third-type (3) skipped.
+        {"fe", false, false, {2, 0, 0, 2, 0}},
+        // Reversed: the outflow takes the inflow's place.
+        {"fe reversed", false, true, {0, 0, 0, 1, 3}},
+        // Control volumes: minus the outflow; first-, second-type and link nodes (2, 4) skipped.
+        {"cv", true, false, {0, 0, 1, 0, 3}},
+        {"cv reversed", true, true, {2, 0, 2, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool explicit_adv : {false, true}) {
+            model(false);
+            vd::cvolume = c.cv;
+            vd::sign_velo = c.reversed ? -1 : 1;
+            vd::assemble_advection_only = explicit_adv;
+            bd::set_flowbc_contribution_to_transport(1, record());
+            std::vector<double> want_diag = c.diag, want_gb(5, 0.0);
+            if (explicit_adv) {
+                // The same rates times the current concentration, moved to the right-hand side.
+                for (int u = 1; u <= 5; ++u) want_gb[u - 1] = -c.diag[u - 1] * conc(1, u);
+                want_diag.assign(5, 0.0);
+            }
+            EXPECT_EQ(diagonal(), want_diag);
+            EXPECT_EQ(rhs(), want_gb);
+        }
+    }
+}
+
+TEST(BcTransportTerms, HeatRatesCarryTheFluidHeatCapacity) {
+    model(true);
+    bd::set_flowbc_contribution_to_transport(1, record());
+    EXPECT_DOUBLE_EQ(entry_value(1, 1), 2.0 * 1000.0 * 4.0);
+}
+
+TEST(BcTransportTerms, ZeroConcentrationInflowBecomesFirstType) {
+    for (bool explicit_adv : {false, true}) {
+        model(false);
+        vd::spec_zero_conc_inflow = true;
+        vd::assemble_advection_only = explicit_adv;
+        vd::gb(1) = vd::gb(5) = 9.0;
+        bd::set_specheadbc_contribution_to_transport(1, record());
+        // Only unknown 1 is free of other types and takes water in.
+        EXPECT_EQ(entry_value(1, 1), explicit_adv ? 0.0 : 1e20);
+        EXPECT_EQ(vd::gb(1), 0.0);
+        EXPECT_EQ(vd::nodtyp_t(1), 1);
+        EXPECT_EQ(vd::nodtyp_t(5), 0);
+        EXPECT_EQ(vd::gb(5), 9.0);
+        EXPECT_EQ(vd::nodtyp_t(3), 0);  // third-type keeps its condition
+    }
+    // Reversed, the outflow node is the one that receives water.
+    model(false);
+    vd::spec_zero_conc_inflow = true;
+    vd::sign_velo = -1;
+    bd::set_specheadbc_contribution_to_transport(1, record());
+    EXPECT_EQ(vd::nodtyp_t(5), 1);
+    EXPECT_EQ(entry_value(5, 5), 1e20);
+    EXPECT_EQ(vd::nodtyp_t(1), 0);
+}
+
+TEST(BcTransportMass, SpecifiedHeadMassSplitsInAndOut) {
+    // Finite elements: first-type flow nodes 1 and 5; 3 has a third-type condition and net inflow.
+    model(false);
+    vd::ic(1) = vd::ic(3) = vd::ic(5) = 1;
+    double in = 1.0, out = -1.0;
+    bd::bcspecifiedheadmass(1, record(), in, out);
+    // Node 1: q = 2 at the mean of old 8 and new 10; node 5: q = -3 at (48 + 50) / 2.
+    EXPECT_DOUBLE_EQ(in, 1.0 + 2.0 * 9.0);
+    EXPECT_DOUBLE_EQ(out, -1.0 - 3.0 * 49.0);
+    EXPECT_DOUBLE_EQ(vd::transbcflux(1, 1), 18.0);
+    EXPECT_DOUBLE_EQ(vd::transbcflux(3, 1), 0.0);
+    EXPECT_DOUBLE_EQ(vd::transbcflux(2, 1), 0.0);  // not a first-type flow node
+
+    // Control volumes: leaving water at the new concentration, first-type transport nodes skipped.
+    model(false);
+    vd::cvolume = true;
+    in = out = 0.0;
+    bd::bcspecifiedheadmass(1, record(), in, out);
+    EXPECT_DOUBLE_EQ(in, 0.0);
+    EXPECT_DOUBLE_EQ(out, -3.0 * 50.0);
+}
+
+TEST(BcTransportMass, OutflowProceduresSkipTheirNodes) {
+    using Proc = void (*)(int, const bd::bcflowdata&, double&);
+    // Every node lets water out: unknowns 2 (first-type), 3, 4 (link), 5.
+    const struct {
+        const char* name;
+        Proc proc;
+        bool cv, heat;
+        std::vector<int> counted;
+    } cases[] = {
+        {"outflow", bd::bcoutflowmass, false, false, {2, 3, 4, 5}},
+        {"bdlink", bd::bcbdlinkoutflowmass, false, false, {3, 5}},
+        {"free drainage fe", bd::bcfreedrainagemass, false, false, {2, 3, 4, 5}},
+        {"free drainage cv", bd::bcfreedrainagemass, true, false, {3, 4, 5}},
+        {"et heat", bd::bcpotentialetmass, false, true, {3, 4, 5}},
+        {"et solute", bd::bcpotentialetmass, false, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model(c.heat);
+        vd::cvolume = c.cv;
+        double mass = 5.0;
+        c.proc(1, record(), mass);
+        const double f = c.heat ? 4000.0 : 1.0;
+        double want = 5.0;
+        for (int u = 1; u <= 5; ++u) {
+            const double q = record().outflow(u + 1);
+            bool counted = false;
+            for (int k : c.counted) counted = counted || k == u;
+            const double m = counted ? f * q * conc(1, u) : 0.0;
+            want += m;
+            EXPECT_DOUBLE_EQ(vd::transbcflux(u, 1), m) << u;
+        }
+        EXPECT_DOUBLE_EQ(mass, want);
+    }
+}
+
+}  // namespace

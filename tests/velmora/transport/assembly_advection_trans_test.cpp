@@ -1,0 +1,113 @@
+// Advection of a 3-D transport element: the upstream correction of blocks and the flux limiter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "trans_element_fixture.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/transport/assembly_advection_trans.h"
+
+namespace {
+
+namespace vd = tnw::vr_data;
+namespace ts = tnw::testing;
+namespace rt = tnw::rt;
+using ts::Grid;
+
+struct Advection {
+    tnw::Mat8 a;
+    tnw::Vec8 b, g;
+};
+
+// Advection of the first element alone with factors of its integral at velocity v.
+Advection advect(double vx, double vy, double vz) {
+    const ts::TransCall c = ts::trans_nodes(1);
+    tnw::TransElementFactors f;
+    tnw::TransRefMatrices m;
+    tnw::TetEdgeCoefficients osc;
+    const tnw::DispersionTensor d;
+    if (c.n == 8) {
+        tnw::element_trans_block(1, f, d, 1, vx, vy, vz);
+        const rt::Array2<double>* t[9] = {&vd::edxx, &vd::edyy, &vd::edzz, &vd::edxy, &vd::edxz,
+                                          &vd::edyz, &vd::evx,  &vd::evy,  &vd::evz};
+        for (int k = 0; k < 9; ++k)
+            for (int i = 1; i <= 8; ++i)
+                for (int j = 1; j <= 8; ++j) m.m[k](i, j) = (*t[k])(i, j);
+    } else {
+        tnw::element_trans_prism(1, f, d, c.nodes, 1, vx, vy, vz, m);
+    }
+    tnw::Vec8 co;
+    for (int i = 1; i <= c.n; ++i) co(i) = vd::cold(c.unk(i));
+    Advection r;
+    tnw::assembly_advection_trans(0, c.n, c.nodes, c.unk, 1, r.a, r.b, f, co, r.g, vx * vx, vy * vy, vz * vz, vx, vy,
+                                  vz, m, osc);
+    return r;
+}
+
+bool same(const tnw::Mat8& x, const tnw::Mat8& y) {
+    for (int k = 0; k < 64; ++k)
+        if (x.v[k] != y.v[k]) return false;
+    return true;
+}
+
+TEST(AssemblyAdvectionTrans, UpstreamCorrectionOfBlocksOnly) {
+    for (int prism = 0; prism < 2; ++prism) {
+        prism ? ts::prism_grid(Grid{1, 1, 1, 1.0, 1.0, 1.0}) : ts::block_grid(Grid{1, 1, 1, 1.0, 1.0, 1.0});
+        ts::element_model();
+        ts::transport_model();
+        const Advection plain = advect(0.3, -0.3, 0.0);
+        vd::upstrvel = true;
+        vd::almax = vd::betmax = 0.5;
+        vd::gammax = 0.0;
+        // Factors +0.5 and -0.5 cancel: no correction.
+        EXPECT_TRUE(same(advect(0.3, -0.3, 0.0).a, plain.a));
+        // Factors of one sign: the block takes the correction, the prism does not.
+        const Advection up = advect(0.3, 0.3, 0.0), ref = [] {
+            vd::upstrvel = false;
+            const Advection r = advect(0.3, 0.3, 0.0);
+            vd::upstrvel = true;
+            return r;
+        }();
+        EXPECT_EQ(same(up.a, ref.a), prism == 1);
+        if (!prism) {
+            EXPECT_DOUBLE_EQ(up.a(1, 1) - ref.a(1, 1), 0.3 * 0.25 * (vd::evxu(1, 1) + vd::evyu(1, 1)) * 0.5);
+        }
+        vd::upstrvel = false;
+    }
+}
+
+TEST(AssemblyAdvectionTrans, FluxLimiter) {
+    ts::block_grid(Grid{1, 1, 1, 1.0, 1.0, 1.0});
+    ts::element_model();
+    ts::transport_model();
+    vd::cvolume = vd::flux_limiter = true;
+    ts::sized(vd::iups2, vd::nunk, 0);
+    for (int k = 1; k <= vd::nn; ++k) vd::hnew(k) = 1.0 - vd::x(k);  // flow along +x
+    // Concentration falling along the flow; the second upstream point of each x = 0 node is its
+    // neighbour above, at the same concentration: a ratio of 0 and pure upstream weighting.
+    ts::set_conc(1, [](int n) { return 2.0 - vd::x(n); });
+    for (int k = 1; k <= vd::nn; ++k) vd::iups2(k) = k <= 4 ? k + 4 : k - 4;
+    Advection r = advect(0, 0, 0);
+    for (int i = 1; i <= 8; ++i) EXPECT_EQ(r.g(i), 0.0);
+    // A second upstream point of higher concentration behind node 1 (unknown 5 at 3 instead of
+    // 2): the pair (1, 2) gets the ratio 1 and phi = 1/2; the corrections cancel in the element.
+    vd::cnew(5) = 3.0;
+    vd::iups2(1) = 5;
+    r = advect(0, 0, 0);
+    double sum = 0, size = 0;
+    for (int i = 1; i <= 8; ++i) {
+        sum += r.g(i);
+        size += std::fabs(r.g(i));
+    }
+    EXPECT_GT(size, 0.0);
+    EXPECT_NEAR(sum, 0.0, 1e-15);
+    EXPECT_NE(r.g(1), 0.0);
+    // The old level adds its own correction when its weight is not 0: with the same state at
+    // both levels the two halves make the whole.
+    vd::cold(5) = 3.0;
+    vd::twc = 0.5;
+    EXPECT_NEAR(advect(0, 0, 0).g(1), r.g(1), 1e-15);
+    vd::cvolume = vd::flux_limiter = false;
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The transport boundary-condition records: nodal mass flux, unsupported types, and uniform mass
+// removal by depth with its three estimators.
+#include "velmora/transport/setbc_trans.h"
+
+#include <gtest/gtest.h>
+
+#include "support/bcwriter.h"
+#include "support/flowsystem.h"
+#include "support/tempdir.h"
+#include "tnwcommon/elementsearch/elementsearchmod.h"
+#include "transport_bc_fixture.h"
+#include "velmora/bc/bc_data.h"
+#include "velmora/bc/read_bc.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+using namespace vr_data;
+
+class SetBcTrans : public ::testing::Test {
+protected:
+    // A block column of two layers; the records on node set "nodes".
+    void build(const std::vector<testing::BcCondition>& cs, const std::vector<int>& nodes) {
+        prefix = "run";
+        sim_time = 5.0;
+        delta = 2.0;
+        testing::makecolumn(testing::ColumnKind::block, 2);
+        testing::writenodeset("run", "nodes", nodes);
+        testing::BcFile f;
+        f.conditions = cs;
+        testing::writebcfileforprefix("run", f);
+        read_bc();
+        testing::fillsystem(true);
+        gb.fill(0.0);
+        testing::transport_state(2);
+        for (auto* a : {&qbc_nodalmassflux, &qbc_uniformmassremoval, &qbc_specifiedheatflux}) {
+            a->allocate(nunk);
+            a->fill(0.0);
+        }
+        existbc_nodalmassflux = existbc_uniformmassremoval = existbc_specifiedheatflux = true;
+        elementsearchmod::initelementsearch(ne, ne2d, nln, nz, in, x, y, z);
+        // Top-layer columns: each sheet position lies in the one 2-D element.
+        nodetoelem2dindptr.allocate(5);
+        nodetoelem2dindices.allocate(4);
+        for (int c = 1; c <= 5; ++c) nodetoelem2dindptr(c) = c;
+        nodetoelem2dindices.fill(1);
+        dual_continuum = false;
+        por_variable = false;
+        por.allocate(1);
+        por(1) = 0.4f;
+        satpm_old.allocate(ne);
+        satpm_old.fill(0.5);
+        bdens.allocate(1);
+        bdens(1) = 2.0;
+        kd_rand = false;
+        // Linear sorption, Kd 0.5 for every species, no scaling.
+        processing_3d = 1;
+        max_nkdsc = 0;
+        for (auto* a : {&langmuir_pm, &freundlich_pm}) {
+            a->allocate(2);
+            a->fill(0);
+        }
+        dkd.allocate(2, 1);
+        dkd.fill(kKd);
+    }
+    static constexpr double kKd = 0.5;
+    static testing::BcCondition record(int type, double v, double on = 0.0) {
+        testing::BcCondition c;
+        c.type = type;
+        c.equation = 2;
+        c.setname = "nodes";
+        c.times = {on, on + 10.0};
+        c.values = {v, v};
+        return c;
+    }
+    testing::TempDir dir;
+};
+
+TEST_F(SetBcTrans, NodalMassFlux) {
+    build({record(34, 1.5)}, {3, 7});
+    setbc_trans(2);
+    for (int n : {3, 7}) {
+        EXPECT_EQ(gb(n), 1.5);
+        EXPECT_EQ(gb2(n), 1.5);
+        EXPECT_EQ(transbcflux(n, 2), 1.5);
+        EXPECT_EQ(qbc_nodalmassflux(n), 1.5);
+    }
+    EXPECT_EQ(cflbcmf_flowbcformat(2), 3.0);
+    EXPECT_EQ(gb(4), 0.0);
+}
+
+TEST_F(SetBcTrans, UnsupportedTypeStopsOnlyWhenActive) {
+    build({record(39, 1.0, 20.0)}, {3});
+    setbc_trans(1);
+    EXPECT_EQ(gb(3), 0.0);
+    sim_time = 25.0;
+    EXPECT_EXIT(setbc_trans(1), ::testing::ExitedWithCode(1), "SetBc_Trans: Unsupported boundary condition type");
+}
+
+// A positive depth removes the layer's dissolved and sorbed mass in one step; the estimators read
+// a linear field at the node, at the element's centre and below the two triangle centroids.
+TEST_F(SetBcTrans, UniformRemovalTakesTheLayerInOneStep) {
+    const double d = 0.5;
+    // Top nodes 9 and 10, node 1 (lowest sheet, still under the top element), node 11 without depth.
+    build({record(41, d)}, {9, 10, 1});
+    auto f = [](int n) { return 1.0 + 2.0 * x(n) + 3.0 * y(n) + 0.5 * z(n); };
+    for (int n = 1; n <= nn; ++n) cold(nunk + n) = f(n);
+    const double V = 1.0 * 1.0 * d / 4.0, theta = 0.4f * 0.5;
+    const double R = 1.0 + kKd * 2.0 / theta;
+    struct Case {
+        int option;
+        double c9;  // the estimated concentration at node 9 = (0, 0, 2)
+    };
+    for (const Case c : {Case{1, 2.0}, Case{2, 1.0 + 1.0 + 1.5 + 0.75}, Case{3, 1.0 + 0.5 + 0.75 + 0.5 * (2.0 - d / 2.0)}}) {
+        SCOPED_TRACE(c.option);
+        gb.fill(0.0);
+        gb2.fill(0.0);
+        mflux_unifout_dissolved.fill(0.0);
+        mflux_unifout_adsorbed.fill(0.0);
+        bc_data::bc_parameters(10, 1) = c.option;
+        elementsearchmod::usenearest = false;
+        elementsearchmod::verbosewarn = true;
+        setbc_trans(2);
+        const double D = -V * c.c9 * theta / delta, S = -(R - 1.0) * V * c.c9 * theta / delta;
+        EXPECT_NEAR(gb(9), D + S, 1e-12);
+        EXPECT_NEAR(qbc_uniformmassremoval(9), D + S, 1e-12);
+        EXPECT_NEAR(transbcflux(9, 2), D + S, 1e-12);
+        // Over the step the removal equals the layer's total mass V theta R c.
+        EXPECT_NEAR(-gb(9) * delta, V * theta * R * c.c9, 1e-12);
+        if (c.option == 1) {
+            EXPECT_NEAR(gb(1), -V * theta * R * f(1) / delta, 1e-12) << "top layer for a lower node";
+        }
+        EXPECT_EQ(gb(11), 0.0);
+        EXPECT_FALSE(elementsearchmod::usenearest);
+        EXPECT_TRUE(elementsearchmod::verbosewarn);
+        transbcflux.fill(0.0);
+    }
+    // The interpolation switches come back as the caller had them.
+    elementsearchmod::usenearest = true;
+    elementsearchmod::verbosewarn = false;
+    setbc_trans(2);
+    EXPECT_TRUE(elementsearchmod::usenearest);
+    EXPECT_FALSE(elementsearchmod::verbosewarn);
+    elementsearchmod::usenearest = false;
+    elementsearchmod::verbosewarn = true;
+}
+
+TEST_F(SetBcTrans, NoDepthNoRemovalAndABadOption) {
+    build({record(41, 0.0)}, {9});
+    bc_data::bc_parameters(10, 1) = 7;
+    setbc_trans(1);
+    EXPECT_EQ(gb(9), 0.0) << "a depth of 0 removes nothing, the option is not asked";
+    build({record(41, 0.3)}, {9});
+    bc_data::bc_parameters(10, 1) = 7;
+    EXPECT_EXIT(setbc_trans(1), ::testing::ExitedWithCode(1),
+                "Uniform mass removal by depth invalid approximation option.");
+}
+
+}  // namespace
+}  // namespace tnw

@@ -1,0 +1,126 @@
+// Advective transport terms and moved masses of the flow boundary conditions.
+#include "velmora/bc/bc_transport_mass.h"
+
+#include <cstdint>
+
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw::bc_data {
+
+namespace vd = vr_data;
+
+namespace {
+
+inline double conc(const rt::Array<double>& c, int isp, int v) {
+    return c(static_cast<std::int64_t>(isp - 1) * vd::nunk + v);
+}
+
+inline bool first_type(int v) {
+    return vd::nodtyp_t(v) == 1;
+}
+inline bool third_type(int v) {
+    return vd::type3.allocated() && vd::type3(v) != 0;
+}
+
+// Velocities are reversed (backward transport).
+inline bool reversed() {
+    return vd::sign_velo <= 0;
+}
+
+// Outflow mass of every entry with outflow that skip() does not exclude; factor 0 books nothing but
+// still visits the nodal flux.
+template <class Skip>
+void outflow_mass(int isp, const bcflowdata& flow, double& mass, bool counted, Skip skip) {
+    for (int i = 1; i <= flow.size(); ++i) {
+        const int v = flow.node(i);
+        if (v == 0 || skip(v)) continue;
+        const double q = flow.outflow(i);
+        if (!(q < 0.0)) continue;
+        const double m = counted ? vd::tempcorrection(isp, v) * q * conc(vd::cnew, isp, v) : 0.0;
+        vd::transbcflux(v, isp) += m;
+        mass += m;
+    }
+}
+
+}  // namespace
+
+void set_flowbc_contribution_to_transport(int isp, const bcflowdata& flow) {
+    for (int i = 1; i <= flow.size(); ++i) {
+        const int v = flow.node(i);
+        if (v == 0) continue;
+        const double f = vd::tempcorrection(isp, v);
+        const double qin = flow.inflow(i);
+        const double qout = flow.outflow(i);
+        double& diag = vd::r(vd::iadpiv(v));
+        if (!vd::cvolume) {
+            if (first_type(v) || third_type(v)) continue;
+            const double d = reversed() ? f * -qout : f * qin;
+            if (vd::assemble_advection_only)
+                vd::gb(v) -= d * conc(vd::cnew, isp, v);
+            else
+                diag += d;
+        } else {
+            if (first_type(v) || vd::nodtyp_t(v) == 2 || vd::bdlinktype(v) != 0) continue;
+            const double d = reversed() ? f * -qin : f * qout;
+            if (vd::assemble_advection_only)
+                vd::gb(v) += d * conc(vd::cnew, isp, v);
+            else
+                diag -= d;
+        }
+    }
+}
+
+void set_specheadbc_contribution_to_transport(int isp, const bcflowdata& flow) {
+    set_flowbc_contribution_to_transport(isp, flow);
+    if (!vd::spec_zero_conc_inflow) return;
+    for (int i = 1; i <= flow.size(); ++i) {
+        const int v = flow.node(i);
+        if (v == 0 || first_type(v) || vd::nodtyp_t(v) == 2 || third_type(v)) continue;
+        const double q = reversed() ? -flow.outflow(i) : flow.inflow(i);
+        if (!(q > 0.0)) continue;
+        if (!vd::assemble_advection_only) vd::r(vd::iadpiv(v)) = 1e20;
+        vd::gb(v) = 0.0;
+        vd::nodtyp_t(v) = 1;
+    }
+}
+
+void bcspecifiedheadmass(int isp, const bcflowdata& flow, double& massin, double& massout) {
+    for (int i = 1; i <= flow.size(); ++i) {
+        const int v = flow.node(i);
+        if (v == 0) continue;
+        const double q = flow.inflow(i) + flow.outflow(i);
+        const double f = vd::tempcorrection(isp, v);
+        const double c = conc(vd::cnew, isp, v);
+        double m = 0.0;
+        if (!vd::cvolume) {
+            if (vd::ic(v) != 0 && (!third_type(v) || q < 0.0)) m = f * q * (conc(vd::cold, isp, v) + c) / 2.0;
+        } else if (!first_type(v) && q < 0.0) {
+            m = f * q * c;
+        }
+        vd::transbcflux(v, isp) += m;
+        if (q <= 0.0)
+            massout += m;
+        else
+            massin += m;
+    }
+}
+
+void bcoutflowmass(int isp, const bcflowdata& flow, double& mass) {
+    outflow_mass(isp, flow, mass, true, [](int) { return false; });
+}
+
+void bcbdlinkoutflowmass(int isp, const bcflowdata& flow, double& mass) {
+    outflow_mass(isp, flow, mass, true, [](int v) { return vd::bdlinktype(v) != 0 || first_type(v); });
+}
+
+void bcfreedrainagemass(int isp, const bcflowdata& flow, double& mass) {
+    outflow_mass(isp, flow, mass, true, [](int v) { return vd::cvolume && first_type(v); });
+}
+
+void bcpotentialetmass(int isp, const bcflowdata& flow, double& mass) {
+    const bool heat = vd::is_temperature.allocated() && vd::is_temperature(isp) != 0;
+    outflow_mass(isp, flow, mass, heat, [](int v) { return first_type(v); });
+}
+
+}  // namespace tnw::bc_data

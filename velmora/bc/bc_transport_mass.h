@@ -1,0 +1,32 @@
+// Transport terms of the flow boundary conditions: the advective terms that the water crossing a
+// condition adds to a species' system, and the solute (energy) mass each condition moves.
+#pragma once
+
+#include "velmora/bc/bc_data.h"
+
+namespace tnw::bc_data {
+
+// Adds the advective boundary terms of one flow condition for species isp: with finite elements
+// the inflow rate on the diagonal (the outflow when velocities are reversed), with control volumes
+// minus the outflow rate (minus the inflow when reversed); in explicit-advection mode the same
+// rates times the current concentration go to the right-hand side instead. First-type and
+// third-type unknowns (finite elements), first- and second-type and link unknowns (control
+// volumes) are skipped.
+void set_flowbc_contribution_to_transport(int isp, const bcflowdata& flow);
+// The same; then, when entering water of specified-head conditions carries no solute, every free
+// unknown where water enters becomes a first-type node of value 0.
+void set_specheadbc_contribution_to_transport(int isp, const bcflowdata& flow);
+
+// Mass moved at a specified-head condition, split into the entering and leaving totals (added to).
+void bcspecifiedheadmass(int isp, const bcflowdata& flow, double& massin, double& massout);
+// Mass leaving with the outflow of the condition, added to mass (negative).
+void bcoutflowmass(int isp, const bcflowdata& flow, double& mass);
+// The same, skipping link unknowns and first-type transport unknowns.
+void bcbdlinkoutflowmass(int isp, const bcflowdata& flow, double& mass);
+// The same, skipping first-type transport unknowns in the control-volume scheme.
+void bcfreedrainagemass(int isp, const bcflowdata& flow, double& mass);
+// Energy leaving with evapotranspiration: counted for the temperature species only (the water
+// leaves its solutes behind); first-type transport unknowns are skipped.
+void bcpotentialetmass(int isp, const bcflowdata& flow, double& mass);
+
+}  // namespace tnw::bc_data

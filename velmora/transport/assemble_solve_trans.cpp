@@ -1,0 +1,200 @@
+// The species solve. The skip test reads the right-hand side of the species' own assembly, so a
+// species fed only by sources, ingrowth or boundary records is solved.
+#include "velmora/transport/assemble_solve_trans.h"
+
+#include <cmath>
+#include <span>
+#include <string>
+
+#include "rt/format.h"
+#include "rt/listio.h"
+#include "rt/units.h"
+#include "tnwcommon/error/error.h"
+#include "velmora/model/vr_data/debug_control.h"
+#include "velmora/model/vr_data/echo.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/transport.h"
+#include "velmora/quenlo/quenlo12.h"
+#include "velmora/solver/precondmod.h"
+#include "velmora/solver/w1solveparallelmod.h"
+#include "velmora/transport/set_matrix_trans.h"
+#include "velmora/transport/solute_exchange.h"
+
+namespace tnw {
+
+namespace {
+
+std::span<double> block(rt::Array<double>& a, std::int64_t offset) {
+    return std::span<double>(a.data() + offset, static_cast<std::size_t>(vr_data::nunk));
+}
+
+// Small pivot: fatal on the first step, else the step is cut. True when the solve must stop.
+bool precondition() {
+    using namespace vr_data;
+    bool small = false;
+    precondmod::iluc(small);
+    if (!small) return false;
+    if (first_timestep) fatalerror("Fatally small diagonal in preconditioner at first timestep.");
+    warningmsg("Small diagonal in preconditioner: reducing timestep.");
+    reduce_delta = -1;
+    return true;
+}
+
+void skip_lines(const std::string& first) {
+    echo("");
+    echo(first);
+    echo("Concentrations & RHS vectors are zero for all nodes");
+}
+
+// Single-solve mode; false after a small pivot.
+bool single_solve(int s, std::int64_t offset) {
+    using namespace vr_data;
+    assemble_advection_only = false;
+    set_matrix_trans(s);
+    bool solve = true;
+    if (lcheck_solve_c) check_solve_c(s, solve);
+    if (backward && s == age_isp) solve = true;
+    if (!solve) {
+        skip_lines(rt::fmt("(a,i3)", "Skipping species", s));
+        return true;
+    }
+    int iters = maxtit;
+    density_transport_failed = false;
+    debug_print(debug_transport, 7);
+    if (precondition()) return false;
+    if (density) {
+        for (int i = 1; i <= nunk; ++i) cnew(offset + i) = conc_dens(offset + i);
+    }
+    bool converged = false;
+    int status = 0;
+    w1solveparallelmod::w1solv_parallel(iters, 0.0, restolc, resreltolc, 0.0, checkinitconvc, block(cnew, offset),
+                                        isolv_infoc, converged, status);
+    if (density && !converged) density_transport_failed = true;
+    if (density || simulate_redox_capacity) {
+        siter_t = iters;
+    } else if (isolv_infoc <= 0) {
+        echo("");
+        echo("     " + quenlo12::solverstatusmessage(status) + ", itr = " + std::to_string(iters));
+    }
+    return true;
+}
+
+// Flux-limiter mode: one factorisation, then rounds of increments against the rebuilt advective
+// residual; false after a small pivot.
+bool limiter_solve(int s, std::int64_t offset) {
+    using namespace vr_data;
+    gb2.fill(0.0);
+    assemble_advection_only = false;
+    set_matrix_trans(s);
+    bool solve = true;
+    if (lcheck_solve_c) check_solve_c(s, solve);
+    if (!solve) {
+        skip_lines(rt::fmt("(a,i3,a)", "Skipping ", s, "th Species"));
+        return true;
+    }
+    for (int i = 1; i <= nunk; ++i) rdiag(i) = r(iadpiv(i));
+    if (precondition()) return false;
+    if (idbg > 0) {
+        rt::write_list(idbg, " FLUX LIMITER LOOP, TIME = ", sim_time);
+        rt::write_line(idbg, " Iteration      Residual        delmax");
+    }
+    delconc.fill(0.0);
+    bool met = false;
+    int m = 0;
+    while (m < maxiter_flim) {
+        ++m;
+        if (debug_transport && idbg > 0) rt::write_list(idbg, " Transport matrices - flux limiter iteration", m);
+        debug_print(debug_transport, 7);
+        int iters = maxtit;
+        bool converged = false;
+        int status = 0;
+        w1solveparallelmod::w1solv_parallel(iters, 0.0, restolc, resreltolc, 0.0, checkinitconvc, delconc,
+                                            isolv_infoc, converged, status);
+        for (int i = 1; i <= nunk; ++i)
+            if (nodtyp_t(i) != 1) cnew(offset + i) += delconc(i);
+        assemble_advection_only = true;
+        set_matrix_trans(s);
+        double residual = -1e30, delmax = -1e30;
+        for (int i = 1; i <= nunk; ++i) {
+            gb(i) = (gb(i) + gb2(i)) / rdiag(i);
+            if (nodtyp_t(i) == 1) continue;
+            residual = std::max(residual, std::abs(gb(i)));
+            delmax = std::max(delmax, std::abs(delconc(i)));
+        }
+        if (idbg > 0) rt::write_list(idbg, m, residual, delmax);
+        if (residual <= resmax_flim && delmax <= delmax_flim) {
+            met = true;
+            break;
+        }
+    }
+    if (m > 0 && !met)
+        warningmsg("Flux limiter iteration for species " + std::to_string(s) + " reached its limit of " +
+                   std::to_string(maxiter_flim) + " rounds without convergence.");
+    return true;
+}
+
+// The local unknowns that the assembly condensed out of the species' rows.
+void back_substitute(int s, std::int64_t offset) {
+    using namespace vr_data;
+    // Rows loc of the node-sized coefficients: the nodes and their wall duplicates u.
+    if (dual_porosity || isotope_fractionation) {
+        const int rows = pm_rows(vaim.size());
+        for (int loc = 1; loc <= rows; ++loc) {
+            const int u = pm_row_unknown(loc);
+            if (vaim(loc) != 0.0) cimnew(offset + u) = (vfim(loc) - vbim(loc) * cnew(offset + u)) / vaim(loc);
+        }
+    }
+    if (simulate_redox_capacity) {
+        const int rows = pm_rows(varedox.size());
+        for (int loc = 1; loc <= rows; ++loc) {
+            const int u = pm_row_unknown(loc);
+            cnew(offset + u) = std::max(0.0, cnew(offset + u));
+            if (varedox(loc) != 0.0)
+                redox_capacity_nodal(offset + u) =
+                    std::max(0.0, (vfredox(loc) - vbredox(loc) * cnew(offset + u)) / varedox(loc));
+        }
+    }
+    if (is_colloid(s) != 0) {
+        for (int i = 1; i <= nn; ++i)
+            if (pm_a22(i) != 0.0) csolid(i, s) = (pm_f2(i) - pm_a21(i) * cnew(offset + i)) / pm_a22(i);
+        if (dual_continuum) {
+            for (int m = 1; m <= nn; ++m)
+                if (dual_a22(m) != 0.0)
+                    csolid_dual(m, s) = (dual_f2(m) - dual_a21(m) * cnew(offset + link_pm2d(m))) / dual_a22(m);
+        }
+    }
+}
+
+}  // namespace
+
+void check_solve_c(int s, bool& solve) {
+    using namespace vr_data;
+    solve = true;
+    if (nbc2tot > 0) {
+        for (int j = 1; j <= nbc2_zones; ++j)
+            if (zone_bc2_active(j) != 0 && current_bc2_rate(j, s) > 1e-20) return;
+    }
+    if (nbc3tot > 0) {
+        for (int j = 1; j <= nbc3_zones; ++j)
+            if (zone_bc3_active(j) != 0 && current_bc3_conc(j, s) > 1e-20) return;
+    }
+    const std::int64_t offset = static_cast<std::int64_t>(s - 1) * nunk;
+    for (int i = 1; i <= nunk; ++i)
+        if (cnew(offset + i) > 1e-20 || std::abs(gb(i)) > 1e-20) return;
+    solve = false;
+}
+
+void assemble_solve_trans(int s) {
+    using namespace vr_data;
+    do_mass_balance = false;
+    set_sign_velo(s);
+    if (!density && !simulate_redox_capacity) {
+        echo("");
+        echo(rt::fmt("(a,i4,a)", "---- Solving transport for species", s, " ----"));
+    }
+    const std::int64_t offset = static_cast<std::int64_t>(s - 1) * nunk;
+    const bool done = flux_limiter ? limiter_solve(s, offset) : single_solve(s, offset);
+    if (done) back_substitute(s, offset);
+}
+
+}  // namespace tnw

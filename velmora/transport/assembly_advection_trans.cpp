@@ -1,0 +1,160 @@
+// Finite-element and control-volume advection of a 3-D transport element.
+#include "velmora/transport/assembly_advection_trans.h"
+
+#include <cmath>
+
+#include "velmora/flow/constitutive_functions.h"
+#include "velmora/flow/element_geometry.h"
+#include "velmora/flow/pair_weighting.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/transport/transport_coefficients.h"
+
+namespace tnw {
+
+namespace vd = vr_data;
+
+namespace {
+
+void finite_element_advection(int n, Mat8& a, Vec8& b, const TransElementFactors& f, const Vec8& cold, double vx2,
+                              double vy2, double vz2, double vx, double vy, double vz, const TransRefMatrices& m,
+                              Mat8* pair) {
+    if (n <= 0 || vd::nlnj <= 0) return;
+    double ux = 0, uy = 0, uz = 0;
+    if (vd::upstrvel) upsfac(vx, vy, vz, vd::almax, vd::betmax, vd::gammax, ux, uy, uz, vx2, vy2, vz2);
+    // The upstream tables belong to the block; other shapes take the plain Galerkin form.
+    const bool correct = n == 8 && std::fabs(ux + uy + uz) >= 0.01;
+    const double twc = vd::twc, two = 1.0 - vd::twc;
+    for (int k = 1; k <= vd::nlnj; ++k)
+        for (int i = 1; i <= n; ++i) {
+            const int j = vd::jloop(i, k);
+            double t = 0;
+            if (correct)
+                t = f.fx * (vd::evxu(i, j) * ux + m(7)(i, j)) + f.fy * (vd::evyu(i, j) * uy + m(8)(i, j)) +
+                    f.fz * (vd::evz(i, j) * uz + m(9)(i, j));
+            else
+                t = f.fx * m(7)(i, j) + f.fy * m(8)(i, j) + f.fz * m(9)(i, j);
+            a(i, j) += twc * t;
+            b(i) -= two * t * cold(j);
+            if (pair) (*pair)(i, j) += t;
+        }
+}
+
+// Limiter correction of pair (i, j) with flux fl at the concentrations conc (cnew or cold).
+double limiter_correction(int soff, const IVec8& node, const IVec8& u, int i, int j, double fl,
+                          const rt::Array<double>& conc) {
+    const int lu = fl >= 0.0 ? i : j, ld = fl >= 0.0 ? j : i;
+    const int uu_unk = u(lu), dd_unk = u(ld);
+    const int uu2 = vd::iups2(uu_unk);
+    const int nd2 = uu_unk <= vd::nn ? uu2 : vd::link_d2pm(uu2 - vd::nn);
+    const double up = conc(soff + uu_unk) - conc(soff + uu2);
+    const double down = conc(soff + dd_unk) - conc(soff + uu_unk);
+    const double ratio = dlac(node(lu), node(ld)) * up / (dlac(node(lu), nd2) * down + 1e-20);
+    const double phi = ratio > 0.0 ? ratio / (1.0 + ratio) : 0.0;
+    return fl * phi * down;
+}
+
+void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u, int zone, Mat8& a, Vec8& b,
+                              const TransElementFactors& f, const Vec8& cold, Vec8& g, const TransRefMatrices& m,
+                              const TetEdgeCoefficients& osc, Mat8* pair) {
+    Mat8 w;
+    w.fill(1.0);
+    if (!vd::saturated) {
+        Vec8 h, zt, kr;
+        IMat8 up;
+        for (int k = 1; k <= n; ++k) {
+            h(k) = vd::hnew(u(k));
+            zt(k) = vd::elev(node(k));
+            kr(k) = kr_from_sw(zone, sw_from_pw(zone, h(k)));
+        }
+        weighting_krw(h, zt, up, w, kr, n);
+    }
+    double rr = 1.0, mr = 1.0;
+    if (vd::density) {
+        double mean = 0.0;
+        if (vd::irelconc == 0) {
+            for (int k = 1; k <= n; ++k) mean += vd::rhof(u(k));
+            rr = mean / n / vd::rho;
+        } else {
+            // The relative-concentration species sets the density.
+            const int off = (vd::irelconc - 1) * vd::nunk;
+            for (int k = 1; k <= n; ++k) mean += vd::cnew(off + u(k));
+            rr = 1.0 + mean / n * vd::gamdens / vd::cmax;
+        }
+        if (!vd::const_visc) {
+            double v = 0.0;
+            for (int k = 1; k <= n; ++k) v += vd::viscf(u(k));
+            mr = vd::visc / (v / n);
+        }
+    }
+    Vec8 hh;
+    for (int k = 1; k <= n; ++k)
+        hh(k) = vd::hnew(u(k)) + (vd::saturated ? rr - 1.0 : rr) * vd::elev(node(k));
+    const bool osc_mode = n == 4 && trans_osc_mode();
+    const bool upwind = vd::upstrvel || vd::flux_limiter;
+    const double twc = vd::twc, two = 1.0 - vd::twc;
+    for (int i = 1; i <= n; ++i)
+        for (int k = 1; k <= vd::nlnj; ++k) {
+            const int j = vd::jloop(i, k);
+            if (i >= j) continue;
+            double t = 0;
+            if (osc_mode)
+                t = osc.edxx[i - 1][j - 1] * f.fx + osc.edyy[i - 1][j - 1] * f.fy + osc.edzz[i - 1][j - 1] * f.fz;
+            else
+                t = f.fx * m(1)(i, j) + f.fy * m(2)(i, j) + f.fz * m(3)(i, j);
+            if (vd::kxterms) t += f.fkxy * m(4)(i, j) + f.fkzx * m(5)(i, j) + f.fkyz * m(6)(i, j);
+            if (vd::rem_neg_c && !vd::tracecontsource && t > 1e-20) t = 0.0;
+            const double fl = mr * w(i, j) * (hh(j) - hh(i)) * t;
+            double r = 0;
+            if (!upwind) {
+                const double q = fl / 2.0;
+                a(i, i) += twc * q;
+                a(i, j) += twc * q;
+                a(j, i) -= twc * q;
+                a(j, j) -= twc * q;
+                r = two * q * (cold(i) + cold(j));
+                if (pair) {
+                    (*pair)(i, i) += q;
+                    (*pair)(i, j) += q;
+                    (*pair)(j, i) -= q;
+                    (*pair)(j, j) -= q;
+                }
+            } else if (fl >= 0.0) {
+                a(i, i) += twc * fl;
+                a(j, i) -= twc * fl;
+                r = two * fl * cold(i);
+                if (pair) {
+                    (*pair)(i, i) += fl;
+                    (*pair)(j, i) -= fl;
+                }
+            } else {
+                a(i, j) += twc * fl;
+                a(j, j) -= twc * fl;
+                r = two * fl * cold(j);
+                if (pair) {
+                    (*pair)(i, j) += fl;
+                    (*pair)(j, j) -= fl;
+                }
+            }
+            b(i) -= r;
+            b(j) += r;
+            if (!vd::flux_limiter) continue;
+            double corr = twc * limiter_correction(soff, node, u, i, j, fl, vd::cnew);
+            if (two > 1e-5) corr += two * limiter_correction(soff, node, u, i, j, fl, vd::cold);
+            g(i) += corr;
+            g(j) -= corr;
+        }
+}
+
+}  // namespace
+
+void assembly_advection_trans(int soff, int n, const IVec8& node, const IVec8& u, int zone, Mat8& a, Vec8& b,
+                              const TransElementFactors& f, const Vec8& cold, Vec8& g, double vx2, double vy2,
+                              double vz2, double vx, double vy, double vz, const TransRefMatrices& m,
+                              const TetEdgeCoefficients& osc, Mat8* pair) {
+    if (vd::cvolume)
+        control_volume_advection(soff, n, node, u, zone, a, b, f, cold, g, m, osc, pair);
+    else
+        finite_element_advection(n, a, b, f, cold, vx2, vy2, vz2, vx, vy, vz, m, pair);
+}
+
+}  // namespace tnw

@@ -1,0 +1,24 @@
+// Advection terms of one species in one 3-D transport element: Galerkin finite-element advection
+// with the optional upstream correction of blocks, or control-volume fluxes from the heads with
+// central or upstream weighting and the flux-limiter correction.
+#pragma once
+
+#include "velmora/flow/element_local.h"
+#include "velmora/flow/prism_tet_coefficients.h"
+#include "velmora/transport/element_trans_integrals.h"
+
+namespace tnw {
+
+// Adds the advective terms into the element matrix a and right-hand side b and the limiter
+// correction into g. soff = (species - 1) * nunk; node, u: the element's porous-medium nodes and
+// unknowns; f: the factors of the element integral as the assembly scaled them (fx, fy, fz and
+// fkxy, fkzx, fkyz); cold: the old concentrations at the nodes; vx2.. and vx..: the element
+// velocity; m: the reference matrices; osc: the element's OSC coefficients (OSC mode only).
+// When pair is given it receives the same matrix terms without the time weight (the balance
+// sums need them also when the new level has weight 0).
+void assembly_advection_trans(int soff, int n, const IVec8& node, const IVec8& u, int zone, Mat8& a, Vec8& b,
+                              const TransElementFactors& f, const Vec8& cold, Vec8& g, double vx2, double vy2,
+                              double vz2, double vx, double vy, double vz, const TransRefMatrices& m,
+                              const TetEdgeCoefficients& osc, Mat8* pair = nullptr);
+
+}  // namespace tnw

@@ -1,0 +1,121 @@
+// Grid Courant and Peclet numbers of the porous-medium elements and their warnings.
+#include "velmora/transport/courant_peclet.h"
+
+#include <cmath>
+#include <string>
+
+#include "rt/format.h"
+#include "rt/text.h"
+#include "rt/units.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+
+namespace {
+
+// |v| L / D, 0 without flow in that direction (also where D is 0).
+double peclet(double v, double l, double d) { return v == 0.0 ? 0.0 : std::fabs(v) * l / d; }
+
+// One of the two data sets the warning writer reports on.
+struct Exceedance {
+    const char* quantity;
+    const rt::Array2<int>& count;
+    const rt::Array2<double>& maximum;
+    const rt::Array2<int>& element;
+    bool verbose;
+    bool& flag;
+};
+
+void write_lst(const std::string& line) {
+    if (vr_data::ilst > 0) rt::write_line(vr_data::ilst, line);
+}
+
+void screen_notice(const std::string& title) {
+    rt::write_line(rt::stdout_unit, "");
+    rt::write_line(rt::stdout_unit, " !!! WARNING: " + title);
+    rt::write_line(rt::stdout_unit, std::string(14, ' ') + "Please check the .lst file for more info");
+    rt::write_line(rt::stdout_unit, "");
+}
+
+std::string count_note(int count) {
+    if (count == 1) return " *** 1 element exceeds the prescribed maximum";
+    if (count > 1) return " *** " + std::to_string(count) + " elements exceed the prescribed maximum";
+    return "";
+}
+
+const char* const direction[3] = {"x", "y", "z"};
+
+void writewarning(int isp, const Exceedance& x) {
+    using namespace vr_data;
+    static const rt::Format header("(a,2x,a18,3x,a)");
+    static const rt::Format row("(a9,2x,es18.10e3,2x,i8)");
+    static const rt::Format species_col("(2x,i9)");
+    const std::string title = std::string(x.quantity) + " number exceeds prescribed maximum";
+    if (x.verbose || nspeciesmob == 1) {
+        if (x.count(1, isp) <= 0 && x.count(2, isp) <= 0 && x.count(3, isp) <= 0) return;
+        x.flag = true;
+        const std::string name = rt::rtrim(spname(isp));
+        screen_notice(title + " for " + name);
+        write_lst("");
+        write_lst("WARNING: " + title + " for " + name);
+        write_lst(rt::fmt(header, "Dimension", "Maximum", "Element"));
+        for (int d = 1; d <= 3; ++d)
+            write_lst(rt::fmt(row, direction[d - 1], x.maximum(d, isp), x.element(d, isp)) + count_note(x.count(d, isp)));
+        return;
+    }
+    if (isp != nspeciesmob) return;
+    bool any = false;
+    for (int s = 1; s <= nspeciesmob && !any; ++s)
+        for (int d = 1; d <= 3; ++d) any = any || x.count(d, s) > 0;
+    if (!any) return;
+    x.flag = true;
+    screen_notice(title);
+    write_lst("");
+    write_lst("WARNING: " + title);
+    write_lst(rt::fmt(header, "Dimension", "Maximum", "Element") + "  Species #");
+    for (int d = 1; d <= 3; ++d) {
+        int v = 1;
+        for (int s = 2; s <= nspeciesmob; ++s)
+            if (x.maximum(d, s) > x.maximum(d, v)) v = s;
+        write_lst(rt::fmt(row, direction[d - 1], x.maximum(d, v), x.element(d, v)) + rt::fmt(species_col, v) +
+                  count_note(x.count(d, v)));
+    }
+}
+
+}  // namespace
+
+void updatecourantnum(int e, double lx, double ly, double lz, double theta, double r, double cr[3]) {
+    using namespace vr_data;
+    const double f = delta / (theta * r);
+    cr[0] = std::fabs(vx(e)) * f / lx;
+    cr[1] = std::fabs(vy(e)) * f / ly;
+    cr[2] = std::fabs(vz(e)) * f / lz;
+}
+
+void updatepecletnum(int e, double lx, double ly, double lz, double dxx, double dyy, double dzz, double dmx,
+                     double dmy, double dmz, double pe[3]) {
+    using namespace vr_data;
+    pe[0] = peclet(vx(e), lx, dxx);
+    pe[1] = peclet(vy(e), ly, dyy);
+    pe[2] = peclet(vz(e), lz, dzz);
+    if (output_peclet && first_timestep) {
+        pecx(e) = pe[0];
+        pecy(e) = pe[1];
+        pecz(e) = pe[2];
+        pecx2(e) = peclet(vx(e), lx, dmx);
+        pecy2(e) = peclet(vy(e), ly, dmy);
+        pecz2(e) = peclet(vz(e), lz, dmz);
+    }
+}
+
+void writecourantwarning(int isp) {
+    using namespace vr_data;
+    writewarning(isp, {"Courant", courcnt, courmax, courelem, courantverbose, courantwarning});
+}
+
+void writepecletwarning(int isp) {
+    using namespace vr_data;
+    writewarning(isp, {"Peclet", peccnt, pecmax, pecelem, pecletverbose, pecletwarning});
+}
+
+}  // namespace tnw

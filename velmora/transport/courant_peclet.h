@@ -1,0 +1,19 @@
+// Grid Courant and Peclet numbers of the porous-medium elements and the warnings written when
+// they exceed their prescribed maxima.
+#pragma once
+
+namespace tnw {
+
+// Courant numbers of element e in x, y, z from its lengths, water content theta and
+// retardation r: |v_d| / (theta r) * delta / L_d.
+void updatecourantnum(int e, double lx, double ly, double lz, double theta, double r, double cr[3]);
+// Peclet numbers of element e in x, y, z: |v_d| L_d / D_dd (0 where v_d is 0). On the first time
+// step with output_peclet the element arrays of the dispersion and diffusion numbers are filled.
+void updatepecletnum(int e, double lx, double ly, double lz, double dxx, double dyy, double dzz, double dmx,
+                     double dmy, double dmz, double pe[3]);
+// Warnings after a species' balance: per species, or as one summary on the last mobile species.
+// Either raises courantwarning (pecletwarning) for the end-of-run report.
+void writecourantwarning(int isp);
+void writepecletwarning(int isp);
+
+}  // namespace tnw

@@ -1,0 +1,351 @@
+// The threaded 3-D and 2-D transport assembly: one parallel region per pass, thread t taking the
+// contiguous element block of the flow pass's split, positions from the flow pass's tables, atomic
+// additions into the shared system and sums, per-thread maxima merged in named critical sections.
+#include "velmora/transport/global_assembly_trans.h"
+
+#include <omp.h>
+
+#include <limits>
+
+#include "rt/clock.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/flow/assembly_positions.h"
+#include "velmora/flow/global_assembly.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/transport.h"
+#include "velmora/solver/precondmod.h"
+
+namespace tnw {
+
+namespace {
+
+using assembly_positions::PositionTable;
+
+inline void atomic_add(double& x, double v) {
+#pragma omp atomic
+    x += v;
+}
+inline void atomic_add(int& x, int v) {
+#pragma omp atomic
+    x += v;
+}
+inline void add_at(int p, double v) {
+    if (p > 0) atomic_add(vr_data::r(p), v);
+}
+inline void add_pair(int i, int j, double v) { add_at(precondmod::getmatrixindex(i, j), v); }
+inline void add_diag(int i, double v) { atomic_add(vr_data::r(vr_data::iadpiv(i)), v); }
+
+constexpr double lowest = -std::numeric_limits<double>::max();
+
+// The largest numbers of one thread per direction with their elements.
+struct Largest {
+    double v[3] = {lowest, lowest, lowest};
+    int e[3] = {0, 0, 0};
+    void take(const double* x, int j, double tol, rt::Array2<int>& count, int s) {
+        for (int d = 0; d < 3; ++d) {
+            if (x[d] > tol) atomic_add(count(d + 1, s), 1);
+            if (x[d] > v[d]) {
+                v[d] = x[d];
+                e[d] = j;
+            }
+        }
+    }
+    // Into the module maxima: the larger number wins, equal numbers go to the lower element, so
+    // that the result does not depend on the order in which the threads come.
+    void merge(rt::Array2<double>& mx, rt::Array2<int>& el, int s) const {
+        for (int d = 0; d < 3; ++d) {
+            if (e[d] == 0) continue;
+            const bool larger = v[d] > mx(d + 1, s);
+            const bool tie = v[d] == mx(d + 1, s) && el(d + 1, s) != 0 && e[d] < el(d + 1, s);
+            if (larger || tie) {
+                mx(d + 1, s) = v[d];
+                el(d + 1, s) = e[d];
+            }
+        }
+    }
+};
+
+// The scatter of one element row i of unknown u over its coupled local nodes; x(m) the position of
+// the coupling with local node m, c the local concentrations. Plain additions when only this
+// thread's elements add into the row.
+template <class Pos>
+void scatter_row(int u, int i, int ncoupled, const int* coupled, Pos pos, const Mat8& em, const Vec8& b,
+                 const Vec8& q, const Vec8& c, double f, bool plain) {
+    using namespace vr_data;
+    const bool limiter = flux_limiter;
+    const bool rebuild_matrix = !(limiter && assemble_advection_only);
+    double d = 0.0;
+    for (int k = 0; k < ncoupled; ++k) {
+        const int m = coupled[k];
+        const int x = pos(m);
+        if (x <= 0) continue;
+        if (rebuild_matrix) {
+            if (plain) {
+                r(x) += em(i, m);
+            } else {
+                atomic_add(r(x), em(i, m));
+            }
+        }
+        if (limiter) d -= em(i, m) * c(m);
+    }
+    const double g = limiter ? b(i) - f * q(i) + d : b(i);
+    if (plain) {
+        gb(u) += g;
+    } else {
+        atomic_add(gb(u), g);
+    }
+}
+
+}  // namespace
+
+void global_assembly_trans(int s) {
+    using namespace vr_data;
+    const double t0 = rt::wall_time();
+    const int pass = processing_3d;
+    const bool balance = do_mass_balance;
+    // The statistics come from the porous-medium pass; the dual pass leaves them standing.
+    if (pass == 1) {
+        if (balance) {
+            for (int k = masssorbedpm.lbound(1); k <= masssorbedpm.ubound(1); ++k) masssorbedpm(k, s) = 0.0;
+        }
+        for (int d = 1; d <= 3; ++d) {
+            peccnt(d, s) = 0;
+            pecelem(d, s) = 0;
+            pecmax(d, s) = 0.0;
+            courcnt(d, s) = 0;
+            courelem(d, s) = 0;
+            courmax(d, s) = 0.0;
+        }
+    }
+    const std::int64_t offset = static_cast<std::int64_t>(s - 1) * nunk;
+    const int n = assembly_positions::nodes_3d();
+    const int count = assembly_positions::count_3d();
+    const PositionTable& table = assembly_positions::positions_3d();
+    const int nthreads = numthread > 0 ? numthread : 1;
+    const bool dual = dual_continuum;
+    const bool stats = pass == 1 && n != 4;
+    const bool immobile = dual_porosity || isotope_fractionation;
+
+    // The local nodes coupled with each local node, as the positions table holds them.
+    int coupled[8][8] = {};
+    for (int i = 1; i <= n; ++i)
+        for (int k = 1; k <= nlnj; ++k) coupled[i - 1][k - 1] = jloop(i, k);
+
+    double s_paren = 0, s_exch = 0, s_dp = 0, s_zero = 0, s_store = 0, s_decay = 0, s_sorbed = 0, s_decays = 0;
+#pragma omp parallel num_threads(nthreads) reduction(+ : s_paren, s_exch, s_dp, s_zero, s_store, s_decay, s_sorbed, s_decays)
+    {
+        int first = 1, cnt = 0;
+        // The blocks are those of numthread threads whatever the region was granted: a thread
+        // takes every block whose number it holds modulo the threads present.
+        const int have = omp_get_num_threads();
+        IVec8 node, unk, partner;
+        Mat8 em;
+        Vec8 b, q, c, D;
+        Mat8x2 T, A;
+        double pec[3] = {}, cour[3] = {};
+        vr_data::transportelemparams w;
+        Largest lp, lc;
+        for (int t = omp_get_thread_num(); t < nthreads; t += have) {
+            thread_block(count, nthreads, t, first, cnt);
+            const int last = first + cnt - 1;
+            for (int j = first; j <= last; ++j) {
+                int e = 0;
+                if (!assembly_positions::gather_3d(j, n, e, node, unk, partner)) continue;
+                double f = 1.0;
+                if (dual && iprop_dual(e) > 0) f = pass == 1 ? getvolumefractionpm(e) : getvolumefractiondual(e);
+                for (int i = 1; i <= n; ++i) c(i) = cnew(offset + unk(i));
+                double unused = 0.0;
+                element_trans_3d(s, j, n, unk, em, b, unused, pec, cour, q, e, node, partner, T, A, D, f, w);
+                if (dual) {
+                    for (int i = 1; i <= n; ++i) {
+                        for (int k = 0; k < nlnj; ++k) em(i, coupled[i - 1][k]) *= f;
+                        b(i) *= f;
+                    }
+                }
+                const bool exchange = pass == 1 && dual && iprop_dual(e) != 0;
+                if (!balance) {
+                    for (int i = 1; i <= n; ++i) {
+                        const int u = unk(i);
+                        // The table's k-th coupling of row i is jloop(i, k): map local node m back.
+                        int xm[9] = {0};
+                        for (int k = 1; k <= nlnj; ++k) xm[coupled[i - 1][k - 1]] = table.at(j, i, k);
+                        scatter_row(u, i, nlnj, coupled[i - 1], [&](int m) { return xm[m]; }, em, b, q, c, f,
+                                    table.row_within(u, first, last));
+                    }
+                    if (exchange) {
+                        for (int i = 1; i <= n; ++i) {
+                            const int u = unk(i), p = partner(i);
+                            const double cu = c(i), cp = cnew(offset + p);
+                            if (assemble_advection_only) {
+                                const double x = T(i, 1) * cu + T(i, 2) * cp;
+                                atomic_add(gb(u), -x);
+                                atomic_add(gb(p), x);
+                                continue;
+                            }
+                            add_diag(u, D(i));
+                            add_diag(p, D(i));
+                            add_pair(u, p, -D(i));
+                            add_pair(p, u, -D(i));
+                            if (cvolume) {
+                                add_diag(u, A(i, 1));
+                                add_diag(p, -A(i, 2));
+                                add_pair(u, p, A(i, 2));
+                                add_pair(p, u, -A(i, 1));
+                            } else if (flexch_flux(p - nn) > 0.0) {
+                                add_diag(u, -A(i, 2));
+                                add_pair(u, p, A(i, 2));
+                            } else {
+                                add_diag(p, A(i, 1));
+                                add_pair(p, u, -A(i, 1));
+                            }
+                        }
+                    }
+                    if (first_timestep) {
+                        atomic_add(pass == 1 ? massipm(s) : massidual(s), w(17));
+                        atomic_add(misorbed(s), w(18));
+                        if (immobile) atomic_add(midp(s), w(19));
+                    }
+                    continue;
+                }
+                // Balance pass: the reaction flux at first-type unknowns.
+                for (int i = 1; i <= n; ++i) {
+                    const int u = unk(i);
+                    if (nodtyp_t(u) != 1) continue;
+                    double sum = 0.0;
+                    for (int k = 1; k <= nlnj; ++k) {
+                        const int m = coupled[i - 1][k - 1];
+                        if (table.at(j, i, k) > 0) sum += em(i, m) * c(m);
+                    }
+                    atomic_add(gb(u), sum - b(i));
+                    if (exchange) {
+                        const double x = T(i, 1) * c(i) + T(i, 2) * cnew(offset + partner(i));
+                        atomic_add(gb(u), x);
+                        atomic_add(gb(partner(i)), -x);
+                    }
+                }
+                if (pass == 1) {
+                    for (int i = 1; i <= n; ++i) atomic_add(masssorbedpm(pmunknownlinkloc(unk(i)), s), w(27 + i));
+                    if (stats) {
+                        lp.take(pec, j, pectol, peccnt, s);
+                        lc.take(cour, j, courtol, courcnt, s);
+                    }
+                    if (exchange) {
+                        for (int i = 1; i <= n; ++i) {
+                            const int k = partner(i) - nn;
+                            const double cu = c(i), cp = cnew(offset + partner(i));
+                            atomic_add(solexch_flux(k), -(T(i, 1) * cu + T(i, 2) * cp));
+                            atomic_add(solexch_adv(k), -(A(i, 1) * cu + A(i, 2) * cp));
+                            atomic_add(solexch_disp(k), -D(i) * (cu - cp));
+                        }
+                    }
+                }
+                s_paren += w(25);
+                s_exch += w(26);
+                s_dp += w(24);
+                s_zero += w(27);
+                s_store += w(20);
+                s_decay += w(21);
+                s_sorbed += w(22);
+                s_decays += w(23);
+            }
+        }
+        if (stats && balance) {
+#pragma omp critical(pec_update)
+            lp.merge(pecmax, pecelem, s);
+#pragma omp critical(cour_update)
+            lc.merge(courmax, courelem, s);
+        }
+    }
+    mparen += s_paren;
+    mexchange += s_exch;
+    massdp += s_dp;
+    mzero_source += s_zero;
+    if (pass == 1) {
+        mstorepm += s_store;
+        mdecay += s_decay;
+        msorbed += s_sorbed;
+        mdecays += s_decays;
+    } else {
+        mstoredual += s_store;
+        mdecaydual += s_decay;
+        msorbeddual += s_sorbed;
+        mdecaysdual += s_decays;
+    }
+    // The surface energy terms are booked once per balance, with the porous-medium pass.
+    if (balance && pass == 1 && overland_flow && is_temperature(s) != 0 && atmospheric_bc) assembly_atmosphere(s);
+    wctime_assembly += rt::wall_time() - t0;
+}
+
+void global_assembly_2d_trans(int s) {
+    using namespace vr_data;
+    const double t0 = rt::wall_time();
+    const int pass = processing_2d;
+    if (pass != 2 && pass != 4) {
+        wctime_assembly += rt::wall_time() - t0;
+        return;
+    }
+    const bool olf = pass == 4;
+    const bool balance = do_mass_balance;
+    const std::int64_t offset = static_cast<std::int64_t>(s - 1) * nunk;
+    const int count = assembly_positions::count_2d();
+    const PositionTable& table = assembly_positions::positions_2d();
+    const int nthreads = numthread > 0 ? numthread : 1;
+    double s_store = 0, s_sorbed = 0, s_decay = 0, s_decays = 0, s_paren = 0;
+#pragma omp parallel num_threads(nthreads) reduction(+ : s_store, s_sorbed, s_decay, s_decays, s_paren)
+    {
+        int first = 1, cnt = 0;
+        const int have = omp_get_num_threads();
+        IVec8 node, unk, partner;
+        Mat8 em;
+        Vec8 b, q, c;
+        vr_data::transportelemparams w;
+        static constexpr int all[4] = {1, 2, 3, 4};
+        for (int t = omp_get_thread_num(); t < nthreads; t += have) {
+            thread_block(count, nthreads, t, first, cnt);
+            for (int m = first; m < first + cnt; ++m) {
+                int n = 0;
+                assembly_positions::unknowns_2d(m, n, node, unk, partner);
+                for (int i = 1; i <= n; ++i) c(i) = cnew(offset + unk(i));
+                element_trans_2d(s, m, n, node, unk, em, b, q, w);
+                if (!balance) {
+                    for (int i = 1; i <= n; ++i)
+                        scatter_row(unk(i), i, n, all, [&](int l) { return table.at(m, i, l); }, em, b, q, c, 1.0,
+                                    false);
+                    if (first_timestep) {
+                        atomic_add(olf ? massio(s) : massif(s), w(17));
+                        atomic_add(olf ? misorbedo(s) : misorbedf(s), w(18));
+                    }
+                    continue;
+                }
+                for (int i = 1; i <= n; ++i) {
+                    const int u = unk(i);
+                    if (nodtyp_t(u) != 1) continue;
+                    double sum = 0.0;
+                    for (int l = 1; l <= n; ++l)
+                        if (table.at(m, i, l) > 0) sum += em(i, l) * c(l);
+                    atomic_add(gb(u), sum - b(i));
+                }
+                s_store += w(20);
+                s_sorbed += w(22);
+                s_decay += w(21);
+                s_decays += w(23);
+                s_paren += w(25);
+            }
+        }
+    }
+    if (olf) {
+        mstoreo += s_store;
+        msorbedo += s_sorbed;
+        mdecayo += s_decay;
+        mdecayso += s_decays;
+    } else {
+        mstoref += s_store;
+        msorbedf += s_sorbed;
+        mdecayf += s_decay;
+        mdecaysf += s_decays;
+    }
+    mparen += s_paren;
+    wctime_assembly += rt::wall_time() - t0;
+}
+
+}  // namespace tnw

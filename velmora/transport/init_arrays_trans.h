@@ -1,0 +1,10 @@
+// The set-up of every transport solution of a step: the species to solve, held dissolution
+// nodes, first-step resets, local unknowns back at their old values, boundary values of the time.
+#pragma once
+
+namespace tnw {
+
+// Called once at the start of each transport solution (also in every density-loop pass).
+void init_arrays_trans();
+
+}  // namespace tnw

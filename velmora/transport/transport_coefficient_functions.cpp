@@ -1,0 +1,220 @@
+// Sorption, decay, immobile-zone, thermal, zoned-source and colloid-mass coefficients of one
+// species in one 3-D element, and the set-up check of the transport properties they read.
+#include "velmora/transport/transport_coefficient_functions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "rt/text.h"
+#include "tnwcommon/error/error.h"
+#include "velmora/chemistry/thermal_properties.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/transport/kd_scaling.h"
+
+namespace tnw {
+
+namespace {
+
+// The decay law's offset from deg C to K, in the single precision it is given in.
+constexpr double kelvin_offset = static_cast<double>(273.15f);
+
+double freundlich(int isp, int k, double c) {
+    using namespace vr_data;
+    const double n = freundlich_exp(isp, k);
+    if (n > 0.0) return freundlich_coeff(isp, k) * std::pow(c, n);
+    return freundlich_coeff(isp, k) * std::pow(std::max(c, freundlich_cmin), n);
+}
+
+}  // namespace
+
+void getdistributioncoefficient(int isp, int k, double c, double& kd) {
+    using namespace vr_data;
+    if (processing_3d == 1) {
+        if (langmuir_pm(isp)) {
+            const double a = langmuir_affinity(isp, k);
+            const double d = 1.0 + a * c;
+            kd = langmuir_capacity(isp, k) * a / (d * d);
+            return;
+        }
+        if (freundlich_pm(isp)) {
+            kd = freundlich(isp, k, c);
+            return;
+        }
+    } else if (processing_3d == 3 && freundlich_dual(isp)) {
+        kd = freundlich(isp, k, c);
+        return;
+    }
+    kd = dkd(isp, k);
+}
+
+void decaywithsaturation(int isp, int k, double s, double& ks) {
+    using namespace vr_data;
+    ks = 0.0;
+    if (processing_3d != 1 && processing_3d != 3) return;
+    const double k0 = nonlin_decay_coeff(isp, k);
+    if (k0 > 0.0) ks = k0 * std::min(1.0, std::pow(s / nonlin_decay_ref_sat(isp, k), nonlin_decay_exp(isp, k)));
+}
+
+void decaywithtemperature(int isp, int k, double t, double& kt) {
+    using namespace vr_data;
+    kt = 0.0;
+    double tref = 0.0, e = 0.0;
+    if (processing_3d == 1) {
+        tref = nonlin_decay_ref_temp(isp);
+        e = nonlin_decay_act_energy(isp);
+    } else if (processing_3d == 3) {
+        tref = nonlin_decay_ref_temp_dual(isp);
+        e = nonlin_decay_act_energy_dual(isp);
+    } else {
+        return;
+    }
+    if (!(tref > 0.0)) return;
+    const double tk = t + kelvin_offset;
+    kt = nonlin_decay_coeff_temp(isp, k) * std::exp(e * (tk - tref) / (tk * tref));
+}
+
+void getdecaycoefficient(int isp, int k, double s, double t, double& lambda) {
+    using namespace vr_data;
+    double ks = 0.0, kt = 0.0;
+    decaywithsaturation(isp, k, s, ks);
+    decaywithtemperature(isp, k, t, kt);
+    if (ks > 0.0 && kt > 0.0)
+        lambda = ks * kt / nonlin_decay_coeff(isp, k);
+    else if (ks > 0.0)
+        lambda = ks;
+    else if (kt > 0.0)
+        lambda = kt;
+    else
+        lambda = clambda(isp, k);
+}
+
+double getimmobileporosity(int domain, int e) {
+    using namespace vr_data;
+    if (domain != 1) return 0.0;
+    return porim(porim_variable ? e : iprop(e));
+}
+
+double getmasstransfercoeff(int domain, int e) {
+    using namespace vr_data;
+    if (domain != 1) return 0.0;
+    return dmtc(dmtc_variable ? e : iprop(e));
+}
+
+void compute_thermal_prop(int zone, double w_old, double t_old, double t_new, double& kl, double& cl,
+                          double& ks) {
+    using namespace vr_data;
+    const double w = twc;
+    kl = k_l;
+    cl = c_l;
+    ks = k_s(zone);
+    if (temperature_dependent_kl)
+        kl = w * thermal_conductivity_liquid(t_new) + w_old * thermal_conductivity_liquid(t_old);
+    if (temperature_dependent_cl) cl = w * heat_capacity_water(t_new) + w_old * heat_capacity_water(t_old);
+    if (temperature_dependent_ks(zone))
+        ks = w * thermal_conductivity_solid(k_s1(zone), t_s1(zone), t_new) +
+             w_old * thermal_conductivity_solid(k_s1(zone), t_s1(zone), t_old);
+}
+
+void update_heat_source() {
+    using namespace vr_data;
+    if (exponential_q) heat_source = heat_q_zero * std::exp(heat_constant * sim_time);
+}
+
+void compute_gterm(int isp, int zone, double& strength, double& partition) {
+    using namespace vr_data;
+    if (exponential_q) {
+        // Formed here from the time alone: the stored heat_source is set serially, once per step.
+        if (is_temperature(isp)) strength = heat_q_zero * std::exp(heat_constant * sim_time);
+        return;
+    }
+    for (int p = 1; p <= npanels_bc0(zone); ++p) {
+        if (ton_bc0(zone, p) < sim_time && sim_time <= toff_bc0(zone, p)) {
+            strength = mass_bc0(zone, p, isp);
+            partition = partition_coeff_bc0(zone, p, isp);
+            return;
+        }
+    }
+    strength = 0.0;
+    partition = -1.0;
+}
+
+void compute_g1term(int isp, int zone, double& term, double& rate) {
+    using namespace vr_data;
+    for (int p = 1; p <= npanels_bc_fost(zone); ++p) {
+        if (ton_bc_fost(zone, p) < sim_time && sim_time <= toff_bc_fost(zone, p)) {
+            rate = kmt(zone, p, isp);
+            term = cmax_bc_fost(zone, p, isp) * rate;
+            return;
+        }
+    }
+    term = 0.0;
+    rate = 0.0;
+}
+
+void getelemcolloidsolid(int isp, int n, const int* nodes, int zone, double share, bool initial) {
+    using namespace vr_data;
+    const rt::Array2<double>* c = nullptr;
+    double* sum = nullptr;
+    if (processing_3d == 1) {
+        c = initial ? &csolid_old : &csolid;
+        sum = initial ? &massi_solidpm(isp) : &mass_solidpm(isp);
+    } else if (processing_3d == 3) {
+        c = initial ? &csolid_dual_old : &csolid_dual;
+        sum = initial ? &massi_soliddual(isp) : &mass_soliddual(isp);
+    } else {
+        return;
+    }
+    const double f = bdens(zone) * share;
+    double m = 0.0;
+    for (int i = 0; i < n; ++i) m += f * (*c)(nodes[i], isp);
+#pragma omp atomic
+    *sum += m;
+}
+
+namespace {
+
+// Stops the run when value is negative or not a number.
+void check_property(double value, const std::string& item, const std::string& where) {
+    if (value >= 0.0) return;
+    input_error("Transport property " + item + " of " + where + " is " +
+                (std::isnan(value) ? std::string("not a number") : std::to_string(value)) +
+                "; it must be 0 or more.");
+}
+
+void check_zone_array(const rt::Array<double>& a, const char* item) {
+    if (!a.allocated()) return;
+    for (std::int64_t z = a.lbound(); z <= a.ubound(); ++z) check_property(a(z), item, "zone " + std::to_string(z));
+}
+
+}  // namespace
+
+void check_transport_properties() {
+    using namespace vr_data;
+    check_zone_array(al, "longitudinal dispersivity (al)");
+    check_zone_array(at, "transverse dispersivity (at)");
+    check_zone_array(atv, "vertical transverse dispersivity (atv)");
+    check_zone_array(bdens, "bulk density (bdens)");
+    check_zone_array(k_s, "solid thermal conductivity (k_s)");
+    check_zone_array(k_s1, "reference solid thermal conductivity (k_s1)");
+    check_property(k_l, "fluid thermal conductivity (k_l)", "the model");
+    if (diffrac.allocated())
+        for (std::int64_t s = diffrac.lbound(); s <= diffrac.ubound(); ++s)
+            check_property(diffrac(s), "diffusion coefficient (diffrac)", "species " + std::to_string(s));
+    for (const auto* d : {&dstarx, &dstary, &dstarz}) {
+        if (!d->allocated()) continue;
+        const char* name = d == &dstarx ? "dstarx" : d == &dstary ? "dstary" : "dstarz";
+        for (std::int64_t s = d->lbound(1); s <= d->ubound(1); ++s)
+            for (std::int64_t z = d->lbound(2); z <= d->ubound(2); ++z)
+                check_property((*d)(s, z), std::string("effective diffusion coefficient (") + name + ")",
+                               "species " + std::to_string(s) + " in zone " + std::to_string(z));
+    }
+}
+
+void check_transport_input() {
+    if (!vr_data::transport) return;
+    check_transport_properties();
+    check_kd_scaling_tables();
+}
+
+}  // namespace tnw
