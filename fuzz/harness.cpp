@@ -78,7 +78,7 @@ int run_reader(const std::function<void()>& step) {
     return status;
 }
 
-void check_inputs_unchanged(const fuzzcontainer::Files& files) {
+void check_inputs_unchanged(const fuzzcontainer::Files& files, bool outputs_expected) {
     std::set<std::string> names;
     for (const auto& [name, content] : files) {
         names.insert(name);
@@ -88,6 +88,7 @@ void check_inputs_unchanged(const fuzzcontainer::Files& files) {
             std::abort();
         }
     }
+    if (outputs_expected) return;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(g_folder, ec)) {
         const std::string n = e.path().filename().string();

@@ -29,8 +29,9 @@ void write_files(const fuzzcontainer::Files& files);
 int run_reader(const std::function<void()>& step);
 // After a reader ran over the files: stops the process (a finding of the fuzzer) when an input file
 // changed or when the reader left a new empty file behind, which is how a reader that opens a
-// missing input with a status that creates it shows itself.
-void check_inputs_unchanged(const fuzzcontainer::Files& files);
+// missing input with a status that creates it shows itself. With outputs_expected (a target that
+// sets up a whole run, which opens its output files) only the inputs are compared.
+void check_inputs_unchanged(const fuzzcontainer::Files& files, bool outputs_expected = false);
 // The files of a packed container kept in a committed file (the base model of a target).
 fuzzcontainer::Files load_container(const std::string& path);
 

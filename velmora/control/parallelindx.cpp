@@ -4,7 +4,10 @@
 
 #include <omp.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
 
 #include "rt/format.h"
 #include "rt/listio.h"
@@ -24,6 +27,19 @@ namespace tnw {
 namespace {
 
 constexpr const char* kFile = "parallelindx.dat";
+// The file is composed under this name and renamed over the real one once it is complete.
+constexpr const char* kTemp = "parallelindx.dat.tmp";
+
+// True when the file ends with the end of a line: every line the writer writes is complete, so a
+// file that stops inside a line was cut.
+bool ends_with_line_end(const char* name) {
+    std::ifstream f(name, std::ios::binary | std::ios::ate);
+    if (!f || f.tellg() <= 0) return true;
+    f.seekg(-1, std::ios::end);
+    char c = 0;
+    f.get(c);
+    return c == '\n';
+}
 
 // Settings that follow from the thread count and the budget.
 void derive_solver_settings() {
@@ -50,7 +66,7 @@ void read_value(int unit, T& value, const char* message) {
 
 void writeparallelindexfile() {
     vr_data::restart_sim += 1;
-    const int unit = open_text_for_writing(kFile);
+    const int unit = open_text_for_writing(kTemp);
     rt::write_line(unit, "__Number_of_CPU");
     rt::write_line(unit, rt::fmt("(i12)", vr_data::numthread));
     if (vr_data::color_input) {
@@ -62,7 +78,11 @@ void writeparallelindexfile() {
     rt::write_list(unit, vr_data::writing_output_time);
     rt::write_line(unit, "__Simulation_Restart");
     rt::write_line(unit, rt::fmt("(i12)", vr_data::restart_sim));
+    checkfilewrite(rt::close(unit), kTemp);
     newfileunitmod::freeunit(unit);
+    std::error_code ec;
+    std::filesystem::rename(kTemp, kFile, ec);
+    if (ec) fatalerror(std::string("Failed to write file: ") + kFile);
     derive_solver_settings();
 }
 
@@ -74,6 +94,11 @@ void readparallelindexfile() {
     opt.status = rt::OpenStatus::old;
     opt.action = rt::Action::read;
     checkfileopen(rt::open(unit, kFile, opt), kFile);
+    // A file that ends inside a line, or holds no key at all, was cut or emptied: reading it as a
+    // fresh start would lose the run it controls.
+    if (!ends_with_line_end(kFile))
+        input_error("The run control file parallelindx.dat ends inside a line: the file is cut.");
+    bool any_key = false;
 
     std::string line;
     for (;;) {
@@ -85,6 +110,7 @@ void readparallelindexfile() {
         line = rt::rtrim(line);
         if (line.empty()) continue;
         lcase(line);
+        any_key = true;
 
         if (line == "__number_of_cpu") {
             read_value(unit, vr_data::numthread, "Error reading number of CPUs from parallelindx.dat file.");
@@ -114,6 +140,7 @@ void readparallelindexfile() {
         }
     }
     newfileunitmod::freeunit(unit);
+    if (!any_key) input_error("The run control file parallelindx.dat is empty.");
 
     int nproc = omp_get_num_procs();
     if (nproc < vr_data::numthread)

@@ -69,6 +69,15 @@ void require_target_times() {
         input_error("Number of target times must be > 0.");
 }
 
+void check_restart_target() {
+    using namespace vr_data;
+    if (restart_sim < 2) return;
+    require_target_times();
+    if (re_ntloop_target < 1 || re_ntloop_target > nts)
+        input_error("Restart target index " + std::to_string(re_ntloop_target) +
+                    " is outside the target times 1 to " + std::to_string(nts) + ".");
+}
+
 void prepare_timeloop() {
     using namespace vr_data;
     require_target_times();
@@ -120,10 +129,7 @@ void prepare_timeloop() {
     sim_time = re_simtime;
     echo(rt::fmt(time_line, "2. Time step = ", d));
     first_step_size(d);
-    // A restart written after the last target has nothing left to run.
-    if (re_ntloop_target < 1 || re_ntloop_target > nts)
-        input_error("Restart target index " + std::to_string(re_ntloop_target) +
-                    " is outside the target times 1 to " + std::to_string(nts) + ".");
+    check_restart_target();
     first_timestep = true;
     ntstep = 0;
     ntloop_target = re_ntloop_target;

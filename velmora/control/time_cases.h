@@ -21,6 +21,10 @@ void prepare_timeloop();
 // Stops the run with an input error when the model has no target times: every stepping rule and
 // the progress file aim at them.
 void require_target_times();
+// On a restarted run, stops with an input error when the restart's target index is not one of the
+// model's target times (a restart written after the last target has nothing left to run). The
+// initialisation driver calls it before any output file is opened.
+void check_restart_target();
 // Decides the flow case, the transport case and the linearity of the flow equations.
 void determine_time_case();
 

@@ -2,6 +2,7 @@
 #include "velmora/control/velmora_driver.h"
 
 #include "rt/clock.h"
+#include "rt/units.h"
 #include "velmora/control/begin_end_timestep.h"
 #include "velmora/control/density_coupling.h"
 #include "velmora/control/finalize.h"
@@ -125,6 +126,8 @@ void velmora_pass() {
     if (solution_failed) return;
     if (!skipmbalflowoutput) flushmbalflowfilebuffers();
     updatefluxnodaloutletresvol();
+    // Every row of the accepted step reaches its file now, so that a run killed later keeps it.
+    rt::flush_all();
     if (interactive_run && !multimodel_step_stands()) return;
 
     total_sim_time = rt::wall_time() - start_sim_time;

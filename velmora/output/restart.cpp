@@ -4,6 +4,7 @@
 #include "velmora/output/restart.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -44,6 +45,31 @@ constexpr const char* key_target = "__ntloop_target";
 constexpr const char* key_iphead = "__iphead";
 constexpr const char* key_ipconc = "__ipconc";
 constexpr const char* key_append = "__append_to_output_files(F=false,T=true)";
+constexpr const char* key_stamp = "__restart_stamp";
+
+// The identity of one write of the pair, carried by both files (the last line pair of the info
+// file, the last bytes of the state file): two files whose stamps differ were not written together.
+struct Stamp {
+    std::int32_t index = 0;  // restart index of the run that wrote the pair
+    std::int32_t step = 0;   // time steps of that run so far
+    double time = 0.0;       // simulation time
+};
+constexpr std::int64_t stamp_bytes = 2 * sizeof(std::int32_t) + sizeof(double);
+
+Stamp current_stamp() { return {vd::restart_sim, vd::ntstep, vd::sim_time}; }
+
+bool same_stamp(const Stamp& a, const Stamp& b) {
+    return a.index == b.index && a.step == b.step && std::memcmp(&a.time, &b.time, sizeof a.time) == 0;
+}
+
+std::string stamp_text(const Stamp& s) {
+    return "restart index " + std::to_string(s.index) + ", step " + std::to_string(s.step) + ", time" +
+           rt::fmt("(es23.15e3)", s.time);
+}
+
+// The stamp of the info file read at the start of this run.
+Stamp info_stamp;
+bool info_stamp_read = false;
 
 // Renames from over to (an existing to is replaced); true on success.
 bool rename_file(const char* from, const char* to) {
@@ -73,6 +99,9 @@ void write_info(const char* name) {
     }
     line(rt::list_text(std::string(key_append)));
     line(rt::list_text(vd::re_append));
+    const Stamp st = current_stamp();
+    line(rt::list_text(std::string(key_stamp)));
+    line(rt::list_text(st.index) + rt::list_text(st.step) + rt::list_text(st.time));
     checkfilewrite(rt::close(unit), name);
     newfileunitmod::freeunit(unit);
 }
@@ -94,7 +123,31 @@ void write_state(int unit, const char* name) {
     restartmod::writewaterage(unit);
     restartmod::writemineadvance(unit);
     restartmod::writemaxwaterdepth(unit);
+    const Stamp st = current_stamp();
+    checkfilewrite(rt::stream_write(unit, &st.index, sizeof st.index), name);
+    checkfilewrite(rt::stream_write(unit, &st.step, sizeof st.step), name);
+    checkfilewrite(rt::stream_write(unit, &st.time, sizeof st.time), name);
     checkfilewrite(rt::close(unit), name);
+}
+
+// Keeps a complete copy of real under prev (a hard link where the file system allows one, a copy
+// otherwise), composed under a temporary name so that prev is never half a file and real stays in
+// place; true on success or when there is no real file.
+bool keep_as_prev(const char* real, const char* prev) {
+    if (!rt::file_exists(real)) return true;
+    const std::string tmp = std::string(prev) + ".tmp";
+    std::error_code ec;
+    std::filesystem::remove(tmp, ec);
+    ec.clear();
+    std::filesystem::create_hard_link(real, tmp, ec);
+    if (ec) {
+        ec.clear();
+        std::filesystem::copy_file(real, tmp, std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) return false;
+    }
+    if (rename_file(tmp.c_str(), prev)) return true;
+    std::filesystem::remove(tmp, ec);
+    return false;
 }
 
 // ---- raw transfers of whole arrays ----
@@ -192,8 +245,8 @@ std::int64_t bytes_after_hmc() {
 }
 
 // The value of a key: the first non-empty line after it, read in free form.
-template <class T>
-void read_key_value(int unit, const std::string& key, T& value) {
+template <class... T>
+void read_key_value(int unit, const std::string& key, T&... value) {
     std::string line;
     for (;;) {
         int status = rt::read_line(unit, line);
@@ -202,7 +255,7 @@ void read_key_value(int unit, const std::string& key, T& value) {
                                          " in restart info file " + info_file);
         if (line.find_first_not_of(" \t") != std::string::npos) break;
     }
-    int status = rt::read_list_text(line, value);
+    int status = rt::read_list_text(line, value...);
     if (status != 0)
         input_error_stat(status, std::string("Error reading the value of ") + key +
                                      " in restart info file " + info_file);
@@ -223,20 +276,23 @@ void writerestartattime(double elapsed) {
 }
 
 void writerestart() {
-    // Both files are complete under their temporary names before anything is renamed.
+    // Both files are complete under their temporary names before anything is renamed, and the
+    // real names stay in place until each new file is renamed over its own. A stop between the two
+    // renames leaves a new info file beside an old state file: their stamps differ, and the next
+    // start refuses the pair.
     bool rotate = vd::irestart > 0;
     write_info(info_tmp);
     if (vd::irestart == 0) newfileunitmod::getunit(vd::irestart);
     write_state(vd::irestart, state_tmp);
 
     if (rotate) {
-        bool ok = true;
-        if (rt::file_exists(info_file)) ok = rename_file(info_file, info_prev) && ok;
-        if (rt::file_exists(state_file)) ok = rename_file(state_file, state_prev) && ok;
+        bool ok = keep_as_prev(info_file, info_prev);
+        ok = keep_as_prev(state_file, state_prev) && ok;
         if (!ok)
             warningmsg(std::string("Mismatch between restart files: ") + info_prev + " and " + state_prev);
     }
     if (!rename_file(info_tmp, info_file)) fatalerror(std::string("Failed to write file: ") + info_file);
+    if (restartmod::between_renames) restartmod::between_renames();
     if (!rename_file(state_tmp, state_file)) fatalerror(std::string("Failed to write file: ") + state_file);
 }
 
@@ -251,7 +307,7 @@ void readrestart() {
     krestar = true;
     if (transport) krestarc = true;
 
-    bool seen[6] = {};
+    bool seen[7] = {};
     std::string line;
     for (;;) {
         int status = rt::read_line(unit, line);
@@ -280,6 +336,9 @@ void readrestart() {
         } else if (line == "__append_to_output_files(f=false,t=true)") {
             read_key_value(unit, key_append, re_append);
             seen[5] = true;
+        } else if (line == key_stamp) {
+            read_key_value(unit, key_stamp, info_stamp.index, info_stamp.step, info_stamp.time);
+            seen[6] = true;
         } else {
             input_error(std::string("Unrecognized instruction reading restart info file ") + info_file +
                         "\nPlease check the file since it may be corrupted.");
@@ -290,17 +349,18 @@ void readrestart() {
 
     // Every key this run's own writer writes must be there: a continued run without one of them
     // would start from a time, step or counter nobody gave.
-    const char* keys[6] = {key_time, key_step, key_target, key_iphead, key_ipconc, key_append};
-    for (int k = 0; k < 6; ++k) {
+    const char* keys[7] = {key_time, key_step, key_target, key_iphead, key_ipconc, key_append, key_stamp};
+    for (int k = 0; k < 7; ++k) {
         if (k == 4 && !transport) continue;
         if (!seen[k])
             input_error(std::string("Key ") + keys[k] + " is missing from restart info file " + info_file);
     }
+    info_stamp_read = true;
 }
 
 namespace restartmod {
 
-std::int64_t expectedrestartstatebytes() { return bytes_before_hmc() + bytes_after_hmc(); }
+std::int64_t expectedrestartstatebytes() { return bytes_before_hmc() + bytes_after_hmc() + stamp_bytes; }
 
 void writerestartstate(int& unit) {
     if (unit == 0) newfileunitmod::getunit(unit);
@@ -338,6 +398,22 @@ void readrestartstate(int index) {
         input_error(std::string("Restart state file ") + state_file +
                     " does not match this model: expected " + std::to_string(expected) +
                     " bytes, found " + std::to_string(found) + " bytes.");
+
+    // The state file must be the one written with the info file this run read.
+    if (info_stamp_read) {
+        Stamp st;
+        bool got = false;
+        if (std::FILE* f = std::fopen(state_file, "rb")) {
+            got = std::fseek(f, static_cast<long>(found - stamp_bytes), SEEK_SET) == 0 &&
+                  std::fread(&st.index, sizeof st.index, 1, f) == 1 &&
+                  std::fread(&st.step, sizeof st.step, 1, f) == 1 && std::fread(&st.time, sizeof st.time, 1, f) == 1;
+            std::fclose(f);
+        }
+        if (!got || !same_stamp(st, info_stamp))
+            input_error(std::string("Restart files ") + info_file + " and " + state_file +
+                        " were not written together: " + info_file + " has " + stamp_text(info_stamp) + ", " +
+                        state_file + " has " + (got ? stamp_text(st) : std::string("no readable stamp")) + ".");
+    }
 
     int unit = newfileunitmod::getunit();
     rt::OpenOptions opt;

@@ -9,11 +9,12 @@ namespace tnw {
 
 // Reads "restart_file_info.dat" into the restart values vr_data::re_simtime, re_delta,
 // re_ntloop_target, re_iphead, re_ipconc and re_append, and marks the initial heads (and, with
-// transport, concentrations) as coming from a restart.
+// transport, concentrations) as coming from a restart. The stamp read is kept for the state file.
 void readrestart();
 // Writes the restart pair now; from the second write of a run on, the pair written before is
 // kept under the "_prev" names. Each file is written under a temporary name and renamed into
-// place, so that a write that stops part-way leaves the earlier files as they were.
+// place, so that a write that stops part-way leaves the earlier files as they were; both files
+// carry one stamp (restart index, step count, simulation time) of the write.
 void writerestart();
 // Writes the restart pair when periodic restart writing (vr_data::restarton) is on and
 // vr_data::restartfreq wall-clock seconds have passed since the last write; elapsed is the
@@ -26,11 +27,15 @@ namespace restartmod {
 void writerestartstate(int& unit);
 // Reads "restart_state.dat" over the state the model files gave when index (the run's restart
 // index) is 2 or more; returns at once for a fresh run. A file whose size is not the size of the
-// items this model and its switches expect is refused before anything of it is used.
+// items this model and its switches expect, or whose stamp is not the stamp of the info file read
+// by this run, is refused before anything of it is used.
 void readrestartstate(int index);
-// Number of bytes the state file of this model and its switches holds; the mixing-cell part, whose
-// size the file itself gives, is left out.
+// Number of bytes the state file of this model and its switches holds, its stamp included; the
+// mixing-cell part, whose size the file itself gives, is left out.
 std::int64_t expectedrestartstatebytes();
+// Test hook: when set, writerestart calls it after the new info file has taken its real name and
+// before the new state file takes its own.
+inline void (*between_renames)() = nullptr;
 
 // The item groups of the state file, each a writer and a reader of one open stream unit.
 void writeoutputlinebuff(int unit);

@@ -14,6 +14,8 @@
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/setup/hydrostatic_heads.h"
 #include "velmora/setup/initialize_arrays.h"
+#include "velmora/setup/parameter_checks.h"
+#include "velmora/model/reader/after_gmf.h"
 #include "velmora/model/reader/read_velmora_files.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/exchfluxnodes.h"
@@ -75,7 +77,12 @@ void initialize_program() {
     open_debug_listing();
     readparallelindexfile();
     read_velmora_files();
+    check_flow_parameters();
+    // A continued start is accepted or refused before any output file is opened, so that a refused
+    // one re-creates or empties no file of the run it was to continue.
+    check_restart_target();
     restartmod::readrestartstate(vd::restart_sim);
+    open_output_catalogue();
     if (vd::output_fluid_props) data_check_only();
     time_set();
     open_files();

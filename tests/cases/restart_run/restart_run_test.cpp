@@ -7,18 +7,25 @@
 // byte-identical to the uninterrupted run's.
 //
 // Masked: only the creation-date line of the water balance file ("DATASETAUXDATA Date_Created=..."),
-// which each start stamps with its own wall-clock date; the restart state is compared as it is.
+// which each start stamps with its own wall-clock date, and the stamp at the end of the restart
+// state (restart index and step count of the run that wrote it); the state itself is compared as
+// it is.
 //
 // Run alone: ctest -R RestartRun (from the build folder).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include "support/flowcase.h"
 #include "support/tempdir.h"
+#include "velmora/control/velmora_driver.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/restart.h"
 
 namespace tnw {
 namespace {
@@ -29,8 +36,8 @@ namespace vd = vr_data;
 constexpr double kKs = 1.0e-2, kAlpha = 2.0, kSwr = 0.1, kTable = 0.5, kEnd = 40.0;
 constexpr int kRows = 201, kSteps = 8;
 
-void build_column() {
-    write_case([] {
+void build_column(bool restart_every_step = false) {
+    write_case([restart_every_step] {
         column_model({{2.0, 10, kKs, 1.0e-4, 0.4f}}, kTable, kRows);
         // S(h) = swr + (1 - swr) exp(alpha h), kr = exp(alpha h), at pressure heads 0.02 apart.
         for (int j = 1; j <= kRows; ++j) {
@@ -44,6 +51,8 @@ void build_column() {
         vd::target_time.allocate(kSteps);
         for (int i = 1; i <= kSteps; ++i) vd::target_time(i) = kEnd * i / kSteps;
         vd::output_time(1) = kEnd;
+        vd::restarton = restart_every_step;
+        vd::restartfreq = 0.0;
         CaseModel m;
         m.nodesets = {{"table", sheet_nodes(1)}};
         m.conditions = {held_condition("table", 1, "table", kTable), held_condition("rain", 10, "roof", 0.5 * kKs)};
@@ -99,8 +108,62 @@ TEST(RestartRun, StoppedAndContinuedRunIsTheUninterruptedRun) {
     dir.write("parallelindx.dat", run_control("1.0e30", 2));
     const ChildResult continued = expect_normal_exit(run_program(TNW_BINARY), dir);
     EXPECT_NE(continued.out.find("Restarting simulation at restart index ="), std::string::npos) << continued.out;
-    EXPECT_TRUE(dir.read("restart_state.dat") == state) << "final restart state differs";
+    const std::string continued_state = dir.read("restart_state.dat");
+    ASSERT_EQ(continued_state.size(), state.size());
+    EXPECT_TRUE(continued_state.compare(0, state.size() - 16, state, 0, state.size() - 16) == 0)
+        << "final restart state differs";
     EXPECT_EQ(undated(dir.read("ao.water_balance.dat")), undated(balance));
+}
+
+// Every file of the folder by name, but the debug listing, which every start writes anew.
+std::map<std::string, std::string> folder(const TempDir& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        if (e.is_regular_file() && name != "vr.dbg") files[name] = dir.read(name);
+    }
+    return files;
+}
+
+// A run that writes its restart pair after every step is killed between the two renames of its
+// third write: the rows of its three finished steps are on disk, and a start told to continue
+// from the mixed pair (or from a target past the last) is refused, naming what it refuses,
+// before it opens any output file: every file of the folder stays as the killed run left it.
+TEST(RestartRun, KilledBetweenTheRestartRenamesLosesNoRowAndIsNotContinued) {
+    TempDir dir;
+    build_column(true);
+    const ChildResult killed = run_in_child([] {
+        restartmod::between_renames = [] {
+            static int writes = 0;
+            if (++writes == 3) std::raise(SIGKILL);
+        };
+        velmora();
+    });
+    ASSERT_FALSE(killed.exited) << killed.out << killed.err;
+    ASSERT_EQ(killed.status, SIGKILL);
+    EXPECT_EQ(read_series("ao.water_balance.dat").rows.size(), 3u);
+    EXPECT_EQ(read_series("ao.newton_info.dat").rows.size(), 3u);
+
+    dir.write("parallelindx.dat", run_control("1.0e30", 2));
+    const auto before = folder(dir);
+    ChildResult r = run_program(TNW_BINARY);
+    EXPECT_TRUE(r.exited && r.status == 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("Restart files restart_file_info.dat and restart_state.dat were not written together"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(folder(dir) == before) << "a refused start changed a file";
+
+    std::string info = dir.read("restart_file_info.dat");
+    const std::string key = " __ntloop_target\n";
+    const auto at = info.find(key);
+    ASSERT_NE(at, std::string::npos) << info;
+    info.replace(at + key.size(), info.find('\n', at + key.size()) - at - key.size(), " 99");
+    dir.write("restart_file_info.dat", info);
+    const auto edited = folder(dir);
+    r = run_program(TNW_BINARY);
+    EXPECT_TRUE(r.exited && r.status == 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("Restart target index 99 is outside the target times 1 to 8."), std::string::npos) << r.err;
+    EXPECT_TRUE(folder(dir) == edited) << "a refused start changed a file";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <omp.h>
 
 #include "support/childprocess.h"
@@ -31,6 +33,21 @@ TEST(ParallelIndexFile, MissingFileIsWrittenWithDefaultsAndReadBack) {
     EXPECT_EQ(vr_data::solvertype, 1);
     EXPECT_FALSE(vr_data::multicolor);
     EXPECT_FALSE(vr_data::appendoutput);
+    EXPECT_FALSE(std::filesystem::exists("parallelindx.dat.tmp"));
+}
+
+// The rewrite composes the file under a temporary name: one that cannot be written leaves the
+// file of the stopped run as it was.
+TEST(ParallelIndexFile, RewriteThatFailsLeavesTheFileAsItWas) {
+    TempDir dir;
+    const std::string before = "__Simulation_Restart\n           1\n";
+    dir.write("parallelindx.dat", before);
+    std::filesystem::create_directory("parallelindx.dat.tmp");
+    auto r = run_in_child([] { writeparallelindexfile(); });
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("parallelindx.dat.tmp"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.read("parallelindx.dat"), before);
 }
 
 TEST(ParallelIndexFile, EveryKeyIsReadCaseInsensitivelyAndDerivesTheSolver) {
@@ -85,6 +102,10 @@ TEST(ParallelIndexFile, BadEntriesStopWithTheirInputError) {
         {"__simulation_restart\n-1\n", "Simulation restart index must be >= 0."},
         {"__writing_output_time\nx\n", "Error reading output time from parallelindx.dat file."},
         {"__number_of_cpu 2\n", "Unrecognized command __number_of_cpu 2 in parallelindx.dat file."},
+        // Emptied or cut files are never a fresh start.
+        {"", "The run control file parallelindx.dat is empty."},
+        {" \n\n", "The run control file parallelindx.dat is empty."},
+        {"__Number_of_CPU\n           1\n__Simulation_Restart\n      ", "parallelindx.dat ends inside a line"},
     };
     for (const auto& c : cases) {
         TempDir dir;

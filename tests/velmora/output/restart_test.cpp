@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -47,6 +48,8 @@ void set_time_controls(bool with_transport) {
     vd::ipconc.allocate(1, 1);
     vd::ipconc(1) = 9;
     vd::re_append = true;
+    vd::restart_sim = 3;
+    vd::ntstep = 5;
 }
 
 TEST(RestartInfo, LinesOfFlowOnlyAndTransportRuns) {
@@ -65,7 +68,9 @@ TEST(RestartInfo, LinesOfFlowOnlyAndTransportRuns) {
               " __iphead\n"
               "           7\n"
               " __append_to_output_files(F=false,T=true)\n"
-              " T\n");
+              " T\n"
+              " __restart_stamp\n"
+              "           3           5  0.10000000000000001     \n");
     vd::transport = true;
     vd::re_append = false;
     vd::cnew.allocate(1, 2);
@@ -75,7 +80,7 @@ TEST(RestartInfo, LinesOfFlowOnlyAndTransportRuns) {
     EXPECT_TRUE(contains(text, "(F=false,T=true)\n F\n")) << text;
     int lines = 0;
     for (char c : text) lines += c == '\n';
-    EXPECT_EQ(lines, 12);
+    EXPECT_EQ(lines, 14);
 }
 
 TEST(RestartInfo, TimesReadBackBitForBit) {
@@ -111,12 +116,12 @@ struct InfoCase {
 TEST(RestartInfo, ReaderTakesKeysInAnyFormAndRefusesWhatItCannotRead) {
     const char* all_keys =
         " __initial_time\n 5.\n __initial_timestep\n 2.\n __ntloop_target\n 3\n __iphead\n 4\n"
-        " __append_to_output_files(F=false,T=true)\n F\n";
+        " __append_to_output_files(F=false,T=true)\n F\n __restart_stamp\n 1 2 5.\n";
     const InfoCase cases[] = {
         {"as written", all_keys, 0, ""},
         {"capitals, tabs, other order, empty lines, repeated key",
          "\t__IPHEAD  \n\n\n 1\n __Append_To_Output_Files(F=false,T=true)\n F\n  __INITIAL_TIME\t\n 5.0d0\n"
-         " __initial_timestep\n 2\n __ntloop_target\n 3, rest ignored\n __iphead\n 4\n",
+         " __initial_timestep\n 2\n __ntloop_target\n 3, rest ignored\n __iphead\n 4\n __RESTART_STAMP\n 1, 2, 5.\n",
          0, ""},
         {"unknown key", " __initial_time\n 5.\n __bogus\n 1\n", 1,
          "Unrecognized instruction reading restart info file restart_file_info.dat\n"
@@ -275,13 +280,60 @@ TEST(RestartWrite, FailedRotationWarnsAndTheNewPairStillTakesItsPlace) {
     EXPECT_EQ(h, 2.0);
 }
 
+// A run killed between the renames of its second write leaves the new info file beside the state
+// file of the first write: the next start refuses the pair, naming both files, and the "_prev" pair
+// is the complete first pair. Without the kill the next start continues from the heads written.
+TEST(RestartWrite, KillBetweenRenamesNeverGivesAWrongContinuation) {
+    for (bool kill : {true, false}) {
+        TempDir dir;
+        ChildResult r = run_in_child([kill] {
+            set_time_controls(false);
+            vd::hnew.allocate(1, 2);
+            vd::hnew.fill(1.0);
+            vd::ntstep = 1;
+            writerestart();
+            vd::hnew.fill(2.0);
+            vd::ntstep = 2;
+            vd::sim_time = 0.2;
+            if (kill) restartmod::between_renames = [] { std::raise(SIGKILL); };
+            writerestart();
+        });
+        if (kill) {
+            ASSERT_FALSE(r.exited);
+            EXPECT_EQ(r.status, SIGKILL);
+            EXPECT_TRUE(contains(dir.read("restart_file_info_prev.dat"), " __restart_stamp\n           3           1  0.1"));
+        } else {
+            ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+        }
+        r = run_in_child([] {
+            set_time_controls(false);
+            vd::hnew.allocate(1, 2);
+            vd::hold.allocate(1, 2);
+            vd::hnew.fill(-1.0);
+            readrestart();
+            restartmod::readrestartstate(2);
+            if (vd::hnew(1) != 2.0 || vd::hold(2) != 2.0 || vd::re_simtime != 0.2) rt::stop(3);
+        });
+        ASSERT_TRUE(r.exited) << kill;
+        if (kill) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(contains(r.err, "Restart files restart_file_info.dat and restart_state.dat were not written "
+                                        "together: restart_file_info.dat has restart index 3, step 2,"))
+                << r.err;
+            EXPECT_TRUE(contains(r.err, "restart_state.dat has restart index 3, step 1,")) << r.err;
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+    }
+}
+
 // ---- the state file ----
 
 // Sets up the state of one switch set; fills every array of its items with distinct values.
 struct StateCase {
     const char* name;
     std::function<void()> set;
-    std::int64_t bytes;  // expected file size, or -1 when not checked
+    std::int64_t bytes;  // expected size of the items (the file adds its 16-byte stamp), or -1 when not checked
 };
 
 void base_model(int nunk) {
@@ -475,7 +527,7 @@ TEST(RestartState, EverySwitchSetReadsBackBitForBit) {
             restartmod::writerestartstate(unit);
             old_equals_new();
             const std::string before = snapshot();
-            if (c.bytes >= 0 && size_of("restart_state.dat") != c.bytes) rt::stop(3);
+            if (c.bytes >= 0 && size_of("restart_state.dat") != c.bytes + 16) rt::stop(3);
             if (restartmod::expectedrestartstatebytes() != size_of("restart_state.dat")) rt::stop(4);
             clear_state();
             restartmod::readrestartstate(2);
@@ -496,7 +548,7 @@ TEST(RestartState, IrrigationParametersAreStoredInConditionOrder) {
     });
     ASSERT_TRUE(r.exited && r.status == 0) << r.err;
     std::string s = dir.read("restart_state.dat");
-    ASSERT_EQ(s.size(), 4u + 8u + 64u);
+    ASSERT_EQ(s.size(), 4u + 8u + 64u + 16u);
     double v[8];
     std::memcpy(v, s.data() + 12, sizeof v);
     const double expected[8] = {303, 306, 307, 308, 703, 706, 707, 708};
@@ -532,9 +584,9 @@ TEST(RestartState, AFileNotOfThisModelIsRefusedBeforeUse) {
         const char* message;
     };
     const Case cases[] = {
-        {"short", -8, false, "expected 44 bytes, found 36 bytes"},
-        {"long", 8, false, "expected 44 bytes, found 52 bytes"},
-        {"none", 0, true, "Restart state file restart_state.dat not found: expected 44 bytes"},
+        {"short", -8, false, "expected 60 bytes, found 52 bytes"},
+        {"long", 8, false, "expected 60 bytes, found 68 bytes"},
+        {"none", 0, true, "Restart state file restart_state.dat not found: expected 60 bytes"},
     };
     for (const Case& c : cases) {
         TempDir dir;

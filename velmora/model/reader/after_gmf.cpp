@@ -173,7 +173,6 @@ void after_general_model_file() {
     vd::watch.fill(0);
     vd::nwatch = 1;
     vd::watch(1) = 1;
-    catalogue();
     reporting();
     for (auto* link : {&vd::link_pm2d, &vd::link_olf2pm, &vd::link_pm2olf, &vd::link_pm2frac, &vd::pmchanlink,
                        &vd::pmwelllink, &vd::pmtilelink})
@@ -182,6 +181,12 @@ void after_general_model_file() {
     check_alloc(vd::dprop.allocate(m), "binary file scalar write buffers");
     check_alloc(vd::dr_prop.allocate(m), "binary file scalar write buffers");
     check_alloc(vd::dprop2.allocate(vd::kxterms ? 6 : 3, m), "binary file vector 2D write buffer");
+}
+
+void open_output_catalogue() {
+    if (!readerstate::outputcatalogue) return;
+    vd::outfilewriter.init(rt::rtrim(vd::prefix) + "o.tnw_output_files.txt");
+    catalogue();
 }
 
 }  // namespace tnw

@@ -60,9 +60,8 @@ void section1(modelarchive::Archive& ar) {
     ar.rec(Texts{vd::title, 60});
     ar.object(vd::units);
     if (rd) unitsparsermod::setbaseunits(vd::units.handle());
+    // The catalogue itself is opened by the initialisation driver (open_output_catalogue).
     ar.rec(readerstate::outputcatalogue);
-    if (rd && readerstate::outputcatalogue)
-        vd::outfilewriter.init(rt::rtrim(vd::prefix) + "o.tnw_output_files.txt");
     ar.rec(vd::lst_off);
     ar.rec(vd::pestfiles);
     if (rd && vd::pestfiles && !vd::flux1d_pest.allocated()) {

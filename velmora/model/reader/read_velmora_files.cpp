@@ -13,6 +13,7 @@
 #include "tnwcommon/utils/utils_geometry.h"
 #include "velmora/model/reader/after_gmf.h"
 #include "velmora/model/reader/generalmodelfile.h"
+#include "velmora/model/reader/index_checks.h"
 #include "velmora/model/reader/modelfiles.h"
 #include "velmora/model/reader/readerstate.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -42,6 +43,7 @@ void read_velmora_files() {
                                std::span<const double>(vd::y.data(), n),
                                std::span<const double>(vd::z.data(), n), std::span<double>(vd::meshaabb));
     generalmodelfile::general_model_file(modelarchive::Direction::read);
+    check_model_indices();
     after_general_model_file();
     check_element_modifiers();
     check_transport_input();

@@ -41,8 +41,8 @@ TEST(AfterGeneralModelFile, ExistingFilesEnteredUnderTheirSwitches) {
                           "mo.mesh_quality.dat", "mo.wall_node_pm.0001"})
         std::ofstream(dir.path() / f) << "x";
     readerstate::outputcatalogue = true;
-    vd::outfilewriter.init("mo.tnw_output_files.txt");
     after_general_model_file();
+    open_output_catalogue();
     vd::outfilewriter.destroy();
     const std::string cat = dir.read("mo.tnw_output_files.txt");
     EXPECT_NE(cat.find("mo.ElemK_pm.0001,binary,cell-centered,real8,6,2"), std::string::npos) << cat;
@@ -61,8 +61,8 @@ TEST(AfterGeneralModelFile, DualConductivityNotEnteredWithoutElementConductiviti
     vd::dual_continuum = true;
     std::ofstream(dir.path() / "mo.ElemK_dual.0001") << "x";
     readerstate::outputcatalogue = true;
-    vd::outfilewriter.init("mo.tnw_output_files.txt");
     after_general_model_file();
+    open_output_catalogue();
     vd::outfilewriter.destroy();
     EXPECT_EQ(dir.read("mo.tnw_output_files.txt").find("ElemK_dual"), std::string::npos);
 }
@@ -75,6 +75,7 @@ TEST(AfterGeneralModelFile, DerivedArraysAndLinks) {
     vd::isilica = 1;
     vd::fractures = true;
     after_general_model_file();
+    open_output_catalogue();
     EXPECT_DOUBLE_EQ(vd::z_old(3), 3.0);
     EXPECT_DOUBLE_EQ(vd::elev_old(4), 14.0);
     EXPECT_EQ(vd::nwatch, 1);

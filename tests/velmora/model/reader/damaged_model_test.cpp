@@ -80,6 +80,18 @@ void overland() {
     testing::write_model();
 }
 
+void well() {
+    testing::block_model(3, 3, 3);
+    testing::add_well(1);
+    testing::write_model();
+}
+
+void fracture() {
+    testing::block_model(3, 3, 3);
+    testing::add_fracture(1);
+    testing::write_model();
+}
+
 // A block with a small initial concentration file beside it.
 void block_with_concentrations() {
     block();
@@ -112,6 +124,17 @@ const Damage damages[] = {
      "but "},
     {"overland_element_count_without_elements", overland, "ao.elements_olf", 1, 0, 50000000,
      "Input error reading file ao.elements_olf: Overland element count = 50000000 (record 2) needs"},
+    // Numbers checked in one pass after the reader: they index set-up and assembly arrays.
+    {"element_zone_out_of_range", block, "ao.elements_pm", 3, 1, 99, "Zone of element 2 is 99, outside 1.."},
+    {"element_zone_zero", block, "ao.elements_pm", 3, 0, 0, "Zone of element 1 is 0, outside 1.."},
+    {"overland_node_out_of_range", overland, "ao.elements_olf", 2, 0, 28,
+     "Node of overland element 1 is 28, outside 1..27, in file ao.elements_olf"},
+    {"fracture_node_negative", fracture, "ao.elements_frac", 2, 1, -3,
+     "Node of fracture element 1 is -3, outside 1..27, in file ao.elements_frac"},
+    {"well_node_out_of_range", well, "ao.elements_well", 2, 1, 1000, "Node of well element 1 is 1000, outside 1..27"},
+    {"well_zone_out_of_range", well, "ao.elements_well", 3, 0, 7, "Zone of well element 1 is 7, outside 1.."},
+    {"well_node_link_out_of_range", well, "ao.coordinates_well", 2, 0, 0,
+     "Porous-medium node of well node 1 is 0, outside 1..27, in file ao.coordinates_well"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sites, DamagedModel, ::testing::ValuesIn(damages),

@@ -24,6 +24,7 @@
 #include "velmora/model/reader/sectionstates.h"
 #include "velmora/model/reader/generalmodelfile.h"
 #include "velmora/model/reader/modelfiles.h"
+#include "velmora/model/reader/after_gmf.h"
 #include "velmora/model/reader/read_velmora_files.h"
 #include "velmora/model/reader/readerstate.h"
 #include "velmora/model/vr_data/particles.h"
@@ -800,6 +801,9 @@ TEST(DerivedValues, ZonesTablesAndFormats) {
     EXPECT_DOUBLE_EQ(vd::epsinv, 1.0e5);
     EXPECT_EQ(vd::inactive(2), 1);
     EXPECT_EQ(vd::meshaabb[5], 2.0);
+    // The catalogue is opened by the initialisation driver once the model files are read.
+    EXPECT_FALSE(fs::exists("ao.tnw_output_files.txt"));
+    open_output_catalogue();
     EXPECT_TRUE(fs::exists("ao.tnw_output_files.txt"));
 }
 

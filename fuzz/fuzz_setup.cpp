@@ -1,0 +1,41 @@
+// The reader and the whole set-up behind it: the input is a container (fuzz/container.h) of the
+// model files with prefix "a", as for the model reader target. They are written into the target's
+// folder with the prefix file, and the run is set up as the program sets it up (initialize_program),
+// its first step begun and its first flow system assembled; afterwards no input file may have
+// changed. An input error anywhere returns to the target; a crash or sanitizer report is a finding.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/harness.h"
+#include "velmora/control/begin_end_timestep.h"
+#include "velmora/flow/set_matrix_flow.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/setup/initialize_program.h"
+#include "velmora/update/preprocess_all.h"
+
+using namespace tnw;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::enter_scratch_folder("setup");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzcontainer::Files files;
+    for (auto& f : fuzzcontainer::unpack(data, size))
+        if (f.first != "batch.pfx" && f.first != "a.zelk" && f.first != "parallelindx.dat") files.push_back(f);
+    files.push_back({"batch.pfx", "a\n"});
+    files.push_back({"a.zelk", ""});
+    // One thread and no budget: the run control file is an input of the run, not written by it.
+    files.push_back({"parallelindx.dat", "__Number_of_CPU\n           1\n__Simulation_Restart\n           1\n"});
+    fuzz::clear_scratch_folder();
+    fuzz::write_files(files);
+    fuzz::run_reader([] {
+        initialize_program();
+        begin_timestep();
+        preprocess_all();
+        set_matrix_flow();
+    });
+    fuzz::check_inputs_unchanged(files, true);
+    return 0;
+}

@@ -1,0 +1,154 @@
+// The flow parameter check at the start of set-up: each meaningless value stops the run naming
+// the parameter, where it is and the value; zones no element uses, a zero conductivity component
+// and negative off-diagonal conductivities pass; every finding is listed in one stop.
+#include "velmora/setup/parameter_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "support/childprocess.h"
+#include "support/tempdir.h"
+#include "velmora/bc/bc_data.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+namespace vd = vr_data;
+using testing::ChildResult;
+using testing::run_in_child;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+template <class A, class T>
+void set(A& a, std::initializer_list<T> v) {
+    a.allocate(1, static_cast<std::int64_t>(v.size()));
+    int i = 1;
+    for (T x : v) a(i++) = x;
+}
+
+// Two elements of zone 1; zone 2 is used by no element and holds values that would be refused.
+void sound_model() {
+    vd::ne = 2;
+    vd::nzones_prop = 2;
+    set(vd::iprop, {1, 1});
+    set(vd::kxx, {1e-5, -1.0});
+    set(vd::kyy, {1e-5, nan});
+    set(vd::kzz, {1e-6, 1e-6});
+    set(vd::kxy, {-2e-6, 0.0});
+    set(vd::kyz, {0.0, 0.0});
+    set(vd::kzx, {0.0, 0.0});
+    vd::kxterms = true;
+    set(vd::por, {0.3f, 0.0f});
+    set(vd::stor, {1e-4, -1.0});
+    vd::saturated = false;
+    set(vd::mprops_unsat_type, {3, 3});
+    set(vd::unsat_functype, {0, 0});
+    set(vd::alpha, {1.0, 0.0});
+    set(vd::beta, {2.0, 1.0});
+    set(vd::swr, {0.1, 1.0});
+    vd::nunk = 3;
+    set(vd::hold, {1.0, 2.0, 3.0});
+    bc_data::nbc = 1;
+    set(bc_data::bc_npanel, {2});
+    bc_data::bc_time.allocate(1, 2, 1, 1);
+    bc_data::bc_val.allocate(1, 2, 1, 1);
+    bc_data::bc_time(1, 1) = 0.0, bc_data::bc_time(2, 1) = 10.0;
+    bc_data::bc_val(1, 1) = 1e-3, bc_data::bc_val(2, 1) = 2e-3;
+    set(bc_data::bc_name, {std::string("rain")});
+    vd::nts = 2;
+    set(vd::target_time, {1.0, 2.0});
+}
+
+struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    const char* message;  // nullptr: accepted
+};
+
+TEST(FlowParameterCheck, EachMeaninglessValueIsRefusedNamingItsPlaceAndValue) {
+    const Case cases[] = {
+        {"sound", [] {}, nullptr},
+        {"zero component", [] { vd::kzz(1) = 0.0; }, nullptr},
+        {"element-wise conductivity",
+         [] {
+             vd::k_variable = true;
+             set(vd::kxx, {1e-5, -1e-5});
+             set(vd::kyy, {1e-5, 1e-5});
+             set(vd::kzz, {1e-5, 1e-5});
+         },
+         "Hydraulic conductivity kxx of element 2 is -1e-05: it must be finite and not negative."},
+        {"negative kyy", [] { vd::kyy(1) = -1e-5; }, "Hydraulic conductivity kyy of zone 1 is -1e-05"},
+        {"NaN kzz", [] { vd::kzz(1) = nan; }, "Hydraulic conductivity kzz of zone 1 is nan"},
+        {"infinite off-diagonal", [] { vd::kyz(1) = -inf; }, "Hydraulic conductivity kyz of zone 1 is -inf: it must be finite."},
+        {"zero porosity", [] { vd::por(1) = 0.0f; }, "Porosity of zone 1 is 0: it must be greater than 0 and at most 1."},
+        {"porosity above 1", [] { vd::por(1) = 1.5f; }, "Porosity of zone 1 is 1.5"},
+        {"negative storage", [] { vd::stor(1) = -1e-4; }, "Specific storage of zone 1 is -0.0001"},
+        {"alpha 0", [] { vd::alpha(1) = 0.0; }, "Van Genuchten alpha of zone 1 is 0: it must be greater than 0."},
+        {"n 1", [] { vd::beta(1) = 1.0; }, "Van Genuchten n of zone 1 is 1: it must be greater than 1."},
+        {"residual saturation 1", [] { vd::swr(1) = 1.0; }, "Residual saturation of zone 1 is 1"},
+        {"negative residual saturation", [] { vd::swr(1) = -0.1; }, "Residual saturation of zone 1 is -0.1"},
+        {"NaN initial head", [] { vd::hold(2) = nan; }, "Initial head of unknown 2 is nan."},
+        {"infinite rain rate", [] { bc_data::bc_val(2, 1) = inf; }, "Boundary condition 1 (rain): value of panel 2 is inf."},
+        {"NaN panel time", [] { bc_data::bc_time(1, 1) = nan; }, "Boundary condition 1 (rain): time of panel 1 is nan."},
+        {"time table value",
+         [] {
+             bc_data::bc_tvtab1.allocate(1, 1);
+             const double t[2] = {0.0, 1.0}, v[2] = {1.0, nan};
+             bc_data::bc_tvtab1(1).init2(2, t, v);
+         },
+         "Boundary condition 1 (rain): time table entry 2 is (1, nan)."},
+        {"equal target times", [] { vd::target_time(2) = 1.0; },
+         "Target time 2 in ao.gen (1) is not later than target time 1 (1)."},
+        {"descending target times", [] { vd::target_time(1) = 3.0; },
+         "Target time 2 in ao.gen (2) is not later than target time 1 (3)."},
+    };
+    for (const Case& c : cases) {
+        testing::TempDir dir;
+        ChildResult r = run_in_child([&c] {
+            vd::prefix = "a";
+            sound_model();
+            c.spoil();
+            check_flow_parameters();
+        });
+        ASSERT_TRUE(r.exited) << c.name;
+        if (!c.message) {
+            EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.err.find("INPUT ERROR"), std::string::npos) << c.name << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
+    }
+}
+
+TEST(FlowParameterCheck, EveryFindingIsListedInOneStopAndAContinuedRunKeepsItsHeads) {
+    ChildResult r = run_in_child([] {
+        vd::prefix = "a";
+        sound_model();
+        vd::por(1) = 2.0f;
+        vd::hold(3) = nan;
+        vd::target_time(2) = 0.5;
+        check_flow_parameters();
+    });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    for (const char* m : {"Porosity of zone 1 is 2", "Initial head of unknown 3", "Target time 2"})
+        EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
+
+    r = run_in_child([] {
+        sound_model();
+        vd::restart_sim = 2;
+        vd::hold(3) = nan;
+        check_flow_parameters();
+    });
+    EXPECT_TRUE(r.exited && r.status == 0) << r.err;
+}
+
+}  // namespace
+}  // namespace tnw
