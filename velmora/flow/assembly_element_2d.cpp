@@ -1,5 +1,6 @@
 // Flow equations of one fracture element (vr_data::processing_2d 2) or overland element (4) for
 // one nonlinear iteration, and the Newton Jacobian of such an element.
+#include "rt/atomic.h"
 #include "velmora/flow/assembly_element_2d.h"
 
 #include <algorithm>
@@ -28,10 +29,7 @@ namespace vd = vr_data;
 
 namespace {
 
-inline void atomic_add(double& target, double v) {
-#pragma omp atomic
-    target += v;
-}
+using rt::atomic_add;
 
 // Element fluid properties of variable-density runs; the defaults hold otherwise.
 struct Fluid {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "rt/atomic.h"
 #include "rt/clock.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "velmora/model/vr_data/procedures.h"
@@ -30,10 +31,7 @@ namespace tnw {
 
 namespace {
 
-inline void atomic_add(double& x, double v) {
-#pragma omp atomic
-    x += v;
-}
+using rt::atomic_add;
 
 // Adds v at matrix position p (0: absent from the pattern, dropped).
 inline void add_at(int p, double v) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <span>
 
+#include "rt/atomic.h"
 #include "tnwcommon/utils/utils_numeric.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -14,10 +15,7 @@ namespace vd = vr_data;
 
 namespace {
 
-inline void atomic_add(double& target, double value) {
-#pragma omp atomic
-    target += value;
-}
+using rt::atomic_add;
 
 double table(int n, const rt::Array2<double>& xs, const rt::Array2<double>& ys, int zone, double xq) {
     double y = 0.0;

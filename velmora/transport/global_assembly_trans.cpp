@@ -7,6 +7,7 @@
 
 #include <limits>
 
+#include "rt/atomic.h"
 #include "rt/clock.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/assembly_positions.h"
@@ -19,16 +20,10 @@ namespace tnw {
 
 namespace {
 
+using rt::atomic_add;
+
 using assembly_positions::PositionTable;
 
-inline void atomic_add(double& x, double v) {
-#pragma omp atomic
-    x += v;
-}
-inline void atomic_add(int& x, int v) {
-#pragma omp atomic
-    x += v;
-}
 inline void add_at(int p, double v) {
     if (p > 0) atomic_add(vr_data::r(p), v);
 }
