@@ -28,6 +28,9 @@ void add_transport(const std::vector<Solute>& solutes, double c0, const std::vec
     // Concentrations at every output time, the transport balance at every step.
     vd::kpconc = 1;
     vd::massbalc = true;
+    // The heat species' records of the model file follow from its number.
+    for (int i = 1; i <= S; ++i)
+        if (solutes[static_cast<std::size_t>(i - 1)].temperature) vd::itemperature = i;
     vd::restolc = 1.0e-12, vd::resreltolc = 1.0e-10;
     // The files once, so that every transport array has the layout the writer gives it.
     write_model_files();
@@ -44,7 +47,6 @@ void add_transport(const std::vector<Solute>& solutes, double c0, const std::vec
             vd::clambda(i, z) = s.decay;
             vd::dkd(i, z) = s.kd;
         }
-        if (s.temperature) vd::itemperature = i;
     }
     for (int z = 1; z <= Z; ++z) {
         const Solute& s = solutes.front();
