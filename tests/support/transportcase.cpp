@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
+#include "support/verify.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -28,6 +31,7 @@ void add_transport(const std::vector<Solute>& solutes, double c0, const std::vec
     // Concentrations at every output time, the transport balance at every step.
     vd::kpconc = 1;
     vd::massbalc = true;
+    vd::kpmasbc = 1;
     // The heat species' records of the model file follow from its number.
     for (int i = 1; i <= S; ++i)
         if (solutes[static_cast<std::size_t>(i - 1)].temperature) vd::itemperature = i;
@@ -79,6 +83,38 @@ std::vector<double> read_concentrations(const std::string& species, int k) {
     if (!f) return {};
     std::fclose(f);
     return read_values(name);
+}
+
+void expect_transport_balance(const std::string& species, int steps, double dt) {
+    SCOPED_TRACE("transport balance of " + species);
+    const Series summary = read_series("ao.mass_balance_summary." + species + ".dat");
+    const Series raw = read_series("ao.mass_balance_raw." + species + ".dat");
+    const Series cumulative = read_series("ao.mass_balance_cumulative." + species + ".dat");
+    ASSERT_EQ(summary.rows.size(), static_cast<std::size_t>(steps));
+    ASSERT_EQ(raw.rows.size(), static_cast<std::size_t>(steps));
+    ASSERT_EQ(cumulative.rows.size(), static_cast<std::size_t>(steps));
+    const std::vector<double> stored = summary.column("Tmass"), error = summary.column("error"),
+                              raw_error = raw.column("ERROR (NET1-NET2)"), initial = raw.column("Init Mass"),
+                              residue = cumulative.column("In+Out-Stored");
+    ASSERT_EQ(stored.size(), static_cast<std::size_t>(steps));
+    ASSERT_FALSE(initial.empty() || residue.empty());
+    double worst = 0.0;
+    for (std::size_t k = 0; k < stored.size(); ++k) {
+        const double m = std::max(stored[k], 1e-300);
+        worst = std::max({worst, std::fabs(error[k]) * dt / m, std::fabs(raw_error[k]) * dt / m});
+    }
+    EXPECT_LT(worst, 1e-6);
+    // Mass that decayed leaves through neither boundary: the raw file's decayed columns (the mass of
+    // each step, dissolved and sorbed) close the cumulative balance.
+    double decayed = 0.0;
+    for (const std::string& name : raw.names)
+        if (name.find("decayed") != std::string::npos || name.find("srb/dk") != std::string::npos)
+            for (double m : raw.column(name)) decayed += m;
+    const double left = std::fabs(residue.back() + initial.front() - decayed) / std::max(stored.back(), 1e-300);
+    EXPECT_LT(left, 1e-6) << "In + Out - Stored " << residue.back() << ", initial mass " << initial.front()
+                          << ", decayed " << decayed;
+    verify_row("transport balance", species + ": largest |NET1 - NET2| dt / stored", worst, 1e-6);
+    verify_row("transport balance", species + ": In + Out - Stored + initial, over stored", left, 1e-6);
 }
 
 }  // namespace tnw::testing

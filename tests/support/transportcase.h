@@ -36,4 +36,10 @@ void add_transport(const std::vector<Solute>& solutes, double c0, const std::vec
 // the working folder; empty (and the test failed) when the file is missing.
 std::vector<double> read_concentrations(const std::string& species, int k);
 
+// Checks the transport balance files of the named species of the run in the working folder, whose
+// steps were each dt long: one summary row per step, every step's |NET1 - NET2| dt below 1e-6 of the
+// mass stored (in the summary and the raw file), and the cumulative file's In + Out - Stored equal
+// to the mass decayed less the initial mass to 1e-6 of the mass stored at the end.
+void expect_transport_balance(const std::string& species, int steps, double dt);
+
 }  // namespace tnw::testing

@@ -62,6 +62,7 @@ TEST(HeatColumn, SurfaceStepConductsAsTheErrorFunction) {
     });
     const ChildResult r = run_program(TNW_BINARY);
     ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    expect_transport_balance("temperature", 100, 1.0);
     const double times[] = {25.0, 100.0};
     for (int k = 1; k <= 2; ++k) {
         const double t = times[k - 1];

@@ -92,6 +92,8 @@ std::vector<std::vector<double>> run_column(int cells, double dt, const Column& 
     write_column(cells, dt, col);
     const ChildResult r = run_program(TNW_BINARY);
     EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    const int steps = static_cast<int>(std::lround(col.end / dt));
+    expect_transport_balance("tracer", steps, dt);
     std::vector<std::vector<double>> out;
     for (int k = 1; k <= static_cast<int>(col.outputs.size()); ++k) {
         out.push_back(read_concentrations("tracer", k));
