@@ -51,6 +51,7 @@ struct Column {
     std::vector<double> outputs{2.0, 4.0};
     double dh = 3.0;
     bool inlet = true;
+    double inlet_c = 1.0;
     double c0 = 0.0;
     bool immobile = false;  // dual porosity: a switch of the model file, on before the layout
     std::function<void()> extra;
@@ -70,7 +71,7 @@ void write_column(int cells, double dt, const Column& col) {
         Solute s;
         s.al = col.d / kV, s.kd = col.kd, s.decay = col.decay;
         std::vector<FixedConcentration> fixed;
-        if (col.inlet) fixed.push_back({sheet_nodes(1), 1, 1.0});
+        if (col.inlet) fixed.push_back({sheet_nodes(1), 1, col.inlet_c});
         vd::dual_porosity = col.immobile;
         add_transport({s}, col.c0, fixed, col.twc);
         vd::cvolume = col.control_volumes;
@@ -239,6 +240,51 @@ TEST(TransportColumn, ImmobileZoneExchangeDecaysExponentially) {
     }
     EXPECT_LT(worst, 0.01);
     verify_row("immobile zone", "relative error of c_m - c_eq, t = 1, 2, 3", worst, 0.01);
+}
+
+// A Gaussian pulse (centre z0 = 3, standard deviation s0 = 0.5) in the column, held inflow free of
+// the solute, retardation R = 2: the plume file's centre of mass and variance along the column
+// follow z0 + v t / R and s0^2 + 2 D t / R. Source: the moments of the advection-dispersion
+// equation. Tolerance: on a uniform grid the Galerkin equations move the first two moments of the
+// node values exactly as the continuous ones move (the element sums telescope), and the
+// Crank-Nicolson step integrates their rates, linear in time, exactly; what is left is the pulse's
+// tail at the inlet (below 1e-8 of the mass) and the solver's tolerance: 1e-3 dz on the centre and
+// 1e-3 dz^2 on the variance, at t = 0.05 .. 4 on 100 cells (the fine version on 200). The plume file
+// takes the moments of the element means at the element centres: the mean of a cell's two node
+// sheets is the node profile smoothed by a two-point kernel, whose variance dz^2 / 4 adds to the
+// profile's (found by this case on its first run; the reference carries it).
+TEST(TransportColumn, GaussianPulseMovesAndSpreadsAsItsMoments) {
+    const int cells = verify_fine() ? 200 : 100;
+    const double dz = kLength / cells, z0 = 3.0, s0 = 0.5;
+    Column col{"pulse", 0.5};
+    col.kd = (kR - 1.0) * 0.3, col.inlet_c = 0.0, col.outputs = {4.0};
+    col.extra = [=] {
+        vd::gostatplumeprops = true;
+        for (int n = 5; n <= vd::nn; ++n) vd::cold(n) = vd::cnew(n) = std::exp(-0.5 * std::pow((vd::z(n) - z0) / s0, 2));
+    };
+    TempDir dir;
+    write_column(cells, 0.05, col);
+    const ChildResult r = run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    expect_transport_balance("tracer", 80, 0.05);
+    const Series plume = read_series("ao.Statistical_Plume_Props.dat");
+    const std::vector<double> t = plume.column("TIME"), zbar = plume.column("ZBAR"), zvar = plume.column("ZVAR");
+    ASSERT_EQ(t.size(), 80u);
+    ASSERT_EQ(zbar.size(), 80u);
+    ASSERT_EQ(zvar.size(), 80u);
+    double mean_error = 0.0, var_error = 0.0;
+    std::vector<double> exact_var;
+    for (std::size_t k = 0; k < t.size(); ++k) {
+        mean_error = std::max(mean_error, std::fabs(zbar[k] - (z0 + kV * t[k] / kR)));
+        exact_var.push_back(s0 * s0 + 2.0 * kD * t[k] / kR + dz * dz / 4.0);
+        var_error = std::max(var_error, std::fabs(zvar[k] - exact_var.back()));
+    }
+    EXPECT_LT(mean_error, 1e-3 * dz);
+    EXPECT_LT(var_error, 1e-3 * dz * dz);
+    const std::string grid = std::to_string(cells) + " cells";
+    verify_row("Gaussian pulse", "centre of mass error (dz), " + grid, mean_error / dz, 1e-3);
+    verify_row("Gaussian pulse", "variance error (dz^2), " + grid, var_error / (dz * dz), 1e-3);
+    verify_curve("Gaussian pulse", "variance", "time", "variance along the column", t, zvar, exact_var);
 }
 
 }  // namespace
