@@ -111,10 +111,13 @@ void selfcouplerdsinit(rt::Array<server>& in) {
     ncoarse = 0;
     lasttime.deallocate();
     endwarned.deallocate();
+    endtime.deallocate();
     check_alloc(lasttime.allocate(nup), "Self-Coupler last times");
     check_alloc(endwarned.allocate(nup), "Self-Coupler end flags");
+    check_alloc(endtime.allocate(nup), "Self-Coupler end times");
     lasttime.fill(-HUGE_VAL);
     endwarned.fill(0);
+    endtime.fill(HUGE_VAL);
     selfcouplerdsconnecttoservers();
     setmaxtimestep();
     setfirsttimewindow(vr_data::cur_time);
@@ -283,6 +286,7 @@ void selfcouplerdsdestroy() {
     qdown.deallocate();
     lasttime.deallocate();
     endwarned.deallocate();
+    endtime.deallocate();
     nup = 0;
 }
 
@@ -341,6 +345,7 @@ void readfromusuntilempty(int i) {
                                  " (server " + servertext(i) + ": " + r.reason() + ").");
         if (sp::is_endcomm(v[0], v[1])) {
             readfromus = false;
+            endtime(i) = lasttime(i);
             log("Received END COMM signal, skipping all future reads.");
             return;
         }
@@ -398,7 +403,11 @@ void interpolatetimes() {
         int g = 1;
         for (int j = 1; j <= nmerged; ++j) {
             double value = 0.0;
-            sh::interpolate(qup(i), qup(i).sz(), mergedtimes(j), value, g);
+            // A server that has ended sends nothing beyond its last time: no flux there.
+            if (mergedtimes(j) > endtime(i) && mergedtimes(j) > qup(i).backtime())
+                value = 0.0;
+            else
+                sh::interpolate(qup(i), qup(i).sz(), mergedtimes(j), value, g);
             qdown(i).push_back_tv(mergedtimes(j), value);
         }
     }
@@ -494,8 +503,10 @@ void selfcouplerdswrite() {
         const int b = servers(i).bcindex;
         const int n = q.sz();
         // Past the end of a finished series the condition stays off: an empty panel at its end.
-        if (!readfromus && (n < 2 || st > q.backtime())) {
-            const double tend = n > 0 ? q.backtime() : st;
+        double tend = endtime(i);
+        if (!readfromus && n > 0) tend = std::min(tend, q.backtime());
+        if (!readfromus && (n < 2 || st > tend)) {
+            if (n < 2) tend = n > 0 ? q.backtime() : st;
             if (!endwarned(i)) {
                 endwarned(i) = 1;
                 const std::string m = "Warning: Server " + servertext(i) + " has ended its series at time " +

@@ -39,6 +39,9 @@ inline double interperrreltol = 0.01;    // relative tolerance of the coarsening
 // has been reported once.
 inline rt::Array<double> lasttime;
 inline rt::Array<int> endwarned;
+// The time of a server's last pair once it has sent END COMM (infinite while it sends): its
+// condition is off beyond it.
+inline rt::Array<double> endtime;
 
 // The sleep between connection passes (whole seconds); tests replace it.
 void sleepwhole(int seconds);

@@ -333,7 +333,7 @@ TEST(CouplingClient, AStalledServerIsCutAtTheTimeOut) {
         recv_upto(c, 1, 8000);
     });
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.log.find("sent no time-value pair within 2"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("sent no time-value pair within 2"), std::string::npos) << r.log << slurp("client.out");
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 8s);
 }
 

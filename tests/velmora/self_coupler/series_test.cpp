@@ -303,6 +303,8 @@ struct Panels : ::testing::Test {
         ds::qdown(1) = series({5, 10, 15}, {8, 12, 4});
         ds::endwarned.allocate(1);
         ds::endwarned.fill(0);
+        ds::endtime.allocate(1);
+        ds::endtime.fill(HUGE_VAL);
         ds::iguess = 1;
         ds::readfromus = true;
     }
@@ -314,6 +316,7 @@ struct Panels : ::testing::Test {
         ds::servers.deallocate();
         ds::qdown.deallocate();
         ds::endwarned.deallocate();
+        ds::endtime.deallocate();
         ds::nup = 0;
         vr_data::sim_time = 0;
     }
