@@ -137,7 +137,7 @@ TEST_F(Coupled, TheDownstreamInflowFollowsTheUpstreamHydrograph) {
     fs::current_path(dir.path());
     std::vector<double> ht = h.column(h.names.front()), hq;
     for (const auto& row : h.rows) hq.push_back(row.at(1));
-    std::vector<double> dtimes = b.column("Time"), dq = b.column("inflow");
+    std::vector<double> dtimes = b.column("Time"), dq = b.column("inflow"), error = b.column("ERROR (NET1-NET2)");
     // Before its first step end the coupled series holds its first value.
     ht.insert(ht.begin(), 0.0), hq.insert(hq.begin(), hq.front());
     ASSERT_GE(dtimes.size(), 6u);
@@ -146,6 +146,8 @@ TEST_F(Coupled, TheDownstreamInflowFollowsTheUpstreamHydrograph) {
     double vin = 0.0, vup = 0.0, previous = 0.0;
     for (std::size_t k = 0; k < dtimes.size(); ++k) {
         EXPECT_NEAR(dq[k], at(ht, hq, dtimes[k]), kTol * peak) << "t = " << dtimes[k];
+        // The solve took the inflow the balance reports: the panels were in place before it.
+        EXPECT_LT(std::fabs(error[k]), 1.0e-6 * peak) << "t = " << dtimes[k];
         vin += dq[k] * (dtimes[k] - previous);
         previous = dtimes[k];
     }
