@@ -8,17 +8,11 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/model/vr_data/solver.h"
+#include "velmora/self_coupler/selfcouplerhelpers.h"
 
 namespace tnw::loggermod {
 
-namespace {
-std::string strip(std::string_view s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
-}  // namespace
+using selfcouplerhelpersmod::strip;
 
 void openlogger(logger& l, std::string_view filename) {
     l.unit = newfileunitmod::getunit();

@@ -22,10 +22,23 @@
 #include "support/concurrentrun.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/self_coupler/deque.h"
 
 namespace tnw::coupling_test {
 
 using namespace std::chrono_literals;
+
+// The times and the values of a deque, front to back.
+inline std::vector<double> times(const dequemod::deque& q) {
+    std::vector<double> v;
+    for (int i = 1; i <= q.sz(); ++i) v.push_back(q.gettime(i));
+    return v;
+}
+inline std::vector<double> values(const dequemod::deque& q) {
+    std::vector<double> v;
+    for (int i = 1; i <= q.sz(); ++i) v.push_back(q.getvalue(i));
+    return v;
+}
 
 inline std::string slurp(const std::string& name) {
     std::ifstream in(name);

@@ -42,12 +42,6 @@ std::vector<double> head(const rt::Array<double>& a, int n) {
     return v;
 }
 
-std::vector<double> times(const deque& q) {
-    std::vector<double> v;
-    for (int i = 1; i <= q.sz(); ++i) v.push_back(q.gettime(i));
-    return v;
-}
-
 TEST(CouplingDeque, GrowsByHalfKeepingOrderAcrossWrapAround) {
     deque q = makedeque(100);
     // Wrap the ring first: 30 pops at the front, then pushes past the last slot.

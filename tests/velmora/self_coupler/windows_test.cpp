@@ -20,16 +20,6 @@ namespace {
 using namespace coupling_test;
 namespace ds = selfcouplerdownstreammod;
 
-std::vector<double> times(const dequemod::deque& q) {
-    std::vector<double> v;
-    for (int i = 1; i <= q.sz(); ++i) v.push_back(q.gettime(i));
-    return v;
-}
-std::vector<double> values(const dequemod::deque& q) {
-    std::vector<double> v;
-    for (int i = 1; i <= q.sz(); ++i) v.push_back(q.getvalue(i));
-    return v;
-}
 std::vector<double> targets() {
     std::vector<double> v;
     for (int k = 1; k <= vr_data::nts; ++k) v.push_back(vr_data::target_time(k));
