@@ -31,5 +31,7 @@ inline rt::Array2<std::int32_t> wateragecvobschosen;
 // Reads the definitions from the general model file (unit vr_data::igen) when water-age tracking
 // is on. Needs nn.
 void trackwaterageoutputinit();
+// Opens the output files on the first call and writes the water-age outputs of the step.
+void trackwaterageoutputdriver();
 
 }  // namespace tnw::trackwaterageoutputmod

@@ -1,11 +1,11 @@
 // Water-age output definitions: mean-age node selections, control volumes and control-volume
 // reports. Node sets are bit sets over the porous-medium nodes, bitarraysize(nn) words each.
-#include "velmora/flow_interpreter/trackwaterageoutputmod.h"
+#include "velmora/water_age/trackwaterageoutputmod.h"
 
 #include "rt/records.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/flow_interpreter/trackwateragemod.h"
+#include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/reader/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -55,6 +55,10 @@ void trackwaterageoutputinit() {
     readflags(wateragecvobslumptime);
     readnames(wateragecvobsid);
     subreaders::readwhole(vd::igen, wateragecvobschosen);
+}
+
+void trackwaterageoutputdriver() {
+    if (!trackwateragemod::trackwaterage) return;
 }
 
 }  // namespace tnw::trackwaterageoutputmod

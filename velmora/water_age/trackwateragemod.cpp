@@ -1,6 +1,6 @@
 // Water-age analysis: settings, the age and mixing state of every unknown, the sub-step levels,
 // the cut-off-wall duplicates, the accessors of other subsystems and the restart item.
-#include "velmora/flow_interpreter/trackwateragemod.h"
+#include "velmora/water_age/trackwateragemod.h"
 
 #include <string>
 
@@ -122,6 +122,10 @@ void trackwateragereadrestart(int unit) {
     if (!trackwaterage) return;
     checkfileread(rt::stream_read(unit, ageold.data(), sizeof(double) * ageold.size()), rt::file_name(unit));
     agenew = ageold;
+}
+
+void trackwateragedriver() {
+    if (!trackwaterage) return;
 }
 
 }  // namespace tnw::trackwateragemod

@@ -46,6 +46,9 @@ double getwateragethreshold();
 double getwateragecoeff();
 void setwateragethreshold(double v);
 void setwateragecoeff(double v);
+// Advances the ages of every unknown across the interpreted step; sets vr_data::solution_failed
+// when a mixing ratio exceeds the threshold. Does nothing when tracking is off.
+void trackwateragedriver();
 // The ages as one unformatted stream transfer of nunk 8-byte reals, when tracking is on.
 void trackwateragewriterestart(int unit);
 void trackwateragereadrestart(int unit);
