@@ -26,7 +26,7 @@ namespace ifm = interface_flow_model_mod;
 rt::Array<int> levelcount;
 // The boundary conditions that act on each active unknown this step (non-zero flux): positions
 // bcfirst(u) .. bcfirst(u) + bccount(u) - 1 of bclist. A condition with flux 0 adds nothing, so
-// the sub-steps visit only these.
+// the flux volumes visit only these.
 rt::Array<int> bcfirst;
 rt::Array<int> bccount;
 std::vector<int> bclist;
@@ -58,14 +58,35 @@ void mapunknowns() {
                         " is a node of no interface domain; each unknown must be a node of one domain.");
 }
 
-// The conditions of unknown u with a non-zero flux, listed for the sub-steps.
-void listbcs(int d, int u) {
-    const auto& D = ifm::model.domains(d);
+// Lists the conditions with a non-zero flux at every active unknown. The fluxes are read
+// condition by condition down each domain's nodes, the order in which they are stored, so the
+// cost is one sequential sweep per condition column rather than a strided row per unknown.
+void listbcs() {
+    const int nd = ifm::model.numdomains;
     const int nbc = ifm::model.bc.nbc;
-    bcfirst(u) = static_cast<int>(bclist.size()) + 1;
-    for (int k = 1; k <= nbc; ++k)
-        if (D.hasbccolumn(k) && D.getbcflux(u, k) != 0.0) bclist.push_back(k);
-    bccount(u) = static_cast<int>(bclist.size()) + 1 - bcfirst(u);
+    bccount.fill(0);
+    auto each = [&](auto f) {
+        for (int d = 1; d <= nd; ++d) {
+            const auto& D = ifm::model.domains(d);
+            const int nnodes = D.getnumnodes();
+            for (int k = 1; k <= nbc; ++k) {
+                if (!D.hasbccolumn(k)) continue;
+                for (int j = 1; j <= nnodes; ++j) {
+                    const int u = D.getunknown(j);
+                    if (active(u) && D.getbcflux(u, k) != 0.0) f(u, k);
+                }
+            }
+        }
+    };
+    each([](int u, int) { ++bccount(u); });
+    int p = 1;
+    for (int u = 1; u <= vd::nunk; ++u) {
+        bcfirst(u) = p;
+        p += bccount(u);
+    }
+    bclist.resize(static_cast<std::size_t>(p - 1));
+    bccount.fill(0);
+    each([](int u, int k) { bclist[static_cast<std::size_t>(bcfirst(u) + bccount(u)++ - 1)] = k; });
 }
 
 // Inflow and outflow volumes over connections of one kind (neighbours or exchange partners).
@@ -105,13 +126,7 @@ void fluxvolume(int d, int u, double dt, double& vin, double& vout, double* agev
         else
             vout -= q * dt;
     };
-    if (agevolin) {
-        for (int p = bcfirst(u); p < bcfirst(u) + bccount(u); ++p) bc(bclist[static_cast<std::size_t>(p - 1)]);
-    } else {
-        const int nbc = ifm::model.bc.nbc;
-        for (int k = 1; k <= nbc; ++k)
-            if (D.hasbccolumn(k)) bc(k);
-    }
+    for (int p = bcfirst(u); p < bcfirst(u) + bccount(u); ++p) bc(bclist[static_cast<std::size_t>(p - 1)]);
     connectionvolumes(
         u, dt, vin, vout, agevolin, [&] { return D.getnumneighbors(u); }, [&](int j) { return D.getneighbor(u, j); },
         [&](int j) { return D.getneighborflux(u, j); });
@@ -180,7 +195,7 @@ void setsubtimeandratio(int& nsubtused, int& numactive) {
     }
     isubt.fill(0);
     levelcount.fill(0);
-    bclist.clear();
+    listbcs();
     nsubtused = 1;
     numactive = 0;
     double maxratio = 0.0;
@@ -202,7 +217,6 @@ void setsubtimeandratio(int& nsubtused, int& numactive) {
             ++numactive;
             double vin = 0.0, vout = 0.0;
             fluxvolume(d, u, dt, vin, vout, nullptr);
-            listbcs(d, u);
             const double ratio = mixingratio(vin, vout, D.getstorageold(u), D.getstoragenew(u));
             if (ratio > maxratiothresh) ++exceeded;
             if (ratio > maxratio) {
