@@ -101,7 +101,7 @@ void hydraulicmixingcell::initialise_hmc(std::string_view prefix, int iphmc) {
 void hydraulicmixingcell::init_hmc() {
     namespace vd = vr_data;
     const int nn = vd::nn;
-    ensuredirectoryexists("hmc");
+    utilsmod::ensuredirectoryexists("hmc");
 
     int unit = newfileunitmod::getunit();
     rt::OpenOptions opt;

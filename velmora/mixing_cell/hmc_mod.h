@@ -163,8 +163,17 @@ void validate_name(const hydraulicmixingcell& h, std::string_view what, const st
 
 // Nodal flux volumes.
 void flux_vol(hydraulicmixingcell& h, int u, int d, int& over_count, double& over_max);
-void updatevolfrominflowbc(hydraulicmixingcell& h, int u, int k, double w, const double* fractions,
-                           std::int64_t node_stride, std::int64_t frac_stride, double* inflow);
+// A (cell, fraction) matrix seen through its strides: the fractions of the cells or one class plane
+// of the offered fractions.
+struct FracView {
+    const double* p;
+    std::int64_t node_stride;
+    std::int64_t frac_stride;
+    double operator()(int u, int l) const { return p[(u - 1) * node_stride + (l - 1) * frac_stride]; }
+};
+// Credits w, the inflow of condition k at cell u, to inflow[(f - 1) * stride] of its fraction f.
+void updatevolfrominflowbc(hydraulicmixingcell& h, int u, int k, double w, FracView fractions, double* inflow,
+                           std::int64_t stride);
 void update_active_nodes(hydraulicmixingcell& h, int& nactive, rt::Array<int>& list, int p);
 
 // Active cells and ratio classes.
