@@ -2,7 +2,7 @@
 #include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
 
 #include "tnwcommon/error/error.h"
-#include "velmora/flow_interpreter/hmc_mod_stubs.h"
+#include "velmora/mixing_cell/hmc_mod.h"
 #include "velmora/model/vr_data/particles.h"
 
 namespace tnw::flow_solution_interpreter_mod {
@@ -12,11 +12,11 @@ void flow_solution_interpreter_main() {
 }
 
 void flowinterpreterwriterestart(int unit) {
-    if (use_hmc) hmc_mod::writerestartdata(unit);
+    if (use_hmc) hmc.writerestartdata(unit);
 }
 
 void flowinterpreterreadrestart(int unit) {
-    if (use_hmc) hmc_mod::readrestartdata(unit);
+    if (use_hmc) hmc.readrestartdata(unit);
 }
 
 }  // namespace tnw::flow_solution_interpreter_mod

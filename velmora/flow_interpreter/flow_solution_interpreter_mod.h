@@ -1,6 +1,8 @@
 // The flow solution interpreter as the time loop drives it.
 #pragma once
 
+#include "velmora/mixing_cell/hmc_mod.h"
+
 namespace tnw::flow_solution_interpreter_mod {
 
 // Run the interpreter after each successful step (model file).
@@ -12,6 +14,9 @@ inline bool flow_solution_interpreter_active = false;
 // Describes the converged flow of the step and runs the water-age and mixing-cell analyses; the
 // water-age analysis may set vr_data::solution_failed.
 void flow_solution_interpreter_main();
+
+// The one mixing-cell analysis of the run.
+inline hmc_mod::hydraulicmixingcell hmc;
 
 // Restart hooks of the interpreter's analyses: with the mixing-cell analysis on (use_hmc)
 // its part of the restart state file is written to, or read from, the open stream unit; otherwise
