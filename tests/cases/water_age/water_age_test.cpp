@@ -1,0 +1,139 @@
+// Water ages of the program's runs on models of the test writer, read from the control-volume node
+// files (Storage, Age) of the last output time.
+//
+// Uniform flow: a saturated column of porosity n between two held heads carries the Darcy flux q
+// down from its top sheet, whose nodes are held at age a0. After ten transit times L / v
+// (v = q / n) the age at every node sheet is a0 + x / v, x the depth below the top, except at the
+// bottom sheet, whose cell is half as deep: x / v - dx / (2 v). Source: plug flow through a chain
+// of well-mixed cells; once steady, each cell adds its water over its throughflow (S / Q), so the
+// scheme is exact then, and after ten transit times the start-up has died away far below the
+// tolerance of 1e-6 L / v. The same column with a mixing ratio threshold below the first step's
+// ratio, under adaptive stepping, cuts the step in half, redoes it and ends with the same ages.
+//
+// Run alone: ctest -R WaterAge (from the build folder).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/childprocess.h"
+#include "support/flowcase.h"
+#include "support/tempdir.h"
+#include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/water_age/trackwateragemod.h"
+#include "velmora/water_age/trackwaterageoutputmod.h"
+
+namespace tnw {
+namespace {
+
+using namespace testing;
+namespace vd = vr_data;
+namespace wa = trackwateragemod;
+namespace wo = trackwaterageoutputmod;
+
+constexpr double kLength = 10.0, kK = 1.0, kPorosity = 0.25, kA0 = 5.0;
+constexpr int kCells = 10;
+
+// Water age on for every unknown of the model in the state, ages 0 except the nodes of the top
+// sheet, held at age a0; one control volume "col" over every node, one file per output time.
+void water_age_column(double threshold) {
+    flow_solution_interpreter_mod::use_flow_solution_interpreter = true;
+    wa::trackwaterage = true;
+    wa::linearinterp = true;
+    wa::minstoreabstol = wa::minstorereltol = 0.0;
+    wa::maxratiothresh = threshold;
+    wa::ratiocoeff = 1.0;
+    wa::initsubtimelevels(64);
+    wa::ageold.allocate(vd::nn);  // porous medium only: every unknown is a node
+    wa::ageold.fill(0.0);
+    wa::active.allocate(vd::nn);
+    wa::active.fill(1);
+    for (int n : sheet_nodes(sheet_count())) wa::ageold(n) = kA0, wa::active(n) = 0;
+    wo::wateragemeannum = 0;
+    wo::wateragecvnum = 1;
+    wo::wateragecvid = {"col"};
+    wo::wateragecvlumptime = {0};
+    wo::wateragecvmask.allocate(vd::nn);
+    wo::wateragecvmask.fill(1);
+    wo::wateragecvobsnum = 0;
+}
+
+struct Row {
+    int node;
+    double z, storage, age;
+};
+
+// The rows of a control-volume node file of one output time.
+std::vector<Row> read_cv_rows(const std::string& name) {
+    std::ifstream f(name);
+    EXPECT_TRUE(f.good()) << name;
+    std::vector<Row> rows;
+    std::string line;
+    std::getline(f, line);
+    EXPECT_EQ(line, "Node,X,Y,Z,Storage,Age\r");
+    while (std::getline(f, line)) {
+        for (char& c : line)
+            if (c == ',') c = ' ';
+        std::istringstream s(line);
+        Row r;
+        double x = 0, y = 0;
+        s >> r.node >> x >> y >> r.z >> r.storage >> r.age;
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// Runs the column with the given steps and threshold and checks the ages of the last output time.
+ChildResult run_column(int steps, double threshold, bool adaptive) {
+    // q = K dh / L = 0.1, v = q / n = 0.4: a transit time of 25, ten of them in 250.
+    const double end = 10.0 * kLength / (kK * 1.0 / kLength / kPorosity);
+    write_case([=] {
+        column_model({{kLength, kCells, kK, 1.0e-9, static_cast<float>(kPorosity)}}, 10.0);
+        vd::restol = 0.0, vd::resreltol = 1.0e-14;
+        even_steps(steps, end / steps);
+        if (adaptive) {
+            vd::tcontrol = true;
+            vd::deltain = vd::deltamax = end / steps, vd::deltamin = 1.0e-6;
+            vd::control_head = true, vd::dh_allowed = 10.0;
+        }
+        water_age_column(threshold);
+        CaseModel m;
+        m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(sheet_count())}};
+        m.conditions = {held_condition("low", 1, "bottom", 10.0), held_condition("high", 1, "top", 11.0)};
+        return m;
+    });
+    use_threads(1);
+    ChildResult r = run_program(TNW_BINARY);
+    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+
+    const double v = kK * 1.0 / kLength / kPorosity, dx = kLength / kCells;
+    const std::vector<Row> rows = read_cv_rows("ao.water_age_cv.col.0001.csv");
+    EXPECT_EQ(rows.size(), 4u * (kCells + 1));
+    for (const Row& row : rows) {
+        const double depth = kLength - row.z;
+        const double exact = kA0 + depth / v - (row.z < 0.5 * dx ? dx / (2.0 * v) : 0.0);
+        EXPECT_NEAR(row.age, exact, 1e-6 * kLength / v) << "node " << row.node << " at z " << row.z;
+    }
+    return r;
+}
+
+TEST(WaterAge, UniformFlowCarriesTheTransitTime) {
+    TempDir dir;
+    run_column(50, 1e6, false);
+}
+
+TEST(WaterAge, ThresholdExceedanceHalvesTheStepAndTheRedoPasses) {
+    TempDir dir;
+    // Steps of 10 pass 4 times a cell's water through it, 8 times through the half cells of the
+    // bottom sheet: a threshold of 5 fails those four nodes, and the halved step passes.
+    const ChildResult r = run_column(25, 5.0, true);
+    EXPECT_NE(r.out.find(" Max ratio threshold exceeded node count: 4"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("---- Current time step cut in half ----"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tnw
