@@ -10,15 +10,29 @@
 // tolerance of 1e-6 L / v. The same column with a mixing ratio threshold below the first step's
 // ratio, under adaptive stepping, cuts the step in half, redoes it and ends with the same ages.
 //
+//
+// Well-mixed reservoir: a short saturated column under steady rain R drains to a held head at its
+// bottom. Each top node holds the water V of its half cell (its Storage) and is fed only by the
+// rain on its quarter of the top face, Q = R / 4, at age 0: its age is tau (1 - exp(-t / tau)),
+// tau = V / Q, within h / (2 e) for sub-steps h (one per step here) to first order, the next order
+// adding a factor below 1 + h / tau; the error halves with the step; tau once steady. Once the
+// whole column is steady, the flux-weighted age of its outflow (the bottom nodes of the boundary
+// file) is its water over its throughflow, sum(Storage) / R, to 1e-6. Source: the mean age of a
+// well-mixed reservoir fed at age zero, and the mean age of the outflow of a steady system fed at
+// age zero (its volume over its throughflow).
+//
 // Run alone: ctest -R WaterAge (from the build folder).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/bcwriter.h"
 #include "support/childprocess.h"
 #include "support/flowcase.h"
 #include "support/tempdir.h"
@@ -64,24 +78,24 @@ void water_age_column(double threshold) {
 
 struct Row {
     int node;
-    double z, storage, age;
+    double z, value, age;  // value: Storage or FluxOut
 };
 
 // The rows of a control-volume node file of one output time.
-std::vector<Row> read_cv_rows(const std::string& name) {
+std::vector<Row> read_cv_rows(const std::string& name, const char* header = "Node,X,Y,Z,Storage,Age") {
     std::ifstream f(name);
     EXPECT_TRUE(f.good()) << name;
     std::vector<Row> rows;
     std::string line;
     std::getline(f, line);
-    EXPECT_EQ(line, "Node,X,Y,Z,Storage,Age\r");
+    EXPECT_EQ(line, std::string(header) + "\r");
     while (std::getline(f, line)) {
         for (char& c : line)
             if (c == ',') c = ' ';
         std::istringstream s(line);
         Row r;
         double x = 0, y = 0;
-        s >> r.node >> x >> y >> r.z >> r.storage >> r.age;
+        s >> r.node >> x >> y >> r.z >> r.value >> r.age;
         rows.push_back(r);
     }
     return rows;
@@ -133,6 +147,84 @@ TEST(WaterAge, ThresholdExceedanceHalvesTheStepAndTheRedoPasses) {
     const ChildResult r = run_column(25, 5.0, true);
     EXPECT_NE(r.out.find(" Max ratio threshold exceeded node count: 4"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("---- Current time step cut in half ----"), std::string::npos);
+}
+
+// Runs the rained-on column with steps dt up to time 1000 and output times at the given times;
+// returns, per output time, the largest difference of a top node's age from the reservoir's
+// closed form, and checks the steady state at the last output time.
+std::vector<double> run_reservoir(double dt, const std::vector<double>& times) {
+    constexpr double kRain = 0.01, kLen = 2.0, kEnd = 1000.0;
+    const int steps = static_cast<int>(kEnd / dt + 0.5);
+    write_case([&] {
+        column_model({{kLen, 2, kK, 1.0e-9, static_cast<float>(kPorosity)}}, 10.0);
+        vd::restol = 0.0, vd::resreltol = 1.0e-14;
+        even_steps(steps, dt);
+        vd::nts_out = static_cast<int>(times.size()) + 1;
+        vd::output_time.allocate(vd::nts_out);
+        for (int k = 1; k < vd::nts_out; ++k) vd::output_time(k) = times[static_cast<std::size_t>(k - 1)];
+        vd::output_time(vd::nts_out) = kEnd;
+        water_age_column(1e6);
+        wa::ageold.fill(0.0);
+        wa::active.fill(1);
+        for (int n : sheet_nodes(1)) wo::wateragecvmask(n) = -1;
+        CaseModel m;
+        m.nodesets = {{"bottom", sheet_nodes(1)}};
+        m.conditions = {held_condition("low", 1, "bottom", 10.0), held_condition("rain", 10, "roof", kRain)};
+        writefaceset("a", "roof", {{vd::ne, 2}});
+        return m;
+    });
+    use_threads(1);
+    const ChildResult r = run_program(TNW_BINARY);
+    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+
+    const double q = kRain / 4.0;
+    std::vector<double> errors;
+    for (std::size_t k = 0; k <= times.size(); ++k) {
+        const bool last = k == times.size();
+        const double t = last ? kEnd : times[k];
+        char index[8];
+        std::snprintf(index, sizeof index, "%04zu", k + 1);
+        const std::vector<Row> rows = read_cv_rows(std::string("ao.water_age_cv.col.") + index + ".csv");
+        EXPECT_EQ(rows.size(), 12u);
+        double water = 0.0, worst = 0.0;
+        for (const Row& row : rows) {
+            water += row.value;
+            if (row.z < kLen - 1e-9) continue;
+            const double tau = row.value / q;
+            worst = std::max(worst, std::fabs(row.age - tau * (1.0 - std::exp(-t / tau))));
+            // The first-order error of one sub-step per step peaks at h / (2 e) near t = tau; the
+            // next order adds a factor below 1 + h / tau.
+            EXPECT_LT(std::fabs(row.age - tau * (1.0 - std::exp(-t / tau))), dt / (2.0 * std::exp(1.0)) * (1.0 + dt / tau))
+                << "node " << row.node << " at t " << t;
+            if (last) EXPECT_NEAR(row.age, tau, 1e-9 * tau);
+        }
+        errors.push_back(worst);
+        if (!last) continue;
+        const std::vector<Row> out = read_cv_rows(std::string("ao.water_age_cv_boundary.col.") + index + ".csv",
+                                                  "Node,X,Y,Z,FluxOut,Age");
+        EXPECT_EQ(out.size(), 4u);
+        double fa = 0.0, f = 0.0;
+        for (const Row& row : out) fa += row.value * row.age, f += row.value;
+        EXPECT_NEAR(f, kRain, 1e-6 * kRain);
+        EXPECT_NEAR(fa / f, water / kRain, 1e-6 * water / kRain);
+    }
+    return errors;
+}
+
+TEST(WaterAge, WellMixedReservoirUnderRain) {
+    const std::vector<double> times = {2, 6, 12, 24, 50};
+    std::vector<double> coarse, fine;
+    {
+        TempDir dir;
+        coarse = run_reservoir(2.0, times);
+    }
+    {
+        TempDir dir;
+        fine = run_reservoir(1.0, times);
+    }
+    // The error halves with the step.
+    for (std::size_t k = 0; k < times.size() && k < coarse.size() && k < fine.size(); ++k)
+        EXPECT_NEAR(coarse[k] / fine[k], 2.0, 0.2) << "t " << times[k];
 }
 
 }  // namespace
