@@ -14,6 +14,7 @@
 #include "rounds.h"
 
 #include "support/interfacemodel.h"
+#include "support/wateragestate.h"
 #include "velmora/flow_interpreter/interface_flow_model_mod.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/water_age/trackwateragemod.h"
@@ -50,19 +51,7 @@ void box(int nbc) {
                 m.bc(u, c, 1e-3).bc(u, c % nbc + 1, -1e-3);
             }
     ifm::model.shrinktofit();
-    wa::trackwaterage = true;
-    wa::linearinterp = true;
-    wa::minstoreabstol = wa::minstorereltol = 0.0;
-    wa::ratiocoeff = 4.0;
-    wa::maxratiothresh = 1e30;
-    for (auto* a : {&wa::agenew, &wa::ageold, &wa::mratio}) a->allocate(1, nunk), a->fill(0.0);
-    for (auto* a : {&wa::nsubt, &wa::isubt, &wa::unkidx}) a->allocate(1, nunk), a->fill(0);
-    for (int u = 1; u <= nunk; ++u) wa::unkidx(u) = u;
-    wa::active.allocate(1, nunk);
-    wa::active.fill(1);
-    wa::initsubtimelevels(64);
-    wa::udomain.deallocate();
-    vd::nunk = vd::nn = nunk;
+    tnw::testing::wateragestate(nunk, 64, 4.0);
     vd::ilst = 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "support/childprocess.h"
 #include "support/interfacemodel.h"
+#include "support/wateragestate.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/water_age/trackwateragemod.h"
 
@@ -18,26 +19,13 @@ namespace wa = tnw::trackwateragemod;
 using tnw::testing::InterfaceModel;
 using tnw::testing::run_in_child;
 
-// Water age on for nunk unknowns as the model file leaves it: ages 0, all active, no step yet.
+// Water age on for nunk unknowns as the model file leaves it, in a run without a listing.
 void waterage(int nunk, int maxsub, double coeff = 1.0, double thresh = 1e30) {
-    vd::nunk = vd::nn = nunk;
+    tnw::testing::wateragestate(nunk, maxsub, coeff, thresh);
     vd::ilst = 0;
     vd::solution_failed = false;
     vd::dodefinedtransientflow = false;
     vd::cur_time = 0.0;
-    wa::trackwaterage = true;
-    wa::linearinterp = true;
-    wa::minstoreabstol = wa::minstorereltol = 0.0;
-    wa::ratiocoeff = coeff;
-    wa::maxratiothresh = thresh;
-    for (auto* a : {&wa::agenew, &wa::ageold, &wa::mratio}) a->allocate(1, nunk), a->fill(0.0);
-    for (auto* a : {&wa::nsubt, &wa::isubt, &wa::unkidx}) a->allocate(1, nunk), a->fill(0);
-    for (int u = 1; u <= nunk; ++u) wa::unkidx(u) = u;
-    wa::active.allocate(1, nunk);
-    wa::active.fill(1);
-    wa::initsubtimelevels(maxsub);
-    wa::udomain.deallocate();
-    wa::agestartset = false;
 }
 
 // The lines of a run of body on the screen, one entry per line.

@@ -9,6 +9,7 @@
 #include "support/childprocess.h"
 #include "support/interfacemodel.h"
 #include "support/tempdir.h"
+#include "support/wateragestate.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/restart.h"
 #include "velmora/water_age/trackwateragemod.h"
@@ -31,17 +32,7 @@ void model(int nunk, bool waterage) {
     vd::ilst = 0;
     vd::solution_failed = false;
     wa::trackwaterage = waterage;
-    if (!waterage) return;
-    wa::minstoreabstol = wa::minstorereltol = 0.0;
-    wa::ratiocoeff = 3.0;
-    wa::maxratiothresh = 1e30;
-    for (auto* a : {&wa::agenew, &wa::ageold, &wa::mratio}) a->allocate(1, nunk), a->fill(0.0);
-    for (auto* a : {&wa::nsubt, &wa::isubt, &wa::unkidx}) a->allocate(1, nunk), a->fill(0);
-    wa::active.allocate(1, nunk);
-    wa::active.fill(1);
-    wa::initsubtimelevels(16);
-    wa::udomain.deallocate();
-    wa::agestartset = false;
+    if (waterage) tnw::testing::wateragestate(nunk, 16, 3.0);
 }
 
 // A chain 1 -> 2 -> 3 fed at 1 by a condition at age 0 and drained at 3; storages of unknown u
