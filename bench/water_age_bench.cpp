@@ -12,7 +12,6 @@
 #include <cstdio>
 
 #include "rounds.h"
-
 #include "support/interfacemodel.h"
 #include "support/wateragestate.h"
 #include "velmora/flow_interpreter/interface_flow_model_mod.h"
@@ -29,7 +28,9 @@ using bench_rounds::measure;
 constexpr int nx = 100;
 constexpr int nunk = nx * nx * nx;
 
-int node(int i, int j, int k) { return 1 + i + nx * (j + nx * k); }
+int node(int i, int j, int k) {
+    return 1 + i + nx * (j + nx * k);
+}
 
 // The box with nbc conditions: condition c takes 10^-3 in at the nodes of the y-rows j with
 // j % nbc = c - 1 and the next condition takes it out again. Flow 0.4 along x into every node
@@ -89,8 +90,12 @@ void update(benchmark::State& state, int nbc) {
         wa::trackwateragedriver();
     });
 }
-void update20(benchmark::State& state) { update(state, 20); }
-void update40(benchmark::State& state) { update(state, 40); }
+void update20(benchmark::State& state) {
+    update(state, 20);
+}
+void update40(benchmark::State& state) {
+    update(state, 40);
+}
 
 void neighbourpass(benchmark::State& state) {
     ensure(20);
@@ -99,7 +104,8 @@ void neighbourpass(benchmark::State& state) {
         double acc = 0.0;
         for (int j = 1; j <= nunk; ++j) {
             const int u = D.getunknown(j);
-            for (int c = 1; c <= D.getnumneighbors(u); ++c) acc += D.getneighborflux(u, c) * D.getneighbor(u, c);
+            for (int c = 1; c <= D.getnumneighbors(u); ++c)
+                acc += D.getneighborflux(u, c) * D.getneighbor(u, c);
         }
         benchmark::DoNotOptimize(acc);
     });
@@ -110,9 +116,15 @@ void neighbourpass(benchmark::State& state) {
 int main(int argc, char** argv) {
     const int rounds = 3;
     for (int round = 0; round < rounds; ++round) {
-        benchmark::RegisterBenchmark("trackwateragedriver_20bc", update20)->Unit(benchmark::kMillisecond)->Iterations(3);
-        benchmark::RegisterBenchmark("neighbour_flux_pass", neighbourpass)->Unit(benchmark::kMillisecond)->Iterations(3);
-        benchmark::RegisterBenchmark("trackwateragedriver_40bc", update40)->Unit(benchmark::kMillisecond)->Iterations(3);
+        benchmark::RegisterBenchmark("trackwateragedriver_20bc", update20)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark("neighbour_flux_pass", neighbourpass)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark("trackwateragedriver_40bc", update40)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
     }
     benchmark::Initialize(&argc, argv);
     bench_rounds::Collector reporter;
@@ -126,8 +138,8 @@ int main(int argc, char** argv) {
                                 "trackwateragedriver_20bc", "neighbour_flux_pass", 3.0);
     bench_rounds::ratio_verdict("update per unknown sub-step / pass per unknown, 40 conditions",
                                 "trackwateragedriver_40bc", "neighbour_flux_pass", 3.0);
-    bench_rounds::ratio_line("40 conditions / 20 conditions", "trackwateragedriver_40bc", "trackwateragedriver_20bc",
-                             "target: unchanged");
+    bench_rounds::ratio_line("40 conditions / 20 conditions", "trackwateragedriver_40bc",
+                             "trackwateragedriver_20bc", "target: unchanged");
     benchmark::Shutdown();
     return 0;
 }

@@ -30,6 +30,7 @@ rt::Array<int> levelcount;
 rt::Array<int> bcfirst;
 rt::Array<int> bccount;
 std::vector<int> bclist;
+
 // Records which domain holds every unknown; each unknown must be a node of exactly one domain.
 void mapunknowns() {
     subreaders::AllocGroup g;
@@ -128,8 +129,8 @@ void fluxvolume(int d, int u, double dt, double& vin, double& vout, double* agev
     };
     for (int p = bcfirst(u); p < bcfirst(u) + bccount(u); ++p) bc(bclist[static_cast<std::size_t>(p - 1)]);
     connectionvolumes(
-        u, dt, vin, vout, agevolin, [&] { return D.getnumneighbors(u); }, [&](int j) { return D.getneighbor(u, j); },
-        [&](int j) { return D.getneighborflux(u, j); });
+        u, dt, vin, vout, agevolin, [&] { return D.getnumneighbors(u); },
+        [&](int j) { return D.getneighbor(u, j); }, [&](int j) { return D.getneighborflux(u, j); });
     connectionvolumes(
         u, dt, vin, vout, agevolin, [&] { return D.getnumexchconnections(u); },
         [&](int j) { return D.getexchconnection(u, j); }, [&](int j) { return D.getexchflux(u, j); });
@@ -154,8 +155,7 @@ double interpage(int u, int n) {
     // sub-step over nsubt(u). Counts reach 2^30, so the products are formed in 64 bits.
     const std::int64_t f = static_cast<std::int64_t>(isubt(u) - 1) * nsubt(n) -
                            static_cast<std::int64_t>(isubt(n) - 1) * nsubt(u);
-    if (linearinterp)
-        return ageold(n) + (static_cast<double>(f) / nsubt(u)) * (agenew(n) - ageold(n));
+    if (linearinterp) return ageold(n) + (static_cast<double>(f) / nsubt(u)) * (agenew(n) - ageold(n));
     return f == nsubt(u) ? agenew(n) : ageold(n);
 }
 

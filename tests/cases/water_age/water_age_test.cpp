@@ -194,14 +194,15 @@ std::vector<double> run_reservoir(double dt, const std::vector<double>& times) {
             worst = std::max(worst, std::fabs(row.age - tau * (1.0 - std::exp(-t / tau))));
             // The first-order error of one sub-step per step peaks at h / (2 e) near t = tau; the
             // next order adds a factor below 1 + h / tau.
-            EXPECT_LT(std::fabs(row.age - tau * (1.0 - std::exp(-t / tau))), dt / (2.0 * std::exp(1.0)) * (1.0 + dt / tau))
+            EXPECT_LT(std::fabs(row.age - tau * (1.0 - std::exp(-t / tau))),
+                      dt / (2.0 * std::exp(1.0)) * (1.0 + dt / tau))
                 << "node " << row.node << " at t " << t;
             if (last) EXPECT_NEAR(row.age, tau, 1e-9 * tau);
         }
         errors.push_back(worst);
         if (!last) continue;
-        const std::vector<Row> out = read_cv_rows(std::string("ao.water_age_cv_boundary.col.") + index + ".csv",
-                                                  "Node,X,Y,Z,FluxOut,Age");
+        const std::vector<Row> out = read_cv_rows(
+            std::string("ao.water_age_cv_boundary.col.") + index + ".csv", "Node,X,Y,Z,FluxOut,Age");
         EXPECT_EQ(out.size(), 4u);
         double fa = 0.0, f = 0.0;
         for (const Row& row : out) fa += row.value * row.age, f += row.value;

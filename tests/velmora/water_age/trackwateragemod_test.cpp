@@ -150,7 +150,8 @@ TEST_F(WaterAgeDeath, NegativeOrNaNSettingStops) {
         vd::igen = f.reopen();
         auto r = tnw::testing::run_in_child([] { wa::trackwaterageinit(); });
         EXPECT_EQ(r.status, 1) << c.record;
-        EXPECT_NE(r.err.find(std::string("Input error reading file bad.gen: ") + c.message), std::string::npos)
+        EXPECT_NE(r.err.find(std::string("Input error reading file bad.gen: ") + c.message),
+                  std::string::npos)
             << r.err;
     }
 }
@@ -170,9 +171,10 @@ TEST(WaterAgeDebugControl, SettersKeepTheOldValueOfABadOneAndWarn) {
     EXPECT_EQ(r.out.find("changed"), std::string::npos);
     EXPECT_EQ(r.out.find("refused"), std::string::npos);
     const std::string both = r.out + r.err;
-    EXPECT_NE(both.find("water age mixing ratio threshold -1.00000000000000 is refused, it must be 0 or more; "
-                        "0.900000000000000 is kept."),
-              std::string::npos)
+    EXPECT_NE(
+        both.find("water age mixing ratio threshold -1.00000000000000 is refused, it must be 0 or more; "
+                  "0.900000000000000 is kept."),
+        std::string::npos)
         << both;
     EXPECT_NE(both.find("water age mixing ratio coefficient NaN is refused"), std::string::npos) << both;
 }

@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "support/childprocess.h"
-
 #include "tnwcommon/bitarray/bitarraymod.h"
-#include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/water_age/trackwateragemod.h"
 
 namespace {
 
@@ -84,7 +83,8 @@ TEST_F(WaterAgeOutput, NamesThatCouldLeaveTheFolderStop) {
         vd::igen = f.reopen();
         auto r = tnw::testing::run_in_child([] { wo::trackwaterageoutputinit(); });
         EXPECT_EQ(r.status, 1) << c.name;
-        EXPECT_NE(r.err.find(std::string("Input error reading file names.gen: ") + c.message), std::string::npos)
+        EXPECT_NE(r.err.find(std::string("Input error reading file names.gen: ") + c.message),
+                  std::string::npos)
             << r.err;
         EXPECT_NE(r.err.find("may not hold \"/\", \"..\", NUL or control characters."), std::string::npos);
     }

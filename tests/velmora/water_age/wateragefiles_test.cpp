@@ -99,11 +99,10 @@ TEST_F(Files, BinaryFilesOfAnOutputTime) {
         tnw::rt::close(vd::ilst);
     });
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(lines(r.out), (std::vector<std::string>{" Writing water age output at time 2.50000000000000",
-                                                      " Saving water age porous medium",
-                                                      " Saving water age ratio porous medium",
-                                                      " Saving water age overland flow",
-                                                      " Saving water age ratio overland flow"}));
+    EXPECT_EQ(lines(r.out), (std::vector<std::string>{
+                                " Writing water age output at time 2.50000000000000",
+                                " Saving water age porous medium", " Saving water age ratio porous medium",
+                                " Saving water age overland flow", " Saving water age ratio overland flow"}));
     EXPECT_EQ(dir.read("lst.txt"), " Writing water age output at time 2.50000000000000\n");
     // The catalogue gives unit texts without their parentheses: the time unit, and none for "(-)".
     std::string t = tnw::unitsparsermod::parseunits("T");
@@ -229,7 +228,11 @@ struct CvFiles : Files {
         // node 3, all inside, 1 to the overland through an exchange and 0.0625 through the
         // condition; node 3 (boundary) sends 2 to an exchange partner 0.
         m.neighbor(6, 1, 0.75).bc(1, 1, -0.25);
-        m.neighbor(1, 2, 0.5).neighbor(6, 2, 0.125).neighbor(3, 2, 0.25).exchange(5, 2, 1.0).bc(2, 1, -0.0625);
+        m.neighbor(1, 2, 0.5)
+            .neighbor(6, 2, 0.125)
+            .neighbor(3, 2, 0.25)
+            .exchange(5, 2, 1.0)
+            .bc(2, 1, -0.0625);
         m.exchange(3, 0, -2.0);
     }
 };
@@ -334,12 +337,25 @@ TEST_F(Files, HydrographColumns) {
          false,
          {"   1.7500000000E+001   3.0000000000E+001", "   1.7500000000E+001   3.0000000000E+001",
           "  -9.9990000000E+003  -9.9990000000E+003"}},
-        {"negative total flux", 1, {4, 5, 4, 5, 0, 0}, {0, 0, 0, 1, -2, 0, 0}, false,
+        {"negative total flux",
+         1,
+         {4, 5, 4, 5, 0, 0},
+         {0, 0, 0, 1, -2, 0, 0},
+         false,
          {"   1.5000000000E+001   3.0000000000E+001", "   1.5000000000E+001   3.0000000000E+001",
           "  -9.9990000000E+003  -9.9990000000E+003"}},
-        {"no overland coupling: entries are nodes", 0, {1, 2, 2, 3, 0, 0}, {0, 0, 0, 1, 3, 0, 0}, false,
+        {"no overland coupling: entries are nodes",
+         0,
+         {1, 2, 2, 3, 0, 0},
+         {0, 0, 0, 1, 3, 0, 0},
+         false,
          {"   3.0000000000E+001", "  -9.9990000000E+003", "  -9.9990000000E+003"}},
-        {"predefined flow after the first step", 1, {4, 5, 4, 5, 0, 0}, {0, 0, 0, 1, 3, 0, 0}, true, {"", "", ""}},
+        {"predefined flow after the first step",
+         1,
+         {4, 5, 4, 5, 0, 0},
+         {0, 0, 0, 1, 3, 0, 0},
+         true,
+         {"", "", ""}},
     };
     for (const auto& c : cases) {
         vd::olf_scheme = c.olfscheme;
@@ -347,7 +363,8 @@ TEST_F(Files, HydrographColumns) {
         vd::first_timestep = false;
         for (int h = 1; h <= 3; ++h) {
             vd::hydrographbuf(h).openfilebuf(90 + h);
-            for (int k = 1; k <= 2; ++k) vd::hydlist(h, k) = c.entries[static_cast<std::size_t>(2 * (h - 1) + k - 1)];
+            for (int k = 1; k <= 2; ++k)
+                vd::hydlist(h, k) = c.entries[static_cast<std::size_t>(2 * (h - 1) + k - 1)];
         }
         vd::a_olf_flux = tnw::rt::Array<double>(c.olfflux.size());
         vd::a_olf_flux.vec() = c.olfflux;
@@ -355,7 +372,8 @@ TEST_F(Files, HydrographColumns) {
         wo::waterageappendhydrograph();
         for (int h = 1; h <= 3; ++h) {
             const auto& b = vd::hydrographbuf(h);
-            EXPECT_EQ(b.buf.substr(0, static_cast<std::size_t>(b.pos - 1)), c.appended[static_cast<std::size_t>(h - 1)])
+            EXPECT_EQ(b.buf.substr(0, static_cast<std::size_t>(b.pos - 1)),
+                      c.appended[static_cast<std::size_t>(h - 1)])
                 << c.what << " hydrograph " << h;
         }
     }

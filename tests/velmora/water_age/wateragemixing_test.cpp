@@ -62,7 +62,8 @@ TEST(WaterAgeMixing, MixingRatioBranches) {
         {2.0, 3.0, 6.0, -1.0, 0.5},  // only the old storage
         {2.0, 3.0, 0.0, 0.0, 1.0},   // neither
     };
-    for (const auto& c : cases) EXPECT_EQ(wa::mixingratio(c.vin, c.vout, c.sold, c.snew), c.ratio) << c.sold << c.snew;
+    for (const auto& c : cases)
+        EXPECT_EQ(wa::mixingratio(c.vin, c.vout, c.sold, c.snew), c.ratio) << c.sold << c.snew;
 }
 
 TEST(WaterAgeMixing, FluxVolumesSkipZeroFluxesAndPartnerZero) {
@@ -184,7 +185,8 @@ TEST(WaterAgeMixing, ProgressLines) {
             wa::updatealldomains(c.n, 0);
         });
         std::vector<std::string> expected = {" Computing water age..."};
-        for (const auto& v : c.shown) expected.push_back("   Progress: " + std::string(6 - v.size(), ' ') + v + "%");
+        for (const auto& v : c.shown)
+            expected.push_back("   Progress: " + std::string(6 - v.size(), ' ') + v + "%");
         expected.push_back("   Progress: 100.00%");
         EXPECT_EQ(lines, expected) << c.n;
     }
@@ -214,17 +216,19 @@ TEST(WaterAgeMixing, ExceedanceFailsTheStepAndChangesNoAge) {
             vd::dodefinedtransientflow = defined;
             wa::trackwateragedriver();
             if (!vd::solution_failed) tnw::rt::write_line(tnw::rt::stdout_unit, "not failed");
-            if (wa::agenew(1) != 5.0 || wa::agenew(2) != 5.0) tnw::rt::write_line(tnw::rt::stdout_unit, "aged");
+            if (wa::agenew(1) != 5.0 || wa::agenew(2) != 5.0)
+                tnw::rt::write_line(tnw::rt::stdout_unit, "aged");
             if (wa::mratio(1) != 2.0) tnw::rt::write_line(tnw::rt::stdout_unit, "ratio not kept");
         });
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, std::string("\n Water age tracking update...\n"
-                                     " Active nodes: 2/2\n"
-                                     " Max ratio: 2.00000000000000, unknown: 1, domain: pm\n"
-                                     " Max ratio threshold exceeded node count: 1\n"
-                                     " 2.00000000000000 > 1.50000000000000\n") +
-                             (defined ? " Consider increasing the mixing ratio threshold to avoid this error.\n"
-                                      : " ---- Current time step cut in half ----\n"));
+        EXPECT_EQ(r.out,
+                  std::string("\n Water age tracking update...\n"
+                              " Active nodes: 2/2\n"
+                              " Max ratio: 2.00000000000000, unknown: 1, domain: pm\n"
+                              " Max ratio threshold exceeded node count: 1\n"
+                              " 2.00000000000000 > 1.50000000000000\n") +
+                      (defined ? " Consider increasing the mixing ratio threshold to avoid this error.\n"
+                               : " ---- Current time step cut in half ----\n"));
     }
 }
 
