@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rt/format.h"
@@ -30,6 +31,8 @@ rt::Array<int> levelcount;
 rt::Array<int> bcfirst;
 rt::Array<int> bccount;
 std::vector<int> bclist;
+// The (unknown, condition) pairs of bclist as the sweep finds them.
+std::vector<std::pair<int, int>> bcpairs;
 
 // Records which domain holds every unknown; each unknown must be a node of exactly one domain.
 void mapunknowns() {
@@ -60,34 +63,35 @@ void mapunknowns() {
 }
 
 // Lists the conditions with a non-zero flux at every active unknown. The fluxes are read
-// condition by condition down each domain's nodes, the order in which they are stored, so the
-// cost is one sequential sweep per condition column rather than a strided row per unknown.
+// condition by condition down each domain's nodes, the order in which they are stored, in one
+// sequential sweep per condition column; the (unknown, condition) pairs found are then sorted by
+// unknown with a counting sort.
 void listbcs() {
     const int nd = ifm::model.numdomains;
     const int nbc = ifm::model.bc.nbc;
-    bccount.fill(0);
-    auto each = [&](auto f) {
-        for (int d = 1; d <= nd; ++d) {
-            const auto& D = ifm::model.domains(d);
-            const int nnodes = D.getnumnodes();
-            for (int k = 1; k <= nbc; ++k) {
-                if (!D.hasbccolumn(k)) continue;
-                for (int j = 1; j <= nnodes; ++j) {
-                    const int u = D.getunknown(j);
-                    if (active(u) && D.getbcflux(u, k) != 0.0) f(u, k);
-                }
+    bcpairs.clear();
+    for (int d = 1; d <= nd; ++d) {
+        const auto& D = ifm::model.domains(d);
+        const int nnodes = D.getnumnodes();
+        for (int k = 1; k <= nbc; ++k) {
+            if (!D.hasbccolumn(k)) continue;
+            for (int j = 1; j <= nnodes; ++j) {
+                const int u = D.getunknown(j);
+                if (D.getbcflux(u, k) != 0.0 && active(u)) bcpairs.push_back({u, k});
             }
         }
-    };
-    each([](int u, int) { ++bccount(u); });
+    }
+    bccount.fill(0);
+    for (const auto& [u, k] : bcpairs) ++bccount(u);
     int p = 1;
     for (int u = 1; u <= vd::nunk; ++u) {
         bcfirst(u) = p;
         p += bccount(u);
     }
-    bclist.resize(static_cast<std::size_t>(p - 1));
+    bclist.resize(bcpairs.size());
     bccount.fill(0);
-    each([](int u, int k) { bclist[static_cast<std::size_t>(bcfirst(u) + bccount(u)++ - 1)] = k; });
+    // Conditions were met in ascending order for each unknown, and keep that order.
+    for (const auto& [u, k] : bcpairs) bclist[static_cast<std::size_t>(bcfirst(u) + bccount(u)++ - 1)] = k;
 }
 
 // Inflow and outflow volumes over connections of one kind (neighbours or exchange partners).
