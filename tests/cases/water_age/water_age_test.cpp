@@ -36,6 +36,7 @@
 #include "support/childprocess.h"
 #include "support/flowcase.h"
 #include "support/tempdir.h"
+#include "support/verify.h"
 #include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/water_age/trackwateragemod.h"
@@ -127,11 +128,14 @@ ChildResult run_column(int steps, double threshold, bool adaptive) {
     const double v = kK * 1.0 / kLength / kPorosity, dx = kLength / kCells;
     const std::vector<Row> rows = read_cv_rows("ao.water_age_cv.col.0001.csv");
     EXPECT_EQ(rows.size(), 4u * (kCells + 1));
+    double worst = 0.0;
     for (const Row& row : rows) {
         const double depth = kLength - row.z;
         const double exact = kA0 + depth / v - (row.z < 0.5 * dx ? dx / (2.0 * v) : 0.0);
         EXPECT_NEAR(row.age, exact, 1e-6 * kLength / v) << "node " << row.node << " at z " << row.z;
+        worst = std::max(worst, std::fabs(row.age - exact) / (kLength / v));
     }
+    if (!adaptive) verify_row("water age", "uniform flow: age against a0 + x / v (of L / v)", worst, 1e-6);
     return r;
 }
 
@@ -152,7 +156,14 @@ TEST(WaterAge, ThresholdExceedanceHalvesTheStepAndTheRedoPasses) {
 // Runs the rained-on column with steps dt up to time 1000 and output times at the given times;
 // returns, per output time, the largest difference of a top node's age from the reservoir's
 // closed form, and checks the steady state at the last output time.
-std::vector<double> run_reservoir(double dt, const std::vector<double>& times) {
+// A top node's tau: n (dz / 2) (A / 4) over R (A / 4), dz = 1, n = 0.25, R = 0.01.
+constexpr double kTauTop = 12.5;
+
+struct Reservoir {
+    std::vector<double> errors;       // per output time before the last
+    std::vector<double> age, closed;  // of the first top node, per output time before the last
+};
+Reservoir run_reservoir(double dt, const std::vector<double>& times) {
     constexpr double kRain = 0.01, kLen = 2.0, kEnd = 1000.0;
     const int steps = static_cast<int>(kEnd / dt + 0.5);
     write_case([&] {
@@ -178,7 +189,7 @@ std::vector<double> run_reservoir(double dt, const std::vector<double>& times) {
     EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
 
     const double q = kRain / 4.0;
-    std::vector<double> errors;
+    Reservoir res;
     for (std::size_t k = 0; k <= times.size(); ++k) {
         const bool last = k == times.size();
         const double t = last ? kEnd : times[k];
@@ -187,10 +198,16 @@ std::vector<double> run_reservoir(double dt, const std::vector<double>& times) {
         const std::vector<Row> rows = read_cv_rows(std::string("ao.water_age_cv.col.") + index + ".csv");
         EXPECT_EQ(rows.size(), 12u);
         double water = 0.0, worst = 0.0;
+        bool first = true;
         for (const Row& row : rows) {
             water += row.value;
             if (row.z < kLen - 1e-9) continue;
             const double tau = row.value / q;
+            if (first && !last) {
+                res.age.push_back(row.age);
+                res.closed.push_back(tau * (1.0 - std::exp(-t / tau)));
+                first = false;
+            }
             worst = std::max(worst, std::fabs(row.age - tau * (1.0 - std::exp(-t / tau))));
             // The first-order error of one sub-step per step peaks at h / (2 e) near t = tau; the
             // next order adds a factor below 1 + h / tau.
@@ -199,7 +216,7 @@ std::vector<double> run_reservoir(double dt, const std::vector<double>& times) {
                 << "node " << row.node << " at t " << t;
             if (last) EXPECT_NEAR(row.age, tau, 1e-9 * tau);
         }
-        errors.push_back(worst);
+        if (!last) res.errors.push_back(worst);
         if (!last) continue;
         const std::vector<Row> out = read_cv_rows(
             std::string("ao.water_age_cv_boundary.col.") + index + ".csv", "Node,X,Y,Z,FluxOut,Age");
@@ -208,24 +225,32 @@ std::vector<double> run_reservoir(double dt, const std::vector<double>& times) {
         for (const Row& row : out) fa += row.value * row.age, f += row.value;
         EXPECT_NEAR(f, kRain, 1e-6 * kRain);
         EXPECT_NEAR(fa / f, water / kRain, 1e-6 * water / kRain);
+        verify_row("water age", "steady outflow age against water / throughflow (relative)",
+                   fa / f / (water / kRain) - 1.0, 1e-6);
     }
-    return errors;
+    return res;
 }
 
 TEST(WaterAge, WellMixedReservoirUnderRain) {
     const std::vector<double> times = {2, 6, 12, 24, 50};
-    std::vector<double> coarse, fine;
+    const double step = verify_fine() ? 0.5 : 2.0;
+    Reservoir coarse, fine;
     {
         TempDir dir;
-        coarse = run_reservoir(2.0, times);
+        coarse = run_reservoir(step, times);
     }
     {
         TempDir dir;
-        fine = run_reservoir(1.0, times);
+        fine = run_reservoir(step / 2.0, times);
     }
     // The error halves with the step.
-    for (std::size_t k = 0; k < times.size() && k < coarse.size() && k < fine.size(); ++k)
-        EXPECT_NEAR(coarse[k] / fine[k], 2.0, 0.2) << "t " << times[k];
+    for (std::size_t k = 0; k < times.size() && k < coarse.errors.size() && k < fine.errors.size(); ++k)
+        EXPECT_NEAR(coarse.errors[k] / fine.errors[k], 2.0, 0.2) << "t " << times[k];
+    if (fine.errors.size() > 2) {
+        verify_row("water age", "reservoir age near t = tau, of h / (2 e)",
+                   fine.errors[2] / (step / 2.0 / (2.0 * std::exp(1.0))), 1.0 + step / 2.0 / kTauTop);
+        verify_curve("water age", "reservoir age", "time", "age", times, fine.age, fine.closed);
+    }
 }
 
 }  // namespace
