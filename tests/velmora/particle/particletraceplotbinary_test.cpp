@@ -11,6 +11,7 @@
 
 #include "particlemesh.h"
 #include "support/tempdir.h"
+#include "support/vtkreader.h"
 #include "velmora/particle/particletraceplotbinary.h"
 #include "velmora/particle/writeparticletrace.h"
 
@@ -19,74 +20,6 @@ namespace {
 
 namespace vd = vr_data;
 namespace tp = trace_particle;
-
-// What a legacy VTK polydata file holds, read independently of the writer.
-struct VtkFile {
-    std::string title;
-    std::vector<float> points;               // x, y, z per point
-    std::vector<std::vector<int>> lines;     // point indices per polyline
-    std::map<std::string, std::vector<float>> reals;
-    std::map<std::string, std::vector<int>> ints;
-};
-
-std::uint32_t be(const std::string& s, std::size_t& pos) {
-    std::uint32_t w = 0;
-    for (int k = 0; k < 4; ++k) w = (w << 8) | static_cast<unsigned char>(s.at(pos++));
-    return w;
-}
-
-std::string nextline(const std::string& s, std::size_t& pos) {
-    const std::size_t e = s.find('\n', pos);
-    std::string l = s.substr(pos, e - pos);
-    pos = e + 1;
-    return l;
-}
-
-VtkFile readvtk(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    VtkFile f;
-    std::size_t pos = 0;
-    EXPECT_EQ(nextline(s, pos), "# vtk DataFile Version 3.0");
-    f.title = nextline(s, pos);
-    EXPECT_EQ(nextline(s, pos), "BINARY");
-    EXPECT_EQ(nextline(s, pos), "DATASET POLYDATA");
-    std::istringstream h(nextline(s, pos));
-    std::string word, type;
-    std::size_t n = 0;
-    h >> word >> n >> type;
-    EXPECT_EQ(word + type, "POINTSfloat");
-    for (std::size_t k = 0; k < 3 * n; ++k) f.points.push_back(std::bit_cast<float>(be(s, pos)));
-    nextline(s, pos);
-    std::istringstream l(nextline(s, pos));
-    std::size_t nl = 0, size = 0;
-    l >> word >> nl >> size;
-    EXPECT_EQ(word, "LINES");
-    EXPECT_EQ(size, nl + n);
-    for (std::size_t k = 0; k < nl; ++k) {
-        std::vector<int> idx(be(s, pos));
-        for (int& i : idx) i = static_cast<int>(be(s, pos));
-        f.lines.push_back(idx);
-    }
-    nextline(s, pos);
-    EXPECT_EQ(nextline(s, pos), "POINT_DATA " + std::to_string(n));
-    while (pos < s.size()) {
-        std::istringstream a(nextline(s, pos));
-        std::string name;
-        a >> word >> name >> type;
-        EXPECT_EQ(word, "SCALARS");
-        EXPECT_EQ(nextline(s, pos), "LOOKUP_TABLE default");
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::uint32_t w = be(s, pos);
-            if (type == "int")
-                f.ints[name].push_back(static_cast<std::int32_t>(w));
-            else
-                f.reals[name].push_back(std::bit_cast<float>(w));
-        }
-        nextline(s, pos);
-    }
-    return f;
-}
 
 void path(int i, const std::vector<double>& t, const std::vector<double>& x, int group) {
     auto& p = tp::ptc(i);
@@ -120,7 +53,7 @@ TEST(BinaryTraceFile, OneFileGrowsByTheZonesOfEachOutputTime) {
         tp::tr.outputindex = j;
         particletraceplotbinary(name, tp::tr.outputtimes(j));
         // Complete after every flush: 2 zones per output time so far.
-        const VtkFile f = readvtk("m.o.particle_trace.vtk");
+        const testing::VtkFile f = testing::readvtk("m.o.particle_trace.vtk");
         ASSERT_EQ(f.lines.size(), 2u * j);
         EXPECT_EQ(tp::tr.filehandle == nullptr, j == 3);
         if (j == 1) {
@@ -152,15 +85,15 @@ TEST(BinaryTraceFile, OneFilePerOutputTimeAndTheEndOfRunClose) {
         particletraceplotbinary(getoutputfilename(j), tp::tr.outputtimes(j));
         EXPECT_EQ(tp::tr.filehandle, nullptr);
     }
-    EXPECT_EQ(readvtk("m.o.particle_trace.0001.vtk").lines.size(), 2u);
-    EXPECT_EQ(readvtk("m.o.particle_trace.0002.vtk").lines.size(), 2u);
+    EXPECT_EQ(testing::readvtk("m.o.particle_trace.0001.vtk").lines.size(), 2u);
+    EXPECT_EQ(testing::readvtk("m.o.particle_trace.0002.vtk").lines.size(), 2u);
     // A single file with two of three output times reached is finished by the end of the run.
     settings(true);
     tp::tr.nparticles = 0;
     tp::tr.outputindex = 1;
     particletraceplotbinary("m.o.particle_trace", 5.0);
     ASSERT_NE(tp::tr.filehandle, nullptr);
-    EXPECT_TRUE(readvtk("m.o.particle_trace.vtk").lines.empty());
+    EXPECT_TRUE(testing::readvtk("m.o.particle_trace.vtk").lines.empty());
     tp::plotioclosefile();
     EXPECT_EQ(tp::tr.filehandle, nullptr);
 }
