@@ -40,6 +40,20 @@ bool isblackhole(int e) {
 
 Vec3 nodepoint(int n) { return {vr_data::x(n), vr_data::y(n), vr_data::z(n)}; }
 
+// The face (other than skip) that the particle at p lies in and moves out through along v, or 0.
+// A particle that reaches an element edge or vertex may sit on the plane of a face it leaves by at
+// once; the face search skips such planes (their time is 0 or, by rounding, just below).
+int leavingface(int e, int skip, const Vec3& p, const Vec3& v) {
+    for (int f = 1; f <= ph::numfaces; ++f) {
+        if (f == skip) continue;
+        Vec3 n;
+        ph::outwardfacenormal(n, e, f);
+        if (!(v[0] * n[0] + v[1] * n[1] + v[2] * n[2] > 0.0)) continue;
+        if (ph::pointinface(e, f, p)) return f;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int blackholecolumn() { return omp_get_thread_num() + 1; }
@@ -173,7 +187,19 @@ void traceinelement(tp::particle& p, double trackingtime, TraceResult& r) {
             log("No intersection face");
             continue;
         }
+        const int onface = face;
         face = fstar;
+        if (!ph::pointinface(e, fstar, x)) {
+            // On an edge or vertex the particle may leave through a face whose plane holds it.
+            const int g = leavingface(e, onface, cur, v);
+            if (g != 0) {
+                log("Particle leaves through the face it lies in: " + i4(g));
+                face = fstar = g;
+                x = cur;
+                tmin = 0.0;
+                r.faceout = g;
+            }
+        }
         if (!ph::pointinface(e, fstar, x)) {
             log("Intersection test failed");
             log("Intersection point: " + pt(x));

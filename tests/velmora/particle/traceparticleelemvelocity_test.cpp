@@ -1,5 +1,6 @@
 // The tracing pass: release, the stop rules, path points, black holes and the thread count.
 #include <cmath>
+#include <numbers>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,40 @@ TEST(TracingPass, FourThreadsTraceTheSamePathsAsOneWithLogging) {
     }
     EXPECT_GT(exited, 30);
     EXPECT_NE(dir.read("t.log").find("Particle ID: 60"), std::string::npos);
+}
+
+// Uniform flow whose lines pass exactly through element edges (and, with a vertical component,
+// through a vertex): every particle runs straight to the outflow sides.
+TEST(TracingPass, StraightThroughEdgesAndVertices) {
+    const double c = std::cos(std::numbers::pi / 6.0), s = std::sin(std::numbers::pi / 6.0);
+    for (double w : {0.0, 0.35}) {
+        SCOPED_TRACE(w);
+        makebox(false, 4, 4, 2, 1.0, 1.0, 1.0, {c, s, w}, 0.25f);
+        settracing(1000, 1e30, 10);
+        for (int n = 1; n <= vd::nn; ++n)
+            if (vd::x(n) >= 4.0 || vd::y(n) >= 4.0 || vd::z(n) >= 2.0) tp::tr.sink(n) = true, tp::tr.sinkbc(n) = 1;
+        vd::steady_state = false, vd::cur_time = 0.0, vd::delta = 100.0;
+        tp::tracelogging = false;
+        std::vector<std::vector<double>> st;
+        std::vector<int> el;
+        for (int k = 0; k < 40; ++k) {
+            // On lines through the vertical edge at (2, 2), at height 1 when the flow rises.
+            const double back = 0.3 + 0.017 * k;
+            st.push_back({2.0 - back * c, 2.0 - back * s, w == 0.0 ? 0.5 : 1.0 - back * w});
+            el.push_back(elementsearchmod::findelement3d(st.back()[0], st.back()[1], st.back()[2]));
+        }
+        makeparticles(st, el);
+        traceparticleelemvelocity();
+        const double speed = std::sqrt(c * c + s * s + w * w) * 4.0;
+        for (int i = 1; i <= tp::tr.nparticles; ++i) {
+            const auto& p = tp::ptc(i);
+            const auto& q = st[i - 1];
+            EXPECT_EQ(p.status(p.npoints), tp::status_normalexit) << "particle " << i;
+            double t = std::min((4.0 - q[0]) / c, (4.0 - q[1]) / s);
+            if (w > 0.0) t = std::min(t, (2.0 - q[2]) / w);
+            EXPECT_NEAR(p.traveltime * speed, t * std::sqrt(c * c + s * s + w * w), 1e-12) << "particle " << i;
+        }
+    }
 }
 
 }  // namespace
