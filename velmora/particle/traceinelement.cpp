@@ -24,9 +24,11 @@ double dist(const Vec3& a, const Vec3& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-void log(std::string_view text) {
-    if (tp::tracelogging) tp::writelog(tp::tlog, text);
-}
+// Log lines are built only while the log is on: the particle loop allocates nothing for them.
+#define TRACE_LOG(text)                                          \
+    do {                                                         \
+        if (tp::tracelogging) tp::writelog(tp::tlog, (text));    \
+    } while (false)
 std::string i4(int v) { return stringhelpersmod::tostring_i4(v); }
 std::string r8(double v) { return stringhelpersmod::tostring_r8(v); }
 std::string pt(const Vec3& p) { return tp::pointtostring(p); }
@@ -59,7 +61,7 @@ int leavingface(int e, int skip, const Vec3& p, const Vec3& v) {
 int blackholecolumn() { return omp_get_thread_num() + 1; }
 
 void checkexitorreflectingwall(int e, int f, const Vec3& point, Vec3& q, bool& isexit, bool& iswall, int& nearest) {
-    log("--- Check exit or reflection ---");
+    TRACE_LOG("--- Check exit or reflection ---");
     q = point;
     nearest = 0;
     const int n = ph::numberoffacenodes(f);
@@ -79,25 +81,25 @@ void checkexitorreflectingwall(int e, int f, const Vec3& point, Vec3& q, bool& i
         }
     }
     if (count == 0) {
-        log("No sink nodes in face");
+        TRACE_LOG("No sink nodes in face");
         iswall = true;
         isexit = false;
         return;
     }
     isexit = true;
     iswall = false;
-    log(n == 3 ? "Triangular face" : "Rectangular face");
+    TRACE_LOG(n == 3 ? "Triangular face" : "Rectangular face");
     if (count == n) {
-        log("All nodes in face are sink nodes");
+        TRACE_LOG("All nodes in face are sink nodes");
         return;
     }
     if (count == 1) {
-        log("One sink node in face");
+        TRACE_LOG("One sink node in face");
         q = nodepoint(nearest);
         return;
     }
     if (count == 2) {
-        log("Two sink nodes in face");
+        TRACE_LOG("Two sink nodes in face");
         int s[2] = {}, m = 0;
         for (int i = 0; i < n; ++i)
             if (issink[i]) s[m++] = i;
@@ -111,7 +113,7 @@ void checkexitorreflectingwall(int e, int f, const Vec3& point, Vec3& q, bool& i
         return;
     }
     // Three sink nodes of a quadrilateral: B is opposite the dry node, A and C follow in face order.
-    log("Three sink nodes in face");
+    TRACE_LOG("Three sink nodes in face");
     int j = 0;
     while (issink[j]) ++j;
     const int ia = (j + 1) % 4, ib = (j + 2) % 4, ic = (j + 3) % 4;
@@ -138,13 +140,13 @@ void traceinelement(tp::particle& p, double trackingtime, TraceResult& r) {
     r.faceout = face;
     Vec3 v;
     ph::elementvelocity(v, e);
-    log("\n--- Trace in element ---");
+    TRACE_LOG("\n--- Trace in element ---");
     if (v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0) {
-        log("Element: " + i4(e));
-        log("Face: " + i4(face));
-        log("Point: " + pt(cur));
-        log("Velocity: " + pt(v));
-        log("Particle is stationary over trace time interval");
+        TRACE_LOG("Element: " + i4(e));
+        TRACE_LOG("Face: " + i4(face));
+        TRACE_LOG("Point: " + pt(cur));
+        TRACE_LOG("Velocity: " + pt(v));
+        TRACE_LOG("Particle is stationary over trace time interval");
         r.timeend = 2.0 * trackingtime;
         return;
     }
@@ -157,14 +159,14 @@ void traceinelement(tp::particle& p, double trackingtime, TraceResult& r) {
             Vec3 n;
             ph::outwardfacenormal(n, e, face);
             ph::planereflection(v, n, v);
-            log("Reflect point, count: " + i4(k - 1));
-            log("New velocity: " + pt(v));
-            log("Outward face normal: " + pt(n));
+            TRACE_LOG("Reflect point, count: " + i4(k - 1));
+            TRACE_LOG("New velocity: " + pt(v));
+            TRACE_LOG("Outward face normal: " + pt(n));
         }
-        log("Element: " + i4(e));
-        log("Face: " + i4(face));
-        log("Point: " + pt(cur));
-        log("Velocity: " + pt(v));
+        TRACE_LOG("Element: " + i4(e));
+        TRACE_LOG("Face: " + i4(face));
+        TRACE_LOG("Point: " + pt(cur));
+        TRACE_LOG("Velocity: " + pt(v));
         r.startpoint = cur;
         r.faceout = 0;
         int fstar = 0;
@@ -184,7 +186,7 @@ void traceinelement(tp::particle& p, double trackingtime, TraceResult& r) {
             }
         }
         if (fstar == 0) {
-            log("No intersection face");
+            TRACE_LOG("No intersection face");
             continue;
         }
         const int onface = face;
@@ -193,7 +195,7 @@ void traceinelement(tp::particle& p, double trackingtime, TraceResult& r) {
             // On an edge or vertex the particle may leave through a face whose plane holds it.
             const int g = leavingface(e, onface, cur, v);
             if (g != 0) {
-                log("Particle leaves through the face it lies in: " + i4(g));
+                TRACE_LOG("Particle leaves through the face it lies in: " + i4(g));
                 face = fstar = g;
                 x = cur;
                 tmin = 0.0;
@@ -201,22 +203,22 @@ void traceinelement(tp::particle& p, double trackingtime, TraceResult& r) {
             }
         }
         if (!ph::pointinface(e, fstar, x)) {
-            log("Intersection test failed");
-            log("Intersection point: " + pt(x));
-            log("Element: " + i4(e));
-            log("Intersection face: " + i4(fstar));
+            TRACE_LOG("Intersection test failed");
+            TRACE_LOG("Intersection point: " + pt(x));
+            TRACE_LOG("Element: " + i4(e));
+            TRACE_LOG("Intersection face: " + i4(fstar));
             r.code = trace_badintersection;
             return;
         }
-        log("Intersection face found: " + i4(fstar));
-        log("Intersection point: " + pt(x));
-        log("Travel time to face: " + r8(tmin));
+        TRACE_LOG("Intersection face found: " + i4(fstar));
+        TRACE_LOG("Intersection point: " + pt(x));
+        TRACE_LOG("Travel time to face: " + r8(tmin));
         r.timestart = r.timeend;
         r.timeend += tmin;
         if (r.timeend > trackingtime) {
-            log("Travel time > tracking time");
-            log("Time start: " + r8(r.timestart));
-            log("Time end: " + r8(r.timeend));
+            TRACE_LOG("Travel time > tracking time");
+            TRACE_LOG("Time start: " + r8(r.timestart));
+            TRACE_LOG("Time end: " + r8(r.timeend));
             r.resultpoint = x;
             r.code = trace_moved;
             return;
@@ -227,11 +229,11 @@ void traceinelement(tp::particle& p, double trackingtime, TraceResult& r) {
         bool isexit = false, iswall = false;
         int nearest = 0;
         if (nb == 0) {
-            log("No new element that shares face");
+            TRACE_LOG("No new element that shares face");
             Vec3 q;
             checkexitorreflectingwall(e, fstar, x, q, isexit, iswall, nearest);
             if (!isexit) {
-                log("Reflecting wall found");
+                TRACE_LOG("Reflecting wall found");
                 cur = x;
                 continue;
             }
@@ -240,8 +242,8 @@ void traceinelement(tp::particle& p, double trackingtime, TraceResult& r) {
             if (r.faceout == 0) {
                 // The neighbour does not list this element (more than two elements on one face):
                 // the face is closed.
-                log("Element face is wall");
-                log("Reflecting wall found");
+                TRACE_LOG("Element face is wall");
+                TRACE_LOG("Reflecting wall found");
                 cur = x;
                 continue;
             }
@@ -251,32 +253,32 @@ void traceinelement(tp::particle& p, double trackingtime, TraceResult& r) {
             const double wn = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
             if (wn != 0.0)
                 for (double& c : w) c /= wn;
-            log("New element that shares face: " + i4(nb));
-            log("Outward face normal: " + pt(m));
-            log("New element velocity: " + pt(w));
+            TRACE_LOG("New element that shares face: " + i4(nb));
+            TRACE_LOG("Outward face normal: " + pt(m));
+            TRACE_LOG("New element velocity: " + pt(w));
             if (isblackhole(nb)) {
-                log("Element is black hole");
-                log("Reflecting wall found");
+                TRACE_LOG("Element is black hole");
+                TRACE_LOG("Reflecting wall found");
                 cur = x;
                 continue;
             }
             if (w[0] * m[0] + w[1] * m[1] + w[2] * m[2] < 0.0) {
-                log("Element face exits, still moving");
+                TRACE_LOG("Element face exits, still moving");
                 r.resultpoint = x;
                 r.code = trace_moved;
                 return;
             }
-            log("Element face is wall");
+            TRACE_LOG("Element face is wall");
             Vec3 q;
             checkexitorreflectingwall(e, fstar, x, q, isexit, iswall, nearest);
             if (!isexit) {
-                log("Reflecting wall found");
+                TRACE_LOG("Reflecting wall found");
                 cur = x;
                 continue;
             }
             r.resultpoint = q;
         }
-        log("Exiting face found");
+        TRACE_LOG("Exiting face found");
         const Vec3& q = r.resultpoint;
         if (q[0] != x[0] || q[1] != x[1] || q[2] != x[2]) {
             const double vn = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -287,7 +289,7 @@ void traceinelement(tp::particle& p, double trackingtime, TraceResult& r) {
         p.exitbc = tp::tr.sinkbc(nearest);
         return;
     }
-    log("Too many reflections");
+    TRACE_LOG("Too many reflections");
     r.code = trace_stuck;
 }
 

@@ -17,9 +17,11 @@ using particletrackerhelpers::Vec3;
 
 namespace {
 
-void log(std::string_view text) {
-    if (tp::tracelogging) tp::writelog(tp::tlog, text);
-}
+// Log lines are built only while the log is on: the particle loop allocates nothing for them.
+#define TRACE_LOG(text)                                          \
+    do {                                                         \
+        if (tp::tracelogging) tp::writelog(tp::tlog, (text));    \
+    } while (false)
 std::string i4(int v) { return stringhelpersmod::tostring_i4(v); }
 std::string r8(double v) { return stringhelpersmod::tostring_r8(v); }
 
@@ -44,29 +46,29 @@ void traceparticleelemvelocity_parallel_loop(int i, int& finished) {
     }
     if (tp::blackhole.allocated()) bitarraymod::bitarrayreset(mycolumn());
     double t = vr_data::steady_state ? tp::tr.maxtracetime : vr_data::delta;
-    log("\nParticle ID: " + i4(i));
-    log("Tracking time: " + r8(t));
+    TRACE_LOG("\nParticle ID: " + i4(i));
+    TRACE_LOG("Tracking time: " + r8(t));
     TraceResult r;
     for (;;) {
         const int np = p.npoints;
         if (p.status(np) != tp::status_moving) {
-            log("Exit: " + tp::statustostring(p.status(np)));
+            TRACE_LOG("Exit: " + tp::statustostring(p.status(np)));
             return;
         }
         if (p.time(np) >= tp::tr.maxtracetime) {
-            log("Exit: Max trace time reached");
+            TRACE_LOG("Exit: Max trace time reached");
             p.traveltime = tp::tr.maxtracetime;
             p.status(np) = tp::status_maxtracetime;
             return;
         }
         if (np >= tp::tr.maxtracecount) {
-            log("Exit: Max trace count reached");
+            TRACE_LOG("Exit: Max trace count reached");
             p.traveltime = p.time(np);
             p.status(np) = tp::status_maxtracecount;
             return;
         }
         if (t < 1e-10) {
-            log("Exit: Tracking time near zero");
+            TRACE_LOG("Exit: Tracking time near zero");
             return;
         }
         traceinelement(p, t, r);
@@ -84,25 +86,25 @@ void traceparticleelemvelocity() {
         for (int i = 1; i <= n; ++i) traceparticleelemvelocity_parallel_loop(i, finished);
     }
     tp::allexited = finished == n;
-    if (tp::allexited) log("All particle traces have completed.");
+    if (tp::allexited) TRACE_LOG("All particle traces have completed.");
 }
 
 void updatepointlocation(tp::particle& p, double& t, const TraceResult& r) {
     const int e = p.element(p.npoints);
     const int f = p.face(p.npoints);
-    log("--- Update point location ---");
-    log("Current element: " + i4(e));
+    TRACE_LOG("--- Update point location ---");
+    TRACE_LOG("Current element: " + i4(e));
     switch (r.code) {
         case trace_moved:
         case trace_exited: {
-            log("Start point: " + tp::pointtostring(r.startpoint));
-            log("End point: " + tp::pointtostring(r.resultpoint));
-            log("Travel time: " + r8(r.timeend));
-            log("Tracking time: " + r8(t));
+            TRACE_LOG("Start point: " + tp::pointtostring(r.startpoint));
+            TRACE_LOG("End point: " + tp::pointtostring(r.resultpoint));
+            TRACE_LOG("Travel time: " + r8(r.timeend));
+            TRACE_LOG("Tracking time: " + r8(t));
             const double t0 = p.time(p.npoints);
             if (r.timeend > t) {
                 // The tracking time runs out on the way: the particle stops inside the element.
-                log("Travel time > tracking time");
+                TRACE_LOG("Travel time > tracking time");
                 const double fr = (t - r.timestart) / (r.timeend - r.timestart);
                 Vec3 x;
                 for (int k = 0; k < 3; ++k) x[k] = r.startpoint[k] + fr * (r.resultpoint[k] - r.startpoint[k]);
@@ -110,13 +112,13 @@ void updatepointlocation(tp::particle& p, double& t, const TraceResult& r) {
                 t = 0.0;
                 return;
             }
-            log("Travel time <= tracking time");
+            TRACE_LOG("Travel time <= tracking time");
             const double tn = t0 + r.timeend;
             if (r.code == trace_moved) {
-                log("Moving to new element: " + i4(r.elementout));
+                TRACE_LOG("Moving to new element: " + i4(r.elementout));
                 updatetracepath(p, tn, r.resultpoint, r.elementout, r.faceout, tp::status_moving);
             } else {
-                log("Exiting from element");
+                TRACE_LOG("Exiting from element");
                 updatetracepath(p, tn, r.resultpoint, e, f, tp::status_normalexit);
                 p.traveltime = tn;
             }
@@ -126,10 +128,10 @@ void updatepointlocation(tp::particle& p, double& t, const TraceResult& r) {
         case trace_stuck:
             bitarraymod::bitarrayset2(mycolumn(), e);
             if (p.npoints == 1) {
-                log("Abnormal exit");
+                TRACE_LOG("Abnormal exit");
                 p.status(1) = tp::status_abnormalexit;
             } else {
-                log("Decrement trace count");
+                TRACE_LOG("Decrement trace count");
                 --p.npoints;
                 p.appendnext = true;
             }
@@ -164,7 +166,7 @@ void updatetracepath(tp::particle& p, double t, const Vec3& x, int element, int 
 void shrinktracepath(tp::particle& p) {
     const int cap = static_cast<int>(p.time.size());
     if (p.npoints >= cap) return;
-    if (tp::tracelogging) log("Free excess memory: " + i4((cap - p.npoints) * 44) + " bytes freed");
+    TRACE_LOG("Free excess memory: " + i4((cap - p.npoints) * 44) + " bytes freed");
     constexpr std::string_view label = "Particle tracing: shrink trace path";
     const int n = p.npoints;
     arrayhelpersmod::resize(n, p.time, std::nullopt, label);

@@ -2,6 +2,7 @@
 #include "velmora/particle/writeparticletrace.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "rt/format.h"
@@ -77,12 +78,54 @@ Vec3 interpolate(const tp::particle& p, int k, double t) {
     return {a[0] + r * (b[0] - a[0]), a[1] + r * (b[1] - a[1]), a[2] + r * (b[2] - a[2])};
 }
 
-const rt::Format& datafmt() {
-    static const rt::Format f("(4es20.10e3,1x,i5,1x,es20.10e3)");
-    return f;
+// Right-aligned in a field of width w, or w asterisks when it does not fit.
+void appendfield(std::string& out, std::string_view text, std::size_t w) {
+    if (text.size() > w) {
+        out.append(w, '*');
+        return;
+    }
+    out.append(w - text.size(), ' ');
+    out += text;
+}
+
+void appendi5(std::string& out, int v) {
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    appendfield(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)), 5);
+}
+
+// One data line of a trace zone: x, y, z, trace time, group id, mean speed.
+void appendtraceline(std::string& out, const Vec3& x, double t, int group, double v) {
+    out.clear();
+    for (double c : x) appendes20(out, c);
+    appendes20(out, t);
+    out += ' ';
+    appendi5(out, group);
+    out += ' ';
+    appendes20(out, v);
 }
 
 }  // namespace
+
+void appendes20(std::string& out, double v) {
+    if (!std::isfinite(v)) {
+        out += rt::fmt("(es20.10e3)", v);
+        return;
+    }
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 10);
+    const std::string_view t(buf, static_cast<std::size_t>(r.ptr - buf));
+    const std::size_t e = t.find('e');
+    char field[32];
+    std::size_t n = 0;
+    for (char ch : t.substr(0, e)) field[n++] = ch;
+    field[n++] = 'E';
+    field[n++] = t[e + 1];
+    const std::string_view digits = t.substr(e + 2);
+    for (std::size_t k = digits.size(); k < 3; ++k) field[n++] = '0';
+    for (char ch : digits) field[n++] = ch;
+    appendfield(out, std::string_view(field, n), 20);
+}
 
 int binfindsorted(double x, int n, const rt::Array<double>& v) {
     if (n <= 2) return 2;
@@ -139,6 +182,7 @@ void particletraceplotascii(std::string_view name, double t) {
     plotmod::plotaddvar("Group ID", "");
     plotmod::plotaddvar("Average Velocity", "L * T^-1");
     plotmod::plotwritevars(f.unit());
+    std::string line;
     for (int i = 1; i <= nwritten(); ++i) {
         const auto& p = tp::ptc(i);
         const int d = particlezonepoints(p, t);
@@ -149,7 +193,8 @@ void particletraceplotascii(std::string_view name, double t) {
             Vec3 x;
             double tt = 0.0, vel = 0.0;
             particlelocationdata(k, p, t, x, tt, vel);
-            f.line(rt::fmt(datafmt(), x[0], x[1], x[2], tt, p.groupid, vel));
+            appendtraceline(line, x, tt, p.groupid, vel);
+            f.line(line);
         }
     }
     f.close();
@@ -194,8 +239,8 @@ void writeparticlelocationfile() {
     plotmod::plotaddvar("Group ID", "");
     plotmod::plotaddvar("Status", "");
     plotmod::plotwritevars(f.unit());
-    static const rt::Format line("(3es20.10e3,1x,i5,1x,i0)");
     const int w = nwritten();
+    std::string line;
     for (int i = 1; i <= tp::tr.noutputtimes; ++i) {
         const double t = tp::tr.outputtimes(i);
         f.line("Zone T=\"Particle Locations\", SolutionTime=" + stringhelpersmod::tostring_r8(t) +
@@ -217,7 +262,12 @@ void writeparticlelocationfile() {
                 x = interpolate(p, j, t);
                 status = p.time(j) > t ? p.status(j - 1) : p.status(j);
             }
-            f.line(rt::fmt(line, x[0], x[1], x[2], p.groupid, tp::statustointeger(status)));
+            line.clear();
+            for (double c : x) appendes20(line, c);
+            line += ' ';
+            appendi5(line, p.groupid);
+            line += ' ' + std::to_string(tp::statustointeger(status));
+            f.line(line);
         }
     }
     f.close();

@@ -25,6 +25,9 @@ int particlezonepoints(const trace_particle::particle& p, double t);
 // shown, the position interpolated at t; with its trace time and mean speed from point k - 1.
 void particlelocationdata(int k, const trace_particle::particle& p, double t, particletrackerhelpers::Vec3& x,
                           double& tracetime, double& velocity);
+// Appends v in the exponent form of the plot files: one digit, ten decimals, a signed three-digit
+// exponent, right-aligned in 20 columns.
+void appendes20(std::string& out, double v);
 // A CSV field: a text holding a comma or a double quote is quoted, its quotes doubled.
 std::string csvfield(std::string_view text);
 

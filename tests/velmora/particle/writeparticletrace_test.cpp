@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "particlemesh.h"
+#include "rt/format.h"
 #include "rt/units.h"
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
@@ -195,6 +196,28 @@ TEST(ResultFiles, Lookups) {
     for (const Case& c : {Case{5.0, 4, 2}, Case{10.0, 4, 2}, Case{10.5, 4, 3}, Case{30.0, 4, 4}, Case{15.0, 2, 2}})
         EXPECT_EQ(binfindsorted(c.x, c.n, v), c.k) << c.x;
     EXPECT_EQ(csvfield("plain name"), "plain name");
+}
+
+}  // namespace
+}  // namespace tnw
+
+namespace tnw {
+namespace {
+
+TEST(ResultFiles, ExponentFormAgreesWithTheFormatter) {
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 9.99999999995, 9.99999999994, 1e-300, -2.5e300,
+                                  4.9e-324, 123456.78901234, 1e100};
+    unsigned x = 12345;
+    for (int k = 0; k < 2000; ++k) {
+        x = x * 1103515245u + 12345u;
+        const double m = (x % 1000003) / 1000003.0 - 0.5;
+        values.push_back(m * std::pow(10.0, static_cast<int>(x % 41) - 20));
+    }
+    for (double v : values) {
+        std::string s;
+        appendes20(s, v);
+        EXPECT_EQ(s, rt::fmt("(es20.10e3)", v)) << v;
+    }
 }
 
 }  // namespace
