@@ -75,3 +75,11 @@ void checkparticlesettings();
 
 }  // namespace trace_particle
 }  // namespace tnw
+
+// Writes a line to the particle-tracing log; the text is built only while the log is on, so the
+// particle loop allocates nothing for its log lines.
+#define TRACE_LOG(text)                                                                          \
+    do {                                                                                         \
+        if (::tnw::trace_particle::tracelogging)                                                 \
+            ::tnw::trace_particle::writelog(::tnw::trace_particle::tlog, (text));                \
+    } while (false)

@@ -24,11 +24,6 @@ double dist(const Vec3& a, const Vec3& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-// Log lines are built only while the log is on: the particle loop allocates nothing for them.
-#define TRACE_LOG(text)                                          \
-    do {                                                         \
-        if (tp::tracelogging) tp::writelog(tp::tlog, (text));    \
-    } while (false)
 std::string i4(int v) { return stringhelpersmod::tostring_i4(v); }
 std::string r8(double v) { return stringhelpersmod::tostring_r8(v); }
 std::string pt(const Vec3& p) { return tp::pointtostring(p); }
@@ -228,16 +223,18 @@ void traceinelement(tp::particle& p, double trackingtime, TraceResult& r) {
         r.faceout = ph::facefromelement(e, nb);
         bool isexit = false, iswall = false;
         int nearest = 0;
-        if (nb == 0) {
-            TRACE_LOG("No new element that shares face");
-            Vec3 q;
-            checkexitorreflectingwall(e, fstar, x, q, isexit, iswall, nearest);
+        // A face that does not let the particle on: it leaves through sink nodes or is reflected.
+        auto exitorwall = [&] {
+            checkexitorreflectingwall(e, fstar, x, r.resultpoint, isexit, iswall, nearest);
             if (!isexit) {
                 TRACE_LOG("Reflecting wall found");
                 cur = x;
-                continue;
             }
-            r.resultpoint = q;
+            return isexit;
+        };
+        if (nb == 0) {
+            TRACE_LOG("No new element that shares face");
+            if (!exitorwall()) continue;
         } else {
             if (r.faceout == 0) {
                 // The neighbour does not list this element (more than two elements on one face):
@@ -269,14 +266,7 @@ void traceinelement(tp::particle& p, double trackingtime, TraceResult& r) {
                 return;
             }
             TRACE_LOG("Element face is wall");
-            Vec3 q;
-            checkexitorreflectingwall(e, fstar, x, q, isexit, iswall, nearest);
-            if (!isexit) {
-                TRACE_LOG("Reflecting wall found");
-                cur = x;
-                continue;
-            }
-            r.resultpoint = q;
+            if (!exitorwall()) continue;
         }
         TRACE_LOG("Exiting face found");
         const Vec3& q = r.resultpoint;

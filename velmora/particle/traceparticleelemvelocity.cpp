@@ -17,11 +17,6 @@ using particletrackerhelpers::Vec3;
 
 namespace {
 
-// Log lines are built only while the log is on: the particle loop allocates nothing for them.
-#define TRACE_LOG(text)                                          \
-    do {                                                         \
-        if (tp::tracelogging) tp::writelog(tp::tlog, (text));    \
-    } while (false)
 std::string i4(int v) { return stringhelpersmod::tostring_i4(v); }
 std::string r8(double v) { return stringhelpersmod::tostring_r8(v); }
 

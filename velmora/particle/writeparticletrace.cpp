@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <initializer_list>
+#include <utility>
 #include <cmath>
 
 #include "rt/format.h"
@@ -48,11 +50,17 @@ class CheckedFile {
     int unit_ = 0;
 };
 
-void openplot(CheckedFile& f, const std::string& name) {
+// Opens a plot text file anew and writes its title line and the header of its columns, each a
+// name and its dimension text.
+void openplot(CheckedFile& f, const std::string& name, std::string_view title,
+              std::initializer_list<std::pair<const char*, const char*>> columns) {
     rt::OpenOptions o;
     o.status = rt::OpenStatus::replace;
     o.action = rt::Action::write;
     checkfileopen(rt::open(f.unit(), name, o), name);
+    f.line("Title=\"" + std::string(title) + "\"");
+    for (const auto& [col, dim] : columns) plotmod::plotaddvar(col, dim);
+    plotmod::plotwritevars(f.unit());
 }
 
 int nwritten() { return std::min(tp::tr.nwrite, tp::tr.nparticles); }
@@ -173,15 +181,9 @@ void particletraceplotascii(std::string_view name, double t) {
     using stringhelpersmod::tostring_i4;
     const std::string file = rt::rtrim(name);
     CheckedFile f(file);
-    openplot(f, file);
-    f.line("Title=\"Particle Traces\"");
-    plotmod::plotaddvar("X", "L");
-    plotmod::plotaddvar("Y", "L");
-    plotmod::plotaddvar("Z", "L");
-    plotmod::plotaddvar("Trace Time", "T");
-    plotmod::plotaddvar("Group ID", "");
-    plotmod::plotaddvar("Average Velocity", "L * T^-1");
-    plotmod::plotwritevars(f.unit());
+    openplot(f, file, "Particle Traces",
+             {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Trace Time", "T"}, {"Group ID", ""},
+              {"Average Velocity", "L * T^-1"}});
     std::string line;
     for (int i = 1; i <= nwritten(); ++i) {
         const auto& p = tp::ptc(i);
@@ -231,14 +233,7 @@ void writeparticlelocationfile() {
     using stringhelpersmod::tostring_i4;
     const std::string file = rt::rtrim(vr_data::prefix) + "o.particle_location.dat";
     CheckedFile f(file);
-    openplot(f, file);
-    f.line("Title=\"Particle Locations\"");
-    plotmod::plotaddvar("X", "L");
-    plotmod::plotaddvar("Y", "L");
-    plotmod::plotaddvar("Z", "L");
-    plotmod::plotaddvar("Group ID", "");
-    plotmod::plotaddvar("Status", "");
-    plotmod::plotwritevars(f.unit());
+    openplot(f, file, "Particle Locations", {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Group ID", ""}, {"Status", ""}});
     const int w = nwritten();
     std::string line;
     for (int i = 1; i <= tp::tr.noutputtimes; ++i) {
