@@ -94,6 +94,12 @@ TEST(TraceFile, ZonesAtAnOutputTimeInsideAndAtAPathTime) {
     EXPECT_NE(b[0].find("I=3,"), std::string::npos);
     EXPECT_EQ(b[3], "   1.0000000000E+000   0.0000000000E+000   0.0000000000E+000   1.0000000000E+001     7"
                     "    0.0000000000E+000");
+    // Two last points at one time (an exit reached at once): the later point, not a 0 / 0.
+    path(1, {0.0, 10.0, 10.0}, {0.0, 1.0, 2.0}, tp::status_normalexit);
+    particletraceplotascii("c.dat", 10.0);
+    EXPECT_EQ(zone(dir.read("c.dat"), "Zone T=\"Particle Trace 1\"", 3).back(),
+              "   2.0000000000E+000   0.0000000000E+000   0.0000000000E+000   1.0000000000E+001     7"
+              "    0.0000000000E+000");
 }
 
 TEST(LocationFile, PositionsAndStatusesAtEveryOutputTime) {
