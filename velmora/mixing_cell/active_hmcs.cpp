@@ -126,6 +126,12 @@ void hmc_ratio_classes(hydraulicmixingcell& h, int& nclass, int nactive, const r
     }
 }
 
+int number_of_classes(double max_ratio, int class_limit) {
+    for (int m = 1; m <= 31; ++m)
+        if ((m < 31 && rclass_of(m + 1) > class_limit) || max_ratio <= rclass_of(m)) return m;
+    return 0;
+}
+
 bool class_check(int max, int step, int k) {
     if (k >= max) return true;
     // One sub-step of class k spans 2^(max - k) sub-steps of class max.

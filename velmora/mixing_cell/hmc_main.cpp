@@ -151,8 +151,7 @@ void hydraulicmixingcell::hmc_main(int hmciter) {
         seed_planes(h, nclass);
         h.hmc_info.numberclasses = 1;
     } else if (h.substep_method == 2) {
-        for (int m = 1; m <= 31 && nclass == 0; ++m)
-            if ((m < 31 && rclass_of(m + 1) > h.class_limit) || h.max_ratio <= rclass_of(m)) nclass = m;
+        nclass = number_of_classes(h.max_ratio, h.class_limit);
         if (nclass == 0) fatalerror("HMC ratio exceeds maximum ratio class.");
         check_alloc(h.ratio_class.allocate(h.nnodes), "hmc ratio class array");
         hmc_ratio_classes(h, nclass, nactive, h.active_nodes);

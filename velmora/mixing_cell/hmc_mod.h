@@ -182,6 +182,8 @@ void determine_active_hmcs(hydraulicmixingcell& h, rt::Array<int>& active_nodes,
 void active_node_reorder(hydraulicmixingcell& h, int nactive, rt::Array<int>& active_nodes);
 void hmc_ratio_classes(hydraulicmixingcell& h, int& nclass, int nactive, const rt::Array<int>& active_nodes);
 bool class_check(int max, int step, int k);
+// Number of ratio classes of method 2 before empty top classes are dropped; 0 when no count fits.
+int number_of_classes(double max_ratio, int class_limit);
 void determine_sat_for_rm(double cutoff, rt::Array<bool>& flags);
 
 // Sub-step mixing and balance summary.

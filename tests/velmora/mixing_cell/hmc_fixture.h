@@ -109,3 +109,17 @@ inline void setup(hydraulicmixingcell& h, const std::string& prefix = "abc") {
 }
 
 }  // namespace tnw::hmc_mod::testfix
+
+namespace tnw::hmc_mod::testfix {
+
+// Standard output of f, with the system's own output unit flushed into the capture.
+template <class F>
+std::string stdout_of(F&& f) {
+    rt::flush(rt::stdout_unit);
+    ::testing::internal::CaptureStdout();
+    f();
+    rt::flush(rt::stdout_unit);
+    return ::testing::internal::GetCapturedStdout();
+}
+
+}  // namespace tnw::hmc_mod::testfix
