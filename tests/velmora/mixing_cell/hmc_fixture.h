@@ -60,6 +60,7 @@ inline void build_chain(int n, int nbc = 2) {
 inline void steady_flow(int n, double q, double s) {
     pm().clearbcflux();
     pm().clearneighborflux();
+    pm().clearstorage();
     pm().setbcflux(1, 1, q);
     pm().setbcflux(n, 2, -q);
     for (int i = 1; i < n; ++i) {
