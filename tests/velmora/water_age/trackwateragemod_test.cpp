@@ -1,4 +1,4 @@
-#include "velmora/flow_interpreter/trackwateragemod.h"
+#include "velmora/water_age/trackwateragemod.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "velmora/flow_interpreter/trackwaterageoutputmod.h"
+#include "velmora/water_age/trackwaterageoutputmod.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "tnwcommon/bitarray/bitarraymod.h"
-#include "velmora/flow_interpreter/trackwateragemod.h"
+#include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 
