@@ -15,13 +15,6 @@ namespace {
 
 using namespace testfix;
 
-std::vector<std::string> lines_of(const std::string& file) {
-    std::ifstream in(file);
-    std::vector<std::string> v;
-    for (std::string l; std::getline(in, l);) v.push_back(l);
-    return v;
-}
-
 hydraulicmixingcell settings() {
     hydraulicmixingcell h;
     h.error_cutoff = 1e-6;

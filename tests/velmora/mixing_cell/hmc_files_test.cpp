@@ -16,13 +16,6 @@ namespace {
 
 using namespace testfix;
 
-std::vector<std::string> lines_of(const std::string& file) {
-    std::ifstream in(file);
-    std::vector<std::string> v;
-    for (std::string l; std::getline(in, l);) v.push_back(l);
-    return v;
-}
-
 // A chain of 4 porous-medium cells and 2 overland cells (unknowns 5 and 6).
 void chain_and_overland(int nolf) {
     build_chain(4);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,14 @@ inline void setup(hydraulicmixingcell& h, const std::string& prefix = "abc") {
 }  // namespace tnw::hmc_mod::testfix
 
 namespace tnw::hmc_mod::testfix {
+
+// The lines of a text file.
+inline std::vector<std::string> lines_of(const std::string& file) {
+    std::ifstream in(file);
+    std::vector<std::string> v;
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+}
 
 // Standard output of f, with the system's own output unit flushed into the capture.
 template <class F>
