@@ -47,8 +47,8 @@ void ghmc_sub(hydraulicmixingcell& h, int n, int d, double& max_err, int& max_er
         int w = ifm::exchconnection(d, n, j);
         for (int l = 1; l <= nf; ++l) V[(h.frac_relabel(l) ? l + 4 : l) - 1] += src(w, l) * vol;
     }
-    const int nb = ifm::nbc();
-    for (int k = 1; k <= nb; ++k) {
+    for (int i = 0; i < h.bc_in_count(n); ++i) {
+        int k = h.bc_in_list[static_cast<std::size_t>(h.bc_in_first(n) + i)];
         double vol = h.Vin_BC(n, k);
         if (vol > 0.0) updatevolfrominflowbc(h, n, k, vol, src, V, 1);
     }

@@ -111,6 +111,8 @@ void hydraulicmixingcell::hmc_main(int hmciter) {
     h.Vout.fill(0.0);
     h.Vout_BC.fill(0.0);
     h.Vin_BC.fill(0.0);
+    h.bc_in_count.fill(0);
+    h.bc_in_list.clear();
     h.nfrac_used = h.nfrac;
     std::copy(h.node_zone_orig.begin(), h.node_zone_orig.end(), h.node_zone.begin());
 

@@ -150,6 +150,13 @@ public:
     double step_time = 0.0;
     bool have_step_start = false;
 
+    // The boundary conditions that bring water into each cell in the step: entries
+    // bc_in_first(u) .. bc_in_first(u) + bc_in_count(u) - 1 of bc_in_list, so that a sub-step
+    // visits those conditions only. The list keeps its storage from step to step.
+    rt::Array<int> bc_in_first;
+    rt::Array<int> bc_in_count;
+    std::vector<int> bc_in_list;
+
     // Working vectors of the sub-step mixing (nfrac entries each), sized once at set-up.
     std::vector<double> mix_v;
     std::vector<double> mix_g;
