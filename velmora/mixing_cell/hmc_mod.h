@@ -216,7 +216,8 @@ void inithmcoutputzonefiles(hydraulicmixingcell& h);
 void hmc_output(hydraulicmixingcell& h);
 void downward_flux_output(hydraulicmixingcell& h, int hmciter);
 void save_downward_flux_elemental(hydraulicmixingcell& h);
-// Appends a value to vr_data::output_line as the information-file field kinds.
+// The field kinds of the time-series lines: T23 and R20 (scientific, 15 and 10 decimals) and
+// integers right-justified in a width.
 void append_r20(std::string& line, double v);
 void append_int(std::string& line, std::int64_t v, int width);
 std::string t23(double v);

@@ -6,6 +6,9 @@
 
 #include "hmc_fixture.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
+#include "velmora/model/vr_data/mesh.h"
+#include "velmora/model/vr_data/results.h"
+#include "velmora/model/vr_data/surface.h"
 
 namespace tnw::hmc_mod {
 namespace {
@@ -194,6 +197,35 @@ TEST(HmcClasses, ClassCountAndSynchronisation) {
                   {2, 2, 1, true}, {2, 4, 1, false}, {4, 8, 1, true}, {4, 6, 1, false}, {5, 16, 1, true},
                   {5, 8, 1, false}, {5, 8, 2, true}, {5, 24, 2, false}};
     for (const auto& c : checks) EXPECT_EQ(class_check(c.max, c.step, c.k), c.want) << c.max << " " << c.step << " " << c.k;
+}
+
+// An overland node is vertically saturated when every porous-medium node of its column (same x
+// and y exactly) reached the cutoff.
+TEST(HmcSaturation, ColumnBelowAnOverlandNode) {
+    namespace vd = vr_data;
+    vd::nn = 4;
+    vd::nnolf = 2;
+    vd::x = {0.0, 0.0, 1.0, 1.0};
+    vd::y = {0.0, 0.0, 0.0, 0.0};
+    vd::link_olf2pm = {2, 4};
+    rt::Array<bool> flags(2);
+    struct Case {
+        double sat_low;
+        bool want;
+    } cases[] = {{0.98, false}, {0.99, true}};
+    for (const auto& c : cases) {
+        vd::satpm_nod_old = {c.sat_low, 1.0, 0.5, 1.0};
+        determine_sat_for_rm(0.99, flags);
+        EXPECT_EQ(flags(1), c.want) << c.sat_low;
+        EXPECT_FALSE(flags(2));
+    }
+    vd::nnolf = 0;
+    determine_sat_for_rm(0.99, flags);
+    EXPECT_TRUE(flags(1) && flags(2));
+    vd::x.deallocate();
+    vd::y.deallocate();
+    vd::link_olf2pm.deallocate();
+    vd::satpm_nod_old.deallocate();
 }
 
 TEST_F(HmcNumerics, WorkedSubStepExampleAndReset) {
