@@ -92,7 +92,7 @@ struct Box {
         s.substep_method = 2;
         s.class_limit = 1000;
         s.rel_error_volume = 1e-6;
-        tnw::testing::write_hmc_setup("benco.hmc", tnw::testing::hmc_setup_records(s));
+        tnw::testing::write_hmc_setup("bencho.hmc", tnw::testing::hmc_setup_records(s));
         tnw::newfileunitmod::freeunitall();
         h.initialise_hmc("bench", 0);
     }
