@@ -62,14 +62,15 @@ struct Box {
                     if (k + 1 < kN) d.setneighbor(u, cell(i, j, k + 1));
                 }
         d.shrinktofit();
-        // Water moves down (k falling) by kQ through every cell.
+        // Water moves down (k falling) by kQ through every cell; the rain conditions that fall are
+        // those with a fraction of their own.
         const int half = nbc / 2;
         for (int k = 0; k < kN; ++k)
             for (int j = 0; j < kN; ++j)
                 for (int i = 0; i < kN; ++i) {
                     int u = cell(i, j, k);
                     if (k + 1 < kN) d.updateneighborflux(u, cell(i, j, k + 1), kQ);
-                    else d.setbcflux(u, 1 + (i + j) % half, kQ);
+                    else d.setbcflux(u, 1 + (i + j) % (kFrac - 1), kQ);
                     if (k > 0) d.updateneighborflux(u, cell(i, j, k - 1), -kQ);
                     else d.setbcflux(u, half + 1 + (i + j) % half, -kQ);
                     d.updatestorage(u, kStorage, 0.0, kDt);

@@ -31,9 +31,10 @@ void keep_step_start(hydraulicmixingcell& h) {
 }
 
 void seed_planes(hydraulicmixingcell& h, int nclass) {
-    check_alloc(h.subtime_fractions.allocate(h.nnodes, h.nfrac_used, nclass), "hmc subtime fractions array");
-    const std::int64_t plane = static_cast<std::int64_t>(h.nnodes) * h.nfrac_used;
-    for (int k = 0; k < nclass; ++k) std::copy(h.frac.data(), h.frac.data() + plane, h.subtime_fractions.data() + k * plane);
+    check_alloc(h.subtime_fractions.allocate(h.nfrac_used, nclass, h.nnodes), "hmc subtime fractions array");
+    for (int n = 1; n <= h.nnodes; ++n)
+        for (int k = 1; k <= nclass; ++k)
+            for (int l = 1; l <= h.nfrac_used; ++l) h.subtime_fractions(l, k, n) = h.frac(n, l);
 }
 
 void subtime_loop(hydraulicmixingcell& h, int& nactive, int nclass, double& max_err, int& max_err_node) {

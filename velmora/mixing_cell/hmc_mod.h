@@ -131,6 +131,8 @@ public:
     rt::Array<int> ratio_class;
     rt::Array<int> sub_calc_arr;
     rt::Array2<double> frac_old;
+    // The fractions a cell offers to the cells it feeds, per class: (fraction, class, cell), so
+    // that the block of one cell is contiguous.
     rt::Array3<double> subtime_fractions;
     rt::Array<bool> vertically_saturated;
     rt::Array<double> ponding;
