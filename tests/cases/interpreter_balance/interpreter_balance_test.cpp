@@ -1,0 +1,177 @@
+// The interpreted flow of solved columns against the fluid balance of the same step.
+//
+// A transient column fed through its top face by a flux Q and drained by a head held at its
+// bottom, solved for one step by the program's own set-up, solution and balance (in a child), then
+// interpreted: each condition's positive and negative boundary fluxes sum to its inflow and outflow
+// of the balance, the porous medium's storage change to its accumulation, every free node balances
+// to the solver's tolerance, and the full model's sum error is NET1 - NET2. Blocks and their
+// tetrahedral split give the same totals. The program itself, run with the interpreter on, writes
+// the interpreter's lines at every step.
+//
+// Source: conservation of the fluid volume; the interpreted fluxes are the element and condition
+// terms of the converged solution, so they close every node up to the solver's residual (the
+// writer asks for a relative residual of 1e-8: 1e-6 of Q on every rate).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "support/bcwriter.h"
+#include "support/childprocess.h"
+#include "support/flowcase.h"
+#include "support/modelwriter.h"
+#include "support/tempdir.h"
+#include "velmora/balance/mass_balance_flow.h"
+#include "velmora/bc/bc_data.h"
+#include "velmora/control/begin_end_timestep.h"
+#include "velmora/flow/flow_solution.h"
+#include "velmora/flow/newton_loop_flow.h"
+#include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
+#include "velmora/flow_interpreter/interface_flow_model_mod.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/results/output_services.h"
+#include "velmora/setup/initialize_program.h"
+#include "velmora/transport/transport_drivers.h"
+#include "velmora/update/preprocess_all.h"
+
+namespace tnw {
+namespace {
+
+using namespace testing;
+namespace vd = vr_data;
+
+constexpr int kCells = 5, kSteps = 3;
+constexpr double kQ = 2.0e-3, kTol = 1.0e-6 * kQ;
+// The water balance file holds about twelve significant digits.
+constexpr double kFile = 1.0e-12;
+
+CaseModel fed_column(ColumnCells cells) {
+    column_model({{5.0, kCells, 1.0e-4, 1.0e-3}}, 10.0, 0, cells);
+    even_steps(kSteps, 10.0);
+    writefaceset("a", "top", {{vd::ne, 2}});
+    CaseModel m;
+    m.conditions = {held_condition("feed", 10, "top", kQ)};
+    m.nodesets = {{"bottom", sheet_nodes(1)}};
+    m.conditions.push_back(held_condition("drain", 1, "bottom", 10.0));
+    flow_solution_interpreter_mod::use_flow_solution_interpreter = true;
+    return m;
+}
+
+using Values = std::map<std::string, double>;
+
+// Solves and interprets the first step; the interface's totals as name-value pairs.
+Values interpret_first_step(ColumnCells cells) {
+    write_case([cells] { return fed_column(cells); });
+    const ChildResult r = run_in_child([] {
+        const int fd = ::open("/dev/null", O_RDONLY);
+        if (fd >= 0) ::dup2(fd, 0);
+        initialize_program();
+        begin_timestep();
+        preprocess_all();
+        porositytototalporosity();
+        vd::reduce_delta = 0;
+        if (vd::flow_equation_linearity == 1)
+            linear_flow_solution();
+        else
+            newton_loop_flow_solve();
+        if (vd::reduce_delta != 0) return;
+        mass_balance_flow();
+        totalporositytoporosity();
+        flushmbalflowfilebuffers();
+        flow_solution_interpreter_mod::flow_solution_interpreter_main();
+        const auto& model = interface_flow_model_mod::model;
+        const auto& pm = model.domains(model.domainmap(interface_flow_model_mod::kind_pm));
+        std::ofstream out("interpreted.txt");
+        out.precision(17);
+        double storage = 0.0, total = 0.0, freemax = 0.0, heldmax = 0.0;
+        for (int c = 1; c <= bc_data::nbc; ++c) {
+            double in = 0.0, outq = 0.0;
+            for (int i = 1; i <= pm.getnumnodes(); ++i) {
+                const double q = pm.getbcflux(pm.getunknown(i), c);
+                (q > 0.0 ? in : outq) += q;
+            }
+            out << "in." << c << " " << in << "\nout." << c << " " << outq << "\n";
+        }
+        for (int i = 1; i <= pm.getnumnodes(); ++i) {
+            const int u = pm.getunknown(i);
+            storage += pm.storagechange(i);
+            total += pm.getbalance(u);
+            double bc = 0.0;
+            for (int c = 1; c <= bc_data::nbc; ++c) bc += pm.getbcflux(u, c);
+            const bool held = vd::ic(u) != 0;
+            (held ? heldmax : freemax) = std::max(held ? heldmax : freemax, std::fabs(pm.getbalance(u)));
+        }
+        out << "storage " << storage << "\ntotal " << total << "\nfree " << freemax << "\nheld " << heldmax << "\n";
+        out << "packed " << (pm.neighbors.packed() ? 1 : 0) << "\n";
+    });
+    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    Values v;
+    std::ifstream in("interpreted.txt");
+    std::string name;
+    for (double x; in >> name >> x;) v[name] = x;
+    return v;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The value after the last " Sum error: " that follows " Full Model" in the listing.
+double fullmodelsum(const std::string& lst) {
+    const std::size_t p = lst.rfind(" Full Model\n Sum error: ");
+    if (p == std::string::npos) return std::nan("");
+    return std::strtod(lst.c_str() + p + 24, nullptr);
+}
+
+TEST(InterpreterBalance, InterfaceOfAFedColumnAgreesWithTheFluidBalance) {
+    std::map<ColumnCells, Values> byCells;
+    for (ColumnCells cells : {ColumnCells::blocks, ColumnCells::tetrahedra}) {
+        SCOPED_TRACE(cells == ColumnCells::blocks ? "blocks" : "tetrahedra");
+        TempDir dir;
+        const Values v = interpret_first_step(cells);
+        ASSERT_FALSE(v.empty());
+        const Series wb = read_series("ao.water_balance.dat");
+        ASSERT_GE(wb.rows.size(), 1u);
+        const double feed = wb.column("feed")[0], drain = wb.column("drain")[0];
+        const double net1 = wb.column("NET1 Sources/Sinks")[0], net2 = wb.column("NET2 Accumulation")[0];
+        EXPECT_NEAR(v.at("in.1"), feed, kFile);
+        EXPECT_EQ(v.at("out.1"), 0.0);
+        EXPECT_NEAR(v.at("in.2") + v.at("out.2"), drain, kFile);
+        EXPECT_NEAR(v.at("storage"), net2, kFile);
+        EXPECT_LT(v.at("free"), kTol);
+        // A held node's flux is what its row needs: its balance is round-off.
+        EXPECT_LT(v.at("held"), 1e-15 * kQ);
+        EXPECT_NEAR(v.at("total"), net1 - net2, kFile);
+        EXPECT_EQ(v.at("packed"), 1.0);
+        const std::string lst = dir.read("ao.lst");
+        EXPECT_NEAR(fullmodelsum(lst), v.at("total"), 1e-15 + 1e-12 * std::fabs(v.at("total")));
+        byCells[cells] = v;
+    }
+    EXPECT_NEAR(byCells[ColumnCells::blocks].at("in.1"), byCells[ColumnCells::tetrahedra].at("in.1"), 1e-12 * kQ);
+}
+
+TEST(InterpreterBalance, ProgramWritesTheInterpreterLinesEveryStep) {
+    TempDir dir;
+    write_case([] { return fed_column(ColumnCells::blocks); });
+    const ChildResult r = run_program(TNW_BINARY);
+    const std::string lst = dir.read("ao.lst");
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err << lst.substr(lst.size() > 4000 ? lst.size() - 4000 : 0);
+    int passes = 0, details = 0;
+    for (std::size_t p = 0; (p = lst.find(" Getting model details through interface", p)) != std::string::npos; ++p)
+        ++passes;
+    for (std::size_t p = 0; (p = lst.find(" ...Getting model details\n", p)) != std::string::npos; ++p) ++details;
+    EXPECT_EQ(passes, kSteps);
+    EXPECT_EQ(details, 1);
+    EXPECT_TRUE(contains(lst, " Invoking model interpreter"));
+    const Series wb = read_series("ao.water_balance.dat");
+    ASSERT_EQ(wb.rows.size(), static_cast<std::size_t>(kSteps));
+    const double err = wb.column("ERROR (NET1-NET2)")[kSteps - 1];
+    EXPECT_NEAR(fullmodelsum(lst), err, 1e-9 * kQ);
+}
+
+}  // namespace
+}  // namespace tnw
