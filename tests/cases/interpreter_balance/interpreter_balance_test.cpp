@@ -24,6 +24,7 @@
 
 #include "support/bcwriter.h"
 #include "support/childprocess.h"
+#include "support/domainsbox.h"
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
@@ -32,8 +33,10 @@
 #include "velmora/control/begin_end_timestep.h"
 #include "velmora/flow/flow_solution.h"
 #include "velmora/flow/newton_loop_flow.h"
+#include "velmora/flow/set_matrix_flow.h"
 #include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
 #include "velmora/flow_interpreter/interface_flow_model_mod.h"
+#include "velmora/flow_interpreter/tnw_routines.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/output_services.h"
 #include "velmora/setup/initialize_program.h"
@@ -65,10 +68,10 @@ CaseModel fed_column(ColumnCells cells) {
 
 using Values = std::map<std::string, double>;
 
-// Solves and interprets the first step; the interface's totals as name-value pairs.
-Values interpret_first_step(ColumnCells cells) {
-    write_case([cells] { return fed_column(cells); });
-    const ChildResult r = run_in_child([] {
+// Solves the first step of the case written in the working folder, balances and interprets it,
+// then calls report() in the child.
+ChildResult solve_and_interpret(const std::function<void()>& report) {
+    return run_in_child([&report] {
         const int fd = ::open("/dev/null", O_RDONLY);
         if (fd >= 0) ::dup2(fd, 0);
         initialize_program();
@@ -85,6 +88,14 @@ Values interpret_first_step(ColumnCells cells) {
         totalporositytoporosity();
         flushmbalflowfilebuffers();
         flow_solution_interpreter_mod::flow_solution_interpreter_main();
+        report();
+    });
+}
+
+// Solves and interprets the first step; the interface's totals as name-value pairs.
+Values interpret_first_step(ColumnCells cells) {
+    write_case([cells] { return fed_column(cells); });
+    const ChildResult r = solve_and_interpret([] {
         const auto& model = interface_flow_model_mod::model;
         const auto& pm = model.domains(model.domainmap(interface_flow_model_mod::kind_pm));
         std::ofstream out("interpreted.txt");
@@ -152,6 +163,97 @@ TEST(InterpreterBalance, InterfaceOfAFedColumnAgreesWithTheFluidBalance) {
         byCells[cells] = v;
     }
     EXPECT_NEAR(byCells[ColumnCells::blocks].at("in.1"), byCells[ColumnCells::tetrahedra].at("in.1"), 1e-12 * kQ);
+}
+
+// The box with every domain, drained by a head held at its bottom below its water table: every
+// free node of every domain balances, the exchanges cancel pair by pair, the domains' storage
+// changes add up to the accumulation and the full model's sum error is NET1 - NET2.
+constexpr double kBoxDt = 10.0;
+
+// The unsaturated solve leaves the fracture-matrix exchange out of its system: the fracture nodes
+// and their porous-medium partners are not checked.
+bool fracpartner(const tnwdomainmod::tnwdomaintype& dom, int u) {
+    return dom.getdomainid() == interface_flow_model_mod::kind_frac ||
+           (dom.getdomainid() == interface_flow_model_mod::kind_pm && u <= vd::nn && vd::link_pm2frac.allocated() &&
+            vd::link_pm2frac(u) != 0);
+}
+
+TEST(InterpreterBalance, EveryDomainBoxClosesNodeByNode) {
+    TempDir dir;
+    write_case([] {
+        every_domain_box(3.0);
+        vd::nts = 1;
+        vd::target_time.allocate(1);
+        vd::target_time(1) = kBoxDt;
+        vd::nts_out = 1;
+        vd::output_time.allocate(1);
+        vd::output_time(1) = kBoxDt;
+        CaseModel m;
+        m.nodesets = {{"bottom", sheet_nodes(1)}};
+        m.conditions = {held_condition("base", 1, "bottom", 2.5)};
+        flow_solution_interpreter_mod::use_flow_solution_interpreter = true;
+        return m;
+    });
+    const ChildResult r = solve_and_interpret([] {
+        const auto& model = interface_flow_model_mod::model;
+        std::ofstream out("interpreted.txt");
+        out.precision(17);
+        double storage = 0.0, total = 0.0, exch = 0.0, exchmag = 0.0, base = 0.0;
+        for (int d = 1; d <= model.numdomains; ++d) {
+            const auto& dom = model.domains(d);
+            double freemax = 0.0;
+            for (int i = 1; i <= dom.getnumnodes(); ++i) {
+                const int u = dom.getunknown(i);
+                storage += dom.storagechange(i);
+                total += dom.getbalance(u);
+                if (vd::ic(u) == 0 && !fracpartner(dom, u)) freemax = std::max(freemax, std::fabs(dom.getbalance(u)));
+                for (int j = 1; j <= dom.getnumexchconnections(u); ++j) {
+                    exch += dom.getexchflux(u, j);
+                    exchmag += std::fabs(dom.getexchflux(u, j));
+                }
+                base += dom.getbcflux(u, 1);
+            }
+            out << "free." << dom.getdomaintag() << " " << freemax << "\n";
+        }
+        // The residual a fresh assembly at the converged state leaves on each free row.
+        set_matrix_flow();
+        for (int d = 1; d <= model.numdomains; ++d) {
+            const auto& dom = model.domains(d);
+            double resdiff = 0.0;
+            for (int i = 1; i <= dom.getnumnodes(); ++i) {
+                const int u = dom.getunknown(i);
+                if (vd::ic(u) != 0 || fracpartner(dom, u) || vd::r(vd::iadpiv(u)) >= 1.0e20) continue;
+                resdiff = std::max(resdiff, std::fabs(dom.getbalance(u) - vd::gb(u)));
+            }
+            out << "residual." << dom.getdomaintag() << " " << resdiff << "\n";
+        }
+        out << "domains " << model.numdomains << "\ncounted " << tnw_routines::count_domains() << "\nstorage " << storage << "\ntotal " << total << "\nexch " << exch
+            << "\nexchmag " << exchmag << "\nbase " << base << "\n";
+    });
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    Values v;
+    std::ifstream in("interpreted.txt");
+    std::string name;
+    for (double x; in >> name >> x;) v[name] = x;
+    ASSERT_FALSE(v.empty()) << "no converged step\n" << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+    const Series wb = read_series("ao.water_balance.dat");
+    ASSERT_GE(wb.rows.size(), 1u);
+    const double q = std::fabs(wb.column("base")[0]);
+    ASSERT_GT(q, 0.0);
+    EXPECT_EQ(v.at("domains"), v.at("counted"));
+    EXPECT_GE(v.at("domains"), 6.0);
+    // Every free node's balance is the residual its solved row leaves (round-off). Not the well's:
+    // the storage rate of its balance form takes porosity times the change of the pipe's fill,
+    // the storage term of its solved row the change of the fill alone.
+    const double scale = std::max(q, v.at("exchmag"));
+    for (const char* tag : {"pm", "dual", "olf", "tile"})
+        EXPECT_LT(v.at(std::string("residual.") + tag), 1e-12 * scale) << tag;
+    EXPECT_LT(v.at("free.well"), 1e-2 * q);
+    EXPECT_GT(v.at("exchmag"), 0.0);
+    EXPECT_LT(std::fabs(v.at("exch")), 1e-12 * std::max(v.at("exchmag"), q));
+    EXPECT_NEAR(v.at("base"), wb.column("base")[0], kFile);
+    EXPECT_NEAR(v.at("storage"), wb.column("NET2 Accumulation")[0], kFile);
+    EXPECT_NEAR(v.at("total"), wb.column("NET1 Sources/Sinks")[0] - wb.column("NET2 Accumulation")[0], kFile);
 }
 
 TEST(InterpreterBalance, ProgramWritesTheInterpreterLinesEveryStep) {
