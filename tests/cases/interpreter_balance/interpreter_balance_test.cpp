@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -54,7 +55,7 @@ constexpr double kQ = 2.0e-3, kTol = 1.0e-6 * kQ;
 // The water balance file holds about twelve significant digits.
 constexpr double kFile = 1.0e-12;
 
-CaseModel fed_column(ColumnCells cells) {
+CaseModel fed_column(ColumnCells cells, bool interpreted = true) {
     column_model({{5.0, kCells, 1.0e-4, 1.0e-3}}, 10.0, 0, cells);
     even_steps(kSteps, 10.0);
     writefaceset("a", "top", {{vd::ne, 2}});
@@ -62,7 +63,7 @@ CaseModel fed_column(ColumnCells cells) {
     m.conditions = {held_condition("feed", 10, "top", kQ)};
     m.nodesets = {{"bottom", sheet_nodes(1)}};
     m.conditions.push_back(held_condition("drain", 1, "bottom", 10.0));
-    flow_solution_interpreter_mod::use_flow_solution_interpreter = true;
+    flow_solution_interpreter_mod::use_flow_solution_interpreter = interpreted;
     return m;
 }
 
@@ -273,6 +274,38 @@ TEST(InterpreterBalance, ProgramWritesTheInterpreterLinesEveryStep) {
     ASSERT_EQ(wb.rows.size(), static_cast<std::size_t>(kSteps));
     const double err = wb.column("ERROR (NET1-NET2)")[kSteps - 1];
     EXPECT_NEAR(fullmodelsum(lst), err, 1e-9 * kQ);
+}
+
+// The interpreter only reads the solution: every result file is the same byte for byte with the
+// interpreter on and off, apart from the listing, the run times, the model file (which carries the
+// switch) and the creation dates in the plot-file headers.
+std::string undated(const std::string& text) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("DATASETAUXDATA Date_Created=", 0) != 0) out += l + "\n";
+    return out;
+}
+
+TEST(InterpreterBalance, ResultFilesAreTheSameWithTheInterpreterOff) {
+    std::map<std::string, std::string> files[2];
+    for (int on = 0; on < 2; ++on) {
+        TempDir dir;
+        write_case([on] { return fed_column(ColumnCells::blocks, on == 1); });
+        const ChildResult r = run_program(TNW_BINARY);
+        ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("ao.", 0) != 0 || name == "ao.lst" || name == "ao.time" || name == "ao.gen") continue;
+            files[on][name] = undated(dir.read(name));
+        }
+    }
+    ASSERT_GT(files[0].size(), 3u);
+    EXPECT_EQ(files[0].size(), files[1].size());
+    for (const auto& [name, text] : files[0]) {
+        ASSERT_TRUE(files[1].count(name)) << name;
+        EXPECT_TRUE(files[1].at(name) == text) << name;
+    }
 }
 
 }  // namespace
