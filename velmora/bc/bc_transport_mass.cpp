@@ -28,6 +28,13 @@ inline bool reversed() {
     return vd::sign_velo <= 0;
 }
 
+// The concentration at which water leaves a node in the solve: finite elements carry the outflow
+// in their advective term at the step's time weighting, control volumes in the new row.
+inline double weighted_conc(int isp, int v) {
+    if (vd::cvolume) return conc(vd::cnew, isp, v);
+    return (1.0 - vd::twc) * conc(vd::cold, isp, v) + vd::twc * conc(vd::cnew, isp, v);
+}
+
 // Outflow mass of every entry with outflow that skip() does not exclude; factor 0 books nothing but
 // still visits the nodal flux.
 template <class Skip>
@@ -37,7 +44,7 @@ void outflow_mass(int isp, const bcflowdata& flow, double& mass, bool counted, S
         if (v == 0 || skip(v)) continue;
         const double q = flow.outflow(i);
         if (!(q < 0.0)) continue;
-        const double m = counted ? vd::tempcorrection(isp, v) * q * conc(vd::cnew, isp, v) : 0.0;
+        const double m = counted ? vd::tempcorrection(isp, v) * q * weighted_conc(isp, v) : 0.0;
         vd::transbcflux(v, isp) += m;
         mass += m;
     }
@@ -94,7 +101,9 @@ void bcspecifiedheadmass(int isp, const bcflowdata& flow, double& massin, double
         const double c = conc(vd::cnew, isp, v);
         double m = 0.0;
         if (!vd::cvolume) {
-            if (vd::ic(v) != 0 && (!third_type(v) || q < 0.0)) m = f * q * (conc(vd::cold, isp, v) + c) / 2.0;
+            // With the solve's time weighting, so that the balance closes for any twc (0.5 gives
+            // the mean of the two levels).
+            if (vd::ic(v) != 0 && (!third_type(v) || q < 0.0)) m = f * q * weighted_conc(isp, v);
         } else if (!first_type(v) && q < 0.0) {
             m = f * q * c;
         }
@@ -112,6 +121,17 @@ void bcoutflowmass(int isp, const bcflowdata& flow, double& mass) {
 
 void bcbdlinkoutflowmass(int isp, const bcflowdata& flow, double& mass) {
     outflow_mass(isp, flow, mass, true, [](int v) { return vd::bdlinktype(v) != 0 || first_type(v); });
+}
+
+void bcfirsttypeinflowmass(int isp, const bcflowdata& flow) {
+    if (vd::cvolume) return;
+    for (int i = 1; i <= flow.size(); ++i) {
+        const int v = flow.node(i);
+        if (v == 0 || !first_type(v)) continue;
+        const double q = reversed() ? -flow.outflow(i) : flow.inflow(i);
+        if (!(q > 0.0)) continue;
+        vd::gb(v) += vd::tempcorrection(isp, v) * q * weighted_conc(isp, v);
+    }
 }
 
 void bcfreedrainagemass(int isp, const bcflowdata& flow, double& mass) {
