@@ -9,7 +9,9 @@
 
 #include "rt/units.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/bc/etbcfixture.h"
 #include "velmora/bc/flowbcfixture.h"
+#include "velmora/flow/overland_functions.h"
 #include "velmora/flow_interpreter/interface_flow_model_mod.h"
 #include "velmora/flow_interpreter/tnw_routines.h"
 
@@ -227,6 +229,53 @@ TEST_F(InterpBc, BalanceReportLines) {
         " Sum error: -4.999876550000000E-001\n";
     EXPECT_EQ(out, want);
     EXPECT_EQ(readfile("check.lst"), want);
+}
+
+// ---- potential evapotranspiration ----
+
+// The fixture's column with its evapotranspiration zone on the top element; the hand fluxes at
+// each top-face position are those of the condition's own tests: F = 0.7, root shares 0.6 and 0.4
+// at f2 = 1 and 1/6, evaporation share 1 at the top, nodal area 0.25.
+class InterpPet : public EtBcTest {};
+
+TEST_F(InterpPet, LossesSplitBetweenTheSurfaceAndTheSoil) {
+    constexpr double pet = 0.01;
+    for (bool surface : {false, true}) {
+        SCOPED_TRACE(surface ? "with overland" : "without overland");
+        writefaceset("run", "land", {{3, 2}});
+        column({flowcondition("pet", 22, "land", pet)}, surface);
+        using namespace vr_data;
+        dual_continuum = fractures = channelsexist = wellsexist = tilesexist = false;
+        numwallnodepm = 0;
+        wallnodeendpm = -1;
+        usewallleakage = cutoffwallpm = false;
+        iprop_dual.allocate(ne);
+        pm_s = 1;
+        olf_s = nn + 1;
+        model_components m;
+        get_model_details_tnw(m);
+        const int ipm = m.domainmap(interface_flow_model_mod::kind_pm);
+        const int iolf = m.domainmap(interface_flow_model_mod::kind_olf);
+        ASSERT_EQ(iolf > 0, surface);
+        const double krel = surface ? relative_k_olf(0.05, 0.1) : 0.0;
+        const double es = 0.3 * krel * pet * 0.25;
+        const double t3 = 0.7 * pet * 0.6 * 0.25, t2 = (1.0 / 6.0) * 0.7 * pet * 0.4 * 0.25;
+        const double e3 = 0.3 * (1.0 - krel) * pet * 0.25;
+        get_flux_bc(ipm, m);
+        if (surface) get_flux_bc(iolf, m);
+        for (int k = 1; k <= 4; ++k) {
+            EXPECT_NEAR(m.domains(ipm).getbcflux(12 + k, 1), -(t3 + e3), 1e-15) << k;
+            EXPECT_NEAR(m.domains(ipm).getbcflux(8 + k, 1), -t2, 1e-15) << k;
+            EXPECT_EQ(m.domains(ipm).getbcflux(4 + k, 1), 0.0) << k;
+            if (surface) EXPECT_NEAR(m.domains(iolf).getbcflux(16 + k, 1), -es, 1e-15) << k;
+        }
+        double qin = -1.0, qout = 0.0;
+        flowbcpotentialet(1, 1, interface_flow_model_mod::kind_pm, qin, qout);
+        EXPECT_EQ(qin, 0.0);
+        EXPECT_NEAR(qout, -4 * (t3 + t2 + e3), 1e-15);
+        flowbcpotentialet(1, 1, interface_flow_model_mod::kind_olf, qin, qout);
+        EXPECT_NEAR(qout, -4 * es, 1e-15);
+    }
 }
 
 }  // namespace
