@@ -11,6 +11,7 @@
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/bc/etbcfixture.h"
 #include "velmora/bc/flowbcfixture.h"
+#include "velmora/bc/tunnel.h"
 #include "velmora/flow/overland_functions.h"
 #include "velmora/flow_interpreter/interface_flow_model_mod.h"
 #include "velmora/flow_interpreter/tnw_routines.h"
@@ -146,6 +147,24 @@ TEST_F(InterpBc, OutletOutflowSharedOverTheNodes) {
     flowbcfluxnodaloutlet(2, 1, qin, qout);
     EXPECT_DOUBLE_EQ(qin, 6.0);
     EXPECT_EQ(qout, 0.0);
+}
+
+TEST_F(InterpBc, TunnelDrainsOnlyAboveItsLevel) {
+    writesegset("run", "tun", {{1, 1}});  // element 1, edge 1-2 along x
+    build(ColumnKind::block, 2, {flowcondition("tun", 36, "tun", 0.0, 0.1)}, true);
+    vd::hnew(1) = 0.5;   // above the level 0 of node 1
+    vd::hnew(2) = -0.5;  // below it at node 2
+    model_components m = domains();
+    get_flux_bc(1, m);
+    double applied = 0.0;
+    fbalbc_tunnel(1, 1, applied);
+    ASSERT_LT(applied, 0.0);
+    EXPECT_DOUBLE_EQ(m.domains(1).getbcflux(1, 1), applied);
+    EXPECT_EQ(m.domains(1).getbcflux(2, 1), 0.0);
+    double qin = -1.0, qout = 0.0;
+    flowbctunnel(1, 1, qin, qout);
+    EXPECT_EQ(qin, 0.0);
+    EXPECT_DOUBLE_EQ(qout, applied);
 }
 
 TEST_F(InterpBc, DispatchByDomainEquationAndType) {
