@@ -110,7 +110,7 @@ void setbc_tunnel(int ibc, int panel) {
     bc_data::bc_flow(ibc).gatherbcflowdata();
 }
 
-void fbalbc_tunnel(int ibc, int panel, double& outflow) {
+void tunnelflowwalk(int ibc, int panel, const bcrows::FluxSink& node) {
     using namespace vr_data;
     const auto& list = bc_data::bc_seglist(ibc);
     const int d = bc_data::bc_domain(ibc);
@@ -121,11 +121,17 @@ void fbalbc_tunnel(int ibc, int panel, double& outflow) {
             if (u != n) fatalerror("Tunnel BC must be applied to nodes in the porous medium domain.");
             const double level = elev(n) + t.offset;
             const double h = bcrows::head(u, n);
-            const double q = h > level ? -t.c * (h - level) : 0.0;
-            outflow += q;
-            if (polygontrackingmod::dopolygontracking) polygontrackingmod::polygontrackingbc(d, n, q);
+            node(u, n, h > level ? -t.c * (h - level) : 0.0);
         }
     }
+}
+
+void fbalbc_tunnel(int ibc, int panel, double& outflow) {
+    const int d = bc_data::bc_domain(ibc);
+    tunnelflowwalk(ibc, panel, [&](int, int n, double q) {
+        outflow += q;
+        if (polygontrackingmod::dopolygontracking) polygontrackingmod::polygontrackingbc(d, n, q);
+    });
 }
 
 }  // namespace tnw

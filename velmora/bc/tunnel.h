@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "velmora/bc/bcrows.h"
+
 namespace tnw {
 
 // Effective radial conductivity between the tunnel wall r0 and radius R for rock conductivity k
@@ -18,6 +20,8 @@ struct TunnelSegment {
 };
 TunnelSegment segmentconductance(int ibc, int panel, int g);
 void setbc_tunnel(int ibc, int panel);
+// The outflow of every segment node, zero where the head is not above the tunnel level.
+void tunnelflowwalk(int ibc, int panel, const bcrows::FluxSink& node);
 void fbalbc_tunnel(int ibc, int panel, double& outflow);
 
 }  // namespace tnw

@@ -346,6 +346,20 @@ void heads_3d(int n, const IVec8& node, const IVec8& unk, Vec8& h) {
     }
 }
 
+void domain_share_3d(int iel, int n, Mat8& a, Vec8& b, Vec8& stor, Vec8& vol, Vec8& diag, double& vdt) {
+    using namespace vr_data;
+    if (!dual_continuum || iprop_dual(iel) <= 0) return;
+    const double w = processing_3d == 3 ? getvolumefractiondual(iel) : getvolumefractionpm(iel);
+    for (int k = 1; k <= n; ++k) {
+        for (int m = 1; m <= nlnj; ++m) a(k, jloop(k, m)) *= w;
+        b(k) *= w;
+        stor(k) *= w;
+        vol(k) *= w;
+        diag(k) *= w;
+    }
+    vdt *= w;
+}
+
 void heads_2d(int n, const IVec8& node, const IVec8& unk, Vec8& h) {
     using namespace vr_data;
     double f = 1.0;
@@ -423,17 +437,7 @@ void global_assembly_3d() {
                                 wallq, walldq);
 
             // Share of the element's volume in the domain of the pass.
-            if (dual_present && iprop_dual(iel) > 0) {
-                const double w = pass == 3 ? getvolumefractiondual(iel) : getvolumefractionpm(iel);
-                for (int k = 1; k <= n; ++k) {
-                    for (int m = 1; m <= nlnj; ++m) a(k, jloop(k, m)) *= w;
-                    b(k) *= w;
-                    stor(k) *= w;
-                    vol(k) *= w;
-                    diag(k) *= w;
-                }
-                vdt *= w;
-            }
+            domain_share_3d(iel, n, a, b, stor, vol, diag, vdt);
 
             // Local hydraulic heads for the balance sums.
             heads_3d(n, node, unk, h);

@@ -97,22 +97,12 @@ void flowbcmakeupwater(int c, int p, double& qin, double& qout, tnwdomaintype* d
 }
 
 void flowbctunnel(int c, int p, double& qin, double& qout, tnwdomaintype* d) {
-    using namespace vr_data;
     qin = qout = 0.0;
-    const auto& list = bc_data::bc_seglist(c);
-    const int dom = bc_data::bc_domain(c);
-    for (int g = 1; g <= list.size; ++g) {
-        const TunnelSegment t = segmentconductance(c, p, g);
-        for (int n : t.nodes) {
-            const int u = bcrows::unknown(dom, n);
-            const double level = elev(n) + t.offset;
-            const double h = bcrows::head(u, n);
-            if (!(h > level)) continue;
-            const double q = -t.c * (h - level);
-            qout += q;
-            recordbcflux(d, u, c, q, true);
-        }
-    }
+    tunnelflowwalk(c, p, [&](int u, int, double q) {
+        if (!(q < 0.0)) return;
+        qout += q;
+        recordbcflux(d, u, c, q, true);
+    });
 }
 
 }  // namespace tnw::tnw_routines

@@ -84,14 +84,7 @@ void get_flux_3d(int iloc, model_components& model) {
             double vdt = 0.0;
             element(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node, wallc, wallq, walldq);
             const bool withdual = dual_continuum && iprop_dual(iel) != 0;
-            if (dual_continuum && iprop_dual(iel) > 0) {
-                const double f = pass == 3 ? getvolumefractiondual(iel) : getvolumefractionpm(iel);
-                for (int k = 1; k <= n; ++k) {
-                    for (int m = 1; m <= nlnj; ++m) a(k, jloop(k, m)) *= f;
-                    stor(k) *= f;
-                    vol(k) *= f;
-                }
-            }
+            domain_share_3d(iel, n, a, b, stor, vol, diag, vdt);
             heads_3d(n, node, unk, h);
             for (int k = 1; k <= n; ++k) dom.updatestorage(unk(k), vol(k) - dt * stor(k), stor(k), dt);
             if (pass == 1 && withdual && dualdom) {

@@ -9,7 +9,11 @@
 #include <set>
 #include <vector>
 
+#include "rt/units.h"
 #include "support/flowsystem.h"
+#include "support/tempdir.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/coupling_tables.h"
@@ -410,6 +414,47 @@ struct Varying3d {
         wallc.fill(0.0);
     }
 };
+
+// The driver's progress lines: a first pass, a later one, and a later one under a predefined flow.
+TEST_F(Interp3d, ProgressLinesOfTheDriver) {
+    namespace fsi = flow_solution_interpreter_mod;
+    testing::TempDir dir;
+    interface_flow_model_mod::model = model_components{};
+    fsi::flow_solution_interpreter_iter = 1;
+    vd::gopredefinedflow = false;
+    vd::ilst = newfileunitmod::getunit();
+    rt::open(vd::ilst, "run.lst");
+    auto pass = [] {
+        ::testing::internal::CaptureStdout();
+        fsi::flow_solution_interpreter_main();
+        rt::flush(rt::stdout_unit);
+        return ::testing::internal::GetCapturedStdout();
+    };
+    const std::string details = " ...Getting model details\n";
+    const std::string head = "\n Getting model details through interface\n";
+    const std::string fluxes =
+        " ...Getting model fluxes\n"
+        " ... ...Getting porous media fluxes 3D\n"
+        " ... ...Getting BC fluxes acting in porous media\n"
+        " ... ...Processing storage changes in porous media\n"
+        " ...Checking fluid mass balance errors\n"
+        " Porous medium domain\n";
+    const std::string first = pass();
+    EXPECT_EQ(first.substr(0, head.size() + details.size() + fluxes.size()), head + details + fluxes);
+    EXPECT_NE(first.find(" Full Model\n Sum error: "), std::string::npos);
+    EXPECT_EQ(first.substr(first.size() - 28), " Invoking model interpreter\n");
+    EXPECT_TRUE(interface_flow_model_mod::model.domains(1).neighbors.packed());
+    EXPECT_FALSE(fsi::flow_solution_interpreter_active);
+    const std::string later = pass();
+    EXPECT_EQ(later.substr(0, head.size() + fluxes.size()), head + fluxes);
+    vd::gopredefinedflow = true;
+    vd::sim_time = 7.0;
+    EXPECT_EQ(pass(), " Invoking model interpreter\n");
+    EXPECT_EQ(interface_flow_model_mod::model.time, 7.0);
+    EXPECT_EQ(fsi::flow_solution_interpreter_iter, 4);
+    vd::gopredefinedflow = false;
+    rt::close(vd::ilst);
+}
 
 // The fluxes of a threaded extraction are those of one thread, also when the region is granted
 // fewer threads than asked for.
