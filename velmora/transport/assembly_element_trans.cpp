@@ -108,14 +108,15 @@ void trans_element_quartz_means(TransElementState& st) {
 namespace {
 
 void node_values(TransElementState& st) {
+    double s = 0.0, so = 0.0;
     for (int i = 1; i <= st.n; ++i) {
         st.c(i) = vd::cnew(st.soff + st.u(i));
         st.co(i) = vd::cold(st.soff + st.u(i));
-        st.cbar += st.c(i);
-        st.cobar += st.co(i);
+        s += st.c(i);
+        so += st.co(i);
     }
-    st.cbar /= st.n;
-    st.cobar /= st.n;
+    st.cbar = s / st.n;
+    st.cobar = so / st.n;
 }
 
 void element_indices(TransElementState& st) {
