@@ -22,33 +22,23 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/assembly_element_trans.h"
 #include "velmora/transport/global_assembly_trans.h"
-#include "velmora/transport/trans_element_fixture.h"
 
 #include "block_box.h"
 #include "counting_new.h"
+#include "transport_solute.h"
 
 using bench::g_allocations;
 
 namespace {
 
 namespace vd = tnw::vr_data;
-namespace ts = tnw::testing;
 
 // A sorbing, decaying, dispersing solute over the box, unsaturated throughout: control volumes with
 // central pair weights, a time weighting of 1/2, a velocity and saturation in every element.
 void solute_over_the_box() {
-    ts::transport_model();
+    bench_solute::sorbing_decaying_solute();
     vd::cvolume = true;
     vd::saturated = false;
-    vd::delta = 0.5;
-    vd::twc = 0.5;
-    vd::al(1) = 0.5;
-    vd::at(1) = 0.1;
-    vd::atv(1) = 0.05;
-    vd::diffrac(1) = 1e-4;
-    vd::dkd(1, 1) = 0.2;
-    vd::bdens(1) = 1.6;
-    vd::clambda(1, 1) = 0.01;
     for (int e = 1; e <= vd::ne; ++e) {
         vd::vx(e) = 0.02 + 1e-4 * (e % 7);
         vd::vy(e) = -0.01;

@@ -22,23 +22,16 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "support/childprocess.h"
+#include "case_box.h"
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
-#include "support/tempdir.h"
 #include "support/transportcase.h"
-#include "velmora/control/begin_end_timestep.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/setup/initialize_program.h"
 #include "velmora/transport/courant_peclet.h"
 #include "velmora/transport/init_arrays_trans.h"
 #include "velmora/transport/mass_balance_transport.h"
 #include "velmora/transport/set_matrix_trans.h"
 #include "velmora/transport/transport_bc_values.h"
-#include "velmora/update/preprocess_all.h"
 
 namespace {
 
@@ -86,31 +79,16 @@ ts::CaseModel box(int n, int layers) {
     return m;
 }
 
-double seconds(const std::function<void()>& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-struct Stat {
-    double min, median;
-};
-Stat stat(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2]};
-}
+using bench_case::seconds;
+using bench_case::stat;
+using bench_case::Stat;
 
 // Sets up the written box as a run does, takes it to the start of its first step with a flow
 // state of the step (heads 2 cm lower, a velocity in every element, concentrations spread
 // between the held value and 0) and times the runs; prints the table.
 void measure(int n, int layers, int rounds) {
-    const int fd = ::open("/dev/null", O_RDONLY);
-    if (fd >= 0) ::dup2(fd, 0);
-    table = std::fopen("table.txt", "w");
+    table = bench_case::start_first_step();
     if (!table) return;
-    tnw::initialize_program();
-    tnw::begin_timestep();
-    tnw::preprocess_all();
     for (int u = 1; u <= vd::nn; ++u) vd::hnew(u) -= 0.02;
     for (int e = 1; e <= vd::ne; ++e) {
         vd::vx(e) = 0.02 + 1e-4 * (e % 7);
@@ -176,26 +154,11 @@ void measure(int n, int layers, int rounds) {
     std::fclose(table);
 }
 
-bool run_box(int n, int layers, int rounds) {
-    ts::TempDir dir;
-    ts::write_case([n, layers] { return box(n, layers); });
-    const ts::ChildResult r = ts::run_in_child([n, layers, rounds] { measure(n, layers, rounds); });
-    std::fputs(dir.read("table.txt").c_str(), stdout);
-    if (r.exited && r.status == 0) return true;
-    std::fprintf(stderr, "the box of %d x %d x %d cells failed:\n%s\n%s\n", n, n, layers, r.out.c_str(), r.err.c_str());
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::pair<int, int>> boxes = {{100, 10}, {100, 100}};
-    if (argc > 2) boxes = {{std::atoi(argv[1]), std::atoi(argv[2])}};
-    const int rounds = argc > 3 ? std::atoi(argv[3]) : argc == 2 ? std::atoi(argv[1]) : 3;
-    bool ok = true;
-    for (const auto& [n, layers] : boxes) {
-        ok = run_box(n, layers, rounds) && ok;
-        std::printf("\n");
-    }
-    return ok ? 0 : 1;
+    return bench_case::run_boxes(argc, argv, [](int n, int layers, int rounds) {
+        return bench_case::run_box(n, layers, [n, layers] { return box(n, layers); },
+                                   [n, layers, rounds] { measure(n, layers, rounds); });
+    });
 }

@@ -29,6 +29,7 @@
 #include "velmora/setup/meshfixture.h"
 #include "velmora/transport/trans_element_fixture.h"
 #include "counting_new.h"
+#include "transport_solute.h"
 
 using bench::g_allocations;
 
@@ -54,16 +55,7 @@ void build(Kind k) {
         ts::single_tetrahedron(p);
     }
     ts::element_model();
-    ts::transport_model();
-    vd::delta = 0.5;
-    vd::twc = 0.5;
-    vd::al(1) = 0.5;
-    vd::at(1) = 0.1;
-    vd::atv(1) = 0.05;
-    vd::diffrac(1) = 1e-4;
-    vd::dkd(1, 1) = 0.2;
-    vd::bdens(1) = 1.6;
-    vd::clambda(1, 1) = 0.01;
+    bench_solute::sorbing_decaying_solute();
     vd::almax = vd::betmax = vd::gammax = 0.5;
     vd::upstrvel = true;
     vd::vx(1) = vd::vxtet(1) = 0.02;
