@@ -79,7 +79,7 @@ void age_statistics_eval_pdf(int i) {
         m0 = -1.0;
     }
     double mean = vd::mpdf1(i) / m0;
-    if (mean < 0.0) mean = 0.0;
+    if (mean <= 0.0) mean = 0.0;  // also turns -0 into 0
     const double var = vd::mpdf2(i) / m0 - mean * mean;
     vd::mpdf1(i) = mean;
     vd::mpdf2(i) = var > 0.0 ? std::sqrt(var) : 0.0;
