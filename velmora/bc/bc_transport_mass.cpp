@@ -94,7 +94,10 @@ void bcspecifiedheadmass(int isp, const bcflowdata& flow, double& massin, double
         const double c = conc(vd::cnew, isp, v);
         double m = 0.0;
         if (!vd::cvolume) {
-            if (vd::ic(v) != 0 && (!third_type(v) || q < 0.0)) m = f * q * (conc(vd::cold, isp, v) + c) / 2.0;
+            // With the solve's time weighting, so that the balance closes for any twc (0.5 gives
+            // the mean of the two levels).
+            if (vd::ic(v) != 0 && (!third_type(v) || q < 0.0))
+                m = f * q * ((1.0 - vd::twc) * conc(vd::cold, isp, v) + vd::twc * c);
         } else if (!first_type(v) && q < 0.0) {
             m = f * q * c;
         }
