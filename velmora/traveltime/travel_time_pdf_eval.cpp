@@ -95,7 +95,7 @@ void travel_time_pdf_eval(int code, int s, double t) {
     const int pmn = pm_nodes();
     const int* edge_table = pmn == 8 ? bedges : pmn == 6 ? wedges : tedges;
     const int nedges = pmn == 8 ? 12 : pmn == 6 ? 9 : 6;
-    if (code == code_pm) {
+    if (code == code_pm && vd::edges.size() != 2 * nedges) {
         check_alloc(vd::edges.allocate(2 * nedges), "tt_pdf,control_plane_area,edges,loc_pdf");
         for (int k = 0; k < 2 * nedges; ++k) vd::edges(k + 1) = edge_table[k];
     }

@@ -102,5 +102,42 @@ TEST(TravelTimePdfEval, OutputStepWritesTheLocationFile) {
     EXPECT_EQ(vd::iptrav, 1);
 }
 
+TEST(TravelTimePdfEval, DomainsOfAnOutputStepTakeConsecutiveIndices) {
+    testing::TempDir dir;
+    block_with_flow();
+    vd::prefix = "";
+    vd::iptrav = 0;
+    vd::spname.allocate(1);
+    vd::spname(1) = "age";
+    vd::nfe = 1;
+    vd::inf.allocate(4, 1);
+    vd::inf(1, 1) = 1, vd::inf(2, 1) = 2, vd::inf(3, 1) = 6, vd::inf(4, 1) = 0;  // a triangle
+    vd::ap.allocate(1), vd::satfrac.allocate(1), vd::vflong.allocate(1), vd::vflat.allocate(1);
+    vd::ap(1) = 0.1, vd::satfrac(1) = 1.0, vd::vflong(1) = 1.0;
+    // One channel of measure 1 between nodes 1 and 2, flux 0.5 and 1.5 at its nodes.
+    vd::channe = 1, vd::chancplscheme = 0, vd::saturated = true;
+    vd::chanin.allocate(2, 1);
+    vd::chanin(1, 1) = 1, vd::chanin(2, 1) = 2;
+    vd::hnew.allocate(8), vd::hold.allocate(8), vd::elev.allocate(8), vd::qbc_head.allocate(8);
+    vd::qbc_head(1) = 0.5, vd::qbc_head(2) = 1.5;
+    vd::outfilewriter.init("catalogue.txt");
+    vd::do_output = true;
+    for (int code : {3, 2, 21}) travel_time_pdf_eval(code, 1, 1.0);
+    vd::do_output = false;
+    vd::outfilewriter.destroy();
+    EXPECT_EQ(vd::iptrav, 3);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "o.lp_pm.0001"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "o.lp_frac.0002"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "o.lp_chan.0003"));
+    const auto cat = tt_fixture::lines_of(dir, "catalogue.txt");
+    ASSERT_EQ(cat.size(), 2u);
+    EXPECT_EQ(cat[0].rfind("o.lp_pm.0001,binary,cell-centered,real8,1,1", 0), 0u) << cat[0];
+    EXPECT_EQ(cat[1].rfind("o.lp_frac.0002,binary,cell-centered,real8,1,1", 0), 0u) << cat[1];
+    // The channel: centre value (1 + 2) / 2 / 2, speed 1, measure 1.
+    EXPECT_NEAR(vd::tt_pdf(3), 0.75, 1e-15);
+    EXPECT_NEAR(vd::loc_pdf(3), 0.75 * 0.5, 1e-15);
+    vd::saturated = false;
+}
+
 }  // namespace
 }  // namespace tnw
