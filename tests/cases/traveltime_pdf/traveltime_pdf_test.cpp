@@ -6,11 +6,15 @@
 // input mass, so at every output time its sum over the blocks times their volume is 1 while the
 // plume is inside the column (at t = 16 its centre is 5 standard deviations from either end), and
 // its spatial variance grows by 2 D per unit time (the second moment of advection and dispersion).
+// A well at z = 8 (L = 6 from the release) sees the advective flux density of a unit mass,
+// v / sqrt(4 pi D t) exp(-(L - v t)^2 / (4 D t)), whose integral over time is 1.
 //
 // Run alone: ctest -R TravelTimePdf (from the build folder).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,7 +32,7 @@ namespace {
 using namespace testing;
 namespace vd = vr_data;
 
-constexpr double kLength = 20.0, kV = 0.5, kD = 0.1, kRelease = 2.0;
+constexpr double kLength = 20.0, kV = 0.5, kD = 0.1, kRelease = 2.0, kWell = 8.0, kEnd = 40.0;
 constexpr int kCells = 200, kOutputs = 16;
 
 TEST(TravelTimePdf, LocationDensityKeepsUnitMassAndSpreadsAtTwiceD) {
@@ -36,7 +40,7 @@ TEST(TravelTimePdf, LocationDensityKeepsUnitMassAndSpreadsAtTwiceD) {
     TempDir dir;
     write_case([=] {
         column_model({{kLength, kCells, 1.0, 1.0e-6, 0.25f}}, 0.0);
-        const int steps = static_cast<int>(std::lround(kOutputs / dt));
+        const int steps = static_cast<int>(std::lround(kEnd / dt));
         vd::nts = steps;
         vd::target_time.allocate(steps);
         for (int i = 1; i <= steps; ++i) vd::target_time(i) = dt * i;
@@ -47,6 +51,14 @@ TEST(TravelTimePdf, LocationDensityKeepsUnitMassAndSpreadsAtTwiceD) {
         vd::age_isp = 1;
         vd::travel_time_pdf = true;
         vd::gauss_quad_prec = 1;
+        vd::obs_wells = true;
+        vd::nobsw = 1;
+        vd::max_nn_obsw = 1;
+        vd::nntot_obsw = 1;
+        vd::obs_well_name = {"W8"};
+        vd::nn_obsw = {1};
+        vd::jobs.allocate(1, 1);
+        vd::jobs(1, 1) = sheet_nodes(static_cast<int>(std::lround(kWell / kLength * kCells)) + 1).front();
         Solute age;
         age.name = "age";
         age.al = kD / kV;
@@ -78,6 +90,30 @@ TEST(TravelTimePdf, LocationDensityKeepsUnitMassAndSpreadsAtTwiceD) {
         variance.push_back(m2 / m0 - std::pow(m1 / m0, 2));
     }
     const double growth = (variance.back() - variance.front()) / (kOutputs - 1);
+
+    // The well's rows: time and density, after the header; the last row repeats the end of the run.
+    std::vector<std::pair<double, double>> rows;
+    std::istringstream in(dir.read("ao.observation_well_pdf_pm.W8.dat"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        double t = 0.0, f = 0.0;
+        if (line.find("E+") == std::string::npos && line.find("E-") == std::string::npos) continue;
+        if (l >> t >> f) rows.emplace_back(t, f);
+    }
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(std::lround(kEnd / dt)) + 1);
+    const double L = kWell - kRelease, peak = kV / std::sqrt(4.0 * M_PI * kD * L / kV);
+    double worst = 0.0, area = 0.0;
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        const double t = rows[i].first;
+        const double exact = kV / std::sqrt(4.0 * M_PI * kD * t) * std::exp(-std::pow(L - kV * t, 2) / (4.0 * kD * t));
+        worst = std::max(worst, std::fabs(rows[i].second - exact));
+        area += dt * rows[i].second;
+    }
+    EXPECT_LT(worst, 0.01 * peak);
+    EXPECT_NEAR(area, 1.0, 1e-3);
+    verify_row("Travel-time column (PDF)", "well at L = 6 against the flux density, over its peak", worst / peak, 0.01);
+    verify_row("Travel-time column (PDF)", "well density's area", std::fabs(area - 1.0), 1e-3);
     EXPECT_NEAR(growth, 2.0 * kD, 0.01 * 2.0 * kD);
     verify_row("Travel-time column (PDF)", "location mass over t = 1..16, |sum - 1|", worst_mass, 1e-6);
     verify_row("Travel-time column (PDF)", "variance growth over 2 D (relative)", std::fabs(growth / (2.0 * kD) - 1.0), 0.01);
