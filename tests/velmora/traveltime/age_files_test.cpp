@@ -298,6 +298,16 @@ TEST(TravelTimeDriver, StoreGrowsAndShortRunsIntegrateNoZone) {
     }
     ASSERT_GE(vd::pdf_sto.size(2), 5);
     for (int s = 1; s <= 5; ++s) EXPECT_EQ(vd::pdf_sto(1, s), s);
+    // A fracture production element is stored from the fracture block of the densities.
+    vd::fractures = true, vd::nfe = 1;
+    vd::inf.allocate(4, 1);
+    for (int k = 1; k <= 4; ++k) vd::inf(k, 1) = k;
+    vd::elemts_func(1, 1) = -1;
+    vd::tt_pdf.allocate(2);
+    vd::tt_pdf(2) = 7.0;
+    pdf_prod_store(6);
+    EXPECT_EQ(vd::pdf_sto(1, 6), 7.0);
+    vd::fractures = false, vd::nfe = 0;
     rt::close(vd::iunit_prodel, false);
 }
 
