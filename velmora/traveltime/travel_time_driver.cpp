@@ -59,7 +59,7 @@ void travel_time_check_settings() {
         if (!pm_ok && !frac_ok)
             input_error("Travel time: production element " + std::to_string(i) + " names element " +
                         std::to_string(e) + ", outside its block.");
-        if (zone < 1 || (vd::convolute && zone > vd::max_source_functions))
+        if (vd::convolute && (zone < 1 || zone > vd::max_source_functions))
             input_error("Travel time: production element " + std::to_string(i) + " has zone " + std::to_string(zone) +
                         " without a source function.");
     }
