@@ -77,7 +77,11 @@ void add_transport(const std::vector<Solute>& solutes, double c0, const std::vec
 }
 
 std::vector<double> read_concentrations(const std::string& species, int k) {
-    const std::string name = "ao.conc_pm." + species + "." + vd::outputtimeindex(k);
+    return read_concentrations_of("pm", species, k);
+}
+
+std::vector<double> read_concentrations_of(const std::string& domain, const std::string& species, int k) {
+    const std::string name = "ao.conc_" + domain + "." + species + "." + vd::outputtimeindex(k);
     std::FILE* f = std::fopen(name.c_str(), "rb");
     EXPECT_NE(f, nullptr) << "no file " << name;
     if (!f) return {};

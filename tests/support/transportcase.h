@@ -35,6 +35,8 @@ void add_transport(const std::vector<Solute>& solutes, double c0, const std::vec
 // The porous-medium concentrations of the named species at output index k (1-based) of the run in
 // the working folder; empty (and the test failed) when the file is missing.
 std::vector<double> read_concentrations(const std::string& species, int k);
+// The same for a domain's file ("pm", "olf", "frac", "dual", "chan", ...).
+std::vector<double> read_concentrations_of(const std::string& domain, const std::string& species, int k);
 
 // Checks the transport balance files of the named species of the run in the working folder, whose
 // steps were each dt long: one summary row per step, every step's |NET1 - NET2| dt below 1e-6 of the

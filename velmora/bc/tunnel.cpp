@@ -35,15 +35,6 @@ void edz_grout_rock(const double* p, double r0, double R, double k, double& keff
     keff = std::log(R / r0) / (std::log(R / r2) / k + std::log(r1 / r0) / k1 + std::log(r2 / r1) / k2);
 }
 
-namespace {
-
-// Nodes, conductance and tunnel level offset of segment g of condition ibc.
-struct TunnelSegment {
-    std::array<int, 2> nodes{};
-    double c = 0.0;
-    double offset = 0.0;
-};
-
 TunnelSegment segmentconductance(int ibc, int panel, int g) {
     using namespace vr_data;
     TunnelSegment t;
@@ -81,6 +72,8 @@ TunnelSegment segmentconductance(int ibc, int panel, int g) {
     if (t.c <= 0.0) t.c = K * length * 0.125;
     return t;
 }
+
+namespace {
 
 std::string bcname(int ibc) { return rt::rtrim(bc_data::bc_name(ibc)); }
 

@@ -21,7 +21,7 @@
 #include "velmora/output/restart.h"
 #include "velmora/particle/trace_particle_stubs.h"
 #include "velmora/self_coupler/self_coupler.h"
-#include "velmora/transport/transport_drivers.h"
+#include "velmora/control/transport_drivers.h"
 #include "velmora/update/preprocess_all.h"
 
 namespace tnw {

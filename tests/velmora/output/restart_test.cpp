@@ -17,7 +17,7 @@
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "velmora/bc/bc_data.h"
-#include "velmora/flow_interpreter/trackwateragemod.h"
+#include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/particles.h"
 #include "velmora/model/vr_data/vr_data.h"
 

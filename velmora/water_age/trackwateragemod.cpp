@@ -1,12 +1,14 @@
 // Water-age analysis: settings, the age and mixing state of every unknown, the sub-step levels,
 // the cut-off-wall duplicates, the accessors of other subsystems and the restart item.
-#include "velmora/flow_interpreter/trackwateragemod.h"
+#include "velmora/water_age/trackwateragemod.h"
 
 #include <string>
 
 #include "rt/records.h"
+#include "rt/text.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
+#include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/model/reader/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -15,6 +17,28 @@ namespace tnw::trackwateragemod {
 namespace vd = vr_data;
 using subreaders::read1;
 using subreaders::readl4;
+
+namespace {
+
+// The floors, the threshold and the coefficient are non-negative numbers: a negative floor lets
+// the update divide by an empty storage, and a NaN threshold or coefficient passes every step.
+bool settingok(double v) {
+    return v >= 0.0;
+}
+
+double checkedsetting(double v, const char* item) {
+    if (!settingok(v))
+        input_error("Input error reading file " + rt::file_name(vd::igen) + ": the water age " + item +
+                    " is " + rt::rtrim(stringhelpersmod::tostring_r8(v)) + "; it must be 0 or more.");
+    return v;
+}
+
+void warnsetting(double v, const char* item, double kept) {
+    warningmsg(std::string("Debug control: water age ") + item + " " + stringhelpersmod::tostring_r8(v) +
+               " is refused, it must be 0 or more; " + stringhelpersmod::tostring_r8(kept) + " is kept.");
+}
+
+}  // namespace
 
 void initsubtimelevels(int maxsubtimesteps) {
     int m = 1;
@@ -50,10 +74,10 @@ void trackwaterageinit() {
 
     linearinterp = readl4(vd::igen);
     const int maxsubtimesteps = read1<int>(vd::igen);
-    minstoreabstol = read1<double>(vd::igen);
-    minstorereltol = read1<double>(vd::igen);
-    maxratiothresh = read1<double>(vd::igen);
-    ratiocoeff = read1<double>(vd::igen);
+    minstoreabstol = checkedsetting(read1<double>(vd::igen), "absolute storage floor");
+    minstorereltol = checkedsetting(read1<double>(vd::igen), "relative storage floor");
+    maxratiothresh = checkedsetting(read1<double>(vd::igen), "mixing ratio threshold");
+    ratiocoeff = checkedsetting(read1<double>(vd::igen), "mixing ratio coefficient");
 
     if (readl4(vd::igen)) {
         subreaders::readwhole(vd::igen, ageold);
@@ -106,10 +130,16 @@ double getwateragecoeff() {
     return ratiocoeff;
 }
 void setwateragethreshold(double v) {
-    maxratiothresh = v;
+    if (settingok(v))
+        maxratiothresh = v;
+    else
+        warnsetting(v, "mixing ratio threshold", maxratiothresh);
 }
 void setwateragecoeff(double v) {
-    ratiocoeff = v;
+    if (settingok(v))
+        ratiocoeff = v;
+    else
+        warnsetting(v, "mixing ratio coefficient", ratiocoeff);
 }
 
 void trackwateragewriterestart(int unit) {
