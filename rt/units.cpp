@@ -10,6 +10,7 @@
 // Regular files use positioned reads and writes, so the descriptor's own offset never matters;
 // the preconnected streams and other non-seekable files use plain reads and writes.
 #include "rt/units.h"
+#include "rt/failure.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,6 +59,17 @@ int status_from_errno(int e) {
     }
 }
 
+// The last failing operating-system call of this thread: the status it was reported as and its
+// errno, for the reason in error messages.
+thread_local int t_failed_status = 0;
+thread_local int t_failed_errno = 0;
+
+int note_failure(int status, int err) {
+    t_failed_status = status;
+    t_failed_errno = err;
+    return err;
+}
+
 // The only code that talks to the operating system about files.
 class OsFile {
 public:
@@ -67,7 +79,7 @@ public:
         do {
             fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
         } while (fd < 0 && errno == EINTR);
-        if (fd < 0) return errno;
+        if (fd < 0) return note_failure(status_from_errno(errno), errno);
         adopt(fd, true);
         return 0;
     }
@@ -75,7 +87,7 @@ public:
     int open_temporary(const std::string& dir) {
         std::string tmpl = dir + "/tnwscratchXXXXXX";
         int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-        if (fd < 0) return errno;
+        if (fd < 0) return note_failure(status_from_errno(errno), errno);
         ::unlink(tmpl.c_str());
         adopt(fd, true);
         return 0;
@@ -94,7 +106,7 @@ public:
     }
     int close() {
         int rc = 0;
-        if (fd_ >= 0 && owned_ && ::close(fd_) != 0) rc = errno;
+        if (fd_ >= 0 && owned_ && ::close(fd_) != 0) rc = note_failure(iostat::write_error, errno);
         fd_ = -1;
         return rc;
     }
@@ -114,7 +126,7 @@ public:
             ssize_t w = positioned ? ::pwrite(fd_, p, n, offset) : ::write(fd_, p, n);
             if (w < 0) {
                 if (errno == EINTR) continue;
-                return errno;
+                return note_failure(iostat::write_error, errno);
             }
             p += w;
             n -= static_cast<std::size_t>(w);
@@ -131,7 +143,7 @@ public:
                                    : ::read(fd_, p + got, n - got);
             if (r < 0) {
                 if (errno == EINTR) continue;
-                return errno;
+                return note_failure(iostat::read_error, errno);
             }
             if (r == 0) break;
             got += static_cast<std::size_t>(r);
@@ -140,7 +152,7 @@ public:
         return 0;
     }
     int truncate(std::int64_t length) {
-        if (::ftruncate(fd_, length) != 0) return errno;
+        if (::ftruncate(fd_, length) != 0) return note_failure(iostat::write_error, errno);
         return 0;
     }
 
@@ -502,6 +514,7 @@ int open(int unit, const std::string& file, const OpenOptions& opt) {
     UnitTable& t = table();
     Lock lock(t.mutex);
     const std::string name = rtrim(file);
+    note_failure(0, 0);
     if (name.find('\0') != std::string::npos) return iostat::bad_name;
     if (name.empty() && opt.status != OpenStatus::scratch) return iostat::bad_name;
 
@@ -554,7 +567,10 @@ int open(int unit, const std::string& file, const OpenOptions& opt) {
         }
     }
     if (err != 0) return status_from_errno(err);
-    if (u->file.directory()) return iostat::open_failed;
+    if (u->file.directory()) {
+        note_failure(iostat::open_failed, EISDIR);
+        return iostat::open_failed;
+    }
 
     u->name = name;
     u->form = opt.form;
@@ -632,6 +648,11 @@ void flush_all() {
     UnitTable& t = table();
     Lock lock(t.mutex);
     t.for_each([](int, Unit& u) { u.settle(); });
+}
+
+std::string failure_reason(int status) {
+    if (status == 0 || t_failed_errno == 0 || status != t_failed_status) return {};
+    return std::strerror(t_failed_errno);
 }
 
 void set_io_error_handler(IoErrorHandler handler) { g_handler.store(handler); }

@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "rt/failure.h"
 #include "rt/stop.h"
 #include "rt/text.h"
 #include "rt/units.h"
+#include "tnwcommon/error/fileerror.h"
 #include "tnwcommon/error/warningmessagemod.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 
@@ -112,19 +114,26 @@ void input_error_stat(int status, std::string_view message) { input_error(withst
 
 void warningmsgstat(int status, std::string_view message) { warningmsg(withstatus(status, message)); }
 
+void fatalfileerror(int status, std::string_view message) {
+    std::string t = rt::rtrim(message);
+    std::string reason = rt::failure_reason(status);
+    if (!reason.empty()) t += "\nReason: " + reason;
+    fatalerrorstat(status, t);
+}
+
 void checkfileopen(int status, std::string_view filename) {
     if (status == 0) return;
-    fatalerrorstat(status, "Failed to open file: " + rt::rtrim(filename));
+    fatalfileerror(status, "Failed to open file: " + rt::rtrim(filename));
 }
 
 void checkfileread(int status, std::string_view filename) {
     if (status == 0) return;
-    fatalerrorstat(status, "Error reading file: " + rt::rtrim(filename));
+    fatalfileerror(status, "Error reading file: " + rt::rtrim(filename));
 }
 
 void checkfilewrite(int status, std::string_view filename) {
     if (status == 0) return;
-    fatalerrorstat(status, "Error writing file: " + rt::rtrim(filename));
+    fatalfileerror(status, "Error writing file: " + rt::rtrim(filename));
 }
 
 void warningmsg(std::string_view message) {
@@ -138,7 +147,7 @@ void warningmsg(std::string_view message) {
 }
 
 namespace {
-[[noreturn]] void ioerrorstop(int status, const std::string& message) { fatalerrorstat(status, message); }
+[[noreturn]] void ioerrorstop(int status, const std::string& message) { fatalfileerror(status, message); }
 }  // namespace
 
 void install_io_error_handler() { rt::set_io_error_handler(&ioerrorstop); }

@@ -529,6 +529,10 @@ void mass_balance_flow() {
     for (int u = 1; u <= vd::nunk; ++u) ic_bc(u) = vd::ic(u);
     extend_first_type_flags();
 
+    // 3. The detailed evapotranspiration rows of a redone step replace those of the attempt before.
+    if (vd::detailedetbuf.allocated())
+        for (int b = 1; b <= bc_data::nbc; ++b) vd::detailedetbuf(b).clearfilebuf();
+
     // 4-8. Fluid entering a volume, zoned or area balances, fluid volumes, then the balance pass.
     if (vd::flux_volume_calc) {
         vd::do_flux_volume_calc = true;

@@ -29,12 +29,13 @@ constexpr int flu_sg_node_length = 140;
 // Buffer of a flux-at-node file: the whole row of every node, never less than the default.
 int nodebuffercapacity(int nodes, int per_node) { return std::max(per_node * std::max(nodes, 0), 4096); }
 
-// One text file of a 1-D domain's element velocities: title, a blank line and the column line.
-void openvelocitylisting(int& unit, const char* stem, const char* domain, const char* word) {
+// One text file of a 1-D domain's element velocities: title, a blank line and the column line,
+// one name for each value of a row (element, time, velocity and the element's midpoint).
+void openvelocitylisting(int& unit, const char* stem, const char* domain) {
     opendirect(unit, prefixname() + stem);
     writeline(unit, std::string(" Elemental velocities in ") + domain);
     writeline(unit, " ");
-    writeline(unit, std::string(word) + "   el  time        vel        xc                 yc           zc   ");
+    writeline(unit, "   el  time        vel        xc                 yc           zc   ");
 }
 
 }  // namespace
@@ -107,9 +108,9 @@ void openfluxnodefiles() {
                                                  : std::span<const std::int32_t>());
         fluxnodebinbuf.flushfilebufb();
     }
-    if (wellsexist) openvelocitylisting(iwelv, "o.wvo", "wells", "well");
-    if (tilesexist) openvelocitylisting(itilev, "o.tvo", "tiles", "tile");
-    if (channelsexist) openvelocitylisting(ichanv, "o.cvo", "channels", "chan");
+    if (wellsexist) openvelocitylisting(iwelv, "o.wvo", "wells");
+    if (tilesexist) openvelocitylisting(itilev, "o.tvo", "tiles");
+    if (channelsexist) openvelocitylisting(ichanv, "o.cvo", "channels");
 }
 
 }  // namespace tnw::openfilesmod

@@ -362,6 +362,33 @@ TEST(FluidBalance, CanopyColumnBalancesRainAgainstEvapotranspirationAndStorage) 
     }
 }
 
+// A step whose balance runs twice (the step redone after its first attempt) leaves one row of the
+// detailed evapotranspiration, the last attempt's, once accepted.
+TEST(FluidBalance, ARedoneStepLeavesOneDetailedEvapotranspirationRow) {
+    TempDir dir;
+    write_case([] { return canopy_column(1); });
+    const ChildResult r = run_in_child([] {
+        const int fd = ::open("/dev/null", O_RDONLY);
+        if (fd >= 0) ::dup2(fd, 0);
+        initialize_program();
+        begin_timestep();
+        preprocess_all();
+        porositytototalporosity();
+        vd::reduce_delta = 0;
+        newton_loop_flow_solve();
+        if (vd::reduce_delta != 0) std::_Exit(3);
+        mass_balance_flow();
+        mass_balance_flow();
+        totalporositytoporosity();
+        flushmbalflowfilebuffers();
+        std::_Exit(0);
+    });
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Series et = read_series("ao.ET_Detailed_MB_pet.dat");
+    ASSERT_EQ(et.rows.size(), 1u) << dir.read("ao.ET_Detailed_MB_pet.dat");
+    EXPECT_EQ(et.rows[0].size(), et.names.size()) << dir.read("ao.ET_Detailed_MB_pet.dat");
+}
+
 // The tracked areas take their boundary columns from the boundary flux pass, which runs also when
 // the balance report is off: the areas' rows are those of the reported run.
 TEST(FluidBalance, TrackedAreasKeepTheirBoundaryFluxesWithTheReportOff) {

@@ -232,6 +232,55 @@ TEST(IoStatErrorMsg, TextsOfTheKnownNumbersAndEmptyOtherwise) {
     for (const auto& [status, text] : table) EXPECT_EQ(iostaterrormod::iostaterrormsg(status), text) << status;
 }
 
+// ---- the system's reason for a failed file operation ----
+
+TEST_F(ErrorReport, AFailedOpenOrWriteNamesTheFileAndTheSystemsReason) {
+    testing::TempDir dir;
+    dir.write("plain.txt", "x");
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        std::string message;  // up to the status lines
+        std::string status;
+    };
+    const auto open_on = [](const std::string& file, rt::OpenStatus status) {
+        rt::OpenOptions opt;
+        opt.status = status;
+        return rt::open(newfileunitmod::getunit(), file, opt);
+    };
+    const std::vector<Case> cases = {
+        {"path under a regular file", [&] { checkfileopen(open_on("plain.txt/a.dat", rt::OpenStatus::replace), "plain.txt/a.dat"); },
+         "Failed to open file: plain.txt/a.dat\nReason: Not a directory",
+         "Error detail: File with the specified name could not be found\nError number: 29"},
+        {"missing file", [&] { checkfileopen(open_on("none.dat", rt::OpenStatus::old), "none.dat"); },
+         "Failed to open file: none.dat\nReason: No such file or directory",
+         "Error detail: File with the specified name could not be found\nError number: 29"},
+        {"a folder", [&] { checkfileopen(open_on(".", rt::OpenStatus::old), "."); },
+         "Failed to open file: .\nReason: Is a directory",
+         "Error detail: Unknown error encountered opening file\nError number: 30"},
+        {"full device", [&] {
+             const int u = newfileunitmod::getunit();
+             checkfileopen(rt::open(u, "/dev/full", {.status = rt::OpenStatus::old}), "/dev/full");
+             rt::write_line(u, "a line");
+             checkfilewrite(rt::flush(u), "/dev/full");
+         },
+         "Error writing file: /dev/full\nReason: No space left on device",
+         "Error detail: Error encountered during write statement\nError number: 38"},
+        {"a failure of this layer after one of the system", [&] {
+             open_on("none.dat", rt::OpenStatus::old);
+             checkfileopen(open_on("", rt::OpenStatus::old), "");
+         },
+         "Failed to open file:", "Error detail: Invalid file name or pathname\nError number: 43"},
+    };
+    for (const Case& c : cases) {
+        const auto r = run_in_child([&] {
+            c.fail();
+        });
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.err, no_warnings + fatal_block(c.message + "\n" + c.status)) << c.name;
+    }
+}
+
 // ---- runtime I/O failures end the run as fatal errors ----
 
 TEST_F(ErrorReport, ARuntimeRecordFailureBecomesAFatalErrorNamingTheFile) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <cmath>
 
@@ -13,6 +15,7 @@
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/flux_fields.h"
+#include "velmora/output/openfiles_nodes.h"
 
 namespace vd = tnw::vr_data;
 namespace bf = tnw::tnwbinaryfilemod;
@@ -259,6 +262,32 @@ TEST(Velocity1D, ListingLineOfAThousandTwoHundredAndThirtyFour) {
     vd::wellvlong(1) = 9.0;
     tnw::compute_flux_1d();
     EXPECT_EQ(vd::wellvlong(1), 9.0);
+}
+
+TEST(Velocity1D, TheListingHeaderNamesEveryValueOfARow) {
+    TempDir dir;
+    pipes(2, true);
+    vd::sim_time = 2.0;
+    vd::wellsexist = true;
+    tnw::openfilesmod::openfluxnodefiles();
+    tnw::compute_flux_1d();
+    tnw::flush_1d_velocity_buffers();
+    tnw::rt::close(vd::iwelv);
+    vd::iwelv = 0;
+    vd::wellsexist = false;
+    const auto words = [](const std::string& line) {
+        std::istringstream in(line);
+        std::vector<std::string> w;
+        for (std::string t; in >> t;) w.push_back(t);
+        return w;
+    };
+    std::istringstream text(dir.read("mo.wvo"));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(text, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 5u) << dir.read("mo.wvo");
+    const auto names = words(lines[2]);
+    EXPECT_EQ(names.front(), "el");
+    for (std::size_t row = 3; row < 5; ++row) EXPECT_EQ(words(lines[row]).size(), names.size()) << lines[row];
 }
 
 }  // namespace

@@ -129,6 +129,12 @@ TEST_F(TextBuffer, Failures) {
     tnw::rt::close(kUnit);
     b.writestring("x");
     EXPECT_EXIT(b.flushfilebuf(), ::testing::ExitedWithCode(1), "Error flushing file buffer to file\\.");
+    // A write the system refuses names the file and the reason.
+    ASSERT_EQ(tnw::rt::open(kUnit, "/dev/full", {.status = tnw::rt::OpenStatus::old}), 0);
+    b.openfilebuf(kUnit);
+    b.writestring("x");
+    EXPECT_EXIT(b.flushfilebuf(), ::testing::ExitedWithCode(1),
+                "Error flushing file buffer to file\\.\nFile: /dev/full\nReason: No space left on device\n");
 }
 
 TEST_F(TextBuffer, FreeFormWithoutAFormat) {

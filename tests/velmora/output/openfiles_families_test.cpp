@@ -233,10 +233,10 @@ TEST(FluxNodeFiles, HeadersOfTheTextFilesAndListings) {
               "  node          time            flux               vol_flux         x                y"
               "                 z\n");
     const std::string listing = " Elemental velocities in wells\n \n"
-                                "well   el  time        vel        xc                 yc           zc   \n";
+                                "   el  time        vel        xc                 yc           zc   \n";
     EXPECT_EQ(dir.read("abco.wvo"), listing);
     const std::string channel = " Elemental velocities in channels\n \n"
-                                "chan   el  time        vel        xc                 yc           zc   \n";
+                                "   el  time        vel        xc                 yc           zc   \n";
     EXPECT_EQ(dir.read("abco.cvo"), channel);
     EXPECT_FALSE(fs::exists("abco.tvo"));
     for (const std::string& l : catalogue(dir)) EXPECT_TRUE(l.find(".dat,") != std::string::npos) << l;
