@@ -6,7 +6,6 @@
 #include "rt/stop.h"
 #include "rt/text.h"
 #include "rt/units.h"
-#include "tnwcommon/error/fileerror.h"
 #include "tnwcommon/error/warningmessagemod.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 
@@ -66,6 +65,9 @@ void writeerror(int unit, const std::string& block) { rt::write_line(unit, block
 std::string withstatus(int status, std::string_view message) {
     std::string t = rt::rtrim(message);
     t += '\n';
+    // A status from a failing file operation of this thread also gives the system's reason.
+    std::string reason = rt::failure_reason(status);
+    if (!reason.empty()) t += "Reason: " + reason + '\n';
     std::string detail = iostaterrormod::iostaterrormsg(status);
     if (!rt::rtrim(detail).empty()) {
         t += "Error detail: ";
@@ -114,26 +116,19 @@ void input_error_stat(int status, std::string_view message) { input_error(withst
 
 void warningmsgstat(int status, std::string_view message) { warningmsg(withstatus(status, message)); }
 
-void fatalfileerror(int status, std::string_view message) {
-    std::string t = rt::rtrim(message);
-    std::string reason = rt::failure_reason(status);
-    if (!reason.empty()) t += "\nReason: " + reason;
-    fatalerrorstat(status, t);
-}
-
 void checkfileopen(int status, std::string_view filename) {
     if (status == 0) return;
-    fatalfileerror(status, "Failed to open file: " + rt::rtrim(filename));
+    fatalerrorstat(status, "Failed to open file: " + rt::rtrim(filename));
 }
 
 void checkfileread(int status, std::string_view filename) {
     if (status == 0) return;
-    fatalfileerror(status, "Error reading file: " + rt::rtrim(filename));
+    fatalerrorstat(status, "Error reading file: " + rt::rtrim(filename));
 }
 
 void checkfilewrite(int status, std::string_view filename) {
     if (status == 0) return;
-    fatalfileerror(status, "Error writing file: " + rt::rtrim(filename));
+    fatalerrorstat(status, "Error writing file: " + rt::rtrim(filename));
 }
 
 void warningmsg(std::string_view message) {
@@ -147,7 +142,7 @@ void warningmsg(std::string_view message) {
 }
 
 namespace {
-[[noreturn]] void ioerrorstop(int status, const std::string& message) { fatalfileerror(status, message); }
+[[noreturn]] void ioerrorstop(int status, const std::string& message) { fatalerrorstat(status, message); }
 }  // namespace
 
 void install_io_error_handler() { rt::set_io_error_handler(&ioerrorstop); }

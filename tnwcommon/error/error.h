@@ -27,8 +27,8 @@ void check_alloc(int status, std::string_view label);
 // "*** DIMENSIONING ERROR, HALTING EXECUTION ***" naming the array and both sizes.
 void user_size_check(int requested, int default_size, std::string_view name);
 
-// The message followed by "Error detail: " and the status text (when the status has one) and by
-// "Error number: " and the status.
+// The message, "Reason: " and the system's reason (when the status came from a failing file call
+// of this thread), "Error detail: " and the status text (when it has one), "Error number: " and it.
 [[noreturn]] void fatalerrorstat(int status, std::string_view message);
 [[noreturn]] void input_error_stat(int status, std::string_view message);
 void warningmsgstat(int status, std::string_view message);

@@ -13,7 +13,6 @@
 #include "rt/text.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
-#include "tnwcommon/error/fileerror.h"
 
 namespace tnw::filebuffermod {
 
@@ -124,7 +123,7 @@ void FileBuffer::flushfilebuf() {
     if (unit < 1 || pos <= 1) return;
     int rc = rt::write_line(unit, std::string_view(buf).substr(0, static_cast<std::size_t>(pos - 1)));
     if (rc == 0) rc = rt::flush(unit);
-    if (rc != 0) fatalfileerror(rc, "Error flushing file buffer to file.\nFile: " + rt::file_name(unit));
+    if (rc != 0) fatalerrorstat(rc, "Error flushing file buffer to file.\nFile: " + rt::file_name(unit));
     pos = 1;
 }
 

@@ -249,7 +249,8 @@ TEST_F(ErrorReport, AFailedOpenOrWriteNamesTheFileAndTheSystemsReason) {
         return rt::open(newfileunitmod::getunit(), file, opt);
     };
     const std::vector<Case> cases = {
-        {"path under a regular file", [&] { checkfileopen(open_on("plain.txt/a.dat", rt::OpenStatus::replace), "plain.txt/a.dat"); },
+        {"path under a regular file",
+         [&] { checkfileopen(open_on("plain.txt/a.dat", rt::OpenStatus::replace), "plain.txt/a.dat"); },
          "Failed to open file: plain.txt/a.dat\nReason: Not a directory",
          "Error detail: File with the specified name could not be found\nError number: 29"},
         {"missing file", [&] { checkfileopen(open_on("none.dat", rt::OpenStatus::old), "none.dat"); },
@@ -265,6 +266,14 @@ TEST_F(ErrorReport, AFailedOpenOrWriteNamesTheFileAndTheSystemsReason) {
              checkfilewrite(rt::flush(u), "/dev/full");
          },
          "Error writing file: /dev/full\nReason: No space left on device",
+         "Error detail: Error encountered during write statement\nError number: 38"},
+        {"any status report of the failure", [&] {
+             const int u = newfileunitmod::getunit();
+             rt::open(u, "/dev/full", {.status = rt::OpenStatus::old});
+             rt::write_line(u, "a line");
+             fatalerrorstat(rt::close(u), "Cannot save the state");
+         },
+         "Cannot save the state\nReason: No space left on device",
          "Error detail: Error encountered during write statement\nError number: 38"},
         {"a failure of this layer after one of the system", [&] {
              open_on("none.dat", rt::OpenStatus::old);
