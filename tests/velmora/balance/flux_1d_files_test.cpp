@@ -267,6 +267,7 @@ TEST(Velocity1D, ListingLineOfAThousandTwoHundredAndThirtyFour) {
 TEST(Velocity1D, TheListingHeaderNamesEveryValueOfARow) {
     TempDir dir;
     pipes(2, true);
+    vd::prefix = "m";
     vd::sim_time = 2.0;
     vd::wellsexist = true;
     tnw::openfilesmod::openfluxnodefiles();
