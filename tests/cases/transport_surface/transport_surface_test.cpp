@@ -10,11 +10,26 @@
 // further on, beyond the reach of its condition. Tolerance: the grid Peclet number 1 and Courant
 // number 0.5 of the column case, whose Crank-Nicolson error stays within 0.01 c0.
 //
+// A tracer carried by steady uniform flow along a channel: a rectangular channel 5 m wide, 1000 m
+// long, Manning coefficient 0.03, bed slope 0.005 (cells of 20 m), fed with Q = 2 m^3/s at its
+// upstream node and drained over a critical-depth outlet, over an impermeable subsurface; the
+// tracer held at c0 at the upstream node. Away from the outlet the depth is the normal depth hn of
+// Manning's relation and the speed u = Q / (W hn). Along a channel the dispersion is the shear
+// (Taylor) dispersion of its section, D = (A / pi) u^2 / (48 D0) + D0 with A = W hn and D0 the
+// free-solution diffusion coefficient, which the case chooses for D = u dx (grid Peclet number 1).
+// Source: the same closed form, 500 m down the channel, 25 D / u from the outlet and its drawdown.
+// Tolerance: the line elements move mass upstream-weighted (their advection has no centred form),
+// whose numerical dispersion u dx / 2 is half of D here: 0.1 c0, the upstream column case's at the
+// same grid Peclet and Courant numbers (first set at the centred schemes' 0.01 c0, which the first
+// run missed at 0.063, the upstream column's own error); and, against the closed form with the
+// upstream scheme's dispersion D + u dx / 2 (its modified equation), 0.01 c0.
+//
 // Run alone: ctest -R TransportSurface (from the build folder).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -141,6 +156,118 @@ TEST(TransportSurface, TracerDownAnOverlandPlaneFollowsTheClosedForm) {
     EXPECT_LT(worst, 0.01);
     verify_row("overland plane tracer", "breakthrough error 100 m down the plane (c0)", worst, 0.01);
     verify_curve("overland plane tracer", "breakthrough", "time (s)", "c / c0", t, computed, exact);
+}
+
+namespace channel {
+
+constexpr double kWidth = 5.0, kManning = 0.03, kQ = 2.0, kLength = 1000.0, kDrop = 5.0, kObserve = 500.0;
+constexpr int kCells = 50, kSteps = 120, kEvery = 5;
+constexpr double kDx = kLength / kCells, kDt = 8.0;
+
+double slope() { return kDrop / std::hypot(kLength, kDrop); }
+
+double manning_discharge(double h) {
+    const double a = kWidth * h, r = a / (kWidth + 2.0 * h);
+    return a * std::pow(r, 2.0 / 3.0) * std::sqrt(slope()) / kManning;
+}
+
+double normal_depth() {
+    double lo = 0.0, hi = 10.0;
+    for (int i = 0; i < 200; ++i) {
+        const double m = 0.5 * (lo + hi);
+        (manning_discharge(m) < kQ ? lo : hi) = m;
+    }
+    return 0.5 * (lo + hi);
+}
+
+double speed() { return kQ / (kWidth * normal_depth()); }
+double dispersion() { return speed() * kDx; }
+// The diffusion coefficient whose shear dispersion in the section gives dispersion().
+double diffusion() {
+    const double k = kWidth * normal_depth() / std::numbers::pi * speed() * speed() / 48.0, d = dispersion();
+    return 0.5 * (d - std::sqrt(d * d - 4.0 * k));
+}
+
+double ogata_banks(double x, double t, double dd) {
+    const double u = speed(), s = 2.0 * std::sqrt(dd * t);
+    return 0.5 * (std::erfc((x - u * t) / s) + std::exp(u * x / dd) * std::erfc((x + u * t) / s));
+}
+
+CaseModel model() {
+    const int nx = kCells + 1;
+    vd::prefix = "a";
+    block_model(nx, 2, 2);
+    unsaturated_zones({3});
+    add_channel(1);
+    finish_model();
+    run_settings();
+    vd::inactive.fill(0);
+    vd::relk_xy.fill(0);
+    van_genuchten(1, 1.0, 2.0, 0.1);
+    vd::impmat = true;
+    // The steady Newton loop converges linearly at the critical-depth outlet: stopped on a residual
+    // of 1e-7 m^3/s (5e-8 of Q).
+    vd::delnewt = 1.0e-12, vd::resnewt = 1.0e-10, vd::maxnewt = 400;
+    vd::units.init(0);
+    vd::grav = 9.81, vd::rho = 1000.0, vd::visc = 1.0e-3;
+    for (int n = 1; n <= vd::nn; ++n) {
+        vd::x(n) *= kDx;
+        vd::z(n) = kDrop * (1.0 - vd::x(n) / kLength) + (n > vd::nn / 2 ? 1.0 : 0.0);
+    }
+    vd::chanzonenum.fill(1);
+    vd::chantype(1) = 1, vd::chanwidth(1) = kWidth, vd::chanfrictn(1) = kManning;
+    vd::chanincisiondepth.fill(0.0), vd::chanstrmbedk.fill(0.0);
+    vd::chanrillstor.fill(0.0), vd::chanobstructstor.fill(0.0);
+    vd::nts = kSteps;
+    vd::target_time.allocate(kSteps);
+    for (int k = 1; k <= kSteps; ++k) vd::target_time(k) = kDt * k;
+    vd::nts_out = kSteps / kEvery;
+    vd::output_time.allocate(vd::nts_out);
+    for (int k = 1; k <= vd::nts_out; ++k) vd::output_time(k) = kDt * kEvery * k;
+    for (int n = 1; n <= vd::nn; ++n) vd::hold(n) = vd::z(n);
+    for (int i = 1; i <= vd::chanpmlink.size(); ++i) {
+        const int n = vd::chanpmlink(i);
+        vd::hold(vd::pmchanlink(n)) = vd::z(n) + normal_depth();
+    }
+    BcCondition inflow = held_condition("inflow", 11, "upstream", kQ);
+    inflow.domain = 5;
+    inflow.parameters[0] = inflow.parameters[1] = 1.0e30;
+    BcCondition outlet = held_condition("outlet", 23, "downstream", 0.0);
+    outlet.domain = 5;
+    Solute s;
+    s.diffusion = diffusion();
+    add_transport({s}, 0.0, {{{vd::pmchanlink(vd::chanpmlink(1))}, 1, 1.0}}, 0.5);
+    return {{{"upstream", {vd::chanpmlink(1)}}, {"downstream", {vd::chanpmlink(vd::chanpmlink.size())}}},
+            {inflow, outlet}};
+}
+
+}  // namespace channel
+
+TEST(TransportSurface, TracerAlongAChannelFollowsTheClosedForm) {
+    TempDir dir;
+    write_case(channel::model);
+    const ChildResult r = run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    expect_transport_balance("tracer", channel::kSteps, channel::kDt);
+    const std::size_t node = static_cast<std::size_t>(std::lround(channel::kObserve / channel::kDx));
+    const double upstream = channel::dispersion() + 0.5 * channel::speed() * channel::kDx;
+    double worst = 0.0, worst_upstream = 0.0;
+    std::vector<double> t, computed, exact;
+    for (int k = 1; k <= channel::kSteps / channel::kEvery; ++k) {
+        const std::vector<double> c = read_concentrations_of("chan", "tracer", k);
+        ASSERT_GT(c.size(), node);
+        t.push_back(channel::kDt * channel::kEvery * k);
+        computed.push_back(c[node]);
+        exact.push_back(channel::ogata_banks(channel::kObserve, t.back(), channel::dispersion()));
+        worst = std::max(worst, std::fabs(computed.back() - exact.back()));
+        worst_upstream = std::max(
+            worst_upstream, std::fabs(computed.back() - channel::ogata_banks(channel::kObserve, t.back(), upstream)));
+    }
+    EXPECT_LT(worst, 0.1);
+    EXPECT_LT(worst_upstream, 0.01);
+    verify_row("channel tracer", "breakthrough error 500 m down the channel (c0)", worst, 0.1);
+    verify_row("channel tracer", "error against D + u dx / 2 (c0)", worst_upstream, 0.01);
+    verify_curve("channel tracer", "breakthrough", "time (s)", "c / c0", t, computed, exact);
 }
 
 }  // namespace
