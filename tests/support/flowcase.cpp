@@ -18,12 +18,12 @@
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "velmora/balance/mass_balance_flow.h"
 #include "velmora/control/begin_end_timestep.h"
+#include "velmora/control/transport_drivers.h"
 #include "velmora/flow/flow_solution.h"
 #include "velmora/flow/newton_loop_flow.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/output_services.h"
 #include "velmora/setup/initialize_program.h"
-#include "velmora/transport/transport_drivers.h"
 #include "velmora/update/preprocess_all.h"
 
 namespace tnw::testing {

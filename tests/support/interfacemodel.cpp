@@ -15,7 +15,7 @@ struct Kind {
     const char* name;
     const char* tag;
 };
-constexpr Kind kinds[] = {{"porous medium", "pm"}, {"fracture", "frac"}, {"dual continuum", "dual"},
+constexpr Kind kinds[] = {{"porous medium", "pm"},  {"fracture", "frac"}, {"dual continuum", "dual"},
                           {"overland flow", "olf"}, {"channel", "chan"},  {"well", "well"},
                           {"tile", "tile"}};
 int added = 0;

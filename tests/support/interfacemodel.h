@@ -11,7 +11,7 @@ namespace tnw::testing {
 // Fills interface_flow_model_mod::model (and sets vr_data::nunk). Add the domains in local order,
 // then the flows; fluxes are rates positive into the node where they are recorded.
 class InterfaceModel {
-public:
+  public:
     // A model of nunk unknowns, nbc boundary conditions and one step of length dt ending at time.
     InterfaceModel(int nunk, int nbc, double dt, double time = 0.0);
     // Adds the domain of kind code (1 pm, 2 frac, 3 dual, 4 olf, 5 chan, 6 well, 7 tile) whose

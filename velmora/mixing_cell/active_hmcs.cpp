@@ -1,5 +1,6 @@
 // Which cells take part in the mixing of a step, their order by falling ratio, their ratio
 // classes and the class synchronisation; the vertical saturation of the overland cells.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -84,16 +85,10 @@ void determine_active_hmcs(hydraulicmixingcell& h, rt::Array<int>& active, int o
 
 void active_node_reorder(hydraulicmixingcell& h, int n, rt::Array<int>& active) {
     if (!(h.max_ratio > 1.0) || n < 2) return;
-    for (int i = 2; i <= n; ++i) {
-        int v = active(i);
-        double r = h.HMC_ratio_arr(v);
-        int k = i - 1;
-        while (k >= 1 && h.HMC_ratio_arr(active(k)) < r) {
-            active(k + 1) = active(k);
-            --k;
-        }
-        active(k + 1) = v;
-    }
+    // Falling ratio; cells of equal ratio keep their order. A merge sort, since the lists of
+    // large models make the quadratic insertion sort far too slow.
+    std::stable_sort(active.data(), active.data() + n,
+                     [&](int a, int b) { return h.HMC_ratio_arr(a) > h.HMC_ratio_arr(b); });
 }
 
 void hmc_ratio_classes(hydraulicmixingcell& h, int& nclass, int nactive, const rt::Array<int>& active) {
@@ -124,6 +119,12 @@ void hmc_ratio_classes(hydraulicmixingcell& h, int& nclass, int nactive, const r
         if (ks.size() < 2) ks.insert(0, 2 - ks.size(), ' ');
         echo(" class # " + ks + " nodes: " + std::to_string(h.class_count[static_cast<std::size_t>(k - 1)]));
     }
+}
+
+int number_of_classes(double max_ratio, int class_limit) {
+    for (int m = 1; m <= 31; ++m)
+        if ((m < 31 && rclass_of(m + 1) > class_limit) || max_ratio <= rclass_of(m)) return m;
+    return 0;
 }
 
 bool class_check(int max, int step, int k) {

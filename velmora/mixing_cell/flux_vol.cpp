@@ -48,6 +48,11 @@ void flux_vol(hydraulicmixingcell& h, int u, int d, int& over_count, double& ove
             double q = ifm::bcflux(d, u, k);
             double w = dt * q;
             if (q > 0.0) {
+                if (h.bc_in_count(u) == 0) h.bc_in_first(u) = static_cast<int>(h.bc_in_list.size());
+                if (h.Vin_BC(u, k) == 0.0) {
+                    h.bc_in_list.push_back(k);
+                    ++h.bc_in_count(u);
+                }
                 h.Vin_BC(u, k) += w;
                 vin_tot += w;
                 updatevolfrominflowbc(h, u, k, w, FracView{h.frac.data(), 1, h.frac.size(1)}, h.Vin.data() + (u - 1),

@@ -1,5 +1,6 @@
 // One sub-step of the fraction mixing of a cell, and the summary of the nodal fluid balance of
 // the step.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -18,18 +19,16 @@ void ghmc_sub(hydraulicmixingcell& h, int n, int d, double& max_err, int& max_er
     for (int l = 0; l < nf; ++l) V[l] = g[l] = 0.0;
 
     const int method = h.substep_method;
-    if (method != 1) {
-        h.frac_old.fill(0.0);
-        for (int k = 1; k <= nclass; ++k)
-            for (int l = 1; l <= nf; ++l) h.frac_old(l, k) = h.subtime_fractions(n, l, k);
-    }
+    // The offered fractions of a cell are one block (fraction, class), laid out as frac_old.
+    const std::int64_t block = static_cast<std::int64_t>(nf) * nclass;
+    if (method != 1 && block > 0)
+        std::copy(&h.subtime_fractions(1, 1, n), &h.subtime_fractions(1, 1, n) + block, h.frac_old.data());
     // Composition of the inflowing water: the senders' fractions under method 1, otherwise the
     // plane of the offered fractions of this cell's class.
     FracView src{h.frac.data(), 1, h.frac.size(1)};
     if (method != 1) {
         int c = method == 2 ? h.ratio_class(n) : 1;
-        std::int64_t nn = h.subtime_fractions.size(1);
-        src = FracView{h.subtime_fractions.data() + (c - 1) * nn * h.subtime_fractions.size(2), 1, nn};
+        src = FracView{h.subtime_fractions.data() + static_cast<std::int64_t>(c - 1) * nf, block, 1};
     }
 
     const int nnb = ifm::numneighbors(d, n);
@@ -47,8 +46,8 @@ void ghmc_sub(hydraulicmixingcell& h, int n, int d, double& max_err, int& max_er
         int w = ifm::exchconnection(d, n, j);
         for (int l = 1; l <= nf; ++l) V[(h.frac_relabel(l) ? l + 4 : l) - 1] += src(w, l) * vol;
     }
-    const int nb = ifm::nbc();
-    for (int k = 1; k <= nb; ++k) {
+    for (int i = 0; i < h.bc_in_count(n); ++i) {
+        int k = h.bc_in_list[static_cast<std::size_t>(h.bc_in_first(n) + i)];
         double vol = h.Vin_BC(n, k);
         if (vol > 0.0) updatevolfrominflowbc(h, n, k, vol, src, V, 1);
     }
@@ -106,15 +105,15 @@ void ghmc_sub(hydraulicmixingcell& h, int n, int d, double& max_err, int& max_er
             for (int k = 1; k <= nclass; ++k) {
                 bool mean = class_check(c, b, k);
                 for (int l = 1; l <= nf; ++l)
-                    h.subtime_fractions(n, l, k) = mean ? (b * h.frac_old(l, k) + h.frac(n, l)) / (b + 1) : h.frac(n, l);
+                    h.subtime_fractions(l, k, n) = mean ? (b * h.frac_old(l, k) + h.frac(n, l)) / (b + 1) : h.frac(n, l);
             }
         } else {
             for (int k = 1; k <= nclass; ++k)
-                for (int l = 1; l <= nf; ++l) h.subtime_fractions(n, l, k) = l == 1 ? 1.0 : 0.0;
+                for (int l = 1; l <= nf; ++l) h.subtime_fractions(l, k, n) = l == 1 ? 1.0 : 0.0;
         }
     } else if (method == 3) {
         for (int k = 1; k <= nclass; ++k)
-            for (int l = 1; l <= nf; ++l) h.subtime_fractions(n, l, k) = h.frac(n, l);
+            for (int l = 1; l <= nf; ++l) h.subtime_fractions(l, k, n) = h.frac(n, l);
     }
 }
 

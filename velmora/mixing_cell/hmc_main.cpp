@@ -31,9 +31,10 @@ void keep_step_start(hydraulicmixingcell& h) {
 }
 
 void seed_planes(hydraulicmixingcell& h, int nclass) {
-    check_alloc(h.subtime_fractions.allocate(h.nnodes, h.nfrac_used, nclass), "hmc subtime fractions array");
-    const std::int64_t plane = static_cast<std::int64_t>(h.nnodes) * h.nfrac_used;
-    for (int k = 0; k < nclass; ++k) std::copy(h.frac.data(), h.frac.data() + plane, h.subtime_fractions.data() + k * plane);
+    check_alloc(h.subtime_fractions.allocate(h.nfrac_used, nclass, h.nnodes), "hmc subtime fractions array");
+    for (int n = 1; n <= h.nnodes; ++n)
+        for (int k = 1; k <= nclass; ++k)
+            for (int l = 1; l <= h.nfrac_used; ++l) h.subtime_fractions(l, k, n) = h.frac(n, l);
 }
 
 void subtime_loop(hydraulicmixingcell& h, int& nactive, int nclass, double& max_err, int& max_err_node) {
@@ -111,6 +112,8 @@ void hydraulicmixingcell::hmc_main(int hmciter) {
     h.Vout.fill(0.0);
     h.Vout_BC.fill(0.0);
     h.Vin_BC.fill(0.0);
+    h.bc_in_count.fill(0);
+    h.bc_in_list.clear();
     h.nfrac_used = h.nfrac;
     std::copy(h.node_zone_orig.begin(), h.node_zone_orig.end(), h.node_zone.begin());
 
@@ -151,8 +154,7 @@ void hydraulicmixingcell::hmc_main(int hmciter) {
         seed_planes(h, nclass);
         h.hmc_info.numberclasses = 1;
     } else if (h.substep_method == 2) {
-        for (int m = 1; m <= 31 && nclass == 0; ++m)
-            if ((m < 31 && rclass_of(m + 1) > h.class_limit) || h.max_ratio <= rclass_of(m)) nclass = m;
+        nclass = number_of_classes(h.max_ratio, h.class_limit);
         if (nclass == 0) fatalerror("HMC ratio exceeds maximum ratio class.");
         check_alloc(h.ratio_class.allocate(h.nnodes), "hmc ratio class array");
         hmc_ratio_classes(h, nclass, nactive, h.active_nodes);

@@ -349,6 +349,7 @@ void hydraulicmixingcell::allocate_hmc_types(int nn, int nexch, int nb, int nnei
     check_alloc(dt_ratio_end_arr.allocate(nn), "hmc dt_ratio_end_arr array");
     check_alloc(loop_num_arr.allocate(nn), "hmc loop_num_arr array");
     check_alloc(active_nodes.allocate(nn), "hmc active nodes array");
+    check_alloc(bc_in_first.allocate(nn) | bc_in_count.allocate(nn), "hmc Vin_BC array");
 }
 
 void hydraulicmixingcell::deallocate_hmc_types() {
@@ -379,6 +380,9 @@ void hydraulicmixingcell::deallocate_hmc_types() {
     loop_num_arr.deallocate();
     reset_reason.deallocate();
     active_nodes.deallocate();
+    bc_in_first.deallocate();
+    bc_in_count.deallocate();
+    bc_in_list.clear();
     ratio_class.deallocate();
     sub_calc_arr.deallocate();
     frac_old.deallocate();

@@ -131,6 +131,8 @@ public:
     rt::Array<int> ratio_class;
     rt::Array<int> sub_calc_arr;
     rt::Array2<double> frac_old;
+    // The fractions a cell offers to the cells it feeds, per class: (fraction, class, cell), so
+    // that the block of one cell is contiguous.
     rt::Array3<double> subtime_fractions;
     rt::Array<bool> vertically_saturated;
     rt::Array<double> ponding;
@@ -149,6 +151,13 @@ public:
     rt::Array2<double> frac_step_start;
     double step_time = 0.0;
     bool have_step_start = false;
+
+    // The boundary conditions that bring water into each cell in the step: entries
+    // bc_in_first(u) .. bc_in_first(u) + bc_in_count(u) - 1 of bc_in_list, so that a sub-step
+    // visits those conditions only. The list keeps its storage from step to step.
+    rt::Array<int> bc_in_first;
+    rt::Array<int> bc_in_count;
+    std::vector<int> bc_in_list;
 
     // Working vectors of the sub-step mixing (nfrac entries each), sized once at set-up.
     std::vector<double> mix_v;
@@ -182,6 +191,8 @@ void determine_active_hmcs(hydraulicmixingcell& h, rt::Array<int>& active_nodes,
 void active_node_reorder(hydraulicmixingcell& h, int nactive, rt::Array<int>& active_nodes);
 void hmc_ratio_classes(hydraulicmixingcell& h, int& nclass, int nactive, const rt::Array<int>& active_nodes);
 bool class_check(int max, int step, int k);
+// Number of ratio classes of method 2 before empty top classes are dropped; 0 when no count fits.
+int number_of_classes(double max_ratio, int class_limit);
 void determine_sat_for_rm(double cutoff, rt::Array<bool>& flags);
 
 // Sub-step mixing and balance summary.
@@ -207,7 +218,8 @@ void inithmcoutputzonefiles(hydraulicmixingcell& h);
 void hmc_output(hydraulicmixingcell& h);
 void downward_flux_output(hydraulicmixingcell& h, int hmciter);
 void save_downward_flux_elemental(hydraulicmixingcell& h);
-// Appends a value to vr_data::output_line as the information-file field kinds.
+// The field kinds of the time-series lines: T23 and R20 (scientific, 15 and 10 decimals) and
+// integers right-justified in a width.
 void append_r20(std::string& line, double v);
 void append_int(std::string& line, std::int64_t v, int width);
 std::string t23(double v);

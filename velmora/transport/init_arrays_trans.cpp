@@ -2,8 +2,9 @@
 #include "velmora/transport/init_arrays_trans.h"
 
 #include "velmora/bc/bc_data.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/transport.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/transport/transport_coefficient_functions.h"
 #include "velmora/transport/transport_services.h"
 #include "velmora/traveltime/age_mass.h"
 
@@ -122,6 +123,8 @@ void reset_local_unknowns() {
 
 void init_arrays_trans() {
     using namespace vr_data;
+    // The time-dependent heat source of the step, before the threaded assembly reads the time.
+    update_heat_source();
     species_to_solve();
     if (dissolve)
         for (int k = 1; k <= ndisnod; ++k) nodtyp_t(immiscible_nd(k)) = 1;

@@ -7,8 +7,8 @@
 #include "rt/records.h"
 #include "rt/text.h"
 #include "rt/units.h"
-#include "tnwcommon/strings/stringhelpersmod.h"
 #include "tnwcommon/error/error.h"
+#include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/model/reader/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -22,12 +22,14 @@ namespace {
 
 // The floors, the threshold and the coefficient are non-negative numbers: a negative floor lets
 // the update divide by an empty storage, and a NaN threshold or coefficient passes every step.
-bool settingok(double v) { return v >= 0.0; }
+bool settingok(double v) {
+    return v >= 0.0;
+}
 
 double checkedsetting(double v, const char* item) {
     if (!settingok(v))
-        input_error("Input error reading file " + rt::file_name(vd::igen) + ": the water age " + item + " is " +
-                    rt::rtrim(stringhelpersmod::tostring_r8(v)) + "; it must be 0 or more.");
+        input_error("Input error reading file " + rt::file_name(vd::igen) + ": the water age " + item +
+                    " is " + rt::rtrim(stringhelpersmod::tostring_r8(v)) + "; it must be 0 or more.");
     return v;
 }
 

@@ -66,7 +66,8 @@ void updatealldomains(int nsubtused, int numactive);
 // One sub-step of unknown u (isubt(u) already counts it).
 void updateunknown(int u);
 // Inflow and outflow volumes of unknown u of model domain d over dt; with agevolin, also the sum of
-// inflow volume times the age of the inflowing water (boundary inflow has age 0).
+// inflow volume times the age of the inflowing water (boundary inflow has age 0). It reads the
+// flows of u that the step's setsubtimeandratio gathered from domain d.
 void fluxvolume(int d, int u, double dt, double& vin, double& vout, double* agevolin = nullptr);
 // Age of the water that reaches u from partner n during u's sub-step under way.
 double interpage(int u, int n);

@@ -7,10 +7,10 @@
 #include "rt/units.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/reader/subreaders_records.h"
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/water_age/trackwateragemod.h"
 
 namespace tnw::trackwaterageoutputmod {
 
@@ -39,8 +39,8 @@ void checknames(const rt::Array<std::string>& names, const char* kind) {
             shown += control ? '?' : static_cast<char>(c);
         }
         if (bad)
-            input_error("Input error reading file " + rt::file_name(vd::igen) + ": the water age " + kind + " " +
-                        std::to_string(k) + " is named \"" + shown +
+            input_error("Input error reading file " + rt::file_name(vd::igen) + ": the water age " + kind +
+                        " " + std::to_string(k) + " is named \"" + shown +
                         "\"; names that become part of file names may not hold \"/\", \"..\", NUL or control "
                         "characters.");
     }

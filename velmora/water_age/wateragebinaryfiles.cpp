@@ -24,8 +24,8 @@ namespace {
 namespace vd = vr_data;
 namespace ifm = interface_flow_model_mod;
 
-void writebydomain(int i, const std::string& name, const std::string& timetext, const rt::Array<double>& values,
-                   const char* dimension) {
+void writebydomain(int i, const std::string& name, const std::string& timetext,
+                   const rt::Array<double>& values, const char* dimension) {
     const auto& D = ifm::model.domains(i);
     // The porous medium's cut-off-wall duplicates follow its nn nodes and are not written.
     const int n = ifm::model.domainis(i, ifm::kind_pm) ? vd::nn : D.getnumnodes();
@@ -37,7 +37,9 @@ void writebydomain(int i, const std::string& name, const std::string& timetext, 
 
 }  // namespace
 
-bool plotdomain(int i) { return outputvariablecontrolmod::outputenabled("water_age_" + ifm::model.domaintagname(i)); }
+bool plotdomain(int i) {
+    return outputvariablecontrolmod::outputenabled("water_age_" + ifm::model.domaintagname(i));
+}
 
 void writeagebydomain(int i, const std::string& name, const std::string& timetext) {
     writebydomain(i, name, timetext, trackwateragemod::agenew, "T");

@@ -28,9 +28,13 @@ constexpr const char* reportstem = "o.water_age_cv_report.";
 constexpr const char* nodeheader = "Node,X,Y,Z,Storage,Age";
 constexpr const char* fluxheader = "Node,X,Y,Z,FluxOut,Age";
 
-bool outputtime() { return vd::do_output || vd::debug_do_output; }
+bool outputtime() {
+    return vd::do_output || vd::debug_do_output;
+}
 
-const tnwdomainmod::tnwdomaintype& pmdomain() { return ifm::model.domains(ifm::model.domainmap(ifm::kind_pm)); }
+const tnwdomainmod::tnwdomaintype& pmdomain() {
+    return ifm::model.domains(ifm::model.domainmap(ifm::kind_pm));
+}
 
 std::string lumpedname(const char* stem, const std::string& id) {
     return openfilesmod::prefixname() + stem + rt::rtrim(id) + ".csv";
@@ -42,8 +46,8 @@ std::string timename(const char* stem, const std::string& id) {
 
 // The lumped files of one family: cut back to the restart time on a continuation run, otherwise
 // created with their header.
-void preparelumped(const rt::Array<std::string>& ids, const rt::Array<std::uint8_t>& lump, int num, const char* stem,
-                   const char* header) {
+void preparelumped(const rt::Array<std::string>& ids, const rt::Array<std::uint8_t>& lump, int num,
+                   const char* stem, const char* header) {
     for (int k = 1; k <= num; ++k) {
         if (!lump(k)) continue;
         const std::string name = lumpedname(stem, ids(k));
@@ -74,8 +78,8 @@ int openforoutput(const std::string& id, bool lumped, const char* stem, const ch
 void writerow(int unit, bool lumped, int n, double value) {
     std::string row;
     if (lumped) row = csvreal(vd::sim_time) + ",";
-    row += std::to_string(n) + "," + csvreal(vd::x(n)) + "," + csvreal(vd::y(n)) + "," + csvreal(vd::z(n)) + "," +
-           csvreal(value) + "," + csvreal(trackwateragemod::agenew(n));
+    row += std::to_string(n) + "," + csvreal(vd::x(n)) + "," + csvreal(vd::y(n)) + "," + csvreal(vd::z(n)) +
+           "," + csvreal(value) + "," + csvreal(trackwateragemod::agenew(n));
     openfilesmod::writeline(unit, row);
 }
 
@@ -107,7 +111,9 @@ void writecvfamily(const char* message, const char* stem, const char* header, bo
 
 }  // namespace
 
-void opencvagefiles() { preparelumped(wateragecvid, wateragecvlumptime, wateragecvnum, nodestem, nodeheader); }
+void opencvagefiles() {
+    preparelumped(wateragecvid, wateragecvlumptime, wateragecvnum, nodestem, nodeheader);
+}
 
 void opencvageboundaryfiles() {
     preparelumped(wateragecvid, wateragecvlumptime, wateragecvnum, boundarystem, fluxheader);
@@ -117,7 +123,9 @@ void opencvobsfiles() {
     preparelumped(wateragecvobsid, wateragecvobslumptime, wateragecvobsnum, reportstem, fluxheader);
 }
 
-void writecvagefiles() { writecvfamily(" Writing control volume node files", nodestem, nodeheader, false); }
+void writecvagefiles() {
+    writecvfamily(" Writing control volume node files", nodestem, nodeheader, false);
+}
 
 void writecvageboundaryfiles() {
     writecvfamily(" Writing control volume boundary node files", boundarystem, fluxheader, true);

@@ -36,7 +36,9 @@ double hydrographaverage(int h, int kind, const rt::Array<double>& flux, Unknown
     return -9999.0;
 }
 
-void append(int h, double mean) { vd::hydrographbuf(h).writestring(stringhelpersmod::tostring_r8(mean, "(ES20.10e3)")); }
+void append(int h, double mean) {
+    vd::hydrographbuf(h).writestring(stringhelpersmod::tostring_r8(mean, "(ES20.10e3)"));
+}
 
 }  // namespace
 

@@ -45,16 +45,17 @@ void openmeanageoutputfiles() {
     for (int k = 1; k <= wateragemeannum; ++k) {
         const std::string id = rt::rtrim(wateragemeanid(k));
         int unit = 0;
-        openfilesmod::openplotblock(unit, openfilesmod::prefixname() + "o.water_mean_age." + id + ".dat", std::nullopt,
-                                    outfiletrackermod::plot_data_point);
+        openfilesmod::openplotblock(unit, openfilesmod::prefixname() + "o.water_mean_age." + id + ".dat",
+                                    std::nullopt, outfiletrackermod::plot_data_point);
         wateragemeanunits(k) = unit;
         plotmod::plotaddvar("Time", "T");
         for (int d = 1; d <= nd; ++d)
-            plotmod::plotaddvar(stringhelpersmod::totitlecasecopy(ifm::model.domainname(d)) + " Mean Age", "T");
+            plotmod::plotaddvar(stringhelpersmod::totitlecasecopy(ifm::model.domainname(d)) + " Mean Age",
+                                "T");
         for (int d = 1; d <= nd; ++d)
             plotmod::plotaddvar(stringhelpersmod::totitlecasecopy(ifm::model.domainname(d)) + " Stdev", "T");
-        openfilesmod::writeplotheader(unit, "Title=", "Mean age for node selection: " + id, "Zone T=",
-                                      "Node selection " + id);
+        openfilesmod::writeplotheader(unit, "Title=", "Mean age for node selection: " + id,
+                                      "Zone T=", "Node selection " + id);
     }
 }
 

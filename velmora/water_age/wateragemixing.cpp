@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rt/format.h"
@@ -26,10 +27,20 @@ namespace ifm = interface_flow_model_mod;
 rt::Array<int> levelcount;
 // The boundary conditions that act on each active unknown this step (non-zero flux): positions
 // bcfirst(u) .. bcfirst(u) + bccount(u) - 1 of bclist. A condition with flux 0 adds nothing, so
-// the sub-steps visit only these.
+// the flux volumes visit only these.
 rt::Array<int> bcfirst;
 rt::Array<int> bccount;
 std::vector<int> bclist;
+// The (unknown, condition) pairs of bclist as the sweep finds them.
+std::vector<std::pair<int, int>> bcpairs;
+// The flows of every active unknown this step, gathered once by the ratio pass and read by every
+// sub-step: entries flowfirst(u) .. flowfirst(u) + flowcount(u) - 1 of flowpartner (the partner
+// unknown, 0 for a boundary condition) and flowrate (the flux, positive into u).
+rt::Array<int> flowfirst;
+rt::Array<int> flowcount;
+std::vector<int> flowpartner;
+std::vector<double> flowrate;
+
 // Records which domain holds every unknown; each unknown must be a node of exactly one domain.
 void mapunknowns() {
     subreaders::AllocGroup g;
@@ -58,32 +69,62 @@ void mapunknowns() {
                         " is a node of no interface domain; each unknown must be a node of one domain.");
 }
 
-// The conditions of unknown u with a non-zero flux, listed for the sub-steps.
-void listbcs(int d, int u) {
-    const auto& D = ifm::model.domains(d);
+// Lists the conditions with a non-zero flux at every active unknown. The fluxes are read
+// condition by condition down each domain's nodes, the order in which they are stored, in one
+// sequential sweep per condition column; the (unknown, condition) pairs found are then sorted by
+// unknown with a counting sort.
+void listbcs() {
+    const int nd = ifm::model.numdomains;
     const int nbc = ifm::model.bc.nbc;
-    bcfirst(u) = static_cast<int>(bclist.size()) + 1;
-    for (int k = 1; k <= nbc; ++k)
-        if (D.hasbccolumn(k) && D.getbcflux(u, k) != 0.0) bclist.push_back(k);
-    bccount(u) = static_cast<int>(bclist.size()) + 1 - bcfirst(u);
-}
-
-// Inflow and outflow volumes over connections of one kind (neighbours or exchange partners).
-template <class Count, class Partner, class Flux>
-void connectionvolumes(int u, double dt, double& vin, double& vout, double* agevolin, Count count,
-                       Partner partner, Flux flux) {
-    const int nc = count();
-    for (int j = 1; j <= nc; ++j) {
-        const int n = partner(j);
-        if (n == 0) continue;
-        const double q = flux(j);
-        if (q > 0.0) {
-            vin += q * dt;
-            if (agevolin) *agevolin += interpage(u, n) * q * dt;
-        } else {
-            vout -= q * dt;
+    bcpairs.clear();
+    for (int d = 1; d <= nd; ++d) {
+        const auto& D = ifm::model.domains(d);
+        const int nnodes = D.getnumnodes();
+        for (int k = 1; k <= nbc; ++k) {
+            if (!D.hasbccolumn(k)) continue;
+            for (int j = 1; j <= nnodes; ++j) {
+                const int u = D.getunknown(j);
+                if (D.getbcflux(u, k) != 0.0 && active(u)) bcpairs.push_back({u, k});
+            }
         }
     }
+    bccount.fill(0);
+    for (const auto& [u, k] : bcpairs) ++bccount(u);
+    int p = 1;
+    for (int u = 1; u <= vd::nunk; ++u) {
+        bcfirst(u) = p;
+        p += bccount(u);
+    }
+    bclist.resize(bcpairs.size());
+    bccount.fill(0);
+    // Conditions were met in ascending order for each unknown, and keep that order.
+    for (const auto& [u, k] : bcpairs) bclist[static_cast<std::size_t>(bcfirst(u) + bccount(u)++ - 1)] = k;
+}
+
+// Gathers the flows of active unknown u of domain d from the interface, in the order in which the
+// flux volumes add them: its conditions, its neighbours, its exchange partners (partner 0 left
+// out), zero fluxes left out since they add nothing.
+void gatherflows(int d, int u) {
+    const auto& D = ifm::model.domains(d);
+    flowfirst(u) = static_cast<int>(flowrate.size()) + 1;
+    auto add = [](int n, double q) {
+        if (q == 0.0) return;
+        flowpartner.push_back(n);
+        flowrate.push_back(q);
+    };
+    for (int p = bcfirst(u); p < bcfirst(u) + bccount(u); ++p)
+        add(0, D.getbcflux(u, bclist[static_cast<std::size_t>(p - 1)]));
+    const int nnb = D.getnumneighbors(u);
+    for (int j = 1; j <= nnb; ++j) {
+        const int n = D.getneighbor(u, j);
+        if (n != 0) add(n, D.getneighborflux(u, j));
+    }
+    const int nex = D.getnumexchconnections(u);
+    for (int j = 1; j <= nex; ++j) {
+        const int n = D.getexchconnection(u, j);
+        if (n != 0) add(n, D.getexchflux(u, j));
+    }
+    flowcount(u) = static_cast<int>(flowrate.size()) + 1 - flowfirst(u);
 }
 
 std::string levelline(int count, int nodes) {
@@ -92,32 +133,23 @@ std::string levelline(int count, int nodes) {
 
 }  // namespace
 
-void fluxvolume(int d, int u, double dt, double& vin, double& vout, double* agevolin) {
-    const auto& D = ifm::model.domains(d);
+void fluxvolume(int /*d: the flows were gathered from it*/, int u, double dt, double& vin, double& vout,
+                double* agevolin) {
     vin = 0.0;
     vout = 0.0;
     if (agevolin) *agevolin = 0.0;
-    // Boundary inflow has age zero: it adds volume and no age.
-    auto bc = [&](int k) {
-        const double q = D.getbcflux(u, k);
-        if (q > 0.0)
+    const std::size_t first = static_cast<std::size_t>(flowfirst(u) - 1);
+    const std::size_t last = first + static_cast<std::size_t>(flowcount(u));
+    for (std::size_t p = first; p < last; ++p) {
+        const double q = flowrate[p];
+        if (q > 0.0) {
             vin += q * dt;
-        else
+            // Boundary inflow (partner 0) has age zero: it adds volume and no age.
+            if (agevolin && flowpartner[p] != 0) *agevolin += interpage(u, flowpartner[p]) * q * dt;
+        } else {
             vout -= q * dt;
-    };
-    if (agevolin) {
-        for (int p = bcfirst(u); p < bcfirst(u) + bccount(u); ++p) bc(bclist[static_cast<std::size_t>(p - 1)]);
-    } else {
-        const int nbc = ifm::model.bc.nbc;
-        for (int k = 1; k <= nbc; ++k)
-            if (D.hasbccolumn(k)) bc(k);
+        }
     }
-    connectionvolumes(
-        u, dt, vin, vout, agevolin, [&] { return D.getnumneighbors(u); }, [&](int j) { return D.getneighbor(u, j); },
-        [&](int j) { return D.getneighborflux(u, j); });
-    connectionvolumes(
-        u, dt, vin, vout, agevolin, [&] { return D.getnumexchconnections(u); },
-        [&](int j) { return D.getexchconnection(u, j); }, [&](int j) { return D.getexchflux(u, j); });
 }
 
 double mixingratio(double vin, double vout, double sold, double snew) {
@@ -139,8 +171,7 @@ double interpage(int u, int n) {
     // sub-step over nsubt(u). Counts reach 2^30, so the products are formed in 64 bits.
     const std::int64_t f = static_cast<std::int64_t>(isubt(u) - 1) * nsubt(n) -
                            static_cast<std::int64_t>(isubt(n) - 1) * nsubt(u);
-    if (linearinterp)
-        return ageold(n) + (static_cast<double>(f) / nsubt(u)) * (agenew(n) - ageold(n));
+    if (linearinterp) return ageold(n) + (static_cast<double>(f) / nsubt(u)) * (agenew(n) - ageold(n));
     return f == nsubt(u) ? agenew(n) : ageold(n);
 }
 
@@ -167,10 +198,12 @@ void setsubtimeandratio(int& nsubtused, int& numactive) {
     if (!udomain.allocated()) mapunknowns();
     if (bcfirst.size() != vd::nunk) {
         subreaders::AllocGroup g;
-        g(bcfirst, vd::nunk)(bccount, vd::nunk);
-        check_alloc(g.status, "Water age tracking boundary condition list arrays");
+        g(bcfirst, vd::nunk)(bccount, vd::nunk)(flowfirst, vd::nunk)(flowcount, vd::nunk);
+        check_alloc(g.status, "Water age tracking flow list arrays");
         bcfirst.fill(1);
+        flowfirst.fill(1);
         bccount.fill(0);
+        flowcount.fill(0);
     }
     const int m = nsubtlevels.size();
     if (levelcount.size() != m) {
@@ -180,7 +213,9 @@ void setsubtimeandratio(int& nsubtused, int& numactive) {
     }
     isubt.fill(0);
     levelcount.fill(0);
-    bclist.clear();
+    listbcs();
+    flowpartner.clear();
+    flowrate.clear();
     nsubtused = 1;
     numactive = 0;
     double maxratio = 0.0;
@@ -201,8 +236,8 @@ void setsubtimeandratio(int& nsubtused, int& numactive) {
             }
             ++numactive;
             double vin = 0.0, vout = 0.0;
+            gatherflows(d, u);
             fluxvolume(d, u, dt, vin, vout, nullptr);
-            listbcs(d, u);
             const double ratio = mixingratio(vin, vout, D.getstorageold(u), D.getstoragenew(u));
             if (ratio > maxratiothresh) ++exceeded;
             if (ratio > maxratio) {

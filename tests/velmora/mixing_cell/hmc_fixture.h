@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ inline void build_chain(int n, int nbc = 2) {
 inline void steady_flow(int n, double q, double s) {
     pm().clearbcflux();
     pm().clearneighborflux();
+    pm().clearstorage();
     pm().setbcflux(1, 1, q);
     pm().setbcflux(n, 2, -q);
     for (int i = 1; i < n; ++i) {
@@ -106,6 +108,28 @@ inline void setup(hydraulicmixingcell& h, const std::string& prefix = "abc") {
     newfileunitmod::freeunitall();
     h = hydraulicmixingcell{};
     h.initialise_hmc(prefix, 0);
+}
+
+}  // namespace tnw::hmc_mod::testfix
+
+namespace tnw::hmc_mod::testfix {
+
+// The lines of a text file.
+inline std::vector<std::string> lines_of(const std::string& file) {
+    std::ifstream in(file);
+    std::vector<std::string> v;
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+}
+
+// Standard output of f, with the system's own output unit flushed into the capture.
+template <class F>
+std::string stdout_of(F&& f) {
+    rt::flush(rt::stdout_unit);
+    ::testing::internal::CaptureStdout();
+    f();
+    rt::flush(rt::stdout_unit);
+    return ::testing::internal::GetCapturedStdout();
 }
 
 }  // namespace tnw::hmc_mod::testfix

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "rt/units.h"
+#include "support/childprocess.h"
 #include "velmora/model/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -127,6 +129,54 @@ TEST_F(WaterAgeDeath, FixedAgeOutsideTheUnknownsStops) {
     vd::igen = gen.reopen();
     EXPECT_EXIT(wa::trackwaterageinit(), testing::ExitedWithCode(1),
                 "fixed age 1 is given for unknown 7, outside 1..6");
+}
+
+TEST_F(WaterAgeDeath, NegativeOrNaNSettingStops) {
+    const struct {
+        int record;  // 4..7 of the settings
+        double value;
+        const char* message;
+    } cases[] = {
+        {4, -1e-9, "the water age absolute storage floor is -1.000000000000000E-009; it must be 0 or more."},
+        {5, std::nan(""), "the water age relative storage floor is NaN; it must be 0 or more."},
+        {6, -0.5, "the water age mixing ratio threshold is -0.500000000000000; it must be 0 or more."},
+        {7, std::nan(""), "the water age mixing ratio coefficient is NaN; it must be 0 or more."},
+    };
+    for (const auto& c : cases) {
+        tnw::testing::RecordFile f("bad.gen", 62);
+        double v[4] = {1e-9, 1e-3, 0.9, 2.0};
+        v[c.record - 4] = c.value;
+        f.rec(L4{true}).rec(L4{true}).rec(4).rec(v[0]).rec(v[1]).rec(v[2]).rec(v[3]);
+        vd::igen = f.reopen();
+        auto r = tnw::testing::run_in_child([] { wa::trackwaterageinit(); });
+        EXPECT_EQ(r.status, 1) << c.record;
+        EXPECT_NE(r.err.find(std::string("Input error reading file bad.gen: ") + c.message),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+TEST(WaterAgeDebugControl, SettersKeepTheOldValueOfABadOneAndWarn) {
+    auto r = tnw::testing::run_in_child([] {
+        wa::setwateragethreshold(0.9);
+        wa::setwateragecoeff(2.0);
+        wa::setwateragethreshold(-1.0);
+        wa::setwateragecoeff(std::nan(""));
+        if (wa::getwateragethreshold() != 0.9 || wa::getwateragecoeff() != 2.0)
+            tnw::rt::write_line(tnw::rt::stdout_unit, "changed");
+        wa::setwateragecoeff(0.0);
+        if (wa::getwateragecoeff() != 0.0) tnw::rt::write_line(tnw::rt::stdout_unit, "zero refused");
+    });
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("changed"), std::string::npos);
+    EXPECT_EQ(r.out.find("refused"), std::string::npos);
+    const std::string both = r.out + r.err;
+    EXPECT_NE(
+        both.find("water age mixing ratio threshold -1.00000000000000 is refused, it must be 0 or more; "
+                  "0.900000000000000 is kept."),
+        std::string::npos)
+        << both;
+    EXPECT_NE(both.find("water age mixing ratio coefficient NaN is refused"), std::string::npos) << both;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "support/childprocess.h"
 #include "support/interfacemodel.h"
+#include "support/wateragestate.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/water_age/trackwateragemod.h"
 
@@ -18,26 +19,13 @@ namespace wa = tnw::trackwateragemod;
 using tnw::testing::InterfaceModel;
 using tnw::testing::run_in_child;
 
-// Water age on for nunk unknowns as the model file leaves it: ages 0, all active, no step yet.
+// Water age on for nunk unknowns as the model file leaves it, in a run without a listing.
 void waterage(int nunk, int maxsub, double coeff = 1.0, double thresh = 1e30) {
-    vd::nunk = vd::nn = nunk;
+    tnw::testing::wateragestate(nunk, maxsub, coeff, thresh);
     vd::ilst = 0;
     vd::solution_failed = false;
     vd::dodefinedtransientflow = false;
     vd::cur_time = 0.0;
-    wa::trackwaterage = true;
-    wa::linearinterp = true;
-    wa::minstoreabstol = wa::minstorereltol = 0.0;
-    wa::ratiocoeff = coeff;
-    wa::maxratiothresh = thresh;
-    for (auto* a : {&wa::agenew, &wa::ageold, &wa::mratio}) a->allocate(1, nunk), a->fill(0.0);
-    for (auto* a : {&wa::nsubt, &wa::isubt, &wa::unkidx}) a->allocate(1, nunk), a->fill(0);
-    for (int u = 1; u <= nunk; ++u) wa::unkidx(u) = u;
-    wa::active.allocate(1, nunk);
-    wa::active.fill(1);
-    wa::initsubtimelevels(maxsub);
-    wa::udomain.deallocate();
-    wa::agestartset = false;
 }
 
 // The lines of a run of body on the screen, one entry per line.
@@ -74,7 +62,8 @@ TEST(WaterAgeMixing, MixingRatioBranches) {
         {2.0, 3.0, 6.0, -1.0, 0.5},  // only the old storage
         {2.0, 3.0, 0.0, 0.0, 1.0},   // neither
     };
-    for (const auto& c : cases) EXPECT_EQ(wa::mixingratio(c.vin, c.vout, c.sold, c.snew), c.ratio) << c.sold << c.snew;
+    for (const auto& c : cases)
+        EXPECT_EQ(wa::mixingratio(c.vin, c.vout, c.sold, c.snew), c.ratio) << c.sold << c.snew;
 }
 
 TEST(WaterAgeMixing, FluxVolumesSkipZeroFluxesAndPartnerZero) {
@@ -196,7 +185,8 @@ TEST(WaterAgeMixing, ProgressLines) {
             wa::updatealldomains(c.n, 0);
         });
         std::vector<std::string> expected = {" Computing water age..."};
-        for (const auto& v : c.shown) expected.push_back("   Progress: " + std::string(6 - v.size(), ' ') + v + "%");
+        for (const auto& v : c.shown)
+            expected.push_back("   Progress: " + std::string(6 - v.size(), ' ') + v + "%");
         expected.push_back("   Progress: 100.00%");
         EXPECT_EQ(lines, expected) << c.n;
     }
@@ -226,17 +216,19 @@ TEST(WaterAgeMixing, ExceedanceFailsTheStepAndChangesNoAge) {
             vd::dodefinedtransientflow = defined;
             wa::trackwateragedriver();
             if (!vd::solution_failed) tnw::rt::write_line(tnw::rt::stdout_unit, "not failed");
-            if (wa::agenew(1) != 5.0 || wa::agenew(2) != 5.0) tnw::rt::write_line(tnw::rt::stdout_unit, "aged");
+            if (wa::agenew(1) != 5.0 || wa::agenew(2) != 5.0)
+                tnw::rt::write_line(tnw::rt::stdout_unit, "aged");
             if (wa::mratio(1) != 2.0) tnw::rt::write_line(tnw::rt::stdout_unit, "ratio not kept");
         });
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, std::string("\n Water age tracking update...\n"
-                                     " Active nodes: 2/2\n"
-                                     " Max ratio: 2.00000000000000, unknown: 1, domain: pm\n"
-                                     " Max ratio threshold exceeded node count: 1\n"
-                                     " 2.00000000000000 > 1.50000000000000\n") +
-                             (defined ? " Consider increasing the mixing ratio threshold to avoid this error.\n"
-                                      : " ---- Current time step cut in half ----\n"));
+        EXPECT_EQ(r.out,
+                  std::string("\n Water age tracking update...\n"
+                              " Active nodes: 2/2\n"
+                              " Max ratio: 2.00000000000000, unknown: 1, domain: pm\n"
+                              " Max ratio threshold exceeded node count: 1\n"
+                              " 2.00000000000000 > 1.50000000000000\n") +
+                      (defined ? " Consider increasing the mixing ratio threshold to avoid this error.\n"
+                               : " ---- Current time step cut in half ----\n"));
     }
 }
 

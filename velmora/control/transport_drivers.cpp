@@ -1,7 +1,6 @@
 // The transport drivers of the time loop: the linear step over every mobile species, its Picard
-// loop, and the porosity swap of dual-porosity transport. They belong to the simulation control
-// but live here because lower folders call them as well.
-#include "velmora/transport/transport_drivers.h"
+// loop, and the porosity swap of dual-porosity transport.
+#include "velmora/control/transport_drivers.h"
 
 #include <cmath>
 #include <string>

@@ -1,5 +1,5 @@
-// The transport drivers of the time loop (simulation control, kept beside transport because lower
-// folders call them): the linear step, its Picard loop and the dual-porosity porosity swap.
+// The transport drivers of the time loop: the linear step, its Picard loop and the dual-porosity
+// porosity swap.
 #pragma once
 
 namespace tnw {

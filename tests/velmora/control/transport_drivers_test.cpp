@@ -1,6 +1,6 @@
 // The transport drivers: the immiscible masses, snapshot age, the Picard loop of nonlinear
 // transport, the porosity swap, and the species a step solves.
-#include "velmora/transport/transport_drivers.h"
+#include "velmora/control/transport_drivers.h"
 
 #include <gtest/gtest.h>
 
