@@ -50,10 +50,13 @@ namespace {
 void first_step() {
     using namespace vr_data;
     if (travel_time_pdf && !imass_done) {
-        if (nfe != 0) mass_fract_notdone = true;
-        if (!impmat) age_mass_control(3, age_isp);
+        // The last pass of the sequence normalises the input of every pass and writes the summary.
+        if (!impmat) {
+            mass_fract_notdone = nfe != 0 || nolfe != 0;
+            age_mass_control(3, age_isp);
+        }
         if (nfe != 0) {
-            if (nolfe == 0) mass_fract_notdone = false;
+            mass_fract_notdone = nolfe != 0;
             age_mass_control(2, age_isp);
         }
         if (nolfe != 0) {
