@@ -12,70 +12,15 @@
 #include "rt/listio.h"
 #include "rt/units.h"
 #include "support/childprocess.h"
+#include "velmora/chemistry/chemistry_fixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 namespace {
 
 namespace vd = vr_data;
-
-// One porous-medium node, nmob phase-1 mobile species, the chemical system sized by its counts;
-// every table zero, water-phase volumes 1, the Newton settings set.
-void one_node(int nmob, int ncspec, int nckomp, int ncequa, int nkspec = 0, int maxkreac = 1) {
-    vd::nunk = vd::nn = 1;
-    vd::nspeciesmob = nmob;
-    vd::ncspec = ncspec;
-    vd::nckomp = nckomp;
-    vd::ncequa = ncequa;
-    vd::nkspec = nkspec;
-    vd::maxkreac = maxkreac;
-    vd::cnew.allocate(nmob), vd::cnew.fill(0.0);
-    vd::cold.allocate(nmob), vd::cold.fill(0.0);
-    vd::icc.allocate(1), vd::icc.fill(0);
-    vd::phase.allocate(nmob), vd::phase.fill(1);
-    vd::volume.allocate(4, 1), vd::volume.fill(1.0);
-    vd::cname.allocate(ncspec);
-    for (int j = 1; j <= ncspec; ++j) vd::cname(j) = "species" + std::to_string(j);
-    vd::icharge.allocate(ncspec), vd::icharge.fill(0);
-    vd::chemc.allocate(ncspec + 1), vd::chemc.fill(0.0);
-    vd::akomp.allocate(std::max(nckomp, 1), ncspec), vd::akomp.fill(0.0);
-    vd::ckomp.allocate(std::max(nckomp, 1)), vd::ckomp.fill(0.0);
-    vd::compcompinit.allocate(std::max(nckomp, 1), nmob), vd::compcompinit.fill(0.0);
-    vd::compcomp.allocate(std::max(nckomp, 1), nmob), vd::compcomp.fill(0.0);
-    vd::bspeccompinit.allocate(nmob, ncspec), vd::bspeccompinit.fill(0.0);
-    vd::bspeccomp.allocate(nmob, ncspec), vd::bspeccomp.fill(0.0);
-    const int ne = std::max(ncequa, 1);
-    vd::rconst0.allocate(ne), vd::rconst0.fill(0.0);
-    vd::dh0.allocate(ne), vd::dh0.fill(0.0);
-    vd::t0.allocate(ne), vd::t0.fill(298.15);
-    vd::temprconst.allocate(ne), vd::temprconst.fill(0.0);
-    vd::disspec.allocate(ne), vd::disspec.fill(0);
-    vd::areac.allocate(ne, ncspec), vd::areac.fill(0);
-    vd::tempareac.allocate(ne, ncspec), vd::tempareac.fill(0);
-    vd::activity.allocate(ncspec), vd::activity.fill(0.0);
-    const int nk = std::max(nkspec, 1);
-    vd::kkomp.allocate(nk), vd::kkomp.fill(0);
-    vd::kinetspec.allocate(nk), vd::kinetspec.fill(0);
-    vd::idepend.allocate(nk), vd::idepend.fill(0);
-    vd::rckin0.allocate(nk, maxkreac), vd::rckin0.fill(0.0);
-    vd::rckin.allocate(nk, maxkreac), vd::rckin.fill(0.0);
-    vd::reack.allocate(nk, ncspec, maxkreac), vd::reack.fill(0.0);
-    vd::stoech.allocate(std::max(nk, nmob), std::max(nckomp, 1)), vd::stoech.fill(0.0);
-    vd::cxalt.allocate(nk), vd::cxalt.fill(0.0);
-    vd::gwtemp = 0.0;
-    vd::maxits = 100;
-    vd::tolf = 1.0e-12;
-    vd::tolx = 1.0e-14;
-    vd::first_timestep = false;
-    vd::dt = 1.0;
-    vd::ilst = 0;
-}
-
-// Mobile species are the chemical species one to one; component k totals the mobile species
-// given in its row.
-void identity_tables() {
-    for (int s = 1; s <= vd::nspeciesmob; ++s) vd::bspeccomp(s, s) = vd::bspeccompinit(s, s) = 1.0;
-}
+using testing::identity_tables;
+using testing::one_node;
 
 // The uncharged complex AB = K A B with totals a and b: AB is the small root of the quadratic.
 double complex_root(double k, double a, double b) {

@@ -10,38 +10,14 @@
 #include <vector>
 
 #include "support/childprocess.h"
+#include "velmora/chemistry/chemistry_fixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 namespace {
 
 namespace vd = vr_data;
-
-// One node, ns phase-1 species, nreac reactions without terms, unit phase volumes, no exchange.
-void batch(int ns, int nreac) {
-    vd::nn = vd::nunk = 1;
-    vd::nspeciesmob = ns;
-    vd::nreac = nreac;
-    vd::bacterium.allocate(nreac), vd::bacterium.fill(1);
-    vd::growth.allocate(nreac), vd::growth.fill(0);
-    vd::vmax.allocate(nreac), vd::vmax.fill(0.0);
-    for (auto* a : {&vd::yieldinit, &vd::yield, &vd::dmonod, &vd::dinhibit}) a->allocate(nreac, ns), a->fill(0.0);
-    vd::bactspec.allocate(ns), vd::bactspec.fill(0);
-    vd::indexy.allocate(ns), vd::indexy.fill(0);
-    vd::phase.allocate(ns), vd::phase.fill(1);
-    vd::exspec.allocate(ns), vd::exspec.fill(0);
-    vd::cmolfac.allocate(ns), vd::cmolfac.fill(0);
-    for (auto* a : {&vd::cexch_dt, &vd::exchc, &vd::dblkd, &vd::csat, &vd::csatmax, &vd::cold, &vd::cnew, &vd::cexch})
-        a->allocate(ns), a->fill(0.0);
-    vd::volume.allocate(4, 1), vd::volume.fill(1.0);
-    vd::bdens.allocate(1), vd::bdens.fill(1.0);
-    vd::icc.allocate(1), vd::icc.fill(0);
-    vd::nodal_3d_volume_voids.allocate(1), vd::nodal_3d_volume_voids.fill(1.0);
-    vd::calckap = vd::napl_interaction = false;
-    vd::meth = 2, vd::miter = 1, vd::tol = 1.0e-8;
-    vd::hdt = 1.0e-7, vd::hdtmax = 1.0e-6;
-    vd::first_timestep = true;
-}
+using testing::batch;
 
 // S -> P of first order, S its own bacterium: S = S0 exp(-vmax t).
 void first_order(double s0) {
