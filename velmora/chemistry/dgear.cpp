@@ -8,6 +8,7 @@
 
 #include "rt/format.h"
 #include "rt/units.h"
+#include "velmora/chemistry/crout.h"
 
 namespace tnw {
 
@@ -159,23 +160,8 @@ void ludatf(double* a, int n, int* ipiv, double* scale, int& ier) {
     }
     const double rn = n;
     for (int j = 1; j <= n; ++j) {
-        for (int i = 1; i < j; ++i) {
-            double s = A(i, j);
-            for (int k = 1; k < i; ++k) s -= A(i, k) * A(k, j);
-            A(i, j) = s;
-        }
         double big = 0.0;
-        int imax = j;
-        for (int i = j; i <= n; ++i) {
-            double s = A(i, j);
-            for (int k = 1; k < j; ++k) s -= A(i, k) * A(k, j);
-            A(i, j) = s;
-            const double merit = scale[i - 1] * std::fabs(s);
-            if (merit > big) {
-                big = merit;
-                imax = i;
-            }
-        }
+        const int imax = crout_column(a, n, j, scale, false, big);
         if (rn + big == rn) {
             ier = 129;
             uertst(ier, "LUDATF");

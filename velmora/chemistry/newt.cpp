@@ -11,6 +11,7 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/chemistry/chemistry.h"
+#include "velmora/chemistry/crout.h"
 
 namespace tnw {
 
@@ -104,23 +105,8 @@ void ludcmp(double* a, int n, int* indx, double& d) {
         vv[i - 1] = 1.0 / big;
     }
     for (int j = 1; j <= n; ++j) {
-        for (int i = 1; i < j; ++i) {
-            double s = A(i, j);
-            for (int k = 1; k < i; ++k) s -= A(i, k) * A(k, j);
-            A(i, j) = s;
-        }
         double big = 0.0;
-        int imax = n;
-        for (int i = j; i <= n; ++i) {
-            double s = A(i, j);
-            for (int k = 1; k < j; ++k) s -= A(i, k) * A(k, j);
-            A(i, j) = s;
-            const double dum = vv[i - 1] * std::fabs(s);
-            if (dum >= big) {
-                big = dum;
-                imax = i;
-            }
-        }
+        const int imax = crout_column(a, n, j, vv, true, big);
         if (j != imax) {
             for (int k = 1; k <= n; ++k) std::swap(A(imax, k), A(j, k));
             d = -d;

@@ -69,6 +69,26 @@ inline void identity_tables() {
     for (int s = 1; s <= vdc::nspeciesmob; ++s) vdc::bspeccomp(s, s) = vdc::bspeccompinit(s, s) = 1.0;
 }
 
+// Species A, B and a third species C built from one A and one B: components A (A + C) and B
+// (B + C), mobile species the chemical species one to one. With charges the complex holds A+ and
+// B-. The one reaction is C = K A B (complex, log10 K = log10k) or A B = K with C its mineral.
+inline void two_component_system(double log10k, bool mineral, bool charged = false) {
+    one_node(3, 3, 2, 1);
+    identity_tables();
+    vdc::compcomp(1, 1) = vdc::compcomp(1, 3) = vdc::compcompinit(1, 1) = vdc::compcompinit(1, 3) = 1.0;
+    vdc::compcomp(2, 2) = vdc::compcomp(2, 3) = vdc::compcompinit(2, 2) = vdc::compcompinit(2, 3) = 1.0;
+    vdc::akomp(1, 1) = vdc::akomp(1, 3) = 1.0;
+    vdc::akomp(2, 2) = vdc::akomp(2, 3) = 1.0;
+    if (mineral) {
+        vdc::areac(1, 1) = vdc::areac(1, 2) = 1;
+        vdc::disspec(1) = 3;
+    } else {
+        vdc::areac(1, 1) = vdc::areac(1, 2) = -1, vdc::areac(1, 3) = 1;
+    }
+    if (charged) vdc::icharge(1) = 1, vdc::icharge(2) = -1;
+    vdc::rconst0(1) = log10k;
+}
+
 // One node, ns phase-1 species, nreac reactions without terms, unit phase volumes, no exchange.
 inline void batch(int ns, int nreac) {
     vdc::nn = vdc::nunk = 1;

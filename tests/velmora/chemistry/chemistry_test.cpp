@@ -21,6 +21,7 @@ namespace {
 namespace vd = vr_data;
 using testing::identity_tables;
 using testing::one_node;
+using testing::two_component_system;
 
 // The uncharged complex AB = K A B with totals a and b: AB is the small root of the quadratic.
 double complex_root(double k, double a, double b) {
@@ -30,14 +31,7 @@ double complex_root(double k, double a, double b) {
 
 TEST(Chemistry, UnchargedComplexIsTheQuadraticRoot) {
     // Species A, B, AB; components A (A + AB) and B (B + AB); log10 K = 1.
-    one_node(3, 3, 2, 1);
-    identity_tables();
-    vd::compcomp(1, 1) = vd::compcomp(1, 3) = 1.0;
-    vd::compcomp(2, 2) = vd::compcomp(2, 3) = 1.0;
-    vd::akomp(1, 1) = vd::akomp(1, 3) = 1.0;
-    vd::akomp(2, 2) = vd::akomp(2, 3) = 1.0;
-    vd::areac(1, 1) = vd::areac(1, 2) = -1, vd::areac(1, 3) = 1;
-    vd::rconst0(1) = 1.0;
+    two_component_system(1.0, false);
     const double a = 0.3, b = 0.2;
     vd::cnew(1) = a, vd::cnew(2) = b, vd::cnew(3) = 0.0;
     vd::chemc(1) = a, vd::chemc(2) = b, vd::chemc(3) = 0.01;
@@ -55,7 +49,6 @@ TEST(Chemistry, UnchargedComplexIsTheQuadraticRoot) {
     vd::dt = 0.0;
     vd::cold(1) = a, vd::cold(2) = b, vd::cold(3) = 0.0;
     vd::cnew(1) = vd::cnew(2) = vd::cnew(3) = 0.0;
-    vd::compcompinit = vd::compcomp;
     chemistry();
     EXPECT_NEAR(vd::cold(3), ab, 1e-10);
     EXPECT_EQ(vd::cnew(3), 0.0);
@@ -77,14 +70,7 @@ TEST(Chemistry, UnchargedComplexIsTheQuadraticRoot) {
 
 // Species A, B and the mineral M = A + B with log10 Ksp 0: components A (A + M), B (B + M).
 void mineral_system(double a, double b, double m) {
-    one_node(3, 3, 2, 1);
-    identity_tables();
-    vd::compcomp(1, 1) = vd::compcomp(1, 3) = 1.0;
-    vd::compcomp(2, 2) = vd::compcomp(2, 3) = 1.0;
-    vd::akomp(1, 1) = vd::akomp(1, 3) = 1.0;
-    vd::akomp(2, 2) = vd::akomp(2, 3) = 1.0;
-    vd::areac(1, 1) = vd::areac(1, 2) = 1;
-    vd::disspec(1) = 3;
+    two_component_system(0.0, true);
     vd::cnew(1) = a, vd::cnew(2) = b, vd::cnew(3) = m;
     vd::chemc(1) = a, vd::chemc(2) = b, vd::chemc(3) = m;
 }
@@ -157,15 +143,7 @@ TEST(Chemistry, MineralSwitchesOffWhenTheSolveDissolvesIt) {
 
 TEST(Chemistry, ChargedComplexWithDaviesActivities) {
     // A+ + B- = AB, log10 K = 2, totals 0.05 and 0.04.
-    one_node(3, 3, 2, 1);
-    identity_tables();
-    vd::icharge(1) = 1, vd::icharge(2) = -1;
-    vd::compcomp(1, 1) = vd::compcomp(1, 3) = 1.0;
-    vd::compcomp(2, 2) = vd::compcomp(2, 3) = 1.0;
-    vd::akomp(1, 1) = vd::akomp(1, 3) = 1.0;
-    vd::akomp(2, 2) = vd::akomp(2, 3) = 1.0;
-    vd::areac(1, 1) = vd::areac(1, 2) = -1, vd::areac(1, 3) = 1;
-    vd::rconst0(1) = 2.0;
+    two_component_system(2.0, false, true);
     const double a = 0.05, b = 0.04;
     vd::cnew(1) = a, vd::cnew(2) = b;
     vd::chemc(1) = a, vd::chemc(2) = b, vd::chemc(3) = 0.01;
@@ -272,15 +250,7 @@ TEST(Chemistry, JacobianMatchesDifferencesOfTheResiduals) {
 TEST(Chemistry, NewtonAndActivityMessages) {
     // One Newton iteration is not enough for the complex; the activity loop with a tolerance that
     // cannot be met ends after ten solves.
-    one_node(3, 3, 2, 1);
-    identity_tables();
-    vd::icharge(1) = 1, vd::icharge(2) = -1;
-    vd::compcomp(1, 1) = vd::compcomp(1, 3) = 1.0;
-    vd::compcomp(2, 2) = vd::compcomp(2, 3) = 1.0;
-    vd::akomp(1, 1) = vd::akomp(1, 3) = 1.0;
-    vd::akomp(2, 2) = vd::akomp(2, 3) = 1.0;
-    vd::areac(1, 1) = vd::areac(1, 2) = -1, vd::areac(1, 3) = 1;
-    vd::rconst0(1) = 6.0;
+    two_component_system(6.0, false, true);
     vd::cnew(1) = 0.5, vd::cnew(2) = 0.4;
     vd::chemc(1) = 0.5, vd::chemc(2) = 0.4, vd::chemc(3) = 0.01;
     vd::maxits = 1;

@@ -111,14 +111,7 @@ TEST_F(ReactiveLoop, UnknownsBeyondThePorousMediumNodesDoNotExchange) {
 
 TEST_F(ReactiveLoop, InitialEquilibrationOnTheFirstStep) {
     // A + B = AB with log10 K 1 at one node, totals 0.3 and 0.2 (in transport units / 10).
-    testing::one_node(3, 3, 2, 1);
-    testing::identity_tables();
-    vd::compcompinit(1, 1) = vd::compcompinit(1, 3) = 1.0;
-    vd::compcompinit(2, 2) = vd::compcompinit(2, 3) = 1.0;
-    vd::akomp(1, 1) = vd::akomp(1, 3) = 1.0;
-    vd::akomp(2, 2) = vd::akomp(2, 3) = 1.0;
-    vd::areac(1, 1) = vd::areac(1, 2) = -1, vd::areac(1, 3) = 1;
-    vd::rconst0(1) = 1.0;
+    testing::two_component_system(1.0, false);
     vd::chemc(1) = 0.3, vd::chemc(2) = 0.2, vd::chemc(3) = 0.01;
     vd::cold(1) = 0.03, vd::cold(2) = 0.02;
     vd::cnew = vd::cold;
