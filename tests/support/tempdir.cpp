@@ -1,5 +1,7 @@
 #include "support/tempdir.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -22,6 +24,11 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::current_path(previous_, ec);
+    // TNW_KEEP_CASES keeps the folders of the cases for a look at their files.
+    if (std::getenv("TNW_KEEP_CASES")) {
+        std::fprintf(stderr, "kept %s\n", path_.c_str());
+        return;
+    }
     std::filesystem::remove_all(path_, ec);
 }
 

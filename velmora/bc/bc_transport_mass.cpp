@@ -28,6 +28,25 @@ inline bool reversed() {
     return vd::sign_velo <= 0;
 }
 
+// Whether node v's row carries its boundary water in conservative form: control volumes, and the
+// unknowns of channels, wells and tile drains, whose line elements move mass from node to node
+// upstream (so that water leaving there must be taken out of the row and water entering at a held
+// node is already in its reaction).
+inline bool conservative(int v) {
+    if (vd::cvolume) return true;
+    auto in = [v](bool exists, int scheme, int s, int e) { return exists && scheme == 1 && v >= s && v <= e; };
+    return in(vd::channelsexist, vd::chancplscheme, vd::chanstartnunk, vd::chanendnunk) ||
+           in(vd::wellsexist, vd::wellcplscheme, vd::wellstartnunk, vd::wellendnunk) ||
+           in(vd::tilesexist, vd::tilecplscheme, vd::tilestartnunk, vd::tileendnunk);
+}
+
+// The concentration at which water leaves a node in the solve: finite elements carry the outflow
+// in their advective term at the step's time weighting, conservative rows in the new row.
+inline double weighted_conc(int isp, int v) {
+    if (conservative(v)) return conc(vd::cnew, isp, v);
+    return (1.0 - vd::twc) * conc(vd::cold, isp, v) + vd::twc * conc(vd::cnew, isp, v);
+}
+
 // Outflow mass of every entry with outflow that skip() does not exclude; factor 0 books nothing but
 // still visits the nodal flux.
 template <class Skip>
@@ -37,7 +56,7 @@ void outflow_mass(int isp, const bcflowdata& flow, double& mass, bool counted, S
         if (v == 0 || skip(v)) continue;
         const double q = flow.outflow(i);
         if (!(q < 0.0)) continue;
-        const double m = counted ? vd::tempcorrection(isp, v) * q * conc(vd::cnew, isp, v) : 0.0;
+        const double m = counted ? vd::tempcorrection(isp, v) * q * weighted_conc(isp, v) : 0.0;
         vd::transbcflux(v, isp) += m;
         mass += m;
     }
@@ -53,7 +72,7 @@ void set_flowbc_contribution_to_transport(int isp, const bcflowdata& flow) {
         const double qin = flow.inflow(i);
         const double qout = flow.outflow(i);
         double& diag = vd::r(vd::iadpiv(v));
-        if (!vd::cvolume) {
+        if (!conservative(v)) {
             if (first_type(v) || third_type(v)) continue;
             const double d = reversed() ? f * -qout : f * qin;
             if (vd::assemble_advection_only)
@@ -93,8 +112,10 @@ void bcspecifiedheadmass(int isp, const bcflowdata& flow, double& massin, double
         const double f = vd::tempcorrection(isp, v);
         const double c = conc(vd::cnew, isp, v);
         double m = 0.0;
-        if (!vd::cvolume) {
-            if (vd::ic(v) != 0 && (!third_type(v) || q < 0.0)) m = f * q * (conc(vd::cold, isp, v) + c) / 2.0;
+        if (!conservative(v)) {
+            // With the solve's time weighting, so that the balance closes for any twc (0.5 gives
+            // the mean of the two levels).
+            if (vd::ic(v) != 0 && (!third_type(v) || q < 0.0)) m = f * q * weighted_conc(isp, v);
         } else if (!first_type(v) && q < 0.0) {
             m = f * q * c;
         }
@@ -114,8 +135,18 @@ void bcbdlinkoutflowmass(int isp, const bcflowdata& flow, double& mass) {
     outflow_mass(isp, flow, mass, true, [](int v) { return vd::bdlinktype(v) != 0 || first_type(v); });
 }
 
+void bcfirsttypeinflowmass(int isp, const bcflowdata& flow) {
+    for (int i = 1; i <= flow.size(); ++i) {
+        const int v = flow.node(i);
+        if (v == 0 || !first_type(v) || conservative(v)) continue;
+        const double q = reversed() ? -flow.outflow(i) : flow.inflow(i);
+        if (!(q > 0.0)) continue;
+        vd::gb(v) += vd::tempcorrection(isp, v) * q * weighted_conc(isp, v);
+    }
+}
+
 void bcfreedrainagemass(int isp, const bcflowdata& flow, double& mass) {
-    outflow_mass(isp, flow, mass, true, [](int v) { return vd::cvolume && first_type(v); });
+    outflow_mass(isp, flow, mass, true, [](int v) { return conservative(v) && first_type(v); });
 }
 
 void bcpotentialetmass(int isp, const bcflowdata& flow, double& mass) {

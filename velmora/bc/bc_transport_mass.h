@@ -23,6 +23,10 @@ void bcspecifiedheadmass(int isp, const bcflowdata& flow, double& massin, double
 void bcoutflowmass(int isp, const bcflowdata& flow, double& mass);
 // The same, skipping link unknowns and first-type transport unknowns.
 void bcbdlinkoutflowmass(int isp, const bcflowdata& flow, double& mass);
+// Finite elements: the mass that a flux condition's inflow carries into a first-type transport
+// node at its held concentration (the assembly leaves such a node's inflow out of its row), added
+// to the node's reaction in gb, which the balance then books as the held node's flux.
+void bcfirsttypeinflowmass(int isp, const bcflowdata& flow);
 // The same, skipping first-type transport unknowns in the control-volume scheme.
 void bcfreedrainagemass(int isp, const bcflowdata& flow, double& mass);
 // Energy leaving with evapotranspiration: counted for the temperature species only (the water

@@ -224,6 +224,22 @@ bool step_accepted() {
 
 }  // namespace
 
+namespace {
+
+// The plume statistics of the accepted step, written with its book-keeping so that the last step
+// of the run, which leaves the step at once, has its row too. The plume's mass is that of the
+// species of its moments, the first.
+void plume_row() {
+    using namespace vr_data;
+    if (gostatplumeprops && !impmat)
+        compute_statistical_plume_props(sppunit, sim_time, cnew,
+                                        totalmassstored.allocated() && totalmassstored.size() >= 1 ? totalmassstored(1)
+                                                                                                   : curmass,
+                                        x, y, z, ne, nln, in);
+}
+
+}  // namespace
+
 void end_timestep() {
     using namespace vr_data;
     if (!step_accepted()) return;
@@ -239,6 +255,7 @@ void end_timestep() {
         cap_step_multiplier();
         echo_list("Accepted solution at time: ", sim_time);
         book_keep();
+        plume_row();
         if (travel_time) travel_time_driver(1, ntstep);
         if (first_timestep || at_target_time) update_max_step();
         if (at_target_time) {
@@ -252,6 +269,7 @@ void end_timestep() {
     } else {
         if (!steady_flow_only()) echo_list("Accepted solution at time: ", sim_time);
         book_keep();
+        plume_row();
         deltaprev = sim_time - cur_time;
         cur_time = sim_time;
         if (travel_time) travel_time_driver(1, ntstep);
@@ -261,12 +279,6 @@ void end_timestep() {
     }
 
     if (first_timestep) first_timestep = false;
-    // The plume's mass is that of the species of its moments, the first.
-    if (gostatplumeprops && !impmat)
-        compute_statistical_plume_props(sppunit, sim_time, cnew,
-                                        totalmassstored.allocated() && totalmassstored.size() >= 1 ? totalmassstored(1)
-                                                                                                   : curmass,
-                                        x, y, z, ne, nln, in);
     if (ss_ddf) denmarch_end_step();
 }
 

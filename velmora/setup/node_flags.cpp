@@ -49,10 +49,20 @@ void mark_overland_nodes() {
         }
 }
 
+// Whether unknown i belongs to a channel, well or tile drain with unknowns of its own.
+bool own_line_unknown(int i) {
+    auto in = [i](bool exists, int scheme, int s, int e) { return exists && scheme == 1 && i >= s && i <= e; };
+    return in(vd::channelsexist, vd::chancplscheme, vd::chanstartnunk, vd::chanendnunk) ||
+           in(vd::wellsexist, vd::wellcplscheme, vd::wellstartnunk, vd::wellendnunk) ||
+           in(vd::tilesexist, vd::tilecplscheme, vd::tilestartnunk, vd::tileendnunk);
+}
+
+// The matrix held out of the solution starts at a small concentration; the surface, fracture and
+// line domains keep their initial concentrations.
 void seed_impermeable_matrix() {
     if (!vd::impmat || vd::nunk < 1) return;
     for (int i = 1; i <= vd::nunk; ++i) {
-        if (vd::fracnode(i) || vd::wellnode(i)) continue;
+        if (vd::fracnode(i) || vd::wellnode(i) || own_line_unknown(i)) continue;
         if (vd::olf_wall && is_wall(i)) continue;
         for (int s = 1; s <= vd::nspeciesmob; ++s) vd::cold(static_cast<std::int64_t>(s - 1) * vd::nunk + i) = 0.001;
     }

@@ -47,18 +47,23 @@ void check_coupling_length(int zone, double length) {
                     std::to_string(length) + " must be greater than 0 for solute exchange.");
 }
 
-// Element dispersion coefficient along the line (before the heat terms).
+// Element dispersion coefficient along the line (before the heat terms). The flux fields store an
+// element's discharge along it (the head difference times the element's conductance, which holds
+// the flow area); the dispersion takes the mean velocity, the discharge over the element's mean
+// section V / L.
 double line_dispersion(int s, int e, int zone, float theta, double sm, double volume, double length) {
     const int domain = vd::processing_1d;
     const double d0 = vd::diffrac(s);
+    const double section = length > 0.0 ? volume / length : 0.0;
+    auto velocity = [section](double q) { return section > 0.0 ? static_cast<float>(q) / section : 0.0; };
     if (domain == 5) {
-        const double v = static_cast<float>(vd::chanvlong(e));
+        const double v = velocity(vd::chanvlong(e));
         // Without molecular diffusion the shear term has no finite value; it is left out.
         const double shear = d0 > 0.0 ? volume / length / std::numbers::pi * v * v / (48.0 * d0) : 0.0;
         return shear + d0;
     }
     const bool well = domain == 6;
-    const double v = static_cast<float>(well ? vd::wellvlong(e) : vd::tilevlong(e));
+    const double v = velocity(well ? vd::wellvlong(e) : vd::tilevlong(e));
     const bool filled = (well ? vd::wellinfilled(zone) : vd::tileinfilled(zone)) != 0;
     if (filled) {
         const int z2 = well ? vd::wellinfilledzone(zone) : vd::tileinfilledzone(zone);
@@ -214,9 +219,11 @@ void assembly_element_1d_trans(int s, int e, int (&nodes)[2], int (&unknowns)[2]
                         std::to_string(alpha) + " must not be negative.");
     }
 
-    // Element masses: the storage terms times the step.
+    // Element masses: each node's storage term times its concentration and the step, the mass
+    // the lumped storage of the rows holds (the mean concentration over the mean storage would
+    // differ from it where both vary along the element, as at a channel's outlet drawdown).
     if (do_mass_balance) {
-        const double mass = 0.5 * (c[0] + c[1]) * dt * (st[0] + st[1]);
+        const double mass = dt * (st[0] * c[0] + st[1] * c[1]);
         if (processing_1d == 6)
             mtwell += mass;
         else if (processing_1d == 7)
@@ -224,7 +231,7 @@ void assembly_element_1d_trans(int s, int e, int (&nodes)[2], int (&unknowns)[2]
         else
             mtchan += mass;
     } else if (first_timestep && !reactive_transport) {
-        const double mass = 0.5 * (co[0] + co[1]) * dt * (sto[0] + sto[1]);
+        const double mass = dt * (sto[0] * co[0] + sto[1] * co[1]);
         if (processing_1d == 6)
             mitwell(s) += mass;
         else if (processing_1d == 7)

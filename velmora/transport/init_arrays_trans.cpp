@@ -35,6 +35,17 @@ void species_to_solve() {
     }
 }
 
+}  // namespace
+
+void clear_initial_masses(int s) {
+    using namespace vr_data;
+    for (auto* a : {&massipm, &massidual, &misorbed, &massif, &massio, &misorbedf, &misorbedo, &mitchan, &mitile,
+                    &mitwell, &midp, &massi_solidpm, &massi_soliddual})
+        if (a->allocated()) (*a)(s) = 0.0;
+}
+
+namespace {
+
 void first_step() {
     using namespace vr_data;
     if (travel_time_pdf && !imass_done) {
@@ -54,8 +65,8 @@ void first_step() {
     nodtyp_t.fill(0);
     for (int s = 1; s <= nspeciesmob; ++s) {
         if (do_solve_trans(s) == 0) continue;
-        for (auto* a : {&massipm, &massidual, &misorbed, &massif, &massio, &misorbedf, &misorbedo, &mitchan, &mitile,
-                        &mitwell, &midp, &massi_solidpm, &massi_soliddual, &mass_solidpm, &mass_soliddual})
+        clear_initial_masses(s);
+        for (auto* a : {&mass_solidpm, &mass_soliddual})
             if (a->allocated()) (*a)(s) = 0.0;
         if (dissolve) {
             for (int k = 1; k <= ndisnod; ++k) {

@@ -7,4 +7,8 @@ namespace tnw {
 // Called once at the start of each transport solution (also in every density-loop pass).
 void init_arrays_trans();
 
+// Clears the initial masses of species s that the assembly of the first step books, so that each
+// assembly of that step (limiter rounds, iterations, a redone step) books them once.
+void clear_initial_masses(int s);
+
 }  // namespace tnw

@@ -225,6 +225,17 @@ bool mass_balance_transport_terms(int isp, TransportBalanceTerms& t) {
     if (first_order_source_term) firstordersource(isp);
     reassemble(isp);
 
+    // The inflow of flux conditions at held nodes belongs to the held nodes' fluxes.
+    for (int ibc = 1; ibc <= bd::nbc; ++ibc) {
+        if (bd::bc_equation(ibc) != 1) continue;
+        if (!steady_state && getbctimepanel(ibc, sim_time) == 0) continue;
+        switch (bd::bc_type(ibc)) {
+            case 10: case 11: case 17: case 26: case 30: case 33:
+                bd::bcfirsttypeinflowmass(isp, bd::bc_flow(ibc));
+                break;
+            default: break;
+        }
+    }
     for (int i = 1; i <= nunk; ++i) {
         if (nodtyp_t(i) != 1) continue;
         const double g = gb(i);

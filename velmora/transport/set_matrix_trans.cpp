@@ -12,6 +12,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/transport.h"
 #include "velmora/transport/global_assembly_trans.h"
+#include "velmora/transport/init_arrays_trans.h"
 #include "velmora/transport/transport_services.h"
 #include "velmora/traveltime/age_mass.h"
 
@@ -178,6 +179,7 @@ void set_matrix_trans(int s) {
 
     // 4-9. Element passes, exchanges, atmosphere, line elements.
     do_mass_balance = false;
+    if (first_timestep) clear_initial_masses(s);
     if (impmat) {
         for (int i = 1; i <= nn; ++i) {
             if (fracnode(i) != 0 || wellnode(i) != 0) continue;

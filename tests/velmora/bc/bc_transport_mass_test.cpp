@@ -121,6 +121,7 @@ TEST(BcTransportMass, SpecifiedHeadMassSplitsInAndOut) {
     // Finite elements: first-type flow nodes 1 and 5; 3 has a third-type condition and net inflow.
     model(false);
     vd::ic(1) = vd::ic(3) = vd::ic(5) = 1;
+    vd::twc = 0.5;
     double in = 1.0, out = -1.0;
     bd::bcspecifiedheadmass(1, record(), in, out);
     // Node 1: q = 2 at the mean of old 8 and new 10; node 5: q = -3 at (48 + 50) / 2.
@@ -129,6 +130,16 @@ TEST(BcTransportMass, SpecifiedHeadMassSplitsInAndOut) {
     EXPECT_DOUBLE_EQ(vd::transbcflux(1, 1), 18.0);
     EXPECT_DOUBLE_EQ(vd::transbcflux(3, 1), 0.0);
     EXPECT_DOUBLE_EQ(vd::transbcflux(2, 1), 0.0);  // not a first-type flow node
+
+    // The levels weighted as the solve weights them: fully implicit, the new concentrations.
+    model(false);
+    vd::ic(1) = vd::ic(3) = vd::ic(5) = 1;
+    vd::twc = 1.0;
+    in = out = 0.0;
+    bd::bcspecifiedheadmass(1, record(), in, out);
+    EXPECT_DOUBLE_EQ(in, 2.0 * 10.0);
+    EXPECT_DOUBLE_EQ(out, -3.0 * 50.0);
+    vd::twc = 0.5;
 
     // Control volumes: leaving water at the new concentration, first-type transport nodes skipped.
     model(false);

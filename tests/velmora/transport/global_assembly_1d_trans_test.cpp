@@ -88,7 +88,8 @@ TEST(LineTransport, FullWellPipeAgainstHandValues) {
     const double r = 0.1, area = pi * r * r, len = std::sqrt(17.0);
     const double k = r * r * 1000.0 * 9.81 / (8.0 * 1e-3);  // laminar full pipe
     const double g = 3.0 * area * k / len;                  // flow from node 1 to node 2
-    const double v = 0.2f;  // the element velocity is held in single precision
+    // The element's discharge, held in single precision, over the pipe's section: its mean velocity.
+    const double v = 0.2f / area;
     const double disp = v * v * r * r / (48.0 * 1e-3) + 1e-3;  // Taylor-Aris: r^2 v^2 / (48 D0) + D0
     const double dc = disp * area / len;
     const double st = 0.5 * len * area / 10.0;
@@ -143,7 +144,8 @@ TEST(LineTransport, EqualDrivingHeadsAdvectNothing) {
 }
 
 TEST(LineTransport, DispersionForms) {
-    const double r = 0.1, v = 0.2f, d0 = 1e-3, len = std::sqrt(17.0), area = pi * r * r;
+    // v: the elements' discharge (single precision) over the pipes' section, the mean velocity.
+    const double r = 0.1, d0 = 1e-3, len = std::sqrt(17.0), area = pi * r * r, v = 0.2f / area;
     // Dispersion alone: equal driving heads.
     auto dc_of = [](const Elem& e) { return -e.em[0][1]; };
     {
@@ -165,7 +167,8 @@ TEST(LineTransport, DispersionForms) {
         vd::hnew(3) = 1.0;
         vd::hnew(4) = 2.0;
         const Props p = props();
-        const double disp = p.volume / p.length / pi * v * v / (48 * d0) + d0;
+        const double section = p.volume / p.length, vc = 0.2f / section;
+        const double disp = section / pi * vc * vc / (48 * d0) + d0;
         EXPECT_NEAR(dc_of(element(1)), disp * (p.a[0] + p.a[1]) / (2 * p.length), 1e-12);
     }
     {
@@ -220,7 +223,7 @@ TEST(LineTransport, HeatCapacityFollowsTheDensityModel) {
         const double cap = 4000.0 * c.rho_new;
         const double st = 0.5 * len * area * cap / 10.0;
         const double sto = 0.5 * len * area * 4000.0 * c.rho_old / 10.0;
-        const double v = 0.2f;
+        const double v = 0.2f / area;
         const double disp =
             (v * v * r * r / (48e-3) + 1e-3) * cap + 0.6;  // full pipe: liquid conduction only
         EXPECT_NEAR(-e.em[0][1], disp * area / len, 1e-9 * disp);

@@ -1,0 +1,291 @@
+// Advection and dispersion of a tracer along a uniform column under steady flow.
+//
+// A column of 10 (z up from the inlet at the bottom) of conductivity 1 between held hydraulic heads
+// 3 at the bottom and 0 at the top carries q = 0.3 through porosity 0.3: v = 1. The tracer enters
+// at c0 = 1 held at the bottom sheet into water free of it; dispersivity 0.1 gives D = 0.1 (no
+// diffusion). Source: the closed form of one-dimensional advection and dispersion with a held
+// inlet concentration on a half-line,
+//   c/c0 = (erfc((z - v t)/(2 sqrt(D t))) + exp(v z/D) erfc((z + v t)/(2 sqrt(D t))))/2.
+// The column's far end lies beyond the front's reach at the times compared (z = 10 against
+// v t + 6 sqrt(D t) < 8), so the half-line form holds there.
+//
+// Run alone: ctest -R TransportColumn (from the build folder).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/flowcase.h"
+#include "support/tempdir.h"
+#include "support/transportcase.h"
+#include "support/verify.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+using namespace testing;
+namespace vd = vr_data;
+
+constexpr double kLength = 10.0, kV = 1.0, kD = 0.1;
+
+double ogata_banks(double z, double t) {
+    const double s = 2.0 * std::sqrt(kD * t);
+    return 0.5 * (std::erfc((z - kV * t) / s) + std::exp(kV * z / kD) * std::erfc((z + kV * t) / s));
+}
+
+// How the column is discretised (Galerkin finite elements or control volumes with upstream
+// weighting or a flux limiter, the time weighting) and what it holds: the dispersion coefficient,
+// the distribution coefficient (bulk density 1) and decay constant, the run's end and output
+// times, the head difference that drives the flow, the inlet, the initial concentration, and
+// what a case sets on top.
+struct Column {
+    const char* name;
+    double twc = 0.5;
+    bool control_volumes = false, upstream = false, limiter = false;
+    double d = kD, kd = 0.0, decay = 0.0;
+    double end = 4.0;
+    std::vector<double> outputs{2.0, 4.0};
+    double dh = 3.0;
+    bool inlet = true;
+    double inlet_c = 1.0;
+    double c0 = 0.0;
+    bool immobile = false;  // dual porosity: a switch of the model file, on before the layout
+    std::function<void()> extra;
+};
+
+// Writes the column of the given cells and steps of dt.
+void write_column(int cells, double dt, const Column& col) {
+    write_case([=] {
+        column_model({{kLength, cells, 1.0, 1.0e-6, 0.3f}}, 0.0);
+        const int steps = static_cast<int>(std::lround(col.end / dt));
+        vd::nts = steps;
+        vd::target_time.allocate(steps);
+        for (int i = 1; i <= steps; ++i) vd::target_time(i) = dt * i;
+        vd::nts_out = static_cast<int>(col.outputs.size());
+        vd::output_time.allocate(vd::nts_out);
+        for (int k = 1; k <= vd::nts_out; ++k) vd::output_time(k) = col.outputs[static_cast<std::size_t>(k - 1)];
+        Solute s;
+        s.al = col.d / kV, s.kd = col.kd, s.decay = col.decay;
+        std::vector<FixedConcentration> fixed;
+        if (col.inlet) fixed.push_back({sheet_nodes(1), 1, col.inlet_c});
+        vd::dual_porosity = col.immobile;
+        add_transport({s}, col.c0, fixed, col.twc);
+        vd::cvolume = col.control_volumes;
+        vd::upstrvel = col.upstream;
+        if (col.upstream) vd::almax = vd::betmax = vd::gammax = 1.0;
+        vd::flux_limiter = col.limiter;
+        if (col.limiter) vd::maxiter_flim = 50, vd::resmax_flim = 1.0e-10, vd::delmax_flim = 1.0e-8;
+        if (col.extra) col.extra();
+        CaseModel m;
+        m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(cells + 1)}};
+        m.conditions = {held_condition("inlet", 1, "bottom", col.dh), held_condition("outlet", 1, "top", 0.0)};
+        return m;
+    });
+}
+
+// The concentrations (four per node sheet) at each output time of the column run.
+std::vector<std::vector<double>> run_column(int cells, double dt, const Column& col) {
+    TempDir dir;
+    write_column(cells, dt, col);
+    const ChildResult r = run_program(TNW_BINARY);
+    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    const int steps = static_cast<int>(std::lround(col.end / dt));
+    expect_transport_balance("tracer", steps, dt);
+    std::vector<std::vector<double>> out;
+    for (int k = 1; k <= static_cast<int>(col.outputs.size()); ++k) {
+        out.push_back(read_concentrations("tracer", k));
+        EXPECT_EQ(out.back().size(), 4u * static_cast<unsigned>(cells + 1));
+        out.back().resize(4u * static_cast<unsigned>(cells + 1), 1e30);
+    }
+    return out;
+}
+
+// The largest difference from the closed form at t = 2 and 4 over the node sheets.
+double column_error(int cells, double dt, const Column& scheme) {
+    const std::vector<std::vector<double>> c = run_column(cells, dt, scheme);
+    double worst = 0.0;
+    for (int k = 1; k <= 2; ++k)
+        for (int s = 0; s <= cells; ++s)
+            for (int j = 0; j < 4; ++j) {
+                const double exact = ogata_banks(kLength * s / cells, 2.0 * k);
+                worst = std::max(worst, std::fabs(c[k - 1][static_cast<std::size_t>(4 * s + j)] - exact));
+            }
+    return worst;
+}
+
+// Tolerances fixed from the schemes' orders: Crank-Nicolson Galerkin is of second order in space
+// and time (the error falls about 4 times on halving dz and dt; 3 allows for the inlet's kink at
+// the first steps), the fully implicit step of first order in time (1.8 of 2), upstream control
+// volumes of first order in space (numerical dispersion v dz / 2 = D / 2 on the coarse grid; 1.6).
+TEST(TransportColumn, ErrorAgainstTheClosedFormFallsAtEachSchemesOrder) {
+    struct Case {
+        Column scheme;
+        double tolerance, fall;
+    };
+    const Case cases[] = {{{"Galerkin, Crank-Nicolson"}, 0.01, 3.0},
+                          {{"Galerkin, implicit", 1.0}, 0.05, 1.8},
+                          {{"upstream control volumes", 0.5, true, true}, 0.1, 1.6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scheme.name);
+        const double coarse = column_error(100, 0.05, c.scheme);
+        const double fine = column_error(200, 0.025, c.scheme);
+        EXPECT_LT(coarse, c.tolerance);
+        EXPECT_GT(coarse / fine, c.fall) << "error " << coarse << " on 100 cells, " << fine << " on 200";
+        verify_row("Ogata-Banks column", std::string(c.scheme.name) + ": error (c0), 100 cells", coarse, c.tolerance);
+        verify_row("Ogata-Banks column", std::string(c.scheme.name) + ": error on 100 cells over 200",
+                   c.fall / (coarse / fine), 1.0);
+    }
+}
+
+// At a grid Peclet number of 10 (D = 0.01) the Galerkin solution oscillates beyond 0..c0 ahead of
+// the front; control volumes with the flux limiter keep it inside (to the limiter loop's tolerance).
+TEST(TransportColumn, FluxLimiterKeepsASharpFrontInsideTheInletRange) {
+    auto range = [](const Column& s) {
+        const std::vector<std::vector<double>> c = run_column(100, 0.05, s);
+        double lo = 1e30, hi = -1e30;
+        for (const auto& v : c)
+            for (double x : v) lo = std::min(lo, x), hi = std::max(hi, x);
+        return std::make_pair(lo, hi);
+    };
+    Column galerkin{"Galerkin"};
+    galerkin.d = 0.01;
+    Column limited{"flux limiter", 0.5, true, false, true};
+    limited.d = 0.01;
+    const auto [glo, ghi] = range(galerkin);
+    const auto [llo, lhi] = range(limited);
+    EXPECT_TRUE(glo < -1e-3 || ghi > 1.001) << "Galerkin range " << glo << " .. " << ghi;
+    EXPECT_GE(llo, -1e-3);
+    EXPECT_LE(lhi, 1.001);
+    verify_row("Ogata-Banks column", "flux limiter at Peclet 10: undershoot (c0)", std::min(llo, 0.0), 1e-3);
+    verify_row("Ogata-Banks column", "flux limiter at Peclet 10: overshoot (c0)", std::max(lhi - 1.0, 0.0), 1e-3);
+}
+
+// Retardation R = 1 + Kd / porosity = 2 and first-order decay lambda = 0.1 of the dissolved and the
+// sorbed phase: with u = v sqrt(1 + 4 lambda R D / v^2),
+//   c/c0 = (exp((v - u) z/(2D)) erfc((R z - u t)/(2 sqrt(D R t)))
+//           + exp((v + u) z/(2D)) erfc((R z + u t)/(2 sqrt(D R t))))/2,
+// and at steady state c0 exp((v - u) z/(2D)). Source: the closed form of one-dimensional transport
+// with linear sorption and decay and a held inlet concentration on a half-line. Tolerances: the
+// Crank-Nicolson run within 0.01 c0 and the implicit one within 0.02 c0 at t = 4, 8 (the front
+// moves at v / R, half as fast as the tracer's, so its errors are those of the tracer column's at
+// most); the steady profile within 1e-3 c0 up to z = 9 (the outlet's condition of no dispersive
+// flux bends the profile within a few D / v of z = 10; the half-line form ignores it).
+constexpr double kR = 2.0, kLambda = 0.1;
+
+double retarded_decaying(double z, double t) {
+    const double u = kV * std::sqrt(1.0 + 4.0 * kLambda * kR * kD / (kV * kV)), s = 2.0 * std::sqrt(kD * kR * t);
+    const double a = std::erfc((kR * z - u * t) / s), b = std::erfc((kR * z + u * t) / s);
+    return 0.5 * (std::exp((kV - u) * z / (2.0 * kD)) * a + (b > 0.0 ? std::exp((kV + u) * z / (2.0 * kD)) * b : 0.0));
+}
+
+double retarded_steady(double z) {
+    const double u = kV * std::sqrt(1.0 + 4.0 * kLambda * kR * kD / (kV * kV));
+    return std::exp((kV - u) * z / (2.0 * kD));
+}
+
+TEST(TransportColumn, RetardationAndDecayAgreeWithTheClosedForm) {
+    struct Case {
+        const char* name;
+        double twc, tolerance;
+    };
+    for (const Case& c : {Case{"Crank-Nicolson", 0.5, 0.01}, Case{"implicit", 1.0, 0.02}}) {
+        SCOPED_TRACE(c.name);
+        Column col{c.name, c.twc};
+        col.kd = (kR - 1.0) * 0.3, col.decay = kLambda, col.end = 8.0, col.outputs = {4.0, 8.0};
+        const std::vector<std::vector<double>> conc = run_column(100, 0.05, col);
+        double worst = 0.0;
+        for (int k = 1; k <= 2; ++k)
+            for (int s = 0; s <= 100; ++s)
+                for (int j = 0; j < 4; ++j)
+                    worst = std::max(worst, std::fabs(conc[k - 1][static_cast<std::size_t>(4 * s + j)] -
+                                                      retarded_decaying(0.1 * s, 4.0 * k)));
+        EXPECT_LT(worst, c.tolerance);
+        verify_row("retardation and decay", std::string(c.name) + ": error (c0), t = 4, 8", worst, c.tolerance);
+    }
+    Column steady{"steady", 1.0};
+    steady.kd = (kR - 1.0) * 0.3, steady.decay = kLambda, steady.end = 150.0, steady.outputs = {150.0};
+    const std::vector<double> c = run_column(100, 0.5, steady).front();
+    double worst = 0.0;
+    for (int s = 0; s <= 90; ++s)
+        for (int j = 0; j < 4; ++j)
+            worst = std::max(worst, std::fabs(c[static_cast<std::size_t>(4 * s + j)] - retarded_steady(0.1 * s)));
+    EXPECT_LT(worst, 1e-3);
+    verify_row("retardation and decay", "steady profile: error (c0)", worst, 1e-3);
+}
+
+// An immobile zone (porosity 0.2 beside the mobile 0.3, exchange coefficient alpha = 0.12) free of
+// the solute under a mobile zone at c0, no flow: the mobile concentration falls to
+// c_eq = 0.3 c0 / 0.5 as c_m - c_eq = (c0 - c_eq) exp(-k t), k = alpha (1/0.3 + 1/0.2) = 1.
+// Source: the two-reservoir exchange equations, solved in closed form. Tolerance: 1 % of
+// c_m - c_eq at t = 1, 2, 3 with k dt = 0.05 and the Crank-Nicolson weighting (its error in the
+// rate, (k dt)^2 / 12 per unit of k t, stays below 1e-3 there).
+TEST(TransportColumn, ImmobileZoneExchangeDecaysExponentially) {
+    Column col{"immobile zone", 0.5};
+    col.dh = 0.0, col.inlet = false, col.c0 = 1.0, col.immobile = true, col.end = 3.0, col.outputs = {1.0, 2.0, 3.0};
+    col.extra = [] {
+        for (int z = 1; z <= vd::nzones_prop; ++z) vd::porim(z) = 0.2, vd::dmtc(z) = 0.12;
+        vd::cimold.fill(0.0);
+        vd::cimnew.fill(0.0);
+    };
+    const double k = 0.12 * (1.0 / 0.3 + 1.0 / 0.2), ceq = 0.3 / 0.5;
+    const std::vector<std::vector<double>> c = run_column(10, 0.05, col);
+    double worst = 0.0;
+    for (int t = 1; t <= 3; ++t) {
+        const double exact = (1.0 - ceq) * std::exp(-k * t);
+        for (double v : c[static_cast<std::size_t>(t - 1)]) worst = std::max(worst, std::fabs((v - ceq) / exact - 1.0));
+    }
+    EXPECT_LT(worst, 0.01);
+    verify_row("immobile zone", "relative error of c_m - c_eq, t = 1, 2, 3", worst, 0.01);
+}
+
+// A Gaussian pulse (centre z0 = 3, standard deviation s0 = 0.5) in the column, held inflow free of
+// the solute, retardation R = 2: the plume file's centre of mass and variance along the column
+// follow z0 + v t / R and s0^2 + 2 D t / R. Source: the moments of the advection-dispersion
+// equation. Tolerance: on a uniform grid the Galerkin equations move the first two moments of the
+// node values exactly as the continuous ones move (the element sums telescope), and the
+// Crank-Nicolson step integrates their rates, linear in time, exactly; what is left is the pulse's
+// tail at the inlet (below 1e-8 of the mass) and the solver's tolerance: 1e-3 dz on the centre and
+// 1e-3 dz^2 on the variance, at t = 0.05 .. 4 on 100 cells (the fine version on 200). The plume file
+// takes the moments of the element means at the element centres: the mean of a cell's two node
+// sheets is the node profile smoothed by a two-point kernel, whose variance dz^2 / 4 adds to the
+// profile's (found by this case on its first run; the reference carries it).
+TEST(TransportColumn, GaussianPulseMovesAndSpreadsAsItsMoments) {
+    const int cells = verify_fine() ? 200 : 100;
+    const double dz = kLength / cells, z0 = 3.0, s0 = 0.5;
+    Column col{"pulse", 0.5};
+    col.kd = (kR - 1.0) * 0.3, col.inlet_c = 0.0, col.outputs = {4.0};
+    col.extra = [=] {
+        vd::gostatplumeprops = true;
+        for (int n = 5; n <= vd::nn; ++n) vd::cold(n) = vd::cnew(n) = std::exp(-0.5 * std::pow((vd::z(n) - z0) / s0, 2));
+    };
+    TempDir dir;
+    write_column(cells, 0.05, col);
+    const ChildResult r = run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    expect_transport_balance("tracer", 80, 0.05);
+    const Series plume = read_series("ao.Statistical_Plume_Props.dat");
+    const std::vector<double> t = plume.column("TIME"), zbar = plume.column("ZBAR"), zvar = plume.column("ZVAR");
+    ASSERT_EQ(t.size(), 80u);
+    ASSERT_EQ(zbar.size(), 80u);
+    ASSERT_EQ(zvar.size(), 80u);
+    double mean_error = 0.0, var_error = 0.0;
+    std::vector<double> exact_var;
+    for (std::size_t k = 0; k < t.size(); ++k) {
+        mean_error = std::max(mean_error, std::fabs(zbar[k] - (z0 + kV * t[k] / kR)));
+        exact_var.push_back(s0 * s0 + 2.0 * kD * t[k] / kR + dz * dz / 4.0);
+        var_error = std::max(var_error, std::fabs(zvar[k] - exact_var.back()));
+    }
+    EXPECT_LT(mean_error, 1e-3 * dz);
+    EXPECT_LT(var_error, 1e-3 * dz * dz);
+    const std::string grid = std::to_string(cells) + " cells";
+    verify_row("Gaussian pulse", "centre of mass error (dz), " + grid, mean_error / dz, 1e-3);
+    verify_row("Gaussian pulse", "variance error (dz^2), " + grid, var_error / (dz * dz), 1e-3);
+    verify_curve("Gaussian pulse", "variance", "time", "variance along the column", t, zvar, exact_var);
+}
+
+}  // namespace
+}  // namespace tnw

@@ -1,0 +1,124 @@
+#include "support/transportcase.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "support/flowcase.h"
+#include "support/modelwriter.h"
+#include "support/verify.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw::testing {
+
+namespace vd = vr_data;
+
+void add_transport(const std::vector<Solute>& solutes, double c0, const std::vector<FixedConcentration>& fixed,
+                   double twc) {
+    const int S = static_cast<int>(solutes.size());
+    int held = 0;
+    for (const FixedConcentration& f : fixed) held += static_cast<int>(f.nodes.size());
+    vd::transport = true;
+    vd::nspeciesmob = vd::nsptot = S;
+    vd::max_sum_nbc1 = std::max(held, 1);
+    vd::max_nbc1_conc = 1;
+    vd::nbc1tot = held;
+    vd::nbc1_zones = static_cast<int>(fixed.size());
+    vd::twc = twc;
+    // Concentrations at every output time, the transport balance at every step.
+    vd::kpconc = 1;
+    vd::massbalc = true;
+    vd::kpmasbc = 1;
+    // The heat species' records of the model file follow from its number.
+    for (int i = 1; i <= S; ++i)
+        if (solutes[static_cast<std::size_t>(i - 1)].temperature) vd::itemperature = i;
+    vd::restolc = 1.0e-12, vd::resreltolc = 1.0e-10;
+    // The files once, so that every transport array has the layout the writer gives it.
+    write_model_files();
+
+    const int Z = vd::nzones_prop;
+    for (int i = 1; i <= S; ++i) {
+        const Solute& s = solutes[static_cast<std::size_t>(i - 1)];
+        vd::spname(i) = s.name;
+        vd::is_temperature(i) = s.temperature;
+        vd::diffrac(i) = s.diffusion;
+        vd::do_solve_trans(i) = 1;
+        vd::specmob(i) = 1;
+        for (int z = 1; z <= Z; ++z) {
+            vd::clambda(i, z) = s.decay;
+            vd::dkd(i, z) = s.kd;
+        }
+    }
+    for (int z = 1; z <= Z; ++z) {
+        const Solute& s = solutes.front();
+        vd::al(z) = s.al, vd::at(z) = s.at, vd::atv(z) = s.at;
+        vd::tort(z) = 1.0;
+        vd::tortratio(z, 1) = vd::tortratio(z, 2) = 1.0;
+        vd::bdens(z) = 1.0;
+    }
+    vd::cold.fill(c0);
+    vd::cnew.fill(c0);
+    int k = 1;
+    for (std::size_t z = 1; z <= fixed.size(); ++z) {
+        const FixedConcentration& f = fixed[z - 1];
+        const int iz = static_cast<int>(z);
+        vd::nbc1(iz) = static_cast<int>(f.nodes.size());
+        for (int n : f.nodes) vd::node_bc1(k++) = n;
+        vd::nbc1_conc(iz) = 1;
+        for (int i = 1; i <= S; ++i) {
+            vd::ton_bc1(iz, 1, i) = 0.0;
+            vd::toff_bc1(iz, 1, i) = 1.0e30;
+            vd::conc_bc1(iz, 1, i) = i == f.species ? f.value : c0;
+        }
+    }
+}
+
+std::vector<double> read_concentrations(const std::string& species, int k) {
+    return read_concentrations_of("pm", species, k);
+}
+
+std::vector<double> read_concentrations_of(const std::string& domain, const std::string& species, int k) {
+    const std::string name = "ao.conc_" + domain + "." + species + "." + vd::outputtimeindex(k);
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    EXPECT_NE(f, nullptr) << "no file " << name;
+    if (!f) return {};
+    std::fclose(f);
+    return read_values(name);
+}
+
+void expect_transport_balance(const std::string& species, int steps, double dt) {
+    SCOPED_TRACE("transport balance of " + species);
+    const Series summary = read_series("ao.mass_balance_summary." + species + ".dat");
+    const Series raw = read_series("ao.mass_balance_raw." + species + ".dat");
+    const Series cumulative = read_series("ao.mass_balance_cumulative." + species + ".dat");
+    ASSERT_EQ(summary.rows.size(), static_cast<std::size_t>(steps));
+    ASSERT_EQ(raw.rows.size(), static_cast<std::size_t>(steps));
+    ASSERT_EQ(cumulative.rows.size(), static_cast<std::size_t>(steps));
+    const std::vector<double> stored = summary.column("Tmass"), error = summary.column("error"),
+                              raw_error = raw.column("ERROR (NET1-NET2)"), initial = raw.column("Init Mass"),
+                              residue = cumulative.column("In+Out-Stored");
+    ASSERT_EQ(stored.size(), static_cast<std::size_t>(steps));
+    ASSERT_FALSE(initial.empty() || residue.empty());
+    double worst = 0.0;
+    for (std::size_t k = 0; k < stored.size(); ++k) {
+        const double m = std::max(stored[k], 1e-300);
+        worst = std::max({worst, std::fabs(error[k]) * dt / m, std::fabs(raw_error[k]) * dt / m});
+    }
+    EXPECT_LT(worst, 1e-6);
+    // Mass that decayed leaves through neither boundary: the raw file's decayed columns (the mass of
+    // each step, dissolved and sorbed) close the cumulative balance.
+    double decayed = 0.0;
+    for (const std::string& name : raw.names)
+        if (name.find("decayed") != std::string::npos || name.find("srb/dk") != std::string::npos)
+            for (double m : raw.column(name)) decayed += m;
+    const double left = std::fabs(residue.back() + initial.front() - decayed) / std::max(stored.back(), 1e-300);
+    EXPECT_LT(left, 1e-6) << "In + Out - Stored " << residue.back() << ", initial mass " << initial.front()
+                          << ", decayed " << decayed;
+    verify_row("transport balance", species + ": largest |NET1 - NET2| dt / stored", worst, 1e-6);
+    verify_row("transport balance", species + ": In + Out - Stored + initial, over stored", left, 1e-6);
+}
+
+}  // namespace tnw::testing
