@@ -27,22 +27,15 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "case_box.h"
 #include "support/bcwriter.h"
-#include "support/childprocess.h"
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
-#include "support/tempdir.h"
-#include "velmora/control/begin_end_timestep.h"
 #include "velmora/flow/global_assembly.h"
 #include "velmora/flow/set_matrix_flow.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/mass_balance_flow.h"
 #include "velmora/balance/zoned_balance.h"
-#include "velmora/setup/initialize_program.h"
-#include "velmora/update/preprocess_all.h"
 
 namespace {
 
@@ -150,30 +143,15 @@ void set_zones(int n, int zones) {
     vd::zoned_mbal_precip.fill(0.0);
 }
 
-double seconds(const std::function<void()>& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-struct Stat {
-    double min, median;
-};
-Stat stat(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2]};
-}
+using bench_case::seconds;
+using bench_case::stat;
+using bench_case::Stat;
 
 // Sets up the written box in the working folder as a run does, takes it to the start of its first
 // step and times the runs; prints the table.
 void measure(int n, int layers, int rounds) {
-    const int fd = ::open("/dev/null", O_RDONLY);
-    if (fd >= 0) ::dup2(fd, 0);
-    table = std::fopen("table.txt", "w");
+    table = bench_case::start_first_step();
     if (!table) return;
-    tnw::initialize_program();
-    tnw::begin_timestep();
-    tnw::preprocess_all();
     vd::first_nliter = true;
     // A state of the step away from its start, as a converged one is: the ground water 2 cm lower,
     // the surface water 1 mm higher.
@@ -240,28 +218,11 @@ void measure(int n, int layers, int rounds) {
     std::fclose(table);
 }
 
-// Writes the box in a fresh working folder and measures it in a child process, whose model state
-// starts empty; prints what it printed.
-bool run_box(int n, int layers, int rounds) {
-    ts::TempDir dir;
-    ts::write_case([n, layers] { return box(n, layers); });
-    const ts::ChildResult r = ts::run_in_child([n, layers, rounds] { measure(n, layers, rounds); });
-    std::fputs(dir.read("table.txt").c_str(), stdout);
-    if (r.exited && r.status == 0) return true;
-    std::fprintf(stderr, "the box of %d x %d x %d cells failed:\n%s\n%s\n", n, n, layers, r.out.c_str(), r.err.c_str());
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::pair<int, int>> boxes = {{100, 10}, {100, 100}};
-    if (argc > 2) boxes = {{std::atoi(argv[1]), std::atoi(argv[2])}};
-    const int rounds = argc > 3 ? std::atoi(argv[3]) : argc == 2 ? std::atoi(argv[1]) : 3;
-    bool ok = true;
-    for (const auto& [n, layers] : boxes) {
-        ok = run_box(n, layers, rounds) && ok;
-        std::printf("\n");
-    }
-    return ok ? 0 : 1;
+    return bench_case::run_boxes(argc, argv, [](int n, int layers, int rounds) {
+        return bench_case::run_box(n, layers, [n, layers] { return box(n, layers); },
+                                   [n, layers, rounds] { measure(n, layers, rounds); });
+    });
 }

@@ -8,7 +8,9 @@
 // microseconds per call of each form and, from rounds that alternate the control-volume element
 // and the flow element, the minimum and median of
 //   time(transport, control volumes) / time(flow, linear)   target <= 2 for the block
-// and the heap allocations per transport call (target 0).
+// and the heap allocations per transport call (target 0). The column "kr (us)" times what the
+// control-volume element cannot leave out in an unsaturated model: the relative permeability at
+// its nodes from their heads (saturation, then relative permeability), one per node.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,11 +23,13 @@
 #include <vector>
 
 #include "velmora/flow/assembly_element_3d.h"
+#include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/element_fixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/meshfixture.h"
 #include "velmora/transport/trans_element_fixture.h"
 #include "counting_new.h"
+#include "transport_solute.h"
 
 using bench::g_allocations;
 
@@ -51,16 +55,7 @@ void build(Kind k) {
         ts::single_tetrahedron(p);
     }
     ts::element_model();
-    ts::transport_model();
-    vd::delta = 0.5;
-    vd::twc = 0.5;
-    vd::al(1) = 0.5;
-    vd::at(1) = 0.1;
-    vd::atv(1) = 0.05;
-    vd::diffrac(1) = 1e-4;
-    vd::dkd(1, 1) = 0.2;
-    vd::bdens(1) = 1.6;
-    vd::clambda(1, 1) = 0.01;
+    bench_solute::sorbing_decaying_solute();
     vd::almax = vd::betmax = vd::gammax = 0.5;
     vd::upstrvel = true;
     vd::vx(1) = vd::vxtet(1) = 0.02;
@@ -116,6 +111,23 @@ Timing time_form(Form f, long calls) {
     return {thread_seconds() - t0, g_allocations.load() - a0};
 }
 
+// The nodal relative permeabilities of the element's heads, `calls` times.
+double time_kr(long calls) {
+    const ts::TransCall c = ts::trans_nodes(1);
+    double h[8] = {};
+    for (int i = 1; i <= c.n; ++i) h[i - 1] = vd::hnew(c.unk(i));
+    const double t0 = thread_seconds();
+    for (long k = 0; k < calls; ++k) {
+        for (int i = 0; i < c.n; ++i) {
+            double kr = tnw::kr_from_sw(1, tnw::sw_from_pw(1, h[i]));
+            benchmark::DoNotOptimize(kr);
+        }
+        benchmark::ClobberMemory();
+        benchmark::DoNotOptimize(h[0]);
+    }
+    return thread_seconds() - t0;
+}
+
 void BM_Element(benchmark::State& st, Kind k, Form f) {
     build(k);
     long calls = 0, allocs = 0;
@@ -128,13 +140,13 @@ void BM_Element(benchmark::State& st, Kind k, Form f) {
 }
 
 void print_table() {
-    std::printf("\n%-12s %12s %12s %12s %12s %12s %12s\n", "element", "FE (us)", "CV (us)", "flow (us)", "ratio min",
-                "ratio median", "allocs/call");
+    std::printf("\n%-12s %12s %12s %12s %12s %12s %12s %12s\n", "element", "FE (us)", "CV (us)", "flow (us)", "kr (us)",
+                "ratio min", "ratio median", "allocs/call");
     for (Kind k : {kBlock, kPrism, kTet}) {
         build(k);
         const long calls = 20000;
         std::vector<double> ratios;
-        double best[3] = {1e30, 1e30, 1e30};
+        double best[3] = {1e30, 1e30, 1e30}, best_kr = 1e30;
         long allocs = 0;
         time_form(kControlVolume, calls / 10);  // warm up
         for (int round = 0; round < 15; ++round) {
@@ -144,11 +156,13 @@ void print_table() {
                 best[f] = std::min(best[f], t[f].seconds);
             }
             ratios.push_back(t[kControlVolume].seconds / t[kFlow].seconds);
+            best_kr = std::min(best_kr, time_kr(calls));
             allocs += t[kFiniteElement].allocations + t[kControlVolume].allocations;
         }
         std::sort(ratios.begin(), ratios.end());
-        std::printf("%-12s %12.3f %12.3f %12.3f %12.3f %12.3f %12.3f\n", kName[k], 1e6 * best[0] / calls,
-                    1e6 * best[1] / calls, 1e6 * best[2] / calls, ratios.front(), ratios[ratios.size() / 2],
+        std::printf("%-12s %12.3f %12.3f %12.3f %12.3f %12.3f %12.3f %12.3f\n", kName[k], 1e6 * best[0] / calls,
+                    1e6 * best[1] / calls, 1e6 * best[2] / calls, 1e6 * best_kr / calls, ratios.front(),
+                    ratios[ratios.size() / 2],
                     static_cast<double>(allocs) / (30.0 * calls));
     }
     std::printf("target: control-volume block ratio <= 2, 0 allocations per transport call\n");

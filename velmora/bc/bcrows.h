@@ -3,6 +3,8 @@
 // row that fixes an unknown by a penalty on its diagonal.
 #pragma once
 
+#include <type_traits>
+
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/pm_node_to_nunk.h"
 
@@ -43,5 +45,27 @@ inline void hold(int u, double penalty, double h, double p) {
         delu(u) = 0.0;
     }
 }
+
+// A non-owning reference to a callable taking Args; the callable must outlive the call it is
+// passed to.
+template <class... Args>
+class CallbackRef {
+public:
+    template <class F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, CallbackRef>)
+    CallbackRef(F&& f)
+        : obj_(const_cast<void*>(static_cast<const void*>(&f))),
+          call_([](void* o, Args... a) { (*static_cast<std::remove_reference_t<F>*>(o))(a...); }) {}
+    void operator()(Args... a) const { call_(obj_, a...); }
+
+private:
+    void* obj_;
+    void (*call_)(void*, Args...);
+};
+
+// node(u, n, q): the unknown, the porous-medium node and the flux of one node, handed out by the
+// walks that share a condition's node fluxes between its application, its balance and the flow
+// solution interpreter.
+using FluxSink = CallbackRef<int, int, double>;
 
 }  // namespace tnw::bcrows

@@ -17,31 +17,20 @@
 
 namespace tnw {
 
-namespace {
-
-struct FaceInfo {
-    int count = 0;
-    std::array<int, 4> nodes{};
-    double x = 0.0, y = 0.0, z = 0.0, area = 0.0, parea = 0.0;
-    std::array<float, 4> weights{};
-};
-
-FaceInfo faceof(int ibc, int f) {
-    FaceInfo g;
+void facegeometry(int ibc, int f, FaceInfo& g) {
     const auto& list = bc_data::bc_facelist(ibc);
     faces::getfaceinfo(list.element(f), list.face(f), g.count, g.nodes, g.x, g.y, g.z, g.area, g.parea, g.weights);
-    return g;
 }
 
-// Shared application of "Flux" (true area) and "Rain" (projected area, negative values cut to 0).
-void applyfaceflux(int ibc, int panel, bool rain) {
+void facefluxwalk(int ibc, int panel, bool rain, const bcrows::FluxSink& node) {
     using namespace vr_data;
     const auto& list = bc_data::bc_facelist(ibc);
     const int d = bc_data::bc_domain(ibc);
     for (int f = 1; f <= list.size; ++f) {
         const int e = list.element(f);
         if (rain && inactive(e)) continue;
-        const FaceInfo g = faceof(ibc, f);
+        FaceInfo g;
+        facegeometry(ibc, f, g);
         double q = 0.0;
         getbcpointvalue(ibc, panel, f, g.x, g.y, g.z, q);
         // On a land-surface face under interception the condition applies its share of the
@@ -51,14 +40,29 @@ void applyfaceflux(int ibc, int panel, bool rain) {
         for (int j = 0; j < g.count; ++j) {
             const int u = bcrows::unknown(d, g.nodes[j]);
             if (u == 0 || ic(u)) continue;
-            const double w = g.weights[j];
-            const double qq = w * a * q;
-            if (rain && d == 4 && olf_scheme == 1) rainbcflux(u - olf_s + 1) += qq;
-            qbc_flux(u) += qq;
-            gb(u) += qq;
-            bc_data::scatterbcflowdata(u, qq);
+            node(u, g.nodes[j], g.weights[j] * a * q);
         }
     }
+}
+
+namespace {
+
+FaceInfo faceof(int ibc, int f) {
+    FaceInfo g;
+    facegeometry(ibc, f, g);
+    return g;
+}
+
+// Shared application of "Flux" (true area) and "Rain" (projected area, negative values cut to 0).
+void applyfaceflux(int ibc, int panel, bool rain) {
+    using namespace vr_data;
+    const int d = bc_data::bc_domain(ibc);
+    facefluxwalk(ibc, panel, rain, [&](int u, int, double qq) {
+        if (rain && d == 4 && olf_scheme == 1) rainbcflux(u - olf_s + 1) += qq;
+        qbc_flux(u) += qq;
+        gb(u) += qq;
+        bc_data::scatterbcflowdata(u, qq);
+    });
     bc_data::bc_flow(ibc).gatherbcflowdata();
 }
 
@@ -97,6 +101,19 @@ double drainageflux(const DrainageFace& d, double c, int u, double dh) {
 
 }  // namespace
 
+void freedrainagewalk(int ibc, const bcrows::FluxSink& node) {
+    const auto& list = bc_data::bc_facelist(ibc);
+    const int dom = bc_data::bc_domain(ibc);
+    for (int f = 1; f <= list.size; ++f) {
+        const DrainageFace d = drainageface(ibc, f);
+        for (int j = 0; j < d.g.count; ++j) {
+            const int u = bcrows::unknown(dom, d.g.nodes[j]);
+            if (u == 0) continue;
+            node(u, d.g.nodes[j], drainageflux(d, d.g.weights[j] * d.g.area * d.phi, u, 0.0));
+        }
+    }
+}
+
 void setbc_freedrainage(int ibc) {
     using namespace vr_data;
     const auto& list = bc_data::bc_facelist(ibc);
@@ -119,18 +136,11 @@ void setbc_freedrainage(int ibc) {
 
 void fbalbc_freedrainage(int ibc, double& outflow) {
     outflow = 0.0;
-    const auto& list = bc_data::bc_facelist(ibc);
     const int dom = bc_data::bc_domain(ibc);
-    for (int f = 1; f <= list.size; ++f) {
-        const DrainageFace d = drainageface(ibc, f);
-        for (int j = 0; j < d.g.count; ++j) {
-            const int u = bcrows::unknown(dom, d.g.nodes[j]);
-            if (u == 0) continue;
-            const double q = drainageflux(d, d.g.weights[j] * d.g.area * d.phi, u, 0.0);
-            outflow += q;
-            if (polygontrackingmod::dopolygontracking) polygontrackingmod::polygontrackingbc(dom, d.g.nodes[j], q);
-        }
-    }
+    freedrainagewalk(ibc, [&](int, int n, double q) {
+        outflow += q;
+        if (polygontrackingmod::dopolygontracking) polygontrackingmod::polygontrackingbc(dom, n, q);
+    });
 }
 
 void setbc_flux(int ibc, int panel) { applyfaceflux(ibc, panel, false); }

@@ -56,12 +56,27 @@ double outletnodeflux(int ibc, int o, int op, int i, int n, int u) {
     }
 }
 
-// Share of node position i of the delivered flux.
-double share(int ibc, int i, int n) {
+double share(int ibc, int i, int n) { return fluxnodaloutletshare(ibc, i, n); }
+
+}  // namespace
+
+double fluxnodaloutletshare(int ibc, int i, int n) {
     return bc_data::bc_uniform_cv_weight(ibc) ? bc_data::bc_flux_weight(ibc)(i) : 1.0 / n;
 }
 
-}  // namespace
+double fluxnodaloutletbufferrate(int ibc) {
+    using namespace vr_data;
+    return bc_data::bc_parameters(2, ibc) > 0.0 ? (fnoreservoir(ibc, 2) - fnoreservoir(ibc, 1)) / delta : 0.0;
+}
+
+bool fluxnodaloutletdelivered(int ibc, int panel, double& q) {
+    q = 0.0;
+    if (activebcpanel(outletof(ibc)) == 0) return false;
+    double f = 0.0;
+    setbc_fluxnodaloutletflux(ibc, panel, f);
+    q = -f - fluxnodaloutletbufferrate(ibc);
+    return true;
+}
 
 void setbc_fluxnodaloutletflux(int ibc, int, double& f) {
     f = 0.0;
@@ -139,7 +154,7 @@ void fbalbc_fluxnodaloutlet(int ibc, int panel, double& inflow, double& outflow)
     using namespace vr_data;
     fbalbc_fluxnodaloutletflux(ibc, panel, inflow, outflow);
     if (bc_data::bc_parameters(2, ibc) > 0.0) {
-        const double r = (fnoreservoir(ibc, 2) - fnoreservoir(ibc, 1)) / delta;
+        const double r = fluxnodaloutletbufferrate(ibc);
         inflow = inflow + outflow - r;
         outflow = 0.0;
         totmacc_flux_nodal_outlet += r;

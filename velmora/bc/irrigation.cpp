@@ -109,10 +109,14 @@ void setbc_irrigationondemand(int ibc) {
     applyirrigation(ibc);
 }
 
+void irrigationflows(int ibc, const bcrows::FluxSink& node) {
+    if (param(ibc, 6) == 0.0) return;
+    irrigationwalk(ibc, [&](int u, int n, double q) { node(u, n, q); });
+}
+
 void fbalbc_irrigationondemand(int ibc, double& inflow, double& outflow) {
     inflow = outflow = 0.0;
-    if (param(ibc, 6) == 0.0) return;
-    irrigationwalk(ibc, [&](int, int n, double q) {
+    irrigationflows(ibc, [&](int, int n, double q) {
         if (q >= 0.0) inflow += q;
         else outflow += q;
         track(ibc, n, q);
@@ -133,6 +137,11 @@ bool makeupdeficit(int ibc, int panel, int i, int k, int u, double& level, doubl
 }
 
 }  // namespace
+
+double makeupwaterflux(int ibc, int panel, int i, int k, int u) {
+    double level = 0.0, coef = 0.0, d = 0.0;
+    return makeupdeficit(ibc, panel, i, k, u, level, coef, d) ? -coef * d : 0.0;
+}
 
 void setbc_makeupwater(int ibc, int panel) {
     using namespace vr_data;
@@ -168,8 +177,7 @@ void fbalbc_makeupwater(int ibc, int panel, double& inflow, double& outflow) {
         const int k = list.node(i);
         const int u = bcrows::unknown(bc_data::bc_domain(ibc), k);
         if (u == 0 || !makeupwater_nodeactive(u)) continue;
-        double level = 0.0, coef = 0.0, d = 0.0;
-        const double q = makeupdeficit(ibc, panel, i, k, u, level, coef, d) ? -coef * d : 0.0;
+        const double q = makeupwaterflux(ibc, panel, i, k, u);
         inflow += q;
         track(ibc, k, q);
     }

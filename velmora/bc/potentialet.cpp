@@ -21,19 +21,7 @@ namespace vd = vr_data;
 
 namespace {
 
-// Stage of the walk that took a flux.
-enum class Stage { surface, transpiration, evaporation };
-
-// Everything the walk hands to its sink about one face.
-struct PetFace {
-    int element = 0;
-    int count = 0;
-    std::array<int, 4> nodes{};
-    double parea = 0.0;
-    double pet = 0.0;
-    double ecan = 0.0;
-    Vec8 aw;
-};
+using Stage = PetStage;
 
 // Open demand summed over positions lo..hi.
 double open_demand(const Vec8& avail, int lo, int hi) {
@@ -48,8 +36,9 @@ double open_demand(const Vec8& avail, int lo, int hi) {
 //   sink.flux(stage, f, u, n, q, q_p)    each flux q >= 0 (twin q_p) taken at unknown u, whose
 //                                        porous-medium node is n (the face node for the surface);
 //   sink.unmet(d)                        the demand a face leaves open when its column runs out.
+//   own_olf: the face nodes' surface water is at their overland unknowns (else at the nodes).
 template <class Sink>
-void walk_faces(int ibc, int panel, Sink& sink) {
+void walk_faces(int ibc, int panel, Sink& sink, bool own_olf = vr_data::olf_scheme != 0) {
     using namespace vr_data;
     const int nz = nzones_etprop;
     rt::Array<double> mcc, bcc;
@@ -91,7 +80,7 @@ void walk_faces(int ibc, int panel, Sink& sink) {
             IVec8 uo;
             for (int k = 1; k <= nnf; ++k) {
                 const int node = f.nodes[k - 1];
-                uo(nnf + k) = olf_scheme != 0 ? link_pm2olf(node) : node;
+                uo(nnf + k) = own_olf ? link_pm2olf(node) : node;
                 depth(nnf + k) = comp_min_depth(hnew(uo(nnf + k)));
                 depth_p(nnf + k) = depth(nnf + k) + epsilon;
             }
@@ -225,7 +214,20 @@ struct BalanceSink {
     void unmet(double d) { open += d; }
 };
 
+// Hands the walk's calls on to a sink of the public interface.
+struct ForwardSink {
+    PetWalkSink& to;
+    void face(const PetFace& f) { to.face(f); }
+    void flux(Stage s, const PetFace& f, int u, int n, double q, double q_p) { to.flux(s, f, u, n, q, q_p); }
+    void unmet(double d) { to.unmet(d); }
+};
+
 }  // namespace
+
+void potentialetwalk(int ibc, int panel, PetWalkSink& sink, bool own_olf) {
+    ForwardSink f{sink};
+    walk_faces(ibc, panel, f, own_olf);
+}
 
 void layer_saturations(int el, bool dual, Vec8& sw, Vec8& sw_p, IVec8& u, IVec8& n) {
     using namespace vr_data;

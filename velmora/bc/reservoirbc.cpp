@@ -104,15 +104,14 @@ void reservoirspillwayinflow(int h, int domain, double& olf_in, double& chan_in)
     }
 }
 
-namespace {
-
-// Record of condition ibc among the "Reservoir with spillway" conditions.
 int spillrecord(int ibc) {
     int k = 0;
     for (int i = 1; i <= ibc; ++i)
         if (bc_data::bc_type(i) == 39) ++k;
     return k;
 }
+
+namespace {
 
 struct SpillStep {
     int node = 0, u = 0;

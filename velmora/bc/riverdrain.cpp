@@ -118,6 +118,25 @@ void setbc_fluidtransfer(int ibc, int panel) {
     bc_data::bc_flow(ibc).gatherbcflowdata();
 }
 
+double simpleriverflux(int ibc, int panel, int i, int k, int u) {
+    double hr = 0.0, cr = 0.0;
+    riverstage(ibc, panel, i, k, hr, cr);
+    return -cr * (bcrows::head(u, k) - hr);
+}
+
+double simpledrainflux(int ibc, int panel, int i, int k, int u) {
+    using namespace vr_data;
+    double dl = 0.0, cd = 0.0;
+    getbc2pointvalue(ibc, panel, i, x(k), y(k), z(k), dl, cd);
+    const double delta_h = bcrows::head(u, k) - (dl + elev(k));
+    return delta_h > 0.0 ? -cd * delta_h : 0.0;
+}
+
+void fluidtransferwalk(int ibc, int panel, const bcrows::FluxSink& node) {
+    transferwalk(ibc, panel,
+                 [&](int u, int k, double ct, double he) { node(u, k, -ct * (bcrows::head(u, k) - he)); });
+}
+
 void fbalbc_simpleriver(int ibc, int panel, double& inflow, double& outflow) {
     inflow = outflow = 0.0;
     const auto& list = bc_data::bc_nodelist(ibc);
@@ -126,9 +145,7 @@ void fbalbc_simpleriver(int ibc, int panel, double& inflow, double& outflow) {
         const int k = list.node(i);
         const int u = bcrows::unknown(d, k);
         if (u == 0) continue;
-        double hr = 0.0, cr = 0.0;
-        riverstage(ibc, panel, i, k, hr, cr);
-        const double q = -cr * (bcrows::head(u, k) - hr);
+        const double q = simpleriverflux(ibc, panel, i, k, u);
         if (q > 0.0) inflow += q;
         else outflow += q;
         track(d, k, q);
@@ -136,7 +153,6 @@ void fbalbc_simpleriver(int ibc, int panel, double& inflow, double& outflow) {
 }
 
 void fbalbc_simpledrain(int ibc, int panel, double& outflow) {
-    using namespace vr_data;
     outflow = 0.0;
     const auto& list = bc_data::bc_nodelist(ibc);
     const int d = bc_data::bc_domain(ibc);
@@ -144,10 +160,7 @@ void fbalbc_simpledrain(int ibc, int panel, double& outflow) {
         const int k = list.node(i);
         const int u = bcrows::unknown(d, k);
         if (u == 0) continue;
-        double dl = 0.0, cd = 0.0;
-        getbc2pointvalue(ibc, panel, i, x(k), y(k), z(k), dl, cd);
-        const double delta_h = bcrows::head(u, k) - (dl + elev(k));
-        const double q = delta_h > 0.0 ? -cd * delta_h : 0.0;
+        const double q = simpledrainflux(ibc, panel, i, k, u);
         outflow += q;
         track(d, k, q);
     }
@@ -155,8 +168,7 @@ void fbalbc_simpledrain(int ibc, int panel, double& outflow) {
 
 void fbalbc_fluidtransfer(int ibc, int panel, double& inflow, double& outflow) {
     const int d = bc_data::bc_domain(ibc);
-    transferwalk(ibc, panel, [&](int u, int k, double ct, double he) {
-        const double q = -ct * (bcrows::head(u, k) - he);
+    fluidtransferwalk(ibc, panel, [&](int, int k, double q) {
         if (q > 0.0) inflow += q;
         else outflow += q;
         track(d, k, q);

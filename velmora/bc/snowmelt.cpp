@@ -133,7 +133,7 @@ void setbc_snowmelt(int ibc, int panel) {
     bc_data::bc_flow(ibc).gatherbcflowdata();
 }
 
-void fbalbc_snowmelt(int ibc, int panel, double& inflow, double& outflow) {
+void snowmeltwalk(int ibc, int panel, const bcrows::FluxSink& node) {
     const double qw = snowmeltwater(ibc, panel, false);
     const auto& list = bc_data::bc_facelist(ibc);
     for (int f = 1; f <= list.size; ++f) {
@@ -141,12 +141,17 @@ void fbalbc_snowmelt(int ibc, int panel, double& inflow, double& outflow) {
         for (int j = 0; j < g.count; ++j) {
             const int u = bcrows::unknown(bc_data::bc_domain(ibc), g.nodes[j]);
             if (u == 0) continue;
-            const double q = g.parea * qw * g.w[j];
-            inflow += q;
-            track(ibc, g.nodes[j], q);
+            node(u, g.nodes[j], g.parea * qw * g.w[j]);
         }
-        outflow = 0.0;
     }
+}
+
+void fbalbc_snowmelt(int ibc, int panel, double& inflow, double& outflow) {
+    snowmeltwalk(ibc, panel, [&](int, int n, double q) {
+        inflow += q;
+        track(ibc, n, q);
+    });
+    if (bc_data::bc_facelist(ibc).size > 0) outflow = 0.0;
 }
 
 void setbc_rainsnowmelt(int ibc, int panel) {
@@ -182,7 +187,7 @@ void setbc_rainsnowmelt(int ibc, int panel) {
     bc_data::bc_flow(ibc).gatherbcflowdata();
 }
 
-void fbalbc_rainsnowmelt(int ibc, int panel, double& inflow, double&) {
+void rainsnowmeltwalk(int ibc, int panel, const bcrows::FluxSink& node) {
     const auto& list = bc_data::bc_facelist(ibc);
     for (int f = 1; f <= list.size; ++f) {
         const Face g = faceof(ibc, f);
@@ -190,12 +195,18 @@ void fbalbc_rainsnowmelt(int ibc, int panel, double& inflow, double&) {
         int o = 0;
         const double qw = rainsnowstate(ibc, panel, f, g, false, p, o, rz);
         for (int j = 0; j < g.count; ++j) {
-            if (bcrows::unknown(bc_data::bc_domain(ibc), g.nodes[j]) == 0) continue;
-            const double q = g.parea * qw * g.w[j];
-            inflow += q;
-            track(ibc, g.nodes[j], q);
+            const int u = bcrows::unknown(bc_data::bc_domain(ibc), g.nodes[j]);
+            if (u == 0) continue;
+            node(u, g.nodes[j], g.parea * qw * g.w[j]);
         }
     }
+}
+
+void fbalbc_rainsnowmelt(int ibc, int panel, double& inflow, double&) {
+    rainsnowmeltwalk(ibc, panel, [&](int, int n, double q) {
+        inflow += q;
+        track(ibc, n, q);
+    });
 }
 
 }  // namespace tnw

@@ -85,15 +85,18 @@ void setbc_criticaldepth(int ibc) {
     bc_data::bc_flow(ibc).gatherbcflowdata();
 }
 
+void criticaldepthwalk(int ibc, const bcrows::FluxSink& node) {
+    segmentwalk(ibc, "Critical depth BC " + bcname(ibc) + " must be applied to the surface domain.",
+                [&](int u, int n, double d, double ho, double l, double) { node(u, n, critical(d, ho, l / 2.0)); });
+}
+
 void fbalbc_criticaldepth(int ibc, double& outflow) {
     outflow = 0.0;
     const int dom = bc_data::bc_domain(ibc);
-    segmentwalk(ibc, "Critical depth BC " + bcname(ibc) + " must be applied to the surface domain.",
-                [&](int, int n, double d, double ho, double l, double) {
-                    const double q = critical(d, ho, l / 2.0);
-                    outflow += q;
-                    track(dom, n, q);
-                });
+    criticaldepthwalk(ibc, [&](int, int n, double q) {
+        outflow += q;
+        track(dom, n, q);
+    });
 }
 
 void setbc_zerodepthgradient(int ibc) {
@@ -111,16 +114,21 @@ void setbc_zerodepthgradient(int ibc) {
     bc_data::bc_flow(ibc).gatherbcflowdata();
 }
 
+void zerodepthgradientwalk(int ibc, const bcrows::FluxSink& node) {
+    const double s = std::sqrt(bc_data::bc_parameters(1, ibc));
+    segmentwalk(ibc, "Zero depth gradient BC " + bcname(ibc) + " must be applied to the surface flow domain.",
+                [&](int u, int n, double d, double ho, double l, double fr) {
+                    node(u, n, manning(d, ho, l * s / (2.0 * fr)));
+                });
+}
+
 void fbalbc_zerodepthgradient(int ibc, double& outflow) {
     outflow = 0.0;
-    const double s = std::sqrt(bc_data::bc_parameters(1, ibc));
     const int dom = bc_data::bc_domain(ibc);
-    segmentwalk(ibc, "Zero depth gradient BC " + bcname(ibc) + " must be applied to the surface flow domain.",
-                [&](int, int n, double d, double ho, double l, double fr) {
-                    const double q = manning(d, ho, l * s / (2.0 * fr));
-                    outflow += q;
-                    track(dom, n, q);
-                });
+    zerodepthgradientwalk(ibc, [&](int, int n, double q) {
+        outflow += q;
+        track(dom, n, q);
+    });
 }
 
 double criticaldepthchanflux(int domain, int node, int u, bool incision, double* dq) {

@@ -3,6 +3,8 @@
 // nodes of the channel, well, tile and overland domains.
 #pragma once
 
+#include "velmora/bc/bcrows.h"
+
 namespace tnw {
 
 void setbc_criticaldepth(int ibc);
@@ -11,6 +13,10 @@ void setbc_criticaldepthchan(int ibc);
 void fbalbc_criticaldepth(int ibc, double& outflow);
 void fbalbc_zerodepthgradient(int ibc, double& outflow);
 void fbalbc_criticaldepthchan(int ibc, int panel, double& outflow);
+// The outflow of every segment node of a "Critical depth" ("Zero-depth gradient") condition whose
+// water stands above the rill storage, a node shared by two segments once per segment.
+void criticaldepthwalk(int ibc, const bcrows::FluxSink& node);
+void zerodepthgradientwalk(int ibc, const bcrows::FluxSink& node);
 // Critical-depth outflow (0 or negative) at node `node`, unknown u, of the 1-D or overland domain
 // `domain`, with the properties of the node's first element in that domain; with `incision` the
 // depth tested against the rill storage is capped at a channel zone's incision depth. When dq is

@@ -35,15 +35,6 @@ void edz_grout_rock(const double* p, double r0, double R, double k, double& keff
     keff = std::log(R / r0) / (std::log(R / r2) / k + std::log(r1 / r0) / k1 + std::log(r2 / r1) / k2);
 }
 
-namespace {
-
-// Nodes, conductance and tunnel level offset of segment g of condition ibc.
-struct TunnelSegment {
-    std::array<int, 2> nodes{};
-    double c = 0.0;
-    double offset = 0.0;
-};
-
 TunnelSegment segmentconductance(int ibc, int panel, int g) {
     using namespace vr_data;
     TunnelSegment t;
@@ -82,6 +73,8 @@ TunnelSegment segmentconductance(int ibc, int panel, int g) {
     return t;
 }
 
+namespace {
+
 std::string bcname(int ibc) { return rt::rtrim(bc_data::bc_name(ibc)); }
 
 }  // namespace
@@ -117,7 +110,7 @@ void setbc_tunnel(int ibc, int panel) {
     bc_data::bc_flow(ibc).gatherbcflowdata();
 }
 
-void fbalbc_tunnel(int ibc, int panel, double& outflow) {
+void tunnelflowwalk(int ibc, int panel, const bcrows::FluxSink& node) {
     using namespace vr_data;
     const auto& list = bc_data::bc_seglist(ibc);
     const int d = bc_data::bc_domain(ibc);
@@ -128,11 +121,17 @@ void fbalbc_tunnel(int ibc, int panel, double& outflow) {
             if (u != n) fatalerror("Tunnel BC must be applied to nodes in the porous medium domain.");
             const double level = elev(n) + t.offset;
             const double h = bcrows::head(u, n);
-            const double q = h > level ? -t.c * (h - level) : 0.0;
-            outflow += q;
-            if (polygontrackingmod::dopolygontracking) polygontrackingmod::polygontrackingbc(d, n, q);
+            node(u, n, h > level ? -t.c * (h - level) : 0.0);
         }
     }
+}
+
+void fbalbc_tunnel(int ibc, int panel, double& outflow) {
+    const int d = bc_data::bc_domain(ibc);
+    tunnelflowwalk(ibc, panel, [&](int, int n, double q) {
+        outflow += q;
+        if (polygontrackingmod::dopolygontracking) polygontrackingmod::polygontrackingbc(d, n, q);
+    });
 }
 
 }  // namespace tnw

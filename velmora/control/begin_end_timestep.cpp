@@ -22,7 +22,7 @@
 #include "velmora/results/output_services.h"
 #include "velmora/transport/mass_balance_transport_all.h"
 #include "velmora/transport/plume_moments.h"
-#include "velmora/transport/transport_drivers.h"
+#include "velmora/control/transport_drivers.h"
 #include "velmora/traveltime/travel_time_driver.h"
 
 namespace tnw {

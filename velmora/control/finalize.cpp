@@ -15,7 +15,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/open_files.h"
 #include "velmora/results/output_services.h"
-#include "velmora/particle/trace_particle_stubs.h"
+#include "velmora/particle/trace_particle.h"
 #include "velmora/transport/concstatefile.h"
 #include "velmora/traveltime/travel_time_driver.h"
 

@@ -19,9 +19,9 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/output_services.h"
 #include "velmora/output/restart.h"
-#include "velmora/particle/trace_particle_stubs.h"
+#include "velmora/particle/trace_particle.h"
 #include "velmora/self_coupler/self_coupler.h"
-#include "velmora/transport/transport_drivers.h"
+#include "velmora/control/transport_drivers.h"
 #include "velmora/update/preprocess_all.h"
 
 namespace tnw {

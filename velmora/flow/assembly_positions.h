@@ -56,4 +56,15 @@ bool gather_2d(int m, int& n, IVec8& node, IVec8& unk, IVec8& partner);
 // The positions of the 2-D pass (entries (k, l), l = 1..4), for every element.
 const PositionTable& positions_2d();
 
+// Hydraulic heads of the n nodes of an element for the balance sums: of a 3-D element (hnew,
+// elevation added unless saturated, pressure turned into head by the local fluid density in a
+// fluid-pressure run) and of a 2-D element (elevation scaled by the element's mean relative
+// density in a variable-density run).
+void heads_3d(int n, const IVec8& node, const IVec8& unk, Vec8& h);
+// Scales the element terms of a 3-D element with a dual zone by the share of its volume in the
+// domain of the pass (vr_data::processing_3d): the coupled matrix entries, right-hand side,
+// storage terms and time-volume factor.
+void domain_share_3d(int iel, int n, Mat8& a, Vec8& b, Vec8& stor, Vec8& vol, Vec8& diag, double& vdt);
+void heads_2d(int n, const IVec8& node, const IVec8& unk, Vec8& h);
+
 }  // namespace tnw::assembly_positions

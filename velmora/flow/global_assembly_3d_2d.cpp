@@ -330,6 +330,50 @@ void fill_unknown_terms(int first, int cnt, int n) {
 
 }  // namespace
 
+namespace assembly_positions {
+
+void heads_3d(int n, const IVec8& node, const IVec8& unk, Vec8& h) {
+    using namespace vr_data;
+    for (int k = 1; k <= n; ++k) {
+        const int u = unk(k);
+        if (saturated && fluid_pressure) {
+            h(k) = hnew(u) / (fluid_density(u) * grav) + elev(node(k));
+        } else if (saturated) {
+            h(k) = hnew(u);
+        } else {
+            h(k) = hnew(u) + elev(node(k));
+        }
+    }
+}
+
+void domain_share_3d(int iel, int n, Mat8& a, Vec8& b, Vec8& stor, Vec8& vol, Vec8& diag, double& vdt) {
+    using namespace vr_data;
+    if (!dual_continuum || iprop_dual(iel) <= 0) return;
+    const double w = processing_3d == 3 ? getvolumefractiondual(iel) : getvolumefractionpm(iel);
+    for (int k = 1; k <= n; ++k) {
+        for (int m = 1; m <= nlnj; ++m) a(k, jloop(k, m)) *= w;
+        b(k) *= w;
+        stor(k) *= w;
+        vol(k) *= w;
+        diag(k) *= w;
+    }
+    vdt *= w;
+}
+
+void heads_2d(int n, const IVec8& node, const IVec8& unk, Vec8& h) {
+    using namespace vr_data;
+    double f = 1.0;
+    if (density) {
+        double mean = 0.0;
+        for (int k = 1; k <= n; ++k) mean += irelconc != 0 ? cnew(unk(k)) : rhof(unk(k));
+        mean /= n;
+        f = irelconc != 0 ? 1.0 + gamdens * mean / cmax : mean / rho;
+    }
+    for (int k = 1; k <= n; ++k) h(k) = saturated ? hnew(unk(k)) : hnew(unk(k)) + f * elev(node(k));
+}
+
+}  // namespace assembly_positions
+
 void thread_block(int e, int nthreads, int t, int& first, int& count) {
     const int rem = e % nthreads;
     const int c = (e - rem) / nthreads;
@@ -393,29 +437,10 @@ void global_assembly_3d() {
                                 wallq, walldq);
 
             // Share of the element's volume in the domain of the pass.
-            if (dual_present && iprop_dual(iel) > 0) {
-                const double w = pass == 3 ? getvolumefractiondual(iel) : getvolumefractionpm(iel);
-                for (int k = 1; k <= n; ++k) {
-                    for (int m = 1; m <= nlnj; ++m) a(k, jloop(k, m)) *= w;
-                    b(k) *= w;
-                    stor(k) *= w;
-                    vol(k) *= w;
-                    diag(k) *= w;
-                }
-                vdt *= w;
-            }
+            domain_share_3d(iel, n, a, b, stor, vol, diag, vdt);
 
             // Local hydraulic heads for the balance sums.
-            for (int k = 1; k <= n; ++k) {
-                const int u = unk(k);
-                if (saturated && fluid_pressure) {
-                    h(k) = hnew(u) / (fluid_density(u) * grav) + elev(node(k));
-                } else if (saturated) {
-                    h(k) = hnew(u);
-                } else {
-                    h(k) = hnew(u) + elev(node(k));
-                }
-            }
+            heads_3d(n, node, unk, h);
 
             if (!do_mass_balance) {
                 for (int k = 1; k <= n; ++k) {
@@ -646,17 +671,9 @@ void global_assembly_2d() {
             assembly_element_2d(m, node, unk, n, a, b, stor, vol, vdt, diag, jx, cx, qx, jf, cf, qf, dual, jd, cd, qd);
 
             // Local heads: density-scaled elevation heads, and the overland depths.
-            double f = 1.0;
-            if (density) {
-                double mean = 0.0;
-                for (int k = 1; k <= n; ++k) mean += irelconc != 0 ? cnew(unk(k)) : rhof(unk(k));
-                mean /= n;
-                f = irelconc != 0 ? 1.0 + gamdens * mean / cmax : mean / rho;
-            }
-            for (int k = 1; k <= n; ++k) {
-                h(k) = saturated ? hnew(unk(k)) : hnew(unk(k)) + f * elev(node(k));
-                if (olf) d(k) = comp_min_depth(hnew(unk(k)));
-            }
+            heads_2d(n, node, unk, h);
+            if (olf)
+                for (int k = 1; k <= n; ++k) d(k) = comp_min_depth(hnew(unk(k)));
 
             if (!do_mass_balance) {
                 for (int k = 1; k <= n; ++k) {

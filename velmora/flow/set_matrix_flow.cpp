@@ -103,10 +103,12 @@ void set_matrix_flow() {
         global_assembly_1d();
     }
 
+    // The coupled conditions' panels around the current time first, so that this assembly's
+    // conditions already apply them.
+    if (selfcouplerisclient) selfcouplerdownstreammod::selfcouplerdswrite();
     const double t0 = rt::wall_time();
     setbc();
     wctime_bc += rt::wall_time() - t0;
-    if (selfcouplerisclient) selfcouplerdownstreammod::selfcouplerdswrite();
     if (existbc_seepage) assign_seepage();
     if (existbc_seepagenode) assign_seepagenode();
     if (nhs > 0) hydrostatic_flow_bc();

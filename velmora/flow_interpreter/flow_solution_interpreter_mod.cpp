@@ -1,22 +1,88 @@
-// The flow solution interpreter as the time loop drives it.
+// The flow solution interpreter as the time loop drives it: the interface model of each step, the
+// analyses that read it, and the restart hooks of the mixing-cell analysis.
 #include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
 
-#include "tnwcommon/error/error.h"
-#include "velmora/flow_interpreter/hmc_mod_stubs.h"
+#include <string_view>
+
+#include "rt/listio.h"
+#include "rt/text.h"
+#include "rt/units.h"
+#include "velmora/flow_interpreter/interface_flow_model_mod.h"
+#include "velmora/flow_interpreter/tnw_routines.h"
 #include "velmora/model/vr_data/particles.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/water_age/trackwateragemod.h"
+#include "velmora/water_age/trackwaterageoutputmod.h"
 
 namespace tnw::flow_solution_interpreter_mod {
 
+namespace vd = vr_data;
+
+namespace {
+
+void say(std::string_view text) {
+    rt::write_list(rt::stdout_unit, text);
+    rt::write_list(vd::ilst, text);
+}
+
+}  // namespace
+
 void flow_solution_interpreter_main() {
-    fatalerror("flow_solution_interpreter_mod::flow_solution_interpreter_main: not available in this build.");
+    interface_flow_model();
+    flow_model_interpreter();
+    ++flow_solution_interpreter_iter;
+}
+
+void interface_flow_model() {
+    auto& model = interface_flow_model_mod::model;
+    const int n = flow_solution_interpreter_iter;
+    if (n > 1 && vd::gopredefinedflow) {
+        tnw_routines::set_model_time_tnw(model);
+        return;
+    }
+    for (int unit : {rt::stdout_unit, vd::ilst}) {
+        rt::write_line(unit, "");
+        rt::write_list(unit, "Getting model details through interface");
+    }
+    flow_solution_interpreter_active = true;
+    if (n == 1) {
+        say("...Getting model details");
+        tnw_routines::get_model_details_tnw(model);
+    }
+    tnw_routines::set_model_time_tnw(model);
+    say("...Getting model fluxes");
+    tnw_routines::get_model_fluxes_tnw(model);
+    if (flow_solution_interpreter_iter == 1) model.shrinktofit();
+    say("...Checking fluid mass balance errors");
+    tnw_routines::check_model_fluid_balance_tnw(model);
+    flow_solution_interpreter_active = false;
+}
+
+void flow_model_interpreter() {
+    say("Invoking model interpreter");
+    trackwateragemod::trackwateragedriver();
+    trackwaterageoutputmod::trackwaterageoutputdriver();
+    runhmc();
+}
+
+void runhmc() {
+    if (!use_hmc || vd::solution_failed) return;
+    if (hmciter == 1) {
+        say("Starting HMC analysis");
+        say("...Initialising");
+        hmc.initialise_hmc(rt::padded(vd::prefix, 300), vd::iphmc);
+        say("...Beginning HMC main routine");
+    }
+    hmc.hmc_main(hmciter);
+    ++hmciter;
 }
 
 void flowinterpreterwriterestart(int unit) {
-    if (use_hmc) hmc_mod::writerestartdata(unit);
+    if (use_hmc) hmc.writerestartdata(unit);
 }
 
 void flowinterpreterreadrestart(int unit) {
-    if (use_hmc) hmc_mod::readrestartdata(unit);
+    if (use_hmc) hmc.readrestartdata(unit);
 }
 
 }  // namespace tnw::flow_solution_interpreter_mod

@@ -21,7 +21,7 @@
 #include "velmora/model/vr_data/console.h"
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
-#include "velmora/flow_interpreter/trackwateragemod.h"
+#include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/particles.h"
 #include "velmora/model/vr_data/vr_data.h"
 

@@ -9,7 +9,7 @@
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/units/unitsparser.h"
-#include "velmora/flow_interpreter/trackwateragemod.h"
+#include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/interpolatedobspoint.h"
 #include "velmora/output/openfiles_common.h"

@@ -10,7 +10,7 @@
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/model/vr_data/procedures.h"
-#include "velmora/flow_interpreter/trackwateragemod.h"
+#include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/interpolatedobspoint.h"
 

@@ -1,11 +1,11 @@
 // Finite-element and control-volume advection of a 3-D transport element.
 #include "velmora/transport/assembly_advection_trans.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/element_geometry.h"
-#include "velmora/flow/pair_weighting.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/transport_coefficients.h"
 
@@ -16,23 +16,28 @@ namespace vd = vr_data;
 namespace {
 
 void finite_element_advection(int n, Mat8& a, Vec8& b, const TransElementFactors& f, const Vec8& cold, double vx2,
-                              double vy2, double vz2, double vx, double vy, double vz, const TransRefMatrices& m,
+                              double vy2, double vz2, double vx, double vy, double vz, const TransRefView& m,
                               Mat8* pair) {
-    if (n <= 0 || vd::nlnj <= 0) return;
+    const int nj = vd::nlnj;
+    if (n <= 0 || nj <= 0) return;
     double ux = 0, uy = 0, uz = 0;
     if (vd::upstrvel) upsfac(vx, vy, vz, vd::almax, vd::betmax, vd::gammax, ux, uy, uz, vx2, vy2, vz2);
     // The upstream tables belong to the block; other shapes take the plain Galerkin form.
     const bool correct = n == 8 && std::fabs(ux + uy + uz) >= 0.01;
     const double twc = vd::twc, two = 1.0 - vd::twc;
-    for (int k = 1; k <= vd::nlnj; ++k)
-        for (int i = 1; i <= n; ++i) {
+    const auto m7 = m(7), m8 = m(8), m9 = m(9);
+    const TransRefView::Table xu{correct ? vd::evxu.column(1) : nullptr}, yu{correct ? vd::evyu.column(1) : nullptr},
+        zu{correct ? vd::evz.column(1) : nullptr};
+    // Row i of b takes its terms in the order of the couplings k, as the element defines them.
+    for (int i = 1; i <= n; ++i)
+        for (int k = 1; k <= nj; ++k) {
             const int j = vd::jloop(i, k);
             double t = 0;
             if (correct)
-                t = f.fx * (vd::evxu(i, j) * ux + m(7)(i, j)) + f.fy * (vd::evyu(i, j) * uy + m(8)(i, j)) +
-                    f.fz * (vd::evz(i, j) * uz + m(9)(i, j));
+                t = f.fx * (xu(i, j) * ux + m7(i, j)) + f.fy * (yu(i, j) * uy + m8(i, j)) +
+                    f.fz * (zu(i, j) * uz + m9(i, j));
             else
-                t = f.fx * m(7)(i, j) + f.fy * m(8)(i, j) + f.fz * m(9)(i, j);
+                t = f.fx * m7(i, j) + f.fy * m8(i, j) + f.fz * m9(i, j);
             a(i, j) += twc * t;
             b(i) -= two * t * cold(j);
             if (pair) (*pair)(i, j) += t;
@@ -53,21 +58,48 @@ double limiter_correction(int soff, const IVec8& node, const IVec8& u, int i, in
     return fl * phi * down;
 }
 
-void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u, int zone, Mat8& a, Vec8& b,
-                              const TransElementFactors& f, const Vec8& cold, Vec8& g, const TransRefMatrices& m,
-                              const TetEdgeCoefficients& osc, Mat8* pair) {
-    Mat8 w;
-    w.fill(1.0);
-    if (!vd::saturated) {
-        Vec8 h, zt, kr;
-        IMat8 up;
-        for (int k = 1; k <= n; ++k) {
-            h(k) = vd::hnew(u(k));
-            zt(k) = vd::elev(node(k));
-            kr(k) = kr_from_sw(zone, sw_from_pw(zone, h(k)));
-        }
-        weighting_krw(h, zt, up, w, kr, n);
+// The logarithmic mean of central_weighting with the node logarithms ln max(kr, 1e-20) formed
+// once per node.
+inline double log_mean(double a, double b, double la, double lb) {
+    const double m = std::min(a, b);
+    if (m < 1.0e-10) return m;
+    if (std::fabs(la - lb) < 1.0e-10) return m;
+    return (a - b) / (la - lb);
+}
+
+// Pair relative permeabilities w(i, j), i < j, of the coupled pairs: upstream by the total heads
+// or the logarithmic mean, as the flow element weights its pairs.
+void pair_weights(int n, const IVec8& node, const IVec8& u, int zone, Mat8& w) {
+    Vec8 h, zt, kr, lk;
+    const bool upstream = vd::upstream;
+    for (int k = 1; k <= n; ++k) {
+        h(k) = vd::hnew(u(k));
+        zt(k) = vd::elev(node(k));
+        kr(k) = kr_from_sw(zone, sw_from_pw(zone, h(k)));
+        if (!upstream) lk(k) = std::log(std::max(kr(k), 1.0e-20));
     }
+    const double uw = vd::upwfactor;
+    for (int i = 1; i <= n; ++i)
+        for (int k = 1; k <= vd::nlnj; ++k) {
+            const int j = vd::jloop(i, k);
+            if (i >= j) continue;
+            if (upstream) {
+                const bool down = h(j) + zt(j) > h(i) + zt(i);
+                w(i, j) = down ? weighted_harmonic_mean(kr(j), kr(i), uw) : weighted_harmonic_mean(kr(i), kr(j), uw);
+            } else {
+                w(i, j) = log_mean(kr(i), kr(j), lk(i), lk(j));
+            }
+        }
+}
+
+void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u, int zone, Mat8& a, Vec8& b,
+                              const TransElementFactors& f, const Vec8& cold, Vec8& g, const TransRefView& m,
+                              const TetEdgeCoefficients* osc, Mat8* pair) {
+    Mat8 w;
+    if (vd::saturated)
+        w.fill(1.0);
+    else
+        pair_weights(n, node, u, zone, w);
     double rr = 1.0, mr = 1.0;
     if (vd::density) {
         double mean = 0.0;
@@ -90,6 +122,7 @@ void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u
     for (int k = 1; k <= n; ++k)
         hh(k) = vd::hnew(u(k)) + (vd::saturated ? rr - 1.0 : rr) * vd::elev(node(k));
     const bool osc_mode = n == 4 && trans_osc_mode();
+    const auto m1 = m(1), m2 = m(2), m3 = m(3), m4 = m(4), m5 = m(5), m6 = m(6);
     const bool upwind = vd::upstrvel || vd::flux_limiter;
     const double twc = vd::twc, two = 1.0 - vd::twc;
     for (int i = 1; i <= n; ++i)
@@ -98,10 +131,10 @@ void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u
             if (i >= j) continue;
             double t = 0;
             if (osc_mode)
-                t = osc.edxx[i - 1][j - 1] * f.fx + osc.edyy[i - 1][j - 1] * f.fy + osc.edzz[i - 1][j - 1] * f.fz;
+                t = osc->edxx[i - 1][j - 1] * f.fx + osc->edyy[i - 1][j - 1] * f.fy + osc->edzz[i - 1][j - 1] * f.fz;
             else
-                t = f.fx * m(1)(i, j) + f.fy * m(2)(i, j) + f.fz * m(3)(i, j);
-            if (vd::kxterms) t += f.fkxy * m(4)(i, j) + f.fkzx * m(5)(i, j) + f.fkyz * m(6)(i, j);
+                t = f.fx * m1(i, j) + f.fy * m2(i, j) + f.fz * m3(i, j);
+            if (vd::kxterms) t += f.fkxy * m4(i, j) + f.fkzx * m5(i, j) + f.fkyz * m6(i, j);
             if (vd::rem_neg_c && !vd::tracecontsource && t > 1e-20) t = 0.0;
             const double fl = mr * w(i, j) * (hh(j) - hh(i)) * t;
             double r = 0;
@@ -149,12 +182,20 @@ void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u
 
 void assembly_advection_trans(int soff, int n, const IVec8& node, const IVec8& u, int zone, Mat8& a, Vec8& b,
                               const TransElementFactors& f, const Vec8& cold, Vec8& g, double vx2, double vy2,
-                              double vz2, double vx, double vy, double vz, const TransRefMatrices& m,
-                              const TetEdgeCoefficients& osc, Mat8* pair) {
+                              double vz2, double vx, double vy, double vz, const TransRefView& m,
+                              const TetEdgeCoefficients* osc, Mat8* pair) {
     if (vd::cvolume)
         control_volume_advection(soff, n, node, u, zone, a, b, f, cold, g, m, osc, pair);
     else
         finite_element_advection(n, a, b, f, cold, vx2, vy2, vz2, vx, vy, vz, m, pair);
+}
+
+void assembly_advection_trans(int soff, int n, const IVec8& node, const IVec8& u, int zone, Mat8& a, Vec8& b,
+                              const TransElementFactors& f, const Vec8& cold, Vec8& g, double vx2, double vy2,
+                              double vz2, double vx, double vy, double vz, const TransRefMatrices& m,
+                              const TetEdgeCoefficients& osc, Mat8* pair) {
+    assembly_advection_trans(soff, n, node, u, zone, a, b, f, cold, g, vx2, vy2, vz2, vx, vy, vz, trans_ref_view(m),
+                             &osc, pair);
 }
 
 }  // namespace tnw

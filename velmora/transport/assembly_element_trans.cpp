@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "velmora/chemistry/quartz_dissolution.h"
 #include "velmora/chemistry/quartz_material.h"
@@ -107,14 +108,15 @@ void trans_element_quartz_means(TransElementState& st) {
 namespace {
 
 void node_values(TransElementState& st) {
+    double s = 0.0, so = 0.0;
     for (int i = 1; i <= st.n; ++i) {
         st.c(i) = vd::cnew(st.soff + st.u(i));
         st.co(i) = vd::cold(st.soff + st.u(i));
-        st.cbar += st.c(i);
-        st.cobar += st.co(i);
+        s += st.c(i);
+        so += st.co(i);
     }
-    st.cbar /= st.n;
-    st.cobar /= st.n;
+    st.cbar = s / st.n;
+    st.cobar = so / st.n;
 }
 
 void element_indices(TransElementState& st) {
@@ -194,21 +196,6 @@ void dispersion_tensor(TransElementState& st) {
         d.yz = (al - av) * vy * vz / sp;
     } else {
         d = DispersionTensor{st.dsx, st.dsy, st.dsz, 0.0, 0.0, 0.0};
-    }
-}
-
-void element_integral(TransElementState& st) {
-    if (st.n == 8) {
-        element_trans_block(st.e, st.f, st.d, st.zone, st.vx, st.vy, st.vz);
-        const rt::Array2<double>* blocks[11] = {&vd::edxx, &vd::edyy, &vd::edzz, &vd::edxy, &vd::edxz, &vd::edyz,
-                                                &vd::evx,  &vd::evy,  &vd::evz,  &vd::eb,   &vd::ec};
-        for (int k = 0; k < 11; ++k)
-            for (int j = 1; j <= 8; ++j)
-                for (int i = 1; i <= 8; ++i) st.m.m[k](i, j) = (*blocks[k])(i, j);
-    } else if (st.n == 6) {
-        element_trans_prism(st.e, st.f, st.d, st.node, st.zone, st.vx, st.vy, st.vz, st.m);
-    } else {
-        element_trans_tetra(st.iel, st.f, st.d, st.node, st.zone, st.vx, st.vy, st.vz, st.m, st.osc);
     }
 }
 
@@ -312,13 +299,13 @@ void dispersion_pairs(TransElementState& st, Mat8& a, Vec8& b, int i) {
         if (i >= j) continue;
         double w = 0;
         if (osc)
-            w = st.d.xx * st.osc.edxx[i - 1][j - 1] + st.d.yy * st.osc.edyy[i - 1][j - 1] +
-                st.d.zz * st.osc.edzz[i - 1][j - 1];
+            w = st.d.xx * st.osc->edxx[i - 1][j - 1] + st.d.yy * st.osc->edyy[i - 1][j - 1] +
+                st.d.zz * st.osc->edzz[i - 1][j - 1];
         else
             w = f.fdxx * st.m(1)(i, j) + f.fdyy * st.m(2)(i, j) + f.fdzz * st.m(3)(i, j) + f.fdxy * st.m(4)(i, j) +
                 f.fdxz * st.m(5)(i, j) + f.fdyz * st.m(6)(i, j);
         if (vd::rem_neg_c && w > 1e-20) w = 0.0;
-        st.w(i, j) = st.w(j, i) = w;
+        if (st.w) (*st.w)(i, j) = (*st.w)(j, i) = w;
         a(i, j) += twc * w;
         a(j, i) += twc * w;
         a(i, i) -= twc * w;
@@ -387,6 +374,85 @@ bool needs_matrix_in_balance(const TransElementState& st) {
     return false;
 }
 
+struct VolumePairs {
+    Mat8 w, a;
+};
+
+// Steps 12 to 30, after the element integral.
+void element_terms(TransElementState& st, Mat8& a, Vec8& b, double& sc, double* pe, double* cr, Vec8& g, Mat8x2& x,
+                   Mat8x2& xa, Vec8& xd, double fv, vr_data::transportelemparams& rec) {
+    const int isp = st.isp, iel = st.iel, n = st.n, e = st.e;
+    const IVec8& u = st.u;
+    // 12. Flow reversal.
+    if ((vd::backward && isp == vd::age_isp) || vd::tracecontsource) {
+        st.f.fx = -st.f.fx;
+        st.f.fy = -st.f.fy;
+        st.f.fz = -st.f.fz;
+        if (vd::kxterms) {
+            st.f.fkxy = -st.f.fkxy;
+            st.f.fkzx = -st.f.fkzx;
+            st.f.fkyz = -st.f.fkyz;
+        }
+    }
+    // 13.-14. Decay, storage, evapo-concentration, axisymmetric scaling.
+    storage_and_decay(st);
+    if (vd::axisym) axisymmetric(st);
+    sc = st.sc;
+    // 15. Advection; the pair terms are kept for the entering-volume sums.
+    const bool volumes = vd::do_flux_volume_calc && vd::fvolelems(iel);
+    std::optional<VolumePairs> pairs;
+    if (volumes) {
+        pairs.emplace();
+        st.w = &pairs->w;
+        st.apair = &pairs->a;
+    }
+    assembly_advection_trans(st.soff, n, st.node, u, st.zone, a, b, st.f, st.co, g, st.vx * st.vx, st.vy * st.vy,
+                             st.vz * st.vz, st.vx, st.vy, st.vz, st.m, st.osc, st.apair);
+    // 16. Exchange with the dual continuum.
+    if (st.pass == 1 && vd::dual_continuum && vd::iprop_dual(e) != 0) trans_element_dual_exchange(st, fv, x, xa, xd);
+    // 17. Source strengths.
+    source_strengths(st);
+    // 18. Initial masses.
+    if (vd::first_timestep && !vd::do_mass_balance) trans_element_initial_masses(st, fv);
+    // 19. Peclet and Courant numbers.
+    if (st.pass == 1 && n != 4) {
+        updatepecletnum(e, st.f.lx, st.f.ly, st.f.lz, st.d.xx, st.d.yy, st.d.zz, st.dsx, st.dsy, st.dsz, pe);
+        updatecourantnum(e, st.f.lx, st.f.ly, st.f.lz, st.theta, st.r, cr);
+    }
+    // 20. Decay-chain ingrowth.
+    if (isp >= 2 && vd::npa(isp) >= 1) ingrowth(st, b);
+    // 21. Chemistry exchange.
+    if (vd::biogeo_module || vd::chem_equil_module) {
+        double sum = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            const double xi = vd::cexch(st.soff + u(i));
+            b(i) += st.sc * xi;
+            sum += xi;
+        }
+        st.acc[25] += st.sc * sum;
+    }
+    // 22. Balance items; most elements need no matrix in a balance pass.
+    if (vd::do_mass_balance) {
+        trans_element_balance_items(st, fv);
+        if (!needs_matrix_in_balance(st)) {
+            packmbalparams(st, rec);
+            return;
+        }
+    }
+    // 23. Dispersion, storage and decay, quartz, evapo-concentration.
+    node_loop(st, a, b);
+    // 24. Entering-volume sums.
+    if (volumes) trans_element_flux_volumes(st, fv);
+    // 25. Explicit cross-dispersion.
+    if (vd::xterms && vd::nln == 8) cross_dispersion(st, b);
+    // 26. Local unknowns.
+    trans_element_local_unknowns(st, fv, a, b);
+    // 27.-29. Zero-order, age and first-order sources.
+    sources(st, a, b);
+    // 30. The balance record.
+    packmbalparams(st, rec);
+}
+
 }  // namespace
 
 bool trans_element_zero_source_by_saturation(const TransElementState& st) {
@@ -437,71 +503,26 @@ void assembly_element_trans(int isp, int iel, int n, const IVec8& u, Mat8& a, Ve
     dispersion_tensor(st);
     if (st.silica) trans_element_quartz_means(st);
     if (st.heat) trans_element_heat(st);
-    // 11. Element integral.
-    element_integral(st);
-    // 12. Flow reversal.
-    if ((vd::backward && isp == vd::age_isp) || vd::tracecontsource) {
-        st.f.fx = -st.f.fx;
-        st.f.fy = -st.f.fy;
-        st.f.fz = -st.f.fz;
-        if (vd::kxterms) {
-            st.f.fkxy = -st.f.fkxy;
-            st.f.fkzx = -st.f.fkzx;
-            st.f.fkyz = -st.f.fkyz;
-        }
+    // 11. Element integral: blocks read the model's fixed tables, prisms and tetrahedra fill
+    // their own.
+    if (n == 8) {
+        element_trans_block(e, st.f, st.d, st.zone, st.vx, st.vy, st.vz);
+        st.m = trans_block_ref_view();
+        element_terms(st, a, b, sc, pe, cr, g, x, xa, xd, fv, rec);
+        return;
     }
-    // 13.-14. Decay, storage, evapo-concentration, axisymmetric scaling.
-    storage_and_decay(st);
-    if (vd::axisym) axisymmetric(st);
-    sc = st.sc;
-    // 15. Advection; a holds the advection terms only afterwards.
-    const bool volumes = vd::do_flux_volume_calc && vd::fvolelems(iel);
-    assembly_advection_trans(st.soff, n, node, u, st.zone, a, b, st.f, st.co, g, st.vx * st.vx, st.vy * st.vy,
-                             st.vz * st.vz, st.vx, st.vy, st.vz, st.m, st.osc, volumes ? &st.apair : nullptr);
-    st.aadv = a;
-    // 16. Exchange with the dual continuum.
-    if (st.pass == 1 && vd::dual_continuum && vd::iprop_dual(e) != 0) trans_element_dual_exchange(st, fv, x, xa, xd);
-    // 17. Source strengths.
-    source_strengths(st);
-    // 18. Initial masses.
-    if (vd::first_timestep && !vd::do_mass_balance) trans_element_initial_masses(st, fv);
-    // 19. Peclet and Courant numbers.
-    if (st.pass == 1 && n != 4) {
-        updatepecletnum(e, st.f.lx, st.f.ly, st.f.lz, st.d.xx, st.d.yy, st.d.zz, st.dsx, st.dsy, st.dsz, pe);
-        updatecourantnum(e, st.f.lx, st.f.ly, st.f.lz, st.theta, st.r, cr);
+    TransRefMatrices m;
+    if (n == 6) {
+        element_trans_prism(e, st.f, st.d, st.node, st.zone, st.vx, st.vy, st.vz, m);
+        st.m = trans_ref_view(m);
+        element_terms(st, a, b, sc, pe, cr, g, x, xa, xd, fv, rec);
+        return;
     }
-    // 20. Decay-chain ingrowth.
-    if (isp >= 2 && vd::npa(isp) >= 1) ingrowth(st, b);
-    // 21. Chemistry exchange.
-    if (vd::biogeo_module || vd::chem_equil_module) {
-        double sum = 0.0;
-        for (int i = 1; i <= n; ++i) {
-            const double xi = vd::cexch(st.soff + u(i));
-            b(i) += st.sc * xi;
-            sum += xi;
-        }
-        st.acc[25] += st.sc * sum;
-    }
-    // 22. Balance items; most elements need no matrix in a balance pass.
-    if (vd::do_mass_balance) {
-        trans_element_balance_items(st, fv);
-        if (!needs_matrix_in_balance(st)) {
-            packmbalparams(st, rec);
-            return;
-        }
-    }
-    // 23. Dispersion, storage and decay, quartz, evapo-concentration.
-    node_loop(st, a, b);
-    // 24. Entering-volume sums.
-    if (volumes) trans_element_flux_volumes(st, fv);
-    // 25. Explicit cross-dispersion.
-    if (vd::xterms && vd::nln == 8) cross_dispersion(st, b);
-    // 26. Local unknowns.
-    trans_element_local_unknowns(st, fv, a, b);
-    // 27.-29. Zero-order, age and first-order sources.
-    sources(st, a, b);
-    // 30. The balance record.
-    packmbalparams(st, rec);
+    TetEdgeCoefficients osc;
+    element_trans_tetra(st.iel, st.f, st.d, st.node, st.zone, st.vx, st.vy, st.vz, m, osc);
+    st.m = trans_ref_view(m);
+    st.osc = &osc;
+    element_terms(st, a, b, sc, pe, cr, g, x, xa, xd, fv, rec);
 }
 
 }  // namespace tnw

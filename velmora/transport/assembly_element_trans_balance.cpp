@@ -23,12 +23,12 @@ double immobile_sum(const TransElementState& st, const rt::Array<double>& cim) {
 // Advective and dispersive flux of pair (i, j): the unweighted advection terms times the
 // concentrations, and the dispersion conductance times the concentration difference.
 double pair_adv(const TransElementState& st, int i, int j) {
-    const double a = st.apair(i, j);
+    const double a = (*st.apair)(i, j);
     return vd::upstrvel ? a * st.c(j) : a * (st.c(i) + st.c(j));
 }
 
 double pair_dis(const TransElementState& st, int i, int j) {
-    return (st.c(j) - st.c(i)) * st.w(i, j);
+    return (st.c(j) - st.c(i)) * (*st.w)(i, j);
 }
 
 // Sums over the nodes first..last whose test position is active in volume v against the nodes

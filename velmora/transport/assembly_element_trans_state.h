@@ -35,9 +35,13 @@ struct TransElementState {
     double g0 = 0, kappa = -1, gsrc = 0;
     Vec8 f1, k1;
     TransElementFactors f;
-    TransRefMatrices m;
-    TetEdgeCoefficients osc;
-    Mat8 w, aadv, apair;
+    // The reference matrices and, in OSC mode, the edge coefficients of the element integral.
+    TransRefView m;
+    const TetEdgeCoefficients* osc = nullptr;
+    // Dispersion conductances and unweighted advection terms of the pairs, kept only for the
+    // entering-volume sums.
+    Mat8* w = nullptr;
+    Mat8* apair = nullptr;
     std::array<double, 35> acc{};
 };
 

@@ -16,6 +16,20 @@ int trans_conductivity_index(int e, int zone) {
     return vd::processing_3d == 3 ? e + vd::ne : e;
 }
 
+TransRefView trans_ref_view(const TransRefMatrices& m) {
+    TransRefView r;
+    for (int k = 0; k < 9; ++k) r.t[k] = m.m[k].v;
+    return r;
+}
+
+TransRefView trans_block_ref_view() {
+    const rt::Array2<double>* t[9] = {&vd::edxx, &vd::edyy, &vd::edzz, &vd::edxy, &vd::edxz,
+                                      &vd::edyz, &vd::evx,  &vd::evy,  &vd::evz};
+    TransRefView r;
+    for (int k = 0; k < 9; ++k) r.t[k] = t[k]->column(1);
+    return r;
+}
+
 bool trans_osc_mode() {
     return vd::tetramesh && !vd::gal_mode;
 }

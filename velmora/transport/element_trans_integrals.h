@@ -25,6 +25,21 @@ struct TransElementFactors {
     double lx = 0, ly = 0, lz = 0;
 };
 
+// The reference matrices 1..9 of one element as the assembly reads them: 8 x 8 column-major
+// tables, either the model's fixed block tables or those an element integral filled.
+struct TransRefView {
+    struct Table {
+        const double* p;
+        double operator()(int i, int j) const { return p[(i - 1) + 8 * (j - 1)]; }
+    };
+    const double* t[9] = {};
+    Table operator()(int k) const { return {t[k - 1]}; }
+};
+
+// The view of m, and of the block tables edxx .. edyz, evx .. evz (set up once per run).
+TransRefView trans_ref_view(const TransRefMatrices& m);
+TransRefView trans_block_ref_view();
+
 // Index of element e's conductivities: e (plus ne in the dual-continuum pass) with k_variable,
 // else the zone.
 int trans_conductivity_index(int e, int zone);

@@ -2,8 +2,9 @@
 #include "velmora/transport/init_arrays_trans.h"
 
 #include "velmora/bc/bc_data.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/transport.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/transport/transport_coefficient_functions.h"
 #include "velmora/transport/transport_services.h"
 #include "velmora/traveltime/age_mass.h"
 
@@ -49,10 +50,13 @@ namespace {
 void first_step() {
     using namespace vr_data;
     if (travel_time_pdf && !imass_done) {
-        if (nfe != 0) mass_fract_notdone = true;
-        if (!impmat) age_mass_control(3, age_isp);
+        // The last pass of the sequence normalises the input of every pass and writes the summary.
+        if (!impmat) {
+            mass_fract_notdone = nfe != 0 || nolfe != 0;
+            age_mass_control(3, age_isp);
+        }
         if (nfe != 0) {
-            if (nolfe == 0) mass_fract_notdone = false;
+            mass_fract_notdone = nolfe != 0;
             age_mass_control(2, age_isp);
         }
         if (nolfe != 0) {
@@ -122,6 +126,8 @@ void reset_local_unknowns() {
 
 void init_arrays_trans() {
     using namespace vr_data;
+    // The time-dependent heat source of the step, before the threaded assembly reads the time.
+    update_heat_source();
     species_to_solve();
     if (dissolve)
         for (int k = 1; k <= ndisnod; ++k) nodtyp_t(immiscible_nd(k)) = 1;

@@ -61,7 +61,7 @@
 #include "velmora/results/output_services.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
 #include "velmora/setup/initialize_program.h"
-#include "velmora/transport/transport_drivers.h"
+#include "velmora/control/transport_drivers.h"
 #include "velmora/update/preprocess_all.h"
 
 namespace tnw {

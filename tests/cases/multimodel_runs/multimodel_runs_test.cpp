@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "rt/listio.h"
+#include "support/concurrentrun.h"
 #include "support/flowcase.h"
 #include "support/tempdir.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -74,39 +75,9 @@ void write_column(bool coupled) {
 }
 
 // A run of the program in its own folder, started without waiting for it.
-struct ProgramRun {
-    pid_t pid = -1;
-    fs::path folder;
-    explicit ProgramRun(const fs::path& f) : folder(f) {
-        std::fflush(nullptr);
-        pid = ::fork();
-        if (pid == 0) {
-            const int null_in = ::open("/dev/null", O_RDONLY);
-            const int log = ::open((f / "run.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(null_in, 0), ::dup2(log, 1), ::dup2(log, 2);
-            if (::chdir(f.c_str()) != 0) ::_exit(3);
-            ::execl(TNW_BINARY, TNW_BINARY, static_cast<char*>(nullptr));
-            ::_exit(4);
-        }
-    }
-    int status = -1;  // once ended: the exit status (-2 killed by a signal)
-    bool ended() {
-        int ws = 0;
-        if (status == -1 && ::waitpid(pid, &ws, WNOHANG) == pid) status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -2;
-        return status != -1;
-    }
-    // The exit status, or -1 when the run did not end within the limit (it is then killed).
-    int finish(std::chrono::seconds limit) {
-        const auto end = Clock::now() + limit;
-        while (Clock::now() < end) {
-            if (ended()) return status;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ::kill(pid, SIGKILL);
-        int ws = 0;
-        ::waitpid(pid, &ws, 0);
-        return -1;
-    }
+struct ProgramRun : t::ProgramRun {
+    explicit ProgramRun(const fs::path& f) : t::ProgramRun(TNW_BINARY, f) {}
+    int finish(std::chrono::seconds limit) { return t::ProgramRun::finish(limit); }
 };
 
 // The master's side of one exchange: its data file (when given), the ask, and a bounded wait for

@@ -17,7 +17,7 @@
 #include "support/tempdir.h"
 #include "tnwcommon/units/unitsystem.h"
 #include "velmora/model/vr_data/procedures.h"
-#include "velmora/flow_interpreter/trackwateragemod.h"
+#include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/balance_series.h"
 #include "velmora/output/openfiles_hydrographs.h"

@@ -17,7 +17,7 @@
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/model/vr_data/procedures.h"
-#include "velmora/flow_interpreter/trackwateragemod.h"
+#include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/interpolatedobspoint.h"
 #include "velmora/output/plotheader.h"

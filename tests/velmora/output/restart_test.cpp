@@ -12,12 +12,14 @@
 #include <limits>
 #include <string>
 
+#include <sys/resource.h>
+
 #include "rt/stop.h"
 #include "rt/units.h"
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "velmora/bc/bc_data.h"
-#include "velmora/flow_interpreter/trackwateragemod.h"
+#include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/particles.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -220,8 +222,8 @@ TEST(RestartWrite, SecondWriteKeepsTheFirstPairAsPreviousAndAStoppedWriteChanges
     EXPECT_TRUE(contains(dir.read("restart_file_info_prev.dat"), " __ntloop_target\n           2\n"));
     EXPECT_FALSE(std::filesystem::exists("restart_file_info.dat.tmp"));
 
-    // A later item group that stops the run (the mixing-cell part is not available) leaves both
-    // pairs byte for byte as they were.
+    // A state write that fails part-way (the file-size limit is reached after the info file and
+    // the head of the state) leaves both pairs byte for byte as they were.
     const std::string info_prev = dir.read("restart_file_info_prev.dat"),
                       state_prev = dir.read("restart_state_prev.dat");
     r = run_in_child([] {
@@ -229,12 +231,16 @@ TEST(RestartWrite, SecondWriteKeepsTheFirstPairAsPreviousAndAStoppedWriteChanges
         vd::hnew.allocate(1, 3);
         vd::hnew.fill(9.0);
         writerestart();  // first write of this run: nothing to rotate
-        flow_solution_interpreter_mod::use_hmc = true;
+        vd::hnew.allocate(1, 100000);
+        vd::hnew.fill(7.0);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{65536, 65536};
+        setrlimit(RLIMIT_FSIZE, &lim);
         writerestart();
     });
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, "hmc_mod::writerestartdata")) << r.err;
+    EXPECT_TRUE(contains(r.err, "restart_state.dat.tmp")) << r.err;
     EXPECT_EQ(head_in("restart_state.dat"), 9.0);
     const std::string info9 = dir.read("restart_file_info.dat"), state9 = dir.read("restart_state.dat");
     EXPECT_EQ(dir.read("restart_file_info_prev.dat"), info_prev);

@@ -10,7 +10,7 @@
 
 #include "rt/units.h"
 #include "support/tempdir.h"
-#include "velmora/flow_interpreter/trackwateragemod.h"
+#include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/obspoints.h"
 #include "velmora/results/obsseries.h"

@@ -1,10 +1,13 @@
-// Advection of a 3-D transport element: the upstream correction of blocks and the flux limiter.
+// Advection of a 3-D transport element: the upstream correction of blocks, the pair weights of
+// unsaturated control volumes and the flux limiter.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "trans_element_fixture.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/flow/constitutive_functions.h"
+#include "velmora/flow/pair_weighting.h"
 #include "velmora/transport/assembly_advection_trans.h"
 
 namespace {
@@ -108,6 +111,51 @@ TEST(AssemblyAdvectionTrans, FluxLimiter) {
     vd::twc = 0.5;
     EXPECT_NEAR(advect(0, 0, 0).g(1), r.g(1), 1e-15);
     vd::cvolume = vd::flux_limiter = false;
+}
+
+TEST(AssemblyAdvectionTrans, UnsaturatedControlVolumesWeightPairsAsTheFlowElement) {
+    ts::block_grid(Grid{1, 1, 1, 1.0, 1.0, 1.0});
+    ts::element_model();
+    ts::transport_model();
+    const bool saturated = vd::saturated;
+    vd::cvolume = true;
+    vd::saturated = false;
+    // Heads from wet to very dry, so that every pair has its own weight and some a weight below
+    // the floor of the logarithmic mean.
+    const double h[8] = {-0.05, -0.4, -1.5, -0.9, -60.0, -0.2, -3.0, -400.0};
+    for (int k = 1; k <= 8; ++k) vd::hnew(k) = h[k - 1];
+    struct Case {
+        bool upstream, harmonic;
+    };
+    for (const Case k : {Case{false, false}, Case{true, false}, Case{true, true}}) {
+        vd::upstream = k.upstream;
+        vd::uwharmonic = k.harmonic;
+        vd::upwfactor = 0.3;
+        const ts::TransCall c = ts::trans_nodes(1);
+        tnw::Vec8 hv, zt, kr;
+        for (int i = 1; i <= 8; ++i) {
+            hv(i) = vd::hnew(c.unk(i));
+            zt(i) = vd::elev(c.nodes(i));
+            kr(i) = tnw::kr_from_sw(1, tnw::sw_from_pw(1, hv(i)));
+        }
+        tnw::IMat8 up;
+        tnw::Mat8 w;
+        tnw::weighting_krw(hv, zt, up, w, kr, 8);
+        tnw::TransElementFactors f;
+        tnw::element_trans_block(1, f, tnw::DispersionTensor{}, 1, 0, 0, 0);
+        const Advection r = advect(0, 0, 0);
+        // Central fluxes (no upstream velocity weighting): pair (i, j) alone adds half its flux
+        // into A(i, j).
+        for (int i = 1; i <= 8; ++i)
+            for (int j = i + 1; j <= 8; ++j) {
+                const double t = f.fx * vd::edxx(i, j) + f.fy * vd::edyy(i, j) + f.fz * vd::edzz(i, j);
+                const double q = 0.5 * w(i, j) * (hv(j) + zt(j) - hv(i) - zt(i)) * t;
+                EXPECT_NEAR(r.a(i, j), q, 1e-14 * std::fabs(q)) << i << " " << j << " upstream " << k.upstream;
+            }
+    }
+    vd::upstream = vd::uwharmonic = false;
+    vd::cvolume = false;
+    vd::saturated = saturated;
 }
 
 }  // namespace

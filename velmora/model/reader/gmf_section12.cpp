@@ -8,8 +8,8 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/particle/particletraceinitmod.h"
 #include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
-#include "velmora/flow_interpreter/trackwateragemod.h"
-#include "velmora/flow_interpreter/trackwaterageoutputmod.h"
+#include "velmora/water_age/trackwateragemod.h"
+#include "velmora/water_age/trackwaterageoutputmod.h"
 #include "velmora/model/reader/gmf_sections9to12.h"
 #include "velmora/model/reader/gmf_subwriters.h"
 #include "velmora/model/reader/subreaders_mbalareas.h"
@@ -127,10 +127,15 @@ void allocate_particles() {
     check_alloc(tp::ptc.allocate(tp::tr.nparticles), "Particle trace array");
     for (auto& p : tp::ptc) {
         check_alloc(p.time.allocate(1), "Particle trace time and location arrays");
-        check_alloc(p.location.allocate(3, 1), "Particle trace time and location arrays");
+        p.time.fill(0.0);
+        check_alloc(p.xyz.allocate(1, 3), "Particle trace time and location arrays");
+        p.xyz.fill(0.0);
         check_alloc(p.element.allocate(1), "Particle trace element array");
+        p.element.fill(0);
         check_alloc(p.face.allocate(1), "Particle trace face array");
+        p.face.fill(0);
         check_alloc(p.status.allocate(1), "Particle trace status array");
+        p.status.fill(0);
     }
 }
 
@@ -141,17 +146,17 @@ void particle_tracking(Archive& ar) {
     const bool rd = ar.reading();
     ar.rec(vd::backward_trace_particle);
     ar.rec(tp::tracelogging);
-    ar.rec(tp::tr.maxtrace);
-    ar.rec(tp::tr.tracetime);
-    ar.rec(tp::tr.mintracedt);
-    ar.rec(tp::tr.binaryplot);
-    ar.rec(tp::tr.singleplot);
+    ar.rec(tp::tr.maxtracecount);
+    ar.rec(tp::tr.maxtracetime);
+    ar.rec(tp::tr.mininterval);
+    ar.rec(tp::tr.binary);
+    ar.rec(tp::tr.singlefile);
     ar.rec(tp::tr.writetraces);
-    ar.rec(tp::tr.nouttimes);
-    modelarchive::check_count(ar, tp::tr.nouttimes, 0, 8, "Particle trace output time count");
-    if (tp::tr.nouttimes > 0) {
-        ensure(ar, tp::tr.outtimes, tp::tr.nouttimes, "Particle trace output times array");
-        ar.rec(tp::tr.outtimes);
+    ar.rec(tp::tr.noutputtimes);
+    modelarchive::check_count(ar, tp::tr.noutputtimes, 0, 8, "Particle trace output time count");
+    if (tp::tr.noutputtimes > 0) {
+        ensure(ar, tp::tr.outputtimes, tp::tr.noutputtimes, "Particle trace output times array");
+        ar.rec(tp::tr.outputtimes);
     }
     int ndefs = tp::tr.ninit;
     ar.rec(ndefs);
@@ -181,17 +186,17 @@ void particle_tracking(Archive& ar) {
                     if (p < 1 || p > tp::ptc.size())
                         input_error("Particle start files hold more particles than their definitions give.");
                     tp::particle& q = tp::ptc(p);
-                    q.start = s;
+                    q.groupid = s.groupid;
                     q.time(1) = s.time;
-                    q.location(1, 1) = s.x;
-                    q.location(2, 1) = s.y;
-                    q.location(3, 1) = s.z;
+                    q.xyz(1, 1) = s.x;
+                    q.xyz(1, 2) = s.y;
+                    q.xyz(1, 3) = s.z;
                 });
         }
     } else {
         for (int k = 1; k <= ndefs; ++k) ar.object(tp::tr.init(k));
     }
-    ar.rec(tp::tr.nwritten);
+    ar.rec(tp::tr.nwrite);
     ar.rec(tp::tr.maxreflections);
 }
 

@@ -18,7 +18,7 @@
 #include "velmora/model/vr_data/console.h"
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/flow/constitutive_functions.h"
-#include "velmora/flow_interpreter/trackwateragemod.h"
+#include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/plotheader.h"
 #include "velmora/setup/nodal_zones.h"

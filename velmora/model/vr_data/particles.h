@@ -7,38 +7,63 @@
 
 namespace tnw::trace_particle {
 
-// Settings of the particle tracking (model file).
+// Settings and run state of the particle tracking.
 struct trace {
-    // Largest number of trace points kept per particle.
-    int maxtrace = 0;
-    // Trace time, and the least time between two kept trace points.
-    double tracetime = 0.0;
-    double mintracedt = 0.0;
-    // Binary plot file, one plot file for all particles, traces are written.
-    bool binaryplot = false;
-    bool singleplot = true;
+    // Trace plot files are written (model file).
     bool writetraces = true;
-    // Output times of the particle positions.
-    int nouttimes = 0;
-    rt::Array<double> outtimes;
-    // Start definitions in use (ninit of the array's capacity).
-    int ninit = 0;
-    rt::Array<particletraceinitmod::traceInitType> init;
+    // Trace plot files in the binary plot format, and one binary file for all output times.
+    bool binary = false;
+    bool singlefile = true;
+    // Handle of the open binary trace plot file, null when none is open.
+    void* filehandle = nullptr;
     // Particles released by all start definitions.
     int nparticles = 0;
-    // Particles written to the trace files, and the largest number of reflections at a wall.
-    int nwritten = 0;
+    // Index into outputtimes of the trace output due now.
+    int outputindex = 1;
+    // Trace output times.
+    int noutputtimes = 0;
+    // Largest number of particles written to the trace and location files.
+    int nwrite = 0;
+    // Largest number of points in a particle path.
+    int maxtracecount = 0;
+    // Largest number of tracing passes in one element visit.
     int maxreflections = 0;
+    // Start definitions in use (ninit of the array's capacity).
+    int ninit = 0;
+    // Largest particle time; the tracking time of a steady-state run.
+    double maxtracetime = 0.0;
+    // Smallest time between two kept path points.
+    double mininterval = 0.0;
+    // Trace output times, ascending.
+    rt::Array<double> outputtimes;
+    // The node is a sink for particles in the step being traced, and the condition that made it
+    // one (nbc + 1: overland flow).
+    rt::Array<bool> sink;
+    rt::Array<int> sinkbc;
+    // The particle start definitions.
+    rt::Array<particletraceinitmod::traceInitType> init;
 };
 
-// One particle: where it starts and its path, one entry per kept trace point.
+// One particle and its path; point npoints is its current position.
 struct particle {
-    particletraceinitmod::ParticleStart start;
-    rt::Array<double> time;
-    rt::Array2<double> location;
+    // The next path point is appended (true) or overwrites the last one (false).
+    bool appendnext = true;
+    // Number of points in the path.
+    int npoints = 0;
+    // Condition through whose sink the particle left (0 none, above nbc overland flow).
+    int exitbc = 0;
+    // Group id from the start file.
+    int groupid = 1;
+    // Status, element and local face (0 inside) of each path point.
+    rt::Array<int> status;
     rt::Array<int> element;
     rt::Array<int> face;
-    rt::Array<int> status;
+    // Particle time at which its tracing ended.
+    double traveltime = 0.0;
+    // Particle time of each path point; point 1 holds the release time.
+    rt::Array<double> time;
+    // x, y, z of each path point: xyz(point, 1:3).
+    rt::Array2<double> xyz;
 };
 
 // The settings and the particles (model file).

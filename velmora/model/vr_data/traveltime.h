@@ -2,6 +2,8 @@
 // (section 10 of the general model file).
 #pragma once
 
+#include <string>
+
 #include "rt/array.h"
 
 namespace tnw::vr_data {
@@ -72,5 +74,53 @@ extern rt::Array<double> owpdf;
 // Fixed units of the travel-time scratch files: production elements, distributions from cdf.
 inline constexpr int iunit_prodel = 994;
 inline constexpr int iunit_pdf_from_cdf = 995;
+
+// ---- travel-time analysis: element work arrays, distributions, statistics and files ----
+// Element work arrays: shape values, local derivatives (nodes, local coordinates), rule
+// coordinates point after point, rule weights, node coordinates (3, nodes), global gradients
+// (nodes, 3), element matrix (nodes, nodes) and nodal influence volumes.
+inline rt::Array<double> shap;
+inline rt::Array2<double> dadl;
+inline rt::Array<double> abss;
+inline rt::Array<double> wght;
+inline rt::Array2<double> xyz;
+inline rt::Array2<double> gram;
+inline rt::Array2<double> stiffm;
+inline rt::Array<double> vinf;
+// Control-plane values below this count as zero in the statistics: 1e-20 held in single precision.
+inline double tt_pdf_limit = static_cast<double>(1e-20f);
+// Location density and control-plane measure per element of every domain (same blocks as tt_pdf).
+inline rt::Array<double> loc_pdf;
+inline rt::Array<double> control_plane_area;
+// Edge table of the 3-D element kind, local node pairs one after another.
+inline rt::Array<int> edges;
+// Elements summed into each observation slot; overland slot values and counts; file units of the
+// well files (porous medium first, then overland).
+inline rt::Array<int> nowpdf;
+inline rt::Array<double> owpdf_olf;
+inline rt::Array<int> nowpdf_olf;
+inline rt::Array<int> owpdfunit;
+// Water volume of the overland source nodes over that of the overland observation nodes.
+inline double ratio_ob_src_nd_volume = 1.0;
+// Reference input mass of the age species; water volumes of the overland source and observation
+// nodes; nodal porous volume of the porous-medium nodes while the input is normalised.
+inline double initmass = 0.0;
+inline double src_node_volume = 0.0;
+inline double obs_node_volume = 0.0;
+inline rt::Array<double> nodes_porous_volume;
+// Statistics accumulators and the integrands of the previous accepted step.
+inline rt::Array<double> mpdf0, mpdf1, mpdf2, mpdf3, mpdf4;
+inline rt::Array<double> mtmp0, mtmp1, mtmp2;
+// Units and names of the age output files by slot (2 statistics, 3-4 in/out, 5 outflux).
+inline int age_out_units[7] = {0, 0, 0, 0, 0, 0, 0};
+inline std::string age_fnames[7];
+// Accepted steps seen by the analysis and their times (the times exist at the end of the run).
+inline int ntime = 0;
+inline rt::Array<double> simulation_times;
+// Mass matrix and influence volume of each production element.
+inline rt::Array3<double> mass_matrix_prodel;
+inline rt::Array<double> vinf_prodel;
+// Cumulative distributions recorded at the observation points, step by point.
+inline rt::Array2<double> owcdf;
 
 }  // namespace tnw::vr_data

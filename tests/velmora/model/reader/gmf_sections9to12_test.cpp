@@ -25,8 +25,8 @@
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/model/vr_data/procedures.h"
-#include "velmora/flow_interpreter/trackwateragemod.h"
-#include "velmora/flow_interpreter/trackwaterageoutputmod.h"
+#include "velmora/water_age/trackwateragemod.h"
+#include "velmora/water_age/trackwaterageoutputmod.h"
 #include "velmora/model/reader/modelarchive.h"
 #include "velmora/model/reader/sectionstates.h"
 #include "velmora/model/vr_data/particles.h"
@@ -492,16 +492,16 @@ void state12() {
     set(vd::downward_flux_els, {2, 1});
     vd::do_trace_particle = true;
     vd::backward_trace_particle = true;
-    trace_particle::tr.maxtrace = 100;
-    trace_particle::tr.tracetime = 50.0;
-    trace_particle::tr.nouttimes = 2;
-    set(trace_particle::tr.outtimes, {10.0, 20.0});
+    trace_particle::tr.maxtracecount = 100;
+    trace_particle::tr.maxtracetime = 50.0;
+    trace_particle::tr.noutputtimes = 2;
+    set(trace_particle::tr.outputtimes, {10.0, 20.0});
     trace_particle::tr.ninit = 1;
     trace_particle::tr.init.allocate(1);
     trace_particle::tr.init(1).init("starts.txt", 1);
     trace_particle::tr.init(1).count = 2;
     set(trace_particle::tr.init(1).values, {0.0, 0.0});
-    trace_particle::tr.nwritten = 2, trace_particle::tr.maxreflections = 9;
+    trace_particle::tr.nwrite = 2, trace_particle::tr.maxreflections = 9;
     vd::dtfpath = "flows/";
     vd::tvnmaxtstep = 2;
     set(vd::tvmaxtstepton, {0.0, 10.0});
@@ -521,9 +521,9 @@ void check12() {
     EXPECT_EQ(vd::down_flux_el.size(), 2);
     EXPECT_EQ(trace_particle::tr.nparticles, 2);
     ASSERT_EQ(trace_particle::ptc.size(), 2);
-    EXPECT_DOUBLE_EQ(trace_particle::ptc(2).location(2, 1), 0.3);
+    EXPECT_DOUBLE_EQ(trace_particle::ptc(2).xyz(1, 2), 0.3);
     EXPECT_DOUBLE_EQ(trace_particle::ptc(2).time(1), 1.0);
-    EXPECT_EQ(trace_particle::ptc(2).start.groupid, 2);
+    EXPECT_EQ(trace_particle::ptc(2).groupid, 2);
     EXPECT_EQ(trace_particle::tr.maxreflections, 9);
     EXPECT_DOUBLE_EQ(vd::tvmaxtstep(2), 5.0);
     EXPECT_TRUE(vd::gotvtopo);

@@ -200,16 +200,16 @@ void particles_and_water_age() {
     std::ofstream("starts.txt") << "0.5, 0.5, 0.5, 1, 0.0\n0.2 0.3 0.4 2 1.0\n";
     vd::do_trace_particle = true;
     vd::backward_trace_particle = true;
-    trace_particle::tr.maxtrace = 100;
-    trace_particle::tr.tracetime = 50.0;
-    trace_particle::tr.nouttimes = 2;
-    set(trace_particle::tr.outtimes, {10.0, 20.0});
+    trace_particle::tr.maxtracecount = 100;
+    trace_particle::tr.maxtracetime = 50.0;
+    trace_particle::tr.noutputtimes = 2;
+    set(trace_particle::tr.outputtimes, {10.0, 20.0});
     trace_particle::tr.ninit = 1;
     trace_particle::tr.init.allocate(1);
     trace_particle::tr.init(1).init("starts.txt", 1);
     trace_particle::tr.init(1).count = 2;
     set(trace_particle::tr.init(1).values, {0.0, 0.0});
-    trace_particle::tr.nwritten = 2, trace_particle::tr.maxreflections = 9;
+    trace_particle::tr.nwrite = 2, trace_particle::tr.maxreflections = 9;
     sectionstates::water_age();
 }
 
@@ -279,9 +279,9 @@ void particles_from_every_start_kind() {
     vd::backward_trace_particle = false;
     trace_particle::tracelogging = true;
     auto& tr = trace_particle::tr;
-    tr.maxtrace = 10, tr.tracetime = 5.0, tr.mintracedt = 0.5;
-    tr.binaryplot = false, tr.singleplot = true, tr.writetraces = true;
-    tr.nouttimes = 0;
+    tr.maxtracecount = 10, tr.maxtracetime = 5.0, tr.mininterval = 0.5;
+    tr.binary = false, tr.singlefile = true, tr.writetraces = true;
+    tr.noutputtimes = 0;
     const struct {
         const char* file;
         int kind, count;
@@ -295,7 +295,7 @@ void particles_from_every_start_kind() {
         if (d.count > 0) tr.init(k).values.allocate(d.count);
         for (int i = 1; i <= d.count; ++i) tr.init(k).values(i) = 10.0 * k + i;
     }
-    tr.nwritten = 3, tr.maxreflections = 4;
+    tr.nwrite = 3, tr.maxreflections = 4;
 }
 
 void check_particles_from_every_start_kind() {
@@ -306,14 +306,14 @@ void check_particles_from_every_start_kind() {
     EXPECT_EQ(tr.nparticles, 3);
     ASSERT_EQ(trace_particle::ptc.size(), 3);
     // By layer: the layer number waits in the z slot.
-    EXPECT_DOUBLE_EQ(trace_particle::ptc(2).location(1, 1), 1.5);
-    EXPECT_DOUBLE_EQ(trace_particle::ptc(2).location(3, 1), 1.0);
-    EXPECT_EQ(trace_particle::ptc(2).start.groupid, 4);
+    EXPECT_DOUBLE_EQ(trace_particle::ptc(2).xyz(1, 1), 1.5);
+    EXPECT_DOUBLE_EQ(trace_particle::ptc(2).xyz(1, 3), 1.0);
+    EXPECT_EQ(trace_particle::ptc(2).groupid, 4);
     EXPECT_DOUBLE_EQ(trace_particle::ptc(2).time(1), 2.5);
     // At the water table: x, y, group and release time; a fifth value is ignored, z comes later.
-    EXPECT_DOUBLE_EQ(trace_particle::ptc(3).location(2, 1), 1.75);
-    EXPECT_DOUBLE_EQ(trace_particle::ptc(3).location(3, 1), 0.0);
-    EXPECT_EQ(trace_particle::ptc(3).start.groupid, 5);
+    EXPECT_DOUBLE_EQ(trace_particle::ptc(3).xyz(1, 2), 1.75);
+    EXPECT_DOUBLE_EQ(trace_particle::ptc(3).xyz(1, 3), 0.0);
+    EXPECT_EQ(trace_particle::ptc(3).groupid, 5);
     EXPECT_DOUBLE_EQ(trace_particle::ptc(3).time(1), 4.0);
 }
 

@@ -1,0 +1,81 @@
+// Benchmarks that measure a case model written by the test model writer: each box is written in a
+// fresh working folder and measured in a child process whose model state starts empty, which
+// writes its table to table.txt; the timing helpers of those tables.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "support/childprocess.h"
+#include "support/flowcase.h"
+#include "support/tempdir.h"
+#include "velmora/control/begin_end_timestep.h"
+#include "velmora/setup/initialize_program.h"
+#include "velmora/update/preprocess_all.h"
+
+namespace bench_case {
+
+inline double seconds(const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+struct Stat {
+    double min, median;
+};
+inline Stat stat(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v.front(), v[v.size() / 2]};
+}
+
+// In the child: standard input from /dev/null, the model in the working folder set up as a run
+// sets it up and taken to the start of its first step; the opened table.txt (null when it cannot
+// be opened, and nothing set up).
+inline std::FILE* start_first_step() {
+    const int fd = ::open("/dev/null", O_RDONLY);
+    if (fd >= 0) ::dup2(fd, 0);
+    std::FILE* table = std::fopen("table.txt", "w");
+    if (!table) return nullptr;
+    tnw::initialize_program();
+    tnw::begin_timestep();
+    tnw::preprocess_all();
+    return table;
+}
+
+// Writes the box that build gives and runs measure in a child; prints the table it wrote.
+inline bool run_box(int n, int layers, const std::function<tnw::testing::CaseModel()>& build,
+                    const std::function<void()>& measure) {
+    tnw::testing::TempDir dir;
+    tnw::testing::write_case(build);
+    const tnw::testing::ChildResult r = tnw::testing::run_in_child(measure);
+    std::fputs(dir.read("table.txt").c_str(), stdout);
+    if (r.exited && r.status == 0) return true;
+    std::fprintf(stderr, "the box of %d x %d x %d cells failed:\n%s\n%s\n", n, n, layers, r.out.c_str(), r.err.c_str());
+    return false;
+}
+
+// The boxes and rounds of the command line: [rounds] for the 10^5 and the 10^6 cell boxes
+// (100 x 100 x 10 and 100 x 100 x 100), or n layers [rounds] for one box; 3 rounds by default.
+// Runs each box with run(n, layers, rounds); the exit status.
+inline int run_boxes(int argc, char** argv, const std::function<bool(int, int, int)>& run) {
+    std::vector<std::pair<int, int>> boxes = {{100, 10}, {100, 100}};
+    if (argc > 2) boxes = {{std::atoi(argv[1]), std::atoi(argv[2])}};
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : argc == 2 ? std::atoi(argv[1]) : 3;
+    bool ok = true;
+    for (const auto& [n, layers] : boxes) {
+        ok = run(n, layers, rounds) && ok;
+        std::printf("\n");
+    }
+    return ok ? 0 : 1;
+}
+
+}  // namespace bench_case

@@ -1,0 +1,174 @@
+// Two runs of the program coupled over a socket on the loopback interface. Upstream: a small
+// tilted V-catchment under rain for 90 minutes, then draining, whose outlet hydrograph "Outlet" it
+// serves (port 0: the test reads the port taken from its log). Downstream: a saturated column
+// whose top receives that discharge through the nodal-flux condition "inflow" (two panels,
+// interpolated), drained at its held bottom.
+//
+// What it shows: both runs end normally with END COMM both ways; at every downstream step end
+// the inflow equals the upstream hydrograph interpolated at that time within the client's
+// interpolation tolerance (of the peak), and the volumes the two carried agree within it. A
+// second case kills the upstream run in the middle: the downstream stops with status 1 naming
+// the server.
+//
+// Run alone: ctest -R CouplingRuns (from the build folder).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/concurrentrun.h"
+#include "support/flowcase.h"
+#include "support/surfacecase.h"
+#include "support/tempdir.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+namespace fs = std::filesystem;
+namespace t = testing;
+namespace vd = vr_data;
+using namespace std::chrono_literals;
+using V = t::VCatchment;
+
+constexpr double kTol = 0.01;  // the client's interpolation tolerance (its default)
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_upstream(const fs::path& folder) {
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    t::write_case([] {
+        t::VCatchmentMesh m;
+        m.plane_cells = 2, m.channel_cells = 1, m.length_cells = 2, m.step = 600.0;
+        return t::v_catchment_model(m);
+    });
+}
+
+void write_downstream(const fs::path& folder) {
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    t::write_case([] {
+        t::column_model({{10.0, 2, 1.0e-2, 1.0e-5}}, 10.0);
+        t::even_steps(6, V::end / 6);
+        // Controlled steps, so that the stepping can land on the coupling times.
+        vd::tcontrol = true;
+        vd::deltain = 60.0, vd::deltamin = 1.0, vd::deltamax = V::end / 6;
+        t::CaseModel m;
+        m.nodesets = {{"bottom", t::sheet_nodes(1)}, {"top", t::sheet_nodes(t::sheet_count())}};
+        t::BcCondition inflow = t::held_condition("inflow", 11, "top", 0.0);
+        inflow.interpolate = true;
+        inflow.parameters[0] = inflow.parameters[1] = 1.0e30;  // inject at any head
+        m.conditions = {t::held_condition("base", 1, "bottom", 10.0), inflow};
+        return m;
+    });
+}
+
+// The port the upstream run listens on, from its log (0 when it names none within 20 s).
+int logged_port(const fs::path& folder) {
+    int port = 0;
+    t::wait_until(
+        [&] {
+            std::smatch m;
+            const std::string log = slurp(folder / "self_coupler_us.log");
+            static const std::regex re("Listening on 127\\.0\\.0\\.1:([0-9]+)\\.");
+            if (std::regex_search(log, m, re)) port = std::stoi(m[1]);
+            return port != 0;
+        },
+        20s);
+    return port;
+}
+
+struct Coupled : ::testing::Test {
+    t::TempDir dir;
+    fs::path up = dir.path() / "up", down = dir.path() / "down";
+    void SetUp() override {
+        write_upstream(up);
+        write_downstream(down);
+        fs::current_path(dir.path());
+    }
+    std::vector<std::pair<std::string, std::string>> server_env() const {
+        return {{"SELF_COUPLER_SERVER_PORT", "0"}, {"SELF_COUPLER_NUM_CLIENTS", "1"},
+                {"SELF_COUPLER_SERVER_TIMEOUT_TIME", "30"}, {"SELF_COUPLER_IO_TIMEOUT_TIME", "5"}};
+    }
+    std::vector<std::pair<std::string, std::string>> client_env(int port) const {
+        return {{"SELF_COUPLER_UPSTREAM_SERVERS", "127.0.0.1:" + std::to_string(port) + ":inflow:Outlet"},
+                {"SELF_COUPLER_CLIENT_TIMEOUT_TIME", "30"}, {"SELF_COUPLER_IO_TIMEOUT_TIME", "5"}};
+    }
+};
+
+// The value of the piecewise-linear series (x, y) at time s.
+double at(const std::vector<double>& x, const std::vector<double>& y, double s) {
+    if (s <= x.front()) return y.front();
+    for (std::size_t k = 1; k < x.size(); ++k)
+        if (s <= x[k]) return y[k - 1] + (y[k] - y[k - 1]) * (s - x[k - 1]) / (x[k] - x[k - 1]);
+    return y.back();
+}
+
+TEST_F(Coupled, TheDownstreamInflowFollowsTheUpstreamHydrograph) {
+    t::ProgramRun upstream(TNW_BINARY, up, server_env());
+    const int port = logged_port(up);
+    ASSERT_NE(port, 0) << slurp(up / "run.out");
+    t::ProgramRun downstream(TNW_BINARY, down, client_env(port));
+    ASSERT_EQ(downstream.finish(60s), 0) << slurp(down / "run.out") << slurp(up / "run.out");
+    ASSERT_EQ(upstream.finish(30s), 0) << slurp(up / "run.out");
+    EXPECT_NE(slurp(up / "run.out").find("---- NORMAL EXIT ----"), std::string::npos);
+    EXPECT_NE(slurp(down / "run.out").find("---- NORMAL EXIT ----"), std::string::npos);
+    const std::string uslog = slurp(up / "self_coupler_us.log"), dslog = slurp(down / "self_coupler_ds.log");
+    EXPECT_NE(uslog.find("Sending END COMM signal."), std::string::npos);
+    EXPECT_NE(uslog.find("Received END COMM signal from all clients."), std::string::npos) << uslog;
+    EXPECT_NE(dslog.find("Received END COMM signal, skipping all future reads."), std::string::npos);
+    EXPECT_NE(dslog.find("Sending END COMM signal to server 127.0.0.1:"), std::string::npos);
+
+    // The upstream's discharge at its step ends, and the downstream's inflow at its own.
+    fs::current_path(up);
+    const t::Series h = t::read_series("ao.hydrograph.Outlet.dat");
+    fs::current_path(down);
+    const t::Series b = t::read_series("ao.water_balance.dat");
+    fs::current_path(dir.path());
+    std::vector<double> ht = h.column(h.names.front()), hq;
+    for (const auto& row : h.rows) hq.push_back(row.at(1));
+    std::vector<double> dtimes = b.column("Time"), dq = b.column("inflow"), error = b.column("ERROR (NET1-NET2)");
+    // Before its first step end the coupled series holds its first value.
+    ht.insert(ht.begin(), 0.0), hq.insert(hq.begin(), hq.front());
+    ASSERT_GE(dtimes.size(), 6u);
+    const double peak = *std::max_element(hq.begin(), hq.end());
+    ASSERT_GT(peak, 0.0);
+    double vin = 0.0, vup = 0.0, previous = 0.0;
+    for (std::size_t k = 0; k < dtimes.size(); ++k) {
+        EXPECT_NEAR(dq[k], at(ht, hq, dtimes[k]), kTol * peak) << "t = " << dtimes[k];
+        // The solve took the inflow the balance reports: the panels were in place before it.
+        EXPECT_LT(std::fabs(error[k]), 1.0e-6 * peak) << "t = " << dtimes[k];
+        vin += dq[k] * (dtimes[k] - previous);
+        previous = dtimes[k];
+    }
+    previous = 0.0;
+    for (std::size_t k = 1; k < ht.size(); ++k) vup += hq[k] * (ht[k] - ht[k - 1]);
+    EXPECT_NEAR(vin / vup, 1.0, kTol) << vin << " in, " << vup << " up";
+}
+
+TEST_F(Coupled, AnUpstreamKilledMidRunStopsTheDownstreamNamingIt) {
+    t::ProgramRun upstream(TNW_BINARY, up, server_env());
+    const int port = logged_port(up);
+    ASSERT_NE(port, 0);
+    t::ProgramRun downstream(TNW_BINARY, down, client_env(port));
+    ASSERT_TRUE(t::wait_until([&] { return slurp(down / "self_coupler_ds.log").find("Received time") != std::string::npos; },
+                              30s));
+    upstream.kill(SIGKILL);
+    EXPECT_EQ(downstream.finish(60s), 1) << slurp(down / "run.out");
+    const std::string log = slurp(down / "self_coupler_ds.log");
+    EXPECT_TRUE(std::regex_search(log, std::regex("server 127\\.0\\.0\\.1:" + std::to_string(port)))) << log;
+    EXPECT_NE(log.find("Terminating..."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tnw

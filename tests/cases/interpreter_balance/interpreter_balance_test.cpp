@@ -1,0 +1,312 @@
+// The interpreted flow of solved columns against the fluid balance of the same step.
+//
+// A transient column fed through its top face by a flux Q and drained by a head held at its
+// bottom, solved for one step by the program's own set-up, solution and balance (in a child), then
+// interpreted: each condition's positive and negative boundary fluxes sum to its inflow and outflow
+// of the balance, the porous medium's storage change to its accumulation, every free node balances
+// to the solver's tolerance, and the full model's sum error is NET1 - NET2. Blocks and their
+// tetrahedral split give the same totals. The program itself, run with the interpreter on, writes
+// the interpreter's lines at every step.
+//
+// Source: conservation of the fluid volume; the interpreted fluxes are the element and condition
+// terms of the converged solution, so they close every node up to the solver's residual (the
+// writer asks for a relative residual of 1e-8: 1e-6 of Q on every rate).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "support/bcwriter.h"
+#include "support/childprocess.h"
+#include "support/domainsbox.h"
+#include "support/flowcase.h"
+#include "support/modelwriter.h"
+#include "support/tempdir.h"
+#include "velmora/balance/mass_balance_flow.h"
+#include "velmora/bc/bc_data.h"
+#include "velmora/control/begin_end_timestep.h"
+#include "velmora/flow/flow_solution.h"
+#include "velmora/flow/newton_loop_flow.h"
+#include "velmora/flow/set_matrix_flow.h"
+#include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
+#include "velmora/flow_interpreter/interface_flow_model_mod.h"
+#include "velmora/flow_interpreter/tnw_routines.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/results/output_services.h"
+#include "velmora/setup/initialize_program.h"
+#include "velmora/control/transport_drivers.h"
+#include "velmora/update/preprocess_all.h"
+
+namespace tnw {
+namespace {
+
+using namespace testing;
+namespace vd = vr_data;
+
+constexpr int kCells = 5, kSteps = 3;
+constexpr double kQ = 2.0e-3, kTol = 1.0e-6 * kQ;
+// The water balance file holds about twelve significant digits.
+constexpr double kFile = 1.0e-12;
+
+CaseModel fed_column(ColumnCells cells, bool interpreted = true) {
+    column_model({{5.0, kCells, 1.0e-4, 1.0e-3}}, 10.0, 0, cells);
+    even_steps(kSteps, 10.0);
+    writefaceset("a", "top", {{vd::ne, 2}});
+    CaseModel m;
+    m.conditions = {held_condition("feed", 10, "top", kQ)};
+    m.nodesets = {{"bottom", sheet_nodes(1)}};
+    m.conditions.push_back(held_condition("drain", 1, "bottom", 10.0));
+    flow_solution_interpreter_mod::use_flow_solution_interpreter = interpreted;
+    return m;
+}
+
+using Values = std::map<std::string, double>;
+
+// Solves the first step of the case written in the working folder, balances and interprets it,
+// then calls report() in the child.
+ChildResult solve_and_interpret(const std::function<void()>& report) {
+    return run_in_child([&report] {
+        const int fd = ::open("/dev/null", O_RDONLY);
+        if (fd >= 0) ::dup2(fd, 0);
+        initialize_program();
+        begin_timestep();
+        preprocess_all();
+        porositytototalporosity();
+        vd::reduce_delta = 0;
+        if (vd::flow_equation_linearity == 1)
+            linear_flow_solution();
+        else
+            newton_loop_flow_solve();
+        if (vd::reduce_delta != 0) return;
+        mass_balance_flow();
+        totalporositytoporosity();
+        flushmbalflowfilebuffers();
+        flow_solution_interpreter_mod::flow_solution_interpreter_main();
+        report();
+    });
+}
+
+// Solves and interprets the first step; the interface's totals as name-value pairs.
+Values interpret_first_step(ColumnCells cells) {
+    write_case([cells] { return fed_column(cells); });
+    const ChildResult r = solve_and_interpret([] {
+        const auto& model = interface_flow_model_mod::model;
+        const auto& pm = model.domains(model.domainmap(interface_flow_model_mod::kind_pm));
+        std::ofstream out("interpreted.txt");
+        out.precision(17);
+        double storage = 0.0, total = 0.0, freemax = 0.0, heldmax = 0.0;
+        for (int c = 1; c <= bc_data::nbc; ++c) {
+            double in = 0.0, outq = 0.0;
+            for (int i = 1; i <= pm.getnumnodes(); ++i) {
+                const double q = pm.getbcflux(pm.getunknown(i), c);
+                (q > 0.0 ? in : outq) += q;
+            }
+            out << "in." << c << " " << in << "\nout." << c << " " << outq << "\n";
+        }
+        for (int i = 1; i <= pm.getnumnodes(); ++i) {
+            const int u = pm.getunknown(i);
+            storage += pm.storagechange(i);
+            total += pm.getbalance(u);
+            double bc = 0.0;
+            for (int c = 1; c <= bc_data::nbc; ++c) bc += pm.getbcflux(u, c);
+            const bool held = vd::ic(u) != 0;
+            (held ? heldmax : freemax) = std::max(held ? heldmax : freemax, std::fabs(pm.getbalance(u)));
+        }
+        out << "storage " << storage << "\ntotal " << total << "\nfree " << freemax << "\nheld " << heldmax << "\n";
+        out << "packed " << (pm.neighbors.packed() ? 1 : 0) << "\n";
+    });
+    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    Values v;
+    std::ifstream in("interpreted.txt");
+    std::string name;
+    for (double x; in >> name >> x;) v[name] = x;
+    return v;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The value after the last " Sum error: " that follows " Full Model" in the listing.
+double fullmodelsum(const std::string& lst) {
+    const std::size_t p = lst.rfind(" Full Model\n Sum error: ");
+    if (p == std::string::npos) return std::nan("");
+    return std::strtod(lst.c_str() + p + 24, nullptr);
+}
+
+TEST(InterpreterBalance, InterfaceOfAFedColumnAgreesWithTheFluidBalance) {
+    std::map<ColumnCells, Values> byCells;
+    for (ColumnCells cells : {ColumnCells::blocks, ColumnCells::tetrahedra}) {
+        SCOPED_TRACE(cells == ColumnCells::blocks ? "blocks" : "tetrahedra");
+        TempDir dir;
+        const Values v = interpret_first_step(cells);
+        ASSERT_FALSE(v.empty());
+        const Series wb = read_series("ao.water_balance.dat");
+        ASSERT_GE(wb.rows.size(), 1u);
+        const double feed = wb.column("feed")[0], drain = wb.column("drain")[0];
+        const double net1 = wb.column("NET1 Sources/Sinks")[0], net2 = wb.column("NET2 Accumulation")[0];
+        EXPECT_NEAR(v.at("in.1"), feed, kFile);
+        EXPECT_EQ(v.at("out.1"), 0.0);
+        EXPECT_NEAR(v.at("in.2") + v.at("out.2"), drain, kFile);
+        EXPECT_NEAR(v.at("storage"), net2, kFile);
+        EXPECT_LT(v.at("free"), kTol);
+        // A held node's flux is what its row needs: its balance is round-off.
+        EXPECT_LT(v.at("held"), 1e-15 * kQ);
+        EXPECT_NEAR(v.at("total"), net1 - net2, kFile);
+        EXPECT_EQ(v.at("packed"), 1.0);
+        const std::string lst = dir.read("ao.lst");
+        EXPECT_NEAR(fullmodelsum(lst), v.at("total"), 1e-15 + 1e-12 * std::fabs(v.at("total")));
+        byCells[cells] = v;
+    }
+    EXPECT_NEAR(byCells[ColumnCells::blocks].at("in.1"), byCells[ColumnCells::tetrahedra].at("in.1"), 1e-12 * kQ);
+}
+
+// The box with every domain, drained by a head held at its bottom below its water table: every
+// free node of every domain balances, the exchanges cancel pair by pair, the domains' storage
+// changes add up to the accumulation and the full model's sum error is NET1 - NET2.
+constexpr double kBoxDt = 10.0;
+
+// The unsaturated solve leaves the fracture-matrix exchange out of its system: the fracture nodes
+// and their porous-medium partners are not checked.
+bool fracpartner(const tnwdomainmod::tnwdomaintype& dom, int u) {
+    return dom.getdomainid() == interface_flow_model_mod::kind_frac ||
+           (dom.getdomainid() == interface_flow_model_mod::kind_pm && u <= vd::nn && vd::link_pm2frac.allocated() &&
+            vd::link_pm2frac(u) != 0);
+}
+
+TEST(InterpreterBalance, EveryDomainBoxClosesNodeByNode) {
+    TempDir dir;
+    write_case([] {
+        every_domain_box(3.0);
+        vd::nts = 1;
+        vd::target_time.allocate(1);
+        vd::target_time(1) = kBoxDt;
+        vd::nts_out = 1;
+        vd::output_time.allocate(1);
+        vd::output_time(1) = kBoxDt;
+        CaseModel m;
+        m.nodesets = {{"bottom", sheet_nodes(1)}};
+        m.conditions = {held_condition("base", 1, "bottom", 2.5)};
+        flow_solution_interpreter_mod::use_flow_solution_interpreter = true;
+        return m;
+    });
+    const ChildResult r = solve_and_interpret([] {
+        const auto& model = interface_flow_model_mod::model;
+        std::ofstream out("interpreted.txt");
+        out.precision(17);
+        double storage = 0.0, total = 0.0, exch = 0.0, exchmag = 0.0, base = 0.0;
+        for (int d = 1; d <= model.numdomains; ++d) {
+            const auto& dom = model.domains(d);
+            double freemax = 0.0;
+            for (int i = 1; i <= dom.getnumnodes(); ++i) {
+                const int u = dom.getunknown(i);
+                storage += dom.storagechange(i);
+                total += dom.getbalance(u);
+                if (vd::ic(u) == 0 && !fracpartner(dom, u)) freemax = std::max(freemax, std::fabs(dom.getbalance(u)));
+                for (int j = 1; j <= dom.getnumexchconnections(u); ++j) {
+                    exch += dom.getexchflux(u, j);
+                    exchmag += std::fabs(dom.getexchflux(u, j));
+                }
+                base += dom.getbcflux(u, 1);
+            }
+            out << "free." << dom.getdomaintag() << " " << freemax << "\n";
+        }
+        // The residual a fresh assembly at the converged state leaves on each free row.
+        set_matrix_flow();
+        for (int d = 1; d <= model.numdomains; ++d) {
+            const auto& dom = model.domains(d);
+            double resdiff = 0.0;
+            for (int i = 1; i <= dom.getnumnodes(); ++i) {
+                const int u = dom.getunknown(i);
+                if (vd::ic(u) != 0 || fracpartner(dom, u) || vd::r(vd::iadpiv(u)) >= 1.0e20) continue;
+                resdiff = std::max(resdiff, std::fabs(dom.getbalance(u) - vd::gb(u)));
+            }
+            out << "residual." << dom.getdomaintag() << " " << resdiff << "\n";
+        }
+        out << "domains " << model.numdomains << "\ncounted " << tnw_routines::count_domains() << "\nstorage " << storage << "\ntotal " << total << "\nexch " << exch
+            << "\nexchmag " << exchmag << "\nbase " << base << "\n";
+    });
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    Values v;
+    std::ifstream in("interpreted.txt");
+    std::string name;
+    for (double x; in >> name >> x;) v[name] = x;
+    ASSERT_FALSE(v.empty()) << "no converged step\n" << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+    const Series wb = read_series("ao.water_balance.dat");
+    ASSERT_GE(wb.rows.size(), 1u);
+    const double q = std::fabs(wb.column("base")[0]);
+    ASSERT_GT(q, 0.0);
+    EXPECT_EQ(v.at("domains"), v.at("counted"));
+    EXPECT_GE(v.at("domains"), 6.0);
+    // Every free node's balance is the residual its solved row leaves (round-off). Not the well's:
+    // the storage rate of its balance form takes porosity times the change of the pipe's fill,
+    // the storage term of its solved row the change of the fill alone.
+    const double scale = std::max(q, v.at("exchmag"));
+    for (const char* tag : {"pm", "dual", "olf", "tile"})
+        EXPECT_LT(v.at(std::string("residual.") + tag), 1e-12 * scale) << tag;
+    EXPECT_LT(v.at("free.well"), 1e-2 * q);
+    EXPECT_GT(v.at("exchmag"), 0.0);
+    EXPECT_LT(std::fabs(v.at("exch")), 1e-12 * std::max(v.at("exchmag"), q));
+    EXPECT_NEAR(v.at("base"), wb.column("base")[0], kFile);
+    EXPECT_NEAR(v.at("storage"), wb.column("NET2 Accumulation")[0], kFile);
+    EXPECT_NEAR(v.at("total"), wb.column("NET1 Sources/Sinks")[0] - wb.column("NET2 Accumulation")[0], kFile);
+}
+
+TEST(InterpreterBalance, ProgramWritesTheInterpreterLinesEveryStep) {
+    TempDir dir;
+    write_case([] { return fed_column(ColumnCells::blocks); });
+    const ChildResult r = run_program(TNW_BINARY);
+    const std::string lst = dir.read("ao.lst");
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err << lst.substr(lst.size() > 4000 ? lst.size() - 4000 : 0);
+    int passes = 0, details = 0;
+    for (std::size_t p = 0; (p = lst.find(" Getting model details through interface", p)) != std::string::npos; ++p)
+        ++passes;
+    for (std::size_t p = 0; (p = lst.find(" ...Getting model details\n", p)) != std::string::npos; ++p) ++details;
+    EXPECT_EQ(passes, kSteps);
+    EXPECT_EQ(details, 1);
+    EXPECT_TRUE(contains(lst, " Invoking model interpreter"));
+    const Series wb = read_series("ao.water_balance.dat");
+    ASSERT_EQ(wb.rows.size(), static_cast<std::size_t>(kSteps));
+    const double err = wb.column("ERROR (NET1-NET2)")[kSteps - 1];
+    EXPECT_NEAR(fullmodelsum(lst), err, 1e-9 * kQ);
+}
+
+// The interpreter only reads the solution: every result file is the same byte for byte with the
+// interpreter on and off, apart from the listing, the run times, the model file (which carries the
+// switch) and the creation dates in the plot-file headers.
+std::string undated(const std::string& text) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("DATASETAUXDATA Date_Created=", 0) != 0) out += l + "\n";
+    return out;
+}
+
+TEST(InterpreterBalance, ResultFilesAreTheSameWithTheInterpreterOff) {
+    std::map<std::string, std::string> files[2];
+    for (int on = 0; on < 2; ++on) {
+        TempDir dir;
+        write_case([on] { return fed_column(ColumnCells::blocks, on == 1); });
+        const ChildResult r = run_program(TNW_BINARY);
+        ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("ao.", 0) != 0 || name == "ao.lst" || name == "ao.time" || name == "ao.gen") continue;
+            files[on][name] = undated(dir.read(name));
+        }
+    }
+    ASSERT_GT(files[0].size(), 3u);
+    EXPECT_EQ(files[0].size(), files[1].size());
+    for (const auto& [name, text] : files[0]) {
+        ASSERT_TRUE(files[1].count(name)) << name;
+        EXPECT_TRUE(files[1].at(name) == text) << name;
+    }
+}
+
+}  // namespace
+}  // namespace tnw

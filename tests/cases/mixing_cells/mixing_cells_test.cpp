@@ -1,0 +1,145 @@
+// Mixing cells in a run of the program: a saturated column of unit cross-section under steady
+// downward flow, rain R on top, out at a held head below, all water "Z1_initial" at the start.
+//
+// Source: a top node holds water V = porosity x its volume (a quarter of the cross-section, half a
+// cell high) and is fed Q = R x its area; a well-mixed cell fed at rate Q holds the rain fraction
+// 1 - exp(-Q t / V), and one step of the mixing is the recurrence 1 - (1 - c)^k, c = Q dt / V.
+// The node below, fed by the top nodes only (V2 = 2 V), holds
+// 1 - (t1 exp(-t / t1) - t2 exp(-t / t2)) / (t1 - t2), ti = Vi / Q.
+// Tolerance: the recurrence to round-off (1e-12); the closed form of the top node within
+// c (1 + c) / (2 e), the first-order bound of the step with its second-order term; the node below
+// to 0.1, its error halving when the step halves (ratio 2 within 0.4). Every node's fractions sum
+// to 1 within 1e-12 and the outflow of the bottom zone carries no unexplained share (Q_error
+// within 1e-12 of Q_total). The fine version (scripts/verify) halves the step once more.
+//
+// Run alone: ctest -R MixingCells (from the build folder).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/flowcase.h"
+#include "support/hmcsetupwriter.h"
+#include "support/tempdir.h"
+#include "support/verify.h"
+#include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
+#include "velmora/model/vr_data/particles.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+using namespace testing;
+namespace vd = vr_data;
+
+constexpr double kK = 1.0e-3, kRain = 1.0e-3, kHb = 10.0, kDz = 1.0, kEnd = 750.0;
+// The porosity as the model stores it (4 bytes).
+constexpr double kPorosity = static_cast<double>(0.3f);
+constexpr int kCells = 2, kNodes = 4 * (kCells + 1);
+// Per node of a sheet: inflow, and the water of a top node and of a node below it.
+constexpr double kQ = kRain * 0.25, kV1 = kPorosity * 0.25 * kDz / 2.0, kV2 = 2.0 * kV1;
+
+void write_column(int steps, double dt) {
+    write_case([=] {
+        column_model({{kCells * kDz, kCells, kK, 1.0e-6, static_cast<float>(kPorosity)}}, kHb + 1.0);
+        vd::steady_state = false;
+        vd::nts = steps;
+        vd::target_time.allocate(steps);
+        vd::nts_out = steps;
+        vd::output_time.allocate(steps);
+        for (int i = 1; i <= steps; ++i) vd::target_time(i) = vd::output_time(i) = dt * i;
+        flow_solution_interpreter_mod::use_flow_solution_interpreter = true;
+        flow_solution_interpreter_mod::use_hmc = true;
+        CaseModel m;
+        m.nodesets = {{"bottom", sheet_nodes(1)}};
+        m.conditions = {held_condition("table", 1, "bottom", kHb), held_condition("rain", 10, "roof", kRain)};
+        writefaceset("a", "roof", {{vd::ne, 2}});
+        return m;
+    });
+    HmcSetup s;
+    s.nn = kNodes;
+    s.nnodes = kNodes;
+    s.nbcs = 2;
+    s.fractions = {{"Z1_initial", 1, false}, {"Z1_rain", 1, false}};
+    HmcSetup::Zone z;
+    z.name = "Z1";
+    for (int i = 1; i <= kNodes; ++i) z.cells.push_back(i);
+    s.zones = {z};
+    s.use_output_zones = true;
+    s.output_zones = {{"outlet", {1, 2, 3, 4}}};
+    s.output_bc_flux = true;
+    s.substep_method = 2;
+    s.class_limit = 1000;
+    s.rel_error_volume = 1e-3;
+    write_hmc_setup("ao.hmc", hmc_setup_records(s));
+}
+
+std::string index_of(int k) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%04d", k);
+    return b;
+}
+
+double below(double t) {
+    const double t1 = kV1 / kQ, t2 = kV2 / kQ;
+    return 1.0 - (t1 * std::exp(-t / t1) - t2 * std::exp(-t / t2)) / (t1 - t2);
+}
+
+// Runs the column in steps dt, checks the top node, the sums and the outlet on the way, and
+// returns the largest error of the node below against its closed form.
+double run_column(int steps) {
+    TempDir dir;
+    const double dt = kEnd / steps;
+    write_column(steps, dt);
+    const ChildResult r = run_program(TNW_BINARY);
+    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    if (!r.exited || r.status != 0) return 1.0;
+    const double c = kQ * dt / kV1;
+    double worst = 0.0;
+    std::vector<double> t, top, top_ref, mid, mid_ref;
+    for (int k = 1; k <= steps; ++k) {
+        const std::vector<double> f1 = read_values("hmc/ao.hmc_pm.Z1_initial." + index_of(k));
+        const std::vector<double> f2 = read_values("hmc/ao.hmc_pm.Z1_rain." + index_of(k));
+        EXPECT_EQ(f2.size(), static_cast<std::size_t>(kNodes));
+        if (f1.size() != static_cast<std::size_t>(kNodes) || f2.size() != f1.size()) return 1.0;
+        for (int i = 0; i < kNodes; ++i) EXPECT_NEAR(f1[i] + f2[i], 1.0, 1e-12) << k << " " << i;
+        const double time = k * dt;
+        for (int i = 8; i < 12; ++i) {
+            EXPECT_NEAR(f2[i], 1.0 - std::pow(1.0 - c, k), 1e-12) << k;
+            EXPECT_LE(std::fabs(f2[i] - (1.0 - std::exp(-kQ * time / kV1))), c * (1.0 + c) / (2.0 * M_E)) << k;
+        }
+        for (int i = 4; i < 8; ++i) worst = std::max(worst, std::fabs(f2[i] - below(time)));
+        t.push_back(time);
+        top.push_back(f2[8]);
+        top_ref.push_back(1.0 - std::exp(-kQ * time / kV1));
+        mid.push_back(f2[4]);
+        mid_ref.push_back(below(time));
+    }
+    const Series out = read_series("ao.hmc_fractions.outlet.pm.dat");
+    const std::vector<double> q = out.column("Q_total"), qe = out.column("Q_error");
+    EXPECT_EQ(q.size(), static_cast<std::size_t>(steps));
+    for (std::size_t i = 0; i < q.size() && i < qe.size(); ++i) {
+        EXPECT_GT(q[i], 0.0);
+        EXPECT_LE(std::fabs(qe[i]), 1e-12 * q[i]) << i;
+    }
+    const std::string run = std::to_string(steps) + " steps";
+    verify_curve("mixing cells", "top node rain fraction, " + run, "t (d)", "fraction", t, top, top_ref);
+    verify_curve("mixing cells", "node below rain fraction, " + run, "t (d)", "fraction", t, mid, mid_ref);
+    return worst;
+}
+
+TEST(MixingCells, RainThroughASaturatedColumn) {
+    const int steps = verify_fine() ? 40 : 20;
+    const double coarse = run_column(steps);
+    const double fine = run_column(2 * steps);
+    EXPECT_LT(coarse, 0.1);
+    EXPECT_NEAR(coarse / fine, 2.0, 0.4) << coarse << " " << fine;
+    verify_row("mixing cells", "node below, error of the rain fraction", fine, 0.1);
+    verify_row("mixing cells", "node below, error ratio on halving the step", coarse / fine - 2.0, 0.4);
+}
+
+}  // namespace
+}  // namespace tnw

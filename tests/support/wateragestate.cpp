@@ -1,0 +1,27 @@
+// The water-age state as the model file leaves it, for tests and benchmarks of the update.
+#include "support/wateragestate.h"
+
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/water_age/trackwateragemod.h"
+
+namespace tnw::testing {
+
+void wateragestate(int nunk, int maxsubtimesteps, double coeff, double threshold) {
+    namespace wa = trackwateragemod;
+    vr_data::nunk = vr_data::nn = nunk;
+    wa::trackwaterage = true;
+    wa::linearinterp = true;
+    wa::minstoreabstol = wa::minstorereltol = 0.0;
+    wa::ratiocoeff = coeff;
+    wa::maxratiothresh = threshold;
+    for (auto* a : {&wa::agenew, &wa::ageold, &wa::mratio}) a->allocate(1, nunk), a->fill(0.0);
+    for (auto* a : {&wa::nsubt, &wa::isubt, &wa::unkidx}) a->allocate(1, nunk), a->fill(0);
+    for (int u = 1; u <= nunk; ++u) wa::unkidx(u) = u;
+    wa::active.allocate(1, nunk);
+    wa::active.fill(1);
+    wa::initsubtimelevels(maxsubtimesteps);
+    wa::udomain.deallocate();
+    wa::agestartset = false;
+}
+
+}  // namespace tnw::testing

@@ -1,0 +1,230 @@
+// Trace plot text files, the location file and the travel-time table, line by line.
+#include <filesystem>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "particlemesh.h"
+#include "rt/format.h"
+#include "rt/units.h"
+#include "support/tempdir.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
+#include "tnwcommon/strings/stringhelpersmod.h"
+#include "velmora/particle/writeparticletrace.h"
+
+namespace tnw {
+namespace {
+
+namespace vd = vr_data;
+namespace tp = trace_particle;
+namespace bd = bc_data;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> v;
+    std::istringstream s(text);
+    for (std::string l; std::getline(s, l);) v.push_back(l);
+    return v;
+}
+
+// The lines after the zone line that starts with head (the zone line first).
+std::vector<std::string> zone(const std::string& text, const std::string& head, int n) {
+    const auto all = lines(text);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].rfind(head, 0) == 0) return {all.begin() + i, all.begin() + std::min(all.size(), i + 1 + n)};
+    return {};
+}
+
+// Path of particle i: points at the given times and x (y = z = 0), last status s.
+void path(int i, const std::vector<double>& t, const std::vector<double>& x, int s, int group = 7) {
+    auto& p = tp::ptc(i);
+    p = tp::particle{};
+    const int n = static_cast<int>(t.size());
+    p.npoints = n;
+    p.groupid = group;
+    p.time.allocate(n), p.xyz.allocate(n, 3), p.status.allocate(n), p.element.allocate(n), p.face.allocate(n);
+    p.xyz.fill(0.0), p.element.fill(1), p.face.fill(0), p.status.fill(tp::status_moving);
+    for (int k = 1; k <= n; ++k) p.time(k) = t[k - 1], p.xyz(k, 1) = x[k - 1];
+    p.status(n) = s;
+}
+
+void settings(int nparticles, std::vector<double> outputs) {
+    vd::prefix = "t.";
+    vd::steady_state = false;
+    tp::tr = tp::trace{};
+    tp::tr.nparticles = nparticles;
+    tp::tr.nwrite = nparticles;
+    tp::tr.noutputtimes = static_cast<int>(outputs.size());
+    tp::tr.outputtimes.allocate(std::max<int>(1, tp::tr.noutputtimes));
+    for (int k = 1; k <= tp::tr.noutputtimes; ++k) tp::tr.outputtimes(k) = outputs[k - 1];
+    tp::ptc.allocate(nparticles);
+    bd::nbc = 2;
+    bd::bc_type.allocate(2), bd::bc_name.allocate(2);
+    bd::bc_type(1) = 1, bd::bc_name(1) = "outlet, east                            ";
+    bd::bc_type(2) = 11, bd::bc_name(2) = "well \"W1\"";
+}
+
+std::string r8(double v) { return stringhelpersmod::tostring_r8(v); }
+
+TEST(TraceFile, ZonesAtAnOutputTimeInsideAndAtAPathTime) {
+    testing::TempDir dir;
+    settings(2, {15.0, 10.0});
+    path(1, {0.0, 10.0, 20.0}, {0.0, 1.0, 3.0}, tp::status_moving);
+    path(2, {12.0}, {5.0}, tp::status_unreleased, 3);
+    particletraceplotascii("a.dat", 15.0);
+    const std::string a = dir.read("a.dat");
+    EXPECT_EQ(lines(a).front(), "Title=\"Particle Traces\"");
+    EXPECT_EQ(zone(a, "Zone T=\"Particle Trace 1\"", 3),
+              (std::vector<std::string>{
+                  "Zone T=\"Particle Trace 1\", StrandID=1, SolutionTime=" + r8(15.0) +
+                      ", DataPacking=Point, I=3, ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT SINGLE)",
+                  "   0.0000000000E+000   0.0000000000E+000   0.0000000000E+000   0.0000000000E+000     7"
+                  "    0.0000000000E+000",
+                  "   1.0000000000E+000   0.0000000000E+000   0.0000000000E+000   1.0000000000E+001     7"
+                  "    1.0000000000E-001",
+                  "   2.0000000000E+000   0.0000000000E+000   0.0000000000E+000   1.5000000000E+001     7"
+                  "    2.0000000000E-001"}));
+    // Released after the output time: its start point alone.
+    EXPECT_EQ(zone(a, "Zone T=\"Particle Trace 2\"", 1).back(),
+              "   5.0000000000E+000   0.0000000000E+000   0.0000000000E+000   1.2000000000E+001     3"
+              "    0.0000000000E+000");
+    // At the path time 10 itself the zone still has three points, the last two both at point 2.
+    particletraceplotascii("b.dat", 10.0);
+    const auto b = zone(dir.read("b.dat"), "Zone T=\"Particle Trace 1\"", 3);
+    ASSERT_EQ(b.size(), 4u);
+    EXPECT_NE(b[0].find("I=3,"), std::string::npos);
+    EXPECT_EQ(b[3], "   1.0000000000E+000   0.0000000000E+000   0.0000000000E+000   1.0000000000E+001     7"
+                    "    0.0000000000E+000");
+    // Two last points at one time (an exit reached at once): the later point, not a 0 / 0.
+    path(1, {0.0, 10.0, 10.0}, {0.0, 1.0, 2.0}, tp::status_normalexit);
+    particletraceplotascii("c.dat", 10.0);
+    EXPECT_EQ(zone(dir.read("c.dat"), "Zone T=\"Particle Trace 1\"", 3).back(),
+              "   2.0000000000E+000   0.0000000000E+000   0.0000000000E+000   1.0000000000E+001     7"
+              "    0.0000000000E+000");
+}
+
+TEST(LocationFile, PositionsAndStatusesAtEveryOutputTime) {
+    testing::TempDir dir;
+    settings(3, {10.0, 15.0, 30.0});
+    path(1, {0.0, 10.0, 20.0}, {0.0, 1.0, 3.0}, tp::status_normalexit);
+    path(2, {12.0}, {5.0}, tp::status_unreleased, 3);
+    path(3, {0.0, 10.0, 20.0}, {0.0, 1.0, 3.0}, tp::status_maxtracecount);
+    tp::ptc(3).status(2) = tp::status_moving;
+    writeparticlelocationfile();
+    const std::string f = dir.read("t.o.particle_location.dat");
+    EXPECT_EQ(lines(f).front(), "Title=\"Particle Locations\"");
+    EXPECT_EQ(zone(f, "Zone T=\"Particle Locations\", SolutionTime=" + r8(15.0), 3),
+              (std::vector<std::string>{
+                  "Zone T=\"Particle Locations\", SolutionTime=" + r8(15.0) +
+                      ", DataPacking=Point, I=3, ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SHORTINT SHORTINT)",
+                  "   2.0000000000E+000   0.0000000000E+000   0.0000000000E+000     7 0",
+                  "   5.0000000000E+000   0.0000000000E+000   0.0000000000E+000     3 2",
+                  "   2.0000000000E+000   0.0000000000E+000   0.0000000000E+000     7 0"}));
+    const auto at10 = zone(f, "Zone T=\"Particle Locations\", SolutionTime=" + r8(10.0), 3);
+    ASSERT_EQ(at10.size(), 4u);
+    EXPECT_EQ(at10[1], "   1.0000000000E+000   0.0000000000E+000   0.0000000000E+000     7 0");
+    EXPECT_EQ(at10[2], "   5.0000000000E+000   0.0000000000E+000   0.0000000000E+000     3 2");
+    const auto at30 = zone(f, "Zone T=\"Particle Locations\", SolutionTime=" + r8(30.0), 3);
+    ASSERT_EQ(at30.size(), 4u);
+    EXPECT_EQ(at30[1], "   3.0000000000E+000   0.0000000000E+000   0.0000000000E+000     7 1");
+    EXPECT_EQ(at30[3], "   3.0000000000E+000   0.0000000000E+000   0.0000000000E+000     7 4");
+}
+
+TEST(TravelTimeTable, ExitsNamesAndLengths) {
+    testing::TempDir dir;
+    settings(4, {});
+    path(1, {0.0, 10.0, 20.0}, {0.0, 1.0, 4.0}, tp::status_normalexit);
+    tp::ptc(1).exitbc = 1, tp::ptc(1).traveltime = 20.0;
+    path(2, {2.5}, {5.0}, tp::status_unreleased);
+    path(3, {0.0, 4.0}, {0.0, 1.5}, tp::status_normalexit);
+    tp::ptc(3).exitbc = 3, tp::ptc(3).traveltime = 4.0;
+    path(4, {0.0, 1.0}, {0.0, 0.25}, tp::status_normalexit);
+    tp::ptc(4).exitbc = 2, tp::ptc(4).traveltime = 1.0;
+    writeparticletraveltimefile();
+    EXPECT_EQ(dir.read("t.o.particle_travel_time.csv"),
+              "Particle ID,Status,Exit Type,Exit Name,Travel Time,Travel Length\r\n"
+              "1,Normal exit,Head,\"outlet, east\",20.000000000000000,4.0000000000000000\r\n"
+              "2,Unreleased,No exit,No exit,2.5000000000000000,0.0000000000000000\r\n"
+              "3,Normal exit,Overland flow,Overland flow,4.0000000000000000,1.5000000000000000\r\n"
+              "4,Normal exit,Flux nodal,\"well \"\"W1\"\"\",1.0000000000000000,0.25000000000000000\r\n");
+}
+
+TEST(TraceFiles, SteadyRunWritesEveryOutputTimeInOneCall) {
+    testing::TempDir dir;
+    settings(10, {5.0, 10.0, 15.0});
+    tp::tr.nwrite = 4;
+    for (int i = 1; i <= 10; ++i) path(i, {0.0, 10.0, 20.0}, {0.0, 1.0, 3.0}, tp::status_normalexit);
+    vd::steady_state = true;
+    vd::outputtimeindexwidth = 4;
+    const int lst = newfileunitmod::getunit();
+    rt::OpenOptions o;
+    o.status = rt::OpenStatus::replace;
+    ASSERT_EQ(rt::open(lst, "t.lst", o), 0);
+    vd::ilst = lst;
+    writeparticletrace();
+    writeparticletrace();
+    rt::flush(lst);
+    vd::ilst = 0;
+    for (const char* name : {"t.o.particle_trace.0001.dat", "t.o.particle_trace.0002.dat", "t.o.particle_trace.0003.dat"}) {
+        const std::string f = dir.read(name);
+        ASSERT_FALSE(f.empty()) << name;
+        EXPECT_NE(f.find("Zone T=\"Particle Trace 4\""), std::string::npos);
+        EXPECT_EQ(f.find("Zone T=\"Particle Trace 5\""), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists("t.o.particle_trace.0004.dat"));
+    EXPECT_EQ(dir.read("t.lst"), " Writing particle traces for all output times...\n\n");
+    EXPECT_EQ(tp::tr.outputindex, 4);
+    // The location zones list 4 particles, the table all 10.
+    EXPECT_NE(dir.read("t.o.particle_location.dat").find(", I=4,"), std::string::npos);
+    EXPECT_EQ(lines(dir.read("t.o.particle_travel_time.csv")).size(), 11u);
+}
+
+TEST(ResultFilesDeathTest, AFullDiskStopsTheRunNamingTheFile) {
+    for (const char* name : {"t.o.particle_location.dat", "t.o.particle_travel_time.csv", "t.o.particle_trace.0001.dat"}) {
+        auto run = [name] {
+            testing::TempDir dir;
+            std::filesystem::create_symlink("/dev/full", name);
+            settings(1, {5.0});
+            path(1, {0.0, 10.0}, {0.0, 1.0}, tp::status_moving);
+            vd::at_target_time = true, vd::sim_time = 5.0, vd::deltamin = 1e-3;
+            writeparticletrace();
+            std::exit(0);
+        };
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), std::string("Error writing to file: ") + name);
+    }
+}
+
+TEST(ResultFiles, Lookups) {
+    rt::Array<double> v{0.0, 10.0, 20.0, 30.0};
+    struct Case {
+        double x;
+        int n, k;
+    };
+    for (const Case& c : {Case{5.0, 4, 2}, Case{10.0, 4, 2}, Case{10.5, 4, 3}, Case{30.0, 4, 4}, Case{15.0, 2, 2}})
+        EXPECT_EQ(binfindsorted(c.x, c.n, v), c.k) << c.x;
+    EXPECT_EQ(csvfield("plain name"), "plain name");
+}
+
+}  // namespace
+}  // namespace tnw
+
+namespace tnw {
+namespace {
+
+TEST(ResultFiles, ExponentFormAgreesWithTheFormatter) {
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 9.99999999995, 9.99999999994, 1e-300, -2.5e300,
+                                  4.9e-324, 123456.78901234, 1e100};
+    unsigned x = 12345;
+    for (int k = 0; k < 2000; ++k) {
+        x = x * 1103515245u + 12345u;
+        const double m = (x % 1000003) / 1000003.0 - 0.5;
+        values.push_back(m * std::pow(10.0, static_cast<int>(x % 41) - 20));
+    }
+    for (double v : values) {
+        std::string s;
+        appendes20(s, v);
+        EXPECT_EQ(s, rt::fmt("(es20.10e3)", v)) << v;
+    }
+}
+
+}  // namespace
+}  // namespace tnw

@@ -1,0 +1,231 @@
+// Inter-node, exchange and wall-leakage fluxes, storages and downward fluxes of the converged
+// solution, from the element assembly rerun in its balance form, domain by domain.
+#include <omp.h>
+
+#include <algorithm>
+
+#include "rt/atomic.h"
+#include "velmora/flow/assembly_positions.h"
+#include "velmora/flow/channel_sections.h"
+#include "velmora/flow/global_assembly.h"
+#include "velmora/flow_interpreter/tnw_routines.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/solver/precondmod.h"
+
+namespace tnw::tnw_routines {
+
+namespace vd = vr_data;
+using namespace interface_flow_model_mod;
+
+namespace {
+
+tnwdomaintype* domainofkind(model_components& model, int code) {
+    const int i = model.domainmap(code);
+    return i > 0 ? &model.domains(i) : nullptr;
+}
+
+// Records the flux of a pair with h(i) > h(j), q from the higher node's row, at both ends.
+inline void pairflux(tnwdomaintype& d, int ui, int uj, double dh, double aij) {
+    const double q = dh * aij;
+    d.updateneighborflux(ui, uj, q);
+    d.updateneighborflux(uj, ui, -q);
+}
+
+// Net downward flow along the vertical edges of a 3-D element (pairs of nodes on one vertical
+// line that the global matrix couples), downwards positive.
+double downwardflux(int n, const IVec8& node, const IVec8& unk, const Vec8& h, const Mat8& a) {
+    using namespace vr_data;
+    // With y vertical the vertical lines have equal x and z.
+    const rt::Array<double>& c2 = yvert ? z : y;
+    const rt::Array<double>& up = yvert ? y : z;
+    double s = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j) {
+            if (j == i || !(h(i) > h(j))) continue;
+            const int p = node(i), q = node(j);
+            if (x(p) != x(q) || c2(p) != c2(q)) continue;
+            if (precondmod::getmatrixindex(unk(i), unk(j)) == 0) continue;
+            const double d = (h(j) - h(i)) * a(i, j);
+            s += up(p) > up(q) ? d : -d;
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+void get_flux_3d(int iloc, model_components& model) {
+    using namespace vr_data;
+    using namespace assembly_positions;
+    const int pass = processing_3d;
+    tnwdomaintype& dom = model.domains(iloc);
+    tnwdomaintype* dualdom = domainofkind(model, kind_dual);
+    const bool downward = pass == 1 && downward_flux_el;
+    if (downward) down_flux_el.fill(0.0);
+    const int e_count = count_3d();
+    const int n = nodes_3d();
+    const int nthreads = numthread > 0 ? numthread : 1;
+    const double dt = delta;
+    const auto element = element_routines.element_3d;
+    do_mass_balance = true;
+#pragma omp parallel num_threads(nthreads)
+    {
+        // The blocks are those of the team that runs, which may be smaller than asked for.
+        int first = 1, cnt = 0;
+        thread_block(e_count, omp_get_num_threads(), omp_get_thread_num(), first, cnt);
+        IVec8 node, unk, partner;
+        Mat8 a;
+        Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq, h;
+        Mat8x2 dualdq, walldq;
+        for (int j = first; j < first + cnt; ++j) {
+            int iel = 0;
+            if (!gather_3d(j, n, iel, node, unk, partner)) continue;
+            double vdt = 0.0;
+            element(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node, wallc, wallq, walldq);
+            const bool withdual = dual_continuum && iprop_dual(iel) != 0;
+            domain_share_3d(iel, n, a, b, stor, vol, diag, vdt);
+            heads_3d(n, node, unk, h);
+            for (int k = 1; k <= n; ++k) dom.updatestorage(unk(k), vol(k) - dt * stor(k), stor(k), dt);
+            if (pass == 1 && withdual && dualdom) {
+                for (int k = 1; k <= n; ++k) {
+                    const double xq = (hnew(partner(k)) - hnew(unk(k))) * dualc(k);
+                    dualdom->updateexchflux(partner(k), unk(k), -xq);
+                    dom.updateexchflux(unk(k), partner(k), xq);
+                }
+            }
+            for (int i = 1; i <= n; ++i)
+                for (int k = 1; k <= n; ++k)
+                    if (k != i && h(i) > h(k)) pairflux(dom, unk(i), unk(k), h(i) - h(k), a(i, k));
+            if (pass == 1 && usewallleakage) {
+                for (int k = 1; k <= n; ++k) {
+                    const int u = unk(k);
+                    if (!ispmwallunknown(u)) continue;
+                    const int w = linkwallnodepm(u - wallnodestartpm + 1);
+                    const double q = (hnew(u) - hnew(w)) * wallc(k);
+                    dom.updateneighborflux(w, u, q);
+                    dom.updateneighborflux(u, w, -q);
+                }
+            }
+            if (downward && downward_flux_els(iel) == 0)
+                rt::atomic_add(down_flux_el(iel), downwardflux(n, node, unk, h, a));
+        }
+    }
+    do_mass_balance = false;
+}
+
+void get_flux_2d(int iloc, model_components& model) {
+    using namespace vr_data;
+    using namespace assembly_positions;
+    const int pass = processing_2d;
+    tnwdomaintype& dom = model.domains(iloc);
+    tnwdomaintype* pmdom = domainofkind(model, kind_pm);
+    tnwdomaintype* dualdom = domainofkind(model, kind_dual);
+    const int e_count = pass == 2 || pass == 4 ? count_2d() : 0;
+    const int nthreads = numthread > 0 ? numthread : 1;
+    const double dt = delta;
+    const auto element = element_routines.element_2d;
+    do_mass_balance = true;
+#pragma omp parallel num_threads(nthreads)
+    {
+        int first = 1, cnt = 0;
+        thread_block(e_count, omp_get_num_threads(), omp_get_thread_num(), first, cnt);
+        IVec8 node, unk, partner, dual;
+        Mat8 a;
+        Vec8 b, stor, vol, diag, cx, qx, cf, qf, cd, qd, h;
+        Mat8x2 jx, jf, jd;
+        for (int m = first; m < first + cnt; ++m) {
+            int n = 0;
+            if (!gather_2d(m, n, node, unk, partner)) continue;
+            double vdt = 0.0;
+            element(m, node, unk, n, a, b, stor, vol, vdt, diag, jx, cx, qx, jf, cf, qf, dual, jd, cd, qd);
+            // The heads of the flow solution, density-scaled in a variable-density run.
+            heads_2d(n, node, unk, h);
+            for (int k = 1; k <= n; ++k) dom.updatestorage(unk(k), vol(k) - dt * stor(k), stor(k), dt);
+            if (pass == 4 && olf_scheme == 1) {
+                for (int k = 1; k <= n; ++k) {
+                    dom.updateexchflux(unk(k), partner(k), qx(k));
+                    pmdom->updateexchflux(partner(k), unk(k), -qx(k));
+                }
+                if (dualdom && iprop_dual(iolf_3d_elem_map(m)) != 0) {
+                    for (int k = 1; k <= n; ++k) {
+                        const int v = link_pm2d(node(k));
+                        dom.updateexchflux(unk(k), v, qd(k));
+                        dualdom->updateexchflux(v, unk(k), -qd(k));
+                    }
+                }
+            }
+            if (pass == 2 && frac_scheme == 1) {
+                for (int k = 1; k <= n; ++k) {
+                    dom.updateexchflux(unk(k), node(k), qf(k));
+                    pmdom->updateexchflux(node(k), unk(k), -qf(k));
+                }
+            }
+            for (int i = 1; i <= n; ++i) {
+                for (int k = 1; k < i; ++k)
+                    if (h(i) > h(k)) pairflux(dom, unk(i), unk(k), h(i) - h(k), a(i, k));
+                for (int k = i + 1; k <= n; ++k)
+                    if (h(i) > h(k)) pairflux(dom, unk(i), unk(k), h(i) - h(k), a(i, k));
+            }
+        }
+    }
+    do_mass_balance = false;
+}
+
+void get_flux_1d(int iloc, model_components& model) {
+    using namespace vr_data;
+    const int pass = processing_1d;
+    int count = 0, scheme = 0;
+    switch (pass) {
+        case 5: count = channe, scheme = chancplscheme; break;
+        case 6: count = wellne, scheme = wellcplscheme; break;
+        case 7: count = tilene, scheme = tilecplscheme; break;
+        default: break;
+    }
+    if (count < 1) {
+        do_mass_balance = false;
+        return;
+    }
+    const bool channel = pass == 5;
+    const bool couple_pm = scheme == 1 && !impmat;
+    const bool couple_olf = channel && scheme == 1 && overland_flow;
+    tnwdomaintype& dom = model.domains(iloc);
+    tnwdomaintype* pmdom = domainofkind(model, kind_pm);
+    // Without an overland domain the overland partners are porous-medium unknowns.
+    tnwdomaintype* olfdom = domainofkind(model, kind_olf);
+    if (!olfdom) olfdom = pmdom;
+    const double dt = delta;
+    do_mass_balance = true;
+    int nodes[8], unk[8], pmu[2], olfu[2];
+    double h[8], ho[8], a[8][8], b[8], d[8], pmh[2], gpm[8], qpm[8], jpm[8][2], olfh[2], golf[8], qolf[8], jolf[8][2];
+    double g[8], hh[8], len = 0.0;
+    for (int e = 1; e <= count; ++e) {
+        std::fill(golf, golf + 8, 0.0);
+        element_routines.element_1d(e, nodes, unk, h, ho, a, b, d, couple_pm, pmu, pmh, gpm, qpm, jpm, couple_olf,
+                                    olfu, olfh, golf, qolf, jolf, len, g, hh);
+        for (int k = 0; k < 2; ++k) {
+            const double s = channel ? 0.5 * len * chanflowarea(e, ho[k]) : dt * d[k] * ho[k];
+            dom.updatestorage(unk[k], s, g[k], dt);
+        }
+        if (couple_olf) {
+            for (int k = 0; k < 2; ++k) {
+                dom.updateexchflux(unk[k], olfu[k], qolf[k]);
+                olfdom->updateexchflux(olfu[k], unk[k], -qolf[k]);
+            }
+        }
+        if (couple_pm) {
+            for (int k = 0; k < 2; ++k) {
+                dom.updateexchflux(unk[k], pmu[k], qpm[k]);
+                pmdom->updateexchflux(pmu[k], unk[k], -qpm[k]);
+            }
+        }
+        if (hh[0] > hh[1]) {
+            pairflux(dom, unk[0], unk[1], hh[0] - hh[1], a[0][1]);
+        } else if (hh[1] > hh[0]) {
+            pairflux(dom, unk[1], unk[0], hh[1] - hh[0], a[1][0]);
+        }
+    }
+    do_mass_balance = false;
+}
+
+}  // namespace tnw::tnw_routines

@@ -1,0 +1,97 @@
+// One interface domain of the interpreted flow: its nodes and their global unknowns, neighbour and
+// exchange connections with their fluxes, boundary-condition fluxes, storages and nodal balance.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "rt/array.h"
+#include "velmora/flow_interpreter/sparserowmod.h"
+
+namespace tnw::tnwdomainmod {
+
+// Fluxes are rates positive into the node; storages are volumes. Per-node operations take a
+// global unknown of the domain, except getunknown and setunknown, which take a local node.
+// updatebcflux, updateexchflux, updateneighborflux and updatestorage may run from several threads
+// at once; everything else runs while no other thread works on the domain.
+//
+// The boundary-condition fluxes are kept per condition column: every condition has a column after
+// init; usebccolumns keeps only the conditions that can have a flux in this domain, and
+// getbcflux of any other condition is 0.
+class tnwdomaintype {
+public:
+    std::string name;
+    std::string tag;
+    int domainid = 0;
+    int domainidloc = 0;
+    int numnodes = 0;
+    rt::Array<int> nodeunknown;
+    rt::Array<int> unknownnode;
+    sparserowmod::sprowtype exchconnections;
+    sparserowmod::sprowtype neighbors;
+    // bcflux(i, bccolumn(k)) is the flux of condition k at local node i; bccolumn(k) = 0 when the
+    // domain keeps no column for k.
+    rt::Array2<double> bcflux;
+    rt::Array<int> bccolumn;
+    rt::Array<double> storageold;
+    rt::Array<double> storagenew;
+    rt::Array<double> storagechange;
+    rt::Array<double> balance;
+
+    void init(std::string_view name, std::string_view tag, int code, int localindex, int n, int nunk,
+              int exchcapacity, int nbc);
+    void destroy();
+    std::string getdomainname() const { return name; }
+    std::string getdomaintag() const { return tag; }
+    int getdomainid() const { return domainid; }
+    int getdomainidloc() const { return domainidloc; }
+    int getnumnodes() const { return numnodes; }
+    int getnumneighbors(int u) const { return neighbors.rowsize(unknownnode(u)); }
+    int getnumneighborsmax() const { return neighbors.rowsizemax(); }
+    int getnumexchconnections(int u) const { return exchconnections.rowsize(unknownnode(u)); }
+    int getnumexchconnectionsmax() const { return exchconnections.rowsizemax(); }
+    int getnode(int u) const { return unknownnode(u); }
+    int getunknown(int i) const { return nodeunknown(i); }
+    int getneighbor(int u, int j) const { return neighbors.getindex(unknownnode(u), j); }
+    int getexchconnection(int u, int j) const { return exchconnections.getindex(unknownnode(u), j); }
+    double getbcflux(int u, int k) const {
+        int c = bccolumn(k);
+        return c == 0 ? 0.0 : bcflux(unknownnode(u), c);
+    }
+    double getexchflux(int u, int j) const { return exchconnections.getvalue(unknownnode(u), j); }
+    double getneighborflux(int u, int j) const { return neighbors.getvalue(unknownnode(u), j); }
+    double getstoragenew(int u) const { return storagenew(unknownnode(u)); }
+    double getstorageold(int u) const { return storageold(unknownnode(u)); }
+    double getbalance(int u) const { return balance(unknownnode(u)); }
+    void clearbcflux() { bcflux.fill(0.0); }
+    void clearexchflux() { exchconnections.clearvalues(); }
+    void clearneighborflux() { neighbors.clearvalues(); }
+    void clearstorage();
+    void setunknown(int i, int u) {
+        nodeunknown(i) = u;
+        unknownnode(u) = i;
+    }
+    void setneighbor(int u, int v) { neighbors.setindex(unknownnode(u), v); }
+    void setbcflux(int u, int k, double q) { bcflux(unknownnode(u), column(k)) = q; }
+    void updatebcflux(int u, int k, double q);
+    void updateexchflux(int u, int v, double q) { exchconnections.accumvalue(unknownnode(u), v, q); }
+    void updateneighborflux(int u, int v, double q) { neighbors.accumvalue(unknownnode(u), v, q); }
+    void updatestorage(int u, double s, double r, double dt);
+    void updatebalance(double& minimum, double& maximum, double& sum);
+    void shrinktofit() {
+        exchconnections.compress();
+        neighbors.compress();
+    }
+
+    // Keeps boundary-flux columns only for the conditions k with used(k) true (1..nbc); the
+    // fluxes are cleared.
+    void usebccolumns(const rt::Array<bool>& used);
+    // Condition k has a boundary-flux column here.
+    bool hasbccolumn(int k) const { return bccolumn(k) != 0; }
+
+private:
+    int column(int k) const;
+};
+
+}  // namespace tnw::tnwdomainmod

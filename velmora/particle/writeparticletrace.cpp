@@ -1,0 +1,323 @@
+// Trace plot text files, the particle location file and the travel-time table.
+#include "velmora/particle/writeparticletrace.h"
+
+#include <algorithm>
+#include <charconv>
+#include <initializer_list>
+#include <utility>
+#include <cmath>
+
+#include "rt/format.h"
+#include "rt/text.h"
+#include "rt/units.h"
+#include "tnwcommon/error/error.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
+#include "tnwcommon/strings/stringhelpersmod.h"
+#include "velmora/bc/bc_data.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/openers.h"
+#include "velmora/output/plotheader.h"
+#include "velmora/particle/particletraceplotbinary.h"
+#include "velmora/particle/trace_particle.h"
+
+namespace tnw {
+
+namespace tp = trace_particle;
+namespace ph = particletrackerhelpers;
+using ph::Vec3;
+
+namespace {
+
+// A text output file whose every write is checked: a failure stops the run naming the file.
+class CheckedFile {
+  public:
+    explicit CheckedFile(std::string name) : name_(std::move(name)) { getunit(unit_); }
+    int unit() const { return unit_; }
+    void line(std::string_view text) {
+        const int st = rt::write_line(unit_, text);
+        if (st != 0) fatalerrorstat(st, "Error writing to file: " + name_);
+    }
+    // Flushes, checks and gives the unit back.
+    void close() {
+        const int st = rt::flush(unit_);
+        if (st != 0) fatalerrorstat(st, "Error writing to file: " + name_);
+        freeunit(unit_);
+    }
+
+  private:
+    std::string name_;
+    int unit_ = 0;
+};
+
+// Opens a plot text file anew and writes its title line and the header of its columns, each a
+// name and its dimension text.
+void openplot(CheckedFile& f, const std::string& name, std::string_view title,
+              std::initializer_list<std::pair<const char*, const char*>> columns) {
+    rt::OpenOptions o;
+    o.status = rt::OpenStatus::replace;
+    o.action = rt::Action::write;
+    checkfileopen(rt::open(f.unit(), name, o), name);
+    f.line("Title=\"" + std::string(title) + "\"");
+    for (const auto& [col, dim] : columns) plotmod::plotaddvar(col, dim);
+    plotmod::plotwritevars(f.unit());
+}
+
+int nwritten() { return std::min(tp::tr.nwrite, tp::tr.nparticles); }
+
+Vec3 point(const tp::particle& p, int k) { return {p.xyz(k, 1), p.xyz(k, 2), p.xyz(k, 3)}; }
+
+// Both to the screen and to the listing file, followed by an empty line.
+void announce(const std::string& text) {
+    rt::write_line(rt::stdout_unit, text);
+    rt::write_line(rt::stdout_unit, "");
+    if (vr_data::ilst > 0 && rt::is_open(vr_data::ilst)) {
+        rt::write_line(vr_data::ilst, text);
+        rt::write_line(vr_data::ilst, "");
+    }
+}
+
+// Position between points k - 1 and k at t (T(k - 1) < t <= T(k)).
+Vec3 interpolate(const tp::particle& p, int k, double t) {
+    const double t0 = p.time(k - 1), t1 = p.time(k);
+    // Two points at one time leave no interval to interpolate in: the later point stands.
+    const double r = t1 > t0 ? (t - t0) / (t1 - t0) : 1.0;
+    const Vec3 a = point(p, k - 1), b = point(p, k);
+    return {a[0] + r * (b[0] - a[0]), a[1] + r * (b[1] - a[1]), a[2] + r * (b[2] - a[2])};
+}
+
+// Right-aligned in a field of width w, or w asterisks when it does not fit.
+void appendfield(std::string& out, std::string_view text, std::size_t w) {
+    if (text.size() > w) {
+        out.append(w, '*');
+        return;
+    }
+    out.append(w - text.size(), ' ');
+    out += text;
+}
+
+void appendi5(std::string& out, int v) {
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    appendfield(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)), 5);
+}
+
+// One data line of a trace zone: x, y, z, trace time, group id, mean speed.
+void appendtraceline(std::string& out, const Vec3& x, double t, int group, double v) {
+    out.clear();
+    for (double c : x) appendes20(out, c);
+    appendes20(out, t);
+    out += ' ';
+    appendi5(out, group);
+    out += ' ';
+    appendes20(out, v);
+}
+
+}  // namespace
+
+void appendes20(std::string& out, double v) {
+    if (!std::isfinite(v)) {
+        out += rt::fmt("(es20.10e3)", v);
+        return;
+    }
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 10);
+    const std::string_view t(buf, static_cast<std::size_t>(r.ptr - buf));
+    const std::size_t e = t.find('e');
+    char field[32];
+    std::size_t n = 0;
+    for (char ch : t.substr(0, e)) field[n++] = ch;
+    field[n++] = 'E';
+    field[n++] = t[e + 1];
+    const std::string_view digits = t.substr(e + 2);
+    for (std::size_t k = digits.size(); k < 3; ++k) field[n++] = '0';
+    for (char ch : digits) field[n++] = ch;
+    appendfield(out, std::string_view(field, n), 20);
+}
+
+int binfindsorted(double x, int n, const rt::Array<double>& v) {
+    if (n <= 2) return 2;
+    int lo = 1, hi = n;
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        if (v(mid) >= x)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return lo + 1;
+}
+
+int particlezonepoints(const tp::particle& p, double t) {
+    const int n = p.npoints;
+    if (p.time(1) >= t) return 1;
+    if (t >= p.time(std::max(n - 1, 1))) return n;
+    return binfindsorted(t, n, p.time);
+}
+
+void particlelocationdata(int k, const tp::particle& p, double t, Vec3& x, double& tracetime, double& velocity) {
+    if (t > p.time(k)) {
+        x = point(p, k);
+        tracetime = p.time(k);
+        velocity = k < 2 ? 0.0 : ph::averagevelocity(point(p, k - 1), x, p.time(k - 1), p.time(k));
+    } else if (k < 2) {
+        x = point(p, 1);
+        tracetime = p.time(1);
+        velocity = 0.0;
+    } else {
+        x = interpolate(p, k, t);
+        tracetime = t;
+        velocity = ph::averagevelocity(point(p, k - 1), x, p.time(k - 1), t);
+    }
+}
+
+std::string getoutputfilename(int j) {
+    const std::string stem = rt::rtrim(vr_data::prefix) + "o.particle_trace";
+    if (tp::tr.binary) return tp::tr.singlefile ? stem : stem + "." + vr_data::outputtimeindex(j);
+    return stem + "." + vr_data::outputtimeindex(j) + ".dat";
+}
+
+void particletraceplotascii(std::string_view name, double t) {
+    using stringhelpersmod::tostring_i4;
+    const std::string file = rt::rtrim(name);
+    CheckedFile f(file);
+    openplot(f, file, "Particle Traces",
+             {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Trace Time", "T"}, {"Group ID", ""},
+              {"Average Velocity", "L * T^-1"}});
+    std::string line;
+    for (int i = 1; i <= nwritten(); ++i) {
+        const auto& p = tp::ptc(i);
+        const int d = particlezonepoints(p, t);
+        f.line("Zone T=\"Particle Trace " + tostring_i4(i) + "\", StrandID=" + tostring_i4(i) +
+               ", SolutionTime=" + stringhelpersmod::tostring_r8(t) + ", DataPacking=Point, I=" + tostring_i4(d) +
+               ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT SINGLE)");
+        for (int k = 1; k <= d; ++k) {
+            Vec3 x;
+            double tt = 0.0, vel = 0.0;
+            particlelocationdata(k, p, t, x, tt, vel);
+            appendtraceline(line, x, tt, p.groupid, vel);
+            f.line(line);
+        }
+    }
+    f.close();
+}
+
+void writeparticletracefile() {
+    auto& tr = tp::tr;
+    if (!tr.writetraces) return;
+    auto writeone = [&](int j, double t) {
+        const std::string name = getoutputfilename(j);
+        if (tr.binary)
+            particletraceplotbinary(name, t);
+        else
+            particletraceplotascii(name, t);
+    };
+    if (vr_data::steady_state) {
+        if (tr.noutputtimes < tr.outputindex) return;
+        announce(" Writing particle traces for all output times...");
+        for (int j = 1; j <= tr.noutputtimes; ++j) {
+            tr.outputindex = j;
+            writeone(j, tr.outputtimes(j));
+        }
+        tr.outputindex = tr.noutputtimes + 1;
+        return;
+    }
+    if (!tp::atoutputtime()) return;
+    const int j = tr.outputindex;
+    const double t = tr.outputtimes(j);
+    announce(rt::fmt("(a,es23.15e3,a)", " Writing particle traces at output time ", t, "..."));
+    writeone(j, t);
+}
+
+void writeparticlelocationfile() {
+    using stringhelpersmod::tostring_i4;
+    const std::string file = rt::rtrim(vr_data::prefix) + "o.particle_location.dat";
+    CheckedFile f(file);
+    openplot(f, file, "Particle Locations", {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Group ID", ""}, {"Status", ""}});
+    const int w = nwritten();
+    std::string line;
+    for (int i = 1; i <= tp::tr.noutputtimes; ++i) {
+        const double t = tp::tr.outputtimes(i);
+        f.line("Zone T=\"Particle Locations\", SolutionTime=" + stringhelpersmod::tostring_r8(t) +
+               ", DataPacking=Point, I=" + tostring_i4(w) +
+               ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SHORTINT SHORTINT)");
+        for (int k = 1; k <= w; ++k) {
+            const auto& p = tp::ptc(k);
+            const int n = p.npoints;
+            Vec3 x;
+            int status = 0;
+            if (t < p.time(1)) {
+                x = point(p, 1);
+                status = tp::status_unreleased;
+            } else if (t >= p.time(n)) {
+                x = point(p, n);
+                status = p.status(n);
+            } else {
+                const int j = binfindsorted(t, n, p.time);
+                x = interpolate(p, j, t);
+                status = p.time(j) > t ? p.status(j - 1) : p.status(j);
+            }
+            line.clear();
+            for (double c : x) appendes20(line, c);
+            line += ' ';
+            appendi5(line, p.groupid);
+            line += ' ' + std::to_string(tp::statustointeger(status));
+            f.line(line);
+        }
+    }
+    f.close();
+}
+
+std::string csvfield(std::string_view text) {
+    if (text.find_first_of(",\"") == std::string_view::npos) return std::string(text);
+    std::string s = "\"";
+    for (char c : text) {
+        if (c == '"') s += '"';
+        s += c;
+    }
+    return s + "\"";
+}
+
+void writeparticletraveltimefile() {
+    const std::string file = rt::rtrim(vr_data::prefix) + "o.particle_travel_time.csv";
+    CheckedFile f(file);
+    opencsvfile(f.unit(), file, "rewind");
+    f.line("Particle ID,Status,Exit Type,Exit Name,Travel Time,Travel Length");
+    auto real = [](double v) {
+        const std::string s = rt::rtrim(rt::fmt("(g0)", v));
+        return s.substr(std::min(s.find_first_not_of(' '), s.size()));
+    };
+    for (int i = 1; i <= tp::tr.nparticles; ++i) {
+        const auto& p = tp::ptc(i);
+        const int n = p.npoints;
+        const int b = p.exitbc;
+        std::string type, name;
+        double tt = p.traveltime;
+        if (b == 0) {
+            type = name = "No exit";
+            tt = p.time(n);
+        } else if (b > bc_data::nbc) {
+            type = name = "Overland flow";
+        } else {
+            type = bc_data::bctypetostring(bc_data::bc_type(b));
+            name = rt::rtrim(bc_data::bc_name(b));
+        }
+        double length = 0.0;
+        for (int k = 2; k <= n; ++k) {
+            const double dx = p.xyz(k, 1) - p.xyz(k - 1, 1), dy = p.xyz(k, 2) - p.xyz(k - 1, 2),
+                         dz = p.xyz(k, 3) - p.xyz(k - 1, 3);
+            length += std::sqrt(dx * dx + dy * dy + dz * dz);
+        }
+        f.line(stringhelpersmod::tostring_i4(i) + "," + tp::statustostring(p.status(n)) + "," + csvfield(type) + "," +
+               csvfield(name) + "," + real(tt) + "," + real(length));
+    }
+    f.close();
+}
+
+void writeparticletrace() {
+    writeparticletracefile();
+    writeparticletraveltimefile();
+    writeparticlelocationfile();
+}
+
+}  // namespace tnw
