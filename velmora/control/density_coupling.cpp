@@ -20,7 +20,7 @@
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/output_services.h"
-#include "velmora/transport/transport_drivers.h"
+#include "velmora/control/transport_drivers.h"
 
 namespace tnw {
 
