@@ -9,12 +9,22 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "support/modelwriter.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
 #include "support/tempdir.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
+#include "velmora/balance/mass_balance_flow.h"
+#include "velmora/control/begin_end_timestep.h"
+#include "velmora/control/transport_drivers.h"
+#include "velmora/flow/flow_solution.h"
+#include "velmora/flow/newton_loop_flow.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/results/output_services.h"
+#include "velmora/setup/initialize_program.h"
+#include "velmora/update/preprocess_all.h"
 
 namespace tnw::testing {
 
@@ -161,6 +171,25 @@ void write_case(const std::function<CaseModel()>& build) {
     ASSERT_NE(p, nullptr);
     std::fputs("a\n", p);
     std::fclose(p);
+}
+
+bool solve_and_balance_first_step() {
+    const int fd = ::open("/dev/null", O_RDONLY);
+    if (fd >= 0) ::dup2(fd, 0);
+    initialize_program();
+    begin_timestep();
+    preprocess_all();
+    porositytototalporosity();
+    vd::reduce_delta = 0;
+    if (vd::flow_equation_linearity == 1)
+        linear_flow_solution();
+    else
+        newton_loop_flow_solve();
+    if (vd::reduce_delta != 0) return false;
+    mass_balance_flow();
+    totalporositytoporosity();
+    flushmbalflowfilebuffers();
+    return true;
 }
 
 void use_threads(int n) {

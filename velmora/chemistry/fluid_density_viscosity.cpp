@@ -10,7 +10,7 @@
 
 #include "rt/format.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/chemistry/brine_density_stubs.h"
+#include "velmora/chemistry/vopo.h"
 #include "velmora/chemistry/power.h"
 #include "velmora/model/vr_data/vr_data.h"
 

@@ -12,6 +12,16 @@ void check_density_solution();
 void read_denmarch();
 void denmarch_begin_step();
 void denmarch_end_step();
+// The factors of the three tables of "multiplication_factor.dat" at the Picard count npicard and
+// its two single values.
+void estimate_multiplication_factor(int npicard, double& mf, double& mf2, double& mf3, double& p_delta,
+                                    double& p_relax);
+// The flow step, the transport step and the flow balance that the density loop runs; replaceable
+// so that the loop can be driven by scripted solves.
+extern void (*density_flow_step)();
+extern void (*density_transport_step)();
+extern void (*density_flow_balance)();
+
 // Fluid density (unless a relative concentration sets it) and viscosity (unless constant) of every
 // unknown from the current concentrations, with its progress lines on the screen and the listing.
 void update_fluid_properties();

@@ -30,6 +30,8 @@ namespace {
 // The multiplier of a step without a row that limits it: the single-precision 1e20.
 const double kNoLimit = static_cast<double>(1.0e20f);
 
+}  // namespace
+
 // The "minimum multiplier" block of both checks: screen block, listing block, then the reduction
 // line on the listing file and the screen.
 void report_small_multiplier() {
@@ -42,6 +44,27 @@ void report_small_multiplier() {
     listing(reduced);
     screen(reduced);
 }
+
+void repeat_for_porosity_changes() {
+    using namespace vr_data;
+    if (repeat_timestep_por && repeat_timestep_ap) {
+        if (dap_allowed / dap_max > dp_allowed / dp_max)
+            repeat_timestep_ap = false;
+        else
+            repeat_timestep_por = false;
+    }
+    auto repeat = [&](bool flag, const char* message) {
+        if (!flag) return;
+        if (dtfac > 0.9 && dtfac < 1.0) dtfac = 0.9;
+        listing(message);
+        screen(message);
+        solution_failed = true;
+    };
+    repeat(repeat_timestep_por, " !!! REDUCED time step because of high porosity changes");
+    repeat(repeat_timestep_ap, " !!! REDUCED time step because of high aperture changes");
+}
+
+namespace {
 
 // A "New timestep" clamp of the next step size.
 void report_clamp(const char* what, const char* op, double limit) {
@@ -130,21 +153,7 @@ void check_transport_solution() {
         compute_dtfac(control_por, dp_max, i_dp_max, dp_allowed, " Porosity      ");
         compute_dtfac(control_ap, dap_max, i_dap_max, dap_allowed, " Aperture      ");
     }
-    if (repeat_timestep_por && repeat_timestep_ap) {
-        if (dap_allowed / dap_max > dp_allowed / dp_max)
-            repeat_timestep_ap = false;
-        else
-            repeat_timestep_por = false;
-    }
-    auto repeat = [&](bool flag, const char* message) {
-        if (!flag) return;
-        if (dtfac > 0.9 && dtfac < 1.0) dtfac = 0.9;
-        listing(message);
-        screen(message);
-        solution_failed = true;
-    };
-    repeat(repeat_timestep_por, " !!! REDUCED time step because of high porosity changes");
-    repeat(repeat_timestep_ap, " !!! REDUCED time step because of high aperture changes");
+    repeat_for_porosity_changes();
     echo_list("Timestep multiplier: ", dtfac);
     if (dtfac < dtfac_min) {
         report_small_multiplier();

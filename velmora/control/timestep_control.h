@@ -21,6 +21,12 @@ void time_set();
 
 // The table heading under which the rows of a check are printed.
 void write_dtfac_heading();
+// The "minimum multiplier" block of a check: screen block, listing block, then the reduction line
+// on the listing file and the screen.
+void report_small_multiplier();
+// Keeps the more severe of the porosity and aperture repeat requests and fails the step for it,
+// with its reduction line and a multiplier of at most 0.9.
+void repeat_for_porosity_changes();
 
 // Step-size rules of the time loop.
 // A repeated attempt: the step shrinks by the multiplier.

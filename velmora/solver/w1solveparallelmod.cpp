@@ -26,16 +26,24 @@ void w1solv_parallel(int& iterations, double update_tolerance, double residual_t
     const double t0 = rt::wall_time();
     TNW_CHECK(solution.size() >= static_cast<std::size_t>(nunk), "solution array shorter than the unknowns");
 
-    double tol = residual_tolerance;
-    if (relative_tolerance > 0.0) {
-        double bmax = 0.0;
-        for (int i = 1; i <= nunk; ++i) bmax = std::max(bmax, std::abs(gb(i)));
-        tol = std::max(residual_tolerance, relative_tolerance * bmax);
-    }
-
     // Under symmetric scaling the factorised system is D A D y = D b: the solve starts from y = x / D
     // and its result is scaled back to x = D y.
     const bool scaled = symm == 1 && symm_scale.allocated() && symm_scale.size() >= nunk;
+
+    // The tolerances are those of the row-scaled system (right-hand side D^2 b, residual D^2 (b - A x)).
+    // The symmetric solve measures D (b - A x) instead: its tolerance is tightened by the smallest
+    // 1 / D so that every row meets the row-scaled one. Measured on D b itself, a held row (a huge
+    // diagonal, D b = h / D) would set a tolerance that stops the solve far from the solution.
+    double bmax = 0.0, tighten = 1.0;
+    for (int i = 1; i <= nunk; ++i) bmax = std::max(bmax, std::abs(scaled ? gb(i) * symm_scale(i) : gb(i)));
+    if (scaled) {
+        double dmax = 0.0;
+        for (int i = 1; i <= nunk; ++i) dmax = std::max(dmax, symm_scale(i));
+        if (dmax > 0.0) tighten = 1.0 / dmax;
+    }
+    double tol = residual_tolerance;
+    if (relative_tolerance > 0.0) tol = std::max(residual_tolerance, relative_tolerance * bmax);
+    tol *= tighten;
     if (scaled)
         for (int i = 1; i <= nunk; ++i) solution[i - 1] /= symm_scale(i);
 

@@ -446,21 +446,7 @@ Values solve_first_step(const std::function<CaseModel()>& build) {
         return m;
     });
     const ChildResult r = run_in_child([] {
-        const int fd = ::open("/dev/null", O_RDONLY);
-        if (fd >= 0) ::dup2(fd, 0);
-        initialize_program();
-        begin_timestep();
-        preprocess_all();
-        porositytototalporosity();
-        vd::reduce_delta = 0;
-        if (vd::flow_equation_linearity == 1)
-            linear_flow_solution();
-        else
-            newton_loop_flow_solve();
-        if (vd::reduce_delta != 0) return;
-        mass_balance_flow();
-        totalporositytoporosity();
-        flushmbalflowfilebuffers();
+        if (!solve_and_balance_first_step()) return;
         std::ofstream out("solved.txt");
         out.precision(17);
         if (vd::overland_flow) {

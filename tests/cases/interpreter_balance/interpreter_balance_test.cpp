@@ -20,29 +20,18 @@
 #include <sstream>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "support/bcwriter.h"
 #include "support/childprocess.h"
 #include "support/domainsbox.h"
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
-#include "velmora/balance/mass_balance_flow.h"
 #include "velmora/bc/bc_data.h"
-#include "velmora/control/begin_end_timestep.h"
-#include "velmora/flow/flow_solution.h"
-#include "velmora/flow/newton_loop_flow.h"
 #include "velmora/flow/set_matrix_flow.h"
 #include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
 #include "velmora/flow_interpreter/interface_flow_model_mod.h"
 #include "velmora/flow_interpreter/tnw_routines.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/output_services.h"
-#include "velmora/setup/initialize_program.h"
-#include "velmora/control/transport_drivers.h"
-#include "velmora/update/preprocess_all.h"
 
 namespace tnw {
 namespace {
@@ -73,21 +62,7 @@ using Values = std::map<std::string, double>;
 // then calls report() in the child.
 ChildResult solve_and_interpret(const std::function<void()>& report) {
     return run_in_child([&report] {
-        const int fd = ::open("/dev/null", O_RDONLY);
-        if (fd >= 0) ::dup2(fd, 0);
-        initialize_program();
-        begin_timestep();
-        preprocess_all();
-        porositytototalporosity();
-        vd::reduce_delta = 0;
-        if (vd::flow_equation_linearity == 1)
-            linear_flow_solution();
-        else
-            newton_loop_flow_solve();
-        if (vd::reduce_delta != 0) return;
-        mass_balance_flow();
-        totalporositytoporosity();
-        flushmbalflowfilebuffers();
+        if (!solve_and_balance_first_step()) return;
         flow_solution_interpreter_mod::flow_solution_interpreter_main();
         report();
     });

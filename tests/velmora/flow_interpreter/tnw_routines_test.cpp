@@ -66,6 +66,18 @@ protected:
         vd::pm_s = 1;
         vd::iprop_dual.allocate(vd::ne);
     }
+    // The dual continuum of the two-layer column, unknowns 13..24, in element 1 only.
+    static void dualunderfirst() {
+        using namespace vr_data;
+        dual_continuum = true;
+        nndual = 12;
+        dual_s = 13;
+        nunk = 24;
+        link_pm2d.allocate(nn);
+        for (int n = 1; n <= nn; ++n) link_pm2d(n) = 12 + n;
+        iprop_dual(1) = 1;
+        iprop_dual(2) = 0;
+    }
     model_components build() {
         model_components m;
         get_model_details_tnw(m);
@@ -136,14 +148,7 @@ TEST_F(Interp, InactiveElementsKeepTheirConnectionsDualLessElementsHaveNone) {
     using namespace vr_data;
     column(ColumnKind::block, 2);
     inactive(2) = 1;
-    dual_continuum = true;
-    nndual = 12;
-    dual_s = 13;
-    nunk = 24;
-    link_pm2d.allocate(nn);
-    for (int n = 1; n <= nn; ++n) link_pm2d(n) = 12 + n;
-    iprop_dual(1) = 1;
-    iprop_dual(2) = 0;
+    dualunderfirst();
     model_components m = build();
     // The inactive element may be switched on later: its connections are there from the start.
     EXPECT_EQ(m.domains(1).getnumneighbors(9), 7);
@@ -167,14 +172,7 @@ TEST_F(Interp, SplitTetrahedraBelongToTheirBlock) {
         const int e = (t - 1) / 6 + 1;
         for (int k = 1; k <= 4; ++k) intet(k, t) = in(k + ((t - 1) % 2) * 4, e);
     }
-    dual_continuum = true;
-    nndual = 12;
-    dual_s = 13;
-    nunk = 24;
-    link_pm2d.allocate(nn);
-    for (int n = 1; n <= nn; ++n) link_pm2d(n) = 12 + n;
-    iprop_dual(1) = 1;
-    iprop_dual(2) = 0;
+    dualunderfirst();
     model_components m = build();
     // Tetrahedron 7 carries element 2's missing dual zone: the top nodes have no dual neighbours.
     EXPECT_EQ(m.domains(2).getnumneighbors(link_pm2d(9)), 0);

@@ -259,6 +259,46 @@ TEST_F(ThreadedSolve, SolveEntryTakesTheThreadedPathWhenALayoutExists) {
     EXPECT_EQ(static_cast<int>(ws::work.size()), 4);
 }
 
+TEST_F(ThreadedSolve, SymmetricScalingGivesTheUnscaledSolution) {
+    // The threaded path of the solve entry on D A D y = D b returns x = D y; rows of different
+    // length give factors that differ from row to row. From a zero guess and from the solution.
+    for (int nb : {1, 2, 4}) {
+        SCOPED_TRACE("threads " + std::to_string(nb));
+        prepare(Mesh::bricks, Values::poisson, nb);
+        ASSERT_FALSE(HasFatalFailure());
+        using namespace vr_data;
+        testing::fill_values(Values::poisson);
+        const rt::Array<double> a0 = r, b0 = gb;
+        symm = 1;
+        std::vector<double> x_first;
+        for (bool from_solution : {false, true}) {
+            r = a0;
+            gb = b0;
+            bool small = true;
+            precondmod::iluc(small);
+            ASSERT_FALSE(small);
+            rt::Array<double> x(nunk);
+            if (from_solution)
+                for (int i = 1; i <= nunk; ++i) x(i) = x_first[i - 1];
+            int iterations = 500, status = 0;
+            bool converged = false;
+            ws::w1solv_parallel(iterations, 0.0, 1e-12, 0.0, 0.0, true, x, 0, converged, status);
+            EXPECT_TRUE(converged);
+            if (from_solution) EXPECT_EQ(status, 1);
+            double worst = 0.0, bmax = 0.0;
+            for (int i = 1; i <= nunk; ++i) {
+                double t = b0(i);
+                for (int q = ia(i); q < ia(i + 1); ++q) t -= a0(q) * x(ja(q));
+                worst = std::max(worst, std::abs(t));
+                bmax = std::max(bmax, std::abs(b0(i)));
+            }
+            EXPECT_LT(worst, 1e-9 * bmax) << (from_solution ? "from the solution" : "from zero");
+            x_first.assign(x.begin(), x.end());
+        }
+        symm = 0;
+    }
+}
+
 TEST(SolveKernels, EmptyRangesFetchesAndSweepEnds) {
     using ws::one;
     // Factor of two rows: row 1 without lower entries, row 2 with one (col 1, value 0.5); pivots

@@ -89,6 +89,39 @@ TEST_F(SolveEntry, SymmetricScalingGivesTheUnscaledSolution) {
     }
 }
 
+TEST_F(SolveEntry, SymmetricScalingMeetsTheToleranceOfTheRowScaledSystem) {
+    // Two rows held at a head by a huge diagonal: their scaled right-hand sides h / D dwarf every
+    // other row's. The relative tolerance still bounds every row's error, and the result is the
+    // solution that row scaling gives. CG and CGSTAB.
+    using namespace vr_data;
+    for (int held : {1, nunk}) {
+        r(ia(held)) = 1.0e30;
+        gb(held) = 1.0e30 * (held == 1 ? 20.0 : 10.0);
+    }
+    const auto m = current();
+    const std::vector<double> b0(gb.begin(), gb.end());
+    const auto xd = testing::dense_solve(m, b0);
+    const auto r0 = r;
+    for (int scaling : {0, 1}) {
+        for (int accel : {0, 3}) {
+            r = r0;
+            for (int i = 1; i <= nunk; ++i) gb(i) = b0[i - 1];
+            symm = scaling;
+            iaccel = accel;
+            bool small = true;
+            precondmod::iluc(small);
+            ASSERT_FALSE(small);
+            rt::Array<double> x(nunk);
+            int iterations = 200, status = 0;
+            bool converged = false;
+            w1solveparallelmod::w1solv_parallel(iterations, 0.0, 0.0, 1e-12, 0.0, true, x, 0, converged, status);
+            EXPECT_TRUE(converged);
+            for (int i = 1; i <= nunk; ++i)
+                EXPECT_NEAR(x(i), xd[i - 1], 1e-9 * 20.0) << "symm " << scaling << " accel " << accel << " " << i;
+        }
+    }
+}
+
 TEST_F(SolveEntry, RelativeToleranceFollowsTheLargestRightHandSide) {
     using namespace vr_data;
     bool small = false;

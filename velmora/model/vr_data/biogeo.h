@@ -116,4 +116,14 @@ extern rt::Array<double> cxalt;
 // Coefficient of component m in kinetic reaction i, stoech(i, m); max(nkspec, nspeciesmob) rows.
 extern rt::Array2<double> stoech;
 
+// Geochemistry working state: the chemistry time step (set by the transport-chemistry
+// iteration), the activity switch, ln 10 and ln(1e-60) - 1 (set by the equilibrium chemistry),
+// the size of the kinetic reaction system and the integrator's last status (kinetic module).
+inline double dt = 0.0;
+inline bool activ = false;
+inline double dln10 = 2.302585092994046;
+inline double dln1em60m1 = -139.15510557964274;
+inline int ngl = 0;
+inline int ier = 0;
+
 }  // namespace tnw::vr_data

@@ -32,4 +32,20 @@ inline double c_l = 0.0;
 // Fluid density of every unknown in a density-dependent run (fluid properties).
 extern rt::Array<double> rhof;
 
+// Density coupling: the relative instead of the absolute head change in the density loop (debug
+// control; off by default), and the settings of the steady-state density march ("denmarch.in"):
+// end values of gamdens, the step size and the relaxation, the steady-state tolerances on the
+// rates of change of head and concentration, the factors of an unconverged step, and the current
+// gamdens increment with its ceiling.
+inline bool check_relative_head_change_picard = false;
+inline double ssd_max_gamdens = 0.0;
+inline double ssd_max_delta = 0.0;
+inline double ssd_max_paccel = 0.0;
+inline double ssd_dhdt_tolerance = 0.0;
+inline double ssd_dcdt_tolerance = 0.0;
+inline double ssd_p_delta = 0.0;
+inline double ssd_p_relax = 0.0;
+inline double ssd_delta_gamdens = 0.0;
+inline double ssd_max_delta_gamdens = 0.0;
+
 }  // namespace tnw::vr_data
