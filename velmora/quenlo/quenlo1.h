@@ -79,6 +79,19 @@ void w0nfac(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
             int nblack, int nfill, const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
             const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
             rt::Array<double>& af, int& ierr, int iunit);
+// The parts of w1fctr around the numeric factorisation, for a caller that factorises the rows
+// itself: the checks of the stage and the parameters (false with ierr set when they fail), and
+// the bookkeeping once every row is done.
+bool w1fctr_begin(int imilu, double mindia, int& ierr, int iunit);
+void w1fctr_end();
+// Rows first .. last of w0nfac's factorisation, in order, with the work vectors mark and w as
+// 1-based views by factor column (w zero and no mark at or above first on entry; w is left
+// zero by every row that succeeds). Returns 0, or the row that failed with ierr > 0, its lines
+// written to iunit only when report is set. A small pivot ratio sets ierr to -2 and goes on.
+int w0nfac_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
+                const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
+                const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
+                rt::Array<double>& af, int* mark, double* w, int& ierr, int iunit, bool report);
 
 // Solve entry: parameter checks and the accelerated iteration on the reduced black system.
 // itmax returns the iterations done, x the solution (in: the initial guess). status as in

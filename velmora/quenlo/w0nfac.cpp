@@ -22,37 +22,35 @@ rt::Array<double> row;
 
 }  // namespace
 
-void w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a, int imilu,
-            double mindia, int& ierr, int iunit) {
+bool w1fctr_begin(int imilu, double mindia, int& ierr, int iunit) {
     using namespace quenlo12;
     ierr = w0ichk();
-    if (ierr != 0) return;
+    if (ierr != 0) return false;
     if (mstage != 2 && mstage != 3 && mstage != 4) {
         ierr = 12;
         rt::write_line(iunit, rt::fmt("(a,i8)", "W1FCTR: Matrix is only at stage ", mstage));
         w0errp(ierr, iunit);
-        return;
+        return false;
     }
     if (imilu != 0 && imilu != 1) {
         ierr = 8;
         rt::write_line(iunit, rt::fmt("(a,i0)", "W1FCTR: imilu Must be 0 or 1.  imilu = ", imilu));
         w0errp(ierr, iunit);
-        return;
+        return false;
     }
     if (mindia < 0.0) {
         ierr = 8;
         rt::write_line(iunit, rt::fmt("(a,f13.4)", "W1FCTR: mindia must be GE 0.  mindia = ", mindia));
         w0errp(ierr, iunit);
-        return;
+        return false;
     }
     ierr = 0;
     mstage = 2;
-    // The matrix is streamed by the factorisation and twice by every iteration after it.
-    quenlo_pages::advise(ia, true);
-    quenlo_pages::advise(ja, true);
-    quenlo_pages::advise(a, true);
-    w0nfac(mneq, mnja, ia, ja, a, mnblak, mnfill, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, af, ierr, iunit);
-    if (ierr > 0) return;
+    return true;
+}
+
+void w1fctr_end() {
+    using namespace quenlo12;
     if (sweep_rows == mnblak) quenlo_sweep::fill_values(mnblak, iaf, idiagf, af);
     mstage = 3;
     wgblak = mnblak;
@@ -61,31 +59,39 @@ void w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<
     wgasiz = mnfill;
 }
 
-void w0nfac(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
-            int nblack, int nfill, const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
-            const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
-            rt::Array<double>& af, int& ierr, int iunit) {
+void w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a, int imilu,
+            double mindia, int& ierr, int iunit) {
+    using namespace quenlo12;
+    if (!w1fctr_begin(imilu, mindia, ierr, iunit)) return;
+    // The matrix is streamed by the factorisation and twice by every iteration after it.
+    quenlo_pages::advise(ia, true);
+    quenlo_pages::advise(ja, true);
+    quenlo_pages::advise(a, true);
+    w0nfac(mneq, mnja, ia, ja, a, mnblak, mnfill, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, af, ierr, iunit);
+    if (ierr > 0) return;
+    w1fctr_end();
+}
+
+int w0nfac_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
+                const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
+                const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
+                rt::Array<double>& af, int* mark, double* w, int& ierr, int iunit, bool report) {
     const double eps1 = d1mach(1);
     const double eps3 = d1mach(3);
-    arrayhelpersmod::grow_i4(nblack, ilist, std::nullopt, "w0nfac ilist array");
-    arrayhelpersmod::grow_r8(nblack, row, std::nullopt, "w0nfac row array");
-    ilist.fill(0);
-    row.fill(0.0);
-    int* mark = ilist.data() - 1;  // 1-based views of the kept work vectors
-    double* w = row.data() - 1;
-
-    for (int k = 1; k <= nblack; ++k) {
+    for (int k = first; k <= last; ++k) {
         const int pbeg = iaf(k), pdiag = idiagf(k), pend = iaf(k + 1);
         for (int p = pbeg; p < pend; ++p) mark[jaf(p)] = k;
 
         const int i = iblata(k);
         if (ia(i + 1) <= ia(i) || ja(ia(i)) != i) {
             ierr = 7;
-            rt::write_line(iunit, rt::fmt("(a,i8)", "W0NFAC: Error in matrix structure row ", i));
-            rt::write_line(iunit, rt::fmt("(a,3i8)", "W0NFAC: ja(ia(ibf)),ia(ibf),ia(ibf+1) = ",
-                                          ia(i + 1) > ia(i) ? ja(ia(i)) : 0, ia(i), ia(i + 1)));
-            w0errp(ierr, iunit);
-            return;
+            if (report) {
+                rt::write_line(iunit, rt::fmt("(a,i8)", "W0NFAC: Error in matrix structure row ", i));
+                rt::write_line(iunit, rt::fmt("(a,3i8)", "W0NFAC: ja(ia(ibf)),ia(ibf),ia(ibf+1) = ",
+                                              ia(i + 1) > ia(i) ? ja(ia(i)) : 0, ia(i), ia(i + 1)));
+                w0errp(ierr, iunit);
+            }
+            return k;
         }
         w[k] = a(ia(i));
         for (int p = ia(i) + 1; p < ia(i + 1); ++p) {
@@ -99,21 +105,26 @@ void w0nfac(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
             }
             if (ia(j + 1) <= ia(j)) {
                 ierr = 7;
-                rt::write_line(iunit, rt::fmt("(a,i8)", "W0NFAC: Error in matrix structure row ", j));
-                rt::write_line(iunit, rt::fmt("(a,3i8)", "W0NFAC: ja(ia(jcol)),ia(jcol),ia(jcol+1) = ", 0, ia(j),
-                                              ia(j + 1)));
-                w0errp(ierr, iunit);
-                return;
+                if (report) {
+                    rt::write_line(iunit, rt::fmt("(a,i8)", "W0NFAC: Error in matrix structure row ", j));
+                    rt::write_line(iunit, rt::fmt("(a,3i8)", "W0NFAC: ja(ia(jcol)),ia(jcol),ia(jcol+1) = ", 0,
+                                                  ia(j), ia(j + 1)));
+                    w0errp(ierr, iunit);
+                }
+                return k;
             }
             const double d = a(ia(j));
             if (std::abs(d) < eps1) {
                 ierr = 10;
-                rt::write_line(iunit, rt::fmt("(a,2i8)", "W0NFAC: Zero diagonal at row,index ", i, p));
-                rt::write_line(iunit, rt::fmt("(a,i8,a,2i8)", "W0NFAC: (irow = ", k, " )  column,index", j, ia(j)));
-                rt::write_line(iunit, rt::fmt("(a,i8,a,i8,a)", "W0NFAC: Error at kcol = ", ja(ia(j)), "  (iblcc=",
-                                              iatorb(j), " )"));
-                w0errp(ierr, iunit);
-                return;
+                if (report) {
+                    rt::write_line(iunit, rt::fmt("(a,2i8)", "W0NFAC: Zero diagonal at row,index ", i, p));
+                    rt::write_line(
+                        iunit, rt::fmt("(a,i8,a,2i8)", "W0NFAC: (irow = ", k, " )  column,index", j, ia(j)));
+                    rt::write_line(iunit, rt::fmt("(a,i8,a,i8,a)", "W0NFAC: Error at kcol = ", ja(ia(j)),
+                                                  "  (iblcc=", iatorb(j), " )"));
+                    w0errp(ierr, iunit);
+                }
+                return k;
             }
             const double f = a(p) / d;
             for (int q = ia(j) + 1; q < ia(j + 1); ++q) {
@@ -121,12 +132,16 @@ void w0nfac(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
                 const int c2 = iatorb(m);
                 if (c2 < 0) {
                     ierr = 17;
-                    rt::write_line(iunit, rt::fmt("(a,2i8)", "W0NFAC: Error in red/black ordering at row,index", i, p));
-                    rt::write_line(iunit, rt::fmt("(a,i8,a,2i8)", "W0NFAC: (irow = ", k, " ) column,index ", j, q));
-                    rt::write_line(iunit,
-                                   rt::fmt("(a,i8,a,i8,a)", "W0NFAC: Error at kcol = ", m, "  (iblcc=", c2, " )"));
-                    w0errp(ierr, iunit);
-                    return;
+                    if (report) {
+                        rt::write_line(
+                            iunit,
+                            rt::fmt("(a,2i8)", "W0NFAC: Error in red/black ordering at row,index", i, p));
+                        rt::write_line(iunit, rt::fmt("(a,i8,a,2i8)", "W0NFAC: (irow = ", k, " ) column,index ", j, q));
+                        rt::write_line(iunit,
+                           rt::fmt("(a,i8,a,i8,a)", "W0NFAC: Error at kcol = ", m, "  (iblcc=", c2, " )"));
+                        w0errp(ierr, iunit);
+                    }
+                    return k;
                 }
                 if (mark[c2] == k) w[c2] -= a(q) * f;
             }
@@ -159,13 +174,31 @@ void w0nfac(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
         const double ratio = rmax == 0.0 ? 0.0 : std::abs(af(pdiag) / rmax);
         if (rmax == 0.0 || ratio <= mindia) {
             ierr = 10;
-            rt::write_line(iunit,
-                           rt::fmt("(a,a,i8)", "W0NFAC: Diagonal less than machine relative epsilon ", "at row ", k));
-            w0errp(ierr, iunit);
-            return;
+            if (report) {
+                rt::write_line(iunit,
+                   rt::fmt("(a,a,i8)", "W0NFAC: Diagonal less than machine relative epsilon ", "at row ", k));
+                w0errp(ierr, iunit);
+            }
+            return k;
         }
         if (ratio <= eps3) ierr = -2;
     }
+    return 0;
+}
+
+void w0nfac(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
+            int nblack, int nfill, const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
+            const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
+            rt::Array<double>& af, int& ierr, int iunit) {
+    arrayhelpersmod::grow_i4(nblack, ilist, std::nullopt, "w0nfac ilist array");
+    arrayhelpersmod::grow_r8(nblack, row, std::nullopt, "w0nfac row array");
+    ilist.fill(0);
+    row.fill(0.0);
+    int* mark = ilist.data() - 1;  // 1-based views of the kept work vectors
+    double* w = row.data() - 1;
+
+    w0nfac_rows(1, nblack, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, af, mark, w, ierr, iunit,
+                true);
     (void)neq;
     (void)nja;
     (void)nfill;

@@ -1,6 +1,7 @@
 // Level-order renumbering of the parallel ordering: unknowns classed by the subdomains their rows
 // touch, renumbered group by group, with the level-of-fill analysis and the per-thread layout.
 #include "velmora/solver/level_order.h"
+#include "velmora/solver/w1solveparallelmod.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -311,6 +312,7 @@ bool w2_level_order_renumber_private(rt::Array<int>& color, int nb, GroupList& g
     }
     rt::write_line(ilst, rt::fmt("(1x,a,i10)", "ILU level of fill                   = ", level));
     quenlo12::tid_layout_built = true;
+    ++w1solveparallelmod::layout_generation;
     return false;
 }
 

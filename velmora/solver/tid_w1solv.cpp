@@ -1,10 +1,12 @@
 // The threaded solve: right-preconditioned BiCGSTAB on the level-ordered layout. Every thread
 // works on its own rows in its local numbering with private copies of its matrix and factor
-// rows; values other threads need travel through the exchange vector, written by one thread in
-// a sweep and read by the others only after the next barrier. Each reduction combines the
-// threads' partial results in thread order 1..T, in one single section or, where every thread
-// needs the result at once, by every thread alike; there are no atomics, locks or reduction
-// clauses, so a solve repeats bit for bit at a given thread count.
+// rows (the structure copied once per layout, the values once per solve); values other threads
+// need travel through the exchange vector, written by one thread in a sweep and read by the
+// others only after the next barrier. Each reduction combines the threads' partial results in
+// thread order 1..T, in one section of thread 1's or, where every thread needs the result at
+// once, by every thread alike; there are no atomics, locks or reduction clauses, so a solve
+// repeats bit for bit at a given thread count. The threads meet at the team's own barrier,
+// which sleeps after a short spin (team_barrier.h).
 //
 // Each thread holds its factor rows as the sweeps read them (L and U apart, in sweep order, the
 // pivots inverted) and fuses the vector updates, inner products and norms into the sweeps, the
@@ -28,13 +30,14 @@
 #include "velmora/quenlo/d1mach.h"
 #include "velmora/quenlo/quenlo12.h"
 #include "velmora/solver/solve_kernels.h"
+#include "velmora/solver/team_barrier.h"
 #include "velmora/solver/w1solveparallelmod.h"
 
 namespace tnw::w1solveparallelmod {
 
 namespace {
 
-// Values of one solve shared by all threads, written only inside single sections.
+// Values of one solve shared by all threads, written only by thread 1 between two barriers.
 struct Shared {
     // inputs
     const double* a = nullptr;  // matrix values, 1-based
@@ -59,6 +62,8 @@ struct Shared {
     // when a thread fetches at level 2 a new position another thread publishes at level 2.
     bool level2_barrier = true;
     int status = 0;
+    // The team's barrier (spin briefly, then sleep).
+    TeamBarrier* barrier = nullptr;
 };
 
 inline double sgn(double tiny, double x) { return x >= 0.0 ? tiny : -tiny; }
@@ -170,16 +175,16 @@ void precondition(const Shared& s, workspace& w, const Ranges& r, const Columns&
     double* x = s.x;
     // Level 1 needs no other thread's values.
     forward(1, 1, 1, 0);
-#pragma omp barrier
+    s.barrier->wait();
     // Level 2 reads the lower neighbour's level-1 border rows.
     forward(2, r.tol_s[1], r.frg_s[1], r.frg_e[1]);
     if (s.level2_barrier) {
-#pragma omp barrier
+        s.barrier->wait();
     }
     // The level-2 rows reference no copied rows in the upper factor: nothing to fetch, and the
     // upper neighbour is writing its level-2 rows meanwhile.
     split_backward(1, 0, 1, r.ts[2], r.te[2], u, uv, dinv, out, r.frl_s[2], r.frl_e[2], x, r.tog_e[2]);
-#pragma omp barrier
+    s.barrier->wait();
     split_backward(r.frg_s[2], r.frg_e[2], r.tol_s[2], r.ts[1], r.te[1], u, uv, dinv, out, r.frl_s[1], r.frl_e[1],
                    x, r.tog_e[1]);
 }
@@ -239,10 +244,10 @@ void iteration(Shared& s, workspace& w, const Ranges& r, const Views& c) {
         split_forward_p(gs, ge, ls, r.ts[L], r.te[L], one(w.pvec), one(w.res), one(w.avbar), beta, omega, c.l, lv,
                         vbar, r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
     });
-#pragma omp barrier
+    s.barrier->wait();
     selectcopy_mat_vect_ddot(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, mca, one(w.vbar), one(w.avbar), c.a,
                              one(w.res0), w.partial_vr);
-#pragma omp barrier
+    s.barrier->wait();
     // Every thread sums the partial results itself, in thread order 1..T, so that all hold the
     // same alpha without a second barrier; no slot is written again before the next barrier.
     const double sigma = sum_partials(T, &workspace::partial_vr);
@@ -253,10 +258,10 @@ void iteration(Shared& s, workspace& w, const Ranges& r, const Views& c) {
         split_forward_s(gs, ge, ls, r.ts[L], r.te[L], one(w.svec), one(w.res), one(w.avbar), alpha, c.l, lv, zvec,
                         r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
     });
-#pragma omp barrier
+    s.barrier->wait();
     selectcopy_mat_vect_ddot2(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, mca, one(w.zvec), one(w.tvec), c.a,
                               one(w.svec), w.partial_tt, w.partial_ts);
-#pragma omp barrier
+    s.barrier->wait();
     const double tt = sum_partials(T, &workspace::partial_tt), ts = sum_partials(T, &workspace::partial_ts);
     const double omega_new = ts / (tt + sgn(s.tiny, tt));
     // The closing pass: the updates, both norms, the largest change and the next rho.
@@ -266,9 +271,8 @@ void iteration(Shared& s, workspace& w, const Ranges& r, const Views& c) {
         w.partial4 = tiddmax2(r.lcs, r.lce, one(w.sol), one(w.oldsol));
         w.partial2 = tiddmax1(r.lcs, r.lce, one(w.res));
     }
-#pragma omp barrier
-#pragma omp single
-    {
+    s.barrier->wait();
+    if (r.t == 1) {
         s.alpha = alpha;
         s.omega = omega_new;
         s.rnorm = std::sqrt(sum_partials(T, &workspace::partial1));
@@ -310,6 +314,7 @@ void iteration(Shared& s, workspace& w, const Ranges& r, const Views& c) {
         s.rho_next = sum_partials(T, &workspace::partial3);
         begin_iteration(s);
     }
+    s.barrier->wait();
 }
 
 // The body of the parallel region: every thread runs it with its own workspace.
@@ -325,7 +330,11 @@ void tid_w1solv_parallel_iteration(Shared& s) {
     workspace& w = work(t);
     w.init(max_gb_array, max_tid_njaf, max_tid_nja);
     const Ranges r = ranges_of(t, T);
-    copy_structure(w, r);
+    // The structure stands as long as the layout it was copied from.
+    if (w.structure_of != layout_generation) {
+        copy_structure(w, r);
+        w.structure_of = layout_generation;
+    }
     const Views c = views_of(w);
     const int* perm = one(iblata);
     bool first = true;
@@ -338,12 +347,11 @@ void tid_w1solv_parallel_iteration(Shared& s) {
                          one(w.res), one(w.mca), one(w.mcx), w.partial1, s.solution, s.b, s.a);
         chop_mcaf_split(r.lo, r.hi, one(w.iaf), one(w.idiagf), one(af), one(quenlo12::iaf), gb_array_start_pt(t), T,
                         one(w.lrow), one(w.urow), one(w.lval), one(w.uval), one(w.dinv));
-#pragma omp barrier
+        s.barrier->wait();
         if (first) {
             w.partial2 = tiddmax1(r.lcs, r.lce, one(w.res));
-#pragma omp barrier
-#pragma omp single
-            {
+            s.barrier->wait();
+            if (r.t == 1) {
                 s.rnorm = std::sqrt(sum_partials(T, &workspace::partial1));
                 s.rnorm_init = s.rnorm;
                 if (!std::isfinite(s.rnorm)) {
@@ -360,25 +368,25 @@ void tid_w1solv_parallel_iteration(Shared& s) {
                     listing_then_screen(s.iunit, rt::fmt(row0_format(), 0, s.rmax, s.rnorm));
                 }
             }
+            s.barrier->wait();
             if (s.status == 14) break;
         }
         if (s.check_initial) {
             if (!first) w.partial2 = tiddmax1(r.lcs, r.lce, one(w.res));
-#pragma omp barrier
-#pragma omp single
-            {
+            s.barrier->wait();
+            if (r.t == 1) {
                 if (!first) s.rmax = max_partials(T, &workspace::partial2);
                 if (s.rmax <= s.tol) {
                     s.converged = true;
                     s.status = 1;
                 }
             }
+            s.barrier->wait();
             if (s.converged) break;
         }
         start_cycle(r.lo, r.hi, one(w.pvec), one(w.avbar), one(w.res0), one(w.res), w.partial3);
-#pragma omp barrier
-#pragma omp single
-        {
+        s.barrier->wait();
+        if (r.t == 1) {
             s.stall_count = 0;
             s.ring = 0;
             s.stall = false;
@@ -390,15 +398,15 @@ void tid_w1solv_parallel_iteration(Shared& s) {
             s.rho_next = sum_partials(T, &workspace::partial3);
             begin_iteration(s);
         }
+        s.barrier->wait();
         while (s.go) iteration(s, w, r, c);
         if (s.status == 14 || s.status == 16) break;
         // Write-back of the own rows in model numbering (step 13).
-#pragma omp barrier
+        s.barrier->wait();
         selectcopy_order_trans(one(w.sol), r.lcs, r.lce, s.solution, r.gbs, perm, 2);
-#pragma omp barrier
+        s.barrier->wait();
         if (s.converged || !s.stall || s.iter >= s.limit) break;
-#pragma omp single
-        {
+        if (r.t == 1) {
             ++s.restarts;
             if (s.restarts > s.north) {
                 screen_then_listing(s.iunit, rt::fmt("(a,i2,a)", "W0SOLV: Maximum restarts (", s.north, ") reached."));
@@ -408,17 +416,18 @@ void tid_w1solv_parallel_iteration(Shared& s) {
                                                      s.restarts, " Iteration #", s.iter));
             }
         }
+        s.barrier->wait();
         if (s.end) break;
         first = false;
     }
-#pragma omp barrier
-#pragma omp single
-    {
+    s.barrier->wait();
+    if (r.t == 1) {
         if (s.status == 0 && s.limit <= s.iter) {
             s.status = 6;
             s.converged = false;
         }
     }
+    s.barrier->wait();
 }
 
 // True when a thread's fetch before its forward sweep at level 2 reads a new position that
@@ -445,6 +454,11 @@ void tid_w1solv(const rt::Array<double>& a, const rt::Array<double>& b, int& ite
                 int print_level, bool& converged, int& status, int iunit) {
     const int T = vr_data::numthread;
     const int n = quenlo12::mneq;
+    if (zero_right_hand_side(one(b), n, solution, iterations, converged, status)) {
+        quenlo12::endsolve(solution.first(static_cast<std::size_t>(n)), print_level, 0, 0, 0.0, 0.0, tol, iunit,
+                           converged, status);
+        return;
+    }
     Shared s;
     s.a = one(a);
     s.b = one(b);
@@ -464,6 +478,8 @@ void tid_w1solv(const rt::Array<double>& a, const rt::Array<double>& b, int& ite
     arrayhelpersmod::grow(n, exchange, 0.0, "TID_w1solv exchange array");
     s.x = one(exchange);
     s.level2_barrier = level2_fetch_meets_publication(T);
+    TeamBarrier barrier(T);
+    s.barrier = &barrier;
 
 #pragma omp parallel num_threads(T)
     tid_w1solv_parallel_iteration(s);

@@ -17,6 +17,17 @@
 
 namespace tnw::w1solveparallelmod {
 
+bool zero_right_hand_side(const double* b, int n, std::span<double> solution, int& iterations, bool& converged,
+                          int& status) {
+    for (int i = 1; i <= n; ++i)
+        if (b[i] != 0.0) return false;
+    std::fill(solution.begin(), solution.begin() + n, 0.0);
+    iterations = 0;
+    converged = true;
+    status = 1;
+    return true;
+}
+
 void w1solv_parallel(int& iterations, double update_tolerance, double residual_tolerance,
                      double relative_tolerance, double norm2_tolerance, bool check_initial,
                      std::span<double> solution, int print_level, bool& converged, int& status) {
@@ -25,6 +36,15 @@ void w1solv_parallel(int& iterations, double update_tolerance, double residual_t
     status = 0;
     const double t0 = rt::wall_time();
     TNW_CHECK(solution.size() >= static_cast<std::size_t>(nunk), "solution array shorter than the unknowns");
+
+    // Against a purely relative tolerance a zero right-hand side could never be met; its solution
+    // is known.
+    if (zero_right_hand_side(gb.data() - 1, nunk, solution, iterations, converged, status)) {
+        quenlo12::endsolve(solution.first(static_cast<std::size_t>(nunk)), print_level, 0, 0, 0.0, 0.0,
+                           residual_tolerance, ilst, converged, status);
+        wctime_solver += rt::wall_time() - t0;
+        return;
+    }
 
     // Under symmetric scaling the factorised system is D A D y = D b: the solve starts from y = x / D
     // and its result is scaled back to x = D y.

@@ -59,8 +59,10 @@ struct workspace {
     rt::Array<double> lval;   // L values
     rt::Array<double> uval;   // U values
     rt::Array<double> dinv;   // reciprocal pivots
-    // The short columns of L, U and the matrix, rebuilt with the structure of every solve.
+    // The short columns of L, U and the matrix, rebuilt with the structure.
     ShortColumns lshort, ushort, ashort;
+    // The layout_generation the structure above was copied from (-1: none yet).
+    long structure_of = -1;
     double partial3 = 0.0;    // third partial result
     double partial4 = 0.0;    // fourth partial result
     // Partial results that every thread sums itself after one barrier, one slot each.
@@ -74,6 +76,10 @@ struct workspace {
     // Releases every array.
     void destroy();
 };
+
+// Counts the per-thread layouts built in the run: a workspace copies its structure again only
+// when a new layout has been built since it last did.
+inline long layout_generation = 0;
 
 // One record per thread (record t for thread t), created by the first threaded solve.
 inline rt::Array<workspace> work;
@@ -103,9 +109,16 @@ void tid_w1solv(const rt::Array<double>& a, const rt::Array<double>& b, int& ite
                 double tol, bool check_initial, double resdivtol, std::span<double> solution, int north,
                 int print_level, bool& converged, int& status, int iunit);
 
+// A system whose right-hand side b(1..n) (1-based) is zero in every row has the zero solution:
+// then solution(1..n) is set to 0 with 0 iterations, converged and status 1 (nothing to reduce),
+// and true is returned; otherwise nothing is touched. A NaN is not zero.
+bool zero_right_hand_side(const double* b, int n, std::span<double> solution, int& iterations, bool& converged,
+                          int& status);
+
 // Solves r x = gb into solution (in: the initial guess). iterations is the limit on entry and
 // the count performed on return. The tolerance used is max(residual_tolerance,
-// relative_tolerance x max |gb|) when relative_tolerance > 0, else residual_tolerance.
+// relative_tolerance x max |gb|) when relative_tolerance > 0, else residual_tolerance. A zero
+// right-hand side returns at once with the zero solution on every path.
 // update_tolerance and norm2_tolerance reach only the serial package. converged and status
 // (quenlo12::solverstatusmessage) report the outcome; a failed solve sets
 // vr_data::reduce_delta to -1. The iterations and the wall time are added to the run totals.

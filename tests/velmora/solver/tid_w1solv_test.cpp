@@ -208,14 +208,44 @@ TEST_F(ThreadedSolve, EndsEarlyAsItsStatusSays) {
         EXPECT_EQ(o.x, guess);
         vr_data::gb(3) = keep;
     }
-    {
-        // An exactly zero residual: every guarded division gives 0 and one iteration converges.
-        std::vector<double> keep(vr_data::gb.begin(), vr_data::gb.end());
-        vr_data::gb.fill(0.0);
-        const Outcome o = threaded(50, 0.0);
-        EXPECT_EQ(std::make_tuple(o.status, o.iterations, o.converged), std::make_tuple(2, 1, true));
-        EXPECT_EQ(max_abs(o.x), 0.0);
-        for (int i = 1; i <= n; ++i) vr_data::gb(i) = keep[i - 1];
+}
+
+TEST_F(ThreadedSolve, ZeroRightHandSideGivesTheZeroSolutionAtOnce) {
+    // Against a purely relative tolerance (and none at all) a zero right-hand side is met at once
+    // from any guess: the zero solution, no iteration, on the serial package with every
+    // accelerator, on the threaded solve and through the solve entry on both.
+    using namespace vr_data;
+    for (int nb : {1, 4}) {
+        SCOPED_TRACE("threads " + std::to_string(nb));
+        prepare(Mesh::bricks, Values::upwind, nb);
+        ASSERT_FALSE(HasFatalFailure());
+        gb.fill(0.0);
+        const std::vector<double> guess(nunk, 0.5);
+        for (int accel = 0; accel <= 4; ++accel) {
+            SCOPED_TRACE("accelerator " + std::to_string(accel));
+            iaccel = accel;
+            rt::Array<double> x(nunk);
+            x.fill(0.5);
+            int iterations = 50, status = 0;
+            bool converged = false;
+            reduce_delta = 0;
+            const int before = solver_iteration;
+            w1solveparallelmod::w1solv_parallel(iterations, 0.0, 0.0, 1e-8, 0.0, false, x, 0, converged, status);
+            EXPECT_EQ(std::make_tuple(status, iterations, converged), std::make_tuple(1, 0, true));
+            EXPECT_EQ(solver_iteration, before);
+            EXPECT_EQ(reduce_delta, 0);
+            for (int i = 1; i <= nunk; ++i) ASSERT_EQ(x(i), 0.0) << "unknown " << i;
+        }
+        iaccel = 3;
+        if (nb > 1) {
+            const Outcome o = threaded(50, 0.0, guess);
+            EXPECT_EQ(std::make_tuple(o.status, o.iterations, o.converged), std::make_tuple(1, 0, true));
+            EXPECT_EQ(max_abs(o.x), 0.0);
+        }
+        // One row that is not zero (or not a number) is a system to solve.
+        gb(nunk / 2) = NAN;
+        const Outcome o = threaded(50, 0.0, guess);
+        EXPECT_EQ(o.status, 14);
     }
 }
 
