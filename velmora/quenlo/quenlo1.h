@@ -81,9 +81,11 @@ void w0nfac(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
             rt::Array<double>& af, int& ierr, int iunit);
 // The parts of w1fctr around the numeric factorisation, for a caller that factorises the rows
 // itself: the checks of the stage and the parameters (false with ierr set when they fail), and
-// the bookkeeping once every row is done.
+// the bookkeeping once every row is done. A caller whose factor no serial solve uses passes
+// sweep_values false: the sweep layout of the serial solve is then marked stale instead of
+// filled.
 bool w1fctr_begin(int imilu, double mindia, int& ierr, int iunit);
-void w1fctr_end();
+void w1fctr_end(bool sweep_values = true);
 // Rows first .. last of w0nfac's factorisation, in order, with the work vectors mark and w as
 // 1-based views by factor column (w zero and no mark at or above first on entry; w is left
 // zero by every row that succeeds). Returns 0, or the row that failed with ierr > 0, its lines

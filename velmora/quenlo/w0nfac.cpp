@@ -49,9 +49,13 @@ bool w1fctr_begin(int imilu, double mindia, int& ierr, int iunit) {
     return true;
 }
 
-void w1fctr_end() {
+void w1fctr_end(bool sweep_values) {
     using namespace quenlo12;
-    if (sweep_rows == mnblak) quenlo_sweep::fill_values(mnblak, iaf, idiagf, af);
+    if (!sweep_values) {
+        quenlo_sweep::invalidate();
+    } else if (sweep_rows == mnblak) {
+        quenlo_sweep::fill_values(mnblak, iaf, idiagf, af);
+    }
     mstage = 3;
     wgblak = mnblak;
     wgbleq = mnblak;

@@ -14,6 +14,7 @@
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
 #include "velmora/solver/parallel_ordering.h"
+#include "velmora/solver/threaded_factor.h"
 
 namespace tnw::precondmod {
 
@@ -311,7 +312,10 @@ void iluc(bool& small) {
     // the status of the factorisation that follows.
     if (ierror > 0) report_status(ierror);
 
-    if (drtype == 0) {
+    if (drtype == 0 && solvertype != 1 && quenlo12::tid_layout_built && numthread > 1) {
+        // The factor of the threaded solve, on its threads.
+        w1solveparallelmod::tid_w1fctr(ia, ja, r, imilu, mindia, ierror, ilst);
+    } else if (drtype == 0) {
         w1fctr(ia, ja, r, imilu, mindia, ierror, ilst);
     } else {
         w1anfc(nunk, nja, ia, ja, r, redblk, imilu, drtype, mindia, thresh, lorder, ierror, ilst);

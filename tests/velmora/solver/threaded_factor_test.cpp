@@ -1,0 +1,120 @@
+// The threaded factorisation of the level-ordered layout: the serial factor to the bit on every
+// layout and thread count, and the serial status and lines when rows fail, the first failing
+// row in the factor's order being the one reported whichever thread meets a failure first.
+#include "velmora/solver/threaded_factor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "velmora/quenlo/quenlo1.h"
+#include "velmora/solver/threaded_fixtures.h"
+
+namespace tnw {
+namespace {
+
+using testing::Mesh;
+using testing::Values;
+
+class ThreadedFactor : public testing::SolverState {
+protected:
+    // Pattern, ordering, values and their scaling (the factor the entry of the run computes).
+    void prepare(Mesh m, Values v, int nthreads) {
+        reset();
+        testing::make_mesh(m);
+        GroupList g;
+        rt::Array<int> color;
+        testing::build_ordering(nthreads, g, color);
+        testing::fill_values(v);
+        bool small = true;
+        precondmod::iluc(small);
+        ASSERT_FALSE(small);
+    }
+    // The factor's entries.
+    static std::vector<double> factor() {
+        using namespace quenlo12;
+        return {af.begin(), af.begin() + (iaf(mnblak + 1) - 1)};
+    }
+    struct Outcome {
+        std::vector<double> af;
+        int ierr = 0;
+        std::string lines;
+    };
+    Outcome run(bool threaded) {
+        using namespace vr_data;
+        Outcome o;
+        const std::string before = listing();
+        if (threaded) {
+            w1solveparallelmod::tid_w1fctr(ia, ja, r, imilu, mindia, o.ierr, ilst);
+        } else {
+            w1fctr(ia, ja, r, imilu, mindia, o.ierr, ilst);
+        }
+        o.lines = listing().substr(before.size());
+        o.af = factor();
+        return o;
+    }
+};
+
+TEST_F(ThreadedFactor, GivesTheSerialFactorToTheBit) {
+    struct Case {
+        Mesh mesh;
+        Values values;
+        int level;
+    };
+    for (const Case c : {Case{Mesh::bricks, Values::upwind, 0}, Case{Mesh::prisms, Values::upwind, 0},
+                         Case{Mesh::dual_overland, Values::poisson, 0}, Case{Mesh::bricks, Values::poisson, 1},
+                         Case{Mesh::column, Values::upwind, 0}}) {
+        for (int nb : {2, 4, 8}) {
+            SCOPED_TRACE("mesh " + std::to_string(static_cast<int>(c.mesh)) + " level " + std::to_string(c.level) +
+                         " threads " + std::to_string(nb));
+            vr_data::level = c.level;
+            prepare(c.mesh, c.values, nb);
+            if (HasFatalFailure()) return;
+            vr_data::level = 0;
+            for (int imilu : {0, 1}) {
+                vr_data::imilu = imilu;
+                quenlo12::af.fill(-7.0);
+                const Outcome t = run(true);
+                quenlo12::af.fill(-9.0);
+                const Outcome s = run(false);
+                ASSERT_EQ(t.ierr, s.ierr);
+                ASSERT_EQ(t.af.size(), s.af.size());
+                for (std::size_t p = 0; p < s.af.size(); ++p)
+                    ASSERT_EQ(t.af[p], s.af[p]) << "entry " << p + 1 << " imilu " << imilu;
+                // A second factorisation on the kept blocks gives the same again.
+                EXPECT_EQ(run(true).af, s.af);
+            }
+            vr_data::imilu = 0;
+        }
+    }
+}
+
+TEST_F(ThreadedFactor, ReportsTheFirstFailingRowOfTheFactorsOrder) {
+    prepare(Mesh::bricks, Values::upwind, 4);
+    ASSERT_FALSE(HasFatalFailure());
+    using namespace vr_data;
+    const auto& start = quenlo12::gb_array_start_pt;
+    ASSERT_GE(tid_end(2, 2), tid_start(2, 2)) << "thread 2 has rows at level 2";
+    // Empty rows: the last factor row of thread 2 (level 2) and the first of thread 3 (level 1,
+    // factorised before thread 2 reaches its level 2).
+    const int early = start(3) - 1, late = start(3);
+    for (int k : {early, late}) {
+        const int i = quenlo12::iblata(k);
+        for (int q = ia(i); q < ia(i + 1); ++q) r(q) = 0.0;
+    }
+    const Outcome s = run(false), t = run(true);
+    EXPECT_EQ(s.ierr, 10);
+    EXPECT_EQ(t.ierr, s.ierr);
+    EXPECT_EQ(t.lines, s.lines);
+    EXPECT_NE(s.lines.find("at row " + std::string(8 - std::to_string(early).size(), ' ') + std::to_string(early)),
+              std::string::npos)
+        << s.lines;
+    // Through the entry of the run: a small factor, no solve.
+    bool small = false;
+    precondmod::iluc(small);
+    EXPECT_TRUE(small);
+}
+
+}  // namespace
+}  // namespace tnw
