@@ -252,20 +252,22 @@ TEST_F(ThreadedSolve, ZeroRightHandSideGivesTheZeroSolutionAtOnce) {
 TEST_F(ThreadedSolve, RestartsAfterStallsUpToTheLimit) {
     prepare(Mesh::bricks, Values::upwind, 2);
     ASSERT_FALSE(HasFatalFailure());
-    auto r = run_in_child([&] {
-        // A window of one with a threshold of 1 flags a stall at the second iteration of every
-        // cycle: two restarts, then the limit.
-        vr_data::ischek = 1;
-        vr_data::rstall = 1.0;
-        vr_data::north = 2;
-        const Outcome o = threaded(100, 0.0, {}, false, 1);
-        if (o.status != 0 || o.iterations != 6 || o.converged) std::exit(3);
-    });
-    EXPECT_EQ(r.status, 0);
+    // A window of one with a threshold of 1 flags a stall at the second iteration of every
+    // cycle: two restarts, then the limit. (In this process: a child forked after a parallel
+    // region cannot start threads.)
+    vr_data::ischek = 1;
+    vr_data::rstall = 1.0;
+    vr_data::north = 2;
+    rt::flush(rt::stdout_unit);
+    ::testing::internal::CaptureStdout();
+    const Outcome stalled = threaded(100, 0.0, {}, false, 1);
+    rt::flush(rt::stdout_unit);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::make_tuple(stalled.status, stalled.iterations, stalled.converged), std::make_tuple(0, 6, false));
     const std::string want = "W0SOLV: Restart, stall detected.  Restart #  1 Iteration #    2\n"
                              "W0SOLV: Restart, stall detected.  Restart #  2 Iteration #    4\n"
                              "W0SOLV: Maximum restarts ( 2) reached.\n";
-    EXPECT_EQ(r.out.substr(0, want.size()), want) << r.out;
+    EXPECT_EQ(out.substr(0, want.size()), want) << out;
     // Without a stall window no restart happens.
     vr_data::ischek = 0;
     vr_data::rstall = 1.0;
