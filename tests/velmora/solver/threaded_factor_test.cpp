@@ -17,20 +17,8 @@ namespace {
 using testing::Mesh;
 using testing::Values;
 
-class ThreadedFactor : public testing::SolverState {
+class ThreadedFactor : public testing::ThreadedSystem {
 protected:
-    // Pattern, ordering, values and their scaling (the factor the entry of the run computes).
-    void prepare(Mesh m, Values v, int nthreads) {
-        reset();
-        testing::make_mesh(m);
-        GroupList g;
-        rt::Array<int> color;
-        testing::build_ordering(nthreads, g, color);
-        testing::fill_values(v);
-        bool small = true;
-        precondmod::iluc(small);
-        ASSERT_FALSE(small);
-    }
     // The factor's entries.
     static std::vector<double> factor() {
         using namespace quenlo12;

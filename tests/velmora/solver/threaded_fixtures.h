@@ -181,4 +181,21 @@ inline void build_ordering(int nthreads, GroupList& groups, rt::Array<int>& colo
     ASSERT_TRUE(quenlo12::tid_layout_built);
 }
 
+// The solver state with one system laid out for the threaded solve: pattern, ordering for
+// nthreads, values, and their scaling and factor as the entry of the run computes them.
+class ThreadedSystem : public SolverState {
+protected:
+    void prepare(Mesh m, Values v, int nthreads) {
+        reset();
+        make_mesh(m);
+        GroupList g;
+        rt::Array<int> color;
+        build_ordering(nthreads, g, color);
+        fill_values(v);
+        bool small = true;
+        precondmod::iluc(small);
+        ASSERT_FALSE(small);
+    }
+};
+
 }  // namespace tnw::testing

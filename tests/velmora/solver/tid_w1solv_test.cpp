@@ -29,20 +29,8 @@ struct Outcome {
     bool converged = false;
 };
 
-class ThreadedSolve : public testing::SolverState {
+class ThreadedSolve : public testing::ThreadedSystem {
 protected:
-    // Pattern, ordering for nthreads, values and factor of the system.
-    void prepare(Mesh m, Values v, int nthreads) {
-        reset();
-        testing::make_mesh(m);
-        GroupList g;
-        rt::Array<int> color;
-        testing::build_ordering(nthreads, g, color);
-        testing::fill_values(v);
-        bool small = true;
-        precondmod::iluc(small);
-        ASSERT_FALSE(small);
-    }
     Outcome threaded(int limit, double tol, std::vector<double> guess = {}, bool check_initial = false,
                      int print_level = 0) {
         using namespace vr_data;
