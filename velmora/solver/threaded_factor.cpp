@@ -149,6 +149,9 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Ar
             if (k.failed == 0)
                 k.failed = w0nfac_rows(k.first2, k.last2, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia,
                                        af, mark, w, k.ierr, iunit, false);
+            // Early threads sleep here rather than spin in the runtime's barrier at the end of
+            // the region, which would take cores from the threads still working.
+            barrier.wait();
         }
     }
     if (!whole_team) {
