@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 #include <string>
 
 #include "rt/units.h"
@@ -39,6 +40,51 @@ int iteration_rows(const std::string& out) {
     return rows;
 }
 
+// The curved column above, written with the loop's limits.
+void write_curved_column(int minnewt, int maxnewt, double delnewt, int solver_iterations) {
+    write_case([=] {
+        column_model({{2.0, 4, 1.0e-4, 1.0e-4}}, 10.0, 3);
+        for (int j = 1; j <= 3; ++j) {
+            vd::pstab_pw(j, 1) = j - 3.0;
+            vd::pstab_sw(j, 1) = vd::sktab_sw(j, 1) = j == 1 ? 0.5 : 1.0;
+            vd::sktab_krw(j, 1) = j == 1 ? 0.1 : 1.0;
+        }
+        for (int n = 1; n <= vd::nn; ++n) vd::hold(n) = 10.0 + 0.1 * vd::z(n) * vd::z(n);
+        even_steps(1, 0.1);
+        vd::minnewt = minnewt;
+        vd::maxnewt = maxnewt;
+        vd::newtondualconvcheck = false;
+        vd::delnewt = delnewt;
+        vd::resnewt = 0.0;
+        if (solver_iterations > 0) {
+            // A tolerance that no solve reaches within its iterations.
+            vd::maxfit = solver_iterations;
+            vd::restol = vd::resreltol = 1.0e-300;
+        }
+        CaseModel m;
+        m.nodesets = {{"bottom", sheet_nodes(1)}};
+        m.conditions = {held_condition("bottom", 1, "bottom", 10.0)};
+        return m;
+    });
+}
+
+// A linear solve that fails in the last allowed iteration ends the loop on its iteration limit
+// (code 11), not on the solve's status, which only the next iteration would test.
+TEST(NewtonAcceptance, AFailedSolveInTheLastIterationGivesTheIterationLimit) {
+    // The solver may take one iteration towards an unreachable tolerance: every solve fails. With one Newton iteration the loop ends
+    // on its limit; with two, the second finds the first solve failed (code 4).
+    for (const auto& [maxnewt, code] : {std::pair{1, 11}, std::pair{2, 4}}) {
+        TempDir dir;
+        write_curved_column(0, maxnewt, -1.0, 1);
+        const ChildResult r = run_in_child([] {
+            solve_and_balance_first_step();
+            rt::write_line(rt::stdout_unit, "code " + std::to_string(vd::nrerror_code));
+        });
+        ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("code " + std::to_string(code) + "\n"), std::string::npos) << maxnewt << "\n" << r.out;
+    }
+}
+
 TEST(NewtonAcceptance, FromIterationMinnewtPlusTwo) {
     const struct {
         int minnewt;
@@ -46,29 +92,11 @@ TEST(NewtonAcceptance, FromIterationMinnewtPlusTwo) {
     } cases[] = {{-1, 1}, {0, 2}, {3, 5}};  // rows of the table: iterations 1 .. minnewt + 2
     for (const auto& c : cases) {
         TempDir dir;
-        write_case([&c] {
-            // A saturated column whose initial heads curve (h = 10 + z^2 / 10, so that the first
-            // residual is not zero and every update lowers it), held at 10 at its bottom, run as a
-            // variably saturated model whose every head is above the entry pressure, with a change
-            // test that always holds: the step is accepted in the first iteration allowed.
-            column_model({{2.0, 4, 1.0e-4, 1.0e-4}}, 10.0, 3);
-            for (int j = 1; j <= 3; ++j) {
-                vd::pstab_pw(j, 1) = j - 3.0;
-                vd::pstab_sw(j, 1) = vd::sktab_sw(j, 1) = j == 1 ? 0.5 : 1.0;
-                vd::sktab_krw(j, 1) = j == 1 ? 0.1 : 1.0;
-            }
-            for (int n = 1; n <= vd::nn; ++n) vd::hold(n) = 10.0 + 0.1 * vd::z(n) * vd::z(n);
-            even_steps(1, 0.1);
-            vd::minnewt = c.minnewt;
-            vd::maxnewt = 20;
-            vd::newtondualconvcheck = false;
-            vd::delnewt = 1.0e30;
-            vd::resnewt = 0.0;
-            CaseModel m;
-            m.nodesets = {{"bottom", sheet_nodes(1)}};
-            m.conditions = {held_condition("bottom", 1, "bottom", 10.0)};
-            return m;
-        });
+        // A saturated column whose initial heads curve (h = 10 + z^2 / 10, so that the first
+        // residual is not zero and every update lowers it), held at 10 at its bottom, run as a
+        // variably saturated model whose every head is above the entry pressure, with a change
+        // test that always holds: the step is accepted in the first iteration allowed.
+        write_curved_column(c.minnewt, 20, 1.0e30, 0);
         const ChildResult r = run_in_child([] {
             if (!solve_and_balance_first_step()) rt::write_line(rt::stdout_unit, "step cut");
         });
