@@ -603,7 +603,7 @@ void bench_threaded(benchmark::State& state, const std::string& kind, int n, con
         tr.iterations = its;
         tr.residual = relative_residual(p, x.data());
         tr.bytes = threaded_iteration_bytes(p);
-        tr.order.push_back(order + first_factor - factor);
+        tr.order.push_back(order + first_factor);
         tr.factor.push_back(factor);
         tr.triad8.push_back(bandwidths8().empty() ? NAN : bandwidths8().back());
         tr.solve.push_back(solve);
