@@ -109,6 +109,8 @@ CaseModel box(int n) {
     vd::maxnewt = static_cast<int>(setting("BENCH_MAXNEWT", 15));
     vd::maxfit = 500;
     vd::newtinfo = true;
+    vd::tcontrol = setting("BENCH_TCONTROL", 0.0) != 0.0;
+    if (vd::tcontrol) vd::deltamax = 10.0, vd::deltain = setting("BENCH_DELTAIN", 10.0);
     std::vector<int> west, east;
     for (int i = 1; i <= vd::nn; ++i) {
         if (vd::x(i) < 0.5 * h) west.push_back(i);
@@ -120,7 +122,7 @@ CaseModel box(int n) {
     return m;
 }
 
-// In the child: the figures of the run, written when the program ends.
+// In the child: the figures of the run, written at its end.
 double child_start = 0.0;
 void write_report() {
     std::FILE* f = std::fopen("report.txt", "w");
@@ -142,12 +144,24 @@ Run run_box(int n, int threads) {
     use_threads(threads);
     const ChildResult r = run_in_child([] {
         child_start = rt::wall_time();
-        std::atexit(write_report);
-        tnw::velmora();
+        // The program's own run up to its end-of-run reports (which stop the process).
+        vd::time_begin = rt::cpu_time();
+        vd::start_sim_time = child_start;
+        tnw::initialize_program();
+        while (!vd::solve_finished) tnw::velmora_pass();
+        write_report();
     });
     Run run;
-    const std::string lst = dir.read("ao.lst"), rep = dir.read("report.txt");
-    run.ok = r.exited && r.status == 0 && lst.find("NORMAL EXIT") != std::string::npos && !rep.empty();
+    const std::string rep = dir.read("report.txt");
+    // BENCH_LOG names a file that takes the run's screen output (its Newton and solver reports).
+    if (const char* log = std::getenv("BENCH_LOG"); log && *log) {
+        if (std::FILE* f = std::fopen(log, "a")) {
+            std::fprintf(f, "==== %d^3 cells, %d threads\n", n, threads);
+            std::fputs(r.out.c_str(), f);
+            std::fclose(f);
+        }
+    }
+    run.ok = r.exited && r.status == 0 && !rep.empty();
     if (!run.ok) {
         std::fprintf(stderr, "run of %d^3 cells on %d threads failed:\n%s\n%s\n", n, threads,
                      r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0).c_str(), r.err.c_str());
@@ -263,6 +277,8 @@ int main(int argc, char** argv) {
     const bool busy = bench_busy::take_flag(argc, argv, "--busy");
     const bool assembly_only = bench_busy::take_flag(argc, argv, "--assembly");
     const bool runs_only = bench_busy::take_flag(argc, argv, "--runs");
+    // BENCH_THREADS runs only that one of the two thread counts (for the variants' counts).
+    const int only_threads = static_cast<int>(setting("BENCH_THREADS", 0));
     int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
     if (rounds < 1) rounds = 1;
     std::vector<int> sizes;
@@ -283,6 +299,7 @@ int main(int argc, char** argv) {
         for (int round = 0; round < rounds; ++round) {
             for (int t = 0; t < 2; ++t) {
                 const int threads = t == 0 ? 1 : 8;
+                if (only_threads > 0 && threads != only_threads) continue;
                 const Run r = run_box(n, threads);
                 if (!r.ok || r.newton < 1) {
                     status = 1;
