@@ -25,8 +25,12 @@
 //   busy process per two cores runs beside every measured run (a shared machine); --assembly and
 //   --runs measure only the assembly rounds or only the runs.
 // Settings of the bench's model, as a user would set them for this box: Newton with the computed
-// relaxation factor ("compute underrelaxation factor"), the convergence thresholds and solver
-// tolerances of box(); the variables BENCH_* of the environment vary them (see box()).
+// relaxation factor ("compute underrelaxation factor") and a largest head update of 1 m ("newton
+// maximum update for head": the undamped Newton of the first step wanders by hundreds of metres and
+// on 10^6 unknowns its solve fails), up to 40 iterations, the step halved on a failure (time-step
+// control on, steps of at most 10), the writer's convergence thresholds (largest residual 1e-8,
+// largest change 1e-6) and solver tolerances (1e-10 absolute, 1e-8 relative to the largest
+// right-hand side), ILU(0). The variables BENCH_* of the environment vary them (see box()).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -101,15 +105,15 @@ CaseModel box(int n) {
     vd::min_relfac_allowed = setting("BENCH_MIN_RELFAC", 0.0);
     vd::min_relfac_convergence = 0.0;
     vd::dellim = setting("BENCH_DELLIM", 1.0e20);
-    vd::nr_dhtol = setting("BENCH_DHTOL", 1.0e20);
+    vd::nr_dhtol = setting("BENCH_DHTOL", 1.0);
     vd::delnewt = setting("BENCH_DELNEWT", 1.0e-6);
     vd::resnewt = setting("BENCH_RESNEWT", 1.0e-8);
     vd::restol = setting("BENCH_RESTOL", 1.0e-10);
     vd::resreltol = setting("BENCH_RESRELTOL", 1.0e-8);
-    vd::maxnewt = static_cast<int>(setting("BENCH_MAXNEWT", 15));
+    vd::maxnewt = static_cast<int>(setting("BENCH_MAXNEWT", 40));
     vd::maxfit = 500;
     vd::newtinfo = true;
-    vd::tcontrol = setting("BENCH_TCONTROL", 0.0) != 0.0;
+    vd::tcontrol = setting("BENCH_TCONTROL", 1.0) != 0.0;
     if (vd::tcontrol) vd::deltamax = 10.0, vd::deltain = setting("BENCH_DELTAIN", 10.0);
     std::vector<int> west, east;
     for (int i = 1; i <= vd::nn; ++i) {
