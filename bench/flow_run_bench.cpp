@@ -1,28 +1,60 @@
-// Whole runs of the program on a box Richards problem (van Genuchten soil at rest above a water
-// table, rain on the top faces, three Newton steps), written by the test model writer and run by
-// tnw on 1 and 8 threads. From the run's own time report it prints, per Newton iteration and per
-// million cells, the assembly, the boundary conditions, the solve (preconditioner set-up plus
-// iterations) and everything else, and checks two targets on the largest box:
-//   assembly on 8 threads at least 5.6 times faster than on 1;
-//   everything outside assembly, boundary conditions and solve at most 5 % of the Newton
-//   iteration on 8 threads (the time loop's wall time per iteration from the end of the first
-//   step to the end of the last, from the Newton summary file; the set-up left out).
+// Whole flow runs on the box of the flow-speed comparison: a 20 m cube of n^3 cells, one van
+// Genuchten soil (K = 1, alpha 2 1/m, n 2, residual saturation 0.1, porosity 0.25, specific
+// storage 1e-4 1/m), hydrostatic heads of 13 m, heads of 11 m and 15 m held on the faces x = 0 and
+// x = 20 m, no flow elsewhere, 10 steps of 10 time units, Newton. Written by the test model writer
+// and run by the program's own driver in a child process, on 1 and 8 threads in alternating
+// rounds.
 //
-// Usage: bench_flow_run [n ...]   boxes of n^3 cells (default 46 and 100: about 10^5 and 10^6).
+// Per run it prints, per Newton iteration and per million unknowns, the Newton loop's parts that
+// add up to its iteration: assembly, conditions, factorisation (scaling included), Krylov
+// iterations and the rest of the loop; then the one-time set-up before the first step (reading,
+// matrix pattern, ordering) and the work outside the loop (balances, output), each per million
+// unknowns; the steps, Newton and linear iteration counts, and the peak resident memory per
+// unknown. Verdicts from the medians over the rounds on the largest box:
+//   the 8-thread Newton iteration at most 0.3 of the 1-thread one;
+//   the 8-thread factorisation at most 0.25 of the 1-thread one;
+//   the peak resident memory at most 1.5 KB per unknown on 1 and on 8 threads.
+//
+// Before the runs of each box, on its first step's state: the Newton assembly (set_matrix_flow)
+// against the balance pass (mass_balance_flow) on one thread (target at most 1.5 times), the hash
+// of the assembled matrix and right-hand side on 1 and 8 threads, and the 8-thread efficiency of
+// the 3-D assembly pass over that of the element routine alone (target at least 0.9).
+//
+// Usage: bench_flow_run [--busy] [--assembly | --runs] [rounds] [n ...]
+//   rounds 3 and boxes n = 47 and 100 by default (about 10^5 and 10^6 unknowns); with --busy one
+//   busy process per two cores runs beside every measured run (a shared machine); --assembly and
+//   --runs measure only the assembly rounds or only the runs.
+// Settings of the bench's model, as a user would set them for this box: Newton with the computed
+// relaxation factor ("compute underrelaxation factor") and a largest head update of 1 m ("newton
+// maximum update for head": the undamped Newton of the first step wanders by hundreds of metres and
+// on 10^6 unknowns its solve fails), up to 40 iterations, the step halved on a failure (time-step
+// control on, steps of at most 10), the writer's convergence thresholds (largest residual 1e-8,
+// largest change 1e-6) and solver tolerances (1e-10 absolute, 1e-8 relative to the largest
+// right-hand side), ILU(0). The variables BENCH_* of the environment vary them (see box()).
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "busy_load.h"
+#include "case_box.h"
+#include "element_reference.h"
+#include "rt/clock.h"
 #include "support/bcwriter.h"
 #include "support/childprocess.h"
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
+#include "velmora/balance/mass_balance_flow.h"
+#include "velmora/control/velmora_driver.h"
+#include "velmora/flow/global_assembly.h"
+#include "velmora/flow/set_matrix_flow.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace {
@@ -31,112 +63,272 @@ using namespace tnw;
 using namespace tnw::testing;
 namespace vd = vr_data;
 
-struct Report {
+constexpr double kSide = 20.0;
+
+double load_average() {
+    std::ifstream f("/proc/loadavg");
+    double a = 0.0;
+    f >> a;
+    return a;
+}
+
+// A setting from the environment (the bench's variants), else the given value.
+double setting(const char* name, double value) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atof(v) : value;
+}
+
+// What the child reports of its run.
+struct Run {
     bool ok = false;
-    int newton = 0;
-    double assembly = 0, ilu = 0, solve = 0, setbc = 0, wall = 0;
-    // Wall time from the end of the first step to the end of the last and the Newton iterations
-    // of those steps: the time loop without the set-up.
-    double loop = 0;
-    int loop_newton = 0;
+    double unknowns = 0;
+    int steps = 0, newton = 0, linear = 0;
+    double assembly = 0, bc = 0, iluc = 0, solve = 0, loop = 0;  // inside the Newton loop
+    double setup = 0, outside = 0;                                // before the first step; outside the loop
+    double peak_kb = 0;                                           // peak resident memory (KB)
 };
 
-double value_after(const std::string& text, const std::string& label) {
-    const auto p = text.find(label);
-    if (p == std::string::npos) return -1.0;
-    const auto eq = text.find('=', p);
-    return std::strtod(text.c_str() + eq + 1, nullptr);
+CaseModel box(int n) {
+    richards_box(n + 1, n + 1, n + 1, 1.0, 13.0);
+    const double h = kSide / n;
+    for (int i = 1; i <= vd::nn; ++i) vd::x(i) *= h, vd::y(i) *= h, vd::z(i) *= h;
+    vd::por(1) = 0.25f;
+    vd::stor(1) = 1.0e-4;
+    van_genuchten(1, 2.0, 2.0, 0.1);
+    vd::hold.fill(13.0);
+    vd::level = 0;
+    even_steps(10, 10.0);
+    vd::deltamin = 1.0e-6;
+    // The user's choices for this box (each may be varied from the environment).
+    vd::comprelfac = setting("BENCH_COMPRELFAC", 1.0) != 0.0;
+    vd::under_rel = 1.0;
+    vd::min_relfac_allowed = setting("BENCH_MIN_RELFAC", 0.0);
+    vd::min_relfac_convergence = 0.0;
+    vd::dellim = setting("BENCH_DELLIM", 1.0e20);
+    vd::nr_dhtol = setting("BENCH_DHTOL", 1.0);
+    vd::delnewt = setting("BENCH_DELNEWT", 1.0e-6);
+    vd::resnewt = setting("BENCH_RESNEWT", 1.0e-8);
+    vd::restol = setting("BENCH_RESTOL", 1.0e-10);
+    vd::resreltol = setting("BENCH_RESRELTOL", 1.0e-8);
+    vd::maxnewt = static_cast<int>(setting("BENCH_MAXNEWT", 40));
+    vd::maxfit = 500;
+    vd::newtinfo = true;
+    vd::tcontrol = setting("BENCH_TCONTROL", 1.0) != 0.0;
+    if (vd::tcontrol) vd::deltamax = 10.0, vd::deltain = setting("BENCH_DELTAIN", 10.0);
+    std::vector<int> west, east;
+    for (int i = 1; i <= vd::nn; ++i) {
+        if (vd::x(i) < 0.5 * h) west.push_back(i);
+        if (vd::x(i) > kSide - 0.5 * h) east.push_back(i);
+    }
+    CaseModel m;
+    m.nodesets = {{"west", west}, {"east", east}};
+    m.conditions = {held_condition("west", 1, "west", 11.0), held_condition("east", 1, "east", 15.0)};
+    return m;
 }
 
-Report run_box(int n, int threads) {
+// In the child: the figures of the run, written at its end.
+double child_start = 0.0;
+void write_report() {
+    std::FILE* f = std::fopen("report.txt", "w");
+    if (!f) return;
+    struct rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    const double end = rt::wall_time();
+    const double first = vd::wall_newton_first > 0.0 ? vd::wall_newton_first : end;
+    std::fprintf(f, "%d %d %d %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %ld\n", vd::nunk, vd::ntstep, vd::nr_iteration,
+                 vd::solver_iteration, vd::wctime_newton_assembly, vd::wctime_newton_bc, vd::wctime_newton_iluc,
+                 vd::wctime_newton_solver, vd::wctime_newton, first - child_start,
+                 end - first - vd::wctime_newton, static_cast<long>(u.ru_maxrss));
+    std::fclose(f);
+}
+
+Run run_box(int n, int threads) {
     TempDir dir;
-    write_case([n] {
-        richards_box(n + 1, n + 1, n + 1, 1.0e-2, 0.5 * n);
-        // ILU(0): the factor fits in the pattern the array-size file sizes.
-        vd::level = 0;
-        // The Newton summary gives the wall time at the end of every step.
-        vd::newtinfo = true;
-        vd::steady_state = false;
-        vd::nts = 3;
-        vd::target_time.allocate(3);
-        for (int i = 1; i <= 3; ++i) vd::target_time(i) = 0.1 * i;
-        vd::output_time(1) = 0.3;
-        std::vector<std::pair<int, int>> roof;
-        for (int e = vd::ne - vd::ne2d + 1; e <= vd::ne; ++e) roof.push_back({e, 2});
-        writefaceset("a", "roof", roof);
-        std::vector<int> bottom;
-        for (int i = 1; i <= (n + 1) * (n + 1); ++i) bottom.push_back(i);
-        CaseModel m;
-        m.nodesets = {{"bottom", bottom}};
-        m.conditions = {held_condition("table", 1, "bottom", 0.5 * n), held_condition("rain", 10, "roof", 1.0e-3)};
-        return m;
-    });
+    write_case([n] { return box(n); });
     use_threads(threads);
-    const ChildResult r = run_program(TNW_BINARY);
-    Report rep;
-    const std::string lst = dir.read("ao.lst");
-    rep.ok = r.exited && r.status == 0 && lst.find("NORMAL EXIT") != std::string::npos;
-    if (!rep.ok) {
-        std::fprintf(stderr, "run of %d^3 cells on %d threads failed:\n%s\n%s\n", n, threads, r.out.c_str(), r.err.c_str());
-        return rep;
+    const ChildResult r = run_in_child([] {
+        child_start = rt::wall_time();
+        // The program's own run up to its end-of-run reports (which stop the process).
+        vd::time_begin = rt::cpu_time();
+        vd::start_sim_time = child_start;
+        tnw::initialize_program();
+        while (!vd::solve_finished) tnw::velmora_pass();
+        write_report();
+    });
+    Run run;
+    const std::string rep = dir.read("report.txt");
+    // BENCH_LOG names a file that takes the run's screen output (its Newton and solver reports).
+    if (const char* log = std::getenv("BENCH_LOG"); log && *log) {
+        if (std::FILE* f = std::fopen(log, "a")) {
+            std::fprintf(f, "==== %d^3 cells, %d threads\n", n, threads);
+            std::fputs(r.out.c_str(), f);
+            std::fclose(f);
+        }
     }
-    rep.newton = static_cast<int>(value_after(lst, "Number of total Newton-Raphson loops"));
-    rep.assembly = value_after(lst, "Global assembly time (s)");
-    rep.ilu = value_after(lst, "ILUC            time (s)");
-    rep.solve = value_after(lst, "Solver          time (s)");
-    rep.setbc = value_after(lst, "SetBC           time (s)");
-    rep.wall = value_after(lst, "Simulation wall time (s)");
-    const Series info = read_series("ao.newton_info.dat");
-    const std::vector<double> wall = info.column("Wall Time"), its = info.column("Number of iterations");
-    if (wall.size() >= 2) {
-        rep.loop = wall.back() - wall.front();
-        for (std::size_t i = 1; i < its.size(); ++i) rep.loop_newton += static_cast<int>(its[i]);
+    run.ok = r.exited && r.status == 0 && !rep.empty();
+    if (!run.ok) {
+        std::fprintf(stderr, "run of %d^3 cells on %d threads failed:\n%s\n%s\n", n, threads,
+                     r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0).c_str(), r.err.c_str());
+        return run;
     }
-    return rep;
+    long rss = 0;
+    int unk = 0;
+    std::sscanf(rep.c_str(), "%d %d %d %d %lf %lf %lf %lf %lf %lf %lf %ld", &unk, &run.steps, &run.newton, &run.linear,
+                &run.assembly, &run.bc, &run.iluc, &run.solve, &run.loop, &run.setup, &run.outside, &rss);
+    run.unknowns = unk;
+    run.peak_kb = static_cast<double>(rss);
+    return run;
 }
 
-// The share of a Newton iteration of the time loop (set-up left out) spent outside assembly,
-// conditions and solve: the loop's wall time per iteration against the run's mean of the three.
-double other_share(const Report& r) {
-    if (r.loop_newton < 1 || r.loop <= 0.0) return 1.0;
-    const double inside = (r.assembly + r.setbc + r.ilu + r.solve) / r.newton;
-    return 1.0 - inside / (r.loop / r.loop_newton);
+// A hash of the bytes of the assembled matrix and right-hand side: equal hashes, the same system
+// to the last bit.
+unsigned long long system_hash() {
+    unsigned long long h = 1469598103934665603ULL;
+    auto add = [&h](const double* p, std::size_t n) {
+        const auto* c = reinterpret_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n * sizeof(double); ++i) h = (h ^ c[i]) * 1099511628211ULL;
+    };
+    add(vd::r.data(), static_cast<std::size_t>(vd::nja));
+    add(vd::gb.data(), static_cast<std::size_t>(vd::nunk));
+    return h;
+}
+
+double median(std::vector<double> v);
+
+// In the child, on the box set up as a run sets it up and taken to the start of its first step,
+// the heads moved off the initial state by a few centimetres: the Newton assembly against the
+// balance pass on the same state, and the threaded 3-D pass against the element routine alone, on
+// 1 and 8 threads in alternating rounds; the table goes to table.txt.
+void assembly_rounds(int rounds) {
+    std::FILE* table = bench_case::start_first_step();
+    if (!table) return;
+    vd::first_nliter = true;
+    for (int u = 1; u <= vd::nn; ++u) vd::hnew(u) += 0.05 * std::sin(0.37 * u);
+    auto seconds = bench_case::seconds;
+    auto assembly = [] { tnw::set_matrix_flow(); };
+    auto balance = [] {
+        tnw::mass_balance_flow();
+        vd::do_mass_balance = false;
+    };
+    auto pass = [] {
+        vd::processing_3d = 1;
+        vd::do_mass_balance = false;
+        tnw::global_assembly_3d();
+    };
+    const int threads[] = {1, 8};
+    unsigned long long hash[2] = {0, 0};
+    vd::numthread = 1;
+    assembly();  // the tables of matrix positions
+    std::vector<double> t_asm[2], t_bal[2], t_pass[2], t_ref[2];
+    for (int round = 0; round < rounds; ++round) {
+        for (int t = 0; t < 2; ++t) {
+            vd::numthread = threads[t];
+            t_asm[t].push_back(seconds(assembly));
+            hash[t] = system_hash();
+            t_bal[t].push_back(seconds(balance));
+            t_pass[t].push_back(seconds(pass));
+            t_ref[t].push_back(bench_element::element_reference(threads[t]));
+        }
+    }
+    std::fprintf(table, "assembly: %d elements, %d unknowns; load average %.2f\n", vd::ne, vd::nunk, load_average());
+    for (int t = 0; t < 2; ++t)
+        std::fprintf(table, "  %d thread(s): Newton assembly %.4f s, mass_balance_flow %.4f s (medians); system hash %016llx\n",
+                     threads[t], median(t_asm[t]), median(t_bal[t]), hash[t]);
+    std::vector<double> ratio, eff;
+    for (int i = 0; i < rounds; ++i) {
+        ratio.push_back(t_asm[0][i] / t_bal[0][i]);
+        const double pass_eff = t_pass[0][i] / (8.0 * t_pass[1][i]), ref_eff = t_ref[0][i] / (8.0 * t_ref[1][i]);
+        eff.push_back(pass_eff / ref_eff);
+    }
+    const double r = median(ratio), e = median(eff);
+    std::fprintf(table, "  Newton assembly / balance pass on 1 thread: %.2f (target <= 1.5): %s\n", r,
+                 r <= 1.5 ? "met" : "missed");
+    std::fprintf(table, "  8-thread efficiency of the 3-D pass over the element routine's: %.3f (target >= 0.9): %s\n", e,
+                 e >= 0.9 ? "met" : "missed");
+    std::fclose(table);
+}
+
+void run_assembly(int n, int rounds) {
+    TempDir dir;
+    write_case([n] { return box(n); });
+    use_threads(1);
+    const ChildResult r = run_in_child([rounds] { assembly_rounds(rounds); });
+    std::fputs(dir.read("table.txt").c_str(), stdout);
+    if (!(r.exited && r.status == 0))
+        std::fprintf(stderr, "the assembly rounds of %d^3 cells failed:\n%s\n%s\n", n, r.out.c_str(), r.err.c_str());
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// Seconds per Newton iteration and million unknowns.
+double per_it(const Run& r, double t) { return r.newton > 0 ? t / (r.newton * r.unknowns * 1e-6) : 0.0; }
+
+void print_row(const Run& r, int threads) {
+    const double rest = r.loop - r.assembly - r.bc - r.iluc - r.solve;
+    std::printf("%9.0f %3d %5d %6d %6.1f %9.4f %9.4f %9.4f %9.4f %9.4f %9.4f %9.3f %9.3f %8.3f\n", r.unknowns, threads,
+                r.steps, r.newton, r.newton ? static_cast<double>(r.linear) / r.newton : 0.0, per_it(r, r.loop),
+                per_it(r, r.assembly), per_it(r, r.bc), per_it(r, r.iluc), per_it(r, r.solve), per_it(r, rest),
+                r.setup / (r.unknowns * 1e-6), r.outside / (r.unknowns * 1e-6), r.peak_kb * 1024.0 / r.unknowns / 1000.0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool busy = bench_busy::take_flag(argc, argv, "--busy");
+    const bool assembly_only = bench_busy::take_flag(argc, argv, "--assembly");
+    const bool runs_only = bench_busy::take_flag(argc, argv, "--runs");
+    // BENCH_THREADS runs only that one of the two thread counts (for the variants' counts).
+    const int only_threads = static_cast<int>(setting("BENCH_THREADS", 0));
+    int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+    if (rounds < 1) rounds = 1;
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty()) sizes = {46, 100};
-    std::printf("%10s %7s %6s %14s %14s %14s %14s\n", "cells", "threads", "newton", "assembly", "bc", "solve",
-                "other");
-    std::printf("%10s %7s %6s %14s %14s %14s %14s\n", "", "", "", "(s/it/Mcell)", "(s/it/Mcell)", "(s/it/Mcell)",
-                "(% of it)");
+    for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty()) sizes = {47, 100};
+    bench_busy::BusyLoad load;
+    if (busy) std::printf("busy processes beside every run: %d\n", load.start());
+    std::printf("load average before: %.2f\n", load_average());
+    std::printf("Per Newton iteration and million unknowns (s): the iteration, then its parts; set-up and outside\n"
+                "the loop per million unknowns (s); peak resident memory per unknown (KB)\n");
+    std::printf("%9s %3s %5s %6s %6s %9s %9s %9s %9s %9s %9s %9s %9s %8s\n", "unknowns", "thr", "steps", "newton",
+                "lin/it", "iteration", "assembly", "conds", "factor", "krylov", "rest", "set-up", "outside", "KB/unk");
     int status = 0;
     for (int n : sizes) {
-        Report one, eight;
-        for (int threads : {1, 8}) {
-            const Report rep = run_box(n, threads);
-            if (!rep.ok || rep.newton < 1) {
-                status = 1;
-                continue;
+        if (!runs_only) run_assembly(n, rounds);
+        if (assembly_only) continue;
+        std::vector<double> it[2], fac[2], mem[2];
+        for (int round = 0; round < rounds; ++round) {
+            for (int t = 0; t < 2; ++t) {
+                const int threads = t == 0 ? 1 : 8;
+                if (only_threads > 0 && threads != only_threads) continue;
+                const Run r = run_box(n, threads);
+                if (!r.ok || r.newton < 1) {
+                    status = 1;
+                    continue;
+                }
+                print_row(r, threads);
+                std::fflush(stdout);
+                it[t].push_back(per_it(r, r.loop));
+                fac[t].push_back(per_it(r, r.iluc));
+                mem[t].push_back(r.peak_kb * 1024.0 / r.unknowns / 1000.0);
             }
-            const double cells = static_cast<double>(n) * n * n, per = 1.0 / (rep.newton * cells * 1e-6);
-            const double solve = rep.ilu + rep.solve;
-            std::printf("%10.0f %7d %6d %14.4g %14.4g %14.4g %13.1f%%\n", cells, threads, rep.newton,
-                        rep.assembly * per, rep.setbc * per, solve * per, 100.0 * other_share(rep));
-            (threads == 1 ? one : eight) = rep;
         }
-        if (n == sizes.back() && one.ok && eight.ok) {
-            const double speedup = one.assembly / eight.assembly;
-            const double other = other_share(eight);
-            const bool a = speedup >= 5.6, b = other <= 0.05;
-            std::printf("assembly speed-up on 8 threads: %.2f (target 5.6): %s\n", speedup, a ? "met" : "missed");
-            std::printf("outside assembly, conditions and solve on 8 threads: %.1f %% of the Newton iteration "
-                        "(target 5 %%): %s\n",
-                        100.0 * other, b ? "met" : "missed");
+        std::printf("load average: %.2f\n", load_average());
+        if (n != sizes.back() || it[0].empty() || it[1].empty()) continue;
+        const double ri = median(it[1]) / median(it[0]), rf = median(fac[1]) / median(fac[0]);
+        std::printf("8-thread / 1-thread Newton iteration (medians): %.3f (target <= 0.3): %s\n", ri,
+                    ri <= 0.3 ? "met" : "missed");
+        std::printf("8-thread / 1-thread factorisation (medians): %.3f (target <= 0.25): %s\n", rf,
+                    rf <= 0.25 ? "met" : "missed");
+        for (int t = 0; t < 2; ++t) {
+            const double m = median(mem[t]);
+            std::printf("peak resident memory on %d threads: %.3f KB per unknown (target <= 1.5): %s\n", t ? 8 : 1, m,
+                        m <= 1.5 ? "met" : "missed");
         }
     }
+    load.stop();
     return status;
 }

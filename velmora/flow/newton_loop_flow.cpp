@@ -447,8 +447,17 @@ void newton_loop_flow::run() {
 }
 
 void newton_loop_flow_solve() {
+    using namespace vr_data;
+    const double t0 = rt::wall_time();
+    if (wall_newton_first == 0.0) wall_newton_first = t0;
+    const double a = wctime_assembly, b = wctime_bc, f = wctime_iluc, s = wctime_solver;
     newton_loop_flow nl;
     nl.run();
+    wctime_newton += rt::wall_time() - t0;
+    wctime_newton_assembly += wctime_assembly - a;
+    wctime_newton_bc += wctime_bc - b;
+    wctime_newton_iluc += wctime_iluc - f;
+    wctime_newton_solver += wctime_solver - s;
 }
 
 }  // namespace tnw

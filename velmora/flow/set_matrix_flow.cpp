@@ -47,6 +47,14 @@ void pin_inactive(int i, double elevation) {
     }
 }
 
+// Zeroes the n values at a on the assembly's threads, each clearing one block: a large matrix
+// is not cleared by one core while the others wait.
+void clear_on_threads(double* a, std::ptrdiff_t n) {
+    const int nthreads = vr_data::numthread > 0 ? vr_data::numthread : 1;
+#pragma omp parallel for num_threads(nthreads) schedule(static)
+    for (std::ptrdiff_t i = 0; i < n; ++i) a[i] = 0.0;
+}
+
 }  // namespace
 
 void set_matrix_flow() {
@@ -56,8 +64,8 @@ void set_matrix_flow() {
         compdt.fill(0.0);
         compdt2.fill(0.0);
     }
-    gb.fill(0.0);
-    r.fill(0.0);
+    clear_on_threads(gb.data(), static_cast<std::ptrdiff_t>(gb.size()));
+    clear_on_threads(r.data(), static_cast<std::ptrdiff_t>(r.size()));
     if (hydromechs) stress_rate();
     if (freezing_thawing) compute_ice_sat(sim_time);
 

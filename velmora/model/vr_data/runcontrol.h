@@ -74,4 +74,15 @@ inline bool skipmbalflowoutput = false;
 // Periodic restart writing is on (model file).
 inline bool restarton = false;
 
+// Flow Newton loop, for the run's time breakdown: wall-clock seconds summed over the run inside
+// the loop, and the shares of it spent in assembly, conditions, factorisation and solve (the
+// run-wide counters of those also hold their calls outside the loop); the wall clock of the
+// first entry into the loop (0 before it).
+inline double wctime_newton = 0.0;
+inline double wctime_newton_assembly = 0.0;
+inline double wctime_newton_bc = 0.0;
+inline double wctime_newton_iluc = 0.0;
+inline double wctime_newton_solver = 0.0;
+inline double wall_newton_first = 0.0;
+
 }  // namespace tnw::vr_data
