@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tnw::testing {
@@ -15,6 +16,9 @@ struct Solute {
     double decay = 0.0;            // first-order decay constant of both phases
     double kd = 0.0;               // distribution coefficient (bulk density 1)
     bool temperature = false;      // the heat species
+    // Decay-chain parents: (species number, 1-based, and the fraction of its decay that turns
+    // into this species).
+    std::vector<std::pair<int, double>> parents;
 };
 
 // A first-type zone: nodes held at value for species (1-based) over the whole run.
@@ -43,5 +47,9 @@ std::vector<double> read_concentrations_of(const std::string& domain, const std:
 // mass stored (in the summary and the raw file), and the cumulative file's In + Out - Stored equal
 // to the mass decayed less the initial mass to 1e-6 of the mass stored at the end.
 void expect_transport_balance(const std::string& species, int steps, double dt);
+
+// The same check of every step's |NET1 - NET2| dt against the total stored in the listing of the
+// run in the working folder, for a run of one species: one balance report per step.
+void expect_listing_balance(int steps, double dt);
 
 }  // namespace tnw::testing
