@@ -58,6 +58,9 @@ void add_transport(const std::vector<Solute>& solutes, double c0, const std::vec
             vd::clambda(i, z) = s.decay;
             vd::dkd(i, z) = s.kd;
         }
+        // Surface water holds the species without sorption and decays it alike.
+        if (vd::overland_flow)
+            for (int z = 1; z <= vd::nzones_oprop; ++z) vd::rolf(i, z) = 1.0, vd::clambda_o(i, z) = s.decay;
     }
     for (int z = 1; z <= Z; ++z) {
         const Solute& s = solutes.front();
@@ -139,12 +142,16 @@ void expect_listing_balance(int steps, double dt) {
             if (c == 'D' || c == 'd') c = 'E';
         return std::strtod(rest.c_str(), nullptr);
     };
+    // The fluid balance's report uses the same error label: only the species' reports count.
     std::vector<double> stored, error;
+    bool species = false;
     for (std::string line; std::getline(lst, line);) {
+        if (line.find("BALANCE SPECIES") != std::string::npos) species = true;
+        if (!species) continue;
         for (const char* label : {"   TOTAL MASS", "   TOTAL ENERGY"})
             if (line.rfind(label, 0) == 0) stored.push_back(number(line, label));
         const std::string absolute = "   Absolute: (NET1-NET2)";
-        if (line.rfind(absolute, 0) == 0) error.push_back(number(line, absolute));
+        if (line.rfind(absolute, 0) == 0) error.push_back(number(line, absolute)), species = false;
     }
     ASSERT_EQ(stored.size(), static_cast<std::size_t>(steps));
     ASSERT_EQ(error.size(), static_cast<std::size_t>(steps));

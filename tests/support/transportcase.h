@@ -30,7 +30,8 @@ struct FixedConcentration {
 
 // Turns on transport of the solutes over the flow model held in the state, initial
 // concentration c0 everywhere, the given first-type zones, the time weighting twc, and the
-// default solver settings of a plain run. Writes the model files once to lay out every transport
+// default solver settings of a plain run; surface water (an overland domain) neither sorbs nor
+// retards. Writes the model files once to lay out every transport
 // array (the writer supplies the arrays it needs), fills them, and leaves the state ready for the
 // case's own write (write_case writes again).
 void add_transport(const std::vector<Solute>& solutes, double c0, const std::vector<FixedConcentration>& fixed,
