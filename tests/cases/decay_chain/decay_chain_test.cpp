@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,14 +100,11 @@ void write_chain(int cells, double length, double dt, double dh, const std::vect
     });
 }
 
-// Batch: parent at 1, daughter at 0.2, granddaughter at 0 at the start, no flow, over t = 1 .. 8.
-// Tolerance: Crank-Nicolson steps of dt = 0.02 (lambda dt <= 0.01) err in each member's rate by
-// (lambda dt)^2 / 12 < 1e-5 of it, integrated over lambda t <= 4: 1e-5 c_parent(0) on every member.
-// The fine version (scripts/verify) halves the step: the error falls by more than 3 (second order).
-std::vector<double> batch_errors(double dt, bool plot) {
-    TempDir dir;
-    const std::vector<double> r{2.0, 3.0, 1.5}, c0{1.0, 0.2, 0.0}, outputs{1.0, 2.0, 4.0, 8.0};
-    write_chain(2, 1.0, dt, 0.0, outputs, r, c0, false);
+// Runs the chain model written in the working folder, checks each member's balance and returns,
+// per member, the largest difference of the first `nodes` node values (all when 0) at the output
+// times from exact(member, time); the curves of the first node go to the plots of case_name.
+std::vector<double> member_errors(const std::vector<double>& outputs, double dt, std::size_t nodes,
+                                  const std::function<double(int, double)>& exact, const char* case_name) {
     const ChildResult run = run_program(TNW_BINARY);
     EXPECT_TRUE(run.exited && run.status == 0) << run.out << run.err;
     const int steps = static_cast<int>(std::lround(outputs.back() / dt));
@@ -115,24 +113,36 @@ std::vector<double> batch_errors(double dt, bool plot) {
         SCOPED_TRACE(kNames[i]);
         expect_transport_balance(kNames[i], steps, dt);
         double worst = 0.0;
-        std::vector<double> computed, exact;
+        std::vector<double> computed, reference;
         for (int k = 1; k <= static_cast<int>(outputs.size()); ++k) {
-            const double t = outputs[static_cast<std::size_t>(k - 1)], e = bateman(i, t, c0, r);
+            const double e = exact(i, outputs[static_cast<std::size_t>(k - 1)]);
             const std::vector<double> c = read_concentrations(kNames[i], k);
-            EXPECT_FALSE(c.empty());
-            if (c.empty()) return errors;
-            for (double v : c) worst = std::max(worst, std::fabs(v - e));
-            computed.push_back(c.front()), exact.push_back(e);
+            EXPECT_GE(c.size(), std::max<std::size_t>(nodes, 1));
+            if (c.size() < std::max<std::size_t>(nodes, 1)) return errors;
+            for (std::size_t j = 0; j < (nodes == 0 ? c.size() : nodes); ++j) worst = std::max(worst, std::fabs(c[j] - e));
+            computed.push_back(c.front()), reference.push_back(e);
         }
         errors[static_cast<std::size_t>(i)] = worst;
-        if (plot) verify_curve("decay chain, batch", kNames[i], "time", "concentration", outputs, computed, exact);
+        verify_curve(case_name, kNames[i], "time", "concentration", outputs, computed, reference);
     }
     return errors;
 }
 
+// Batch: parent at 1, daughter at 0.2, granddaughter at 0 at the start, no flow, over t = 1 .. 8.
+// Tolerance: Crank-Nicolson steps of dt = 0.02 (lambda dt <= 0.01) err in each member's rate by
+// (lambda dt)^2 / 12 < 1e-5 of it, integrated over lambda t <= 4: 1e-5 c_parent(0) on every member.
+// The fine version (scripts/verify) halves the step: the error falls by more than 3 (second order).
+std::vector<double> batch_errors(double dt) {
+    TempDir dir;
+    const std::vector<double> r{2.0, 3.0, 1.5}, c0{1.0, 0.2, 0.0}, outputs{1.0, 2.0, 4.0, 8.0};
+    write_chain(2, 1.0, dt, 0.0, outputs, r, c0, false);
+    return member_errors(outputs, dt, 0, [&](int i, double t) { return bateman(i, t, c0, r); },
+                         dt == 0.02 ? "decay chain, batch" : "decay chain, batch, dt 0.01");
+}
+
 TEST(DecayChain, BatchWithSorptionFollowsBatemansEquations) {
-    const std::vector<double> coarse = batch_errors(0.02, true);
-    const std::vector<double> fine = verify_fine() ? batch_errors(0.01, false) : std::vector<double>{};
+    const std::vector<double> coarse = batch_errors(0.02);
+    const std::vector<double> fine = verify_fine() ? batch_errors(0.01) : std::vector<double>{};
     for (int i = 0; i < kMembers; ++i) {
         SCOPED_TRACE(kNames[i]);
         const double worst = coarse[static_cast<std::size_t>(i)];
@@ -158,25 +168,14 @@ TEST(DecayChain, InletConditionFollowsTheSourcesOwnDecay) {
     const std::vector<double> r{2.0, 3.0, 1.5}, c0{1.0, 0.0, 0.0}, outputs{1.0, 2.0, 3.0, 4.0};
     const double dt = 0.05;
     write_chain(20, 2.0, dt, 0.3 * 2.0, outputs, r, c0, true);
-    const ChildResult run = run_program(TNW_BINARY);
-    ASSERT_TRUE(run.exited && run.status == 0) << run.out << run.err;
-    const int steps = static_cast<int>(std::lround(outputs.back() / dt));
     const std::vector<double> source(kMembers, 1.0);
+    const std::vector<double> errors = member_errors(
+        outputs, dt, 4, [&](int i, double t) { return bateman(i, t - 0.5 * dt, c0, source); }, "decay chain, inlet");
     for (int i = 0; i < kMembers; ++i) {
         SCOPED_TRACE(kNames[i]);
-        expect_transport_balance(kNames[i], steps, dt);
-        double worst = 0.0;
-        std::vector<double> computed, exact;
-        for (int k = 1; k <= static_cast<int>(outputs.size()); ++k) {
-            const double e = bateman(i, outputs[static_cast<std::size_t>(k - 1)] - 0.5 * dt, c0, source);
-            const std::vector<double> c = read_concentrations(kNames[i], k);
-            ASSERT_GE(c.size(), 4u);
-            for (int j = 0; j < 4; ++j) worst = std::max(worst, std::fabs(c[static_cast<std::size_t>(j)] - e));
-            computed.push_back(c.front()), exact.push_back(e);
-        }
-        EXPECT_LT(worst, 1e-3) << ::testing::PrintToString(computed) << " against " << ::testing::PrintToString(exact);
-        verify_row("decay chain, inlet", std::string(kNames[i]) + ": error (c_parent(0))", worst, 1e-3);
-        verify_curve("decay chain, inlet", kNames[i], "time", "inlet concentration", outputs, computed, exact);
+        EXPECT_LT(errors[static_cast<std::size_t>(i)], 1e-3);
+        verify_row("decay chain, inlet", std::string(kNames[i]) + ": error (c_parent(0))",
+                   errors[static_cast<std::size_t>(i)], 1e-3);
     }
 }
 

@@ -53,6 +53,29 @@ namespace vd = vr_data;
 constexpr int kCells = 50;
 constexpr double kDz = 0.1, kKappa = 0.01;
 
+// Heat as the run's one species over the flow model in the state: initial temperature t0, the held
+// zones, Crank-Nicolson weighting, water of density 1000 with conductivity k_water and specific
+// heat c_water, a solid of conductivity k_solid, specific heat c_solid and bulk density rho_b in
+// every zone (bulk conductivity by porosity, no mechanical dispersion of heat).
+void add_heat(double t0, const std::vector<FixedConcentration>& fixed, double k_water, double c_water,
+              double k_solid, double c_solid, double rho_b) {
+    Solute heat;
+    heat.name = "temperature";
+    heat.temperature = true;
+    add_transport({heat}, t0, fixed, 0.5);
+    vd::rho = 1000.0;
+    vd::k_l = k_water;
+    vd::c_l = c_water;
+    vd::mech_heat_dispersion = false;
+    for (int zone = 1; zone <= vd::nzones_prop; ++zone) {
+        vd::k_s(zone) = k_solid;
+        vd::c_s(zone) = c_solid;
+        vd::bdens(zone) = rho_b;
+        vd::kb_relation(zone) = 0;
+        vd::temperature_dependent_ks(zone) = 0;
+    }
+}
+
 TEST(HeatColumn, SurfaceStepConductsAsTheErrorFunction) {
     TempDir dir;
     write_case([] {
@@ -63,19 +86,7 @@ TEST(HeatColumn, SurfaceStepConductsAsTheErrorFunction) {
         vd::nts_out = 2;
         vd::output_time.allocate(2);
         vd::output_time(1) = 25.0, vd::output_time(2) = 100.0;
-        Solute heat;
-        heat.name = "temperature";
-        heat.temperature = true;
-        add_transport({heat}, 0.0, {{sheet_nodes(kCells + 1), 1, 1.0}}, 0.5);
-        vd::rho = 1000.0;
-        vd::k_l = kKappa;
-        vd::c_l = 0.5 / (0.3 * vd::rho);
-        for (int z = 1; z <= vd::nzones_prop; ++z) {
-            vd::k_s(z) = kKappa;
-            vd::c_s(z) = 0.5 / vd::bdens(z);
-            vd::kb_relation(z) = 0;
-            vd::temperature_dependent_ks(z) = 0;
-        }
+        add_heat(0.0, {{sheet_nodes(kCells + 1), 1, 1.0}}, kKappa, 0.5 / 300.0, kKappa, 0.5, 1.0);
         CaseModel m;
         m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(kCells + 1)}};
         m.conditions = {held_condition("bottom", 1, "bottom", 0.0), held_condition("top", 1, "top", 0.0)};
@@ -124,20 +135,7 @@ double front_error(int cells, double dt, std::vector<double>& z, std::vector<dou
         vd::nts_out = 2;
         vd::output_time.allocate(2);
         vd::output_time(1) = 4.0, vd::output_time(2) = 8.0;
-        Solute heat;
-        heat.name = "temperature";
-        heat.temperature = true;
-        add_transport({heat}, 0.0, {{sheet_nodes(1), 1, 1.0}}, 0.5);
-        vd::rho = 1000.0;
-        vd::k_l = kDt;
-        vd::c_l = 0.5 / (0.3 * vd::rho);
-        vd::mech_heat_dispersion = false;
-        for (int zone = 1; zone <= vd::nzones_prop; ++zone) {
-            vd::k_s(zone) = kDt;
-            vd::c_s(zone) = 0.5 / vd::bdens(zone);
-            vd::kb_relation(zone) = 0;
-            vd::temperature_dependent_ks(zone) = 0;
-        }
+        add_heat(0.0, {{sheet_nodes(1), 1, 1.0}}, kDt, 0.5 / 300.0, kDt, 0.5, 1.0);
         CaseModel m;
         m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(cells + 1)}};
         m.conditions = {held_condition("inlet", 1, "bottom", 3.0), held_condition("outlet", 1, "top", 0.0)};
@@ -189,22 +187,9 @@ TEST(HeatColumn, EnergyBalanceClosesUnderTheAtmosphericBoundary) {
             even_steps(steps, dt);
             vd::delnewt = 1.0e-9, vd::resnewt = 1.0e-12, vd::maxnewt = 60;
             vd::hold.fill(pond);
-            Solute heat;
-            heat.name = "temperature";
-            heat.temperature = true;
             std::vector<FixedConcentration> fixed{{sheet_nodes(1), 1, 10.0}};
             if (held_surface) fixed.push_back({{vd::link_pm2olf(vd::nn)}, 1, 20.0});
-            add_transport({heat}, 10.0, fixed, 0.5);
-            vd::rho = 1000.0;
-            vd::k_l = 0.6;
-            vd::c_l = 4180.0;
-            for (int zone = 1; zone <= vd::nzones_prop; ++zone) {
-                vd::k_s(zone) = 2.0;
-                vd::c_s(zone) = 800.0;
-                vd::bdens(zone) = 1600.0;
-                vd::kb_relation(zone) = 0;
-                vd::temperature_dependent_ks(zone) = 0;
-            }
+            add_heat(10.0, fixed, 0.6, 4180.0, 2.0, 800.0, 1600.0);
             atmospheric_forcing(AtmosphereForcing{});
             CaseModel m;
             m.nodesets = {{"bottom", sheet_nodes(1)}};
