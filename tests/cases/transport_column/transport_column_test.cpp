@@ -192,9 +192,9 @@ TEST(TransportColumn, FluxLimiterKeepsASharpFrontInsideTheInletRange) {
 //           + exp((v + u) z/(2D)) erfc((R z + u t)/(2 sqrt(D R t))))/2,
 // and at steady state c0 exp((v - u) z/(2D)). Source: the closed form of one-dimensional transport
 // with linear sorption and decay and a held inlet concentration on a half-line. Tolerances: the
-// Crank-Nicolson run within 0.01 c0 and the implicit one within 0.02 c0 at t = 4, 8 (the front
-// moves at v / R, half as fast as the tracer's, so its errors are those of the tracer column's at
-// most); the steady profile within 1e-3 c0 up to z = 9 (the outlet's condition of no dispersive
+// Crank-Nicolson run within 0.01 c0 and the implicit one within 0.02 c0 at t = 4, 8 (grid Peclet
+// number v dz / D = 1 as the tracer's, the front moving at v / R for a Courant number of 0.25, half
+// the tracer's, so its errors are those of the tracer column's at most); the steady profile within 1e-3 c0 up to z = 9 (the outlet's condition of no dispersive
 // flux bends the profile within a few D / v of z = 10; the half-line form ignores it).
 constexpr double kR = 2.0, kLambda = 0.1;
 
