@@ -738,4 +738,40 @@ void write_records(const std::string& file, const std::vector<std::string>& reco
     }
 }
 
+// Atmospheric forcing of the surface energy balance.
+namespace {
+
+void held_series(int& count, rt::Array<double>& value, rt::Array<double>& ton, rt::Array<double>& toff, double v) {
+    count = 1;
+    value.allocate(1), ton.allocate(1), toff.allocate(1);
+    value(1) = v, ton(1) = 0.0, toff(1) = 1.0e30;
+}
+
+}  // namespace
+
+void atmospheric_forcing(const AtmosphereForcing& f) {
+    vd::atmospheric_bc = true;
+    vd::input_type_t_a = vd::input_type_v_wind = vd::input_type_jsn = true;
+    held_series(vd::ntime_t_a, vd::t_a, vd::ton_t_a, vd::toff_t_a, f.air_temperature);
+    held_series(vd::ntime_rho_a, vd::rho_a, vd::ton_rho_a, vd::toff_rho_a, f.air_density);
+    held_series(vd::ntime_p_a, vd::p_a, vd::ton_p_a, vd::toff_p_a, f.air_pressure);
+    held_series(vd::ntime_c_a, vd::c_a, vd::ton_c_a, vd::toff_c_a, f.air_heat);
+    held_series(vd::ntime_hum_a, vd::hum_a, vd::ton_hum_a, vd::toff_hum_a, f.humidity);
+    held_series(vd::ntime_v_wind, vd::v_wind, vd::ton_v_wind, vd::toff_v_wind, f.wind);
+    held_series(vd::ntime_lat_vap, vd::lat_vap, vd::ton_lat_vap, vd::toff_lat_vap, f.latent_heat);
+    held_series(vd::ntime_suct, vd::suct, vd::ton_suct, vd::toff_suct, f.suction);
+    held_series(vd::ntime_jsn, vd::jsn, vd::ton_jsn, vd::toff_jsn, f.shortwave);
+    vd::ntvjsn = 0;
+    held_series(vd::ntime_drag, vd::drag, vd::ton_drag, vd::toff_drag, f.drag);
+    vd::user_netlong = f.user_netlong;
+    held_series(vd::ntime_netlong, vd::netlong, vd::ton_netlong, vd::toff_netlong, f.netlong);
+    held_series(vd::ntime_cloud, vd::cloud, vd::ton_cloud, vd::toff_cloud, f.cloud);
+    held_series(vd::ntime_relhum, vd::relhum, vd::ton_relhum, vd::toff_relhum, f.relative_humidity);
+    const int zones = std::max(vd::nzones_oprop, 1);
+    put(vd::albedo_dry, zones, f.albedo_dry);
+    put(vd::albedo_sat, zones, f.albedo_sat);
+    vd::rw = f.rw;
+    vd::stefan = f.stefan;
+}
+
 }  // namespace tnw::testing

@@ -61,4 +61,20 @@ void write_model();
 std::vector<std::string> read_records(const std::string& file);
 void write_records(const std::string& file, const std::vector<std::string>& records);
 
+// Atmospheric forcing of the surface energy balance of heat transport over the overland domain:
+// each input one value held from time 0 on (one period, table form), the albedos of every overland
+// zone, the vapour gas constant and the radiation constant. user_netlong gives the long-wave input
+// as netlong instead of the emissivity of the air.
+struct AtmosphereForcing {
+    double air_temperature = 25.0;  // degrees C
+    double air_density = 1.2, air_pressure = 1.013e5, air_heat = 1005.0, humidity = 0.008;
+    double wind = 2.0, latent_heat = 2.45e6, suction = 0.0, shortwave = 300.0, drag = 0.002;
+    bool user_netlong = false;
+    double netlong = 0.0, cloud = 0.2, relative_humidity = 0.6;
+    double albedo_dry = 0.3, albedo_sat = 0.15;
+    double rw = 461.5, stefan = 5.67e-8;
+};
+// Turns the surface energy balance on with the given forcing (after finish_model).
+void atmospheric_forcing(const AtmosphereForcing& f);
+
 }  // namespace tnw::testing

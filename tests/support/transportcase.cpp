@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
@@ -47,10 +49,18 @@ void add_transport(const std::vector<Solute>& solutes, double c0, const std::vec
         vd::diffrac(i) = s.diffusion;
         vd::do_solve_trans(i) = 1;
         vd::specmob(i) = 1;
+        vd::npa(i) = static_cast<int>(s.parents.size());
+        for (int k = 1; k <= vd::npa(i); ++k) {
+            vd::kparen(i, k) = s.parents[static_cast<std::size_t>(k - 1)].first;
+            vd::aparen(i, k) = s.parents[static_cast<std::size_t>(k - 1)].second;
+        }
         for (int z = 1; z <= Z; ++z) {
             vd::clambda(i, z) = s.decay;
             vd::dkd(i, z) = s.kd;
         }
+        // Surface water holds the species without sorption and decays it alike.
+        if (vd::overland_flow)
+            for (int z = 1; z <= vd::nzones_oprop; ++z) vd::rolf(i, z) = 1.0, vd::clambda_o(i, z) = s.decay;
     }
     for (int z = 1; z <= Z; ++z) {
         const Solute& s = solutes.front();
@@ -119,6 +129,37 @@ void expect_transport_balance(const std::string& species, int steps, double dt) 
                           << ", decayed " << decayed;
     verify_row("transport balance", species + ": largest |NET1 - NET2| dt / stored", worst, 1e-6);
     verify_row("transport balance", species + ": In + Out - Stored + initial, over stored", left, 1e-6);
+}
+
+void expect_listing_balance(int steps, double dt) {
+    SCOPED_TRACE("transport balance in the listing");
+    std::ifstream lst("ao.lst");
+    ASSERT_TRUE(lst.good()) << "no listing ao.lst";
+    // The number that follows a report label (the listing writes it from column 80 on).
+    auto number = [](const std::string& line, const std::string& label) {
+        std::string rest = line.substr(line.find(label) + label.size());
+        for (char& c : rest)
+            if (c == 'D' || c == 'd') c = 'E';
+        return std::strtod(rest.c_str(), nullptr);
+    };
+    // The fluid balance's report uses the same error label: only the species' reports count.
+    std::vector<double> stored, error;
+    bool species = false;
+    for (std::string line; std::getline(lst, line);) {
+        if (line.find("BALANCE SPECIES") != std::string::npos) species = true;
+        if (!species) continue;
+        for (const char* label : {"   TOTAL MASS", "   TOTAL ENERGY"})
+            if (line.rfind(label, 0) == 0) stored.push_back(number(line, label));
+        const std::string absolute = "   Absolute: (NET1-NET2)";
+        if (line.rfind(absolute, 0) == 0) error.push_back(number(line, absolute)), species = false;
+    }
+    ASSERT_EQ(stored.size(), static_cast<std::size_t>(steps));
+    ASSERT_EQ(error.size(), static_cast<std::size_t>(steps));
+    double worst = 0.0;
+    for (std::size_t k = 0; k < error.size(); ++k)
+        worst = std::max(worst, std::fabs(error[k]) * dt / std::max(stored[k], 1e-300));
+    EXPECT_LT(worst, 1e-6);
+    verify_row("transport balance", "listing: largest |NET1 - NET2| dt / stored", worst, 1e-6);
 }
 
 }  // namespace tnw::testing

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tnw::testing {
@@ -15,6 +16,9 @@ struct Solute {
     double decay = 0.0;            // first-order decay constant of both phases
     double kd = 0.0;               // distribution coefficient (bulk density 1)
     bool temperature = false;      // the heat species
+    // Decay-chain parents: (species number, 1-based, and the fraction of its decay that turns
+    // into this species).
+    std::vector<std::pair<int, double>> parents;
 };
 
 // A first-type zone: nodes held at value for species (1-based) over the whole run.
@@ -26,7 +30,8 @@ struct FixedConcentration {
 
 // Turns on transport of the solutes over the flow model held in the state, initial
 // concentration c0 everywhere, the given first-type zones, the time weighting twc, and the
-// default solver settings of a plain run. Writes the model files once to lay out every transport
+// default solver settings of a plain run; surface water (an overland domain) neither sorbs nor
+// retards. Writes the model files once to lay out every transport
 // array (the writer supplies the arrays it needs), fills them, and leaves the state ready for the
 // case's own write (write_case writes again).
 void add_transport(const std::vector<Solute>& solutes, double c0, const std::vector<FixedConcentration>& fixed,
@@ -43,5 +48,9 @@ std::vector<double> read_concentrations_of(const std::string& domain, const std:
 // mass stored (in the summary and the raw file), and the cumulative file's In + Out - Stored equal
 // to the mass decayed less the initial mass to 1e-6 of the mass stored at the end.
 void expect_transport_balance(const std::string& species, int steps, double dt);
+
+// The same check of every step's |NET1 - NET2| dt against the total stored in the listing of the
+// run in the working folder, for a run of one species: one balance report per step.
+void expect_listing_balance(int steps, double dt);
 
 }  // namespace tnw::testing

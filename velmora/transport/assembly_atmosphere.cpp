@@ -82,6 +82,9 @@ void assembly_atmosphere(int s) {
     surface_variable_time(i[T_A], i[RHO_A], i[P_A], i[C_A], i[HUM_A], i[V_WIND], i[LAT_VAP], i[SUCT], i[JSN],
                           i[DRAG], i[NETLONG], i[CLOUD], i[RELHUM]);
     atmboundaryin = atmboundaryout = 0.0;
+    // A first-type unknown's row is its held value: what enters there is that node's reaction flux
+    // in the balance, so the balance books the atmosphere on the other unknowns only.
+    const auto held = [&](int u) { return do_mass_balance && nodtyp_t(u) == 1; };
     const long long off = static_cast<long long>(s - 1) * nunk;
 
     for (int e = 1; e <= nolfe; ++e) {
@@ -150,6 +153,7 @@ void assembly_atmosphere(int s) {
 
         for (int k = 0; k < n; ++k) {
             const int u = thin_layer ? pm[k] : su[k];
+            if (held(u)) continue;
             const double ak = static_cast<double>(weights[static_cast<std::size_t>(k)]) * area;
             const double ts = cold(off + u) + k273;
             double le = 0.0;
@@ -198,7 +202,7 @@ void assembly_atmosphere(int s) {
 
     if (existbc_flux) {
         for (int u = 1; u <= nunk; ++u) {
-            if (rain(u) == 0) continue;
+            if (rain(u) == 0 || held(u)) continue;
             const double e = qbc_flux(u) * rho * c_l * pn.value(T_A, t_a);
             gb(u) += e;
             atmboundaryin += e;
@@ -206,7 +210,7 @@ void assembly_atmosphere(int s) {
     }
     if (existbc_potentialet) {
         for (int u = 1; u <= nunk; ++u) {
-            if (qbc_potentialet(u) == 0.0) continue;
+            if (qbc_potentialet(u) == 0.0 || held(u)) continue;
             const double e = qbc_potentialet(u) * pn.value(LAT_VAP, lat_vap) / c_l;
             gb(u) += e;
             atmboundaryin += e;

@@ -62,7 +62,8 @@ void setconctransportbc1(int isp) {
             vd::zone_bc1_active(z) = false;
             const int p = zone_panel_inclusive(vd::nbc1_conc(z), vd::ton_bc1, vd::toff_bc1, z, isp, vd::sim_time);
             if (p > 0 && vd::conc_bc1(z, p, isp) >= kNotSet) {
-                vd::current_bc1_conc(z, isp) = vd::conc_bc1(z, p, isp);
+                // Under a decay chain the zone holds the chain's value of this step (bateman_bc).
+                if (!vd::bateman) vd::current_bc1_conc(z, isp) = vd::conc_bc1(z, p, isp);
                 vd::zone_bc1_active(z) = true;
             }
         }
@@ -138,7 +139,7 @@ void setconctransportbc3(int isp) {
         vd::zone_bc3_active(z) = false;
         const int k = zone_panel_inclusive(vd::nbc3_conc(z), vd::ton_bc3, vd::toff_bc3, z, isp, vd::sim_time);
         if (k == 0) continue;
-        vd::current_bc3_conc(z, isp) = vd::conc_bc3(z, k, isp);
+        if (!vd::bateman) vd::current_bc3_conc(z, isp) = vd::conc_bc3(z, k, isp);
         vd::zone_bc3_active(z) = true;
     }
 }

@@ -104,23 +104,40 @@ std::vector<std::vector<double>> run_column(int cells, double dt, const Column& 
     return out;
 }
 
-// The largest difference from the closed form at t = 2 and 4 over the node sheets.
-double column_error(int cells, double dt, const Column& scheme) {
-    const std::vector<std::vector<double>> c = run_column(cells, dt, scheme);
+// The largest difference of the concentrations c at the given output times from the closed form
+// exact(z, t) over the node sheets up to z_max; the profile at the last time goes to the plot
+// named curve of case_name.
+double profile_error(const std::vector<std::vector<double>>& c, int cells, const std::vector<double>& times,
+                     const std::function<double(double, double)>& exact, const std::string& case_name,
+                     const std::string& curve, double z_max = kLength) {
     double worst = 0.0;
-    for (int k = 1; k <= 2; ++k)
-        for (int s = 0; s <= cells; ++s)
-            for (int j = 0; j < 4; ++j) {
-                const double exact = ogata_banks(kLength * s / cells, 2.0 * k);
-                worst = std::max(worst, std::fabs(c[k - 1][static_cast<std::size_t>(4 * s + j)] - exact));
-            }
+    std::vector<double> z, computed, reference;
+    for (std::size_t k = 0; k < times.size(); ++k)
+        for (int s = 0; s <= cells; ++s) {
+            const double zs = kLength * s / cells, e = exact(zs, times[k]);
+            if (zs > z_max + 1e-12) break;
+            for (int j = 0; j < 4; ++j)
+                worst = std::max(worst, std::fabs(c[k][static_cast<std::size_t>(4 * s + j)] - e));
+            if (k + 1 == times.size())
+                z.push_back(zs), computed.push_back(c[k][static_cast<std::size_t>(4 * s)]), reference.push_back(e);
+        }
+    verify_curve(case_name, curve, "height above the inlet", "c / c0", z, computed, reference);
     return worst;
 }
 
-// Tolerances fixed from the schemes' orders: Crank-Nicolson Galerkin is of second order in space
-// and time (the error falls about 4 times on halving dz and dt; 3 allows for the inlet's kink at
-// the first steps), the fully implicit step of first order in time (1.8 of 2), upstream control
-// volumes of first order in space (numerical dispersion v dz / 2 = D / 2 on the coarse grid; 1.6).
+// The largest difference from the closed form at t = 2 and 4 over the node sheets.
+double column_error(int cells, double dt, const Column& scheme) {
+    return profile_error(run_column(cells, dt, scheme), cells, {2.0, 4.0}, ogata_banks, "Ogata-Banks column",
+                         std::string(scheme.name) + ", " + std::to_string(cells) + " cells, t = 4");
+}
+
+// Tolerances fixed from the grid numbers and the schemes' orders. On 100 cells (dz = 0.1) with
+// dt = 0.05 the grid Peclet number v dz / D is 1 and the Courant number v dt / dz 0.5: centred
+// (Galerkin) advection neither oscillates nor smears there. Crank-Nicolson Galerkin is of second
+// order in space and time (the error falls about 4 times on halving dz and dt; 3 allows for the
+// inlet's kink at the first steps), the fully implicit step of first order in time (1.8 of 2),
+// upstream control volumes of first order in space (numerical dispersion v dz / 2 = D / 2 on the
+// coarse grid; 1.6). The fine version (scripts/verify) halves spacing and step once more.
 TEST(TransportColumn, ErrorAgainstTheClosedFormFallsAtEachSchemesOrder) {
     struct Case {
         Column scheme;
@@ -138,6 +155,11 @@ TEST(TransportColumn, ErrorAgainstTheClosedFormFallsAtEachSchemesOrder) {
         verify_row("Ogata-Banks column", std::string(c.scheme.name) + ": error (c0), 100 cells", coarse, c.tolerance);
         verify_row("Ogata-Banks column", std::string(c.scheme.name) + ": error on 100 cells over 200",
                    c.fall / (coarse / fine), 1.0);
+        if (!verify_fine()) continue;
+        const double finer = column_error(400, 0.0125, c.scheme);
+        EXPECT_GT(fine / finer, c.fall) << "error " << fine << " on 200 cells, " << finer << " on 400";
+        verify_row("Ogata-Banks column", std::string(c.scheme.name) + ": error on 200 cells over 400",
+                   c.fall / (fine / finer), 1.0);
     }
 }
 
@@ -170,9 +192,9 @@ TEST(TransportColumn, FluxLimiterKeepsASharpFrontInsideTheInletRange) {
 //           + exp((v + u) z/(2D)) erfc((R z + u t)/(2 sqrt(D R t))))/2,
 // and at steady state c0 exp((v - u) z/(2D)). Source: the closed form of one-dimensional transport
 // with linear sorption and decay and a held inlet concentration on a half-line. Tolerances: the
-// Crank-Nicolson run within 0.01 c0 and the implicit one within 0.02 c0 at t = 4, 8 (the front
-// moves at v / R, half as fast as the tracer's, so its errors are those of the tracer column's at
-// most); the steady profile within 1e-3 c0 up to z = 9 (the outlet's condition of no dispersive
+// Crank-Nicolson run within 0.01 c0 and the implicit one within 0.02 c0 at t = 4, 8 (grid Peclet
+// number v dz / D = 1 as the tracer's, the front moving at v / R for a Courant number of 0.25, half
+// the tracer's, so its errors are those of the tracer column's at most); the steady profile within 1e-3 c0 up to z = 9 (the outlet's condition of no dispersive
 // flux bends the profile within a few D / v of z = 10; the half-line form ignores it).
 constexpr double kR = 2.0, kLambda = 0.1;
 
@@ -187,34 +209,47 @@ double retarded_steady(double z) {
     return std::exp((kV - u) * z / (2.0 * kD));
 }
 
+// The fine version (scripts/verify) also runs each case with spacing and step halved: the errors
+// fall at the orders of the tracer column's schemes (Crank-Nicolson by more than 3, the implicit
+// step by more than 1.8), the steady profile's by more than 3 (second order in space; the step
+// does not enter at steady state), there compared up to z = 8, where the outlet's bend is below
+// exp(-20).
 TEST(TransportColumn, RetardationAndDecayAgreeWithTheClosedForm) {
     struct Case {
         const char* name;
-        double twc, tolerance;
+        double twc, tolerance, fall;
     };
-    for (const Case& c : {Case{"Crank-Nicolson", 0.5, 0.01}, Case{"implicit", 1.0, 0.02}}) {
+    const auto transient = [](const Column& col, int cells, double dt) {
+        return profile_error(run_column(cells, dt, col), cells, {4.0, 8.0}, retarded_decaying,
+                             "retardation and decay", std::string(col.name) + ", " + std::to_string(cells) + " cells, t = 8");
+    };
+    for (const Case& c : {Case{"Crank-Nicolson", 0.5, 0.01, 3.0}, Case{"implicit", 1.0, 0.02, 1.8}}) {
         SCOPED_TRACE(c.name);
         Column col{c.name, c.twc};
         col.kd = (kR - 1.0) * 0.3, col.decay = kLambda, col.end = 8.0, col.outputs = {4.0, 8.0};
-        const std::vector<std::vector<double>> conc = run_column(100, 0.05, col);
-        double worst = 0.0;
-        for (int k = 1; k <= 2; ++k)
-            for (int s = 0; s <= 100; ++s)
-                for (int j = 0; j < 4; ++j)
-                    worst = std::max(worst, std::fabs(conc[k - 1][static_cast<std::size_t>(4 * s + j)] -
-                                                      retarded_decaying(0.1 * s, 4.0 * k)));
+        const double worst = transient(col, 100, 0.05);
         EXPECT_LT(worst, c.tolerance);
         verify_row("retardation and decay", std::string(c.name) + ": error (c0), t = 4, 8", worst, c.tolerance);
+        if (!verify_fine()) continue;
+        const double fine = transient(col, 200, 0.025);
+        EXPECT_GT(worst / fine, c.fall) << "error " << worst << " on 100 cells, " << fine << " on 200";
+        verify_row("retardation and decay", std::string(c.name) + ": error on 100 cells over 200",
+                   c.fall / (worst / fine), 1.0);
     }
     Column steady{"steady", 1.0};
     steady.kd = (kR - 1.0) * 0.3, steady.decay = kLambda, steady.end = 150.0, steady.outputs = {150.0};
-    const std::vector<double> c = run_column(100, 0.5, steady).front();
-    double worst = 0.0;
-    for (int s = 0; s <= 90; ++s)
-        for (int j = 0; j < 4; ++j)
-            worst = std::max(worst, std::fabs(c[static_cast<std::size_t>(4 * s + j)] - retarded_steady(0.1 * s)));
+    const auto profile = [](const std::vector<std::vector<double>>& c, int cells, double z_max) {
+        return profile_error(c, cells, {150.0}, [](double z, double) { return retarded_steady(z); },
+                             "retardation and decay", "steady profile, " + std::to_string(cells) + " cells", z_max);
+    };
+    const std::vector<std::vector<double>> c100 = run_column(100, 0.5, steady);
+    const double worst = profile(c100, 100, 9.0);
     EXPECT_LT(worst, 1e-3);
     verify_row("retardation and decay", "steady profile: error (c0)", worst, 1e-3);
+    if (!verify_fine()) return;
+    const double coarse = profile(c100, 100, 8.0), fine = profile(run_column(200, 0.5, steady), 200, 8.0);
+    EXPECT_GT(coarse / fine, 3.0) << "error " << coarse << " on 100 cells, " << fine << " on 200";
+    verify_row("retardation and decay", "steady profile: error on 100 cells over 200", 3.0 / (coarse / fine), 1.0);
 }
 
 // An immobile zone (porosity 0.2 beside the mobile 0.3, exchange coefficient alpha = 0.12) free of

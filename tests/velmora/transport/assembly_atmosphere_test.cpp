@@ -227,6 +227,28 @@ TEST(SurfaceEnergyBalance, BalancePassBooksTheSensibleOutflow) {
     EXPECT_NEAR(vd::atmboundaryin, gb_sum(), 1e-12);
 }
 
+// A first-type unknown is held by its own row: in the balance its reaction flux carries what
+// enters there, so the atmosphere is booked on the other unknowns only; the assembly keeps it.
+TEST(SurfaceEnergyBalance, BalancePassLeavesFirstTypeUnknownsOut) {
+    for (bool balance : {false, true}) {
+        SCOPED_TRACE(balance ? "balance pass" : "assembly");
+        model();
+        vd::drag = {0.002};
+        vd::evapotranspiration = true;
+        vd::nodtyp_t.fill(0);
+        vd::nodtyp_t(13) = 1;
+        vd::do_mass_balance = balance;
+        tnw::assembly_atmosphere(1);
+        const double h = 2.0 * 1000.0 * 1.2 * 0.002, g = (0.9 * 400.0 + h * 10.0) * 0.25;
+        EXPECT_NEAR(vd::gb(13), balance ? 0.0 : g, 1e-9);
+        EXPECT_NEAR(vd::gb(16), g, 1e-9);
+        EXPECT_EQ(vd::transbcflux(13, 1), 0.0);
+        EXPECT_NEAR(vd::atmboundaryin, gb_sum(), 1e-9);
+        EXPECT_NEAR(vd::atmboundaryout, balance ? -h * 16.0 * 1.75 : 0.0, 1e-9);
+    }
+    vd::do_mass_balance = false;
+}
+
 TEST(SurfaceEnergyBalance, ThinLayerIsDecidedPerElement) {
     model();
     // Element 1 dry at the surface, element 2 wet on its own nodes 15 and 18.

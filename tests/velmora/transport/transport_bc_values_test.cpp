@@ -189,6 +189,27 @@ TEST_F(BcValues, ThirdTypeValueHasNoMarker) {
     EXPECT_FALSE(zone_bc3_active(1));
 }
 
+// Under a decay chain the zones hold the chain's values of the step, which the per-species refresh
+// keeps: the nodes are held at them, not at the panel's value.
+TEST_F(BcValues, DecayChainValuesOutlastThePerSpeciesRefresh) {
+    first_type_zones({{2, 3}}, {{{0.0, 10.0, 1.0}}});
+    testing::third_type_zones({{{{1, 1}}, 1, {0.0, 10.0, 1.0}}});
+    for (bool chain : {false, true}) {
+        SCOPED_TRACE(chain ? "chain" : "no chain");
+        bateman = chain;
+        current_bc1_conc(1, 1) = current_bc3_conc(1, 1) = 0.25;
+        cnew.fill(0.0);
+        set_concentrations_transport_bc(1);
+        const double held = chain ? 0.25 : 1.0;
+        EXPECT_EQ(current_bc1_conc(1, 1), held);
+        EXPECT_EQ(current_bc3_conc(1, 1), held);
+        EXPECT_EQ(cnew(2), held);
+        EXPECT_EQ(nodtyp_t(3), 1);
+        EXPECT_TRUE(zone_bc3_active(1));
+    }
+    bateman = false;
+}
+
 // Input errors found once at set-up, each naming its item.
 class BcInputCheck : public BcValues {
 protected:
