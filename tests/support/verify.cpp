@@ -41,6 +41,16 @@ void verify_row(const std::string& case_name, const std::string& quantity, doubl
     out << line;
 }
 
+void verify_ratio(const std::string& case_name, const std::string& quantity, double ratio, double least) {
+    const char* table = setting("TNW_VERIFY_TABLE");
+    if (table == nullptr) return;
+    std::ofstream out(table, std::ios::app);
+    char line[512];
+    std::snprintf(line, sizeof line, "%s|%s|%.3e|>=%.2f|%s\n", case_name.c_str(), quantity.c_str(), ratio, least,
+                  ratio >= least ? "pass" : "FAIL");
+    out << line;
+}
+
 void verify_curve(const std::string& case_name, const std::string& curve, const std::string& x_label,
                   const std::string& y_label, const std::vector<double>& x, const std::vector<double>& computed,
                   const std::vector<double>& reference) {

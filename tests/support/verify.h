@@ -21,6 +21,11 @@ bool verify_fine();
 // before the run; passes when |error| <= tolerance.
 void verify_row(const std::string& case_name, const std::string& quantity, double error, double tolerance);
 
+// The factor by which an error fell when the case's spacing and step halved, against the least
+// factor the scheme's order gives (4 at second order; a case may ask for less); passes when
+// ratio >= least. The table shows the ratio and ">=" the least.
+void verify_ratio(const std::string& case_name, const std::string& quantity, double ratio, double least);
+
 // A computed curve and its reference at the same abscissae (x: time or position), with the
 // labels of both axes.
 void verify_curve(const std::string& case_name, const std::string& curve, const std::string& x_label,
