@@ -4,7 +4,8 @@
 //
 // scripts/verify sets, for the case programs it runs:
 //   TNW_VERIFY_FINE=1      the fine versions of the meshes (verify_fine() is true)
-//   TNW_VERIFY_TABLE=file  each verify_row appends one line "case|quantity|error|tolerance|pass"
+//   TNW_VERIFY_TABLE=file  each verify_row appends one line of the tab-separated fields case,
+//                          quantity, error, tolerance and pass (or FAIL)
 //   TNW_VERIFY_PLOTS=dir   each verify_curve writes "<case>-<curve>.dat" there
 // Without them (the test command) the calls only return.
 #pragma once

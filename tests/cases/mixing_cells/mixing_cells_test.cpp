@@ -126,8 +126,8 @@ double run_column(int steps) {
         EXPECT_LE(std::fabs(qe[i]), 1e-12 * q[i]) << i;
     }
     const std::string run = std::to_string(steps) + " steps";
-    verify_curve("mixing cells", "top node rain fraction, " + run, "t (d)", "fraction", t, top, top_ref);
-    verify_curve("mixing cells", "node below rain fraction, " + run, "t (d)", "fraction", t, mid, mid_ref);
+    verify_curve("mixing cells", "top node rain fraction, " + run, "time t (d)", "rain fraction (-)", t, top, top_ref);
+    verify_curve("mixing cells", "node below rain fraction, " + run, "time t (d)", "rain fraction (-)", t, mid, mid_ref);
     return worst;
 }
 

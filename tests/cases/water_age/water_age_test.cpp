@@ -249,7 +249,7 @@ TEST(WaterAge, WellMixedReservoirUnderRain) {
     if (fine.errors.size() > 2) {
         verify_row("water age", "reservoir age near t = tau, of h / (2 e)",
                    fine.errors[2] / (step / 2.0 / (2.0 * std::exp(1.0))), 1.0 + step / 2.0 / kTauTop);
-        verify_curve("water age", "reservoir age", "time", "age", times, fine.age, fine.closed);
+        verify_curve("water age", "reservoir age", "time t (d)", "mean age (d)", times, fine.age, fine.closed);
     }
 }
 
