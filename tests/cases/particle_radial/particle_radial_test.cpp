@@ -130,6 +130,13 @@ TEST(ParticleRadial, ArrivalAtTheWellAndBackwardAtTheEdge) {
             EXPECT_NEAR(std::stod(f[5]) / (backward ? kROuter - r0 : r0), 1.0, 1e-4) << line;
             worst = std::max(worst, std::fabs(std::stod(f[4]) / expect - 1.0));
         }
+        // The flow the particles ride: its balance closes to the solver's tolerance.
+        const t::Series wb = t::read_series("ao.water_balance.dat");
+        double worst_balance = 0.0;
+        for (double e : wb.column(balance_error_column(wb))) worst_balance = std::max(worst_balance, std::fabs(e) / kQ);
+        EXPECT_LT(worst_balance, 1e-6);
+        t::verify_row("Particles, radial flow to a well", std::string("flow balance error over Q, ") +
+                          (backward ? "backward" : "forward"), worst_balance, 1e-6);
         t::verify_row("Particles, radial flow to a well",
                    std::string(backward ? "time to the edge against pi b n (R^2 - r0^2) / Q"
                                         : "time to the well against pi b n r0^2 / Q") +

@@ -152,11 +152,17 @@ void runcase(const Run& r) {
         worst_time = std::max(worst_time, std::fabs(std::stod(row[4]) / (distance / v) - 1.0));
         worst_length = std::max(worst_length, std::fabs(std::stod(row[5]) / distance - 1.0));
     }
+    // The flow the particles ride: its balance closes at every step to the solver's tolerance.
+    const Series wb = read_series("ao.water_balance.dat");
+    double worst_balance = 0.0;
+    for (double e : wb.column(balance_error_column(wb))) worst_balance = std::max(worst_balance, std::fabs(e) / kQ);
+    EXPECT_LT(worst_balance, 1e-6);
     if (!r.transient) {
         const std::string run = std::string(r.cells == ColumnCells::blocks ? "hexahedra" : "prisms") +
                                 (r.backward ? ", backward" : "");
         verify_row("Particles, uniform flow", "arrival time against L / v (relative), " + run, worst_time, kTol);
         verify_row("Particles, uniform flow", "path length against L (relative), " + run, worst_length, kTol);
+        verify_row("Particles, uniform flow", "flow balance error over q A, " + run, worst_balance, 1e-6);
     }
     if (r.transient) {
         // Four zones of four particles; released at 0, each at z0 + v t until it leaves.

@@ -130,14 +130,7 @@ Column run_column(int cells, double dt) {
         vd::calc_age_statistics = true;
         vd::pdf_from_cdf = true;
         vd::gauss_quad_prec = 1;
-        vd::obs_wells = true;
-        vd::nobsw = 1;
-        vd::max_nn_obsw = 1;
-        vd::nntot_obsw = 1;
-        vd::obs_well_name = {"W8"};
-        vd::nn_obsw = {1};
-        vd::jobs.allocate(1, 1);
-        vd::jobs(1, 1) = sheet_nodes(well_sheet).front();
+        one_point_well("W8", sheet_nodes(well_sheet).front());
         Solute age;
         age.name = "age";
         age.al = kD / kV;

@@ -72,14 +72,7 @@ Column run_column(int cells, double dt) {
         vd::age_isp = 1;
         vd::travel_time_pdf = true;
         vd::gauss_quad_prec = 1;
-        vd::obs_wells = true;
-        vd::nobsw = 1;
-        vd::max_nn_obsw = 1;
-        vd::nntot_obsw = 1;
-        vd::obs_well_name = {"W8"};
-        vd::nn_obsw = {1};
-        vd::jobs.allocate(1, 1);
-        vd::jobs(1, 1) = sheet_nodes(static_cast<int>(std::lround(kWell / kLength * cells)) + 1).front();
+        one_point_well("W8", sheet_nodes(static_cast<int>(std::lround(kWell / kLength * cells)) + 1).front());
         // One third-type zone, the bottom face of the first block, laid out with the transport arrays.
         vd::nbc3_zones = 1, vd::max_sum_nbc3 = 1, vd::max_nbc3_conc = 1;
         Solute age;
