@@ -10,7 +10,8 @@
 // v / sqrt(4 pi D t) exp(-(L - v t)^2 / (4 D t)), whose integral over time is 1: the first-passage
 // density of the inverse Gaussian, L / sqrt(4 pi D t^3) exp(...), times v t / L. The inlet is a
 // third-type zone of age 0: the inflowing water brings no age mass. At t = 16 the location density
-// is the Gaussian of mean 2 + v t and variance 2 D t.
+// is the Gaussian of mean 2 + v t and variance 2 D t. The same column fed a plain solute at 1
+// through that inlet keeps its transport balance.
 //
 // Tolerances, fixed from the discretisation (grid Peclet v dx / D = 0.5, Courant v dt / dx = 0.5,
 // time weighting 1/2: second order in dx and dt): the well density and the profile at t = 16
@@ -57,7 +58,9 @@ struct Column {
     double well_error = 0.0, profile_error = 0.0, area = 0.0;  // of the peaks; the density's area
 };
 
-Column run_column(int cells, double dt) {
+// With an inlet value other than 0 the species is a plain solute entering through the third-type
+// inlet at that value (no travel-time analysis): the run and its balance only.
+Column run_column(int cells, double dt, double inlet = 0.0) {
     TempDir dir;
     const int steps = static_cast<int>(std::lround(kEnd / dt));
     write_case([=] {
@@ -68,9 +71,9 @@ Column run_column(int cells, double dt) {
         vd::nts_out = kOutputs;
         vd::output_time.allocate(kOutputs);
         for (int k = 1; k <= kOutputs; ++k) vd::output_time(k) = k;
-        vd::travel_time = true;
+        vd::travel_time = inlet == 0.0;
         vd::age_isp = 1;
-        vd::travel_time_pdf = true;
+        vd::travel_time_pdf = inlet == 0.0;
         vd::gauss_quad_prec = 1;
         one_point_well("W8", sheet_nodes(static_cast<int>(std::lround(kWell / kLength * cells)) + 1).front());
         // One third-type zone, the bottom face of the first block, laid out with the transport arrays.
@@ -83,7 +86,7 @@ Column run_column(int cells, double dt) {
         vd::nbc3(1) = 1, vd::nbc3_conc(1) = 1, vd::nbc3_case(1) = 1;
         vd::giveflux(1) = 0, vd::flushing(1) = 0;
         vd::iel_bc3(1) = 1, vd::iface_bc3(1) = 1;
-        vd::ton_bc3(1, 1, 1) = 0.0, vd::toff_bc3(1, 1, 1) = 1.0e30, vd::conc_bc3(1, 1, 1) = 0.0;
+        vd::ton_bc3(1, 1, 1) = 0.0, vd::toff_bc3(1, 1, 1) = 1.0e30, vd::conc_bc3(1, 1, 1) = inlet;
         for (int n : sheet_nodes(1)) vd::type3(n) = 1;
         for (int n : sheet_nodes(static_cast<int>(std::lround(kRelease / kLength * cells)) + 1))
             vd::cold(n) = vd::cnew(n) = 1.0;
@@ -97,6 +100,7 @@ Column run_column(int cells, double dt) {
     EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
     if (!r.exited || r.status != 0) return c;
     expect_transport_balance("age", steps, dt);
+    if (inlet != 0.0) return c;
     const double volume = kLength / cells;
     for (int k = 1; k <= kOutputs; ++k) {
         std::vector<double> loc(static_cast<std::size_t>(cells));
@@ -174,6 +178,11 @@ TEST(TravelTimePdf, WellDensityLocationMassAndSpread) {
     verify_ratio(kCase, "well density error, factor on halving dx and dt", c.well_error / f.well_error, 3.0);
     verify_ratio(kCase, "location density error, factor on halving dx and dt", c.profile_error / f.profile_error, 3.0);
 }
+
+// The same column fed a solute at 1 through its third-type inlet under Crank-Nicolson weighting:
+// the inlet passes exactly q c_in, so the balance closes at every step, the first ones included
+// (while the inlet's concentration rises).
+TEST(TravelTimePdf, ThirdTypeInletOfOneKeepsTheBalance) { run_column(kCells, 0.1, 1.0); }
 
 }  // namespace
 }  // namespace tnw
