@@ -259,4 +259,22 @@ std::vector<std::string> files_with_stem(const std::string& stem) {
     return names;
 }
 
+std::string balance_error_column(const Series& balance) {
+    const std::string error = "ERROR (NET1-NET2)";
+    return std::find(balance.names.begin(), balance.names.end(), error) != balance.names.end() ? error
+                                                                                               : "NET1 Sources/Sinks";
+}
+
+// Observation wells of the travel-time cases.
+void one_point_well(const std::string& name, int node) {
+    vd::obs_wells = true;
+    vd::nobsw = 1;
+    vd::max_nn_obsw = 1;
+    vd::nntot_obsw = 1;
+    vd::obs_well_name = {name};
+    vd::nn_obsw = {1};
+    vd::jobs.allocate(1, 1);
+    vd::jobs(1, 1) = node;
+}
+
 }  // namespace tnw::testing

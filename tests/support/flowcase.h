@@ -98,9 +98,16 @@ struct Series {
     // The column of the named variable (fails the test when there is none).
     std::vector<double> column(const std::string& name) const;
 };
+// The balance-error column of a fluid balance file: NET1 - NET2 of a transient run; a steady run
+// has no storage term, and its error is the net of the sources, NET1.
+std::string balance_error_column(const Series& balance);
 Series read_series(const std::string& file);
 
 // The names of the files in the working folder that begin with stem, in order.
 std::vector<std::string> files_with_stem(const std::string& stem);
+
+// Observation wells of the travel-time cases: makes the model's only observation well a point
+// well named name at node.
+void one_point_well(const std::string& name, int node);
 
 }  // namespace tnw::testing

@@ -24,6 +24,14 @@ std::string file_part(const std::string& s) {
     return out;
 }
 
+// A table field: tabs separate the fields, so a tab or a line end inside one becomes a space.
+std::string field(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return out;
+}
+
 }  // namespace
 
 bool verify_fine() {
@@ -36,8 +44,18 @@ void verify_row(const std::string& case_name, const std::string& quantity, doubl
     if (table == nullptr) return;
     std::ofstream out(table, std::ios::app);
     char line[512];
-    std::snprintf(line, sizeof line, "%s|%s|%.3e|%.3e|%s\n", case_name.c_str(), quantity.c_str(), error, tolerance,
+    std::snprintf(line, sizeof line, "%s\t%s\t%.3e\t%.3e\t%s\n", field(case_name).c_str(), field(quantity).c_str(), error, tolerance,
                   std::fabs(error) <= tolerance ? "pass" : "FAIL");
+    out << line;
+}
+
+void verify_ratio(const std::string& case_name, const std::string& quantity, double ratio, double least) {
+    const char* table = setting("TNW_VERIFY_TABLE");
+    if (table == nullptr) return;
+    std::ofstream out(table, std::ios::app);
+    char line[512];
+    std::snprintf(line, sizeof line, "%s\t%s\t%.3e\t>=%.2f\t%s\n", field(case_name).c_str(), field(quantity).c_str(), ratio, least,
+                  ratio >= least ? "pass" : "FAIL");
     out << line;
 }
 

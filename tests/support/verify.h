@@ -4,7 +4,8 @@
 //
 // scripts/verify sets, for the case programs it runs:
 //   TNW_VERIFY_FINE=1      the fine versions of the meshes (verify_fine() is true)
-//   TNW_VERIFY_TABLE=file  each verify_row appends one line "case|quantity|error|tolerance|pass"
+//   TNW_VERIFY_TABLE=file  each verify_row appends one line of the tab-separated fields case,
+//                          quantity, error, tolerance and pass (or FAIL)
 //   TNW_VERIFY_PLOTS=dir   each verify_curve writes "<case>-<curve>.dat" there
 // Without them (the test command) the calls only return.
 #pragma once
@@ -20,6 +21,11 @@ bool verify_fine();
 // One figure of a case: the error against the closed form or reference, and the tolerance fixed
 // before the run; passes when |error| <= tolerance.
 void verify_row(const std::string& case_name, const std::string& quantity, double error, double tolerance);
+
+// The factor by which an error fell when the case's spacing and step halved, against the least
+// factor the scheme's order gives (4 at second order; a case may ask for less); passes when
+// ratio >= least. The table shows the ratio and ">=" the least.
+void verify_ratio(const std::string& case_name, const std::string& quantity, double ratio, double least);
 
 // A computed curve and its reference at the same abscissae (x: time or position), with the
 // labels of both axes.

@@ -144,7 +144,12 @@ void subsurface_zone(int isp, int z, double cval, int& count) {
                 const int M = zone_node(fi.nodes[kk], zc);
                 if (M <= 0) continue;
                 const int idx = precondmod::getmatrixindex(L, M);
-                if (idx != 0) implicit_term(L, idx, vd::ec(h + 1, kk + 1) * bO, vd::cnew(base + M));
+                if (idx == 0) continue;
+                // The face term takes back the element advection's inflow through the face, which
+                // is time-weighted: weighted alike, so that the face passes exactly qn c_in.
+                const double a = vd::ec(h + 1, kk + 1) * bO;
+                implicit_term(L, idx, vd::twc * a, vd::cnew(base + M));
+                if (vd::twc != 1.0) explicit_term(L, -(1.0 - vd::twc) * a * vd::cold(base + M));
             }
             if (temperature) {
                 const double F = vd::density ? vd::rhof(L) : vd::rho;

@@ -6,9 +6,15 @@
 //
 // What it shows: both runs end normally with END COMM both ways; at every downstream step end
 // the inflow equals the upstream hydrograph interpolated at that time within the client's
-// interpolation tolerance (of the peak), and the volumes the two carried agree within it. A
-// second case kills the upstream run in the middle: the downstream stops with status 1 naming
+// interpolation tolerance (of the peak), and the volumes the two carried agree within it. The
+// downstream outlet hydrograph (the flow out through its held bottom) matches, within the same
+// tolerance of the peak, the outlet hydrograph of the downstream model run alone on the upstream
+// hydrograph as its tabulated, interpolated inflow (shared among the nodes, as the coupling does)
+// over the coupled run's steps; the downstream balance closes at every step.
+// A second case kills the upstream run in the middle: the downstream stops with status 1 naming
 // the server.
+//
+// Model units: m and s.
 //
 // Run alone: ctest -R CouplingRuns (from the build folder).
 #include <gtest/gtest.h>
@@ -26,6 +32,7 @@
 #include "support/flowcase.h"
 #include "support/surfacecase.h"
 #include "support/tempdir.h"
+#include "support/verify.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -54,20 +61,36 @@ void write_upstream(const fs::path& folder) {
     });
 }
 
-void write_downstream(const fs::path& folder) {
+// The downstream model; with a hydrograph (times, discharges) its inflow is that series, tabulated
+// and interpolated, instead of the coupled value, and its steps end at the given step ends.
+void write_downstream(const fs::path& folder, const std::vector<double>& times = {},
+                      const std::vector<double>& discharge = {}, const std::vector<double>& step_ends = {}) {
     fs::create_directories(folder);
     fs::current_path(folder);
-    t::write_case([] {
+    t::write_case([&] {
         t::column_model({{10.0, 2, 1.0e-2, 1.0e-5}}, 10.0);
         t::even_steps(6, V::end / 6);
         // Controlled steps, so that the stepping can land on the coupling times.
         vd::tcontrol = true;
         vd::deltain = 60.0, vd::deltamin = 1.0, vd::deltamax = V::end / 6;
+        if (!step_ends.empty()) {
+            vd::tcontrol = false;
+            vd::nts = static_cast<int>(step_ends.size());
+            vd::target_time.allocate(vd::nts);
+            for (int i = 1; i <= vd::nts; ++i) vd::target_time(i) = step_ends[static_cast<std::size_t>(i - 1)];
+        }
         t::CaseModel m;
         m.nodesets = {{"bottom", t::sheet_nodes(1)}, {"top", t::sheet_nodes(t::sheet_count())}};
         t::BcCondition inflow = t::held_condition("inflow", 11, "top", 0.0);
         inflow.interpolate = true;
         inflow.parameters[0] = inflow.parameters[1] = 1.0e30;  // inject at any head
+        if (!times.empty()) {
+            // A nodal flux is a value per node: the coupling shares the discharge among the set's nodes.
+            const double nodes = static_cast<double>(t::sheet_nodes(t::sheet_count()).size());
+            inflow.times = times, inflow.values.clear();
+            for (double q : discharge) inflow.values.push_back(q / nodes);
+            inflow.times.push_back(1.0e30), inflow.values.push_back(inflow.values.back());
+        }
         m.conditions = {t::held_condition("base", 1, "bottom", 10.0), inflow};
         return m;
     });
@@ -154,6 +177,41 @@ TEST_F(Coupled, TheDownstreamInflowFollowsTheUpstreamHydrograph) {
     previous = 0.0;
     for (std::size_t k = 1; k < ht.size(); ++k) vup += hq[k] * (ht[k] - ht[k - 1]);
     EXPECT_NEAR(vin / vup, 1.0, kTol) << vin << " in, " << vup << " up";
+    double worst_inflow = 0.0, worst_error = 0.0;
+    std::vector<double> reference;
+    for (std::size_t k = 0; k < dtimes.size(); ++k) {
+        reference.push_back(at(ht, hq, dtimes[k]));
+        worst_inflow = std::max(worst_inflow, std::fabs(dq[k] - reference.back()) / peak);
+        worst_error = std::max(worst_error, std::fabs(error[k]) / peak);
+    }
+    t::verify_row("Coupling over sockets", "downstream inflow against the upstream hydrograph, of its peak",
+                  worst_inflow, kTol);
+    t::verify_row("Coupling over sockets", "upstream and downstream volumes (relative)", std::fabs(vin / vup - 1.0), kTol);
+    t::verify_row("Coupling over sockets", "downstream balance |NET1 - NET2|, of the peak", worst_error, 1.0e-6);
+    t::verify_curve("Coupling over sockets", "downstream inflow", "time t (s)", "discharge (m^3/s)", dtimes, dq,
+                    reference);
+
+    // The downstream model alone on the upstream hydrograph: its outlet hydrograph is the coupled one's.
+    const fs::path alone = dir.path() / "alone";
+    write_downstream(alone, ht, hq, dtimes);
+    const t::ChildResult r = t::run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    const t::Series a = t::read_series("ao.water_balance.dat");
+    fs::current_path(dir.path());
+    const std::vector<double> at_times = a.column("Time"), a_out = a.column("base"), c_out = b.column("base");
+    ASSERT_EQ(c_out.size(), dtimes.size());
+    ASSERT_FALSE(at_times.empty());
+    double worst_outlet = 0.0;
+    std::vector<double> alone_out;
+    for (std::size_t k = 0; k < dtimes.size(); ++k) {
+        alone_out.push_back(at(at_times, a_out, dtimes[k]));
+        worst_outlet = std::max(worst_outlet, std::fabs(c_out[k] - alone_out.back()) / peak);
+    }
+    EXPECT_LT(worst_outlet, kTol);
+    t::verify_row("Coupling over sockets", "downstream outlet against the model run alone, of the peak", worst_outlet,
+                  kTol);
+    t::verify_curve("Coupling over sockets", "downstream outlet", "time t (s)", "outflow (m^3/s)", dtimes, c_out,
+                    alone_out);
 }
 
 TEST_F(Coupled, AnUpstreamKilledMidRunStopsTheDownstreamNamingIt) {

@@ -98,18 +98,23 @@ double run_column(int steps) {
     EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
     if (!r.exited || r.status != 0) return 1.0;
     const double c = kQ * dt / kV1;
-    double worst = 0.0;
+    double worst = 0.0, worst_sum = 0.0, worst_recurrence = 0.0, worst_top = 0.0, worst_outlet = 0.0;
     std::vector<double> t, top, top_ref, mid, mid_ref;
     for (int k = 1; k <= steps; ++k) {
         const std::vector<double> f1 = read_values("hmc/ao.hmc_pm.Z1_initial." + index_of(k));
         const std::vector<double> f2 = read_values("hmc/ao.hmc_pm.Z1_rain." + index_of(k));
         EXPECT_EQ(f2.size(), static_cast<std::size_t>(kNodes));
         if (f1.size() != static_cast<std::size_t>(kNodes) || f2.size() != f1.size()) return 1.0;
-        for (int i = 0; i < kNodes; ++i) EXPECT_NEAR(f1[i] + f2[i], 1.0, 1e-12) << k << " " << i;
+        for (int i = 0; i < kNodes; ++i) {
+            EXPECT_NEAR(f1[i] + f2[i], 1.0, 1e-12) << k << " " << i;
+            worst_sum = std::max(worst_sum, std::fabs(f1[i] + f2[i] - 1.0));
+        }
         const double time = k * dt;
         for (int i = 8; i < 12; ++i) {
             EXPECT_NEAR(f2[i], 1.0 - std::pow(1.0 - c, k), 1e-12) << k;
             EXPECT_LE(std::fabs(f2[i] - (1.0 - std::exp(-kQ * time / kV1))), c * (1.0 + c) / (2.0 * M_E)) << k;
+            worst_recurrence = std::max(worst_recurrence, std::fabs(f2[i] - (1.0 - std::pow(1.0 - c, k))));
+            worst_top = std::max(worst_top, std::fabs(f2[i] - (1.0 - std::exp(-kQ * time / kV1))));
         }
         for (int i = 4; i < 8; ++i) worst = std::max(worst, std::fabs(f2[i] - below(time)));
         t.push_back(time);
@@ -124,10 +129,15 @@ double run_column(int steps) {
     for (std::size_t i = 0; i < q.size() && i < qe.size(); ++i) {
         EXPECT_GT(q[i], 0.0);
         EXPECT_LE(std::fabs(qe[i]), 1e-12 * q[i]) << i;
+        worst_outlet = std::max(worst_outlet, std::fabs(qe[i]) / q[i]);
     }
     const std::string run = std::to_string(steps) + " steps";
-    verify_curve("mixing cells", "top node rain fraction, " + run, "t (d)", "fraction", t, top, top_ref);
-    verify_curve("mixing cells", "node below rain fraction, " + run, "t (d)", "fraction", t, mid, mid_ref);
+    verify_row("mixing cells", "top node against 1 - (1 - c)^k, " + run, worst_recurrence, 1e-12);
+    verify_row("mixing cells", "top node against 1 - exp(-Q t / V), " + run, worst_top, c * (1.0 + c) / (2.0 * M_E));
+    verify_row("mixing cells", "largest |sum of fractions - 1|, " + run, worst_sum, 1e-12);
+    verify_row("mixing cells", "outlet's unexplained share Q_error / Q_total, " + run, worst_outlet, 1e-12);
+    verify_curve("mixing cells", "top node rain fraction, " + run, "time t (d)", "rain fraction (-)", t, top, top_ref);
+    verify_curve("mixing cells", "node below rain fraction, " + run, "time t (d)", "rain fraction (-)", t, mid, mid_ref);
     return worst;
 }
 

@@ -11,6 +11,7 @@
 // Run alone: ctest -R ParticleRadial (from the build folder).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -21,6 +22,7 @@
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
+#include "support/verify.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/particle/trace_particle.h"
 
@@ -112,6 +114,7 @@ TEST(ParticleRadial, ArrivalAtTheWellAndBackwardAtTheEdge) {
         std::ifstream in("ao.particle_travel_time.csv");
         std::string line;
         std::getline(in, line);
+        double worst = 0.0;
         for (int c : kColumns) {
             ASSERT_TRUE(std::getline(in, line));
             std::vector<std::string> f;
@@ -125,7 +128,20 @@ TEST(ParticleRadial, ArrivalAtTheWellAndBackwardAtTheEdge) {
             EXPECT_EQ(f[2], backward ? "Head" : "Flux nodal") << line;
             EXPECT_NEAR(std::stod(f[4]) / expect, 1.0, 1e-4) << line;
             EXPECT_NEAR(std::stod(f[5]) / (backward ? kROuter - r0 : r0), 1.0, 1e-4) << line;
+            worst = std::max(worst, std::fabs(std::stod(f[4]) / expect - 1.0));
         }
+        // The flow the particles ride: its balance closes to the solver's tolerance.
+        const t::Series wb = t::read_series("ao.water_balance.dat");
+        double worst_balance = 0.0;
+        for (double e : wb.column(balance_error_column(wb))) worst_balance = std::max(worst_balance, std::fabs(e) / kQ);
+        EXPECT_LT(worst_balance, 1e-6);
+        t::verify_row("Particles, radial flow to a well", std::string("flow balance error over Q, ") +
+                          (backward ? "backward" : "forward"), worst_balance, 1e-6);
+        t::verify_row("Particles, radial flow to a well",
+                   std::string(backward ? "time to the edge against pi b n (R^2 - r0^2) / Q"
+                                        : "time to the well against pi b n r0^2 / Q") +
+                       " (relative, three start radii)",
+                   worst, 1e-4);
     }
 }
 

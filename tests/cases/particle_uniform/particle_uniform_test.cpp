@@ -12,6 +12,7 @@
 // Run alone: ctest -R ParticleUniform (from the build folder).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,7 @@
 
 #include "support/flowcase.h"
 #include "support/tempdir.h"
+#include "support/verify.h"
 #include "support/vtkreader.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/particle/trace_particle.h"
@@ -132,6 +134,7 @@ void runcase(const Run& r) {
     EXPECT_EQ(table[0], (std::vector<std::string>{"Particle ID", "Status", "Exit Type", "Exit Name", "Travel Time",
                                                   "Travel Length"}));
     const double v = kQ / kPorosity;
+    double worst_time = 0.0, worst_length = 0.0;
     for (std::size_t i = 0; i < kStarts.size(); ++i) {
         const auto& row = table[i + 1];
         ASSERT_EQ(row.size(), 6u);
@@ -146,6 +149,20 @@ void runcase(const Run& r) {
         EXPECT_EQ(row[3], r.backward ? "inlet" : "outlet");
         EXPECT_NEAR(std::stod(row[4]) / (distance / v), 1.0, kTol) << i + 1;
         EXPECT_NEAR(std::stod(row[5]) / distance, 1.0, kTol) << i + 1;
+        worst_time = std::max(worst_time, std::fabs(std::stod(row[4]) / (distance / v) - 1.0));
+        worst_length = std::max(worst_length, std::fabs(std::stod(row[5]) / distance - 1.0));
+    }
+    // The flow the particles ride: its balance closes at every step to the solver's tolerance.
+    const Series wb = read_series("ao.water_balance.dat");
+    double worst_balance = 0.0;
+    for (double e : wb.column(balance_error_column(wb))) worst_balance = std::max(worst_balance, std::fabs(e) / kQ);
+    EXPECT_LT(worst_balance, 1e-6);
+    if (!r.transient) {
+        const std::string run = std::string(r.cells == ColumnCells::blocks ? "hexahedra" : "prisms") +
+                                (r.backward ? ", backward" : "");
+        verify_row("Particles, uniform flow", "arrival time against L / v (relative), " + run, worst_time, kTol);
+        verify_row("Particles, uniform flow", "path length against L (relative), " + run, worst_length, kTol);
+        verify_row("Particles, uniform flow", "flow balance error over q A, " + run, worst_balance, 1e-6);
     }
     if (r.transient) {
         // Four zones of four particles; released at 0, each at z0 + v t until it leaves.

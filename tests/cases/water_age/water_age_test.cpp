@@ -188,6 +188,14 @@ Reservoir run_reservoir(double dt, const std::vector<double>& times) {
     const ChildResult r = run_program(TNW_BINARY);
     EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
 
+    // The run's fluid balance closes at every step, to the solver's tolerance of the throughflow.
+    const Series wb = read_series("ao.water_balance.dat");
+    double worst_balance = 0.0;
+    for (double e : wb.column("ERROR (NET1-NET2)")) worst_balance = std::max(worst_balance, std::fabs(e) / kRain);
+    EXPECT_EQ(wb.rows.size(), static_cast<std::size_t>(steps));
+    EXPECT_LT(worst_balance, 1e-6);
+    verify_row("water age", "reservoir run's fluid balance |NET1 - NET2|, of the rain", worst_balance, 1e-6);
+
     const double q = kRain / 4.0;
     Reservoir res;
     for (std::size_t k = 0; k <= times.size(); ++k) {
@@ -249,7 +257,10 @@ TEST(WaterAge, WellMixedReservoirUnderRain) {
     if (fine.errors.size() > 2) {
         verify_row("water age", "reservoir age near t = tau, of h / (2 e)",
                    fine.errors[2] / (step / 2.0 / (2.0 * std::exp(1.0))), 1.0 + step / 2.0 / kTauTop);
-        verify_curve("water age", "reservoir age", "time", "age", times, fine.age, fine.closed);
+        verify_curve("water age", "reservoir age", "time t (d)", "mean age (d)", times, fine.age, fine.closed);
+        // First order: the error halves with the step (the check above allows 2 - 0.2).
+        verify_ratio("water age", "reservoir age error near t = tau, factor on halving the step",
+                     coarse.errors[2] / fine.errors[2], 1.8);
     }
 }
 

@@ -108,6 +108,8 @@ protected:
         mean_age = false;
         sign_velo = 1;
         force_connectflow_bc3 = false;
+        saved_twc = twc;
+        twc = 1.0;
         rho = 1000.0;
         c_l = 4.0;
         ec.allocate(8, 8);
@@ -132,6 +134,9 @@ protected:
         set_transport_bc3(isp);
     }
     double diag(int n) const { return r(iadpiv(n)); }
+    // The time weighting is the model's: the next test finds it as it was.
+    void TearDown() override { twc = saved_twc; }
+    double saved_twc = 0.0;
 };
 
 // An inflow face adds qn A w c at each face node, and its coupling into the matrix; an outflow face
@@ -154,6 +159,28 @@ TEST_F(BcTerms, InflowFaceByHandOutflowFaceNothing) {
         EXPECT_EQ(diag(n), 0.0);
         EXPECT_EQ(transbcflux(n, 1), 0.0);
     }
+}
+
+// Under time weighting the face's coupling is weighted as the element advection it takes back: its
+// implicit share in the matrix, the rest on the old concentrations in the right-hand side. Without
+// that, a third-type inlet under Crank-Nicolson gains half a step's inflow times the change of the
+// inlet concentration, which the balance shows as an error.
+TEST_F(BcTerms, InflowFaceCouplingIsTimeWeighted) {
+    vz.fill(0.5);
+    twc = 0.5;
+    zones({{{{1, 1}}, 1, {0.0, 10.0, 3.0}}});
+    const double b = 0.25 * 0.5 * 1.0;  // w qn A
+    for (int n = 1; n <= 4; ++n) {
+        double old_part = 0.0;
+        for (int m = 1; m <= 4; ++m) {
+            EXPECT_DOUBLE_EQ(r(testing::entry(n, m)), 0.5 * ec(n, m) * b) << n << "," << m;
+            old_part += 0.5 * ec(n, m) * b * cold(m);
+        }
+        EXPECT_DOUBLE_EQ(gb(n), b * 3.0 - old_part);
+        EXPECT_DOUBLE_EQ(gb2(n), b * 3.0 - old_part);
+        EXPECT_DOUBLE_EQ(transbcflux(n, 1), b * 3.0);
+    }
+    EXPECT_DOUBLE_EQ(cflbc3(1), 4 * b * 3.0);
 }
 
 TEST_F(BcTerms, ControlVolumesFirstTypeNodesAndReversedVelocities) {
