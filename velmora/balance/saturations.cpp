@@ -62,8 +62,8 @@ void lower_holder(long long& slot, long long key) {
 
 // Saturations s(1..m) at the pressure heads p(1..m) of nodes at elevations z(1..m), zone zn, and
 // the relative permeabilities kr(1..m) of the nodes' own heads, kr_from_sw(sw_from_pw(p)) as the
-// transport element takes them. Returns false for an unsaturated type other than 1, 2 or 3 (no
-// saturations computed, kr 0).
+// transport element takes them, when kr is given. Returns false for an unsaturated type other than
+// 1, 2 or 3 (no saturations computed, kr 0).
 bool nodal_saturations(int zn, int m, const double* p, const double* z, double* s, double* kr) {
     switch (vd::mprops_unsat_type(zn)) {
         case 1: {
@@ -81,10 +81,9 @@ bool nodal_saturations(int zn, int m, const double* p, const double* z, double* 
                 v = vd::pseudo_soil_min_sat;
             else
                 v = (h - zmin) / (zmax - zmin);
-            for (int j = 0; j < m; ++j) {
-                s[j] = v;
-                kr[j] = kr_from_sw(zn, sw_from_pw(zn, p[j]));
-            }
+            for (int j = 0; j < m; ++j) s[j] = v;
+            if (kr)
+                for (int j = 0; j < m; ++j) kr[j] = kr_from_sw(zn, sw_from_pw(zn, p[j]));
             return true;
         }
         case 2: {
@@ -93,20 +92,22 @@ bool nodal_saturations(int zn, int m, const double* p, const double* z, double* 
             const std::span<const double> sw(&vd::pstab_sw(1, zn), static_cast<std::size_t>(n));
             for (int j = 0; j < m; ++j) {
                 utilsmod::interptabler8(n, pw, sw, p[j], s[j]);
-                kr[j] = kr_from_sw(zn, s[j]);
+                if (kr) kr[j] = kr_from_sw(zn, s[j]);
             }
             return true;
         }
         case 3:
             for (int j = 0; j < m; ++j) {
-                unsat_function(p[j], s[j], kr[j], vd::aentry(zn), vd::swr(zn), vd::swrmin(zn), vd::alpha(zn),
+                double k = 0.0;
+                unsat_function(p[j], s[j], k, vd::aentry(zn), vd::swr(zn), vd::swrmin(zn), vd::alpha(zn),
                                vd::beta(zn), vd::gamma(zn), vd::expn(zn), vd::pore_connect(zn),
                                vd::unsat_functype(zn), vd::krwmin(zn));
-                if (s[j] > 1.0) kr[j] = 1.0;
+                if (kr) kr[j] = s[j] > 1.0 ? 1.0 : k;
             }
             return true;
         default:
-            for (int j = 0; j < m; ++j) kr[j] = 0.0;
+            if (kr)
+                for (int j = 0; j < m; ++j) kr[j] = 0.0;
             return false;
     }
 }
@@ -120,11 +121,15 @@ void compute_sat() {
     const int m = vd::nln;
     const int ne = vd::ne;
     const int nunk = vd::nunk;
-    // The nodal relative permeabilities are formed in the same pass; they belong to these heads.
+    // For the control-volume transport element the nodal relative permeabilities are formed in the
+    // same pass; they belong to these heads.
+    const bool keep_kr = vd::cvolume;
     rt::Array2<double>& kr_nod = dual ? krw_elem_nod_dual : krw_elem_nod;
     bool& kr_current = dual ? krw_elem_nod_dual_current : krw_elem_nod_current;
     kr_current = false;
-    if (kr_nod.size(1) != m || kr_nod.size(2) != ne || !kr_nod.allocated()) {
+    if (!keep_kr) {
+        kr_nod.deallocate();
+    } else if (kr_nod.size(1) != m || kr_nod.size(2) != ne || !kr_nod.allocated()) {
         kr_nod.deallocate();
         if (m > 0 && ne > 0 && kr_nod.allocate(m, ne) != 0) check_alloc(1, "Element nodal relative permeabilities");
     }
@@ -170,7 +175,7 @@ void compute_sat() {
                 p[j] = vd::hnew(u[j]);
                 z[j] = vd::elev(vd::in(j + 1, e));
             }
-            if (!nodal_saturations(zn, m, p, z, s, &kr_nod(1, e))) continue;
+            if (!nodal_saturations(zn, m, p, z, s, keep_kr ? &kr_nod(1, e) : nullptr)) continue;
             double sum = 0.0;
             for (int j = 0; j < m; ++j) sum += s[j];
             (dual ? vd::satpmd : vd::satpm)(e) = sum / m;
@@ -201,6 +206,7 @@ void compute_sat() {
         vd::ds_max = best;
         vd::i_ds_max = best_unknown;
     }
+    if (!keep_kr) return;
     // The heads the caches belong to; new heads leave the other continuum's cache behind.
     if (!krw_elem_nod_heads_current()) {
         auto& h = krw_elem_nod_heads;
