@@ -37,6 +37,7 @@
 
 #include "block_box.h"
 #include "counting_new.h"
+#include "element_reference.h"
 
 using bench::g_allocations;
 
@@ -44,32 +45,7 @@ namespace {
 
 namespace vd = tnw::vr_data;
 
-// Seconds of the element routine on its own over the pass's split on the given thread count (see
-// the head of the file).
-double element_reference(int threads) {
-    const auto t0 = std::chrono::steady_clock::now();
-#pragma omp parallel num_threads(threads)
-    {
-        int first = 1, count = 0;  // only the count is used
-        tnw::thread_block(vd::ne, omp_get_num_threads(), omp_get_thread_num(), first, count);
-        const int window = std::min(vd::ne, 2000), start = (vd::ne - window) / 2 + 1;
-        tnw::IVec8 node, unk, partner;
-        tnw::Mat8 a;
-        tnw::Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq;
-        tnw::Mat8x2 dualdq, walldq;
-        for (int i = 0; i < count / 4; ++i) {
-            const int j = start + i % window;
-            for (int k = 1; k <= vd::nln; ++k) {
-                node(k) = vd::in(k, j);
-                unk(k) = vd::getpmunknown(node(k), j);
-            }
-            double vdt = 0.0;
-            tnw::assembly_element_3d(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node, wallc,
-                                     wallq, walldq);
-        }
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::element_reference;
 
 double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 

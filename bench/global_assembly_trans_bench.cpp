@@ -9,7 +9,8 @@
 // stay in the core's caches, with nothing scattered. Its efficiency t1 / (8 t8) is what the machine
 // gives at that moment; the pass's efficiency over it is the part the pass itself loses (target
 // at least 0.85). Heap allocations are counted inside the passes after the first (target 0). The
-// load average is printed before and after.
+// load average is printed before and after. As in a run, the elements read the nodal relative
+// permeabilities that the saturation pass kept.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 
 #include <omp.h>
 
+#include "velmora/balance/saturations.h"
 #include "velmora/flow/global_assembly.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/assembly_element_trans.h"
@@ -54,6 +56,12 @@ void solute_over_the_box() {
         vd::cnew(i) = 1.0 + 1e-3 * ((i * 7919) % 101);
         vd::cold(i) = vd::cnew(i) - 1e-4 * (i % 11);
     }
+    // The saturation pass of the flow state, which keeps the elements' nodal relative
+    // permeabilities; the element saturations stay those set above.
+    vd::processing_3d = 1;
+    const std::vector<double> sat(vd::satpm.begin(), vd::satpm.end());
+    tnw::compute_sat();
+    std::copy(sat.begin(), sat.end(), vd::satpm.begin());
     for (auto* a : {&vd::peccnt, &vd::pecelem, &vd::courcnt, &vd::courelem}) {
         a->allocate(3, 1);
         a->fill(0);
