@@ -121,7 +121,7 @@ void species_step(int rounds) {
                                                    {"ILU", m.ilu},
                                                    {"solve", m.solve},
                                                    {"rest", rest},
-                                                   {"  of it: matrix set-up beyond the passes", m.setup},
+                                                   {"  matrix set-up beyond the passes (own call)", m.setup},
                                                    {"step", m.step}};
     for (const auto& [name, v] : rows)
         std::fprintf(table, "  %-42s %10.4f %7.1f %%\n", name, v, 100.0 * v / m.step);
