@@ -20,7 +20,8 @@
 // before and after.
 //
 // Then the flow solution interpreter's extraction (get_model_fluxes_tnw) on the same state: its
-// first pass (8 threads, after the model details), then rounds alternating 1 and 8 threads with the
+// first pass (8 threads, after the model details and their packing, as the interpreter takes
+// them), then rounds alternating 1 and 8 threads with the
 // flow element routine alone on cached data (see element_reference.h) and mass_balance_flow on the
 // same thread count. Targets: the extraction's 8-thread efficiency at least 0.85 of the element's,
 // a later pass at most twice mass_balance_flow, the first at most 3 times a later one, and 0 heap
@@ -163,11 +164,11 @@ void interpreter(int rounds, const std::function<void()>& balance) {
     auto& model = tnw::interface_flow_model_mod::model;
     vd::numthread = 8;
     tnw::tnw_routines::get_model_details_tnw(model);
+    model.shrinktofit();
     tnw::tnw_routines::set_model_time_tnw(model);
     auto extraction = [&model] { tnw::tnw_routines::get_model_fluxes_tnw(model); };
     std::fprintf(table, "\ninterpreter, load average before: %.2f\n", load_average());
     const double first = seconds(extraction);
-    model.shrinktofit();
     const int threads[] = {1, 8};
     std::vector<double> t_ext[2], t_ref[2], t_bal[2];
     long allocations = 0;
