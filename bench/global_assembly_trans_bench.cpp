@@ -27,6 +27,7 @@
 
 #include "block_box.h"
 #include "counting_new.h"
+#include "element_reference.h"
 #include "transport_solute.h"
 
 using bench::g_allocations;
@@ -75,31 +76,21 @@ void solute_over_the_box() {
     vd::first_timestep = false;
 }
 
-// Seconds of the transport element alone over the pass's split on the given thread count.
-double element_reference(int threads) {
-    const auto t0 = std::chrono::steady_clock::now();
-#pragma omp parallel num_threads(threads)
-    {
-        int first = 1, count = 0;  // only the count is used
-        tnw::thread_block(vd::ne, omp_get_num_threads(), omp_get_thread_num(), first, count);
-        const int window = std::min(vd::ne, 2000), start = (vd::ne - window) / 2 + 1;
-        tnw::IVec8 node, unk, partner;
-        tnw::Mat8 a;
-        tnw::Mat8x2 x, xa;
-        tnw::Vec8 b, g, xd;
-        double sc = 0.0, pe[3] = {}, cr[3] = {};
-        vd::transportelemparams rec;
-        for (int i = 0; i < count / 4; ++i) {
-            const int j = start + i % window;
-            for (int k = 1; k <= vd::nln; ++k) {
-                node(k) = vd::in(k, j);
-                unk(k) = vd::getpmunknown(node(k), j);
-            }
-            tnw::assembly_element_trans(1, j, 8, unk, a, b, sc, pe, cr, g, j, node, partner, x, xa, xd, 1.0, rec);
-        }
+// The transport element routine of the pass.
+struct TransportElement {
+    tnw::IVec8 partner;
+    tnw::Mat8 a;
+    tnw::Mat8x2 x, xa;
+    tnw::Vec8 b, g, xd;
+    double sc = 0.0, pe[3] = {}, cr[3] = {};
+    vd::transportelemparams rec;
+    void operator()(int j, const tnw::IVec8& node, const tnw::IVec8& unk) {
+        tnw::assembly_element_trans(1, j, 8, unk, a, b, sc, pe, cr, g, j, node, partner, x, xa, xd, 1.0, rec);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+};
+
+// Seconds of the transport element alone over the pass's split on the given thread count.
+double element_reference(int threads) { return bench::element_window<TransportElement>(threads); }
 
 double pass(int threads) {
     vd::numthread = threads;
