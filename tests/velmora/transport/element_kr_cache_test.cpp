@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/tempdir.h"
 #include "trans_element_fixture.h"
 #include "velmora/balance/saturations.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -52,6 +53,7 @@ void mesh(Shape s) {
 }
 
 TEST(ElementKrCache, ControlVolumesGiveTheSystemsOfTheHeadsAndFollowNewHeads) {
+    const tnw::testing::TempDir dir;  // the split writes its mesh file
     const char* names[4] = {"block", "prism", "block split", "prism split"};
     for (Shape s : {kBlock, kPrism, kBlockSplit, kPrismSplit})
         for (int type : {1, 3})
