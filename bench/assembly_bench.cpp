@@ -45,7 +45,7 @@ namespace {
 
 namespace vd = tnw::vr_data;
 
-using bench_element::element_reference;
+using bench::element_reference;
 
 double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 

@@ -227,7 +227,7 @@ void assembly_rounds(int rounds) {
             hash[t] = system_hash();
             t_bal[t].push_back(seconds(balance));
             t_pass[t].push_back(seconds(pass));
-            t_ref[t].push_back(bench_element::element_reference(threads[t]));
+            t_ref[t].push_back(bench::element_reference(threads[t]));
         }
     }
     std::fprintf(table, "assembly: %d elements, %d unknowns; load average %.2f\n", vd::ne, vd::nunk, load_average());

@@ -9,7 +9,8 @@
 // stay in the core's caches, with nothing scattered. Its efficiency t1 / (8 t8) is what the machine
 // gives at that moment; the pass's efficiency over it is the part the pass itself loses (target
 // at least 0.85). Heap allocations are counted inside the passes after the first (target 0). The
-// load average is printed before and after.
+// load average is printed before and after. As in a run, the elements read the nodal relative
+// permeabilities that the saturation pass kept.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 
 #include <omp.h>
 
+#include "velmora/balance/saturations.h"
 #include "velmora/flow/global_assembly.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/assembly_element_trans.h"
@@ -25,6 +27,7 @@
 
 #include "block_box.h"
 #include "counting_new.h"
+#include "element_reference.h"
 #include "transport_solute.h"
 
 using bench::g_allocations;
@@ -54,6 +57,12 @@ void solute_over_the_box() {
         vd::cnew(i) = 1.0 + 1e-3 * ((i * 7919) % 101);
         vd::cold(i) = vd::cnew(i) - 1e-4 * (i % 11);
     }
+    // The saturation pass of the flow state, which keeps the elements' nodal relative
+    // permeabilities; the element saturations stay those set above.
+    vd::processing_3d = 1;
+    const std::vector<double> sat(vd::satpm.begin(), vd::satpm.end());
+    tnw::compute_sat();
+    std::copy(sat.begin(), sat.end(), vd::satpm.begin());
     for (auto* a : {&vd::peccnt, &vd::pecelem, &vd::courcnt, &vd::courelem}) {
         a->allocate(3, 1);
         a->fill(0);
@@ -67,31 +76,21 @@ void solute_over_the_box() {
     vd::first_timestep = false;
 }
 
-// Seconds of the transport element alone over the pass's split on the given thread count.
-double element_reference(int threads) {
-    const auto t0 = std::chrono::steady_clock::now();
-#pragma omp parallel num_threads(threads)
-    {
-        int first = 1, count = 0;  // only the count is used
-        tnw::thread_block(vd::ne, omp_get_num_threads(), omp_get_thread_num(), first, count);
-        const int window = std::min(vd::ne, 2000), start = (vd::ne - window) / 2 + 1;
-        tnw::IVec8 node, unk, partner;
-        tnw::Mat8 a;
-        tnw::Mat8x2 x, xa;
-        tnw::Vec8 b, g, xd;
-        double sc = 0.0, pe[3] = {}, cr[3] = {};
-        vd::transportelemparams rec;
-        for (int i = 0; i < count / 4; ++i) {
-            const int j = start + i % window;
-            for (int k = 1; k <= vd::nln; ++k) {
-                node(k) = vd::in(k, j);
-                unk(k) = vd::getpmunknown(node(k), j);
-            }
-            tnw::assembly_element_trans(1, j, 8, unk, a, b, sc, pe, cr, g, j, node, partner, x, xa, xd, 1.0, rec);
-        }
+// The transport element routine of the pass.
+struct TransportElement {
+    tnw::IVec8 partner;
+    tnw::Mat8 a;
+    tnw::Mat8x2 x, xa;
+    tnw::Vec8 b, g, xd;
+    double sc = 0.0, pe[3] = {}, cr[3] = {};
+    vd::transportelemparams rec;
+    void operator()(int j, const tnw::IVec8& node, const tnw::IVec8& unk) {
+        tnw::assembly_element_trans(1, j, 8, unk, a, b, sc, pe, cr, g, j, node, partner, x, xa, xd, 1.0, rec);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+};
+
+// Seconds of the transport element alone over the pass's split on the given thread count.
+double element_reference(int threads) { return bench::element_window<TransportElement>(threads); }
 
 double pass(int threads) {
     vd::numthread = threads;

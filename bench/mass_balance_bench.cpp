@@ -18,6 +18,14 @@
 // and its terms sorted to its zones), each with its verdict from the median. The rounds alternate
 // the runs, so that a change of the machine's load touches each alike; the load average is printed
 // before and after.
+//
+// Then the flow solution interpreter's extraction (get_model_fluxes_tnw) on the same state: its
+// first pass (8 threads, after the model details and their packing, as the interpreter takes
+// them), then rounds alternating 1 and 8 threads with the
+// flow element routine alone on cached data (see element_reference.h) and mass_balance_flow on the
+// same thread count. Targets: the extraction's 8-thread efficiency at least 0.85 of the element's,
+// a later pass at most twice mass_balance_flow, the first at most 3 times a later one, and 0 heap
+// allocations in the passes after the first.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +36,8 @@
 #include <vector>
 
 #include "case_box.h"
+#include "counting_new.h"
+#include "element_reference.h"
 #include "support/bcwriter.h"
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
@@ -36,6 +46,8 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/mass_balance_flow.h"
 #include "velmora/balance/zoned_balance.h"
+#include "velmora/flow_interpreter/interface_flow_model_mod.h"
+#include "velmora/flow_interpreter/tnw_routines.h"
 
 namespace {
 
@@ -147,6 +159,54 @@ using bench_case::seconds;
 using bench_case::stat;
 using bench_case::Stat;
 
+// The interpreter's extraction on the state the balance timed (see the head of the file).
+void interpreter(int rounds, const std::function<void()>& balance) {
+    auto& model = tnw::interface_flow_model_mod::model;
+    vd::numthread = 8;
+    tnw::tnw_routines::get_model_details_tnw(model);
+    model.shrinktofit();
+    tnw::tnw_routines::set_model_time_tnw(model);
+    auto extraction = [&model] { tnw::tnw_routines::get_model_fluxes_tnw(model); };
+    std::fprintf(table, "\ninterpreter, load average before: %.2f\n", load_average());
+    const double first = seconds(extraction);
+    const int threads[] = {1, 8};
+    std::vector<double> t_ext[2], t_ref[2], t_bal[2];
+    long allocations = 0;
+    for (int round = 0; round < rounds; ++round)
+        for (int t = 0; t < 2; ++t) {
+            vd::numthread = threads[t];
+            const long a0 = bench::g_allocations.load();
+            t_ext[t].push_back(seconds(extraction));
+            allocations += bench::g_allocations.load() - a0;
+            t_ref[t].push_back(bench::element_reference(threads[t]));
+            t_bal[t].push_back(seconds(balance));
+        }
+    std::fprintf(table, "interpreter, load average after:  %.2f\n", load_average());
+    std::fprintf(table, "%-38s %10s %10s\n", "run", "min (s)", "median (s)");
+    for (int t = 0; t < 2; ++t) {
+        const Stat e = stat(t_ext[t]), r = stat(t_ref[t]), b = stat(t_bal[t]);
+        std::fprintf(table, "%-38s %10.4f %10.4f\n", ("get_model_fluxes_tnw, " + std::to_string(threads[t]) + " threads").c_str(),
+                     e.min, e.median);
+        std::fprintf(table, "%-38s %10.4f %10.4f\n", ("  element alone, " + std::to_string(threads[t]) + " threads").c_str(),
+                     r.min, r.median);
+        std::fprintf(table, "%-38s %10.4f %10.4f\n", ("  mass_balance_flow, " + std::to_string(threads[t]) + " threads").c_str(),
+                     b.min, b.median);
+        std::vector<double> q;
+        for (std::size_t i = 0; i < t_ext[t].size(); ++i) q.push_back(t_ext[t][i] / t_bal[t][i]);
+        const Stat qs = stat(q);
+        std::fprintf(table, "  ratio extraction / balance: min %.2f, median %.2f (target <= 2: %s)\n", qs.min, qs.median,
+                     qs.median <= 2.0 ? "met" : "missed");
+    }
+    const double eff = stat(t_ext[0]).min / (8.0 * stat(t_ext[1]).min);
+    const double reff = stat(t_ref[0]).min / (8.0 * stat(t_ref[1]).min);
+    std::fprintf(table, "8 threads: extraction efficiency %.1f %%, element alone %.1f %%, ratio %.2f (target >= 0.85: %s)\n",
+                 100.0 * eff, 100.0 * reff, eff / reff, eff / reff >= 0.85 ? "met" : "missed");
+    const double later = stat(t_ext[1]).median;
+    std::fprintf(table, "first pass %.4f s, %.2f times a later one (target <= 3: %s)\n", first, first / later,
+                 first / later <= 3.0 ? "met" : "missed");
+    std::fprintf(table, "heap allocations in the passes after the first: %ld (target 0)\n", allocations);
+}
+
 // Sets up the written box in the working folder as a run does, takes it to the start of its first
 // step and times the runs; prints the table.
 void measure(int n, int layers, int rounds) {
@@ -215,6 +275,7 @@ void measure(int n, int layers, int rounds) {
     row("zoned balance, 1 zone", t_zone1);
     row("zoned balance, 16 zones", t_zone16);
     ratio("16 zones / 1 zone", t_zone16, t_zone1, 2.0);
+    interpreter(rounds, balance);
     std::fclose(table);
 }
 

@@ -13,6 +13,12 @@
 // balance / assembly (target <= 1.5) and report and series / balance (target < 5 %), each with
 // its verdict from the median. The rounds alternate the runs; the load average is printed before
 // and after.
+//
+// Then a species step as the transport driver takes it (boundary values, then assemble_solve_trans:
+// assembly, factorisation, solve and what surrounds them), from the same start in every round,
+// broken down by the run's own timers into the assembly passes, the ILU, the solve and the rest,
+// which adds up to the step (target: the rest at most 5 % of the step); beside it, the part of the
+// rest that the matrix set-up (set_matrix_trans) spends beyond its assembly passes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +33,8 @@
 #include "support/modelwriter.h"
 #include "support/transportcase.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/balance/saturations.h"
+#include "velmora/transport/assemble_solve_trans.h"
 #include "velmora/transport/courant_peclet.h"
 #include "velmora/transport/init_arrays_trans.h"
 #include "velmora/transport/mass_balance_transport.h"
@@ -83,6 +91,45 @@ using bench_case::seconds;
 using bench_case::stat;
 using bench_case::Stat;
 
+// Rounds of one species step from the state on entry; its parts from the run's timers.
+void species_step(int rounds) {
+    const std::vector<double> c0(vd::cnew.begin(), vd::cnew.end()), r0(vd::cold.begin(), vd::cold.end());
+    struct Parts {
+        double step, assembly, ilu, solve, setup;
+    };
+    std::vector<Parts> parts;
+    std::fprintf(table, "\nspecies step, load average before: %.2f\n", load_average());
+    for (int round = 0; round <= rounds; ++round) {
+        std::copy(c0.begin(), c0.end(), vd::cnew.begin());
+        std::copy(r0.begin(), r0.end(), vd::cold.begin());
+        const double a0 = vd::wctime_assembly, i0 = vd::wctime_iluc, s0 = vd::wctime_solver;
+        const double t = seconds([] {
+            tnw::set_concentrations_transport_bc(1);
+            tnw::assemble_solve_trans(1);
+        });
+        const double a1 = vd::wctime_assembly, i1 = vd::wctime_iluc, s1 = vd::wctime_solver;
+        const double sm = seconds([] { tnw::set_matrix_trans(1); });
+        // The first round builds what the later ones reuse.
+        if (round > 0) parts.push_back({t, a1 - a0, i1 - i0, s1 - s0, sm - (vd::wctime_assembly - a1)});
+    }
+    std::fprintf(table, "species step, load average after:  %.2f\n", load_average());
+    std::sort(parts.begin(), parts.end(), [](const Parts& a, const Parts& b) { return a.step < b.step; });
+    const Parts& m = parts[parts.size() / 2];
+    const double rest = m.step - m.assembly - m.ilu - m.solve;
+    std::fprintf(table, "%-44s %10s %8s\n", "species step (8 threads), median round", "s", "share");
+    const std::pair<const char*, double> rows[] = {{"assembly passes", m.assembly},
+                                                   {"ILU", m.ilu},
+                                                   {"solve", m.solve},
+                                                   {"rest", rest},
+                                                   {"  matrix set-up beyond the passes (own call)", m.setup},
+                                                   {"step", m.step}};
+    for (const auto& [name, v] : rows)
+        std::fprintf(table, "  %-42s %10.4f %7.1f %%\n", name, v, 100.0 * v / m.step);
+    const double beyond = rest / m.step;
+    std::fprintf(table, "  all but assembly, ILU and solve: %.1f %% of the step (target <= 5 %%: %s); fastest step %.4f s\n",
+                 100.0 * beyond, beyond <= 0.05 ? "met" : "missed", parts.front().step);
+}
+
 // Sets up the written box as a run does, takes it to the start of its first step with a flow
 // state of the step (heads 2 cm lower, a velocity in every element, concentrations spread
 // between the held value and 0) and times the runs; prints the table.
@@ -95,6 +142,9 @@ void measure(int n, int layers, int rounds) {
         vd::vy(e) = -0.01;
         vd::vz(e) = 0.005 - 1e-4 * (e % 5);
     }
+    // The saturation pass after the flow solution, as the run takes it.
+    vd::processing_3d = 1;
+    tnw::compute_sat();
     tnw::init_arrays_trans();
     for (int u = 1; u <= vd::nn; ++u) {
         vd::cold(u) = std::max(0.0, 1.0 - 0.1 * vd::z(u)) + 1e-3 * ((u * 7919) % 101);
@@ -151,6 +201,7 @@ void measure(int n, int layers, int rounds) {
     row("  its report and series", t_report);
     ratio("balance / assembly", t_bal, t_asm, 1.5);
     ratio("report and series / balance", t_report, t_bal, 0.05);
+    species_step(rounds);
     std::fclose(table);
 }
 

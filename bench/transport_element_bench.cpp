@@ -8,9 +8,12 @@
 // microseconds per call of each form and, from rounds that alternate the control-volume element
 // and the flow element, the minimum and median of
 //   time(transport, control volumes) / time(flow, linear)   target <= 2 for the block
-// and the heap allocations per transport call (target 0). The column "kr (us)" times what the
-// control-volume element cannot leave out in an unsaturated model: the relative permeability at
-// its nodes from their heads (saturation, then relative permeability), one per node.
+// ("heads ratio": the median of the same with the nodal relative permeabilities formed from the
+// heads)
+// and the heap allocations per transport call (target 0). The control-volume element reads the
+// relative permeabilities at its nodes that the saturation pass kept for the current heads, as in a
+// run; "CV heads (us)" times it forming them from the heads instead, and "kr (us)" times that part
+// alone (saturation, then relative permeability, one per node).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "velmora/balance/saturations.h"
 #include "velmora/flow/assembly_element_3d.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/element_fixture.h"
@@ -40,8 +44,8 @@ namespace ts = tnw::testing;
 
 enum Kind { kBlock, kPrism, kTet };
 const char* kName[3] = {"block", "prism", "tetrahedron"};
-enum Form { kFiniteElement, kControlVolume, kFlow };
-const char* kForm[3] = {"transport FE upstream", "transport CV unsat.", "flow linear"};
+enum Form { kFiniteElement, kControlVolume, kFlow, kControlVolumeHeads };
+const char* kForm[4] = {"transport FE upstream", "transport CV unsat.", "flow linear", "transport CV unsat. heads"};
 
 // One element of the kind with a van Genuchten zone, flow and a sorbing, decaying solute.
 void build(Kind k) {
@@ -61,25 +65,42 @@ void build(Kind k) {
     vd::vx(1) = vd::vxtet(1) = 0.02;
     vd::vy(1) = vd::vytet(1) = -0.01;
     vd::vz(1) = vd::vztet(1) = 0.005;
-    vd::satpm(1) = 0.7;
-    vd::satpm_old(1) = 0.75;
     for (int i = 1; i <= vd::nn; ++i) {
         vd::hnew(i) = -0.33 - 0.137 * i;
         vd::hold(i) = vd::hnew(i) + 0.08;
         vd::cnew(i) = 1.0 + 0.1 * i;
         vd::cold(i) = 1.0 + 0.09 * i;
     }
+    // The saturation pass of the flow state keeps the nodal relative permeabilities.
+    vd::inactive.allocate(vd::ne);
+    vd::inactive.fill(0);
+    vd::saturated = false;
+    vd::cvolume = true;
+    vd::processing_3d = 1;
+    tnw::compute_sat();
+    vd::satpm(1) = 0.7;
+    vd::satpm_old(1) = 0.75;
 }
 
 void set_form(Form f) {
-    vd::cvolume = f == kControlVolume;
+    vd::cvolume = f == kControlVolume || f == kControlVolumeHeads;
     vd::saturated = f == kFlow;
+    tnw::krw_elem_nod_current = f != kControlVolumeHeads;
 }
 
 struct Timing {
     double seconds = 0;
     long allocations = 0;
 };
+
+double load_average() {
+    double a = 0.0;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &a) != 1) a = 0.0;
+        std::fclose(f);
+    }
+    return a;
+}
 
 double thread_seconds() {
     timespec t{};
@@ -140,39 +161,43 @@ void BM_Element(benchmark::State& st, Kind k, Form f) {
 }
 
 void print_table() {
-    std::printf("\n%-12s %12s %12s %12s %12s %12s %12s %12s\n", "element", "FE (us)", "CV (us)", "flow (us)", "kr (us)",
-                "ratio min", "ratio median", "allocs/call");
+    std::printf("\n%-12s %12s %12s %14s %12s %12s %12s %12s %12s %12s\n", "element", "FE (us)", "CV (us)", "CV heads (us)",
+                "flow (us)", "kr (us)", "ratio min", "ratio median", "allocs/call", "heads ratio");
     for (Kind k : {kBlock, kPrism, kTet}) {
         build(k);
         const long calls = 20000;
-        std::vector<double> ratios;
-        double best[3] = {1e30, 1e30, 1e30}, best_kr = 1e30;
+        std::vector<double> ratios, heads;
+        double best[4] = {1e30, 1e30, 1e30, 1e30}, best_kr = 1e30;
         long allocs = 0;
         time_form(kControlVolume, calls / 10);  // warm up
         for (int round = 0; round < 15; ++round) {
-            Timing t[3];
-            for (Form f : {kFiniteElement, kControlVolume, kFlow}) {
+            Timing t[4];
+            for (Form f : {kFiniteElement, kControlVolume, kFlow, kControlVolumeHeads}) {
                 t[f] = time_form(f, calls);
                 best[f] = std::min(best[f], t[f].seconds);
             }
             ratios.push_back(t[kControlVolume].seconds / t[kFlow].seconds);
+            heads.push_back(t[kControlVolumeHeads].seconds / t[kFlow].seconds);
             best_kr = std::min(best_kr, time_kr(calls));
             allocs += t[kFiniteElement].allocations + t[kControlVolume].allocations;
         }
         std::sort(ratios.begin(), ratios.end());
-        std::printf("%-12s %12.3f %12.3f %12.3f %12.3f %12.3f %12.3f %12.3f\n", kName[k], 1e6 * best[0] / calls,
-                    1e6 * best[1] / calls, 1e6 * best[2] / calls, 1e6 * best_kr / calls, ratios.front(),
+        std::sort(heads.begin(), heads.end());
+        std::printf("%-12s %12.3f %12.3f %14.3f %12.3f %12.3f %12.3f %12.3f %12.3f %12.3f\n", kName[k], 1e6 * best[0] / calls,
+                    1e6 * best[1] / calls, 1e6 * best[3] / calls, 1e6 * best[2] / calls, 1e6 * best_kr / calls,
+                    ratios.front(),
                     ratios[ratios.size() / 2],
-                    static_cast<double>(allocs) / (30.0 * calls));
+                    static_cast<double>(allocs) / (30.0 * calls), heads[heads.size() / 2]);
     }
     std::printf("target: control-volume block ratio <= 2, 0 allocations per transport call\n");
+    std::printf("load average: %.2f\n", load_average());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     for (Kind k : {kBlock, kPrism, kTet})
-        for (Form f : {kFiniteElement, kControlVolume, kFlow})
+        for (Form f : {kFiniteElement, kControlVolume, kFlow, kControlVolumeHeads})
             benchmark::RegisterBenchmark((std::string(kForm[f]) + "/" + kName[k]).c_str(), BM_Element, k, f);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <span>
@@ -31,6 +32,10 @@ namespace tnw {
 
 namespace vd = vr_data;
 
+rt::Array2<double> krw_elem_nod;
+rt::Array2<double> krw_elem_nod_dual;
+rt::Array<double> krw_elem_nod_heads;
+
 namespace {
 
 // For every unknown, the first place that holds it in an element with a saturation law: the
@@ -55,9 +60,11 @@ void lower_holder(long long& slot, long long key) {
     }
 }
 
-// Saturations s(1..m) at the pressure heads p(1..m) of nodes at elevations z(1..m), zone zn.
-// Returns false for an unsaturated type other than 1, 2 or 3 (no values computed).
-bool nodal_saturations(int zn, int m, const double* p, const double* z, double* s) {
+// Saturations s(1..m) at the pressure heads p(1..m) of nodes at elevations z(1..m), zone zn, and
+// the relative permeabilities kr(1..m) of the nodes' own heads, kr_from_sw(sw_from_pw(p)) as the
+// transport element takes them, when kr is given. Returns false for an unsaturated type other than
+// 1, 2 or 3 (no saturations computed, kr 0).
+bool nodal_saturations(int zn, int m, const double* p, const double* z, double* s, double* kr) {
     switch (vd::mprops_unsat_type(zn)) {
         case 1: {
             double zmax = z[0], zmin = z[0], sum = 0.0;
@@ -75,24 +82,32 @@ bool nodal_saturations(int zn, int m, const double* p, const double* z, double* 
             else
                 v = (h - zmin) / (zmax - zmin);
             for (int j = 0; j < m; ++j) s[j] = v;
+            if (kr)
+                for (int j = 0; j < m; ++j) kr[j] = kr_from_sw(zn, sw_from_pw(zn, p[j]));
             return true;
         }
         case 2: {
             const int n = vd::npstab_size(zn);
             const std::span<const double> pw(&vd::pstab_pw(1, zn), static_cast<std::size_t>(n));
             const std::span<const double> sw(&vd::pstab_sw(1, zn), static_cast<std::size_t>(n));
-            for (int j = 0; j < m; ++j) utilsmod::interptabler8(n, pw, sw, p[j], s[j]);
+            for (int j = 0; j < m; ++j) {
+                utilsmod::interptabler8(n, pw, sw, p[j], s[j]);
+                if (kr) kr[j] = kr_from_sw(zn, s[j]);
+            }
             return true;
         }
         case 3:
             for (int j = 0; j < m; ++j) {
-                double kr = 0.0;
-                unsat_function(p[j], s[j], kr, vd::aentry(zn), vd::swr(zn), vd::swrmin(zn), vd::alpha(zn),
+                double k = 0.0;
+                unsat_function(p[j], s[j], k, vd::aentry(zn), vd::swr(zn), vd::swrmin(zn), vd::alpha(zn),
                                vd::beta(zn), vd::gamma(zn), vd::expn(zn), vd::pore_connect(zn),
                                vd::unsat_functype(zn), vd::krwmin(zn));
+                if (kr) kr[j] = s[j] > 1.0 ? 1.0 : k;
             }
             return true;
         default:
+            if (kr)
+                for (int j = 0; j < m; ++j) kr[j] = 0.0;
             return false;
     }
 }
@@ -106,6 +121,18 @@ void compute_sat() {
     const int m = vd::nln;
     const int ne = vd::ne;
     const int nunk = vd::nunk;
+    // For the control-volume transport element the nodal relative permeabilities are formed in the
+    // same pass; they belong to these heads.
+    const bool keep_kr = vd::cvolume;
+    rt::Array2<double>& kr_nod = dual ? krw_elem_nod_dual : krw_elem_nod;
+    bool& kr_current = dual ? krw_elem_nod_dual_current : krw_elem_nod_current;
+    kr_current = false;
+    if (!keep_kr) {
+        kr_nod.deallocate();
+    } else if (kr_nod.size(1) != m || kr_nod.size(2) != ne || !kr_nod.allocated()) {
+        kr_nod.deallocate();
+        if (m > 0 && ne > 0 && kr_nod.allocate(m, ne) != 0) check_alloc(1, "Element nodal relative permeabilities");
+    }
     // The unknowns of element e and its zone; false for an element the pass leaves out.
     const auto gather = [dual, m](int e, int& zn, int* u) {
         zn = dual ? vd::iprop_dual(e) : vd::iprop(e);
@@ -148,7 +175,7 @@ void compute_sat() {
                 p[j] = vd::hnew(u[j]);
                 z[j] = vd::elev(vd::in(j + 1, e));
             }
-            if (!nodal_saturations(zn, m, p, z, s)) continue;
+            if (!nodal_saturations(zn, m, p, z, s, keep_kr ? &kr_nod(1, e) : nullptr)) continue;
             double sum = 0.0;
             for (int j = 0; j < m; ++j) sum += s[j];
             (dual ? vd::satpmd : vd::satpm)(e) = sum / m;
@@ -179,6 +206,27 @@ void compute_sat() {
         vd::ds_max = best;
         vd::i_ds_max = best_unknown;
     }
+    if (!keep_kr) return;
+    // The heads the caches belong to; new heads leave the other continuum's cache behind.
+    if (!krw_elem_nod_heads_current()) {
+        auto& h = krw_elem_nod_heads;
+        if ((!h.allocated() || h.size() != nunk) && h.allocate(nunk) != 0)
+            check_alloc(1, "Element nodal relative permeabilities");
+        std::copy_n(vd::hnew.data(), nunk, h.data());
+    }
+    kr_current = kr_nod.allocated();
+}
+
+bool krw_elem_nod_heads_current() {
+    const auto& h = krw_elem_nod_heads;
+    const int n = vd::nunk;
+    if (!h.allocated() || h.size() != n || vd::hnew.size() < n ||
+        std::memcmp(h.data(), vd::hnew.data(), static_cast<std::size_t>(n) * sizeof(double)) != 0) {
+        krw_elem_nod_current = false;
+        krw_elem_nod_dual_current = false;
+        return false;
+    }
+    return true;
 }
 
 void compute_satf(int mode) {

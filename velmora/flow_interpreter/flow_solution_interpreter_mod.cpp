@@ -48,11 +48,13 @@ void interface_flow_model() {
     if (n == 1) {
         say("...Getting model details");
         tnw_routines::get_model_details_tnw(model);
+        // The details hold every connection: packed rows take the fluxes of the first pass as
+        // those of the later ones, with atomic additions instead of a critical section.
+        model.shrinktofit();
     }
     tnw_routines::set_model_time_tnw(model);
     say("...Getting model fluxes");
     tnw_routines::get_model_fluxes_tnw(model);
-    if (flow_solution_interpreter_iter == 1) model.shrinktofit();
     say("...Checking fluid mass balance errors");
     tnw_routines::check_model_fluid_balance_tnw(model);
     flow_solution_interpreter_active = false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "rt/array.h"
+#include "rt/atomic.h"
 
 namespace tnw::sparserowmod {
 
@@ -45,6 +46,14 @@ public:
     void setvalue(int i, int ix, double v);
     void accumvalue(int i, int ix, double v);
     void clearvalues();
+    // Packed: the place of ix within row i (from 1), 0 when absent or unpacked; accumslot adds v
+    // there as accumvalue would.
+    int slot(int i, int ix) const {
+        if (!ispacked) return 0;
+        const std::int64_t p = find(i, ix);
+        return p == 0 ? 0 : static_cast<int>(p - rowstart(i) + 1);
+    }
+    void accumslot(int i, int j, double v) { rt::atomic_add(values(rowstart(i) + j - 1), v); }
     // Packs the rows in their stored order; does nothing when packed. When the packed arrays
     // cannot be had the set stays unpacked with its rows shrunk to their entries.
     void compress();

@@ -3,6 +3,9 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
+#include <vector>
 
 #include "rt/atomic.h"
 #include "velmora/flow/assembly_positions.h"
@@ -30,6 +33,54 @@ inline void pairflux(tnwdomaintype& d, int ui, int uj, double dh, double aij) {
     const double q = dh * aij;
     d.updateneighborflux(ui, uj, q);
     d.updateneighborflux(uj, ui, -q);
+}
+
+// The places of the local pairs (i, k) of every element of a 3-D pass in the packed neighbour rows
+// of its domain, 8 x 8 per element (0: look the pair up), found in the first packed pass and kept
+// while the domain, its entries and the pass's elements stay the same.
+struct PairSlots {
+    const tnwdomaintype* domain = nullptr;
+    std::int64_t entries = -1;
+    int elements = -1;
+    std::vector<std::uint8_t> slot;
+};
+PairSlots pair_slots[2];  // porous medium, dual continuum
+
+// The slots of the pass over dom, or null while its rows are unpacked; fresh is set when they are
+// to be found in this pass.
+std::uint8_t* pass_slots(int pass, const tnwdomaintype& dom, int elements, bool& fresh) {
+    fresh = false;
+    if (!dom.neighbors.packed()) return nullptr;
+    PairSlots& p = pair_slots[pass == 3 ? 1 : 0];
+    const std::int64_t entries = dom.getnumneighborentries();
+    if (p.domain != &dom || p.entries != entries || p.elements != elements) {
+        try {
+            p.slot.assign(static_cast<std::size_t>(elements) * 64, 0);
+        } catch (const std::bad_alloc&) {
+            p.domain = nullptr;
+            return nullptr;
+        }
+        p.domain = &dom;
+        p.entries = entries;
+        p.elements = elements;
+        fresh = true;
+    }
+    return p.slot.data();
+}
+
+// The pair flux of pairflux at the kept places s(i, k) and s(k, i) of the element's pairs.
+inline void pairflux_at(tnwdomaintype& d, const std::uint8_t* s, int i, int k, int ui, int uk, double dh,
+                        double aik) {
+    const double q = dh * aik;
+    const int a = s[(i - 1) * 8 + k - 1], b = s[(k - 1) * 8 + i - 1];
+    if (a != 0)
+        d.updateneighborfluxat(ui, a, q);
+    else
+        d.updateneighborflux(ui, uk, q);
+    if (b != 0)
+        d.updateneighborfluxat(uk, b, -q);
+    else
+        d.updateneighborflux(uk, ui, -q);
 }
 
 // Net downward flow along the vertical edges of a 3-D element (pairs of nodes on one vertical
@@ -68,6 +119,8 @@ void get_flux_3d(int iloc, model_components& model) {
     const int nthreads = numthread > 0 ? numthread : 1;
     const double dt = delta;
     const auto element = element_routines.element_3d;
+    bool fresh = false;
+    std::uint8_t* const slots = pass_slots(pass, dom, e_count, fresh);
     do_mass_balance = true;
 #pragma omp parallel num_threads(nthreads)
     {
@@ -94,9 +147,22 @@ void get_flux_3d(int iloc, model_components& model) {
                     dom.updateexchflux(unk(k), partner(k), xq);
                 }
             }
-            for (int i = 1; i <= n; ++i)
-                for (int k = 1; k <= n; ++k)
-                    if (k != i && h(i) > h(k)) pairflux(dom, unk(i), unk(k), h(i) - h(k), a(i, k));
+            if (slots) {
+                std::uint8_t* s = slots + static_cast<std::size_t>(j - 1) * 64;
+                if (fresh)
+                    for (int i = 1; i <= n; ++i)
+                        for (int k = 1; k <= n; ++k) {
+                            const int p = k == i ? 0 : dom.getneighborslot(unk(i), unk(k));
+                            s[(i - 1) * 8 + k - 1] = static_cast<std::uint8_t>(p <= 255 ? p : 0);
+                        }
+                for (int i = 1; i <= n; ++i)
+                    for (int k = 1; k <= n; ++k)
+                        if (k != i && h(i) > h(k)) pairflux_at(dom, s, i, k, unk(i), unk(k), h(i) - h(k), a(i, k));
+            } else {
+                for (int i = 1; i <= n; ++i)
+                    for (int k = 1; k <= n; ++k)
+                        if (k != i && h(i) > h(k)) pairflux(dom, unk(i), unk(k), h(i) - h(k), a(i, k));
+            }
             if (pass == 1 && usewallleakage) {
                 for (int k = 1; k <= n; ++k) {
                     const int u = unk(k);

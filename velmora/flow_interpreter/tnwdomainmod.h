@@ -77,6 +77,11 @@ public:
     void updatebcflux(int u, int k, double q);
     void updateexchflux(int u, int v, double q) { exchconnections.accumvalue(unknownnode(u), v, q); }
     void updateneighborflux(int u, int v, double q) { neighbors.accumvalue(unknownnode(u), v, q); }
+    // Once packed: the place of v in u's neighbour row (0 when absent), the number of neighbour
+    // entries, and the addition at a place, as updateneighborflux adds.
+    int getneighborslot(int u, int v) const { return neighbors.slot(unknownnode(u), v); }
+    std::int64_t getnumneighborentries() const { return neighbors.numnonzeros(); }
+    void updateneighborfluxat(int u, int j, double q) { neighbors.accumslot(unknownnode(u), j, q); }
     void updatestorage(int u, double s, double r, double dt);
     void updatebalance(double& minimum, double& maximum, double& sum);
     void shrinktofit() {

@@ -68,14 +68,15 @@ inline double log_mean(double a, double b, double la, double lb) {
 }
 
 // Pair relative permeabilities w(i, j), i < j, of the coupled pairs: upstream by the total heads
-// or the logarithmic mean, as the flow element weights its pairs.
-void pair_weights(int n, const IVec8& node, const IVec8& u, int zone, Mat8& w) {
+// or the logarithmic mean, as the flow element weights its pairs. The nodal values come from
+// cached (those of the flow state) or from the heads.
+void pair_weights(int n, const IVec8& node, const IVec8& u, int zone, const Vec8* cached, Mat8& w) {
     Vec8 h, zt, kr, lk;
     const bool upstream = vd::upstream;
     for (int k = 1; k <= n; ++k) {
         h(k) = vd::hnew(u(k));
         zt(k) = vd::elev(node(k));
-        kr(k) = kr_from_sw(zone, sw_from_pw(zone, h(k)));
+        kr(k) = cached ? (*cached)(k) : kr_from_sw(zone, sw_from_pw(zone, h(k)));
         if (!upstream) lk(k) = std::log(std::max(kr(k), 1.0e-20));
     }
     const double uw = vd::upwfactor;
@@ -94,12 +95,12 @@ void pair_weights(int n, const IVec8& node, const IVec8& u, int zone, Mat8& w) {
 
 void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u, int zone, Mat8& a, Vec8& b,
                               const TransElementFactors& f, const Vec8& cold, Vec8& g, const TransRefView& m,
-                              const TetEdgeCoefficients* osc, Mat8* pair) {
+                              const TetEdgeCoefficients* osc, Mat8* pair, const Vec8* kr) {
     Mat8 w;
     if (vd::saturated)
         w.fill(1.0);
     else
-        pair_weights(n, node, u, zone, w);
+        pair_weights(n, node, u, zone, kr, w);
     double rr = 1.0, mr = 1.0;
     if (vd::density) {
         double mean = 0.0;
@@ -183,9 +184,9 @@ void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u
 void assembly_advection_trans(int soff, int n, const IVec8& node, const IVec8& u, int zone, Mat8& a, Vec8& b,
                               const TransElementFactors& f, const Vec8& cold, Vec8& g, double vx2, double vy2,
                               double vz2, double vx, double vy, double vz, const TransRefView& m,
-                              const TetEdgeCoefficients* osc, Mat8* pair) {
+                              const TetEdgeCoefficients* osc, Mat8* pair, const Vec8* kr) {
     if (vd::cvolume)
-        control_volume_advection(soff, n, node, u, zone, a, b, f, cold, g, m, osc, pair);
+        control_volume_advection(soff, n, node, u, zone, a, b, f, cold, g, m, osc, pair, kr);
     else
         finite_element_advection(n, a, b, f, cold, vx2, vy2, vz2, vx, vy, vz, m, pair);
 }

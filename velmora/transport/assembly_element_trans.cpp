@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "velmora/balance/saturations.h"
 #include "velmora/chemistry/quartz_dissolution.h"
 #include "velmora/chemistry/quartz_material.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -151,6 +152,29 @@ void element_indices(TransElementState& st) {
         st.s = vd::satpm(e);
         st.so = vd::satpm_old(e);
     }
+}
+
+// The relative permeabilities of the element's local nodes as the saturation pass left them for
+// the current heads; false when they are not at hand. A tetrahedron of a split element finds its
+// nodes among the parent's.
+bool cached_node_kr(const TransElementState& st, Vec8& kr) {
+    const bool dual = st.pass == 3;
+    if (!(dual ? krw_elem_nod_dual_current : krw_elem_nod_current)) return false;
+    const rt::Array2<double>& c = dual ? krw_elem_nod_dual : krw_elem_nod;
+    const int m = vd::nln;
+    if (c.size(1) != m || st.e < 1 || st.e > c.size(2)) return false;
+    const double* k = &c(1, st.e);
+    if (st.n == m) {
+        for (int i = 1; i <= m; ++i) kr(i) = k[i - 1];
+        return true;
+    }
+    for (int i = 1; i <= st.n; ++i) {
+        int l = 1;
+        while (l <= m && vd::in(l, st.e) != st.node(i)) ++l;
+        if (l > m) return false;
+        kr(i) = k[l - 1];
+    }
+    return true;
 }
 
 void decay_temperature(TransElementState& st) {
@@ -406,8 +430,10 @@ void element_terms(TransElementState& st, Mat8& a, Vec8& b, double& sc, double* 
         st.w = &pairs->w;
         st.apair = &pairs->a;
     }
+    Vec8 kr;
+    const bool cached = vd::cvolume && !vd::saturated && cached_node_kr(st, kr);
     assembly_advection_trans(st.soff, n, st.node, u, st.zone, a, b, st.f, st.co, g, st.vx * st.vx, st.vy * st.vy,
-                             st.vz * st.vz, st.vx, st.vy, st.vz, st.m, st.osc, st.apair);
+                             st.vz * st.vz, st.vx, st.vy, st.vz, st.m, st.osc, st.apair, cached ? &kr : nullptr);
     // 16. Exchange with the dual continuum.
     if (st.pass == 1 && vd::dual_continuum && vd::iprop_dual(e) != 0) trans_element_dual_exchange(st, fv, x, xa, xd);
     // 17. Source strengths.

@@ -9,6 +9,7 @@
 
 #include "rt/atomic.h"
 #include "rt/clock.h"
+#include "velmora/balance/saturations.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/assembly_positions.h"
 #include "velmora/flow/global_assembly.h"
@@ -97,6 +98,9 @@ void global_assembly_trans(int s) {
     using namespace vr_data;
     const double t0 = rt::wall_time();
     const int pass = processing_3d;
+    // The elements read the nodal relative permeabilities of the saturation pass only while the
+    // heads are those it saw.
+    if (cvolume && !saturated) krw_elem_nod_heads_current();
     const bool balance = do_mass_balance;
     // The statistics come from the porous-medium pass; the dual pass leaves them standing.
     if (pass == 1) {
