@@ -1,0 +1,228 @@
+// Flow whose density follows the relative concentration of a solute: a stably stratified slice at
+// rest, a column of dense water sinking between equal freshwater heads, and the march of the
+// density coupling to a steady state on that column.
+//
+// The density is rho (1 + gamma c) with gamma = 0.025 and c the relative concentration; the
+// freshwater heads h carry the buoyancy, q = -K (grad h + gamma c e_z), with c the mean over each
+// element's nodes.
+//
+// Run alone: ctest -R DensityFlow (from the build folder).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/chemistrycase.h"
+#include "support/flowcase.h"
+#include "support/modelwriter.h"
+#include "support/tempdir.h"
+#include "support/transportcase.h"
+#include "support/verify.h"
+#include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+using namespace testing;
+namespace vd = vr_data;
+namespace bf = tnwbinaryfilemod;
+
+constexpr double kGamma = 0.025, kK = 1.0;
+
+// The Darcy fluxes (x, y, z per element) of the named flux file of the run in the working folder.
+std::vector<std::vector<float>> read_fluxes(const std::string& file, int elements) {
+    rt::Array2<float> q(elements, 3);
+    bf::read_r4_2d(file, elements, bf::Span2<float>(q));
+    std::vector<std::vector<float>> out(3, std::vector<float>(static_cast<std::size_t>(elements)));
+    for (int c = 1; c <= 3; ++c)
+        for (int e = 1; e <= elements; ++e) out[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(e - 1)] = q(e, c);
+    return out;
+}
+
+std::string last_file(const std::string& stem) {
+    const std::vector<std::string> files = files_with_stem(stem);
+    EXPECT_FALSE(files.empty()) << "no file " << stem << "*";
+    return files.empty() ? std::string() : files.back();
+}
+
+// The iteration number of the row before each "Convergence" line of the density loop's listing.
+std::vector<int> converged_iterations(const std::string& lst) {
+    std::vector<int> out;
+    std::istringstream in(lst);
+    std::string line, previous;
+    while (std::getline(in, line)) {
+        if (line == "          Convergence") out.push_back(std::atoi(previous.substr(0, 5).c_str()));
+        if (line.find_first_not_of(' ') != std::string::npos) previous = line;
+    }
+    return out;
+}
+
+// A vertical slice of 10 x 1 x 10 unit cells (nodes 11 x 2 x 11, sheet s at z = s - 1), one
+// layer of relative concentration 1 (node sheets 1-4), 0.5 (5-7) and 0 (8-11) from the bottom, at
+// rest below a held head on top and no other flow, no dispersion or diffusion. The heads start
+// level at the held head; the specific storage is small (K dt / (Ss L^2) = 1e3), so the first step
+// reaches the hydrostatic heads. Source: hydrostatics of the freshwater head, element by element
+// dh/dz = -gamma cbar_e, cbar_e the mean of the element's node sheets:
+//   h(s) = h_top + gamma sum over the cells above sheet s of (c_s' + c_s'+1) / 2.
+// Tolerances, fixed by the density loop's head tolerance 1e-9: the heads within 1e-9 of those,
+// the largest flux below K 1e-9 / dz after 10 steps, and each step's loop converging at its second
+// iteration (the first never does; the second finds the heads of the first).
+constexpr int kSheets = 11;
+constexpr double kTop = 10.0, kTol = 1.0e-9;
+
+double layer_c(int s) { return s <= 4 ? 1.0 : s <= 7 ? 0.5 : 0.0; }
+
+std::vector<int> slice_sheet(int s) {
+    std::vector<int> n;
+    for (int i = 1; i <= 22; ++i) n.push_back((s - 1) * 22 + i);
+    return n;
+}
+
+TEST(DensityFlow, StratifiedSliceStaysAtRestOnHydrostaticHeads) {
+    TempDir dir;
+    write_case([] {
+        vd::prefix = "a";
+        block_model(11, 2, kSheets);
+        elementwise_properties(false);
+        finish_model();
+        run_settings();
+        vd::relk_xy.fill(0);
+        vd::inactive.fill(0);
+        for (int e = 1; e <= vd::ne; ++e) vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = kK, vd::stor(e) = 1.0e-5, vd::por(e) = 0.3f;
+        vd::hold.fill(kTop);
+        even_steps(10, 1.0);
+        Solute s;
+        s.name = "salt";
+        DensityCoupling d;
+        d.gamma = kGamma, d.toldens_head = d.toldens_conc = kTol;
+        add_density_transport({s}, 0.0, {}, 1.0, d);
+        for (int sh = 1; sh <= kSheets; ++sh)
+            for (int n : slice_sheet(sh)) vd::cold(n) = vd::cnew(n) = layer_c(sh);
+        CaseModel m;
+        m.nodesets = {{"top", slice_sheet(kSheets)}};
+        m.conditions = {held_condition("top", 1, "top", kTop)};
+        return m;
+    });
+    const std::vector<double> h = run_for_heads(TNW_BINARY);
+    ASSERT_EQ(h.size(), 242u);
+    double head_error = 0.0, expected = kTop;
+    for (int sh = kSheets; sh >= 1; --sh) {
+        if (sh < kSheets) expected += kGamma * 0.5 * (layer_c(sh) + layer_c(sh + 1));
+        for (int n : slice_sheet(sh)) head_error = std::max(head_error, std::fabs(h[static_cast<std::size_t>(n - 1)] - expected));
+    }
+    EXPECT_LT(head_error, kTol);
+    const std::vector<std::vector<float>> q = read_fluxes(last_file("ao.q_pm."), 100);
+    double largest = 0.0;
+    for (const auto& c : q)
+        for (float v : c) largest = std::max(largest, std::fabs(static_cast<double>(v)));
+    EXPECT_LT(largest, kK * kTol / 1.0);
+    const std::vector<int> its = converged_iterations(dir.read("ao.lst"));
+    EXPECT_EQ(its.size(), 10u);
+    for (int i : its) EXPECT_EQ(i, 2);
+    verify_row("stratified slice", "heads against hydrostatics", head_error, kTol);
+    verify_row("stratified slice", "largest Darcy flux (K)", largest / kK, kTol);
+}
+
+// A column of 10 unit cells of relative concentration 1 between equal held freshwater heads, water
+// of concentration 1 held on the top sheet (where it flows in): the heads stay level and the dense
+// water sinks at q = -K gamma. Source: Darcy's law with the buoyancy term. Tolerance: 1e-6 of
+// K gamma (the flux files hold single precision, 6e-8 relative; the solver leaves far less).
+constexpr int kCells = 10;
+
+void sinking_column(bool march) {
+    write_case([=] {
+        column_model({{1.0 * kCells, kCells, kK, 1.0e-5, 0.3f}}, 0.0);
+        even_steps(march ? 200 : 5, march ? 1.0e4 : 1.0);
+        Solute s;
+        s.name = "salt";
+        DensityCoupling d;
+        d.gamma = march ? 0.0 : kGamma;
+        add_density_transport({s}, 1.0, {{sheet_nodes(kCells + 1), 1, 1.0}}, 1.0, d);
+        if (march) {
+            vd::ss_ddf = true;
+            vd::tcontrol = true;
+            vd::deltain = 0.1, vd::deltamax = 10.0, vd::deltamin = 1.0e-6;
+            vd::paccel = 0.5;
+        }
+        CaseModel m;
+        m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(kCells + 1)}};
+        m.conditions = {held_condition("bottom", 1, "bottom", 0.0), held_condition("top", 1, "top", 0.0)};
+        return m;
+    });
+}
+
+double sinking_error(double gamma) {
+    const std::vector<std::vector<float>> q = read_fluxes(last_file("ao.q_pm."), kCells);
+    double worst = 0.0;
+    for (int e = 0; e < kCells; ++e) {
+        worst = std::max(worst, std::fabs(q[2][static_cast<std::size_t>(e)] + kK * gamma) / (kK * kGamma));
+        worst = std::max({worst, std::fabs(q[0][static_cast<std::size_t>(e)]) / (kK * kGamma),
+                          std::fabs(q[1][static_cast<std::size_t>(e)]) / (kK * kGamma)});
+    }
+    return worst;
+}
+
+TEST(DensityFlow, DenseColumnSinksAtKGamma) {
+    TempDir dir;
+    sinking_column(false);
+    const std::vector<double> h = run_for_heads(TNW_BINARY);
+    ASSERT_EQ(h.size(), 4u * (kCells + 1));
+    double level = 0.0;
+    for (double v : h) level = std::max(level, std::fabs(v));
+    EXPECT_LT(level, 1.0e-9);
+    const double worst = sinking_error(kGamma);
+    EXPECT_LT(worst, 1.0e-6);
+    verify_row("sinking column", "Darcy flux against -K gamma (K gamma)", worst, 1.0e-6);
+}
+
+// The march on that column from gamma 0: each converged step raises gamma by an increment that
+// doubles up to 0.01, to gamma_max = 0.025, the step by 1.5 up to its maximum and the relaxation
+// by 1.5 up to 1 (single-pair tables in "multiplication_factor.dat"). The heads stay level and the
+// concentration does not change, so the rates of change are 0 and the run ends by its rule once
+// gamma, the step and the relaxation have reached their maxima, well before its last target time;
+// the last flux is -K gamma_max (the column's tolerance).
+TEST(DensityFlow, MarchRaisesTheCouplingToItsMaximumAndEnds) {
+    TempDir dir;
+    sinking_column(true);
+    {
+        std::ofstream f("denmarch.in");
+        f << "maxima: gamma, step, relaxation\n0.025\n5.0\n1.0\n"
+          << "steady tolerances: dh/dt, dc/dt\n1e-8\n1e-8\n"
+          << "factors after a converged step\n2.0\n1.5\n1.5\n"
+          << "factors after a failed step\n0.5\n0.5\n"
+          << "first increment of gamma and its maximum\n0.0025\n0.01\n";
+        std::ofstream g("multiplication_factor.dat");
+        g << "1\n1 2.0\n0.5\n1\n1 1.5\n0.5\n1\n1 1.5\n";
+    }
+    const ChildResult r = run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    const std::string lst = dir.read("ao.lst");
+    // The march's report rows: gamma, step, relaxation, ... at the start of each step.
+    std::vector<double> gamma;
+    std::istringstream in(lst);
+    std::string line;
+    bool next = false;
+    while (std::getline(in, line)) {
+        if (next && line.find_first_not_of(' ') != std::string::npos) {
+            gamma.push_back(std::atof(line.substr(0, 12).c_str()));
+            next = false;
+        }
+        if (line.find("   Density       dtime  relaxation") == 0) next = true;
+    }
+    ASSERT_FALSE(gamma.empty()) << lst;
+    EXPECT_NEAR(gamma.back(), 0.025, 1e-12);
+    EXPECT_LT(gamma.size(), 200u) << "the march did not end by its rule";
+    for (std::size_t k = 1; k < gamma.size(); ++k) EXPECT_GE(gamma[k], gamma[k - 1]);
+    const double worst = sinking_error(0.025);
+    EXPECT_LT(worst, 1.0e-6);
+    verify_row("density march", "Darcy flux at the end against -K gamma_max (K gamma)", worst, 1.0e-6);
+}
+
+}  // namespace
+}  // namespace tnw
