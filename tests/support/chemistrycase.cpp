@@ -157,7 +157,9 @@ void add_reactive_transport(const std::vector<Solute>& solutes, double c0, const
             vd::cold(p) = vd::cnew(p) = initial[static_cast<std::size_t>(i - 1)];
         }
     if (!reactions.kinetic.empty()) biodegradation(reactions.kinetic, reactions.tol, S);
-    if (reactions.equilibrium) equilibrium(reactions.system, initial, S);
+    std::vector<double> guess = reactions.guess.empty() ? initial : reactions.guess;
+    guess.resize(static_cast<std::size_t>(S), c0);
+    if (reactions.equilibrium) equilibrium(reactions.system, guess, S);
 }
 
 void add_density_transport(const std::vector<Solute>& solutes, double c0, const std::vector<FixedConcentration>& fixed,

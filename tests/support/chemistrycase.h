@@ -46,10 +46,12 @@ struct Reactions {
     double tolex = 1.0e-10;
     int maxiter = 20;
     std::vector<double> initial;  // initial concentration of each species (empty: c0 for all)
+    std::vector<double> guess;    // the equilibrium solve's first start point (empty: initial)
 };
 
 // add_transport with the reactions on: every mobile species in the aqueous phase (phase 1, unit
-// phase volumes), the initial concentrations (and the initial chemistry) as reactions.initial.
+// phase volumes), the initial concentrations as reactions.initial, the initial chemistry file (the
+// equilibrium solve's start point) as reactions.guess.
 void add_reactive_transport(const std::vector<Solute>& solutes, double c0, const std::vector<FixedConcentration>& fixed,
                             double twc, const Reactions& reactions);
 

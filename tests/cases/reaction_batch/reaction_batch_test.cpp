@@ -70,7 +70,9 @@ std::size_t count(const std::string& text, const std::string& what) {
 // S = S0 exp(-vmax t), P = S0 (1 - exp(-vmax t)). Source: the rate equation dS/dt = -vmax S.
 // Tolerance: 1e-6 S0 at every output; the integrator's relative tolerance 1e-8 per step leaves
 // well below that over ten steps. Without transport change the second round of every step finds
-// the reaction change of the first again: every step converges at round 2.
+// the reaction change of the first again, to the integrator's tolerance (its first sub-step grows
+// from call to call, so two rounds differ by up to about tol S0): with the round tolerance 1e-6 S0
+// every step converges at round 2.
 TEST(ReactionBatch, FirstOrderDecayByTheKineticModuleFollowsTheExponential) {
     constexpr double s0 = 2.0, vmax = 0.2;
     const double tolerance = 1.0e-6 * s0;
@@ -78,6 +80,7 @@ TEST(ReactionBatch, FirstOrderDecayByTheKineticModuleFollowsTheExponential) {
     Reactions r;
     r.kinetic = {{1, vmax, {-1.0, 1.0}}};
     r.tol = 1.0e-8;
+    r.tolex = 1.0e-6;
     r.initial = {s0, 0.0};
     write_box({"S", "P"}, r);
     std::string out;
@@ -134,7 +137,9 @@ TEST(ReactionBatch, KineticSpeciesOfTheEquilibriumModuleTakesImplicitSteps) {
 // A + B = AB, uncharged, AB = K A B with K = 10, from A = 1, B = 2, AB = 0: the totals 1 and 2
 // give AB = x with K (1 - x)(2 - x) = x, the smaller root of K x^2 - (3 K + 1) x + 2 K = 0.
 // Source: the mass-action law and the two mass balances. Tolerance: 1e-8 relative at every output
-// (the Newton solve's residual tolerance is 1e-12); the equilibrium holds unchanged later.
+// (the Newton solve's residual tolerance is 1e-12); the equilibrium holds unchanged later. The
+// initial chemistry file starts the solve with the complex present: from AB = 0 the extended
+// logarithm's slope of 1e60 leaves Newton steps of order 1e-58 (found by this case's first run).
 TEST(ReactionBatch, ComplexationReachesTheQuadraticRootAndStaysThere) {
     constexpr double K = 10.0;
     const double x = ((3.0 * K + 1.0) - std::sqrt((3.0 * K + 1.0) * (3.0 * K + 1.0) - 8.0 * K * K)) / (2.0 * K);
@@ -146,6 +151,8 @@ TEST(ReactionBatch, ComplexationReachesTheQuadraticRootAndStaysThere) {
     r.system.laws = {{-1, -1, 1}};
     r.system.log10k = {std::log10(K)};
     r.initial = {1.0, 2.0, 0.0};
+    // The solve works on the logarithms of the concentrations: its start point holds the complex.
+    r.guess = {0.5, 1.5, 0.5};
     write_box({"A", "B", "AB"}, r);
     std::string out;
     ASSERT_TRUE(run_box(out));
@@ -157,6 +164,7 @@ TEST(ReactionBatch, ComplexationReachesTheQuadraticRootAndStaysThere) {
             const std::vector<double> c = read_concentrations(names[i], n);
             ASSERT_FALSE(c.empty());
             for (double v : c) worst = std::max(worst, std::fabs(v / exact[i] - 1.0));
+            EXPECT_NEAR(c.front(), exact[i], 1e-8 * exact[i]) << names[i] << " at output " << n;
         }
     EXPECT_LT(worst, 1.0e-8);
     verify_row("equilibrium batch", "A, B, AB against the quadratic root: relative error", worst, 1.0e-8);
