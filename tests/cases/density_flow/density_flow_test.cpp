@@ -72,11 +72,22 @@ std::vector<int> converged_iterations(const std::string& lst) {
 //   h(s) = h_top + gamma sum over the cells above sheet s of (c_s' + c_s'+1) / 2.
 // Tolerances, fixed by the density loop's head tolerance 1e-9: the heads within 1e-9 of those,
 // the largest flux below K 1e-9 / dz after 10 steps, and each step's loop converging at its second
-// iteration (the first never does; the second finds the heads of the first).
+// iteration (the first never does; the second finds the heads of the first). The flow solve's
+// tolerances lie below 1e-9 (its settings of a plain run leave head errors of 1e-7, and the loop
+// then never settled: found by this case's first run). Level heads at the start set the water
+// moving in the first step, which carries salt by 3e-6 and shifts the hydrostatic heads by 1e-7
+// (also found by a first run): the case starts at rest.
 constexpr int kSheets = 11;
 constexpr double kTop = 10.0, kTol = 1.0e-9;
 
 double layer_c(int s) { return s <= 4 ? 1.0 : s <= 7 ? 0.5 : 0.0; }
+
+// The hydrostatic freshwater head of node sheet s.
+double hydrostatic(int s) {
+    double h = kTop;
+    for (int above = s; above < kSheets; ++above) h += kGamma * 0.5 * (layer_c(above) + layer_c(above + 1));
+    return h;
+}
 
 std::vector<int> slice_sheet(int s) {
     std::vector<int> n;
@@ -95,7 +106,10 @@ TEST(DensityFlow, StratifiedSliceStaysAtRestOnHydrostaticHeads) {
         vd::relk_xy.fill(0);
         vd::inactive.fill(0);
         for (int e = 1; e <= vd::ne; ++e) vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = kK, vd::stor(e) = 1.0e-5, vd::por(e) = 0.3f;
-        vd::hold.fill(kTop);
+        for (int sh = 1; sh <= kSheets; ++sh)
+            for (int n : slice_sheet(sh)) vd::hold(n) = hydrostatic(sh);
+        // The flow solve resolves heads well below the loop's tolerance.
+        vd::restol = 1.0e-14, vd::resreltol = 1.0e-14;
         even_steps(10, 1.0);
         Solute s;
         s.name = "salt";
@@ -111,19 +125,19 @@ TEST(DensityFlow, StratifiedSliceStaysAtRestOnHydrostaticHeads) {
     });
     const std::vector<double> h = run_for_heads(TNW_BINARY);
     ASSERT_EQ(h.size(), 242u);
-    double head_error = 0.0, expected = kTop;
-    for (int sh = kSheets; sh >= 1; --sh) {
-        if (sh < kSheets) expected += kGamma * 0.5 * (layer_c(sh) + layer_c(sh + 1));
-        for (int n : slice_sheet(sh)) head_error = std::max(head_error, std::fabs(h[static_cast<std::size_t>(n - 1)] - expected));
-    }
+    double head_error = 0.0;
+    for (int sh = kSheets; sh >= 1; --sh)
+        for (int n : slice_sheet(sh))
+            head_error = std::max(head_error, std::fabs(h[static_cast<std::size_t>(n - 1)] - hydrostatic(sh)));
     EXPECT_LT(head_error, kTol);
     const std::vector<std::vector<float>> q = read_fluxes(last_file("ao.q_pm."), 100);
     double largest = 0.0;
     for (const auto& c : q)
         for (float v : c) largest = std::max(largest, std::fabs(static_cast<double>(v)));
     EXPECT_LT(largest, kK * kTol / 1.0);
-    const std::vector<int> its = converged_iterations(dir.read("ao.lst"));
-    EXPECT_EQ(its.size(), 10u);
+    const std::string lst = dir.read("ao.lst");
+    const std::vector<int> its = converged_iterations(lst);
+    EXPECT_EQ(its.size(), 10u) << lst;
     for (int i : its) EXPECT_EQ(i, 2);
     verify_row("stratified slice", "heads against hydrostatics", head_error, kTol);
     verify_row("stratified slice", "largest Darcy flux (K)", largest / kK, kTol);
@@ -149,6 +163,8 @@ void sinking_column(bool march) {
             vd::tcontrol = true;
             vd::deltain = 0.1, vd::deltamax = 10.0, vd::deltamin = 1.0e-6;
             vd::paccel = 0.5;
+            // The step control needs one row: heads that do not change never limit the step.
+            vd::control_head = true, vd::dh_allowed = 1.0;
         }
         CaseModel m;
         m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(kCells + 1)}};
@@ -184,8 +200,9 @@ TEST(DensityFlow, DenseColumnSinksAtKGamma) {
 // The march on that column from gamma 0: each converged step raises gamma by an increment that
 // doubles up to 0.01, to gamma_max = 0.025, the step by 1.5 up to its maximum and the relaxation
 // by 1.5 up to 1 (single-pair tables in "multiplication_factor.dat"). The heads stay level and the
-// concentration does not change, so the rates of change are 0 and the run ends by its rule once
-// gamma, the step and the relaxation have reached their maxima, well before its last target time;
+// concentration does not change, so the rates of change are 0 and the run ends by its rule in the
+// first step whose gamma and relaxation are at their maxima (the step, doubled by the step control
+// as well, is past its maximum by then), well before its last target time;
 // the last flux is -K gamma_max (the column's tolerance).
 TEST(DensityFlow, MarchRaisesTheCouplingToItsMaximumAndEnds) {
     TempDir dir;
@@ -204,13 +221,14 @@ TEST(DensityFlow, MarchRaisesTheCouplingToItsMaximumAndEnds) {
     ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
     const std::string lst = dir.read("ao.lst");
     // The march's report rows: gamma, step, relaxation, ... at the start of each step.
-    std::vector<double> gamma;
+    std::vector<double> gamma, relax;
     std::istringstream in(lst);
     std::string line;
     bool next = false;
     while (std::getline(in, line)) {
         if (next && line.find_first_not_of(' ') != std::string::npos) {
             gamma.push_back(std::atof(line.substr(0, 12).c_str()));
+            relax.push_back(std::atof(line.substr(24, 12).c_str()));
             next = false;
         }
         if (line.find("   Density       dtime  relaxation") == 0) next = true;
@@ -219,6 +237,9 @@ TEST(DensityFlow, MarchRaisesTheCouplingToItsMaximumAndEnds) {
     EXPECT_NEAR(gamma.back(), 0.025, 1e-12);
     EXPECT_LT(gamma.size(), 200u) << "the march did not end by its rule";
     for (std::size_t k = 1; k < gamma.size(); ++k) EXPECT_GE(gamma[k], gamma[k - 1]);
+    // It ends in the first step that runs with gamma and the relaxation at their maxima.
+    EXPECT_GE(relax.back(), 1.0);
+    for (std::size_t k = 0; k + 1 < gamma.size(); ++k) EXPECT_TRUE(gamma[k] < 0.025 || relax[k] < 1.0) << "step " << k + 1;
     const double worst = sinking_error(0.025);
     EXPECT_LT(worst, 1.0e-6);
     verify_row("density march", "Darcy flux at the end against -K gamma_max (K gamma)", worst, 1.0e-6);
