@@ -247,3 +247,109 @@ TEST(DensityFlow, MarchRaisesTheCouplingToItsMaximumAndEnds) {
 
 }  // namespace
 }  // namespace tnw
+
+namespace tnw {
+namespace {
+
+// Fresh water flowing out to the sea over a saltwater wedge in a confined aquifer: a vertical
+// slice of thickness B = 4 and length 20 (cells of 0.5 by 0.5), conductivity 10, porosity 0.3,
+// the sea face at x = 0 held at the freshwater heads of a sea standing at the aquifer's top
+// (h = B + delta (B - z)) and at c = 1, the inland face held 0.1 higher in fresh water (c = 0),
+// dispersivities 0.25 and 0.025, started fresh and run to t = 1200 in steps of 2 (shorter runs
+// left the wedge still moving, longer steps left the density loop unsettled: first runs).
+// Source: the sharp-interface solution for the outflow face of a confined aquifer,
+//   d^2 = 2 q x / (K delta) + (q / (K delta))^2,
+// d the depth of the interface below the top at distance x from the sea face, q the fresh water
+// discharge per unit width (from the run's own fluxes at the inland face), delta = gamma.
+// Tolerance: the 0.5 isochlor's depth within the dispersion width of the case,
+// 2 sqrt(alpha_T x_toe) + dz, x_toe the sharp interface's toe, over the part of the wedge that
+// lies above the aquifer's bottom sheet of cells (deeper the bottom boundary flattens it). The
+// dispersive wedge is shorter than the sharp one (mixed water flows back to the sea): where no
+// salt of 0.5 reaches above the bottom the isochlor counts as lying at the bottom. The run is
+// steady when no concentration changes by 0.01 over its last quarter. The sea face's own nodes
+// (held at c = 1) are left out.
+TEST(DensityFlow, SaltwaterWedgeFollowsTheSharpInterface) {
+    const int nx = verify_fine() ? 80 : 40, nz = verify_fine() ? 16 : 8;
+    const double length = 20.0, b = 4.0, dx = length / nx, dz = b / nz, k = 10.0, al = 0.25, at = 0.025;
+    const int steps = 600;
+    const double dt = 2.0;
+    auto node = [=](int i, int j, int s) { return (s - 1) * 2 * (nx + 1) + (j - 1) * (nx + 1) + i; };
+    TempDir dir;
+    write_case([=] {
+        vd::prefix = "a";
+        block_model(nx + 1, 2, nz + 1);
+        elementwise_properties(false);
+        finish_model();
+        run_settings();
+        vd::relk_xy.fill(0);
+        vd::inactive.fill(0);
+        for (int n = 1; n <= vd::nn; ++n) vd::x(n) *= dx, vd::z(n) *= dz;
+        for (int e = 1; e <= vd::ne; ++e) vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = k, vd::stor(e) = 1.0e-5, vd::por(e) = 0.3f;
+        for (int s = 1; s <= nz + 1; ++s)
+            for (int j = 1; j <= 2; ++j)
+                for (int i = 1; i <= nx + 1; ++i) vd::hold(node(i, j, s)) = b + kGamma * (b - dz * (s - 1));
+        vd::restol = 1.0e-12, vd::resreltol = 1.0e-12;
+        even_steps(steps, dt);
+        vd::nts_out = 2;
+        vd::output_time.allocate(2);
+        vd::output_time(1) = 0.75 * steps * dt, vd::output_time(2) = steps * dt;
+        Solute s;
+        s.name = "salt", s.al = al, s.at = at;
+        DensityCoupling d;
+        d.gamma = kGamma, d.toldens_head = 1.0e-6, d.toldens_conc = 1.0e-5, d.maxitdens = 30;
+        std::vector<int> sea, land;
+        for (int sh = 1; sh <= nz + 1; ++sh)
+            for (int j = 1; j <= 2; ++j) sea.push_back(node(1, j, sh)), land.push_back(node(nx + 1, j, sh));
+        add_density_transport({s}, 0.0, {{sea, 1, 1.0}, {land, 1, 0.0}}, 1.0, d);
+        CaseModel m;
+        m.nodesets = {{"land", land}};
+        m.conditions = {held_condition("land", 1, "land", b + 0.1)};
+        for (int sh = 1; sh <= nz + 1; ++sh) {
+            const std::string name = "sea" + std::to_string(sh);
+            m.nodesets.push_back({name, {node(1, 1, sh), node(1, 2, sh)}});
+            m.conditions.push_back(held_condition(name, 1, name, b + kGamma * (b - dz * (sh - 1))));
+        }
+        return m;
+    });
+    const ChildResult r = run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0) << r.err;
+    const std::vector<double> before = read_concentrations("salt", 1), c = read_concentrations("salt", 2);
+    ASSERT_EQ(c.size(), static_cast<std::size_t>(2 * (nx + 1) * (nz + 1)));
+    ASSERT_EQ(before.size(), c.size());
+    // The wedge stands still: over the last quarter of the run no concentration moves by 0.01.
+    double moved = 0.0;
+    for (std::size_t m = 0; m < c.size(); ++m) moved = std::max(moved, std::fabs(c[m] - before[m]));
+    EXPECT_LT(moved, 0.01);
+    const std::vector<std::vector<float>> q = read_fluxes(last_file("ao.q_pm."), nx * nz);
+    double discharge = 0.0;
+    for (int s = 1; s <= nz; ++s) discharge -= q[0][static_cast<std::size_t>((s - 1) * nx + nx - 1)] * dz;
+    ASSERT_GT(discharge, 0.0);
+    const double a = discharge / (k * kGamma), toe = (b * b - a * a) / (2.0 * a);
+    const double tolerance = 2.0 * std::sqrt(at * toe) + dz;
+    double worst = 0.0;
+    std::vector<double> xs, computed, exact;
+    for (int i = 2; i <= nx + 1; ++i) {
+        const double x = dx * (i - 1), sharp = std::sqrt(2.0 * discharge * x / (k * kGamma) + a * a);
+        if (sharp > b - dz) break;
+        // The 0.5 isochlor: the highest crossing from salt below to fresh above; without salt
+        // above the bottom it lies at the bottom or deeper (taken as the bottom).
+        double depth = b;
+        for (int s = nz; s >= 1; --s) {
+            const double lo = c[static_cast<std::size_t>(node(i, 1, s) - 1)], hi = c[static_cast<std::size_t>(node(i, 1, s + 1) - 1)];
+            if (lo >= 0.5 && hi < 0.5) {
+                depth = b - dz * (s - 1 + (lo - 0.5) / (lo - hi));
+                break;
+            }
+        }
+        worst = std::max(worst, std::fabs(depth - sharp));
+        xs.push_back(x), computed.push_back(depth), exact.push_back(sharp);
+    }
+    ASSERT_GE(xs.size(), 3u) << "toe " << toe << ", discharge " << discharge;
+    EXPECT_LT(worst, tolerance) << "toe " << toe << ", discharge " << discharge;
+    verify_row("saltwater wedge", "0.5 isochlor depth against the sharp interface", worst, tolerance);
+    verify_row("saltwater wedge", "largest concentration change over the last quarter", moved, 0.01);
+    verify_curve("saltwater wedge", "interface", "distance from the sea face", "depth below the top", xs, computed, exact);
+}
+
+}  // namespace
+}  // namespace tnw
