@@ -78,7 +78,7 @@ TEST(ReactionBatch, FirstOrderDecayByTheKineticModuleFollowsTheExponential) {
     const double tolerance = 1.0e-6 * s0;
     TempDir dir;
     Reactions r;
-    r.kinetic = {{1, vmax, {-1.0, 1.0}}};
+    r.kinetic = {{1, vmax, {-1.0, 1.0}, {}, false}};
     r.tol = 1.0e-8;
     r.tolex = 1.0e-6;
     r.initial = {s0, 0.0};

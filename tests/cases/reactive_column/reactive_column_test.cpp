@@ -57,7 +57,7 @@ TEST(ReactiveColumn, SteadyDecayedProfileAgreesWithTheClosedForm) {
         s.name = "S", s.al = kD / kV;
         p.name = "P", p.al = kD / kV;
         Reactions r;
-        r.kinetic = {{1, kVmax, {-1.0, 1.0}}};
+        r.kinetic = {{1, kVmax, {-1.0, 1.0}, {}, false}};
         r.tolex = 1.0e-9;
         r.maxiter = 30;
         add_reactive_transport({s, p}, 0.0, {{sheet_nodes(1), 1, 1.0}}, 1.0, r);
