@@ -400,7 +400,21 @@ void newton_loop_flow::run() {
         } else {
             for (int i = 1; i <= nunk; ++i) hnew(i) += w[k] * delu(i);
             if (overland_flow) {
-                for (int i = olf_s; i <= olf_e; ++i) hnew(i) = std::max(hnew(i), min_depth);
+                // The floor holds a surface node at the smallest depth: the change the next
+                // convergence test measures is the one applied, not the update the floor undid
+                // (a drained node would otherwise ask for the same update in every iteration).
+                bool clipped = false;
+                for (int i = olf_s; i <= olf_e; ++i) {
+                    if (!(hnew(i) < min_depth)) continue;
+                    const double before = hnew(i) - w[k] * delu(i);
+                    hnew(i) = min_depth;
+                    if (w[k] != 0.0) delu(i) = (min_depth - before) / w[k];
+                    clipped = true;
+                }
+                if (clipped) {
+                    largest(delu, delnewt, delval, dnode[k], dcount[k]);
+                    dmax[k] = delu(dnode[k]);
+                }
             }
         }
         if (debug_pause_newton_loop) pause("DEBUG CONTROL: pause Newton loop, press a key to continue");

@@ -38,6 +38,10 @@
 // 2 % of the equilibrium on the discharge, the coarse step's lag on the recession's slope
 // (2.5e-4 m^3/s per second times a step of 60 s is 0.3 % of it; 2 % leaves room for the
 // difference between the outflow of the balance and the peer's).
+//
+// A recession of twelve hours on the coarse mesh drains the planes until their upper parts are
+// held at the smallest depth: the run ends normally with fixed steps and balances every step
+// within 1e-6 of the rain rate (the Newton loop measures the change the floor lets through).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,6 +54,7 @@
 #include "support/surfacecase.h"
 #include "support/tempdir.h"
 #include "support/verify.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 namespace {
@@ -211,6 +216,30 @@ TEST(VCatchment, OutletReachesEquilibriumAndRecedes) {
     ASSERT_EQ(two.discharge.size(), one.discharge.size());
     for (std::size_t k = 0; k < one.discharge.size(); ++k)
         EXPECT_NEAR(two.discharge[k], one.discharge[k], 1.0e-6 * V::equilibrium) << one.time[k];
+}
+
+// Twelve hours: the planes drain until their upper parts are dry and held at the smallest depth.
+// The run reaches its end with fixed steps (a cut step would stop it) and every step's balance
+// error stays below 1e-6 of the rain rate.
+TEST(VCatchment, LongRecessionDrainsToTheSmallestDepthWithoutACut) {
+    t::TempDir dir;
+    const int steps = 1440;  // 30 s steps
+    t::write_case([] {
+        t::CaseModel m = t::v_catchment_model(t::VCatchmentMesh{});
+        vr_data::nts = steps;
+        vr_data::target_time.allocate(steps);
+        for (int s = 1; s <= steps; ++s) vr_data::target_time(s) = 30.0 * s;
+        vr_data::output_time(2) = 30.0 * steps;
+        return m;
+    });
+    const t::ChildResult r = t::run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0) << r.err;
+    const t::Series b = t::read_series("ao.water_balance.dat");
+    ASSERT_EQ(b.rows.size(), static_cast<std::size_t>(steps));
+    double worst = 0.0;
+    for (double e : b.column("ERROR (NET1-NET2)")) worst = std::max(worst, std::fabs(e) / V::equilibrium);
+    EXPECT_LT(worst, 1.0e-6);
+    t::verify_row("V-catchment 12 h", "balance error over the rain rate", worst, 1.0e-6);
 }
 
 }  // namespace
