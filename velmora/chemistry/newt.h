@@ -24,5 +24,10 @@ void lnsrch(NewtFunc func, int n, const double* xold, double fold, const double*
 void ludcmp(double* a, int n, int* indx, double& d);
 // Solves A y = b with the factors of ludcmp, b in place.
 void lubksb(const double* a, int n, const int* indx, double* b);
+// The same three without the unrolled forms of the small sizes (the reference those forms match).
+void ludcmp_general(double* a, int n, int* indx, double& d);
+void lubksb_general(const double* a, int n, const int* indx, double* b);
+void newt_system_general(NewtFunc func, NewtJac jac, double* x, int n, bool& check, int maxits, double tolf,
+                         double tolx, int& its);
 
 }  // namespace tnw

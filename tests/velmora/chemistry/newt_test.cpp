@@ -196,3 +196,61 @@ TEST(Newt, PivotsOnTheLaterRowOnATieAndReplacesAZeroPivot) {
 
 }  // namespace
 }  // namespace tnw
+
+namespace tnw {
+namespace {
+
+// Broyden's tridiagonal function of any size: f_i = (3 - 2 x_i) x_i - x_(i-1) - 2 x_(i+1) + 1.
+void broyden(int n, const double* x, double* f) {
+    for (int i = 0; i < n; ++i)
+        f[i] = (3.0 - 2.0 * x[i]) * x[i] - (i > 0 ? x[i - 1] : 0.0) - 2.0 * (i + 1 < n ? x[i + 1] : 0.0) + 1.0;
+}
+void broyden_j(int n, const double* x, double* j) {
+    for (int k = 0; k < n * n; ++k) j[k] = 0.0;
+    for (int i = 0; i < n; ++i) {
+        j[i * n + i] = 3.0 - 4.0 * x[i];
+        if (i > 0) j[(i - 1) * n + i] = -1.0;
+        if (i + 1 < n) j[(i + 1) * n + i] = -2.0;
+    }
+}
+
+// The unrolled forms of the small sizes give the general routines' results bit for bit: the
+// factors, pivots and parity of the LU, the solution of its solve, and a whole Newton solve.
+TEST(Newt, SmallSizeFormsMatchTheGeneralRoutinesBitForBit) {
+    unsigned seed = 12345u;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>((seed >> 8) & 0xffff) / 65536.0 - 0.5;
+    };
+    for (int n = 1; n <= 8; ++n) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        for (int round = 0; round < 20; ++round) {
+            std::vector<double> a(static_cast<std::size_t>(n * n)), b(static_cast<std::size_t>(n));
+            for (double& v : a) v = next() * std::pow(10.0, 4.0 * next());
+            for (double& v : b) v = next();
+            std::vector<double> a2 = a, b2 = b;
+            std::vector<int> i1(static_cast<std::size_t>(n)), i2(static_cast<std::size_t>(n));
+            double d1 = 0.0, d2 = 0.0;
+            ludcmp(a.data(), n, i1.data(), d1);
+            ludcmp_general(a2.data(), n, i2.data(), d2);
+            lubksb(a.data(), n, i1.data(), b.data());
+            lubksb_general(a2.data(), n, i2.data(), b2.data());
+            EXPECT_EQ(i1, i2);
+            EXPECT_EQ(d1, d2);
+            for (std::size_t k = 0; k < a.size(); ++k) ASSERT_EQ(a[k], a2[k]) << "factor " << k;
+            for (std::size_t k = 0; k < b.size(); ++k) ASSERT_EQ(b[k], b2[k]) << "solution " << k;
+        }
+        std::vector<double> x(static_cast<std::size_t>(n), -1.0), x2 = x;
+        bool c1 = true, c2 = true;
+        int its1 = -1, its2 = -2;
+        newt_system(broyden, broyden_j, x.data(), n, c1, 50, 1e-14, 1e-16, its1);
+        newt_system_general(broyden, broyden_j, x2.data(), n, c2, 50, 1e-14, 1e-16, its2);
+        EXPECT_EQ(its1, its2);
+        EXPECT_EQ(c1, c2);
+        EXPECT_GT(its1, 1);
+        for (int k = 0; k < n; ++k) EXPECT_EQ(x[static_cast<std::size_t>(k)], x2[static_cast<std::size_t>(k)]);
+    }
+}
+
+}  // namespace
+}  // namespace tnw
