@@ -43,10 +43,14 @@ void flux_vol(hydraulicmixingcell& h, int u, int d, int& over_count, double& ove
     for (int l = 1; l <= nf; ++l) vin_tot += h.Vin(u, l);
 
     if (!fixed) {
-        const int nb = ifm::nbc();
-        for (int k = 1; k <= nb; ++k) {
+        // Conditions that do not act at u have flux 0 and add nothing.
+        ifm::indexbcs(d);
+        const int nb = ifm::numbcs(d, u);
+        for (int j = 1; j <= nb; ++j) {
+            const int k = ifm::bcat(d, u, j);
             double q = ifm::bcflux(d, u, k);
             double w = dt * q;
+            h.bc_vol_written.push_back(static_cast<std::int64_t>(u - 1) + static_cast<std::int64_t>(k - 1) * h.Vin_BC.size(1));
             if (q > 0.0) {
                 if (h.bc_in_count(u) == 0) h.bc_in_first(u) = static_cast<int>(h.bc_in_list.size());
                 if (h.Vin_BC(u, k) == 0.0) {

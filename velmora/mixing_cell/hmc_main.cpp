@@ -110,8 +110,9 @@ void hydraulicmixingcell::hmc_main(int hmciter) {
     h.Vin_adj.fill(0.0);
     h.Vexch.fill(0.0);
     h.Vout.fill(0.0);
-    h.Vout_BC.fill(0.0);
-    h.Vin_BC.fill(0.0);
+    // The condition volumes are zero but for the entries the last step wrote.
+    for (std::int64_t p : h.bc_vol_written) h.Vin_BC.data()[p] = h.Vout_BC.data()[p] = 0.0;
+    h.bc_vol_written.clear();
     h.bc_in_count.fill(0);
     h.bc_in_list.clear();
     h.nfrac_used = h.nfrac;

@@ -158,6 +158,9 @@ public:
     rt::Array<int> bc_in_first;
     rt::Array<int> bc_in_count;
     std::vector<int> bc_in_list;
+    // Offsets (u - 1) + (k - 1) n of the entries of Vin_BC and Vout_BC the step wrote, so
+    // that the next step clears only those.
+    std::vector<std::int64_t> bc_vol_written;
 
     // Working vectors of the sub-step mixing (nfrac entries each), sized once at set-up.
     std::vector<double> mix_v;
