@@ -384,6 +384,7 @@ void hydraulicmixingcell::deallocate_hmc_types() {
     bc_in_first.deallocate();
     bc_in_count.deallocate();
     bc_in_list.clear();
+    bc_in_frac.clear();
     bc_vol_written.clear();
     ratio_class.deallocate();
     sub_calc_arr.deallocate();
