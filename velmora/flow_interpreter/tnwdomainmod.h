@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rt/array.h"
 #include "velmora/flow_interpreter/sparserowmod.h"
@@ -18,7 +19,8 @@ namespace tnw::tnwdomainmod {
 //
 // The boundary-condition fluxes are kept per condition column: every condition has a column after
 // init; usebccolumns keeps only the conditions that can have a flux in this domain, and
-// getbcflux of any other condition is 0.
+// getbcflux of any other condition is 0. Every node also lists the conditions whose flux has ever
+// been recorded there (see indexbcs); the flux of an unlisted condition is 0.
 class tnwdomaintype {
 public:
     std::string name;
@@ -64,7 +66,7 @@ public:
     double getstoragenew(int u) const { return storagenew(unknownnode(u)); }
     double getstorageold(int u) const { return storageold(unknownnode(u)); }
     double getbalance(int u) const { return balance(unknownnode(u)); }
-    void clearbcflux() { bcflux.fill(0.0); }
+    void clearbcflux();
     void clearexchflux() { exchconnections.clearvalues(); }
     void clearneighborflux() { neighbors.clearvalues(); }
     void clearstorage();
@@ -73,7 +75,12 @@ public:
         unknownnode(u) = i;
     }
     void setneighbor(int u, int v) { neighbors.setindex(unknownnode(u), v); }
-    void setbcflux(int u, int k, double q) { bcflux(unknownnode(u), column(k)) = q; }
+    void setbcflux(int u, int k, double q) {
+        const int i = unknownnode(u);
+        const int c = column(k);
+        noteflux(i, c);
+        bcflux(i, c) = q;
+    }
     void updatebcflux(int u, int k, double q);
     void updateexchflux(int u, int v, double q) { exchconnections.accumvalue(unknownnode(u), v, q); }
     void updateneighborflux(int u, int v, double q) { neighbors.accumvalue(unknownnode(u), v, q); }
@@ -95,8 +102,31 @@ public:
     // Condition k has a boundary-flux column here.
     bool hasbccolumn(int k) const { return bccolumn(k) != 0; }
 
+    // Conditions acting at each node: brings the lists up to date with the fluxes recorded since
+    // the last call. Call it after recording and before the getters below; it runs while no other
+    // thread works on the domain and allocates only when new conditions appeared at some node.
+    void indexbcs();
+    // The number of conditions listed at unknown u and the j-th of them (ascending, 1..getnumbcs).
+    int getnumbcs(int u) const {
+        const int i = unknownnode(u);
+        return bcfirst[static_cast<std::size_t>(i)] - bcfirst[static_cast<std::size_t>(i - 1)];
+    }
+    int getbc(int u, int j) const {
+        return bcacting[static_cast<std::size_t>(bcfirst[static_cast<std::size_t>(unknownnode(u) - 1)] + j - 1)];
+    }
+
 private:
     int column(int k) const;
+    // Marks the entry of local node i and column c as written.
+    void noteflux(int i, int c);
+    void resetbcindex();
+    // One bit per (node, column) entry of bcflux, column by column, set at its first write;
+    // bcstale is 1 when a bit was set since the lists were last built.
+    std::vector<std::uint64_t> bcseen;
+    int bcstale = 0;
+    // The lists: the conditions of local node i are bcacting[bcfirst[i - 1] .. bcfirst[i] - 1].
+    std::vector<int> bcfirst;
+    std::vector<int> bcacting;
 };
 
 }  // namespace tnw::tnwdomainmod

@@ -43,20 +43,26 @@ void flux_vol(hydraulicmixingcell& h, int u, int d, int& over_count, double& ove
     for (int l = 1; l <= nf; ++l) vin_tot += h.Vin(u, l);
 
     if (!fixed) {
-        const int nb = ifm::nbc();
-        for (int k = 1; k <= nb; ++k) {
+        // Conditions that do not act at u have flux 0 and add nothing.
+        ifm::indexbcs(d);
+        const int nb = ifm::numbcs(d, u);
+        for (int j = 1; j <= nb; ++j) {
+            const int k = ifm::bcat(d, u, j);
             double q = ifm::bcflux(d, u, k);
             double w = dt * q;
+            h.bc_vol_written.push_back(static_cast<std::int64_t>(u - 1) + static_cast<std::int64_t>(k - 1) * h.Vin_BC.size(1));
             if (q > 0.0) {
                 if (h.bc_in_count(u) == 0) h.bc_in_first(u) = static_cast<int>(h.bc_in_list.size());
+                const int f = get_frac_number(h, u, k, ifm::bcname_padded(k));
                 if (h.Vin_BC(u, k) == 0.0) {
                     h.bc_in_list.push_back(k);
+                    h.bc_in_frac.push_back(f);
                     ++h.bc_in_count(u);
                 }
                 h.Vin_BC(u, k) += w;
                 vin_tot += w;
-                updatevolfrominflowbc(h, u, k, w, FracView{h.frac.data(), 1, h.frac.size(1)}, h.Vin.data() + (u - 1),
-                                      h.Vin.size(1));
+                updatevolfrominflowbc(h, u, k, f, w, FracView{h.frac.data(), 1, h.frac.size(1)},
+                                      h.Vin.data() + (u - 1), h.Vin.size(1));
             } else {
                 h.Vout_BC(u, k) += w;
                 h.Vout(u) += w;
@@ -119,7 +125,7 @@ void flux_vol(hydraulicmixingcell& h, int u, int d, int& over_count, double& ove
     if (h.HMC_ratio_arr(u) == 0.0) echo(" HMC ratio zero @ node " + std::to_string(u));
 }
 
-void updatevolfrominflowbc(hydraulicmixingcell& h, int u, int k, double w, FracView fractions, double* inflow,
+void updatevolfrominflowbc(hydraulicmixingcell& h, int, int k, int f, double w, FracView fractions, double* inflow,
                            std::int64_t stride) {
     if (ifm::bctype(k) == 26 && h.outlet_inflow_mix) {
         // The inflow carries the mix of the water that leaves through the outlet condition.
@@ -141,7 +147,6 @@ void updatevolfrominflowbc(hydraulicmixingcell& h, int u, int k, double w, FracV
         }
         return;
     }
-    int f = get_frac_number(h, u, k, ifm::bcname_padded(k));
     if (f >= 1) inflow[(f - 1) * stride] += w;
 }
 

@@ -24,7 +24,7 @@ int get_frac_number(const hydraulicmixingcell& h, int n, int k, std::string_view
     bool split = h.zone_runoff_split(z);
     if (!h.use_time_points && !split) return h.frac_lookup(std::int64_t(z - 1) * ifm::nbc() + k);
 
-    // Built in one buffer reused from call to call: the mixing asks once per sub-step.
+    // Built in one buffer reused from call to call: the flux volumes ask once a step per inflow.
     static std::string built;
     built.assign(h.zone_name[static_cast<std::size_t>(z - 1)]);
     built += '_';

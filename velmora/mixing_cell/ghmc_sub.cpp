@@ -47,9 +47,10 @@ void ghmc_sub(hydraulicmixingcell& h, int n, int d, double& max_err, int& max_er
         for (int l = 1; l <= nf; ++l) V[(h.frac_relabel(l) ? l + 4 : l) - 1] += src(w, l) * vol;
     }
     for (int i = 0; i < h.bc_in_count(n); ++i) {
-        int k = h.bc_in_list[static_cast<std::size_t>(h.bc_in_first(n) + i)];
+        const auto p = static_cast<std::size_t>(h.bc_in_first(n) + i);
+        int k = h.bc_in_list[p];
         double vol = h.Vin_BC(n, k);
-        if (vol > 0.0) updatevolfrominflowbc(h, n, k, vol, src, V, 1);
+        if (vol > 0.0) updatevolfrominflowbc(h, n, k, h.bc_in_frac[p], vol, src, V, 1);
     }
 
     const double s0 = ifm::storageold(d, n);

@@ -30,8 +30,16 @@ void keep_step_start(hydraulicmixingcell& h) {
     h.have_step_start = true;
 }
 
+// Sizes a of n entries unless it has them: the arrays of a step keep their storage.
+void ensure_size(rt::Array<int>& a, int n, const char* what) {
+    if (!a.allocated() || a.size() != n) check_alloc(a.allocate(n), what);
+}
+
 void seed_planes(hydraulicmixingcell& h, int nclass) {
-    check_alloc(h.subtime_fractions.allocate(h.nfrac_used, nclass, h.nnodes), "hmc subtime fractions array");
+    auto& p = h.subtime_fractions;
+    // Every entry is set below, so planes of the same shape are reused as they stand.
+    if (!p.allocated() || p.size(1) != h.nfrac_used || p.size(2) != nclass || p.size(3) != h.nnodes)
+        check_alloc(p.allocate(h.nfrac_used, nclass, h.nnodes), "hmc subtime fractions array");
     for (int n = 1; n <= h.nnodes; ++n)
         for (int k = 1; k <= nclass; ++k)
             for (int l = 1; l <= h.nfrac_used; ++l) h.subtime_fractions(l, k, n) = h.frac(n, l);
@@ -110,10 +118,12 @@ void hydraulicmixingcell::hmc_main(int hmciter) {
     h.Vin_adj.fill(0.0);
     h.Vexch.fill(0.0);
     h.Vout.fill(0.0);
-    h.Vout_BC.fill(0.0);
-    h.Vin_BC.fill(0.0);
+    // The condition volumes are zero but for the entries the last step wrote.
+    for (std::int64_t p : h.bc_vol_written) h.Vin_BC.data()[p] = h.Vout_BC.data()[p] = 0.0;
+    h.bc_vol_written.clear();
     h.bc_in_count.fill(0);
     h.bc_in_list.clear();
+    h.bc_in_frac.clear();
     h.nfrac_used = h.nfrac;
     std::copy(h.node_zone_orig.begin(), h.node_zone_orig.end(), h.node_zone.begin());
 
@@ -156,7 +166,7 @@ void hydraulicmixingcell::hmc_main(int hmciter) {
     } else if (h.substep_method == 2) {
         nclass = number_of_classes(h.max_ratio, h.class_limit);
         if (nclass == 0) fatalerror("HMC ratio exceeds maximum ratio class.");
-        check_alloc(h.ratio_class.allocate(h.nnodes), "hmc ratio class array");
+        ensure_size(h.ratio_class, h.nnodes, "hmc ratio class array");
         hmc_ratio_classes(h, nclass, nactive, h.active_nodes);
         h.hmc_info.numberclasses = nclass;
         echo(" The number of classes is " + std::to_string(nclass));
@@ -184,7 +194,7 @@ void hydraulicmixingcell::hmc_main(int hmciter) {
             }
             h.dt_ratio_end_arr(n) = 1.0 - loops * dtr;
         }
-        check_alloc(h.sub_calc_arr.allocate(h.nnodes), "hmc sub_calc_arr array");
+        ensure_size(h.sub_calc_arr, h.nnodes, "hmc sub_calc_arr array");
         h.sub_calc_arr.fill(1);
 
         double max_err = 0.0;
@@ -217,10 +227,8 @@ void hydraulicmixingcell::hmc_main(int hmciter) {
         if (h.use_downward_flux) save_downward_flux_elemental(h);
     }
 
-    h.ratio_class.deallocate();
     h.frac_old.deallocate();
-    h.sub_calc_arr.deallocate();
-    // The class planes keep their storage for the next step.
+    // The class planes, the classes and the sub-step counters keep their storage for the next step.
 }
 
 }  // namespace tnw::hmc_mod

@@ -350,6 +350,7 @@ void hydraulicmixingcell::allocate_hmc_types(int nn, int nexch, int nb, int nnei
     check_alloc(loop_num_arr.allocate(nn), "hmc loop_num_arr array");
     check_alloc(active_nodes.allocate(nn), "hmc active nodes array");
     check_alloc(bc_in_first.allocate(nn) | bc_in_count.allocate(nn), "hmc Vin_BC array");
+    bc_vol_written.clear();
 }
 
 void hydraulicmixingcell::deallocate_hmc_types() {
@@ -383,6 +384,8 @@ void hydraulicmixingcell::deallocate_hmc_types() {
     bc_in_first.deallocate();
     bc_in_count.deallocate();
     bc_in_list.clear();
+    bc_in_frac.clear();
+    bc_vol_written.clear();
     ratio_class.deallocate();
     sub_calc_arr.deallocate();
     frac_old.deallocate();

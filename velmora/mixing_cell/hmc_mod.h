@@ -158,6 +158,12 @@ public:
     rt::Array<int> bc_in_first;
     rt::Array<int> bc_in_count;
     std::vector<int> bc_in_list;
+    // Beside each entry of bc_in_list, the fraction its inflow belongs to (get_frac_number, found
+    // once a step so that no sub-step builds a name).
+    std::vector<int> bc_in_frac;
+    // Offsets (u - 1) + (k - 1) n of the entries of Vin_BC and Vout_BC the step wrote, so
+    // that the next step clears only those.
+    std::vector<std::int64_t> bc_vol_written;
 
     // Working vectors of the sub-step mixing (nfrac entries each), sized once at set-up.
     std::vector<double> mix_v;
@@ -180,8 +186,9 @@ struct FracView {
     std::int64_t frac_stride;
     double operator()(int u, int l) const { return p[(u - 1) * node_stride + (l - 1) * frac_stride]; }
 };
-// Credits w, the inflow of condition k at cell u, to inflow[(f - 1) * stride] of its fraction f.
-void updatevolfrominflowbc(hydraulicmixingcell& h, int u, int k, double w, FracView fractions, double* inflow,
+// Credits w, the inflow of condition k at cell u, to inflow[(f - 1) * stride] of its fraction f
+// (get_frac_number of u and k, 0 for none).
+void updatevolfrominflowbc(hydraulicmixingcell& h, int u, int k, int f, double w, FracView fractions, double* inflow,
                            std::int64_t stride);
 void update_active_nodes(hydraulicmixingcell& h, int& nactive, rt::Array<int>& list, int p);
 

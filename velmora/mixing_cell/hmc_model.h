@@ -37,6 +37,11 @@ inline int numexchmax(int d) { return dom(d).getnumexchconnectionsmax(); }
 inline int exchconnection(int d, int u, int j) { return dom(d).getexchconnection(u, j); }
 inline double exchflux(int d, int u, int j) { return dom(d).getexchflux(u, j); }
 inline double bcflux(int d, int u, int k) { return dom(d).getbcflux(u, k); }
+// The conditions acting at cell u, ascending (every other condition has flux 0 there); current
+// after indexbcs.
+inline int numbcs(int d, int u) { return dom(d).getnumbcs(u); }
+inline int bcat(int d, int u, int j) { return dom(d).getbc(u, j); }
+inline void indexbcs(int d) { dom_rw(d).indexbcs(); }
 inline double storagenew(int d, int u) { return dom(d).getstoragenew(u); }
 inline double storageold(int d, int u) { return dom(d).getstorageold(u); }
 inline double balance(int d, int u) { return dom(d).getbalance(u); }

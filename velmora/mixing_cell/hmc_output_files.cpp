@@ -199,6 +199,7 @@ void hmc_output(hydraulicmixingcell& h) {
         out[0] -= q;
         for (int k = 1; k <= nf; ++k) out[static_cast<std::size_t>(k)] -= h.frac(u, k) * q;
     };
+    for (int d = 1; d <= nd; ++d) ifm::indexbcs(d);
     for (int z = 1; z <= h.noutzones; ++z)
         for (int d = 1; d <= nd; ++d) {
             int unit = h.outzone_domain((z - 1) * nd + d);
@@ -216,7 +217,7 @@ void hmc_output(hydraulicmixingcell& h) {
                         add(u, ifm::neighborflux(d, u, c));
                     }
                 if (h.output_bc_flux)
-                    for (int b = 1; b <= ifm::nbc(); ++b) add(u, ifm::bcflux(d, u, b));
+                    for (int j = 1; j <= ifm::numbcs(d, u); ++j) add(u, ifm::bcflux(d, u, ifm::bcat(d, u, j)));
             }
             double fsum = 0.0;
             for (int k = 1; k <= nf; ++k) fsum += out[static_cast<std::size_t>(k)];

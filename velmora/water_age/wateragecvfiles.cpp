@@ -146,11 +146,12 @@ void writecvobsfiles() {
 }
 
 double cvfluxout(int node, int code) {
-    const auto& D = pmdomain();
+    auto& D = ifm::model.domains(ifm::model.domainmap(ifm::kind_pm));
+    D.indexbcs();
     double q = 0.0;
-    for (int b = 1; b <= ifm::model.bc.nbc; ++b) {
-        if (!D.hasbccolumn(b)) continue;
-        const double v = D.getbcflux(node, b);
+    // The conditions acting at the node; the others have flux 0 there.
+    for (int j = 1; j <= D.getnumbcs(node); ++j) {
+        const double v = D.getbcflux(node, D.getbc(node, j));
         if (v < 0.0) q -= v;
     }
     if (code != 0) {

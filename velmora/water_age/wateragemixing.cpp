@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "rt/format.h"
@@ -25,21 +24,20 @@ namespace ifm = interface_flow_model_mod;
 
 // Per level, the unknowns assigned to it this step; sized once to the level table.
 rt::Array<int> levelcount;
-// The boundary conditions that act on each active unknown this step (non-zero flux): positions
-// bcfirst(u) .. bcfirst(u) + bccount(u) - 1 of bclist. A condition with flux 0 adds nothing, so
-// the flux volumes visit only these.
-rt::Array<int> bcfirst;
-rt::Array<int> bccount;
-std::vector<int> bclist;
-// The (unknown, condition) pairs of bclist as the sweep finds them.
-std::vector<std::pair<int, int>> bcpairs;
 // The flows of every active unknown this step, gathered once by the ratio pass and read by every
-// sub-step: entries flowfirst(u) .. flowfirst(u) + flowcount(u) - 1 of flowpartner (the partner
-// unknown, 0 for a boundary condition) and flowrate (the flux, positive into u).
+// sub-step: entries flowfirst(u) .. flowfirst(u) + flowcount(u) - 1 of flows, each the partner
+// unknown (0 for a boundary condition) and the flux, positive into u.
+struct Flow {
+    int partner;
+    double rate;
+};
 rt::Array<int> flowfirst;
 rt::Array<int> flowcount;
-std::vector<int> flowpartner;
-std::vector<double> flowrate;
+std::vector<Flow> flows;
+// The storages of every active unknown at the start and end of the step, as the ratio pass read
+// them.
+rt::Array<double> storold;
+rt::Array<double> stornew;
 
 // Records which domain holds every unknown; each unknown must be a node of exactly one domain.
 void mapunknowns() {
@@ -69,51 +67,19 @@ void mapunknowns() {
                         " is a node of no interface domain; each unknown must be a node of one domain.");
 }
 
-// Lists the conditions with a non-zero flux at every active unknown. The fluxes are read
-// condition by condition down each domain's nodes, the order in which they are stored, in one
-// sequential sweep per condition column; the (unknown, condition) pairs found are then sorted by
-// unknown with a counting sort.
-void listbcs() {
-    const int nd = ifm::model.numdomains;
-    const int nbc = ifm::model.bc.nbc;
-    bcpairs.clear();
-    for (int d = 1; d <= nd; ++d) {
-        const auto& D = ifm::model.domains(d);
-        const int nnodes = D.getnumnodes();
-        for (int k = 1; k <= nbc; ++k) {
-            if (!D.hasbccolumn(k)) continue;
-            for (int j = 1; j <= nnodes; ++j) {
-                const int u = D.getunknown(j);
-                if (D.getbcflux(u, k) != 0.0 && active(u)) bcpairs.push_back({u, k});
-            }
-        }
-    }
-    bccount.fill(0);
-    for (const auto& [u, k] : bcpairs) ++bccount(u);
-    int p = 1;
-    for (int u = 1; u <= vd::nunk; ++u) {
-        bcfirst(u) = p;
-        p += bccount(u);
-    }
-    bclist.resize(bcpairs.size());
-    bccount.fill(0);
-    // Conditions were met in ascending order for each unknown, and keep that order.
-    for (const auto& [u, k] : bcpairs) bclist[static_cast<std::size_t>(bcfirst(u) + bccount(u)++ - 1)] = k;
-}
-
 // Gathers the flows of active unknown u of domain d from the interface, in the order in which the
 // flux volumes add them: its conditions, its neighbours, its exchange partners (partner 0 left
 // out), zero fluxes left out since they add nothing.
 void gatherflows(int d, int u) {
     const auto& D = ifm::model.domains(d);
-    flowfirst(u) = static_cast<int>(flowrate.size()) + 1;
+    flowfirst(u) = static_cast<int>(flows.size()) + 1;
     auto add = [](int n, double q) {
         if (q == 0.0) return;
-        flowpartner.push_back(n);
-        flowrate.push_back(q);
+        flows.push_back({n, q});
     };
-    for (int p = bcfirst(u); p < bcfirst(u) + bccount(u); ++p)
-        add(0, D.getbcflux(u, bclist[static_cast<std::size_t>(p - 1)]));
+    // The conditions acting at u, ascending; the others have flux 0 there.
+    const int nbc = D.getnumbcs(u);
+    for (int j = 1; j <= nbc; ++j) add(0, D.getbcflux(u, D.getbc(u, j)));
     const int nnb = D.getnumneighbors(u);
     for (int j = 1; j <= nnb; ++j) {
         const int n = D.getneighbor(u, j);
@@ -124,7 +90,7 @@ void gatherflows(int d, int u) {
         const int n = D.getexchconnection(u, j);
         if (n != 0) add(n, D.getexchflux(u, j));
     }
-    flowcount(u) = static_cast<int>(flowrate.size()) + 1 - flowfirst(u);
+    flowcount(u) = static_cast<int>(flows.size()) + 1 - flowfirst(u);
 }
 
 std::string levelline(int count, int nodes) {
@@ -141,11 +107,11 @@ void fluxvolume(int /*d: the flows were gathered from it*/, int u, double dt, do
     const std::size_t first = static_cast<std::size_t>(flowfirst(u) - 1);
     const std::size_t last = first + static_cast<std::size_t>(flowcount(u));
     for (std::size_t p = first; p < last; ++p) {
-        const double q = flowrate[p];
+        const double q = flows[p].rate;
         if (q > 0.0) {
             vin += q * dt;
             // Boundary inflow (partner 0) has age zero: it adds volume and no age.
-            if (agevolin && flowpartner[p] != 0) *agevolin += interpage(u, flowpartner[p]) * q * dt;
+            if (agevolin && flows[p].partner != 0) *agevolin += interpage(u, flows[p].partner) * q * dt;
         } else {
             vout -= q * dt;
         }
@@ -196,13 +162,11 @@ void bucketorder(rt::Array<int>& count) {
 
 void setsubtimeandratio(int& nsubtused, int& numactive) {
     if (!udomain.allocated()) mapunknowns();
-    if (bcfirst.size() != vd::nunk) {
+    if (flowfirst.size() != vd::nunk) {
         subreaders::AllocGroup g;
-        g(bcfirst, vd::nunk)(bccount, vd::nunk)(flowfirst, vd::nunk)(flowcount, vd::nunk);
+        g(flowfirst, vd::nunk)(flowcount, vd::nunk)(storold, vd::nunk)(stornew, vd::nunk);
         check_alloc(g.status, "Water age tracking flow list arrays");
-        bcfirst.fill(1);
         flowfirst.fill(1);
-        bccount.fill(0);
         flowcount.fill(0);
     }
     const int m = nsubtlevels.size();
@@ -213,9 +177,8 @@ void setsubtimeandratio(int& nsubtused, int& numactive) {
     }
     isubt.fill(0);
     levelcount.fill(0);
-    listbcs();
-    flowpartner.clear();
-    flowrate.clear();
+    for (int d = 1; d <= ifm::model.numdomains; ++d) ifm::model.domains(d).indexbcs();
+    flows.clear();
     nsubtused = 1;
     numactive = 0;
     double maxratio = 0.0;
@@ -238,7 +201,9 @@ void setsubtimeandratio(int& nsubtused, int& numactive) {
             double vin = 0.0, vout = 0.0;
             gatherflows(d, u);
             fluxvolume(d, u, dt, vin, vout, nullptr);
-            const double ratio = mixingratio(vin, vout, D.getstorageold(u), D.getstoragenew(u));
+            storold(u) = D.getstorageold(u);
+            stornew(u) = D.getstoragenew(u);
+            const double ratio = mixingratio(vin, vout, storold(u), stornew(u));
             if (ratio > maxratiothresh) ++exceeded;
             if (ratio > maxratio) {
                 maxratio = ratio;
@@ -281,9 +246,8 @@ void setsubtimeandratio(int& nsubtused, int& numactive) {
 }
 
 void updateunknown(int u) {
-    const auto& D = ifm::model.domains(udomain(u));
-    const double sold = D.getstorageold(u);
-    const double snew = D.getstoragenew(u);
+    const double sold = storold(u);
+    const double snew = stornew(u);
     const int i = isubt(u);
     const int n = nsubt(u);
     const double sstart = sold + (static_cast<double>(i - 1) / n) * (snew - sold);

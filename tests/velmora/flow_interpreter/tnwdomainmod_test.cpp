@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "velmora/flow_interpreter/interface_flow_model_mod.h"
 
@@ -97,6 +98,49 @@ TEST(TnwDomain, KeptBoundaryColumnsOnly) {
     double mn, mx, sum;
     d.updatebalance(mn, mx, sum);
     EXPECT_EQ(sum, 3.0);
+}
+
+// Every node lists the conditions recorded there, ascending whatever the order of recording; a
+// cleared flux keeps its entry, and new columns start empty lists.
+TEST(TnwDomain, ActingConditionLists) {
+    tnwdomaintype d;
+    d.init("pm", "pm", 1, 1, 3, 10, 0, 4);
+    for (int i = 1; i <= 3; ++i) d.setunknown(i, i + 3);
+    d.setbcflux(5, 4, 1.0);
+    d.updatebcflux(5, 2, -0.5);
+    d.updatebcflux(5, 4, 1.0);
+    d.setbcflux(6, 1, 0.0);
+    d.indexbcs();
+    auto list = [&](int u) {
+        std::vector<int> v;
+        for (int j = 1; j <= d.getnumbcs(u); ++j) v.push_back(d.getbc(u, j));
+        return v;
+    };
+    EXPECT_EQ(list(4), std::vector<int>{});
+    EXPECT_EQ(list(5), (std::vector<int>{2, 4}));
+    EXPECT_EQ(list(6), std::vector<int>{1});
+    EXPECT_EQ(d.getbcflux(5, 4), 2.0);
+    double mn, mx, sum;
+    d.updatebalance(mn, mx, sum);
+    EXPECT_EQ(d.getbalance(5), 1.5);
+
+    d.clearbcflux();
+    EXPECT_EQ(d.getbcflux(5, 4), 0.0);
+    EXPECT_EQ(d.getbcflux(5, 2), 0.0);
+    d.setbcflux(4, 3, 2.0);
+    d.indexbcs();
+    EXPECT_EQ(list(4), std::vector<int>{3});
+    EXPECT_EQ(list(5), (std::vector<int>{2, 4}));
+
+    rt::Array<bool> used(4);
+    used(3) = used(4) = true;
+    d.usebccolumns(used);
+    d.setbcflux(6, 4, 1.0);
+    d.indexbcs();
+    EXPECT_EQ(list(4), std::vector<int>{});
+    EXPECT_EQ(list(6), std::vector<int>{4});
+    d.updatebalance(mn, mx, sum);
+    EXPECT_EQ(sum, 1.0);
 }
 
 }  // namespace

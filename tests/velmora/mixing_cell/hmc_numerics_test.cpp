@@ -258,6 +258,7 @@ TEST_F(HmcNumerics, WorkedSubStepExampleAndReset) {
     h.Vin_adj(1, 1) = 0.0;
     h.Vin_BC(1, 2) = 10.0;
     h.bc_in_list = {2};
+    h.bc_in_frac = {0};
     h.bc_in_first(1) = 0;
     h.bc_in_count(1) = 1;
     ghmc_sub(h, 1, 1, e, en, 1, 1.0, 0, 1.0, 0);
