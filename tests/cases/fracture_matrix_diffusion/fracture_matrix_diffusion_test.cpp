@@ -124,7 +124,8 @@ CaseModel fractured_block(const Mesh& m) {
     vd::frack_depth_table = false;
     vd::fzpor(1) = 1.0;
     vd::ap.fill(kAperture);
-    vd::nja = 27 * vd::nn;
+    // Room for the fill of the factorisation of a block a node sheet wide.
+    vd::nja = 100 * vd::nn;
 
     // Sheet elevations: the fracture at z = 0, the cells growing away from it on either side.
     std::vector<double> zs(static_cast<std::size_t>(nz), 0.0);
