@@ -1,7 +1,7 @@
 // Writes one of the example models into the current folder, ready for the program to run there
 // (scripts/run-example builds this and runs it in a fresh folder):
 //   v-catchment   overland flow on the tilted V-catchment: 90 minutes of rain on two planes that
-//                 drain into a channel, then 90 minutes of recession (the default)
+//                 drain into a channel, then 90 minutes of recession, on 20 m cells (the default)
 //   column        infiltration of rain into a 2 m column of a dry van Genuchten soil over a day
 //   pumped-well   steady flow to a well pumped at 100 m^3/d in a confined aquifer, the heads held
 //                 at 20 m along the far sides of the box
@@ -42,6 +42,8 @@ CaseModel column() {
     // Half-hour steps over a day, results every six hours.
     evenly(vd::target_time, vd::nts, 48, 1.0);
     evenly(vd::output_time, vd::nts_out, 4, 1.0);
+    // Saturations at the output times: the wetting front is what the example shows.
+    vd::kpsat = 1;
     writefaceset("a", "roof", {{vd::ne, 2}});
     CaseModel m;
     m.nodesets = {{"bottom", sheet_nodes(1)}};
@@ -85,7 +87,7 @@ CaseModel pumped_well() {
 
 const std::map<std::string, std::function<CaseModel()>>& examples() {
     static const std::map<std::string, std::function<CaseModel()>> list = {
-        {"v-catchment", [] { return v_catchment_model(VCatchmentMesh{}); }},
+        {"v-catchment", [] { return v_catchment_model(VCatchmentMesh{40, 1, 50, 30.0}); }},
         {"column", column},
         {"pumped-well", pumped_well},
     };

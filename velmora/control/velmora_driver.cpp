@@ -1,8 +1,15 @@
 // The simulation driver: start-up, the time-step loop and the end of the run.
 #include "velmora/control/velmora_driver.h"
 
+#include <cstdio>
+#include <string>
+
 #include "rt/clock.h"
+#include "rt/stop.h"
+#include "rt/stop_signal.h"
 #include "rt/units.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/model/vr_data/echo.h"
 #include "velmora/control/begin_end_timestep.h"
 #include "velmora/control/density_coupling.h"
 #include "velmora/control/finalize.h"
@@ -45,6 +52,22 @@ namespace {
     finalize_program();
     writepartialsimnote(restart_sim - 1);
     normalexitstop();
+}
+
+// The stop on SIGINT or SIGTERM, between steps: the rows of every accepted step are in their files
+// already (each accepted step flushes them); the screen and the listing say when the run stopped,
+// and the exit status is 128 + the signal's number, as a shell reports a run ended by it.
+[[noreturn]] void interrupted_stop(int signo, double accepted_time, int accepted_steps) {
+    using namespace vr_data;
+    char when[32];
+    std::snprintf(when, sizeof when, "%.9g", accepted_time);
+    std::string text = "\n Run interrupted by " + std::string(rt::stop_signal_name(signo)) +
+                       " after accepted step " + std::to_string(accepted_steps) + " at time " +
+                       when + ".\n Every file holds the results of the accepted steps.\n";
+    screen(text);
+    listing(text);
+    newfileunitmod::freeunitall();
+    rt::stop(128 + signo);
 }
 
 // The multi-model outcome of an accepted step; false when the master makes the step be repeated.
@@ -145,7 +168,14 @@ void velmora() {
     selfcouplerserverinit();
     selfcouplerclientinit();
 
-    while (!solve_finished) velmora_pass();
+    rt::install_stop_signals();
+    double accepted_time = sim_time;
+    int accepted_steps = 0;
+    while (!solve_finished) {
+        velmora_pass();
+        if (!solution_failed) accepted_time = sim_time, accepted_steps = ntstep;
+        if (int signo = rt::stop_signal()) interrupted_stop(signo, accepted_time, accepted_steps);
+    }
 
     if (selfcouplerisserver) selfcouplerupstreammod::selfcouplerusdestroy();
     if (selfcouplerisclient) selfcouplerdownstreammod::selfcouplerdsdestroy();

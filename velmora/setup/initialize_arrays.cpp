@@ -11,6 +11,7 @@
 #include "velmora/setup/initial_thermal_state.h"
 #include "velmora/setup/nodal_volumes.h"
 #include "velmora/setup/node_flags.h"
+#include "velmora/setup/thin_elements.h"
 #include "velmora/setup/transport_link_arrays.h"
 #include "velmora/setup/uniform_head_state.h"
 #include "velmora/solver/precondmod.h"
@@ -70,6 +71,7 @@ void initialize_arrays() {
     } else {
         coeffe();
         if (vd::transport) coeffe_trans();
+        warn_thin_elements();
     }
 
     // Initial heads: the datum, the switching zones, the conversion and the current state.

@@ -28,10 +28,21 @@
 // adds at most 1e-6 m over the catchment); the balance error of every step below 1e-6 of the
 // rain rate; a step's discharge after the rain never above the one before it. Two threads give
 // the discharges of one to 1e-6 relative (the Newton tolerances).
+//
+// Shape, at 20 m cells (81 x 50, the intercomparison's mesh) with 60 s steps (30 s under
+// verify_fine()): the time at which the outflow first reaches half the equilibrium and the outflow
+// 30 minutes into the recession lie within the band of two published peer hydrographs of the
+// problem at that mesh (data/kinematic.csv: the kinematic-wave form, data/diffusive.csv: the
+// diffusion-wave form; outflow from their water balances every 30 s), widened by the case's
+// tolerance: one step (60 s) on the time, as the implicit step delays the rise by up to a step, and
+// 2 % of the equilibrium on the discharge, the coarse step's lag on the recession's slope
+// (2.5e-4 m^3/s per second times a step of 60 s is 0.3 % of it; 2 % leaves room for the
+// difference between the outflow of the balance and the peer's).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -91,6 +102,73 @@ Hydrograph run_catchment(int threads) {
     for (std::size_t n = 0; n < d.size() && n < areas.size(); ++n)
         h.stored += (d[n] - V::dry_depth) * areas[n];
     return h;
+}
+
+// A peer hydrograph: time (s) and outflow (m^3/s) from its file in the case's data folder.
+struct Curve {
+    std::vector<double> time, flow;
+};
+Curve peer(const std::string& name) {
+    Curve c;
+    std::ifstream in(std::string(TNW_TEST_DATA_DIR) + "/" + name);
+    EXPECT_TRUE(in) << name;
+    std::string line;
+    std::getline(in, line);  // the header
+    double t = 0.0, q = 0.0;
+    char comma = 0;
+    while (in >> t >> comma >> q) c.time.push_back(t), c.flow.push_back(q);
+    return c;
+}
+// The curve's value at time s (linear between its points).
+double value_at(const Curve& c, double s) {
+    for (std::size_t k = 1; k < c.time.size(); ++k)
+        if (c.time[k] >= s) return c.flow[k - 1] + (s - c.time[k - 1]) * (c.flow[k] - c.flow[k - 1]) / (c.time[k] - c.time[k - 1]);
+    return c.flow.empty() ? 0.0 : c.flow.back();
+}
+// The first time at which the curve reaches q (linear between its points), -1 when it never does.
+double time_to(const Curve& c, double q) {
+    for (std::size_t k = 1; k < c.time.size(); ++k)
+        if (c.flow[k] >= q) return c.time[k - 1] + (q - c.flow[k - 1]) * (c.time[k] - c.time[k - 1]) / (c.flow[k] - c.flow[k - 1]);
+    return -1.0;
+}
+
+TEST(VCatchment, HydrographLiesWithinThePeerBandAtTwentyMetreCells) {
+    const t::VCatchmentMesh twenty{40, 1, 50, t::verify_fine() ? 30.0 : 60.0};
+    const double time_tol = 60.0, flow_tol = 0.02 * V::equilibrium, recession = V::rain_end + 1800.0;
+    t::TempDir dir;
+    t::write_case([&] { return t::v_catchment_model(twenty); });
+    const t::ChildResult r = t::run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    const t::Series b = t::read_series("ao.water_balance.dat");
+    Curve ours{{0.0}, {0.0}};
+    for (double s : b.column("Time")) ours.time.push_back(s);
+    for (double q : b.column("outlet")) ours.flow.push_back(-q);
+    ASSERT_EQ(ours.time.size(), ours.flow.size());
+    const Curve kin = peer("kinematic.csv"), dif = peer("diffusive.csv");
+    ASSERT_GT(kin.time.size(), 300u);
+    ASSERT_GT(dif.time.size(), 300u);
+
+    const double half = 0.5 * V::equilibrium;
+    const double t_half = time_to(ours, half), t_lo = std::min(time_to(kin, half), time_to(dif, half)),
+                 t_hi = std::max(time_to(kin, half), time_to(dif, half));
+    const double q_rec = value_at(ours, recession), q_lo = std::min(value_at(kin, recession), value_at(dif, recession)),
+                 q_hi = std::max(value_at(kin, recession), value_at(dif, recession));
+    // Distance outside the band (0 inside it).
+    const double t_out = std::max({0.0, t_lo - t_half, t_half - t_hi}), q_out = std::max({0.0, q_lo - q_rec, q_rec - q_hi});
+    EXPECT_LE(t_out, time_tol) << t_half << " s against " << t_lo << " .. " << t_hi;
+    EXPECT_LE(q_out, flow_tol) << q_rec << " m^3/s against " << q_lo << " .. " << q_hi;
+    t::verify_row("V-catchment 20 m", "time to half equilibrium outside peer band (s)", t_out, time_tol);
+    t::verify_row("V-catchment 20 m", "outflow 30 min after rain outside peer band", q_out, flow_tol);
+
+    std::vector<double> minutes, computed, kinematic, diffusive;
+    for (std::size_t k = 0; k < ours.time.size(); ++k) {
+        minutes.push_back(ours.time[k] / 60.0);
+        computed.push_back(ours.flow[k]);
+        kinematic.push_back(value_at(kin, ours.time[k]));
+        diffusive.push_back(value_at(dif, ours.time[k]));
+    }
+    t::verify_curve("V-catchment 20 m", "against kinematic peer", "time (min)", "outflow (m^3/s)", minutes, computed, kinematic);
+    t::verify_curve("V-catchment 20 m", "against diffusive peer", "time (min)", "outflow (m^3/s)", minutes, computed, diffusive);
 }
 
 TEST(VCatchment, OutletReachesEquilibriumAndRecedes) {

@@ -264,14 +264,18 @@ TEST_F(EtColumn, TranspirationWithSaturationAndPressureHeadLimits) {
         EXPECT_NEAR(avail(i), 1.0 - t(i), 1e-15);
     }
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(t(i), 0.0);
-    // The same limits as pressure heads of a pseudo-soil (S = 1 + h for -1 < h < 0); the zone's
-    // saturation fields stay as they are.
+    // The same limits as pressure heads of a pseudo-soil (S = 1 + h for -1 < h < 0), converted
+    // with the element's material (2 here), not with the material numbered as the ET zone (1, a
+    // pseudo-soil of another transition head); the zone's saturation fields stay as they are.
     vd::transpiration_sat(1) = 0;
     vd::thwp_et(1) = vd::thfc_et(1) = vd::tho_et(1) = vd::than_et(1) = -7.0;
-    vd::mprops_unsat_type.allocate(1);
-    vd::trans_press.allocate(1);
-    vd::mprops_unsat_type(1) = 1;
-    vd::trans_press(1) = -1.0;
+    vd::mprops_unsat_type.allocate(2);
+    vd::trans_press.allocate(2);
+    vd::mprops_unsat_type(1) = vd::mprops_unsat_type(2) = 1;
+    vd::trans_press(1) = -4.0;
+    vd::trans_press(2) = -1.0;
+    const int material = vd::iprop(3);
+    vd::iprop(3) = 2;
     vd::phwp_et(1) = -0.8;
     vd::phfc_et(1) = -0.5;
     vd::pho_et(1) = -0.2;
@@ -285,6 +289,7 @@ TEST_F(EtColumn, TranspirationWithSaturationAndPressureHeadLimits) {
     compute_transpiration(3, 8, aw, 0.4f, sw, swp, 0.01, t2, tp2, avail, 1.0, 0.0, 0.0);
     EXPECT_EQ(tp2(5), 0.0);
     EXPECT_NEAR(t2(5), t(5), 1e-15);
+    vd::iprop(3) = material;
 }
 
 TEST_F(EtColumn, DemandTakenAsSurfaceThenRootsThenSoilAndNeverAboveIt) {

@@ -120,6 +120,30 @@ TEST_F(HeadBc, ConditionsFromAnotherRunTakeTheFirstPanelWhicheverActs) {
     EXPECT_EQ(qbc_fluxtnw(9), 0.0);
 }
 
+// Every assembly starts from empty condition flow records: what an iteration left in the module
+// accumulators and in a condition's record is gone, also for a condition that no longer acts.
+TEST_F(HeadBc, EveryAssemblyClearsTheFlowRecordsOfTheIterationBefore) {
+    writenodeset("run", "n9", {9});
+    BcCondition flux = flowcondition("q", 30, "n9", 0.5);
+    flux.times = {0.0, 2.0, 10.0};
+    flux.values = {0.5, 4.0, 4.0};
+    build(ColumnKind::block, 2, {flux}, true);
+    sim_time = 11.0;  // the condition no longer acts
+    bc_data::bc_flow_inflow.fill(2.5);
+    bc_data::bc_flow_outflow.fill(-1.5);
+    bc_data::bc_flow(1).inflow.fill(3.0);
+    bc_data::bc_flow(1).outflow.fill(-3.0);
+    setbc();
+    for (int u = 1; u <= bc_data::bc_flow_inflow.size(); ++u) {
+        EXPECT_EQ(bc_data::bc_flow_inflow(u), 0.0) << u;
+        EXPECT_EQ(bc_data::bc_flow_outflow(u), 0.0) << u;
+    }
+    for (int k = 1; k <= bc_data::bc_flow(1).size(); ++k) {
+        EXPECT_EQ(bc_data::bc_flow(1).inflow(k), 0.0);
+        EXPECT_EQ(bc_data::bc_flow(1).outflow(k), 0.0);
+    }
+}
+
 TEST_F(HeadBc, FluxThroughHeldNodesIsSplitIntoInflowAndOutflow) {
     writenodeset("run", "three", {1, 2, 3});
     build(ColumnKind::block, 2, {flowcondition("h", 1, "three", 1.0)}, true);

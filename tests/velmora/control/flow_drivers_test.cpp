@@ -59,6 +59,51 @@ TEST(FlowPostprocessing, LargestHeadChangeFirstOfTies) {
     EXPECT_EQ(vd::i_dh_max, 2);
 }
 
+// Without overland flow, dual-node channels alone give the largest depth change, from 0 at every
+// call, each depth floored at the smallest depth; with overland flow a channel unknown replaces the
+// overland result only when strictly larger.
+TEST(FlowPostprocessing, LargestDepthChangeFromChannelsWithoutOverland) {
+    three_nodes();
+    vd::nunk = 5;
+    vd::steady_state = vd::transport = vd::do_output = vd::debug_do_output = false;
+    vd::plot_max_vel = vd::do_trace_particle = false;
+    vd::saturated = true;
+    vd::impmat = vd::nodelay_compaction = false;
+    vd::channelsexist = true;
+    vd::chancplscheme = 1;
+    vd::channn = 2;
+    vd::chanstartnunk = 4;
+    vd::chanendnunk = 5;
+    vd::min_depth = 0.01;
+    vd::inactnode = {0, 0, 0, 0, 0};
+    vd::ic = {0, 0, 0, 0, 0};
+    vd::hold = {1.0, 1.0, 1.0, 0.0, 0.5};
+    vd::hnew = {1.0, 1.0, 1.0, 0.2, 0.4};
+    vd::dd_max = 99.0;
+    vd::i_dd_max = 7;
+    flow_postprocessing();
+    // Unknown 4: 0.2 - max(0.01, 0) = 0.19 beats unknown 5's -0.1.
+    EXPECT_DOUBLE_EQ(vd::dd_max, 0.19);
+    EXPECT_EQ(vd::i_dd_max, 4);
+    // A channel held by a first-type condition is no candidate; a call without change gives 0.
+    vd::ic = {0, 0, 0, 1, 0};
+    flow_postprocessing();
+    EXPECT_DOUBLE_EQ(vd::dd_max, -0.1);
+    EXPECT_EQ(vd::i_dd_max, 5);
+    vd::hnew = vd::hold;
+    flow_postprocessing();
+    EXPECT_DOUBLE_EQ(vd::dd_max, 0.0);
+    EXPECT_EQ(vd::i_dd_max, 5);
+    // Below the floor on both sides: no change.
+    vd::ic = {0, 0, 0, 0, 0};
+    vd::hold = {1.0, 1.0, 1.0, -0.5, 0.5};
+    vd::hnew = {1.0, 1.0, 1.0, 0.005, 0.5};
+    flow_postprocessing();
+    EXPECT_DOUBLE_EQ(vd::dd_max, 0.0);
+    vd::channelsexist = false;
+    vd::chancplscheme = 0;
+}
+
 TEST(FindUpstreamNode, HighestNeighbourOrItself) {
     three_nodes();
     vd::saturated = true;

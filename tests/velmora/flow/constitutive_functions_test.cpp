@@ -118,6 +118,19 @@ TEST(ConstitutiveFunctions, ZoneRelationsAgainstClosedForms) {
     EXPECT_EQ(kr2, kr);
 }
 
+// The pore connectivity is the exponent of Se in front of Mualem's term, whatever its value (the
+// zone tables above all use 0.5, the common default).
+TEST(ConstitutiveFunctions, PoreConnectivityIsTheExponentOfEffectiveSaturation) {
+    for (double l : {-1.0, 0.0, 1.5, 3.0}) {
+        for (double se : {0.2, 0.5, 0.9}) {
+            const double s = kSwr + (1 - kSwr) * se;
+            const double expected = std::pow(se, l) * std::pow(1 - std::pow(1 - std::pow(se, 1 / kM), kM), 2);
+            EXPECT_NEAR(tnw::relative_perm(s, kSwr, 1 - kSwr, kM, 0.0, l, 0, 1e-30), expected, 1e-13 * expected)
+                << "l = " << l << ", Se = " << se;
+        }
+    }
+}
+
 TEST(ConstitutiveFunctions, InverseRoundTrips) {
     set_zones();
     // Effective saturations across the range of the direct inverse.

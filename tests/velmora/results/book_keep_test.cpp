@@ -93,6 +93,30 @@ TEST_F(BookKeeping, AStepThatIsNoOutputTimeWritesItsRowsAndAdvancesTheOldState) 
     EXPECT_TRUE(r.exited && r.status == 0) << r.err;
 }
 
+// A variably saturated step: the element and nodal saturations of both continua become the old
+// ones with the heads.
+TEST_F(BookKeeping, AnAcceptedUnsaturatedStepAdvancesTheOldSaturations) {
+    ChildResult r = run_in_child([] {
+        vd::saturated = false;
+        vd::dual_continuum = true;
+        vd::nndual = 4;
+        vd::satpm = {0.5};
+        vd::satpm_old = {0.1};
+        vd::satpm_nod = {0.6, 0.7, 0.8, 0.9};
+        vd::satpm_nod_old = {0.0, 0.0, 0.0, 0.0};
+        vd::satpmd = {0.4};
+        vd::satpmd_old = {0.2};
+        vd::satpmd_nod = {0.3, 0.3, 0.3, 0.3};
+        vd::satpmd_nod_old = {0.0, 0.0, 0.0, 0.0};
+        tnw::book_keep();
+        if (vd::satpm_old(1) != 0.5 || vd::satpmd_old(1) != 0.4) std::abort();
+        for (int i = 1; i <= 4; ++i)
+            if (vd::satpm_nod_old(i) != vd::satpm_nod(i) || vd::satpmd_nod_old(i) != 0.3 || vd::hold(i) != 1.5)
+                std::abort();
+    });
+    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+}
+
 TEST_F(BookKeeping, RegularAndForcedOutputsWriteTheSameResults) {
     struct Case {
         const char* what;
