@@ -29,6 +29,7 @@ struct ModelSpec {
     int overland = 0, channel = 0, well = 0, tile = 0, fracture = 0;  // 0 absent, else the scheme
     std::vector<std::pair<int, int>> well_columns{{1, 1}};             // (i, j) of each well line
     bool wall = false, wall_leakage = false;
+    int fracture_sheet = 2;  // the node sheet that holds the fracture
 };
 ModelSpec spec;
 
@@ -525,7 +526,9 @@ void fracture() {
     vd::frac_scheme = spec.fracture;
     const int n2 = spec.nx * spec.ny;
     vd::link_frac2pm.allocate(n2);
-    for (int i = 1; i <= n2; ++i) vd::link_frac2pm(i) = n2 + i;
+    // The fracture lies on node sheet s: the top faces of element layer s - 1.
+    const int below = (spec.fracture_sheet - 2) * vd::ne2d;
+    for (int i = 1; i <= n2; ++i) vd::link_frac2pm(i) = (spec.fracture_sheet - 1) * n2 + i;
     if (spec.fracture == 1)
         vd::nnfrac = n2, vd::nnfrac_shared = 0;
     else
@@ -537,9 +540,9 @@ void fracture() {
     vd::ifrac_3d_elem_map.allocate(vd::nfe, 2);
     vd::ap.allocate(vd::nfe);
     for (int i = 1; i <= vd::nfe; ++i) {
-        for (int a = 1; a <= vd::fracnln; ++a) vd::inf(a, i) = vd::in(a + vd::fracnln, i);
+        for (int a = 1; a <= vd::fracnln; ++a) vd::inf(a, i) = vd::in(a + vd::fracnln, below + i);
         vd::ifrac_id_elem(i) = 1;
-        vd::ifrac_3d_elem_map(i, 1) = i, vd::ifrac_3d_elem_map(i, 2) = i + vd::ne2d;
+        vd::ifrac_3d_elem_map(i, 1) = below + i, vd::ifrac_3d_elem_map(i, 2) = below + i + vd::ne2d;
         vd::ap(i) = 1e-4 * i;
     }
     vd::nfrac_id = 1;
@@ -673,8 +676,11 @@ void add_wells(int scheme, const std::vector<std::pair<int, int>>& columns) {
 void add_tile(int scheme) {
     spec.tile = scheme;
 }
-void add_fracture(int scheme) {
+void add_fracture(int scheme, int sheet) {
+    if (sheet < 2 || (spec.nz > 0 && sheet > spec.nz - 1))
+        throw std::invalid_argument("add_fracture: the fracture needs a sheet of elements on either side");
     spec.fracture = scheme;
+    spec.fracture_sheet = sheet;
 }
 void add_dual_continuum() {
     spec.dual = true;

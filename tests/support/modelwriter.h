@@ -35,8 +35,8 @@ void add_well(int scheme);
 void add_wells(int scheme, const std::vector<std::pair<int, int>>& columns);
 // A tile drain along the first row of bottom nodes.
 void add_tile(int scheme);
-// A horizontal fracture on the second node sheet (needs nz >= 3).
-void add_fracture(int scheme);
+// A horizontal fracture on node sheet `sheet` (2 .. nz - 1: elements on either side).
+void add_fracture(int scheme, int sheet = 2);
 // A dual continuum over every node and element with one dual zone.
 void add_dual_continuum();
 // A subsurface cut-off wall: the nodes of the first node column get duplicates on side 2.

@@ -38,14 +38,15 @@ double off_channel(double x) {
 
 }  // namespace
 
-CaseModel v_catchment_model(const VCatchmentMesh& m) {
-    using V = VCatchment;
-    const std::vector<double> xs = across(m);
-    const int nx = static_cast<int>(xs.size()), ny = m.length_cells + 1;
+void impermeable_base_model(int nx, int ny, int nz, SurfaceDomain domain) {
     vd::prefix = "a";
-    block_model(nx, ny, 2);
+    block_model(nx, ny, nz);
     unsaturated_zones({3});
-    add_overland(1);
+    switch (domain) {
+        case SurfaceDomain::overland: add_overland(1); break;
+        case SurfaceDomain::channel: add_channel(1); break;
+        case SurfaceDomain::well: add_well(1); break;
+    }
     finish_model();
     run_settings();
     vd::inactive.fill(0);
@@ -53,6 +54,78 @@ CaseModel v_catchment_model(const VCatchmentMesh& m) {
     van_genuchten(1, 1.0, 2.0, 0.1);
     // The subsurface takes no water: its unknowns are held out of the system.
     vd::impmat = true;
+    vd::units.init(0);
+    vd::grav = 9.81, vd::rho = 1000.0, vd::visc = 1.0e-3;
+}
+
+void plain_overland_friction() {
+    vd::is_manning_t.fill(0);
+    vd::obstsh.fill(0.0);
+    vd::rillstoragebyelement = false;
+    vd::rillsh.fill(0.0);
+    vd::timefrictionscale.allocate(vd::nzones_oprop);
+    vd::timefrictionscaleinterp = false;
+    vd::total_tvfriction = 0;
+    vd::tvfriction.allocate(0);
+}
+
+void fixed_steps(int n, double dt, int every) {
+    vd::nts = n;
+    vd::target_time.allocate(n);
+    for (int s = 1; s <= n; ++s) vd::target_time(s) = dt * s;
+    vd::nts_out = n / every;
+    vd::output_time.allocate(vd::nts_out);
+    for (int k = 1; k <= vd::nts_out; ++k) vd::output_time(k) = dt * every * k;
+}
+
+double SlopingChannel::slope() const {
+    return drop / std::hypot(length, drop);
+}
+
+double SlopingChannel::manning_discharge(double h) const {
+    const double a = width * h, r = a / (width + 2.0 * h);
+    return a * std::pow(r, 2.0 / 3.0) * std::sqrt(slope()) / manning;
+}
+
+double SlopingChannel::normal_depth() const {
+    double lo = 0.0, hi = 10.0;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (manning_discharge(mid) < q ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+CaseModel sloping_channel_model(const SlopingChannel& ch, double depth) {
+    impermeable_base_model(ch.cells + 1, 2, 2, SurfaceDomain::channel);
+    // Node i of the channel (1 upstream) lies at x = (i - 1) dx on the first row of the top sheet.
+    for (int n = 1; n <= vd::nn; ++n) {
+        vd::x(n) *= ch.dx();
+        vd::z(n) = ch.drop * (1.0 - vd::x(n) / ch.length) + (n > vd::nn / 2 ? 1.0 : 0.0);
+    }
+    vd::chanzonenum.fill(1);
+    vd::chantype(1) = 1, vd::chanwidth(1) = ch.width, vd::chanfrictn(1) = ch.manning;
+    vd::chanincisiondepth.fill(0.0), vd::chanstrmbedk.fill(0.0);
+    vd::chanrillstor.fill(0.0), vd::chanobstructstor.fill(0.0);
+    for (int n = 1; n <= vd::nn; ++n) vd::hold(n) = vd::z(n);
+    for (int i = 1; i <= vd::chanpmlink.size(); ++i) {
+        const int n = vd::chanpmlink(i);
+        vd::hold(vd::pmchanlink(n)) = vd::z(n) + depth;
+    }
+    BcCondition inflow = held_condition("inflow", 11, "upstream", ch.q);
+    inflow.domain = 5;
+    inflow.parameters[0] = inflow.parameters[1] = 1.0e30;  // inject at any head
+    BcCondition outlet = held_condition("outlet", 23, "downstream", 0.0);
+    outlet.domain = 5;
+    return {{{"upstream", {vd::chanpmlink(1)}}, {"downstream", {vd::chanpmlink(vd::chanpmlink.size())}}},
+            {inflow, outlet}};
+}
+
+CaseModel v_catchment_model(const VCatchmentMesh& m) {
+    using V = VCatchment;
+    const std::vector<double> xs = across(m);
+    const int nx = static_cast<int>(xs.size()), ny = m.length_cells + 1;
+    impermeable_base_model(nx, ny, 2, SurfaceDomain::overland);
     // A dry node keeps the smallest depth, 1e-6 m: the outflow it then passes (about 1e-7 m^3/s from
     // a node of the coarse planes) is far below the rain on it. The Newton loop stops on either
     // its depth change or its residual: both tight, so that the residual a step leaves, which is
@@ -62,9 +135,6 @@ CaseModel v_catchment_model(const VCatchmentMesh& m) {
     // Matrix capacity: every unknown with its block neighbours, the overland ones with theirs.
     vd::nja = 40 * vd::hold.size();
     vd::steady_state = false;
-    // SI units: metres and seconds, gravity for the critical-depth outflow.
-    vd::units.init(0);
-    vd::grav = 9.81, vd::rho = 1000.0, vd::visc = 1.0e-3;
 
     const int sheet = nx * ny;
     for (int j = 1; j <= ny; ++j)
@@ -86,14 +156,7 @@ CaseModel v_catchment_model(const VCatchmentMesh& m) {
     }
     vd::xfrictn(1) = vd::yfrictn(1) = V::plane_manning;
     vd::xfrictn(2) = vd::yfrictn(2) = V::channel_manning;
-    vd::is_manning_t.fill(0);
-    vd::obstsh.fill(0.0);
-    vd::rillstoragebyelement = false;
-    vd::rillsh.fill(0.0);
-    vd::timefrictionscale.allocate(vd::nzones_oprop);
-    vd::timefrictionscaleinterp = false;
-    vd::total_tvfriction = 0;
-    vd::tvfriction.allocate(0);
+    plain_overland_friction();
 
     // Fixed steps; results at the end of the rain and at the end.
     const int steps = static_cast<int>(std::lround(V::end / m.step));

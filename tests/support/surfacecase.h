@@ -1,6 +1,7 @@
-// Surface-water models for the end-to-end cases and the examples: the tilted V-catchment, two
-// planes draining sideways into a channel that drains along its length to one outlet, rained on
-// for a while and then left to drain, over an impermeable subsurface.
+// Surface-water models for the end-to-end cases and the examples: the common frame of a surface or
+// line domain over an impermeable subsurface, a uniform sloping channel, and the tilted
+// V-catchment, two planes draining sideways into a channel that drains along its length to one
+// outlet, rained on for a while and then left to drain.
 #pragma once
 
 #include <vector>
@@ -8,6 +9,43 @@
 #include "support/flowcase.h"
 
 namespace tnw::testing {
+
+// The domain, with unknowns of its own, that an impermeable-base model carries.
+enum class SurfaceDomain { overland, channel, well };
+
+// A block mesh of nx x ny x nz nodes (unit spacing) carrying the domain over a porous medium that
+// takes no water (its unknowns held out of the system): one van Genuchten soil (alpha 1, n 2,
+// residual saturation 0.1), every element active, the settings of a plain run, SI units (metres and
+// seconds) with gravity, the density and viscosity of water. The case sets its coordinates, zones,
+// heads, steps and conditions.
+void impermeable_base_model(int nx, int ny, int nz, SurfaceDomain domain);
+
+// Overland zones of Manning's coefficient alone, constant in time, without rill storage or
+// obstructions (the coefficients are the case's).
+void plain_overland_friction();
+
+// Fixed steps of dt, n of them, results every `every` steps (n a multiple of it).
+void fixed_steps(int n, double dt, int every);
+
+// A rectangular channel of constant slope along the first row of top nodes of an impermeable-base
+// block of cells + 1 x 2 x 2 nodes: width, Manning coefficient, the discharge Q fed at its upstream
+// node, its length and the drop of its bed over that length.
+struct SlopingChannel {
+    double width = 5.0, manning = 0.03, q = 2.0, length = 1000.0, drop = 5.0;
+    int cells = 50;
+    double dx() const { return length / cells; }
+    // The slope along the channel: its elements run over the bed, so lengths are measured along it.
+    double slope() const;
+    // The discharge of Manning's relation at depth h, and the depth at which it is Q (bisection).
+    double manning_discharge(double h) const;
+    double normal_depth() const;
+};
+// The channel's model: one zone, no storage below the bed and no exchange with the porous medium,
+// the bed on the top sheet and the bottom sheet 1 m below it; heads hydraulic, the porous medium at
+// its bed and the channel the given depth deep. The condition "inflow" feeds Q at the upstream node
+// (at any head) and "outlet" is a critical-depth outflow at the downstream one. The case sets the
+// steps and the Newton loop.
+CaseModel sloping_channel_model(const SlopingChannel& channel, double depth);
 
 // The catchment as the problem poses it: two planes of 800 m x 1000 m sloping at 0.05 towards a
 // channel 20 m wide and 1000 m long that slopes at 0.02 to the outlet; Manning coefficients

@@ -23,20 +23,26 @@ void set_range(rt::Array<std::uint8_t>& a, int first, int last, bool v) {
 
 }  // namespace
 
+// A fracture or well with unknowns of its own marks those: the porous-medium nodes under it stay
+// matrix nodes, which the impermeable-matrix mode holds (nothing else assembles their rows there).
 void mark_fracture_nodes() {
     if (vd::nn >= 1) set_range(vd::fracnode, 1, vd::nn, false);
     if (!vd::fractures || vd::nfe < 1) return;
+    const bool own = vd::frac_scheme == 1;
+    if (own) set_range(vd::fracnode, vd::frac_s, vd::frac_e, false);
     for (int e = 1; e <= vd::nfe; ++e)
         for (int j = 1; j <= vd::fracnln; ++j)
-            if (vd::inf(j, e) > 0) vd::fracnode(vd::inf(j, e)) = true;
+            if (const int n = vd::inf(j, e); n > 0) vd::fracnode(own ? vd::link_pm2frac(n) : n) = true;
 }
 
 void mark_well_nodes() {
     if (vd::nn >= 1) set_range(vd::wellnode, 1, vd::nn, false);
     if (!vd::wellsexist || vd::wellne < 1) return;
+    const bool own = vd::wellcplscheme == 1;
+    if (own) set_range(vd::wellnode, vd::wellstartnunk, vd::wellendnunk, false);
     for (int e = 1; e <= vd::wellne; ++e)
         for (int j = 1; j <= 2; ++j)
-            if (vd::wellin(j, e) > 0) vd::wellnode(vd::wellin(j, e)) = true;
+            if (const int n = vd::wellin(j, e); n > 0) vd::wellnode(own ? vd::pmwelllink(n) : n) = true;
 }
 
 void mark_overland_nodes() {

@@ -4,9 +4,11 @@
 
 namespace tnw {
 
-// fracnode(1..nn) cleared, then the nodes of the fracture elements marked.
+// fracnode(1..nn) cleared, then the nodes of the fracture elements marked (their own unknowns
+// under coupling scheme 1).
 void mark_fracture_nodes();
-// wellnode(1..nn) cleared, then both nodes of every well element marked.
+// wellnode(1..nn) cleared, then both nodes of every well element marked (their own unknowns under
+// coupling scheme 1).
 void mark_well_nodes();
 // The overland nodes (their own unknowns under coupling scheme 1) marked in fracnode.
 void mark_overland_nodes();

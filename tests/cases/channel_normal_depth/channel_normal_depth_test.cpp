@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "support/flowcase.h"
-#include "support/modelwriter.h"
+#include "support/surfacecase.h"
 #include "support/tempdir.h"
 #include "support/verify.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -37,65 +37,25 @@ namespace {
 namespace vd = vr_data;
 namespace t = testing;
 
-constexpr double kWidth = 5.0, kManning = 0.03, kQ = 2.0, kLength = 1000.0, kDrop = 5.0;
 constexpr double kEnd = 4.0 * 3600.0;
 constexpr double kChecked = 300.0;  // the nodes at least this far from the outlet are checked
 
-int cells() {
-    return t::verify_fine() ? 200 : 50;
+// 5 m wide, 1000 m long, Q = 2 m^3/s, a drop of 5 m: 50 cells (the fine version 200).
+t::SlopingChannel channel() {
+    t::SlopingChannel c;
+    c.cells = t::verify_fine() ? 200 : 50;
+    return c;
 }
 
-// The slope along the channel: its elements run over the bed, so lengths are measured along it.
-double slope() {
-    return kDrop / std::hypot(kLength, kDrop);
-}
-
-double manning_discharge(double h) {
-    const double a = kWidth * h, r = a / (kWidth + 2.0 * h);
-    return a * std::pow(r, 2.0 / 3.0) * std::sqrt(slope()) / kManning;
-}
-
-double normal_depth() {
-    double lo = 0.0, hi = 10.0;
-    for (int i = 0; i < 200; ++i) {
-        const double m = 0.5 * (lo + hi);
-        (manning_discharge(m) < kQ ? lo : hi) = m;
-    }
-    return 0.5 * (lo + hi);
-}
-
-// Node i of the channel (1 upstream) lies at x = (i - 1) dx on the first row of the top sheet.
 t::CaseModel sloping_channel() {
-    const int nx = cells() + 1;
-    vd::prefix = "a";
-    t::block_model(nx, 2, 2);
-    t::unsaturated_zones({3});
-    t::add_channel(1);
-    t::finish_model();
-    t::run_settings();
-    vd::inactive.fill(0);
-    vd::relk_xy.fill(0);
-    t::van_genuchten(1, 1.0, 2.0, 0.1);
-    vd::impmat = true;
+    const t::SlopingChannel ch = channel();
+    // Heads are hydraulic heads: the channel half a metre deep at the start.
+    t::CaseModel c = t::sloping_channel_model(ch, 0.5);
     // The balance error of a step is the residual the Newton loop leaves, and the loop stops on
     // either its head change or its residual: both tight enough for an error below 1e-6 of Q, and
     // room for the iterations of its linear convergence on the channel's storage.
     vd::delnewt = 1.0e-10, vd::resnewt = 1.0e-10, vd::maxnewt = 100;
     vd::steady_state = false;
-    // SI units: metres and seconds, gravity for the critical-depth outflow.
-    vd::units.init(0);
-    vd::grav = 9.81, vd::rho = 1000.0, vd::visc = 1.0e-3;
-    const double dx = kLength / cells();
-    for (int n = 1; n <= vd::nn; ++n) {
-        vd::x(n) *= dx;
-        // Bed of the channel on the top sheet, the bottom sheet 1 m below it.
-        vd::z(n) = kDrop * (1.0 - vd::x(n) / kLength) + (n > vd::nn / 2 ? 1.0 : 0.0);
-    }
-    // One rectangular zone, no storage below the bed, no exchange with the porous medium.
-    vd::chanzonenum.fill(1);
-    vd::chantype(1) = 1, vd::chanwidth(1) = kWidth, vd::chanfrictn(1) = kManning;
-    vd::chanincisiondepth.fill(0.0), vd::chanstrmbedk.fill(0.0);
-    vd::chanrillstor.fill(0.0), vd::chanobstructstor.fill(0.0);
     // Fixed steps of a minute, the first minute in shorter steps.
     std::vector<double> targets = {5.0, 15.0, 30.0};
     for (double tt = 60.0; tt <= kEnd; tt += 60.0) targets.push_back(tt);
@@ -103,20 +63,7 @@ t::CaseModel sloping_channel() {
     vd::target_time.allocate(vd::nts);
     for (int s = 1; s <= vd::nts; ++s) vd::target_time(s) = targets[static_cast<std::size_t>(s - 1)];
     vd::output_time(1) = kEnd;
-    // Heads are hydraulic heads: the porous medium at its bed, the channel half a metre deep.
-    for (int n = 1; n <= vd::nn; ++n) vd::hold(n) = vd::z(n);
-    for (int i = 1; i <= vd::chanpmlink.size(); ++i) {
-        const int n = vd::chanpmlink(i);
-        vd::hold(vd::pmchanlink(n)) = vd::z(n) + 0.5;
-    }
-
-    t::BcCondition inflow = t::held_condition("inflow", 11, "upstream", kQ);
-    inflow.domain = 5;
-    inflow.parameters[0] = inflow.parameters[1] = 1.0e30;  // inject at any head
-    t::BcCondition outlet = t::held_condition("outlet", 23, "downstream", 0.0);
-    outlet.domain = 5;
-    return {{{"upstream", {vd::chanpmlink(1)}}, {"downstream", {vd::chanpmlink(vd::chanpmlink.size())}}},
-            {inflow, outlet}};
+    return c;
 }
 
 struct ChannelRun {
@@ -138,25 +85,26 @@ ChannelRun run_channel(int threads) {
     const std::vector<double> out = balance.column("outlet");
     if (!out.empty()) run.outflow = out.back();
     for (double e : balance.column("ERROR (NET1-NET2)"))
-        run.worst_balance = std::max(run.worst_balance, std::fabs(e) / kQ);
+        run.worst_balance = std::max(run.worst_balance, std::fabs(e) / channel().q);
     return run;
 }
 
 TEST(ChannelNormalDepth, SteadyDepthIsManningsNormalDepth) {
-    const double hn = normal_depth();
+    const t::SlopingChannel ch = channel();
+    const double hn = ch.normal_depth();
     const ChannelRun one = run_channel(1);
-    ASSERT_EQ(one.depth.size(), static_cast<std::size_t>(cells() + 1));
-    const double dx = kLength / cells();
+    ASSERT_EQ(one.depth.size(), static_cast<std::size_t>(ch.cells + 1));
+    const double dx = ch.dx();
     double worst = 0.0;
     for (std::size_t i = 0; i < one.depth.size(); ++i) {
-        if (kLength - dx * static_cast<double>(i) < kChecked) continue;
+        if (ch.length - dx * static_cast<double>(i) < kChecked) continue;
         worst = std::max(worst, std::fabs(one.depth[i] - hn) / hn);
         EXPECT_NEAR(one.depth[i], hn, 0.01 * hn) << "node " << i + 1;
     }
     // Steady: the outlet passes the inflow, at the critical depth of the rectangular section,
     // Q = W sqrt(g hc^3), to which the depth falls from hn.
-    EXPECT_NEAR(-one.outflow / kQ, 1.0, 1.0e-4);
-    const double hc = std::cbrt(kQ * kQ / (kWidth * kWidth * 9.81));
+    EXPECT_NEAR(-one.outflow / ch.q, 1.0, 1.0e-4);
+    const double hc = std::cbrt(ch.q * ch.q / (ch.width * ch.width * 9.81));
     EXPECT_LT(hc, hn);
     EXPECT_NEAR(one.depth.back() / hc, 1.0, 1.0e-3);
     EXPECT_LT(one.worst_balance, 1.0e-6);

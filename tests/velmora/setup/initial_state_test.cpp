@@ -47,6 +47,7 @@ void block(int extra = 0, int nspecies = 1) {
     vd::cold.allocate(static_cast<std::int64_t>(vd::nunk) * nspecies);
     vd::cnew.allocate(static_cast<std::int64_t>(vd::nunk) * nspecies);
     vd::wallnodestartpm = 1, vd::wallnodeendpm = 0;
+    vd::frac_scheme = vd::wellcplscheme = 0;
 }
 
 // An overland block olf_s.. of one unknown per listed porous-medium node.
@@ -142,6 +143,16 @@ TEST(NodeFlags, FracturesOverlandWellsAndInactiveParts) {
              vd::inactive_olfe(2) = true;
          },
          {28, 29, 30, 31}, {}, {31}, false},
+        {"well element sharing the porous-medium unknowns",
+         [] {
+             block();
+             vd::wellsexist = true, vd::wellne = 1, vd::wellcplscheme = 2;
+             vd::wellin.allocate(2, 1);
+             vd::wellin(1, 1) = 1, vd::wellin(2, 1) = 10;
+         },
+         {}, {1, 10}, {}, true},
+        // The porous-medium nodes under a domain of its own unknowns are matrix nodes: the
+        // impermeable-matrix mode holds them.
         {"well element with unknowns of its own",
          [] {
              block(2);
@@ -149,8 +160,21 @@ TEST(NodeFlags, FracturesOverlandWellsAndInactiveParts) {
              vd::wellstartnunk = 28, vd::wellendnunk = 29;
              vd::wellin.allocate(2, 1);
              vd::wellin(1, 1) = 1, vd::wellin(2, 1) = 10;
+             vd::pmwelllink.allocate(vd::nn);
+             vd::pmwelllink(1) = 28, vd::pmwelllink(10) = 29;
          },
-         {}, {1, 10}, {}, true},
+         {}, {28, 29}, {}, true},
+        {"fracture element with unknowns of its own",
+         [] {
+             block(3);
+             vd::fractures = true, vd::frac_scheme = 1, vd::nfe = 1, vd::fracnln = 3;
+             vd::frac_s = 28, vd::frac_e = 30;
+             vd::inf.allocate(3, 1);
+             vd::inf(1, 1) = 1, vd::inf(2, 1) = 2, vd::inf(3, 1) = 5;
+             vd::link_pm2frac.allocate(vd::nn);
+             vd::link_pm2frac(1) = 28, vd::link_pm2frac(2) = 29, vd::link_pm2frac(5) = 30;
+         },
+         {28, 29, 30}, {}, {}, true},
         {"dual continuum with one element without a dual zone",
          [] {
              block(27);
