@@ -16,8 +16,10 @@
 
 #include "support/childprocess.h"
 #include "support/flowcase.h"
+#include "support/modelwriter.h"
 #include "support/tempdir.h"
 #include "velmora/control/begin_end_timestep.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/initialize_program.h"
 #include "velmora/update/preprocess_all.h"
 
@@ -35,6 +37,31 @@ struct Stat {
 inline Stat stat(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return {v.front(), v[v.size() / 2]};
+}
+
+// The variably saturated box of the balance benches: n x n x layers blocks of one van Genuchten
+// soil (alpha 1, n 2, residual saturation 0.1) of conductivity 1e-2, with an overland domain on
+// top when asked, ILU(0) (its factor fits the pattern the array-size file sizes), one transient
+// step of 0.5 with its output. The case sets the heads and conditions.
+inline void unsaturated_box(int n, int layers, bool overland) {
+    namespace vd = tnw::vr_data;
+    namespace ts = tnw::testing;
+    vd::prefix.assign(1, 'a');
+    ts::block_model(n + 1, n + 1, layers + 1);
+    ts::unsaturated_zones({3});
+    if (overland) ts::add_overland(1);
+    ts::finish_model();
+    ts::run_settings();
+    vd::relk_xy.fill(0);
+    vd::inactive.fill(0);
+    vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 1.0e-2;
+    ts::van_genuchten(1, 1.0, 2.0, 0.1);
+    vd::level = 0;
+    vd::steady_state = false;
+    vd::nts = 1;
+    vd::target_time.allocate(1);
+    vd::target_time(1) = 0.5;
+    vd::output_time(1) = 0.5;
 }
 
 // In the child: standard input from /dev/null, the model in the working folder set up as a run

@@ -106,23 +106,7 @@ void identical_overland_zones(int zones) {
 // in 4 x 4 zones of the same properties; rain on every top face and the water table's head held
 // at the bottom.
 ts::CaseModel box(int n, int layers) {
-    vd::prefix.assign(1, 'a');
-    ts::block_model(n + 1, n + 1, layers + 1);
-    ts::unsaturated_zones({3});
-    ts::add_overland(1);
-    ts::finish_model();
-    ts::run_settings();
-    vd::relk_xy.fill(0);
-    vd::inactive.fill(0);
-    vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 1.0e-2;
-    ts::van_genuchten(1, 1.0, 2.0, 0.1);
-    // ILU(0): the factor fits in the pattern the array-size file sizes.
-    vd::level = 0;
-    vd::steady_state = false;
-    vd::nts = 1;
-    vd::target_time.allocate(1);
-    vd::target_time(1) = 0.5;
-    vd::output_time(1) = 0.5;
+    bench_case::unsaturated_box(n, layers, true);
     identical_overland_zones(kTiles * kTiles);
     for (int k = 1; k <= vd::nolfe; ++k) vd::iolf_id_elem(k) = tile_of(k, n);
     const double table = 0.5 * layers;

@@ -59,21 +59,7 @@ double load_average() {
 // bottom by half a metre (unsaturated throughout), its head held at the bottom; one sorbing,
 // decaying, dispersing solute held at 1 at the bottom, control volumes.
 ts::CaseModel box(int n, int layers) {
-    vd::prefix.assign(1, 'a');
-    ts::block_model(n + 1, n + 1, layers + 1);
-    ts::unsaturated_zones({3});
-    ts::finish_model();
-    ts::run_settings();
-    vd::relk_xy.fill(0);
-    vd::inactive.fill(0);
-    vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 1.0e-2;
-    ts::van_genuchten(1, 1.0, 2.0, 0.1);
-    vd::level = 0;
-    vd::steady_state = false;
-    vd::nts = 1;
-    vd::target_time.allocate(1);
-    vd::target_time(1) = 0.5;
-    vd::output_time(1) = 0.5;
+    bench_case::unsaturated_box(n, layers, false);
     for (int i = 1; i <= vd::nn; ++i) vd::hold(i) = -0.5 - vd::z(i) + 0.01 * ((i * 7919) % 13);
     std::vector<int> bottom;
     for (int i = 1; i <= (n + 1) * (n + 1); ++i) bottom.push_back(i);
