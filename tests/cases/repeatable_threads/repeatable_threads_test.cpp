@@ -40,10 +40,7 @@ constexpr int kSheet = 9;  // nodes per node sheet
 // The box with buried heads scattered about the water table and a few centimetres of surface and
 // channel water that differ from node to node, a tracer held at a quarter of the porous-medium nodes.
 t::CaseModel moving_box() {
-    // Big enough for each of the two threads to have elements that add into rows of the other's.
-    t::every_domain_box(kWaterTable, 3, 3, 5);
-    // Room for the preconditioner's fill of the larger box.
-    vd::nja = 100 * vd::hold.size();
+    t::every_domain_box(kWaterTable);
     vd::nts = kSteps;
     vd::target_time.allocate(kSteps);
     for (int s = 1; s <= kSteps; ++s) vd::target_time(s) = s * kDt;

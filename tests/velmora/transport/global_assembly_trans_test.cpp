@@ -149,6 +149,8 @@ TEST_F(TransportAssembly, ScatterFormsOfTheFluxLimiter) {
     expect_close(full.gb, expected);
     expect_close(gb_adv, expected);
     for (double v : r_after) EXPECT_EQ(v, 7.0);
+    // The limiter's switches stay behind in the state for the tests that follow.
+    flux_limiter = assemble_advection_only = false;
 }
 
 TEST_F(TransportAssembly, BalancePassLeavesTheMatrixAndFeedsFirstTypeRowsOnly) {
