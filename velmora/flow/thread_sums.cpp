@@ -28,7 +28,9 @@ void Partials::bind(double* base, std::size_t n) {
 void Partials::start(int threads) {
     threads_ = std::max(threads, 1);
     const std::size_t size = static_cast<std::size_t>(threads_) * width_;
-    if (partials_.size() < size) partials_.resize(size);
+    // Room for the most threads a split takes at once, so that a change of thread count between
+    // passes allocates nothing.
+    if (partials_.size() < size) partials_.resize(std::max(size, kMaxThreads * width_));
     std::fill(partials_.begin(), partials_.begin() + static_cast<std::ptrdiff_t>(size), 0.0);
 }
 

@@ -25,6 +25,7 @@ class Partials {
     void finish();
 
     static constexpr int kTargets = 24;
+    static constexpr std::size_t kMaxThreads = 64;
 
   private:
     struct Target {
