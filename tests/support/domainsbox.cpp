@@ -8,9 +8,11 @@ namespace tnw::testing {
 namespace vd = vr_data;
 namespace t = testing;
 
-void every_domain_box(double water_table) {
+void every_domain_box(double water_table) { every_domain_box(water_table, 3, 3, 5); }
+
+void every_domain_box(double water_table, int nx, int ny, int nz) {
     vd::prefix = "a";
-    t::block_model(3, 3, 5);
+    t::block_model(nx, ny, nz);
     t::unsaturated_zones({3});
     t::add_dual_continuum();
     t::add_fracture(1);
@@ -58,7 +60,7 @@ void every_domain_box(double water_table) {
     // The wall on the plane x = 1 (node column i = 2, j = 1), between the elements of its two
     // sides: the writer's column at the corner has no element on side 2.
     for (int k = 1; k <= vd::numwallnodepm; ++k) {
-        const int corner = (k - 1) * 9 + 1, middle = corner + 1;
+        const int corner = (k - 1) * nx * ny + 1, middle = corner + 1;
         const int duplicate = vd::linkpmwallnode(corner, 2);
         vd::linkpmwallnode(corner, 1) = vd::linkpmwallnode(corner, 2) = 0;
         vd::linkpmwallnode(middle, 1) = middle, vd::linkpmwallnode(middle, 2) = duplicate;

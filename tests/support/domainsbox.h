@@ -13,5 +13,7 @@ namespace tnw::testing {
 // surface. The buried domains start at head water_table, the surface water dry (its heads at the
 // ground of its porous-medium node).
 void every_domain_box(double water_table);
+// The same model on a box of nx x ny x nz nodes (nx, ny at least 3; nz at least 4).
+void every_domain_box(double water_table, int nx, int ny, int nz);
 
 }  // namespace tnw::testing

@@ -2,11 +2,13 @@
 // passes, shared by the flow and the transport assembly (both scatter into the same pattern).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "velmora/flow/element_local.h"
+#include "velmora/flow/thread_sums.h"
 
 namespace tnw::assembly_positions {
 
@@ -51,6 +53,47 @@ struct PositionTable {
         const RowSpan s = rows[static_cast<std::size_t>(u)];
         return s.first >= first && s.last <= last;
     }
+    // The threads of the pass's chunk split per thread count asked for (0: not yet worked out).
+    mutable std::array<int, 65> split_threads{};
+};
+
+// The ordered split of a pass over `threads` logical threads: the elements in 2 x threads
+// contiguous chunks, thread t running chunk 2t and then, once every thread has run its first
+// chunk, chunk 2t + 1. The split is used only where every row is added into by the elements of
+// two neighbouring chunks at most: then the chunks of one phase add into different rows, no two
+// threads meet in a row, and every row sums in one order whatever the threads' timing.
+struct ChunkSplit {
+    int threads = 1, count = 0;
+    // First and last pass index of chunk c (0-based).
+    void chunk(int c, int& first, int& last) const;
+};
+// The split of the table's pass for nthreads: the most threads up to nthreads (at most 64) whose
+// chunks meet that rule, one thread (which then runs both chunks in turn) when none do.
+ChunkSplit chunk_split(const PositionTable& table, int nthreads);
+
+// The chunks one thread of the pass's parallel region runs, in order; between the phases the
+// whole team meets at a barrier, so every thread of the region must run the cursor to its end.
+// The thread adds its shared totals into `sums` (may be nullptr) as logical thread t.
+class ChunkCursor {
+  public:
+    ChunkCursor(const ChunkSplit& split, thread_sums::Partials* sums);
+    // The next chunk (false: the thread's chunks are done): its pass indices first..last (may be
+    // empty) and logical thread t.
+    bool next();
+    // The same over pass indices, across the chunks in order: the first to run (0: none) and the one
+    // after j (0: done). for (int j = c.start(); j != 0; j = c.after(j)) runs them all.
+    int start() { return seek(); }
+    int after(int j) { return j < last ? j + 1 : seek(); }
+    // This thread's number in the team (the row of its own partial sums).
+    int thread() const { return me_; }
+    int first = 1, last = 0, t = 0;
+
+  private:
+    int seek();
+    const ChunkSplit& split_;
+    thread_sums::Partials* sums_;
+    int me_, team_, phase_ = 0;
+    bool started_ = false;
 };
 
 // 3-D pass of vr_data::processing_3d: assembled elements (tetrahedra under the split) and nodes

@@ -1,18 +1,13 @@
 // Small accumulation helpers of the assembly passes in balance mode, safe on the assembly threads.
 #include "velmora/flow/balance_accumulations.h"
 
+#include "velmora/flow/thread_sums.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
 void atomicupdate(double value, double& pos_sum, double& neg_sum) {
-    if (value > 0.0) {
-#pragma omp atomic
-        pos_sum += value;
-    } else {
-#pragma omp atomic
-        neg_sum += value;
-    }
+    thread_sums::add(value > 0.0 ? pos_sum : neg_sum, value);
 }
 
 void watervolaccumatdepth(int n, const int* nodes, const double* volumes, double depth, double& sum) {
@@ -37,8 +32,7 @@ void watervolaccumatdepth(int n, const int* nodes, const double* volumes, double
             }
         }
     }
-#pragma omp atomic
-    sum += add;
+    thread_sums::add(sum, add);
 }
 
 }  // namespace tnw

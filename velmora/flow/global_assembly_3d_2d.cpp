@@ -1,9 +1,8 @@
-// The threaded 3-D and 2-D assembly passes. Each pass is one parallel region of numthread threads,
-// thread t taking one contiguous block of elements; every addition into the shared matrix, right-
-// hand side and nodal sums is atomic, and per-thread balance totals are combined by a reduction.
-// The one exception: the 3-D pass adds the element entries of a row that only the thread's own
-// elements add into (most rows, away from the ends of the blocks) with plain additions, which no
-// other thread can meet and which sum in the same order.
+// The threaded 3-D and 2-D assembly passes. Each pass is one parallel region, the threads running
+// the ordered chunks of assembly_positions::chunk_split: no two threads add into one row at a time
+// and every row and nodal sum adds in one order, so a run repeats bit for bit at a fixed thread
+// count. Totals shared by all elements (balance sums, zone and slice sums) are per-thread partials
+// added in thread order (thread_sums).
 //
 // The matrix position of every element entry is looked up once per pattern and kept in a table per
 // domain, so that the element loop does no row scans and allocates nothing.
@@ -25,6 +24,7 @@
 #include "velmora/flow/global_assembly.h"
 #include "velmora/flow/nodal_nonlinear_terms.h"
 #include "velmora/flow/overland_functions.h"
+#include "velmora/flow/thread_sums.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/solver/precondmod.h"
 
@@ -57,6 +57,18 @@ void couple_newton(int p, int q, double a, double b, double e) {
     add_diag(q, -b);
     atomic_add(vr_data::gb(p), e);
     atomic_add(vr_data::gb(q), -e);
+}
+
+// The shared totals of the passes (kept between calls so that a pass allocates nothing).
+thread_sums::Partials pass_sums;
+
+// Binds the flux-volume slice sums of the flow passes.
+void bind_slice_sums(thread_sums::Partials& sums) {
+    using namespace vr_data;
+    if (!do_flux_volume_calc) return;
+    for (rt::Array2<double>* a :
+         {&fluid_slice_mat, &fluid_slice_mat_neg, &fluid_slice_layer_pm, &fluid_slice_layer_pm_neg})
+        if (a->allocated()) sums.bind(a->data(), a->size());
 }
 
 bool in_slice(const rt::Array2<std::int32_t>& bits, int s, int node) {
@@ -209,6 +221,7 @@ void row_spans_3d(int e, int n, std::vector<RowSpan>& rows) {
             s.last = j;
         };
         for (int k = 1; k <= n; ++k) {
+            touch(node(k));
             touch(unk(k));
             touch(partner(k));
             if (ispmwallunknown(unk(k))) touch(linkwallnodepm(unk(k) - wallnodestartpm + 1));
@@ -236,6 +249,7 @@ const PositionTable& positions_3d() {
         return n;
     });
     row_spans_3d(e, n, t.rows);
+    t.split_threads = {};
     t.key = key;
     t.count = e;
     return t;
@@ -293,6 +307,22 @@ const PositionTable& positions_2d() {
             for (int l = 1; l <= n; ++l) p[(k - 1) * 4 + l - 1] = precondmod::getmatrixindex(unk(k), unk(l));
         return n;
     });
+    // The span of the elements adding into each row (and into the nodal sums of its nodes).
+    t.rows.assign(static_cast<std::size_t>(nunk) + 1, RowSpan{});
+    for (int m = 1; m <= e; ++m) {
+        int n = 0;
+        IVec8 node, unk, partner;
+        unknowns_2d(m, n, node, unk, partner);
+        for (int k = 1; k <= n; ++k) {
+            for (const int u : {node(k), unk(k), partner(k)}) {
+                if (u < 1 || u > nunk) continue;
+                RowSpan& s = t.rows[static_cast<std::size_t>(u)];
+                if (s.first == 0) s.first = m;
+                s.last = m;
+            }
+        }
+    }
+    t.split_threads = {};
     t.key = key;
     t.count = e;
     return t;
@@ -351,16 +381,17 @@ void raise_zone(int u, int z) {
     }
 }
 
-// Fills the table of the unknowns' terms inside the pass's parallel region (every thread calls it
-// with its block of elements): the zone of each unknown from the elements, then its terms, once per
-// unknown instead of once per element holding it. Ends with a barrier.
-void fill_unknown_terms(int first, int cnt, int n) {
+// Fills the table of the unknowns' terms inside the pass's parallel region (every thread calls it;
+// the team shares the elements): the zone of each unknown from the elements, then its terms, once
+// per unknown instead of once per element holding it. Ends with a barrier.
+void fill_unknown_terms(int e_count, int n) {
     using namespace vr_data;
     const int pass = processing_3d;
 #pragma omp for schedule(static)
     for (int u = 0; u <= nunk; ++u) terms_zone[static_cast<std::size_t>(u)] = 0;
     IVec8 node, unk, partner;
-    for (int j = first; j < first + cnt; ++j) {
+#pragma omp for schedule(static)
+    for (int j = 1; j <= e_count; ++j) {
         int iel = 0;
         if (!gather_3d(j, n, iel, node, unk, partner)) continue;
         const int zone = pass == 3 ? iprop_dual(iel) : iprop(iel);
@@ -451,9 +482,20 @@ void global_assembly_3d() {
     }
     const int e_count = count_3d();
     const int n = nodes_3d();
-    const PositionTable* table = do_mass_balance ? nullptr : &positions_3d();
+    const PositionTable* table = &positions_3d();
     const int nthreads = numthread > 0 ? numthread : 1;
     const bool dual_present = dual_continuum;
+    // Chunks in a fixed order, shared totals as per-thread partials added in thread order.
+    const ChunkSplit split = chunk_split(*table, nthreads);
+    double totals[6] = {};
+    thread_sums::Partials& sums = pass_sums;
+    sums.clear();
+    sums.bind(totals, 6);
+    if (pass == 1 && gowatervolumezone) sums.bind(vwpmzone.data(), vwpmzone.size());
+    if (pass == 1 && gowatervolumeselectarea) sums.bind(vwpmarea.data(), vwpmarea.size());
+    if (soil_water_balance) sums.bind(stor_depth.data(), stor_depth.size());
+    bind_slice_sums(sums);
+    sums.start(split.threads);
 
     // The elements take their nonlinear terms from a table filled once per unknown wherever they use
     // the unknowns' heads as they stand.
@@ -469,19 +511,17 @@ void global_assembly_3d() {
         unknown_terms_table = &terms_table;
     }
 
-    double s_pm = 0.0, s_dual = 0.0, s_init = 0.0, s_soil = 0.0, s_gw = 0.0, s_stor = 0.0;
-#pragma omp parallel num_threads(nthreads) reduction(+ : s_pm, s_dual, s_init, s_soil, s_gw, s_stor)
+#pragma omp parallel num_threads(split.threads)
     {
-        int first = 1, cnt = 0;
-        thread_block(e_count, omp_get_num_threads(), omp_get_thread_num(), first, cnt);
-        const int last = first + cnt - 1;
-        if (by_unknown) fill_unknown_terms(first, cnt, n);
+        double s_pm = 0.0, s_dual = 0.0, s_init = 0.0, s_soil = 0.0, s_gw = 0.0, s_stor = 0.0;
+        if (by_unknown) fill_unknown_terms(e_count, n);
         IVec8 node, unk, partner;
         Mat8 a;
         Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq, h;
         Mat8x2 dualdq, walldq;
         Element3dState state;
-        for (int j = first; j < first + cnt; ++j) {
+        ChunkCursor chunk(split, &sums);
+        for (int j = chunk.start(); j != 0; j = chunk.after(j)) {
             int iel = 0;
             if (!gather_3d(j, n, iel, node, unk, partner)) continue;
             double vdt = 0.0;
@@ -496,21 +536,15 @@ void global_assembly_3d() {
 
             if (!do_mass_balance) {
                 for (int k = 1; k <= n; ++k) {
+                    // No other thread adds into the row while this chunk runs: plain additions. The
+                    // storage diagonal goes on top of the Newton Jacobian as well.
                     const int p = unk(k);
-                    if (table->row_within(p, first, last)) {
-                        // A row of this thread's elements only: the same additions in the same order.
-                        for (int m = 1; m <= nlnj; ++m) {
-                            const int q = table->at(j, k, m);
-                            if (q != 0) r(q) += a(k, jloop(k, m));
-                        }
-                        gb(p) += b(k);
-                        r(iadpiv(p)) += diag(k);
-                        continue;
+                    for (int m = 1; m <= nlnj; ++m) {
+                        const int q = table->at(j, k, m);
+                        if (q != 0) r(q) += a(k, jloop(k, m));
                     }
-                    for (int m = 1; m <= nlnj; ++m) add_at(table->at(j, k, m), a(k, jloop(k, m)));
-                    atomic_add(gb(p), b(k));
-                    // The storage diagonal goes on top of the Newton Jacobian as well.
-                    add_diag(p, diag(k));
+                    gb(p) += b(k);
+                    r(iadpiv(p)) += diag(k);
                 }
                 if (pass == 1) {
                     for (int k = 1; k <= n; ++k) {
@@ -564,9 +598,9 @@ void global_assembly_3d() {
                     for (int k = 1; k <= n; ++k) s_pm += stor(k);
                     if (do_mass_balance) {
                         for (int k = 1; k <= n; ++k) {
-                            if (gowatervolumezone) atomic_add(vwpmzone(iprop(iel)), vol(k));
+                            if (gowatervolumezone) thread_sums::add(vwpmzone(iprop(iel)), vol(k));
                             if (gowatervolumeselectarea && iselectarea_pm(iel) > 0)
-                                atomic_add(vwpmarea(iselectarea_pm(iel)), vol(k));
+                                thread_sums::add(vwpmarea(iselectarea_pm(iel)), vol(k));
                         }
                     }
                     if (soil_water_balance) {
@@ -651,7 +685,12 @@ void global_assembly_3d() {
                 }
             }
         }
+        const double part[6] = {s_pm, s_dual, s_init, s_soil, s_gw, s_stor};
+        for (int i = 0; i < 6; ++i) *sums.slot(chunk.thread(), &totals[i]) += part[i];
     }
+    sums.finish();
+    const double s_pm = totals[0], s_dual = totals[1], s_init = totals[2], s_soil = totals[3], s_gw = totals[4],
+                 s_stor = totals[5];
 
     unknown_terms_table = nullptr;
 
@@ -703,20 +742,29 @@ void global_assembly_2d() {
         frac_leakage_area.fill(0.0);
         frac_leakage_flux.fill(0.0);
     }
-    const int e_count = count_2d();
-    const PositionTable* table = do_mass_balance ? nullptr : &positions_2d();
+    const PositionTable* table = &positions_2d();
     const int nthreads = numthread > 0 ? numthread : 1;
+    // Chunks in a fixed order, shared totals as per-thread partials added in thread order.
+    const ChunkSplit split = chunk_split(*table, nthreads);
+    double totals[4] = {};
+    thread_sums::Partials& sums = pass_sums;
+    sums.clear();
+    sums.bind(totals, 4);
+    if (olf && gowatervolumezone) sums.bind(vwolfzone.data(), vwolfzone.size());
+    if (olf && gowatervolumeselectarea) sums.bind(vwolfarea.data(), vwolfarea.size());
+    if (olf && exchange_for_olf_zones) sums.bind(exchange_fluid_olfz.data(), exchange_fluid_olfz.size());
+    bind_slice_sums(sums);
+    sums.start(split.threads);
 
-    double s_frac = 0.0, s_olf = 0.0, s_stor = 0.0, s_init = 0.0;
-#pragma omp parallel num_threads(nthreads) reduction(+ : s_frac, s_olf, s_stor, s_init)
+#pragma omp parallel num_threads(split.threads)
     {
-        int first = 1, cnt = 0;
-        thread_block(e_count, omp_get_num_threads(), omp_get_thread_num(), first, cnt);
+        double s_frac = 0.0, s_olf = 0.0, s_stor = 0.0, s_init = 0.0;
         IVec8 node, unk, partner, dual;
         Mat8 a;
         Vec8 b, stor, vol, diag, cx, qx, cf, qf, cd, qd, h, d;
         Mat8x2 jx, jf, jd;
-        for (int m = first; m < first + cnt; ++m) {
+        ChunkCursor chunk(split, &sums);
+        for (int m = chunk.start(); m != 0; m = chunk.after(m)) {
             int n = 0;
             if (!gather_2d(m, n, node, unk, partner)) continue;
             double vdt = 0.0;
@@ -763,7 +811,7 @@ void global_assembly_2d() {
                 if (olf && exchange_for_olf_zones && olf_scheme == 1) {
                     double sum = 0.0;
                     for (int k = 1; k <= n; ++k) sum += qx(k);
-                    atomic_add(exchange_fluid_olfz(iolf_id_elem(m)), sum);
+                    thread_sums::add(exchange_fluid_olfz(iolf_id_elem(m)), sum);
                 }
                 if (!olf && frac_scheme == 1 && saturated) {
                     for (int k = 1; k <= n; ++k)
@@ -776,9 +824,9 @@ void global_assembly_2d() {
                         } else {
                             s_olf += stor(k);
                             s_stor += vol(k);
-                            if (gowatervolumezone) atomic_add(vwolfzone(iolf_id_elem(m)), vol(k));
+                            if (gowatervolumezone) thread_sums::add(vwolfzone(iolf_id_elem(m)), vol(k));
                             if (gowatervolumeselectarea && iselectarea_olf(m) > 0)
-                                atomic_add(vwolfarea(iselectarea_olf(m)), vol(k));
+                                thread_sums::add(vwolfarea(iselectarea_olf(m)), vol(k));
                         }
                     }
                 }
@@ -837,7 +885,11 @@ void global_assembly_2d() {
                 }
             }
         }
+        const double part[4] = {s_frac, s_olf, s_stor, s_init};
+        for (int i = 0; i < 4; ++i) *sums.slot(chunk.thread(), &totals[i]) += part[i];
     }
+    sums.finish();
+    const double s_frac = totals[0], s_olf = totals[1], s_stor = totals[2], s_init = totals[3];
     totmacc_frac += s_frac;
     totmacc_olf += s_olf;
     stor_olf += s_stor;

@@ -1,6 +1,7 @@
-// The threaded 3-D and 2-D transport assembly: one parallel region per pass, thread t taking the
-// contiguous element block of the flow pass's split, positions from the flow pass's tables, atomic
-// additions into the shared system and sums, per-thread maxima merged in named critical sections.
+// The threaded 3-D and 2-D transport assembly: one parallel region per pass, the threads running the
+// ordered chunks of the flow pass's tables (assembly_positions::chunk_split, so that every row adds
+// in one order), positions from the same tables, shared totals as per-thread partials added in
+// thread order (thread_sums), per-thread maxima merged in named critical sections.
 #include "velmora/transport/global_assembly_trans.h"
 
 #include <omp.h>
@@ -13,6 +14,7 @@
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/assembly_positions.h"
 #include "velmora/flow/global_assembly.h"
+#include "velmora/flow/thread_sums.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/transport.h"
 #include "velmora/solver/precondmod.h"
@@ -32,6 +34,28 @@ inline void add_pair(int i, int j, double v) { add_at(precondmod::getmatrixindex
 inline void add_diag(int i, double v) { atomic_add(vr_data::r(vr_data::iadpiv(i)), v); }
 
 constexpr double lowest = -std::numeric_limits<double>::max();
+
+// The shared totals of the passes (kept between calls so that a pass allocates nothing).
+thread_sums::Partials pass_sums;
+
+// Binds the pass's own totals, the species totals and the slice sums that the elements add into,
+// and sizes the partials for the split.
+void bind_species_sums(double* totals, int ntotals, int threads) {
+    using namespace vr_data;
+    thread_sums::Partials& sums = pass_sums;
+    sums.clear();
+    sums.bind(totals, static_cast<std::size_t>(ntotals));
+    for (rt::Array<double>* a : {&massipm, &massidual, &misorbed, &midp, &massio, &massif, &misorbedo, &misorbedf,
+                                 &massi_solidpm, &mass_solidpm, &massi_soliddual, &mass_soliddual})
+        if (a->allocated()) sums.bind(a->data(), a->size());
+    if (do_flux_volume_calc) {
+        for (rt::Array2<double>* a : {&fluid_slice_mat_a, &fluid_slice_mat_a_neg, &fluid_slice_mat_d,
+                                      &fluid_slice_mat_d_neg, &fluid_slice_layer_pm_a, &fluid_slice_layer_pm_a_neg,
+                                      &fluid_slice_layer_pm_d, &fluid_slice_layer_pm_d_neg})
+            if (a->allocated()) sums.bind(a->data(), a->size());
+    }
+    sums.start(threads);
+}
 
 // The largest numbers of one thread per direction with their elements.
 struct Largest {
@@ -118,7 +142,6 @@ void global_assembly_trans(int s) {
     }
     const std::int64_t offset = static_cast<std::int64_t>(s - 1) * nunk;
     const int n = assembly_positions::nodes_3d();
-    const int count = assembly_positions::count_3d();
     const PositionTable& table = assembly_positions::positions_3d();
     const int nthreads = numthread > 0 ? numthread : 1;
     const bool dual = dual_continuum;
@@ -130,13 +153,12 @@ void global_assembly_trans(int s) {
     for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= nlnj; ++k) coupled[i - 1][k - 1] = jloop(i, k);
 
-    double s_paren = 0, s_exch = 0, s_dp = 0, s_zero = 0, s_store = 0, s_decay = 0, s_sorbed = 0, s_decays = 0;
-#pragma omp parallel num_threads(nthreads) reduction(+ : s_paren, s_exch, s_dp, s_zero, s_store, s_decay, s_sorbed, s_decays)
+    const assembly_positions::ChunkSplit split = assembly_positions::chunk_split(table, nthreads);
+    double totals[8] = {};
+    bind_species_sums(totals, 8, split.threads);
+#pragma omp parallel num_threads(split.threads)
     {
-        int first = 1, cnt = 0;
-        // The blocks are those of numthread threads whatever the region was granted: a thread
-        // takes every block whose number it holds modulo the threads present.
-        const int have = omp_get_num_threads();
+        double s_paren = 0, s_exch = 0, s_dp = 0, s_zero = 0, s_store = 0, s_decay = 0, s_sorbed = 0, s_decays = 0;
         IVec8 node, unk, partner;
         Mat8 em;
         Vec8 b, q, c, D;
@@ -144,10 +166,10 @@ void global_assembly_trans(int s) {
         double pec[3] = {}, cour[3] = {};
         vr_data::transportelemparams w;
         Largest lp, lc;
-        for (int t = omp_get_thread_num(); t < nthreads; t += have) {
-            thread_block(count, nthreads, t, first, cnt);
-            const int last = first + cnt - 1;
-            for (int j = first; j <= last; ++j) {
+        // The chunks are those of the split whatever the region was granted: a thread takes the
+        // chunks of every logical thread whose number it holds modulo the threads present.
+        for (assembly_positions::ChunkCursor chunk(split, &pass_sums); chunk.next();) {
+            for (int j = chunk.first; j <= chunk.last; ++j) {
                 int e = 0;
                 if (!assembly_positions::gather_3d(j, n, e, node, unk, partner)) continue;
                 double f = 1.0;
@@ -168,8 +190,7 @@ void global_assembly_trans(int s) {
                         // The table's k-th coupling of row i is jloop(i, k): map local node m back.
                         int xm[9] = {0};
                         for (int k = 1; k <= nlnj; ++k) xm[coupled[i - 1][k - 1]] = table.at(j, i, k);
-                        scatter_row(u, i, nlnj, coupled[i - 1], [&](int m) { return xm[m]; }, em, b, q, c, f,
-                                    table.row_within(u, first, last));
+                        scatter_row(u, i, nlnj, coupled[i - 1], [&](int m) { return xm[m]; }, em, b, q, c, f, true);
                     }
                     if (exchange) {
                         for (int i = 1; i <= n; ++i) {
@@ -200,9 +221,9 @@ void global_assembly_trans(int s) {
                         }
                     }
                     if (first_timestep) {
-                        atomic_add(pass == 1 ? massipm(s) : massidual(s), w(17));
-                        atomic_add(misorbed(s), w(18));
-                        if (immobile) atomic_add(midp(s), w(19));
+                        thread_sums::add(pass == 1 ? massipm(s) : massidual(s), w(17));
+                        thread_sums::add(misorbed(s), w(18));
+                        if (immobile) thread_sums::add(midp(s), w(19));
                     }
                     continue;
                 }
@@ -248,6 +269,8 @@ void global_assembly_trans(int s) {
                 s_decays += w(23);
             }
         }
+        const double part[8] = {s_paren, s_exch, s_dp, s_zero, s_store, s_decay, s_sorbed, s_decays};
+        for (int i = 0; i < 8; ++i) *pass_sums.slot(omp_get_thread_num(), &totals[i]) += part[i];
         if (stats && balance) {
 #pragma omp critical(pec_update)
             lp.merge(pecmax, pecelem, s);
@@ -255,6 +278,9 @@ void global_assembly_trans(int s) {
             lc.merge(courmax, courelem, s);
         }
     }
+    pass_sums.finish();
+    const double s_paren = totals[0], s_exch = totals[1], s_dp = totals[2], s_zero = totals[3], s_store = totals[4],
+                 s_decay = totals[5], s_sorbed = totals[6], s_decays = totals[7];
     mparen += s_paren;
     mexchange += s_exch;
     massdp += s_dp;
@@ -286,22 +312,21 @@ void global_assembly_2d_trans(int s) {
     const bool olf = pass == 4;
     const bool balance = do_mass_balance;
     const std::int64_t offset = static_cast<std::int64_t>(s - 1) * nunk;
-    const int count = assembly_positions::count_2d();
     const PositionTable& table = assembly_positions::positions_2d();
     const int nthreads = numthread > 0 ? numthread : 1;
-    double s_store = 0, s_sorbed = 0, s_decay = 0, s_decays = 0, s_paren = 0;
-#pragma omp parallel num_threads(nthreads) reduction(+ : s_store, s_sorbed, s_decay, s_decays, s_paren)
+    const assembly_positions::ChunkSplit split = assembly_positions::chunk_split(table, nthreads);
+    double totals[5] = {};
+    bind_species_sums(totals, 5, split.threads);
+#pragma omp parallel num_threads(split.threads)
     {
-        int first = 1, cnt = 0;
-        const int have = omp_get_num_threads();
+        double s_store = 0, s_sorbed = 0, s_decay = 0, s_decays = 0, s_paren = 0;
         IVec8 node, unk, partner;
         Mat8 em;
         Vec8 b, q, c;
         vr_data::transportelemparams w;
         static constexpr int all[4] = {1, 2, 3, 4};
-        for (int t = omp_get_thread_num(); t < nthreads; t += have) {
-            thread_block(count, nthreads, t, first, cnt);
-            for (int m = first; m < first + cnt; ++m) {
+        for (assembly_positions::ChunkCursor chunk(split, &pass_sums); chunk.next();) {
+            for (int m = chunk.first; m <= chunk.last; ++m) {
                 int n = 0;
                 assembly_positions::unknowns_2d(m, n, node, unk, partner);
                 for (int i = 1; i <= n; ++i) c(i) = cnew(offset + unk(i));
@@ -309,10 +334,10 @@ void global_assembly_2d_trans(int s) {
                 if (!balance) {
                     for (int i = 1; i <= n; ++i)
                         scatter_row(unk(i), i, n, all, [&](int l) { return table.at(m, i, l); }, em, b, q, c, 1.0,
-                                    false);
+                                    true);
                     if (first_timestep) {
-                        atomic_add(olf ? massio(s) : massif(s), w(17));
-                        atomic_add(olf ? misorbedo(s) : misorbedf(s), w(18));
+                        thread_sums::add(olf ? massio(s) : massif(s), w(17));
+                        thread_sums::add(olf ? misorbedo(s) : misorbedf(s), w(18));
                     }
                     continue;
                 }
@@ -331,7 +356,12 @@ void global_assembly_2d_trans(int s) {
                 s_paren += w(25);
             }
         }
+        const double part[5] = {s_store, s_sorbed, s_decay, s_decays, s_paren};
+        for (int i = 0; i < 5; ++i) *pass_sums.slot(omp_get_thread_num(), &totals[i]) += part[i];
     }
+    pass_sums.finish();
+    const double s_store = totals[0], s_sorbed = totals[1], s_decay = totals[2], s_decays = totals[3],
+                 s_paren = totals[4];
     if (olf) {
         mstoreo += s_store;
         msorbedo += s_sorbed;

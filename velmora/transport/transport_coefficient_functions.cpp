@@ -9,6 +9,7 @@
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/chemistry/thermal_properties.h"
+#include "velmora/flow/thread_sums.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/kd_scaling.h"
 
@@ -168,8 +169,7 @@ void getelemcolloidsolid(int isp, int n, const int* nodes, int zone, double shar
     const double f = bdens(zone) * share;
     double m = 0.0;
     for (int i = 0; i < n; ++i) m += f * (*c)(nodes[i], isp);
-#pragma omp atomic
-    *sum += m;
+    thread_sums::add(*sum, m);
 }
 
 namespace {

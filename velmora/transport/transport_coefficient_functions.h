@@ -34,7 +34,7 @@ void update_heat_source();
 void compute_g1term(int isp, int zone, double& term, double& rate);
 // Adds the solid-phase colloid mass of an element (n nodes[0..n-1], zone, volume share per node)
 // to the species' sum of the current pass; the initial sum from the old values when initial is set.
-// The additions are atomic.
+// The additions go through thread_sums::add (per-thread partials inside a threaded pass).
 void getelemcolloidsolid(int isp, int n, const int* nodes, int zone, double share, bool initial);
 
 // Stops the run with an input error naming the item and zone when a dispersivity, diffusion
