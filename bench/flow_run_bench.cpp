@@ -222,6 +222,11 @@ void assembly_rounds(int rounds) {
     std::vector<double> t_asm[2], t_bal[2], t_pass[2], t_ref[2];
     for (int round = 0; round < rounds; ++round) {
         for (int t = 0; t < 2; ++t) {
+            // BENCH_THREADS 1 times only the one-thread passes (for a profile of them).
+            if (t == 1 && setting("BENCH_THREADS", 0) == 1) {
+                t_asm[t].push_back(1), t_bal[t].push_back(1), t_pass[t].push_back(1), t_ref[t].push_back(1);
+                continue;
+            }
             vd::numthread = threads[t];
             t_asm[t].push_back(seconds(assembly));
             hash[t] = system_hash();

@@ -102,13 +102,16 @@ void properties(Element3dState& e) {
 void geometry(Element3dState& e) {
     const int n = e.n;
     if (n == 8) {
-        copy_unit(e.xx, vd::edxx);
-        copy_unit(e.yy, vd::edyy);
-        copy_unit(e.zz, vd::edzz);
-        if (vd::kxterms) {
-            copy_unit(e.xy, vd::edxy);
-            copy_unit(e.xz, vd::edxz);
-            copy_unit(e.yz, vd::edyz);
+        if (!e.unit_tables) {
+            copy_unit(e.xx, vd::edxx);
+            copy_unit(e.yy, vd::edyy);
+            copy_unit(e.zz, vd::edzz);
+            if (vd::kxterms) {
+                copy_unit(e.xy, vd::edxy);
+                copy_unit(e.xz, vd::edxz);
+                copy_unit(e.yz, vd::edyz);
+            }
+            e.unit_tables = true;
         }
         elemdim(e.parent, e.dx, e.dy, e.dz);
         e.vol = e.dx * e.dy * e.dz;
@@ -253,8 +256,6 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
     dualq.fill(0.0);
     for (Vec8* x : {&e.s, &e.so, &e.kr, &e.w, &e.kri, &e.sp, &e.krp}) x->fill(1.0);
     for (Vec8* x : {&e.ice, &e.iceo, &e.sf, &e.of, &e.c}) x->fill(0.0);
-    e.krw.fill(1.0);
-    e.up.fill(0);
     // 6. Nodal state.
     const bool pvs = vd::do_primary_variable_switching;
     for (int i = 1; i <= n; ++i) {
@@ -340,7 +341,6 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
                                            e.hp, e.sp, e.krp, e.ice, e.iceo);
             else
                 compute_nlterms(e.h, e.so, e.s, e.kr, e.zone, n, nodes, e.hold, e.hp, e.sp, e.krp, e.ice, e.iceo);
-            weighting_krw(e.h, e.zt, e.up, e.krw, e.kr, n);
         }
     }
     // 13. Storage weights.
@@ -432,12 +432,38 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
         for (int i = 1; i <= n && !need; ++i) need = vd::ic(unk(i)) != 0;
         if (!need) return false;
     }
-    // 16. Conductances.
+    // 16. Conductances, the pairs weighted by the relative permeabilities of the current state
+    // (none in saturated or quasi-steady runs): upstream-weighted (the node of the higher total
+    // head upstream, the first on a tie) or central.
+    const bool weighted = !vd::saturated && !vd::quasi_steady_gw, upstream = vd::upstream,
+               harmonic = vd::uwharmonic;
+    const double w = vd::upwfactor, tw = vd::tw;
+    const int nlnj = vd::nlnj;
+    const int* jl = &vd::jloop(1, 1);  // 8 x 8, column k - 1 holds the k-th coupled nodes
+    double t[8];
+    for (int i = 1; i <= n; ++i) t[i - 1] = e.h(i) + e.zt(i);
     for (int i = 1; i <= n; ++i)
-        for (int k = 1; k <= vd::nlnj; ++k) {
-            const int j = vd::jloop(i, k);
+        for (int k = 0; k < nlnj; ++k) {
+            const int j = jl[(i - 1) + 8 * k];
             if (j <= i) continue;
-            const double p = element_3d_pair(e, i, j, e.krw(i, j));
+            double m = 1.0;
+            if (weighted) {
+                const double ki = e.kr(i), kj = e.kr(j);
+                if (!upstream)
+                    m = central_weighting(ki, kj);
+                else if (t[j - 1] > t[i - 1])
+                    m = weighted_harmonic_mean(kj, ki, w, harmonic);
+                else
+                    m = weighted_harmonic_mean(ki, kj, w, harmonic);
+            }
+            double p = 0.0;
+            if (e.general) {
+                p = element_3d_pair_general(e, i, j, m);
+            } else {
+                const double g = element_3d_pair_sum(e, i, j);
+                e.pairg[(i - 1) + 8 * (j - 1)] = g;
+                p = tw * m * g;
+            }
             a(i, j) = p;
             a(j, i) = p;
             a(i, i) -= p;
@@ -457,6 +483,13 @@ void assembly_element_3d(int iel, const IVec8& unk, Mat8& a, Vec8& b, Vec8& stor
                          Vec8& diag, Vec8& dualc, Vec8& dualq, const IVec8& dualunk, Mat8x2& dualdq,
                          const IVec8& nodes, Vec8& wallc, Vec8& wallq, Mat8x2& walldq) {
     Element3dState e;
+    assembly_element_3d_kept(e, iel, unk, a, b, storage, volume, vdt, diag, dualc, dualq, dualunk, dualdq, nodes, wallc,
+                        wallq, walldq);
+}
+
+void assembly_element_3d_kept(Element3dState& e, int iel, const IVec8& unk, Mat8& a, Vec8& b, Vec8& storage,
+                         Vec8& volume, double& vdt, Vec8& diag, Vec8& dualc, Vec8& dualq, const IVec8& dualunk,
+                         Mat8x2& dualdq, const IVec8& nodes, Vec8& wallc, Vec8& wallq, Mat8x2& walldq) {
     const bool full =
         element_3d_conductance_form(e, iel, unk, dualunk, nodes, a, b, storage, volume, diag, dualc, dualq, wallc,
                                     wallq, walldq);

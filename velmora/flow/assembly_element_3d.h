@@ -5,12 +5,15 @@
 // balance quantities. Runs on the assembly threads: all working storage is per call.
 #pragma once
 
+#include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/element_local.h"
 #include "velmora/model/vr_data/switches.h"
 
 namespace tnw {
 
-// Working state of one element call, shared by its steps and the Newton terms.
+// Working state of one element call, shared by its steps and the Newton terms. A pass keeps one
+// per thread for all its elements (of one kind): every call sets what it reads, and the blocks'
+// unit tables are copied once.
 struct Element3dState {
     int iel = 0, parent = 0, n = 0, pass = 1, zone = 0, zd = 0;
     bool tet = false;      // 4-node element (native or from the split)
@@ -19,12 +22,14 @@ struct Element3dState {
     bool relk = false;     // relative permeability leaves the vertical term alone (zone flag)
     bool dual = false;     // porous-medium pass of an element with a dual zone
     bool compaction = false;
+    bool unit_tables = false;  // xx .. yz hold the block's unit tables
     IVec8 unk, nodes, dualunk;
     Vec8 h, hold, zt, hp, s, so, kr, sp, krp, w, kri, ice, iceo, sf, of, v, c;
     Local8<bool> elastic;
-    Mat8 krw;
-    IMat8 up;
     Mat8 xx, yy, zz, xy, xz, yz;
+    // Plain-form geometric sums of the coupled pairs i < j (entry (i - 1) + 8 (j - 1)), written by
+    // the conductances for the Newton columns; left uninitialised, as only those pairs are read.
+    double pairg[64];
     double kxx = 0, kyy = 0, kzz = 0, kxy = 0, kyz = 0, kzx = 0;
     double cx = 0, cy = 0, cz = 0, cxy = 0, czx = 0, cyz = 0;
     double vol = 0, vdt = 0, ai = 0, ss = 0, rho_e = 0, r = 1, pv = 0, f = 0, height = 0;
@@ -40,6 +45,10 @@ struct Element3dState {
 void assembly_element_3d(int iel, const IVec8& unk, Mat8& a, Vec8& b, Vec8& storage, Vec8& volume, double& vdt,
                          Vec8& diag, Vec8& dualc, Vec8& dualq, const IVec8& dualunk, Mat8x2& dualdq,
                          const IVec8& nodes, Vec8& wallc, Vec8& wallq, Mat8x2& walldq);
+// The same in the working state e that the caller keeps across the elements of one pass.
+void assembly_element_3d_kept(Element3dState& e, int iel, const IVec8& unk, Mat8& a, Vec8& b, Vec8& storage,
+                         Vec8& volume, double& vdt, Vec8& diag, Vec8& dualc, Vec8& dualq, const IVec8& dualunk,
+                         Mat8x2& dualdq, const IVec8& nodes, Vec8& wallc, Vec8& wallq, Mat8x2& walldq);
 
 // The element up to its conductance form (before the Newton step and the gravity, loading,
 // stress and ice terms): fills e, A, b, D and the balance and exchange outputs. Returns false
@@ -50,13 +59,10 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
 
 // Pair coefficient of local nodes i < j with pair relative permeability m, by the element's form.
 double element_3d_pair_general(const Element3dState& e, int i, int j, double m);
-// The same, with the plain form (no cross terms, thresholds or removed coefficients) in line.
-inline double element_3d_pair(const Element3dState& e, int i, int j, double m) {
-    if (e.general) return element_3d_pair_general(e, i, j, m);
-    const double px = e.cx * e.xx(i, j), py = e.cy * e.yy(i, j), pz = e.cz * e.zz(i, j);
-    return vr_data::tw * m * (px + py + pz);
+// Geometric sum of the plain form of pair i < j.
+inline double element_3d_pair_sum(const Element3dState& e, int i, int j) {
+    return e.cx * e.xx(i, j) + e.cy * e.yy(i, j) + e.cz * e.zz(i, j);
 }
-
 // Storage diagonal d and head-independent right-hand side part bs of local node i at storage
 // weight w and saturation s: the node's storage residual is d h - bs.
 void element_3d_storage(const Element3dState& e, int i, double w, double s, double& d, double& bs);

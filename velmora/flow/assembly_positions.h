@@ -17,18 +17,36 @@ struct RowSpan {
     int first = 0, last = 0;
 };
 
-// Matrix positions of the element entries of one domain: entry (k, m) of element j at
-// pos[((j - 1) * 8 + k - 1) * width + m - 1], built for the pattern identified by key. The 3-D
-// tables also keep, per unknown, the span of the elements that add into its row.
+// Matrix positions of the element entries of one domain: entry (k, m) of element j, k = 1..8 and
+// m = 1..width, built for the pattern identified by key. The positions of one element row lie in
+// one matrix row, so the table keeps per element row the position before its first entry and per
+// entry a byte offset from it (0 for an entry the pattern lacks): 12 bytes an entry where whole
+// positions take 32. A pattern whose rows spread an element row over more than 255 positions
+// keeps the whole positions instead. The 3-D tables also keep, per unknown, the span of the
+// elements that add into its row.
 struct PositionTable {
     std::uint64_t key = 0;
     int count = -1;
     int width = 0;
-    std::vector<int> pos;
+    bool wide = false;
+    std::vector<int> base;               // per element row (j - 1) * 8 + k - 1
+    std::vector<std::uint8_t> offset;    // per entry, compact form
+    std::vector<int> pos;                // per entry, wide form
     std::vector<RowSpan> rows;
-    int at(int j, int k, int m) const {
-        return pos[(static_cast<std::size_t>(j - 1) * 8 + static_cast<std::size_t>(k - 1)) * width + m - 1];
+    static std::size_t row_index(int j, int k) {
+        return static_cast<std::size_t>(j - 1) * 8 + static_cast<std::size_t>(k - 1);
     }
+    int at(int j, int k, int m) const {
+        const std::size_t g = row_index(j, k), e = g * static_cast<std::size_t>(width) + static_cast<std::size_t>(m - 1);
+        if (wide) return pos[e];
+        const int o = offset[e];
+        return o == 0 ? 0 : base[g] + o;
+    }
+    // Sizes the table for count elements of width entries a row, in the compact form or the wide one.
+    void reset(int elements, int entries, bool wide_form);
+    // Stores the positions p[0..width) of element row (j, k) (0 for absent); false when the compact
+    // form cannot hold them.
+    bool store(int j, int k, const int* p);
     // Whether only the elements first..last add into row u: then no other thread touches the row
     // while a thread runs that block, and plain additions give what atomic ones give.
     bool row_within(int u, int first, int last) const {

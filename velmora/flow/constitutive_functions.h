@@ -42,11 +42,15 @@ double pw_from_sw(int zone, double s);
 
 // Harmonic mean a b / ((1 - w) a + w b) when vr_data::uwharmonic is on (the smaller value when
 // either is below 1e-10), otherwise a.
-inline double weighted_harmonic_mean(double a, double b, double w) {
-    if (!vr_data::uwharmonic) return a;
+// The same with the setting passed in (for loops that keep it in hand).
+inline double weighted_harmonic_mean(double a, double b, double w, bool harmonic) {
+    if (!harmonic) return a;
     const double m = std::min(a, b);
     if (m < 1.0e-10) return m;
     return a * b / ((1.0 - w) * a + w * b);
+}
+inline double weighted_harmonic_mean(double a, double b, double w) {
+    return weighted_harmonic_mean(a, b, w, vr_data::uwharmonic);
 }
 // Logarithmic mean (a - b) / (ln a - ln b); the smaller value when either is below 1e-10 or the
 // logarithms agree to 1e-10.

@@ -8,6 +8,7 @@
 // domain, so that the element loop does no row scans and allocates nothing.
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -105,6 +106,62 @@ std::uint64_t pattern_key() {
 
 namespace assembly_positions {
 
+void PositionTable::reset(int elements, int entries, bool wide_form) {
+    width = entries;
+    wide = wide_form;
+    const std::size_t nrows = static_cast<std::size_t>(elements) * 8;
+    const std::size_t n = nrows * static_cast<std::size_t>(width);
+    if (wide) {
+        pos.assign(n, 0);
+        std::vector<int>().swap(base);
+        std::vector<std::uint8_t>().swap(offset);
+    } else {
+        base.assign(nrows, 0);
+        offset.assign(n, 0);
+        std::vector<int>().swap(pos);
+    }
+}
+
+bool PositionTable::store(int j, int k, const int* p) {
+    const std::size_t g = row_index(j, k), e0 = g * static_cast<std::size_t>(width);
+    if (wide) {
+        for (int m = 0; m < width; ++m) pos[e0 + m] = p[m];
+        return true;
+    }
+    int lo = 0, hi = 0;
+    for (int m = 0; m < width; ++m)
+        if (p[m] != 0) {
+            lo = lo == 0 ? p[m] : std::min(lo, p[m]);
+            hi = std::max(hi, p[m]);
+        }
+    if (hi == 0) return true;
+    if (hi - lo + 1 > 255) return false;
+    base[g] = lo - 1;
+    for (int m = 0; m < width; ++m) offset[e0 + m] = static_cast<std::uint8_t>(p[m] == 0 ? 0 : p[m] - lo + 1);
+    return true;
+}
+
+namespace {
+// Builds table t of e elements, width entries an element row: fill(j, p) puts the positions of
+// element j's rows k = 1..n at p[(k - 1) * width ..] and returns n (0 for a skipped element, whose
+// entries stay absent). The compact form first, the wide one if a row does not fit it.
+template <class Fill>
+void build_positions(PositionTable& t, int e, int width, Fill fill) {
+    for (const bool wide : {false, true}) {
+        t.reset(e, width, wide);
+        std::atomic<bool> fits{true};
+#pragma omp parallel for num_threads(vr_data::numthread) schedule(static)
+        for (int j = 1; j <= e; ++j) {
+            int p[64] = {};
+            const int rows = fill(j, p);
+            for (int k = 1; k <= rows; ++k)
+                if (!t.store(j, k, p + (k - 1) * width)) fits.store(false, std::memory_order_relaxed);
+        }
+        if (fits.load()) return;
+    }
+}
+}  // namespace
+
 // ---- 3-D elements ----
 
 int count_3d() { return vr_data::tetra ? vr_data::netet : vr_data::ne; }
@@ -181,18 +238,16 @@ const PositionTable& positions_3d() {
     const int e = count_3d();
     if (t.key == key && t.count == e) return t;
     const int n = nodes_3d();
-    t.width = nlnj > 0 ? nlnj : 1;
-    t.pos.assign(static_cast<std::size_t>(e) * 8 * t.width, 0);
-#pragma omp parallel for num_threads(numthread) schedule(static)
-    for (int j = 1; j <= e; ++j) {
+    const int width = nlnj > 0 ? nlnj : 1;
+    build_positions(t, e, width, [n, width](int j, int* p) {
         int iel = 0;
         IVec8 node, unk, partner;
-        if (!gather_3d(j, n, iel, node, unk, partner)) continue;
+        if (!gather_3d(j, n, iel, node, unk, partner)) return 0;
         for (int k = 1; k <= n; ++k)
             for (int m = 1; m <= nlnj; ++m)
-                t.pos[(static_cast<std::size_t>(j - 1) * 8 + k - 1) * t.width + m - 1] =
-                    precondmod::getmatrixindex(unk(k), unk(jloop(k, m)));
-    }
+                p[(k - 1) * width + m - 1] = precondmod::getmatrixindex(unk(k), unk(jloop(k, m)));
+        return n;
+    });
     row_spans_3d(e, n, t.rows);
     t.split_threads = {};
     t.key = key;
@@ -244,18 +299,14 @@ const PositionTable& positions_2d() {
     const std::uint64_t key = pattern_key();
     const int e = count_2d();
     if (t.key == key && t.count == e) return t;
-    t.width = 4;
-    t.pos.assign(static_cast<std::size_t>(e) * 8 * t.width, 0);
-#pragma omp parallel for num_threads(numthread) schedule(static)
-    for (int m = 1; m <= e; ++m) {
+    build_positions(t, e, 4, [](int m, int* p) {
         int n = 0;
         IVec8 node, unk, partner;
         unknowns_2d(m, n, node, unk, partner);
         for (int k = 1; k <= n; ++k)
-            for (int l = 1; l <= n; ++l)
-                t.pos[(static_cast<std::size_t>(m - 1) * 8 + k - 1) * 4 + l - 1] =
-                    precondmod::getmatrixindex(unk(k), unk(l));
-    }
+            for (int l = 1; l <= n; ++l) p[(k - 1) * 4 + l - 1] = precondmod::getmatrixindex(unk(k), unk(l));
+        return n;
+    });
     // The span of the elements adding into each row (and into the nodal sums of its nodes).
     t.rows.assign(static_cast<std::size_t>(nunk) + 1, RowSpan{});
     for (int m = 1; m <= e; ++m) {
@@ -468,12 +519,13 @@ void global_assembly_3d() {
         Mat8 a;
         Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq, h;
         Mat8x2 dualdq, walldq;
+        Element3dState state;
         ChunkCursor chunk(split, &sums);
         for (int j = chunk.start(); j != 0; j = chunk.after(j)) {
             int iel = 0;
             if (!gather_3d(j, n, iel, node, unk, partner)) continue;
             double vdt = 0.0;
-            assembly_element_3d(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node, wallc,
+            assembly_element_3d_kept(state, j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node, wallc,
                                 wallq, walldq);
 
             // Share of the element's volume in the domain of the pass.

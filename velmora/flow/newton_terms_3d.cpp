@@ -90,15 +90,16 @@ void compute_jacobian_3d(Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, 
     const int n = e.n;
     const double eps = vd::epsilon, einv = vd::epsinv;
     // 1. Unperturbed residual.
-    Vec8 r0, res;
+    double t[8], r0[8], res[8];
+    for (int i = 1; i <= n; ++i) t[i - 1] = e.h(i) + e.zt(i);
     for (int i = 1; i <= n; ++i) {
-        r0(i) = diag(i) * e.h(i) - b(i);
+        r0[i - 1] = diag(i) * e.h(i) - b(i);
         double sum = 0.0;
         for (int k = 1; k <= vd::nlnj; ++k) {
             const int j = vd::jloop(i, k);
-            sum += a(i, j) * (e.h(j) + e.zt(j));
+            sum += a(i, j) * t[j - 1];
         }
-        res(i) = r0(i) + sum;
+        res[i - 1] = r0[i - 1] + sum;
     }
     // 2. Perturbed state, once for all nodes.
     Vec8& hp = e.hp;
@@ -116,39 +117,52 @@ void compute_jacobian_3d(Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, 
         Vec8 so_scratch;
         compute_nlterms_pvar(e.iel, hp, e.unk, so_scratch, sp, krp, e.parent, n, e.nodes);
     }
-    Vec8 wp;
+    Vec8 wheat;
+    const Vec8* wp = &sp;
     if (vd::temp_heat_flow) {
         Vec8 wo;
         wo.fill(1.0);
-        wp.fill(1.0);
-        compute_heat_capacity(hp, e.unk, wo, wp, e.parent, n);
-    } else {
-        wp = sp;
+        wheat.fill(1.0);
+        compute_heat_capacity(hp, e.unk, wo, wheat, e.parent, n);
+        wp = &wheat;
     }
-    // 3. Columns.
-    Mat8 jac;
+    // 3. Columns, written over the conductances in place: column i of a still holds them when its
+    // turn comes (a is symmetric, so a(j, i) is the conductance a(i, j) of the residual), and the
+    // diagonal is no longer needed once the residual stands. The quasi-steady state keeps no
+    // upstream choice: its pairs take the neighbour's value first.
+    const bool weigh_up = !vd::quasi_steady_gw, upstream = vd::upstream, harmonic = vd::uwharmonic;
+    const double w = vd::upwfactor, tw = vd::tw;
+    const int nlnj = vd::nlnj;
+    const int* jl = &vd::jloop(1, 1);  // 8 x 8, column k - 1 holds the k-th coupled nodes
+    double kr[8];
+    for (int i = 1; i <= n; ++i) kr[i - 1] = e.kr(i);
     for (int i = 1; i <= n; ++i) {
         const double kri = krp(i), hi = hp(i);
-        const double ti0 = e.h(i) + e.zt(i), ti = hi + e.zt(i);
+        const double ti0 = t[i - 1], ti = hi + e.zt(i);
         double colsum = 0.0;
-        for (int k = 1; k <= vd::nlnj; ++k) {
-            const int j = vd::jloop(i, k);
+        for (int k = 0; k < nlnj; ++k) {
+            const int j = jl[(i - 1) + 8 * k];
             if (j == i) continue;
+            const double krj = kr[j - 1];
             double m = 0.0;
-            if (vd::upstream)
-                m = e.up(i, j) == i ? weighted_harmonic_mean(kri, e.kr(j), vd::upwfactor)
-                                    : weighted_harmonic_mean(e.kr(j), kri, vd::upwfactor);
-            else
-                m = central_weighting(kri, e.kr(j));
-            const double pp = element_3d_pair(e, i < j ? i : j, i < j ? j : i, m);
-            const double tj = e.h(j) + e.zt(j);
-            jac(j, i) = -einv * ((tj - ti) * pp - (tj - ti0) * a(i, j));
-            colsum += jac(j, i);
+            if (upstream) {
+                const bool self = weigh_up && !(t[j - 1] > ti0);
+                m = self ? weighted_harmonic_mean(kri, krj, w, harmonic) : weighted_harmonic_mean(krj, kri, w, harmonic);
+            } else {
+                m = central_weighting(kri, krj);
+            }
+            const int lo = i < j ? i : j, up = i < j ? j : i;
+            const double pp = e.general ? element_3d_pair_general(e, lo, up, m)
+                                        : tw * m * e.pairg[(lo - 1) + 8 * (up - 1)];
+            const double tj = t[j - 1];
+            const double v = -einv * ((tj - ti) * pp - (tj - ti0) * a(j, i));
+            a(j, i) = v;
+            colsum += v;
         }
         // The node's whole storage residual at the perturbed state minus at the current one.
         double dp = 0.0, bp = 0.0;
-        element_3d_storage(e, i, wp(i), sp(i), dp, bp);
-        jac(i, i) = einv * ((dp * hi - bp) - r0(i)) - colsum;
+        element_3d_storage(e, i, (*wp)(i), sp(i), dp, bp);
+        a(i, i) = einv * ((dp * hi - bp) - r0[i - 1]) - colsum;
     }
     // 4. Dual-continuum exchange.
     if (e.dual) {
@@ -165,10 +179,8 @@ void compute_jacobian_3d(Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, 
             dualdq(j, 2) = -einv * (c * k2 * (hd - hpm + eps) - q);
         }
     }
-    // 5. Output.
-    for (int j = 1; j <= n; ++j)
-        for (int i = 1; i <= n; ++i) a(i, j) = jac(i, j);
-    for (int i = 1; i <= n; ++i) b(i) = -res(i);
+    // 5. Negative residual.
+    for (int i = 1; i <= n; ++i) b(i) = -res[i - 1];
 }
 
 }  // namespace tnw

@@ -37,10 +37,11 @@ int local_or_stop(int c, int col, const char* routine, bool level0) {
     fatalerror(std::string("Level order renumbering: ") + routine + which);
 }
 
-// The per-thread factor pattern for nb threads, sized from total_njaf and max_gb_array.
-void allocate_tid_pattern(int nb) {
+// The per-thread factor pattern for nb threads: factor entries of up to entries a thread (the
+// largest thread's count, not the whole factor's in every column), rows of up to max_gb_array.
+void allocate_tid_pattern(int nb, int entries) {
     using namespace quenlo12;
-    check_alloc(tid_jaf.allocate(total_njaf, nb), "TID_jaf");
+    check_alloc(tid_jaf.allocate(std::max(entries, 1), nb), "TID_jaf");
     check_alloc(tid_iblata.allocate(max_gb_array + 1, nb), "TID_iblata");
     check_alloc(tid_iaf.allocate(max_gb_array + 1, nb), "TID_iaf");
     check_alloc(tid_idiagf.allocate(max_gb_array + 1, nb), "TID_idiagf");
@@ -273,7 +274,9 @@ void w2tid_max_tid_nja_gb_array(int nunk, int nb) {
 void w2tid_iaf_jaf_idiagf(int nunk, int nb, const GroupList& g) {
     using namespace vr_data;
     using namespace quenlo12;
-    allocate_tid_pattern(nb);
+    int entries = 0;
+    for (int c = 1; c <= nb; ++c) entries = std::max(entries, iaf(gb_array_start_pt(c + 1)) - iaf(gb_array_start_pt(c)));
+    allocate_tid_pattern(nb, entries);
     for (int c = 1; c <= nb; ++c) {
         const int g0 = gb_array_start_pt(c), g1 = gb_array_start_pt(c + 1), base = iaf(g0);
         for (int k = g0; k < g1; ++k) {
@@ -293,7 +296,7 @@ void w2tid_iaf_jaf_idiagf(int nunk, int nb, const GroupList& g) {
 void w2tid_serial_iaf_jaf_idiagf(int nunk) {
     using namespace quenlo12;
     max_gb_array = nunk;
-    allocate_tid_pattern(1);
+    allocate_tid_pattern(1, iaf(nunk + 1) - 1);
     vr_data::tid_array_size(1) = nunk;
     for (int k = 1; k <= nunk + 1; ++k) tid_iaf(k, 1) = iaf(k);
     for (int p = 1; p < iaf(nunk + 1); ++p) tid_jaf(p, 1) = jaf(p);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <vector>
 
 #include "element_fixture.h"
+#include "velmora/flow/assembly_element_3d.h"
+#include "velmora/flow/assembly_positions.h"
 #include "velmora/flow/global_assembly.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/meshfixture.h"
@@ -322,6 +325,73 @@ TEST(GlobalAssembly3d, FirstTypeFluxOfASaturatedColumn) {
     EXPECT_NEAR(top, 0.1, 1e-12);
     EXPECT_NEAR(bottom, -0.1, 1e-12);
     EXPECT_EQ(middle, 0.0);
+}
+
+// A pass keeps one element working state for all its elements: each element gives, to the bit,
+// what a call with a fresh state gives, whichever elements came before it (here in reverse order
+// and on both passes, in the Newton and the balance mode).
+TEST(GlobalAssembly3d, AKeptElementStateGivesWhatAFreshOneGives) {
+    struct Out {
+        tnw::Mat8 a;
+        tnw::Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq;
+        tnw::Mat8x2 dualdq, walldq;
+        double vdt = 0.0;
+        bool operator==(const Out& o) const {
+            auto same = [](const auto& x, const auto& y) { return std::memcmp(x.v, y.v, sizeof(x.v)) == 0; };
+            return same(a, o.a) && same(b, o.b) && same(stor, o.stor) && same(vol, o.vol) && same(diag, o.diag) &&
+                   same(dualc, o.dualc) && same(dualq, o.dualq) && same(dualdq, o.dualdq) &&
+                   std::memcmp(&vdt, &o.vdt, sizeof(vdt)) == 0;
+        }
+    };
+    for (bool sat : {false, true})
+        for (bool tet : {false, true})
+            for (bool balance : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << (sat ? "saturated" : "unsaturated") << (tet ? ", tetrahedra" : "")
+                                                  << (balance ? ", balance" : ""));
+                threaded_model(sat, tet);
+                vd::do_mass_balance = balance;
+                ts::sized<std::uint8_t>(vd::ic, vd::nunk, 1);
+                const int n = tnw::assembly_positions::nodes_3d();
+                int compared = 0;
+                for (int pass : {1, 3}) {
+                    vd::processing_3d = pass;
+                    tnw::Element3dState kept;
+                    for (int j = tnw::assembly_positions::count_3d(); j >= 1; --j) {
+                        int iel = 0;
+                        tnw::IVec8 node, unk, partner;
+                        if (!tnw::assembly_positions::gather_3d(j, n, iel, node, unk, partner)) continue;
+                        Out f, k;
+                        tnw::assembly_element_3d(j, unk, f.a, f.b, f.stor, f.vol, f.vdt, f.diag, f.dualc, f.dualq,
+                                                 partner, f.dualdq, node, f.wallc, f.wallq, f.walldq);
+                        tnw::assembly_element_3d_kept(kept, j, unk, k.a, k.b, k.stor, k.vol, k.vdt, k.diag, k.dualc,
+                                                      k.dualq, partner, k.dualdq, node, k.wallc, k.wallq, k.walldq);
+                        EXPECT_TRUE(f == k) << "pass " << pass << " element " << j;
+                        ++compared;
+                    }
+                }
+                EXPECT_GT(compared, 2);
+                vd::processing_3d = 1;
+                vd::do_mass_balance = false;
+            }
+}
+
+// The position table keeps positions as byte offsets from the row's first entry, and falls back
+// to whole positions when an element row spreads over more than 255 positions.
+TEST(AssemblyPositions, CompactAndWideFormsGiveTheStoredPositions) {
+    tnw::assembly_positions::PositionTable t;
+    const int near[4] = {12, 0, 11, 265}, far[4] = {12, 0, 11, 266}, none[4] = {0, 0, 0, 0};
+    t.reset(2, 4, false);
+    EXPECT_TRUE(t.store(1, 1, near));
+    EXPECT_TRUE(t.store(2, 8, none));
+    EXPECT_FALSE(t.store(2, 3, far));
+    for (int m = 1; m <= 4; ++m) {
+        EXPECT_EQ(t.at(1, 1, m), near[m - 1]);
+        EXPECT_EQ(t.at(2, 8, m), 0);
+    }
+    t.reset(2, 4, true);
+    EXPECT_TRUE(t.store(2, 3, far));
+    for (int m = 1; m <= 4; ++m) EXPECT_EQ(t.at(2, 3, m), far[m - 1]);
+    EXPECT_EQ(t.at(1, 1, 1), 0);
 }
 
 }  // namespace
