@@ -55,20 +55,23 @@ struct PositionTable {
     }
     // The threads of the pass's chunk split per thread count asked for (0: not yet worked out).
     mutable std::array<int, 65> split_threads{};
+    mutable std::array<int, 65> split_phases{};
 };
 
-// The ordered split of a pass over `threads` logical threads: the elements in 2 x threads
-// contiguous chunks, thread t running chunk 2t and then, once every thread has run its first
-// chunk, chunk 2t + 1. The split is used only where every row is added into by the elements of
-// two neighbouring chunks at most: then the chunks of one phase add into different rows, no two
-// threads meet in a row, and every row sums in one order whatever the threads' timing.
+// The ordered split of a pass over `threads` logical threads in `phases` phases: the elements in
+// phases x threads contiguous chunks, thread t running chunk phases t + p in phase p, each phase
+// begun once every thread has ended the one before. The split is used only where every row is
+// added into by the elements of `phases` neighbouring chunks at most: then the chunks of one phase
+// add into different rows, no two threads meet in a row, and every row sums in one order whatever
+// the threads' timing.
 struct ChunkSplit {
-    int threads = 1, count = 0;
+    int threads = 1, count = 0, phases = 2;
     // First and last pass index of chunk c (0-based).
     void chunk(int c, int& first, int& last) const;
 };
 // The split of the table's pass for nthreads: the most threads up to nthreads (at most 64) whose
-// chunks meet that rule, one thread (which then runs both chunks in turn) when none do.
+// chunks meet that rule in 2, 3 or 4 phases (the fewest that do), one thread (which then runs its
+// chunks in turn) when none do.
 ChunkSplit chunk_split(const PositionTable& table, int nthreads);
 
 // The chunks one thread of the pass's parallel region runs, in order; between the phases the

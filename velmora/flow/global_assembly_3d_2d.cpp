@@ -250,6 +250,7 @@ const PositionTable& positions_3d() {
     });
     row_spans_3d(e, n, t.rows);
     t.split_threads = {};
+    t.split_phases = {};
     t.key = key;
     t.count = e;
     return t;
@@ -323,6 +324,7 @@ const PositionTable& positions_2d() {
         }
     }
     t.split_threads = {};
+    t.split_phases = {};
     t.key = key;
     t.count = e;
     return t;

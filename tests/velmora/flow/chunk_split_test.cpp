@@ -34,16 +34,21 @@ PositionTable spans(int e, int span) {
 
 TEST(ChunkSplit, KeepsTheMostThreadsWhoseChunksHoldEveryRow) {
     struct Case {
-        int e, span, asked, kept;
+        int e, span, asked, kept, phases;
     };
-    // 64 elements, rows over 10: chunks of 16 (2 threads) and 10 or 11 (3) hold them, of 8 (4) not;
-    // chunks below 8 elements are refused; one thread always does.
-    for (const Case& c : {Case{64, 10, 2, 2}, Case{64, 10, 4, 3}, Case{64, 10, 8, 3}, Case{64, 1, 8, 4},
-                          Case{16, 1, 2, 1}, Case{64, 64, 4, 1}, Case{0, 1, 4, 1}}) {
+    // 64 elements, rows over 10: chunks of 16 (2 threads) and 10 or 11 (3) hold them in two phases,
+    // of 8 (4) not, and more phases would make chunks below 8 elements, which are refused; 240
+    // elements, rows over 50: 4 threads fit in no phases, 3 in three (chunks of 26 or 27); one
+    // thread always does.
+    for (const Case& c :
+         {Case{64, 10, 2, 2, 2}, Case{64, 10, 4, 3, 2}, Case{64, 10, 8, 3, 2}, Case{64, 1, 8, 4, 2},
+          Case{240, 50, 4, 3, 3}, Case{16, 1, 2, 1, 2}, Case{64, 64, 4, 1, 2}, Case{0, 1, 4, 1, 2}}) {
         SCOPED_TRACE(::testing::Message()
                      << c.e << " elements, span " << c.span << ", " << c.asked << " asked");
         const PositionTable t = spans(c.e, c.span);
-        EXPECT_EQ(assembly_positions::chunk_split(t, c.asked).threads, c.kept);
+        const ChunkSplit s = assembly_positions::chunk_split(t, c.asked);
+        EXPECT_EQ(s.threads, c.kept);
+        EXPECT_EQ(s.phases, c.phases);
     }
 }
 
