@@ -376,7 +376,7 @@ void newton_loop_flow::run() {
         bool small = false;
         precondmod::iluc(small);
         if (small) {
-            if (first_timestep) fatalerror("Fatally small diagonal in preconditioner at first timestep.");
+            if (first_timestep) precondmod::fatal_small_diagonal_first_step();
             nrerror_code = 12;
             break;
         }
