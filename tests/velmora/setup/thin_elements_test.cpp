@@ -1,5 +1,5 @@
-// Flat finite-element bricks: which ones couple the nodes of a node sheet positively, and the one
-// warning of a run with upstream weighting.
+// Flat finite-element bricks and elongated finite-element overland rectangles: which ones couple
+// nodes positively, and the one warning of each kind in a run with upstream weighting.
 #include "velmora/setup/thin_elements.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ TEST(ThinElements, PositiveSheetCouplingsFromSidesAndConductivities) {
     };
     for (const auto& c : cases) {
         bricks(c.dx, c.dy, c.dz, c.kz);
-        const ThinBricks t = positive_sheet_couplings();
+        const ThinElements t = positive_sheet_couplings();
         EXPECT_EQ(t.count, c.count) << c.what;
         EXPECT_NEAR(t.aspect, c.aspect, 1e-12) << c.what;
     }
@@ -72,6 +72,72 @@ TEST(ThinElements, OneWarningOnlyUnderUpstreamWeighting) {
         EXPECT_NE(said.find("4 finite-element bricks couple the nodes of a node sheet"), std::string::npos) << said;
         EXPECT_NE(said.find("largest aspect ratio 10)"), std::string::npos) << said;
         EXPECT_NE(said.find("control-volume"), std::string::npos) << said;
+    }
+}
+
+// The 3 x 3 x 2 node block mesh of unit conductivities under a dual-node overland domain (four
+// rectangles on the top sheet) stretched to sides dx, dy, with x friction fx and y friction fy in the overland zone.
+void rectangles(double dx, double dy, double fx, double fy) {
+    testing::block_model(3, 3, 2);
+    testing::add_overland(1);
+    testing::finish_model();
+    testing::run_settings();
+    vd::tetra = false;
+    for (int i = 1; i <= vd::nn; ++i) vd::x(i) *= dx, vd::y(i) *= dy;
+    vd::kxx.fill(1.0), vd::kyy.fill(1.0), vd::kzz.fill(1.0);
+    vd::iolf_id_elem.fill(1);
+    vd::xfrictn(1) = fx, vd::yfrictn(1) = fy;
+    vd::finite_diff = false;
+    coeffe();
+}
+
+TEST(ThinElements, PositiveOverlandCouplingsAboveSqrtTwo) {
+    const struct {
+        const char* what;
+        double dx, dy, fx, fy;
+        int count;
+        double aspect;
+    } cases[] = {
+        {"squares", 1.0, 1.0, 0.03, 0.03, 0, 0.0},
+        {"1 x 2 rectangles", 1.0, 2.0, 0.03, 0.03, 4, 2.0},
+        {"2 x 1 rectangles", 2.0, 1.0, 0.03, 0.03, 4, 2.0},
+        {"just below sqrt 2", 1.41, 1.0, 0.03, 0.03, 0, 0.0},
+        {"just above sqrt 2", 1.42, 1.0, 0.03, 0.03, 4, 1.42},
+        // x friction a third of y: conducts as a square three times as wide in x under equal friction.
+        {"squares of anisotropic friction", 1.0, 1.0, 0.01, 0.03, 4, 1.0},
+    };
+    for (const auto& c : cases) {
+        rectangles(c.dx, c.dy, c.fx, c.fy);
+        const ThinElements t = positive_overland_couplings();
+        EXPECT_EQ(t.count, c.count) << c.what;
+        EXPECT_NEAR(t.aspect, c.aspect, 1e-12) << c.what;
+    }
+    // The control-volume form has no such couplings to report.
+    rectangles(1.0, 2.0, 0.03, 0.03);
+    vd::finite_diff = true;
+    EXPECT_EQ(positive_overland_couplings().count, 0);
+    vd::finite_diff = false;
+}
+
+TEST(ThinElements, OneOverlandWarningForElongatedRectanglesNoneForSquares) {
+    for (double dy : {1.0, 2.0}) {
+        const testing::ChildResult r = testing::run_in_child([dy] {
+            rectangles(1.0, dy, 0.03, 0.03);
+            vd::upstream = true;
+            warn_thin_elements();
+        });
+        ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+        const std::string said = r.out + r.err;
+        if (dy == 1.0) {
+            EXPECT_EQ(said.find("WARNING"), std::string::npos) << said;
+            continue;
+        }
+        const std::string text = "4 finite-element overland elements couple their nodes through positive "
+                                 "off-diagonal entries (largest aspect ratio 2).";
+        const auto at = said.find(text);
+        ASSERT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find(text, at + 1), std::string::npos) << "one warning: " << said;
+        EXPECT_NE(said.find("control-volume", at), std::string::npos) << said;
     }
 }
 
