@@ -9,6 +9,10 @@
 // 1 / (f Ss_d))), and Sp hp + Sd hd stays as it started. (Closed form of the linear exchange of two
 // reservoirs.)
 //
+// A second run holds the porous medium's heads above the dual continuum's, so that the matrix
+// drains into it: the held heads supply the exchange, and only the porous medium's side of the
+// exchange in the balance makes their supply close it.
+//
 // Run alone: ctest -R DualExchange (from the build folder).
 //
 // Tolerance: the run takes fixed steps of tau / 200 with fully implicit time weighting, whose
