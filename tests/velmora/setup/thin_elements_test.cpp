@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "support/childprocess.h"
@@ -27,33 +28,6 @@ void bricks(double dx, double dy, double dz, double kz) {
     vd::kxx.fill(1.0), vd::kyy.fill(1.0), vd::kzz.fill(kz);
     vd::finite_diff = false;
     coeffe();
-}
-
-TEST(ThinElements, PositiveSheetCouplingsFromSidesAndConductivities) {
-    const struct {
-        const char* what;
-        double dx, dy, dz, kz;
-        int count;
-        double aspect;
-    } cases[] = {
-        {"cube: zero couplings in a sheet", 1.0, 1.0, 1.0, 1.0, 0, 0.0},
-        {"flat brick", 10.0, 10.0, 1.0, 1.0, 4, 10.0},
-        {"tall brick", 1.0, 1.0, 10.0, 1.0, 0, 0.0},
-        {"long brick, flat in one direction", 4.0, 1.0, 1.0, 1.0, 4, 4.0},
-        // Flat, but the vertical conductivity a thousandth: as a brick ten times taller than wide.
-        {"flat brick of small vertical conductivity", 10.0, 10.0, 1.0, 1.0e-3, 0, 0.0},
-    };
-    for (const auto& c : cases) {
-        bricks(c.dx, c.dy, c.dz, c.kz);
-        const ThinElements t = positive_sheet_couplings();
-        EXPECT_EQ(t.count, c.count) << c.what;
-        EXPECT_NEAR(t.aspect, c.aspect, 1e-12) << c.what;
-    }
-    // The control-volume form has no such couplings to report.
-    bricks(10.0, 10.0, 1.0, 1.0);
-    vd::finite_diff = true;
-    EXPECT_EQ(positive_sheet_couplings().count, 0);
-    vd::finite_diff = false;
 }
 
 TEST(ThinElements, OneWarningOnlyUnderUpstreamWeighting) {
@@ -91,32 +65,42 @@ void rectangles(double dx, double dy, double fx, double fy) {
     coeffe();
 }
 
-TEST(ThinElements, PositiveOverlandCouplingsAboveSqrtTwo) {
+// Bricks: positive in-sheet couplings once flatter than wide, their vertical conductivity counted;
+// overland rectangles: positive couplings above an aspect ratio of sqrt 2, their friction counted.
+TEST(ThinElements, PositiveCouplingsFromSidesAndMaterial) {
+    using Count = ThinElements (*)();
+    const Count sheet = positive_sheet_couplings, overland = positive_overland_couplings;
     const struct {
         const char* what;
-        double dx, dy, fx, fy;
+        std::function<void()> build;
+        Count count_of;
         int count;
         double aspect;
     } cases[] = {
-        {"squares", 1.0, 1.0, 0.03, 0.03, 0, 0.0},
-        {"1 x 2 rectangles", 1.0, 2.0, 0.03, 0.03, 4, 2.0},
-        {"2 x 1 rectangles", 2.0, 1.0, 0.03, 0.03, 4, 2.0},
-        {"just below sqrt 2", 1.41, 1.0, 0.03, 0.03, 0, 0.0},
-        {"just above sqrt 2", 1.42, 1.0, 0.03, 0.03, 4, 1.42},
+        {"cube: zero couplings in a sheet", [] { bricks(1.0, 1.0, 1.0, 1.0); }, sheet, 0, 0.0},
+        {"flat brick", [] { bricks(10.0, 10.0, 1.0, 1.0); }, sheet, 4, 10.0},
+        {"tall brick", [] { bricks(1.0, 1.0, 10.0, 1.0); }, sheet, 0, 0.0},
+        {"long brick, flat in one direction", [] { bricks(4.0, 1.0, 1.0, 1.0); }, sheet, 4, 4.0},
+        // Flat, but the vertical conductivity a thousandth: as a brick ten times taller than wide.
+        {"flat brick of small vertical conductivity", [] { bricks(10.0, 10.0, 1.0, 1.0e-3); }, sheet, 0, 0.0},
+        {"squares", [] { rectangles(1.0, 1.0, 0.03, 0.03); }, overland, 0, 0.0},
+        {"1 x 2 rectangles", [] { rectangles(1.0, 2.0, 0.03, 0.03); }, overland, 4, 2.0},
+        {"2 x 1 rectangles", [] { rectangles(2.0, 1.0, 0.03, 0.03); }, overland, 4, 2.0},
+        {"just below sqrt 2", [] { rectangles(1.41, 1.0, 0.03, 0.03); }, overland, 0, 0.0},
+        {"just above sqrt 2", [] { rectangles(1.42, 1.0, 0.03, 0.03); }, overland, 4, 1.42},
         // x friction a third of y: conducts as a square three times as wide in x under equal friction.
-        {"squares of anisotropic friction", 1.0, 1.0, 0.01, 0.03, 4, 1.0},
+        {"squares of anisotropic friction", [] { rectangles(1.0, 1.0, 0.01, 0.03); }, overland, 4, 1.0},
     };
     for (const auto& c : cases) {
-        rectangles(c.dx, c.dy, c.fx, c.fy);
-        const ThinElements t = positive_overland_couplings();
+        c.build();
+        const ThinElements t = c.count_of();
         EXPECT_EQ(t.count, c.count) << c.what;
         EXPECT_NEAR(t.aspect, c.aspect, 1e-12) << c.what;
+        // The control-volume form has no such couplings to report.
+        vd::finite_diff = true;
+        EXPECT_EQ(c.count_of().count, 0) << c.what;
+        vd::finite_diff = false;
     }
-    // The control-volume form has no such couplings to report.
-    rectangles(1.0, 2.0, 0.03, 0.03);
-    vd::finite_diff = true;
-    EXPECT_EQ(positive_overland_couplings().count, 0);
-    vd::finite_diff = false;
 }
 
 TEST(ThinElements, OneOverlandWarningForElongatedRectanglesNoneForSquares) {
