@@ -160,8 +160,9 @@ void interpreter(int rounds, const std::function<void()>& balance) {
         for (int t = 0; t < 2; ++t) {
             vd::numthread = threads[t];
             const long a0 = bench::g_allocations.load();
-            t_ext[t].push_back(seconds(extraction));
+            const double s = seconds(extraction);
             allocations += bench::g_allocations.load() - a0;
+            t_ext[t].push_back(s);
             t_ref[t].push_back(bench::element_reference(threads[t]));
             t_bal[t].push_back(seconds(balance));
         }
