@@ -18,9 +18,11 @@
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
+#include "velmora/balance/saturations.h"
 #include "velmora/control/begin_end_timestep.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/initialize_program.h"
+#include "velmora/transport/init_arrays_trans.h"
 #include "velmora/update/preprocess_all.h"
 
 namespace bench_case {
@@ -78,6 +80,22 @@ inline std::FILE* start_first_step() {
     return table;
 }
 
+// After start_first_step, the flow state of a transport bench's step: the heads 2 cm lower, a
+// velocity in every element, the saturations of those heads (the pass after the flow solution, as
+// the run takes it) and the transport arrays of the first step.
+inline void transport_step_state() {
+    namespace vd = tnw::vr_data;
+    for (int u = 1; u <= vd::nn; ++u) vd::hnew(u) -= 0.02;
+    for (int e = 1; e <= vd::ne; ++e) {
+        vd::vx(e) = 0.02 + 1e-4 * (e % 7);
+        vd::vy(e) = -0.01;
+        vd::vz(e) = 0.005 - 1e-4 * (e % 5);
+    }
+    vd::processing_3d = 1;
+    tnw::compute_sat();
+    tnw::init_arrays_trans();
+}
+
 // Writes the box that build gives and runs measure in a child; prints the table it wrote.
 inline bool run_box(int n, int layers, const std::function<tnw::testing::CaseModel()>& build,
                     const std::function<void()>& measure) {
@@ -103,6 +121,16 @@ inline int run_boxes(int argc, char** argv, const std::function<bool(int, int, i
         std::printf("\n");
     }
     return ok ? 0 : 1;
+}
+
+// The main of a bench of case boxes: the boxes of the command line (run_boxes), each written by
+// box(n, layers) and measured in a child by measure(n, layers, rounds).
+inline int main_of_boxes(int argc, char** argv, tnw::testing::CaseModel (*box)(int, int),
+                         void (*measure)(int, int, int)) {
+    return run_boxes(argc, argv, [box, measure](int n, int layers, int rounds) {
+        return run_box(n, layers, [box, n, layers] { return box(n, layers); },
+                       [measure, n, layers, rounds] { measure(n, layers, rounds); });
+    });
 }
 
 }  // namespace bench_case

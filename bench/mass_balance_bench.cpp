@@ -266,9 +266,4 @@ void measure(int n, int layers, int rounds) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return bench_case::run_boxes(argc, argv, [](int n, int layers, int rounds) {
-        return bench_case::run_box(n, layers, [n, layers] { return box(n, layers); },
-                                   [n, layers, rounds] { measure(n, layers, rounds); });
-    });
-}
+int main(int argc, char** argv) { return bench_case::main_of_boxes(argc, argv, box, measure); }

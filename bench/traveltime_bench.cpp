@@ -27,10 +27,8 @@
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/transportcase.h"
-#include "velmora/balance/saturations.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/assemble_solve_trans.h"
-#include "velmora/transport/init_arrays_trans.h"
 #include "velmora/transport/transport_bc_values.h"
 #include "velmora/traveltime/age_files.h"
 #include "velmora/traveltime/travel_time_driver.h"
@@ -103,15 +101,7 @@ using bench_case::Stat;
 void measure(int n, int layers, int rounds) {
     table = bench_case::start_first_step();
     if (!table) return;
-    for (int u = 1; u <= vd::nn; ++u) vd::hnew(u) -= 0.02;
-    for (int e = 1; e <= vd::ne; ++e) {
-        vd::vx(e) = 0.02 + 1e-4 * (e % 7);
-        vd::vy(e) = -0.01;
-        vd::vz(e) = 0.005 - 1e-4 * (e % 5);
-    }
-    vd::processing_3d = 1;
-    tnw::compute_sat();
-    tnw::init_arrays_trans();
+    bench_case::transport_step_state();
     for (int u = 1; u <= vd::nn; ++u) {
         vd::cold(u) += 1e-3 * ((u * 7919) % 101);
         vd::cnew(u) = vd::cold(u) + 1e-4 * (u % 11);
@@ -189,9 +179,4 @@ void measure(int n, int layers, int rounds) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return bench_case::run_boxes(argc, argv, [](int n, int layers, int rounds) {
-        return bench_case::run_box(n, layers, [n, layers] { return box(n, layers); },
-                                   [n, layers, rounds] { measure(n, layers, rounds); });
-    });
-}
+int main(int argc, char** argv) { return bench_case::main_of_boxes(argc, argv, box, measure); }

@@ -35,13 +35,39 @@ inline void pairflux(tnwdomaintype& d, int ui, int uj, double dh, double aij) {
     d.updateneighborflux(uj, ui, -q);
 }
 
-// The places of the local pairs (i, k) of every element of a 3-D pass in the packed neighbour rows
-// of its domain, 8 x 8 per element (0: look the pair up), found in the first packed pass and kept
-// while the domain, its entries and the pass's elements stay the same.
-struct PairSlots {
+// What a table kept for a 3-D pass was built for: the domain, its neighbour entries, the pass's
+// elements and the unknowns.
+struct PassKey {
     const tnwdomaintype* domain = nullptr;
     std::int64_t entries = -1;
-    int elements = -1;
+    int elements = -1, unknowns = -1;
+    bool operator==(const PassKey&) const = default;
+};
+PassKey key_of(const tnwdomaintype& dom, int elements) {
+    return {&dom, dom.getnumneighborentries(), elements, vr_data::nunk};
+}
+
+// Builds a kept table anew with build() unless it was built for key; fresh tells that it was.
+// False when its memory cannot be had.
+template <class Build>
+bool refresh(PassKey& kept, const PassKey& key, Build&& build, bool& fresh) {
+    fresh = false;
+    if (kept == key) return true;
+    try {
+        build();
+    } catch (const std::bad_alloc&) {
+        kept = PassKey{};
+        return false;
+    }
+    kept = key;
+    fresh = true;
+    return true;
+}
+
+// The places of the local pairs (i, k) of every element of a 3-D pass in the packed neighbour rows
+// of its domain, 8 x 8 per element (0: look the pair up), found in the first packed pass.
+struct PairSlots {
+    PassKey key;
     std::vector<std::uint8_t> slot;
 };
 PairSlots pair_slots[2];  // porous medium, dual continuum
@@ -52,28 +78,14 @@ std::uint8_t* pass_slots(int pass, const tnwdomaintype& dom, int elements, bool&
     fresh = false;
     if (!dom.neighbors.packed()) return nullptr;
     PairSlots& p = pair_slots[pass == 3 ? 1 : 0];
-    const std::int64_t entries = dom.getnumneighborentries();
-    if (p.domain != &dom || p.entries != entries || p.elements != elements) {
-        try {
-            p.slot.assign(static_cast<std::size_t>(elements) * 64, 0);
-        } catch (const std::bad_alloc&) {
-            p.domain = nullptr;
-            return nullptr;
-        }
-        p.domain = &dom;
-        p.entries = entries;
-        p.elements = elements;
-        fresh = true;
-    }
-    return p.slot.data();
+    const auto build = [&p, elements] { p.slot.assign(static_cast<std::size_t>(elements) * 64, 0); };
+    return refresh(p.key, key_of(dom, elements), build, fresh) ? p.slot.data() : nullptr;
 }
 
 // The rows (unknowns) of a 3-D pass that only one block of elements adds into: per unknown the span
-// of the elements adding into its row, kept with the pass's pair slots.
+// of the elements adding into its row.
 struct PassRows {
-    const tnwdomaintype* domain = nullptr;
-    std::int64_t entries = -1;
-    int elements = -1, unknowns = -1;
+    PassKey key;
     std::vector<assembly_positions::RowSpan> rows;
 };
 PassRows pass_rows[2];  // porous medium, dual continuum
@@ -81,20 +93,9 @@ PassRows pass_rows[2];  // porous medium, dual continuum
 // The spans of the pass over dom, or null when they cannot be had (every addition atomic then).
 const assembly_positions::RowSpan* pass_spans(int pass, const tnwdomaintype& dom, int elements, int n) {
     PassRows& p = pass_rows[pass == 3 ? 1 : 0];
-    const std::int64_t entries = dom.getnumneighborentries();
-    if (p.domain != &dom || p.entries != entries || p.elements != elements || p.unknowns != vr_data::nunk) {
-        try {
-            assembly_positions::row_spans_3d(elements, n, p.rows);
-        } catch (const std::bad_alloc&) {
-            p.domain = nullptr;
-            return nullptr;
-        }
-        p.domain = &dom;
-        p.entries = entries;
-        p.elements = elements;
-        p.unknowns = vr_data::nunk;
-    }
-    return p.rows.data();
+    bool fresh = false;
+    const auto build = [&p, elements, n] { assembly_positions::row_spans_3d(elements, n, p.rows); };
+    return refresh(p.key, key_of(dom, elements), build, fresh) ? p.rows.data() : nullptr;
 }
 
 // The pair flux of pairflux at the kept places s(i, k) and s(k, i) of the element's pairs; own_i and
