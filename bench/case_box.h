@@ -33,6 +33,17 @@ inline double seconds(const std::function<void()>& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The machine's load average of the last minute.
+inline double load_average() {
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    double a = 0.0;
+    if (f) {
+        if (std::fscanf(f, "%lf", &a) != 1) a = 0.0;
+        std::fclose(f);
+    }
+    return a;
+}
+
 struct Stat {
     double min, median;
 };
@@ -64,6 +75,17 @@ inline void unsaturated_box(int n, int layers, bool overland) {
     vd::target_time.allocate(1);
     vd::target_time(1) = 0.5;
     vd::output_time(1) = 0.5;
+}
+
+// The case of a box of n x n cells a layer whose bottom nodes hold the head: the node set "bottom"
+// and its first-type condition "table".
+inline tnw::testing::CaseModel held_bottom(int n, double head) {
+    std::vector<int> bottom;
+    for (int i = 1; i <= (n + 1) * (n + 1); ++i) bottom.push_back(i);
+    tnw::testing::CaseModel m;
+    m.nodesets = {{"bottom", bottom}};
+    m.conditions = {tnw::testing::held_condition("table", 1, "bottom", head)};
+    return m;
 }
 
 // In the child: standard input from /dev/null, the model in the working folder set up as a run

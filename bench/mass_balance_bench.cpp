@@ -30,7 +30,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,12 +59,7 @@ constexpr int kTiles = 4;  // 4 x 4 zones
 // screen messages).
 std::FILE* table = nullptr;
 
-double load_average() {
-    std::ifstream f("/proc/loadavg");
-    double a = 0.0;
-    f >> a;
-    return a;
-}
+using bench_case::load_average;
 
 // Zone of surface element k of an n x n surface: one of kTiles x kTiles tiles.
 int tile_of(int k, int n) {

@@ -23,7 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,12 +45,7 @@ namespace ts = tnw::testing;
 
 std::FILE* table = nullptr;
 
-double load_average() {
-    std::ifstream f("/proc/loadavg");
-    double a = 0.0;
-    f >> a;
-    return a;
-}
+using bench_case::load_average;
 
 // The n x n x layers box of unit blocks, one van Genuchten soil, the water table below the box's
 // bottom by half a metre (unsaturated throughout), its head held at the bottom; one sorbing,
@@ -65,10 +59,7 @@ ts::CaseModel box(int n, int layers) {
     s.al = 0.5, s.at = 0.1, s.diffusion = 1e-4, s.decay = 0.01, s.kd = 0.2;
     ts::add_transport({s}, 0.0, {{bottom, 1, 1.0}}, 0.5);
     vd::cvolume = true;
-    ts::CaseModel m;
-    m.nodesets = {{"bottom", bottom}};
-    m.conditions = {ts::held_condition("table", 1, "bottom", -0.5)};
-    return m;
+    return bench_case::held_bottom(n, -0.5);
 }
 
 using bench_case::seconds;

@@ -19,7 +19,6 @@
 // printed before and after.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,12 +42,7 @@ constexpr int kWells = 10, kWellNodes = 10;
 
 std::FILE* table = nullptr;
 
-double load_average() {
-    std::ifstream f("/proc/loadavg");
-    double a = 0.0;
-    f >> a;
-    return a;
-}
+using bench_case::load_average;
 
 // Node (i, j, k) of the (n + 1) x (n + 1) x (layers + 1) node grid, from 1.
 int grid_node(int n, int i, int j, int k) { return (k - 1) * (n + 1) * (n + 1) + (j - 1) * (n + 1) + i; }
@@ -83,12 +77,7 @@ ts::CaseModel box(int n, int layers) {
     ts::add_transport({age}, 0.0, {}, 0.5);
     for (int i = 1; i <= n + 1; ++i)
         for (int j = 1; j <= n + 1; ++j) vd::cold(grid_node(n, i, j, 2)) = vd::cnew(grid_node(n, i, j, 2)) = 1.0;
-    std::vector<int> bottom;
-    for (int i = 1; i <= (n + 1) * (n + 1); ++i) bottom.push_back(i);
-    ts::CaseModel m;
-    m.nodesets = {{"bottom", bottom}};
-    m.conditions = {ts::held_condition("table", 1, "bottom", -0.5)};
-    return m;
+    return bench_case::held_bottom(n, -0.5);
 }
 
 using bench_case::seconds;
