@@ -31,10 +31,6 @@ void debugline(int u, const char* label, double value, double flux, bool flag) {
 
 void debugtitle(const char* text) { rt::write_list(vr_data::ilst, text); }
 
-}  // namespace
-
-namespace {
-
 // A flux within this share of the magnitudes of the terms it sums is round-off: no flow.
 constexpr double roundoff_share = 1.0e-10;
 
@@ -66,7 +62,8 @@ void seepage_switch_face(int ibc, const std::vector<double>& scale) {
         if (seepage_nodeactive(u)) {
             // Released only on the flux that its hold draws: inward beyond round-off. A node not
             // yet at its held value (switched on since the last solve) is held first.
-            if (hnew(u) == held && qbc_seepage(u) > tolerance(scale, u)) seepage_nodeactive(u) = 0;
+            const bool atheld = std::fabs(hnew(u) - held) <= roundoff_share * std::max(1.0, std::fabs(held));
+            if (atheld && qbc_seepage(u) > tolerance(scale, u)) seepage_nodeactive(u) = 0;
         } else if (hnew(u) - held > 0.0) {
             // A positive pressure head at the face: water leaves here.
             seepage_nodeactive(u) = 1;
