@@ -26,4 +26,9 @@ void seepage_switch_node(int ibc, const std::vector<double>& scale = {});
 // Releases every node of a seepage condition that does not act in this assembly.
 void seepage_release(int ibc);
 
+// The largest change of a head that the seepage switching of the present assembly made by holding
+// a node at its seepage value (update form; reset by setbc). The solve has not seen it yet: a
+// Newton iteration whose assembly moved a head by more than the head tolerance is not accepted.
+inline double seepage_head_change = 0.0;
+
 }  // namespace tnw

@@ -11,6 +11,7 @@
 #include "rt/listio.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
+#include "velmora/bc/seepage.h"
 #include "velmora/model/vr_data/console.h"
 #include "velmora/model/vr_data/debug_control.h"
 #include "velmora/flow/flow_solution.h"

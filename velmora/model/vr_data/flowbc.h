@@ -43,9 +43,5 @@ inline double totmacc_flux_nodal_outlet = 0.0;
 inline double totmacc_reservoir = 0.0;
 inline double totmacc_reservoir_spill = 0.0;
 
-// Seepage boundaries: the largest change of a head that the seepage switching of the present
-// assembly made by holding a node at its seepage value (reset by setbc). A Newton iteration whose
-// assembly moved a head by more than the head tolerance is not accepted.
-inline double seepage_head_change = 0.0;
-
 }  // namespace tnw::vr_data
+
