@@ -8,9 +8,7 @@
 // and of later calls, the median and minimum over rounds of
 //   time(newt on one node) / time(the residual and Jacobian evaluations it made)   target <= 2
 // with every evaluation the solve makes recorded (its kind and point) during one solve and then
-// exactly those timed alone, in the solve's order: chained, each waiting for the one before as in
-// the solve (the measure of the target), and overlapping one another, which they never do in a
-// solve (their throughput, for comparison).
+// exactly those timed alone, in the solve's order and at its points.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -133,31 +131,25 @@ void one_equilibrium_node() {
     }
 }
 
-// Nanoseconds of one round: a solve, its evaluations chained and its evaluations overlapping.
+// Nanoseconds of one round: a solve and its evaluations.
 struct Round {
-    double solve, chained, overlapping;
+    double solve, evaluations;
 };
 
-// Every recorded evaluation once; when chained, each point waits for the last entry its
-// predecessor wrote (x + 0 f, the same point bit for bit), as in the solve, where each point
-// follows from the evaluations before it. The chain adds a multiply and an add per evaluation.
-void replay(bool chained) {
-    // Called through pointers, as the solve calls them.
+// Every recorded evaluation once, through pointers as the solve calls them. Alone, consecutive
+// evaluations may overlap in the processor, which in a solve they cannot (each point follows from
+// the evaluations before it); chaining each point to its predecessor's result costs about as much
+// as that overlap gains, so the plain replay stands.
+void replay() {
     static tnw::NewtFunc volatile func = tnw::funcv;
     static tnw::NewtJac volatile dfunc = tnw::fdjac;
-    double f[3] = {}, jac[9] = {}, x[3];
-    double z = 0.0;
+    double f[3], jac[9];
     for (const Evaluation& e : made) {
-        for (int i = 0; i < 3; ++i) x[i] = chained ? e.x[i] + z : e.x[i];
-        if (e.jacobian) {
-            dfunc(3, x, jac);
-            z = 0.0 * jac[8];
-        } else {
-            func(3, x, f);
-            z = 0.0 * f[2];
-        }
+        if (e.jacobian)
+            dfunc(3, e.x, jac);
+        else
+            func(3, e.x, f);
     }
-    benchmark::DoNotOptimize(z);
     benchmark::DoNotOptimize(f[0]);
     benchmark::DoNotOptimize(jac[0]);
 }
@@ -183,12 +175,9 @@ Round solve_round(const double* start) {
     }
     round.solve = thread_seconds() - t;
     t = thread_seconds();
-    for (int r = 0; r < kRepeat; ++r) replay(true);
-    round.chained = thread_seconds() - t;
-    t = thread_seconds();
-    for (int r = 0; r < kRepeat; ++r) replay(false);
-    round.overlapping = thread_seconds() - t;
-    for (double* v : {&round.solve, &round.chained, &round.overlapping}) *v *= 1e9 / kRepeat;
+    for (int r = 0; r < kRepeat; ++r) replay();
+    round.evaluations = thread_seconds() - t;
+    round.solve *= 1e9 / kRepeat, round.evaluations *= 1e9 / kRepeat;
     return round;
 }
 
@@ -208,22 +197,18 @@ int main(int argc, char** argv) {
                                                       0.8 * 0.1267949192431123}};
     const char* names[2] = {"first call", "later calls"};
     std::printf("\nnewt on one node / its evaluations timed alone, median (min) of 7 rounds\n");
-    std::printf("%-12s %5s %5s %9s %9s %9s %15s %15s\n", "start", "f", "J", "solve ns", "chained", "overlap",
-                "ratio chained", "ratio overlap");
+    std::printf("%-12s %5s %5s %9s %9s %15s\n", "start", "f", "J", "solve ns", "evals ns", "ratio");
     for (int s = 0; s < 2; ++s) {
-        std::vector<double> solve, chained, overlapping, rc, ro;
+        std::vector<double> solve, evaluations, ratio;
         for (int r = 0; r < 7; ++r) {
             const Round round = solve_round(starts[s]);
-            solve.push_back(round.solve), chained.push_back(round.chained);
-            overlapping.push_back(round.overlapping);
-            rc.push_back(round.solve / round.chained), ro.push_back(round.solve / round.overlapping);
+            solve.push_back(round.solve), evaluations.push_back(round.evaluations);
+            ratio.push_back(round.solve / round.evaluations);
         }
         long fs = 0;
         for (const Evaluation& e : made) fs += e.jacobian ? 0 : 1;
-        std::printf("%-12s %5ld %5ld %9.0f %9.0f %9.0f %7.3f (%5.3f) %7.3f (%5.3f)\n", names[s], fs,
-                    static_cast<long>(made.size()) - fs, median(solve), median(chained), median(overlapping),
-                    median(rc), *std::min_element(rc.begin(), rc.end()), median(ro),
-                    *std::min_element(ro.begin(), ro.end()));
+        std::printf("%-12s %5ld %5ld %9.0f %9.0f %7.3f (%5.3f)\n", names[s], fs, static_cast<long>(made.size()) - fs,
+                    median(solve), median(evaluations), median(ratio), *std::min_element(ratio.begin(), ratio.end()));
     }
     std::printf("target: ratio <= 2, 0 allocations per node\n");
     benchmark::Shutdown();

@@ -65,6 +65,9 @@ void ludcmp_run(double* a, int n, int* indx, double& d, double* vv) {
     }
 }
 
+// With Reciprocal the back substitution multiplies by the reciprocals of the pivots, which do not
+// wait for the substitution, instead of dividing by them: the form of the Newton step.
+template <bool Reciprocal>
 void lubksb_run(const double* a, int n, const int* indx, double* b) {
     auto A = [&](int i, int j) { return a[(j - 1) * n + (i - 1)]; };
     int ii = 0;
@@ -82,7 +85,10 @@ void lubksb_run(const double* a, int n, const int* indx, double* b) {
     for (int i = n; i >= 1; --i) {
         double sum = b[i - 1];
         for (int j = i + 1; j <= n; ++j) sum -= A(i, j) * b[j - 1];
-        b[i - 1] = sum / A(i, i);
+        if constexpr (Reciprocal)
+            b[i - 1] = sum * (1.0 / A(i, i));
+        else
+            b[i - 1] = sum / A(i, i);
     }
 }
 
@@ -174,6 +180,7 @@ struct SmallLu {
     }
 
     // b in place; the pivot rows of a column are never above it.
+    template <bool Reciprocal>
     [[gnu::always_inline]] void solve(double* bp) const {
         double b[N];
         each<0, N>([&](auto i) { b[i] = bp[i]; });
@@ -197,7 +204,10 @@ struct SmallLu {
             constexpr int i = N - 1 - K;
             double sum = b[i];
             each<i + 1, N>([&](auto j) { sum -= m[i][j] * b[j]; });
-            b[i] = sum / m[i][i];
+            if constexpr (Reciprocal)
+                b[i] = sum * (1.0 / m[i][i]);
+            else
+                b[i] = sum / m[i][i];
         });
         each<0, N>([&](auto i) { bp[i] = b[i]; });
     }
@@ -312,11 +322,11 @@ void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, in
             SmallLu<N> lu;
             lu.load(fjac);
             lu.factor();
-            lu.solve(p);
+            lu.template solve<true>(p);
         } else {
             double d = 0.0;
             ludcmp_run(fjac, n, work.indx.data(), d, work.vv.data());
-            lubksb_run(fjac, n, work.indx.data(), p);
+            lubksb_run<true>(fjac, n, work.indx.data(), p);
         }
         lnsrch_sized<N>(func, n, xold, fold, g, p, x, f, stpmax, check, tolx, fvec);
         if (check) {
@@ -380,7 +390,7 @@ void ludcmp_general(double* a, int n, int* indx, double& d) {
     ludcmp_run(a, n, indx, d, work.vv.data());
 }
 
-void lubksb_general(const double* a, int n, const int* indx, double* b) { lubksb_run(a, n, indx, b); }
+void lubksb_general(const double* a, int n, const int* indx, double* b) { lubksb_run<false>(a, n, indx, b); }
 
 void ludcmp(double* a, int n, int* indx, double& d) {
     by_size(n, [&](auto size) {
@@ -405,9 +415,9 @@ void lubksb(const double* a, int n, const int* indx, double* b) {
             SmallLu<N> lu;
             lu.load(a);
             each<0, N>([&](auto j) { lu.piv[j] = indx[j] - 1; });
-            lu.solve(b);
+            lu.template solve<false>(b);
         } else {
-            lubksb_run(a, n, indx, b);
+            lubksb_run<false>(a, n, indx, b);
         }
     });
 }
