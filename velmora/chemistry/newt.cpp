@@ -280,8 +280,7 @@ template <int N>
     }
 }
 
-// The small sizes keep their vectors and matrices in local arrays (the solver is then
-// re-entrant); the others in the work storage.
+// The small sizes keep their vectors and matrices in local arrays, the others in the work storage.
 template <int N>
 void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, int maxits, double tolf, double tolx,
                 int& its) {
