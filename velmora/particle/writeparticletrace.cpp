@@ -2,10 +2,15 @@
 #include "velmora/particle/writeparticletrace.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
-#include <initializer_list>
-#include <utility>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "rt/format.h"
 #include "rt/text.h"
@@ -30,23 +35,46 @@ using ph::Vec3;
 namespace {
 
 // A text output file whose every write is checked: a failure stops the run naming the file.
+// Lines given to add() (text without a line end of its own, for a file opened with "\n" line ends)
+// are gathered and go to the file in large blocks.
 class CheckedFile {
   public:
     explicit CheckedFile(std::string name) : name_(std::move(name)) { getunit(unit_); }
     int unit() const { return unit_; }
     void line(std::string_view text) {
-        const int st = rt::write_line(unit_, text);
-        if (st != 0) fatalerrorstat(st, "Error writing to file: " + name_);
+        drain();
+        check(rt::write_line(unit_, text));
+    }
+    // Appends text and ends the line.
+    void add(std::string_view text) {
+        pending_ += text;
+        pending_ += '\n';
+        if (pending_.size() >= block) drain();
+    }
+    // Appends text that holds whole lines, each ended.
+    void addlines(std::string_view text) {
+        pending_ += text;
+        if (pending_.size() >= block) drain();
     }
     // Flushes, checks and gives the unit back.
     void close() {
-        const int st = rt::flush(unit_);
-        if (st != 0) fatalerrorstat(st, "Error writing to file: " + name_);
+        drain();
+        check(rt::flush(unit_));
         freeunit(unit_);
     }
 
   private:
+    static constexpr std::size_t block = 1 << 20;
+    void check(int st) const {
+        if (st != 0) fatalerrorstat(st, "Error writing to file: " + name_);
+    }
+    void drain() {
+        if (pending_.empty()) return;
+        check(rt::stream_write(unit_, pending_.data(), pending_.size()));
+        pending_.clear();
+    }
     std::string name_;
+    std::string pending_;
     int unit_ = 0;
 };
 
@@ -102,6 +130,12 @@ void appendi5(std::string& out, int v) {
     appendfield(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)), 5);
 }
 
+void appendinteger(std::string& out, int v) {
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
 // One data line of a trace zone: x, y, z, trace time, group id, mean speed.
 void appendtraceline(std::string& out, const Vec3& x, double t, int group, double v) {
     out.clear();
@@ -115,11 +149,10 @@ void appendtraceline(std::string& out, const Vec3& x, double t, int group, doubl
 
 }  // namespace
 
-void appendes20(std::string& out, double v) {
-    if (!std::isfinite(v)) {
-        out += rt::fmt("(es20.10e3)", v);
-        return;
-    }
+namespace {
+
+// The exponent form through the general conversion: any finite value.
+void appendes20exact(std::string& out, double v) {
     char buf[40];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 10);
     const std::string_view t(buf, static_cast<std::size_t>(r.ptr - buf));
@@ -133,6 +166,79 @@ void appendes20(std::string& out, double v) {
     for (std::size_t k = digits.size(); k < 3; ++k) field[n++] = '0';
     for (char ch : digits) field[n++] = ch;
     appendfield(out, std::string_view(field, n), 20);
+}
+
+// The eleven significant digits of a (normal, positive) rounded to nearest, as an integer in
+// [10^10, 10^11), and its decimal exponent. a times a power of ten up to 10^27 (exact in the
+// 64-bit mantissa) is off by at most 2^-64 of itself, some 5e-9 units of the last digit; where
+// that could decide the rounding or the exponent, it gives up (false) and the caller converts
+// exactly.
+bool es20digits(double a, std::uint64_t& digits, int& exponent) {
+    if constexpr (std::numeric_limits<long double>::digits < 64) {
+        return false;
+    } else {
+        static constexpr auto powers = [] {
+            std::array<long double, 28> t{};
+            long double p = 1.0L;
+            for (auto& x : t) x = p, p *= 10.0L;
+            return t;
+        }();
+        constexpr long double margin = 1e-7L;
+        int e = (std::ilogb(a) * 78913) >> 18;  // floor(log2(a) log10(2)), or one below log10(a)
+        for (int tries = 0; tries < 2; ++tries) {
+            const int k = 10 - e;
+            if (k < -27 || k > 27) return false;
+            const long double s = k >= 0 ? static_cast<long double>(a) * powers[k]
+                                         : static_cast<long double>(a) / powers[-k];
+            if (s < 1e10L) {
+                --e;
+                continue;
+            }
+            if (s >= 1e11L) {
+                ++e;
+                continue;
+            }
+            const long double f = s - static_cast<long double>(static_cast<std::uint64_t>(s));
+            if ((f > 0.5L - margin && f < 0.5L + margin) || s < 1e10L + margin || s > 1e11L - margin) return false;
+            digits = static_cast<std::uint64_t>(s + 0.5L);
+            if (digits == 100000000000ULL) digits = 10000000000ULL, ++e;
+            exponent = e;
+            return true;
+        }
+        return false;
+    }
+}
+
+}  // namespace
+
+void appendes20(std::string& out, double v) {
+    if (!std::isfinite(v)) {
+        out += rt::fmt("(es20.10e3)", v);
+        return;
+    }
+    const double a = std::abs(v);
+    std::uint64_t d = 0;
+    int e = 0;
+    if (!(a >= std::numeric_limits<double>::min()) || !es20digits(a, d, e)) {
+        appendes20exact(out, v);
+        return;
+    }
+    // Sign, d.dddddddddd, E, exponent sign, three exponent digits: 17 or 18 characters.
+    char field[20];
+    int n = 0;
+    if (v < 0.0) field[n++] = '-';
+    char digit[11];
+    for (int k = 10; k >= 0; --k) digit[k] = static_cast<char>('0' + d % 10), d /= 10;
+    field[n++] = digit[0];
+    field[n++] = '.';
+    for (int k = 1; k < 11; ++k) field[n++] = digit[k];
+    field[n++] = 'E';
+    field[n++] = e < 0 ? '-' : '+';
+    const int ae = e < 0 ? -e : e;
+    field[n++] = static_cast<char>('0' + ae / 100);
+    field[n++] = static_cast<char>('0' + ae / 10 % 10);
+    field[n++] = static_cast<char>('0' + ae % 10);
+    appendfield(out, std::string_view(field, static_cast<std::size_t>(n)), 20);
 }
 
 int binfindsorted(double x, int n, const rt::Array<double>& v) {
@@ -178,28 +284,63 @@ std::string getoutputfilename(int j) {
 }
 
 void particletraceplotascii(std::string_view name, double t) {
+    const std::string file(name);
+    particletraceplotascii(std::span<const std::string>(&file, 1), std::span<const double>(&t, 1));
+}
+
+void particletraceplotascii(std::span<const std::string> names, std::span<const double> times) {
     using stringhelpersmod::tostring_i4;
-    const std::string file = rt::rtrim(name);
-    CheckedFile f(file);
-    openplot(f, file, "Particle Traces",
-             {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Trace Time", "T"}, {"Group ID", ""},
-              {"Average Velocity", "L * T^-1"}});
-    std::string line;
+    const std::size_t nf = names.size();
+    std::vector<CheckedFile> files;
+    files.reserve(nf);
+    // What follows the particle's number in each file's zone lines up to the count of points.
+    std::vector<std::string> zonetime(nf);
+    for (std::size_t j = 0; j < nf; ++j) {
+        const std::string file = rt::rtrim(names[j]);
+        files.emplace_back(file);
+        openplot(files[j], file, "Particle Traces",
+                 {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Trace Time", "T"}, {"Group ID", ""},
+                  {"Average Velocity", "L * T^-1"}});
+        zonetime[j] = ", SolutionTime=" + stringhelpersmod::tostring_r8(times[j]) + ", DataPacking=Point, I=";
+    }
+    // The points of a path that come before an output time are shown as they are, the same in
+    // every file: their lines are made once per particle (ends[k - 1] closes line k of lines).
+    std::string lines, line, zone;
+    std::vector<std::size_t> ends;
     for (int i = 1; i <= nwritten(); ++i) {
         const auto& p = tp::ptc(i);
-        const int d = particlezonepoints(p, t);
-        f.line("Zone T=\"Particle Trace " + tostring_i4(i) + "\", StrandID=" + tostring_i4(i) +
-               ", SolutionTime=" + stringhelpersmod::tostring_r8(t) + ", DataPacking=Point, I=" + tostring_i4(d) +
-               ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT SINGLE)");
-        for (int k = 1; k <= d; ++k) {
-            Vec3 x;
-            double tt = 0.0, vel = 0.0;
-            particlelocationdata(k, p, t, x, tt, vel);
-            appendtraceline(line, x, tt, p.groupid, vel);
-            f.line(line);
+        const std::string id = tostring_i4(i);
+        lines.clear();
+        ends.clear();
+        for (std::size_t j = 0; j < nf; ++j) {
+            const double t = times[j];
+            const int d = particlezonepoints(p, t);
+            zone = "Zone T=\"Particle Trace " + id + "\", StrandID=" + id + zonetime[j] + tostring_i4(d) +
+                   ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT SINGLE)";
+            files[j].add(zone);
+            auto data = [&](int k) {
+                Vec3 x;
+                double tt = 0.0, vel = 0.0;
+                particlelocationdata(k, p, t, x, tt, vel);
+                appendtraceline(line, x, tt, p.groupid, vel);
+            };
+            // Point 1 always stands as it is; a later one when t is past it.
+            int m = 1;
+            while (m < d && t > p.time(m + 1)) ++m;
+            for (int k = static_cast<int>(ends.size()) + 1; k <= m; ++k) {
+                data(k);
+                lines += line;
+                lines += '\n';
+                ends.push_back(lines.size());
+            }
+            files[j].addlines(std::string_view(lines).substr(0, ends[static_cast<std::size_t>(m) - 1]));
+            for (int k = m + 1; k <= d; ++k) {
+                data(k);
+                files[j].add(line);
+            }
         }
     }
-    f.close();
+    for (auto& f : files) f.close();
 }
 
 void writeparticletracefile() {
@@ -215,9 +356,19 @@ void writeparticletracefile() {
     if (vr_data::steady_state) {
         if (tr.noutputtimes < tr.outputindex) return;
         announce(" Writing particle traces for all output times...");
-        for (int j = 1; j <= tr.noutputtimes; ++j) {
-            tr.outputindex = j;
-            writeone(j, tr.outputtimes(j));
+        if (tr.binary) {
+            for (int j = 1; j <= tr.noutputtimes; ++j) {
+                tr.outputindex = j;
+                writeone(j, tr.outputtimes(j));
+            }
+        } else {
+            std::vector<std::string> names;
+            std::vector<double> times;
+            for (int j = 1; j <= tr.noutputtimes; ++j) {
+                names.push_back(getoutputfilename(j));
+                times.push_back(tr.outputtimes(j));
+            }
+            particletraceplotascii(names, times);
         }
         tr.outputindex = tr.noutputtimes + 1;
         return;
@@ -261,8 +412,9 @@ void writeparticlelocationfile() {
             for (double c : x) appendes20(line, c);
             line += ' ';
             appendi5(line, p.groupid);
-            line += ' ' + std::to_string(tp::statustointeger(status));
-            f.line(line);
+            line += ' ';
+            appendinteger(line, tp::statustointeger(status));
+            f.add(line);
         }
     }
     f.close();

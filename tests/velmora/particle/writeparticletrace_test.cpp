@@ -1,5 +1,9 @@
 // Trace plot text files, the location file and the travel-time table, line by line.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -211,14 +215,33 @@ namespace tnw {
 namespace {
 
 TEST(ResultFiles, ExponentFormAgreesWithTheFormatter) {
+    // Ties and near ties at the eleventh digit, carries into the exponent, the ends of the range
+    // and of its fast part (10^-17 .. 10^37), subnormals.
     std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 9.99999999995, 9.99999999994, 1e-300, -2.5e300,
-                                  4.9e-324, 123456.78901234, 1e100};
+                                  4.9e-324, 123456.78901234, 1e100, 1.23456789015, 1.00000000005, 2.00000000005,
+                                  9.999999999950001, 9.999999999949999, 99999999999.5, 0.1, 1e-17, 1e-18, 1e37,
+                                  1e38, 9.99999999995e36, std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::max(), -std::numeric_limits<double>::denorm_min(),
+                                  2.2250738585072e-308 / 3.0};
     unsigned x = 12345;
+    std::uint64_t bits = 88172645463325252ull;
     for (int k = 0; k < 2000; ++k) {
         x = x * 1103515245u + 12345u;
         const double m = (x % 1000003) / 1000003.0 - 0.5;
-        values.push_back(m * std::pow(10.0, static_cast<int>(x % 41) - 20));
+        const int e = static_cast<int>(x % 41) - 20;
+        values.push_back(m * std::pow(10.0, e));
+        // Twelve-digit decimals ending in 5, which a double holds only near.
+        values.push_back((static_cast<double>(x % 100000000000u) * 10.0 + 5.0) * std::pow(10.0, e - 11));
+        // Any bit pattern that is a finite number.
+        bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
+        double v = 0.0;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
     }
+    // Exact ties: twelve-digit integers ending in 5 and odd multiples of powers of one half.
+    for (double v : {100000000005.0, 123456789015.0, 999999999995.0, 100000000015.0}) values.push_back(v);
+    for (int k = 1; k <= 60; ++k)
+        for (int m : {1, 3, 5, 7, 9, 11, 13, 15}) values.push_back(std::ldexp(m, -k));
     for (double v : values) {
         std::string s;
         appendes20(s, v);
