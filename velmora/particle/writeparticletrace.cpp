@@ -386,15 +386,15 @@ void writeparticlelocationfile() {
     CheckedFile f(file);
     openplot(f, file, "Particle Locations", {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Group ID", ""}, {"Status", ""}});
     const int w = nwritten();
-    std::string line;
-    for (int i = 1; i <= tp::tr.noutputtimes; ++i) {
-        const double t = tp::tr.outputtimes(i);
-        f.line("Zone T=\"Particle Locations\", SolutionTime=" + stringhelpersmod::tostring_r8(t) +
-               ", DataPacking=Point, I=" + tostring_i4(w) +
-               ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SHORTINT SHORTINT)");
-        for (int k = 1; k <= w; ++k) {
-            const auto& p = tp::ptc(k);
-            const int n = p.npoints;
+    const int nt = tp::tr.noutputtimes;
+    // One zone per output time; the zones are made side by side, so that each particle's path is
+    // read once.
+    std::vector<std::string> zones(static_cast<std::size_t>(std::max(nt, 0)));
+    for (int k = 1; k <= w; ++k) {
+        const auto& p = tp::ptc(k);
+        const int n = p.npoints;
+        for (int i = 1; i <= nt; ++i) {
+            const double t = tp::tr.outputtimes(i);
             Vec3 x;
             int status = 0;
             if (t < p.time(1)) {
@@ -408,14 +408,22 @@ void writeparticlelocationfile() {
                 x = interpolate(p, j, t);
                 status = p.time(j) > t ? p.status(j - 1) : p.status(j);
             }
-            line.clear();
-            for (double c : x) appendes20(line, c);
-            line += ' ';
-            appendi5(line, p.groupid);
-            line += ' ';
-            appendinteger(line, tp::statustointeger(status));
-            f.add(line);
+            std::string& z = zones[static_cast<std::size_t>(i) - 1];
+            for (double c : x) appendes20(z, c);
+            z += ' ';
+            appendi5(z, p.groupid);
+            z += ' ';
+            appendinteger(z, tp::statustointeger(status));
+            z += '\n';
         }
+    }
+    for (int i = 1; i <= nt; ++i) {
+        f.add("Zone T=\"Particle Locations\", SolutionTime=" + stringhelpersmod::tostring_r8(tp::tr.outputtimes(i)) +
+              ", DataPacking=Point, I=" + tostring_i4(w) +
+              ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SHORTINT SHORTINT)");
+        std::string& z = zones[static_cast<std::size_t>(i) - 1];
+        f.addlines(z);
+        std::string().swap(z);
     }
     f.close();
 }
@@ -435,8 +443,9 @@ void writeparticletraveltimefile() {
     CheckedFile f(file);
     opencsvfile(f.unit(), file, "rewind");
     f.line("Particle ID,Status,Exit Type,Exit Name,Travel Time,Travel Length");
+    static const rt::Format g0("(g0)");
     auto real = [](double v) {
-        const std::string s = rt::rtrim(rt::fmt("(g0)", v));
+        const std::string s = rt::rtrim(rt::fmt(g0, v));
         return s.substr(std::min(s.find_first_not_of(' '), s.size()));
     };
     for (int i = 1; i <= tp::tr.nparticles; ++i) {
