@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <span>
@@ -114,20 +115,26 @@ Vec3 interpolate(const tp::particle& p, int k, double t) {
     return {a[0] + r * (b[0] - a[0]), a[1] + r * (b[1] - a[1]), a[2] + r * (b[2] - a[2])};
 }
 
-// Right-aligned in a field of width w, or w asterisks when it does not fit.
-void appendfield(std::string& out, std::string_view text, std::size_t w) {
+// Right-aligned in the w characters at out, or w asterisks when it does not fit.
+void putfield(char* out, std::string_view text, std::size_t w) {
     if (text.size() > w) {
-        out.append(w, '*');
+        std::memset(out, '*', w);
         return;
     }
-    out.append(w - text.size(), ' ');
-    out += text;
+    std::memset(out, ' ', w - text.size());
+    std::memcpy(out + (w - text.size()), text.data(), text.size());
+}
+
+void puti5(char* out, int v) {
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    putfield(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)), 5);
 }
 
 void appendi5(std::string& out, int v) {
-    char buf[16];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    appendfield(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)), 5);
+    char f[5];
+    puti5(f, v);
+    out.append(f, sizeof f);
 }
 
 void appendinteger(std::string& out, int v) {
@@ -151,8 +158,8 @@ void appendtraceline(std::string& out, const Vec3& x, double t, int group, doubl
 
 namespace {
 
-// The exponent form through the general conversion: any finite value.
-void appendes20exact(std::string& out, double v) {
+// The exponent form of a finite v in the 20 characters at out, through the general conversion.
+void putes20exact(char* out, double v) {
     char buf[40];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 10);
     const std::string_view t(buf, static_cast<std::size_t>(r.ptr - buf));
@@ -165,7 +172,7 @@ void appendes20exact(std::string& out, double v) {
     const std::string_view digits = t.substr(e + 2);
     for (std::size_t k = digits.size(); k < 3; ++k) field[n++] = '0';
     for (char ch : digits) field[n++] = ch;
-    appendfield(out, std::string_view(field, n), 20);
+    putfield(out, std::string_view(field, n), 20);
 }
 
 // The eleven significant digits of a (normal, positive) rounded to nearest, as an integer in
@@ -209,19 +216,15 @@ bool es20digits(double a, std::uint64_t& digits, int& exponent) {
     }
 }
 
-}  // namespace
-
-void appendes20(std::string& out, double v) {
-    if (!std::isfinite(v)) {
-        out += rt::fmt("(es20.10e3)", v);
-        return;
-    }
+// The exponent form of v in the 20 characters at out; false (nothing written) when v is not finite.
+bool putes20(char* out, double v) {
+    if (!std::isfinite(v)) return false;
     const double a = std::abs(v);
     std::uint64_t d = 0;
     int e = 0;
     if (!(a >= std::numeric_limits<double>::min()) || !es20digits(a, d, e)) {
-        appendes20exact(out, v);
-        return;
+        putes20exact(out, v);
+        return true;
     }
     // Sign, d.dddddddddd, E, exponent sign, three exponent digits: 17 or 18 characters.
     char field[20];
@@ -238,7 +241,38 @@ void appendes20(std::string& out, double v) {
     field[n++] = static_cast<char>('0' + ae / 100);
     field[n++] = static_cast<char>('0' + ae / 10 % 10);
     field[n++] = static_cast<char>('0' + ae % 10);
-    appendfield(out, std::string_view(field, static_cast<std::size_t>(n)), 20);
+    putfield(out, std::string_view(field, static_cast<std::size_t>(n)), 20);
+    return true;
+}
+
+// A data line of a trace zone with its line end: x, y, z, trace time, group id, mean speed.
+constexpr std::size_t tracelinesize = 108;
+
+// Data line k of particle p's zone at output time t in the tracelinesize characters at out; false
+// when a number is not finite (the line is then made with appendtraceline).
+bool puttraceline(char* out, int k, const tp::particle& p, double t) {
+    Vec3 x;
+    double tt = 0.0, vel = 0.0;
+    particlelocationdata(k, p, t, x, tt, vel);
+    for (int c = 0; c < 3; ++c)
+        if (!putes20(out + 20 * c, x[c])) return false;
+    if (!putes20(out + 60, tt)) return false;
+    out[80] = ' ';
+    puti5(out + 81, p.groupid);
+    out[86] = ' ';
+    if (!putes20(out + 87, vel)) return false;
+    out[107] = '\n';
+    return true;
+}
+
+}  // namespace
+
+void appendes20(std::string& out, double v) {
+    char f[20];
+    if (putes20(f, v))
+        out.append(f, sizeof f);
+    else
+        out += rt::fmt("(es20.10e3)", v);
 }
 
 int binfindsorted(double x, int n, const rt::Array<double>& v) {
@@ -304,39 +338,76 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
         zonetime[j] = ", SolutionTime=" + stringhelpersmod::tostring_r8(times[j]) + ", DataPacking=Point, I=";
     }
     // The points of a path that come before an output time are shown as they are, the same in
-    // every file: their lines are made once per particle (ends[k - 1] closes line k of lines).
-    std::string lines, line, zone;
-    std::vector<std::size_t> ends;
-    for (int i = 1; i <= nwritten(); ++i) {
-        const auto& p = tp::ptc(i);
-        const std::string id = tostring_i4(i);
-        lines.clear();
-        ends.clear();
-        for (std::size_t j = 0; j < nf; ++j) {
-            const double t = times[j];
-            const int d = particlezonepoints(p, t);
-            zone = "Zone T=\"Particle Trace " + id + "\", StrandID=" + id + zonetime[j] + tostring_i4(d) +
-                   ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT SINGLE)";
-            files[j].add(zone);
-            auto data = [&](int k) {
-                Vec3 x;
-                double tt = 0.0, vel = 0.0;
-                particlelocationdata(k, p, t, x, tt, vel);
-                appendtraceline(line, x, tt, p.groupid, vel);
-            };
-            // Point 1 always stands as it is; a later one when t is past it.
-            int m = 1;
-            while (m < d && t > p.time(m + 1)) ++m;
-            for (int k = static_cast<int>(ends.size()) + 1; k <= m; ++k) {
-                data(k);
-                lines += line;
-                lines += '\n';
-                ends.push_back(lines.size());
+    // every file: their lines are made once per particle. The lines of a batch of particles are
+    // made on the tracing threads into text (each particle's shown points, then for each file the
+    // ones at its time), and then written in order.
+    constexpr int batch = 1024;
+    std::vector<int> shown(static_cast<std::size_t>(batch) * nf), fixed(shown.size());
+    std::vector<int> common(batch), widest(batch);
+    std::vector<unsigned char> failed(batch);
+    std::vector<std::size_t> start(batch + 1);
+    std::vector<char> text;
+    std::string line, zone;
+    const int n = nwritten();
+    for (int i0 = 1; i0 <= n; i0 += batch) {
+        const int nb = std::min(batch, n - i0 + 1);
+        std::size_t lines = 0;
+        for (int b = 0; b < nb; ++b) {
+            const auto& p = tp::ptc(i0 + b);
+            start[b] = lines * tracelinesize;
+            common[b] = 1;
+            widest[b] = 0;
+            for (std::size_t j = 0; j < nf; ++j) {
+                const double t = times[j];
+                const int d = particlezonepoints(p, t);
+                // Point 1 always stands as it is; a later one when t is past it.
+                int m = 1;
+                while (m < d && t > p.time(m + 1)) ++m;
+                shown[b * nf + j] = d;
+                fixed[b * nf + j] = m;
+                lines += static_cast<std::size_t>(d - m);
+                if (m > common[b]) common[b] = m, widest[b] = static_cast<int>(j);
             }
-            files[j].addlines(std::string_view(lines).substr(0, ends[static_cast<std::size_t>(m) - 1]));
-            for (int k = m + 1; k <= d; ++k) {
-                data(k);
-                files[j].add(line);
+            lines += static_cast<std::size_t>(common[b]);
+        }
+        start[nb] = lines * tracelinesize;
+        text.resize(start[nb]);
+#pragma omp parallel for num_threads(tp::trace_threads) schedule(dynamic, 16)
+        for (int b = 0; b < nb; ++b) {
+            const auto& p = tp::ptc(i0 + b);
+            char* q = text.data() + start[b];
+            bool ok = true;
+            const double tw = times[static_cast<std::size_t>(widest[b])];
+            for (int k = 1; ok && k <= common[b]; ++k, q += tracelinesize) ok = puttraceline(q, k, p, tw);
+            for (std::size_t j = 0; ok && j < nf; ++j)
+                for (int k = fixed[b * nf + j] + 1; ok && k <= shown[b * nf + j]; ++k, q += tracelinesize)
+                    ok = puttraceline(q, k, p, times[j]);
+            failed[b] = !ok;
+        }
+        for (int b = 0; b < nb; ++b) {
+            const auto& p = tp::ptc(i0 + b);
+            const std::string id = tostring_i4(i0 + b);
+            const char* q = text.data() + start[b];
+            const char* own = q + static_cast<std::size_t>(common[b]) * tracelinesize;
+            for (std::size_t j = 0; j < nf; ++j) {
+                const int d = shown[b * nf + j], m = fixed[b * nf + j];
+                zone = "Zone T=\"Particle Trace " + id + "\", StrandID=" + id + zonetime[j] + tostring_i4(d) +
+                       ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT SINGLE)";
+                files[j].add(zone);
+                if (failed[b]) {
+                    for (int k = 1; k <= d; ++k) {
+                        Vec3 x;
+                        double tt = 0.0, vel = 0.0;
+                        particlelocationdata(k, p, times[j], x, tt, vel);
+                        appendtraceline(line, x, tt, p.groupid, vel);
+                        files[j].add(line);
+                    }
+                    continue;
+                }
+                files[j].addlines(std::string_view(q, static_cast<std::size_t>(m) * tracelinesize));
+                const std::size_t tail = static_cast<std::size_t>(d - m) * tracelinesize;
+                files[j].addlines(std::string_view(own, tail));
+                own += tail;
             }
         }
     }

@@ -182,6 +182,48 @@ TEST(TraceFiles, SteadyRunWritesEveryOutputTimeInOneCall) {
     EXPECT_EQ(lines(dir.read("t.o.particle_travel_time.csv")).size(), 11u);
 }
 
+TEST(TraceFiles, OneSweepMatchesZoneByZoneLines) {
+    // Two batches of particles; output times before, at and between path times and past the end;
+    // one path with a point that is not a number, one with two points at one time.
+    testing::TempDir dir;
+    const std::vector<double> outputs = {-1.0, 0.0, 4.0, 10.0, 15.0, 20.0, 99.0};
+    const int n = 1030;
+    settings(n, outputs);
+    for (int i = 1; i <= n; ++i)
+        path(i, {0.0, 10.0 + i % 3, 20.0, 30.0}, {0.1 * i, 1.0 + i, 3.0, 4.0}, tp::status_moving, i % 5);
+    tp::ptc(7).xyz(3, 2) = std::numeric_limits<double>::quiet_NaN();
+    tp::ptc(1029).time(2) = 0.0;
+    std::vector<std::string> names;
+    for (std::size_t j = 0; j < outputs.size(); ++j) names.push_back("s" + std::to_string(j) + ".dat");
+    particletraceplotascii(names, outputs);
+    for (std::size_t j = 0; j < outputs.size(); ++j) {
+        const double t = outputs[j];
+        std::string want;
+        for (int i = 1; i <= n; ++i) {
+            const auto& p = tp::ptc(i);
+            const int d = particlezonepoints(p, t);
+            want += "Zone T=\"Particle Trace " + std::to_string(i) + "\", StrandID=" + std::to_string(i) +
+                    ", SolutionTime=" + r8(t) + ", DataPacking=Point, I=" + std::to_string(d) +
+                    ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT SINGLE)\n";
+            for (int k = 1; k <= d; ++k) {
+                particletrackerhelpers::Vec3 x;
+                double tt = 0.0, v = 0.0;
+                particlelocationdata(k, p, t, x, tt, v);
+                for (double c : x) appendes20(want, c);
+                appendes20(want, tt);
+                const std::string g = std::to_string(p.groupid);
+                want += ' ' + std::string(5 - g.size(), ' ') + g + ' ';
+                appendes20(want, v);
+                want += '\n';
+            }
+        }
+        const std::string got = dir.read(names[j]);
+        const std::size_t body = got.find("Zone T=");
+        ASSERT_NE(body, std::string::npos) << names[j];
+        EXPECT_TRUE(got.compare(body, std::string::npos, want) == 0) << names[j];
+    }
+}
+
 TEST(ResultFilesDeathTest, AFullDiskStopsTheRunNamingTheFile) {
     for (const char* name : {"t.o.particle_location.dat", "t.o.particle_travel_time.csv", "t.o.particle_trace.0001.dat"}) {
         auto run = [name] {
