@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "rt/records.h"
 #include "rt/text.h"
@@ -339,8 +340,6 @@ void hydraulicmixingcell::allocate_hmc_types(int nn, int nexch, int nb, int nnei
     check_alloc(Vin.allocate(nn, nf), "hmc Vin array");
     check_alloc(Vout.allocate(nn), "hmc Vout array");
     check_alloc(Vin_adj.allocate(nn, nneigh), "hmc Vin_adj array");
-    check_alloc(Vin_BC.allocate(nn, nb), "hmc Vin_BC array");
-    check_alloc(Vout_BC.allocate(nn, nb), "hmc Vout_BC array");
     check_alloc(Vexch.allocate(nn, nexch), "hmc Vexch array");
     check_alloc(HMC_ratio_arr.allocate(nn), "hmc HMC_ratio_arr array");
     check_alloc(HMC_ratio_arr_orig.allocate(nn), "hmc HMC_ratio_arr_orig array");
@@ -349,8 +348,26 @@ void hydraulicmixingcell::allocate_hmc_types(int nn, int nexch, int nb, int nnei
     check_alloc(dt_ratio_end_arr.allocate(nn), "hmc dt_ratio_end_arr array");
     check_alloc(loop_num_arr.allocate(nn), "hmc loop_num_arr array");
     check_alloc(active_nodes.allocate(nn), "hmc active nodes array");
-    check_alloc(bc_in_first.allocate(nn) | bc_in_count.allocate(nn), "hmc Vin_BC array");
-    bc_vol_written.clear();
+    check_alloc(bc_first.allocate(nn) | bc_count.allocate(nn) | vol_written.allocate(nn), "hmc Vin_BC array");
+    bc_vol.clear();
+    try {
+        mix_cell.assign(static_cast<std::size_t>(nn), MixCell{0.0, 0.0, 0.0, 0, 0, 0});
+    } catch (const std::bad_alloc&) {
+        check_alloc(41, "hmc sub-step inflow array");
+    }
+    mix_in.clear();
+}
+
+double hydraulicmixingcell::Vin_BC(int u, int k) const {
+    for (int p = bc_first(u); p < bc_first(u) + bc_count(u); ++p)
+        if (bc_vol[static_cast<std::size_t>(p)].k == k) return bc_vol[static_cast<std::size_t>(p)].vin;
+    return 0.0;
+}
+
+double hydraulicmixingcell::Vout_BC(int u, int k) const {
+    for (int p = bc_first(u); p < bc_first(u) + bc_count(u); ++p)
+        if (bc_vol[static_cast<std::size_t>(p)].k == k) return bc_vol[static_cast<std::size_t>(p)].vout;
+    return 0.0;
 }
 
 void hydraulicmixingcell::deallocate_hmc_types() {
@@ -371,8 +388,6 @@ void hydraulicmixingcell::deallocate_hmc_types() {
     Vin.deallocate();
     Vout.deallocate();
     Vin_adj.deallocate();
-    Vin_BC.deallocate();
-    Vout_BC.deallocate();
     Vexch.deallocate();
     HMC_ratio_arr.deallocate();
     HMC_ratio_arr_orig.deallocate();
@@ -381,14 +396,14 @@ void hydraulicmixingcell::deallocate_hmc_types() {
     loop_num_arr.deallocate();
     reset_reason.deallocate();
     active_nodes.deallocate();
-    bc_in_first.deallocate();
-    bc_in_count.deallocate();
-    bc_in_list.clear();
-    bc_in_frac.clear();
-    bc_vol_written.clear();
+    bc_first.deallocate();
+    bc_count.deallocate();
+    vol_written.deallocate();
+    bc_vol.clear();
+    std::vector<MixCell>().swap(mix_cell);
+    mix_in.clear();
     ratio_class.deallocate();
     sub_calc_arr.deallocate();
-    frac_old.deallocate();
     subtime_fractions.deallocate();
     vertically_saturated.deallocate();
     ponding.deallocate();
