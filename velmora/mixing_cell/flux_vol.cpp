@@ -82,7 +82,7 @@ void flux_vol(hydraulicmixingcell& h, int u, int d, int& over_count, double& ove
                 const int f = get_frac_number(h, u, k, ifm::bcname_padded(k));
                 h.bc_vol.push_back({k, f, w, 0.0});
                 vin_tot += w;
-                updatevolfrominflowbc(h, u, k, f, w, FracView{h.frac.data(), 1, h.frac.size(1)}, vin, 1);
+                updatevolfrominflowbc(h, u, k, f, w, FracView{h.frac.data(), h.frac.size(2), 1}, vin, 1);
             } else {
                 h.bc_vol.push_back({k, 0, 0.0, w});
                 h.Vout(u) += w;

@@ -65,7 +65,7 @@ void ghmc_sub(hydraulicmixingcell& h, int n, int, double& max_err, int& max_err_
     const std::int64_t block = static_cast<std::int64_t>(nf) * nclass;
     // Composition of the inflowing water: the senders' fractions under method 1, otherwise the
     // plane of the offered fractions of this cell's class.
-    FracView src{h.frac.data(), 1, h.frac.size(1)};
+    FracView src{h.frac.data(), h.frac.size(2), 1};
     if (method != 1) {
         int c = method == 2 ? h.ratio_class(n) : 1;
         src = FracView{h.subtime_fractions.data() + static_cast<std::int64_t>(c - 1) * nf, block, 1};
@@ -86,15 +86,14 @@ void ghmc_sub(hydraulicmixingcell& h, int n, int, double& max_err, int& max_err_
     const double sb = s0 + (s1 - s0) * b * m;
     enum { first, middle, final } stage = b == N + 1 ? final : (b == 1 ? first : middle);
 
-    double* f = h.frac.data() + (n - 1);
-    const std::int64_t fs = h.frac.size(1);
+    double* f = h.frac.data() + static_cast<std::int64_t>(n - 1) * h.frac.size(2);
     if (h.modified_mixing_cell) {
-        for (int l = 0; l < nf; ++l) g[l] = f[l * fs];
+        for (int l = 0; l < nf; ++l) g[l] = f[l];
     } else if (h.simple_mixing_cell) {
         double t = 0.0;
         for (int l = 0; l < nf; ++l) t += V[l];
         for (int l = 0; l < nf; ++l) {
-            double fl = f[l * fs];
+            double fl = f[l];
             double v = V[l];
             if (stage == first)
                 g[l] = (fl * s0 + v * m) / (t * m + s1);
@@ -108,7 +107,7 @@ void ghmc_sub(hydraulicmixingcell& h, int n, int, double& max_err, int& max_err_
     const double vout = C.vout;
     double sum = 0.0;
     for (int l = 0; l < nf; ++l) {
-        double fl = f[l * fs];
+        double fl = f[l];
         double flow = g[l] * vout + V[l];
         if (stage == first)
             fl = (flow * m + fl * s0) / sb;
@@ -116,7 +115,7 @@ void ghmc_sub(hydraulicmixingcell& h, int n, int, double& max_err, int& max_err_
             fl = (flow * m + fl * sa) / sb;
         else
             fl = (flow * m_end + fl * sa) / s1;
-        f[l * fs] = fl;
+        f[l] = fl;
         g[l] = fl;
         sum += fl;
     }
@@ -130,7 +129,7 @@ void ghmc_sub(hydraulicmixingcell& h, int n, int, double& max_err, int& max_err_
         h.node_zone(n) = 0;
         h.reset_reason(n) = 5;
         ++h.cells_left;
-        for (int l = 0; l < nf; ++l) g[l] = f[l * fs];
+        for (int l = 0; l < nf; ++l) g[l] = f[l];
     }
 
     if (method == 1) return;

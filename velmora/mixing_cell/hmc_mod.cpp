@@ -180,10 +180,14 @@ void hydraulicmixingcell::init_hmc() {
 
     check_alloc(frac.allocate(nnodes, nfrac), "hmc frac array");
     initial_fractions = in.logical("initial fractions flag");
-    if (initial_fractions)
-        for (int f = 1; f <= nfrac; ++f)
+    if (initial_fractions) {
+        std::vector<double> column(static_cast<std::size_t>(nnodes));
+        for (int f = 1; f <= nfrac; ++f) {
             in.record("initial fractions of fraction " + std::to_string(f),
-                      [&](rt::RecordReader& r) { return r.get_n(frac.data() + std::int64_t(f - 1) * nnodes, nnodes); });
+                      [&](rt::RecordReader& r) { return r.get_n(column.data(), nnodes); });
+            for (int u = 1; u <= nnodes; ++u) frac(u, f) = column[static_cast<std::size_t>(u - 1)];
+        }
+    }
 
     if (vd::restart_sim >= 2) {
         // The matrix of the run before is taken only when it fits this model; an empty one
@@ -192,7 +196,8 @@ void hydraulicmixingcell::init_hmc() {
         std::int64_t r2 = frac_restart.allocated() ? frac_restart.size(2) : 0;
         if (r1 == nnodes && r2 == nfrac && frac_restart.allocated()) {
             initial_fractions = true;
-            frac = std::move(frac_restart);
+            for (int l = 1; l <= nfrac; ++l)
+                for (int u = 1; u <= nnodes; ++u) frac(u, l) = frac_restart(u, l);
         } else if (r1 == 0 && r2 == 0) {
             warningmsg("The restart state holds no mixing-cell fractions: the fractions of the set-up are used.");
         } else {

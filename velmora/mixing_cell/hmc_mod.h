@@ -2,8 +2,10 @@
 // named source waters, advanced after each accepted step.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,48 @@ inline constexpr std::array<int, 31> rclass = [] {
     return r;
 }();
 inline int rclass_of(int k) { return rclass[static_cast<std::size_t>(k - 1)]; }
+
+// A (cell, fraction) matrix held cell-major, so that the fractions of one cell are adjacent:
+// a(u, l) with u = 1..size(1) and l = 1..size(2), stored at data()[(u - 1) size(2) + l - 1].
+class FracMatrix {
+public:
+    int allocate(std::int64_t n1, std::int64_t n2) {
+        n1 = std::max<std::int64_t>(n1, 0);
+        n2 = std::max<std::int64_t>(n2, 0);
+        try {
+            data_.assign(static_cast<std::size_t>(n1 * n2), 0.0);
+        } catch (const std::bad_alloc&) {
+            return 41;
+        }
+        n1_ = n1;
+        n2_ = n2;
+        allocated_ = true;
+        return 0;
+    }
+    void deallocate() {
+        std::vector<double>().swap(data_);
+        n1_ = n2_ = 0;
+        allocated_ = false;
+    }
+    bool allocated() const { return allocated_; }
+    std::int64_t size() const { return static_cast<std::int64_t>(data_.size()); }
+    std::int64_t size(int dim) const { return dim == 1 ? n1_ : n2_; }
+    double& operator()(std::int64_t u, std::int64_t l) { return data_[offset(u, l)]; }
+    double operator()(std::int64_t u, std::int64_t l) const { return data_[offset(u, l)]; }
+    void fill(double v) { std::fill(data_.begin(), data_.end(), v); }
+    double* data() { return data_.data(); }
+    const double* data() const { return data_.data(); }
+
+private:
+    std::size_t offset(std::int64_t u, std::int64_t l) const {
+        TNW_RT_CHECK_INDEX(u, 1, n1_);
+        TNW_RT_CHECK_INDEX(l, 1, n2_);
+        return static_cast<std::size_t>((u - 1) * n2_ + (l - 1));
+    }
+    std::vector<double> data_;
+    std::int64_t n1_ = 0, n2_ = 0;
+    bool allocated_ = false;
+};
 
 // Statistics of one mixing-cell step; -9999 is "not set".
 struct hmcinfotype {
@@ -75,7 +119,9 @@ public:
     rt::Array<int> node_zone_orig;
     rt::Array<int> node_zone;
     rt::Array<int> node_domain_link;
-    rt::Array2<double> frac;
+    // The fractions of every cell, cell-major; the restart segment holds them cells fastest, as
+    // frac_restart does.
+    FracMatrix frac;
     rt::Array2<double> frac_restart;
     rt::Array<double> time_points;
     rt::Array<int> frac_lookup;
@@ -145,7 +191,7 @@ public:
 
     // Fractions at the start of the step in progress and the model time of that step, so that a
     // step refused after the analysis ran and solved again is mixed from the same start.
-    rt::Array2<double> frac_step_start;
+    FracMatrix frac_step_start;
     double step_time = 0.0;
     bool have_step_start = false;
 
