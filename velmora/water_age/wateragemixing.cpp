@@ -83,7 +83,14 @@ inline void forflows(const tnwdomainmod::tnwdomaintype& D, int u, Visit&& visit)
 inline double partnerage(int i, int nu, double invu, int n) {
     const std::int64_t f =
         static_cast<std::int64_t>(i - 1) * nsubt(n) - static_cast<std::int64_t>(isubt(n) - 1) * nu;
-    if (linearinterp) return ageold(n) + (static_cast<double>(f) * invu) * (agenew(n) - ageold(n));
+    if (linearinterp) {
+        const double a0 = ageold(n);
+        const double d = agenew(n) - a0;
+        // At the start of n's latest sub-step (f = 0) the product adds a zero and the age is
+        // ageold(n): found without waiting for agenew(n), which the sweep may just have written.
+        if (__builtin_expect(f == 0 && a0 != 0.0 && std::isfinite(d), 1)) return a0;
+        return a0 + (static_cast<double>(f) * invu) * d;
+    }
     return f == nu ? agenew(n) : ageold(n);
 }
 
