@@ -1,5 +1,6 @@
 #include "support/surfacecase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -121,10 +122,20 @@ CaseModel sloping_channel_model(const SlopingChannel& ch, double depth) {
             {inflow, outlet}};
 }
 
+std::vector<double> VCatchmentMesh::rows() const {
+    std::vector<double> ys;
+    for (int j = 0; j < reach_cells; ++j) ys.push_back(-reach_length + (reach_length - reach_gap) * j / reach_cells);
+    if (reach_cells > 0 && reach_gap > 0.0) ys.push_back(-reach_gap);
+    for (int j = 0; j <= length_cells; ++j) ys.push_back(VCatchment::length * j / std::max(length_cells, 1));
+    return ys;
+}
+
 CaseModel v_catchment_model(const VCatchmentMesh& m) {
     using V = VCatchment;
-    const std::vector<double> xs = across(m);
-    const int nx = static_cast<int>(xs.size()), ny = m.length_cells + 1;
+    const std::vector<double> xs = across(m), ys = m.rows();
+    const int nx = static_cast<int>(xs.size()), ny = static_cast<int>(ys.size());
+    // Rows of the reach's nodes below the catchment (its head row is the catchment's first).
+    const int reach_rows = ny - m.length_cells - 1;
     impermeable_base_model(nx, ny, 2, SurfaceDomain::overland);
     // A dry node keeps the smallest depth, 1e-6 m: the outflow it then passes (about 1e-7 m^3/s from
     // a node of the coarse planes) is far below the rain on it. The Newton loop stops on either
@@ -140,8 +151,11 @@ CaseModel v_catchment_model(const VCatchmentMesh& m) {
     for (int j = 1; j <= ny; ++j)
         for (int i = 1; i <= nx; ++i) {
             const int n = (j - 1) * nx + i;
-            const double x = xs[static_cast<std::size_t>(i - 1)], y = V::length * (j - 1) / m.length_cells;
-            const double ground = 1.0 + V::plane_slope * off_channel(x) + V::channel_slope * y;
+            const double x = xs[static_cast<std::size_t>(i - 1)], y = ys[static_cast<std::size_t>(j - 1)];
+            // The reach's banks stay level along it, above the planes where they meet the catchment.
+            const bool bank = j <= reach_rows && off_channel(x) > 0.0;
+            const double ground = 1.0 + V::plane_slope * off_channel(x) +
+                                  (bank ? m.reach_bank : V::channel_slope * y);
             vd::x(n) = vd::x(n + sheet) = x;
             vd::y(n) = vd::y(n + sheet) = y;
             vd::z(n) = ground - 1.0, vd::z(n + sheet) = ground;
@@ -173,10 +187,11 @@ CaseModel v_catchment_model(const VCatchmentMesh& m) {
     for (int k = 1; k <= vd::nnolf; ++k)
         vd::hold(vd::link_pm2olf(vd::link_olf2pm(k))) = vd::z(vd::link_olf2pm(k));
 
-    // The outlet: the top edge at y = 0 of each channel cell (segment 9, local nodes 5 and 6).
+    // The outlet: the top edge at the lowest y of each channel cell (segment 9, local nodes 5 and 6).
     CaseModel c;
     std::vector<std::pair<int, int>> top, edge;
-    for (int e = 1; e <= vd::ne; ++e) top.emplace_back(e, 2);
+    for (int e = 1; e <= vd::ne; ++e)
+        if ((e - 1) / (nx - 1) >= reach_rows) top.emplace_back(e, 2);
     std::vector<int> outlet_nodes;
     for (int i = m.plane_cells + 1; i <= m.plane_cells + m.channel_cells; ++i) {
         edge.emplace_back(i, 9);
@@ -185,6 +200,11 @@ CaseModel v_catchment_model(const VCatchmentMesh& m) {
     outlet_nodes.push_back(sheet + m.plane_cells + m.channel_cells + 1);
     writefaceset("a", "top", top);
     writesegset("a", "outlet", edge);
+    if (m.length_cells == 0) {
+        std::vector<int> head;
+        for (int i = m.plane_cells + 1; i <= m.plane_cells + m.channel_cells + 1; ++i) head.push_back(2 * sheet - nx + i);  // the top sheet's nodes
+        c.nodesets = {{"head", head}};
+    }
 
     BcCondition rain;
     rain.name = "rain";
@@ -193,9 +213,11 @@ CaseModel v_catchment_model(const VCatchmentMesh& m) {
     rain.setname = "top";
     rain.times = {0.0, V::rain_end, 1.0e30};
     rain.values = {V::rain, 0.0, 0.0};
-    BcCondition out = held_condition("outlet", 20, "outlet", 0.0);
+    BcCondition out = held_condition("outlet", m.zero_gradient_outlet ? 21 : 20, "outlet", 0.0);
     out.domain = 4;
-    c.conditions = {rain, out};
+    if (m.zero_gradient_outlet) out.parameters[0] = V::channel_slope;
+    c.conditions = {out};
+    if (m.length_cells > 0) c.conditions.insert(c.conditions.begin(), rain);
 
     vd::hydrograph = true;
     vd::nhyd = 1;
@@ -215,9 +237,7 @@ CaseModel v_catchment_model(const VCatchmentMesh& m) {
 }
 
 std::vector<double> v_catchment_node_areas(const VCatchmentMesh& m) {
-    using V = VCatchment;
-    std::vector<double> ys;
-    for (int j = 0; j <= m.length_cells; ++j) ys.push_back(V::length * j / m.length_cells);
+    const std::vector<double> ys = m.rows();
     // Half the cell on either side of coordinate k.
     auto share = [](const std::vector<double>& c, std::size_t k) {
         return 0.5 * ((k > 0 ? c[k] - c[k - 1] : 0.0) + (k + 1 < c.size() ? c[k + 1] - c[k] : 0.0));

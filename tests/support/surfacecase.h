@@ -68,6 +68,18 @@ struct VCatchmentMesh {
     int channel_cells = 1;
     int length_cells = 10;
     double step = 30.0;
+    // A reach of the channel below the outlet, `reach_cells` cells over `reach_length` (y < 0),
+    // with a first row `reach_gap` long at its head; its planes are banks, level along the reach
+    // `reach_bank` above the catchment's planes at the outlet, so that only the channel strip
+    // carries water on. No rain falls on it, and
+    // the outlet moves to its lower end. With `length_cells` 0 the model is the reach alone.
+    int reach_cells = 0;
+    double reach_length = 1000.0, reach_gap = 20.0, reach_bank = 0.05;
+    // The outlet as a zero-depth gradient (normal-depth outflow at the channel's slope) instead of
+    // critical depth.
+    bool zero_gradient_outlet = false;
+    // Rows of nodes along y, from the outlet.
+    std::vector<double> rows() const;
 };
 
 // The catchment as one overland domain over a block mesh of two node sheets whose porous medium
@@ -76,11 +88,12 @@ struct VCatchmentMesh {
 // surface starts dry; the condition "rain" falls on every top face and the outlet "outlet" is a
 // critical-depth outflow over the channel's edge at y = 0. A hydrograph "Outlet" records the
 // outlet nodes. Every step is a target time; results are written at the end of the rain and at
-// the end. Writes the face and segment sets of the conditions into the working folder (the
+// the end. With a reach (see VCatchmentMesh) the outlet is its lower end, and the channel nodes at
+// the head of a reach alone form the node set "head". Writes the face and segment sets of the conditions into the working folder (the
 // builder of write_case).
 CaseModel v_catchment_model(const VCatchmentMesh& mesh);
 // The plan area that each surface node stands for (a quarter of each cell around it), in the
-// order of the surface nodes (x fastest, from y = 0).
+// order of the surface nodes (x fastest, from the outlet).
 std::vector<double> v_catchment_node_areas(const VCatchmentMesh& mesh);
 
 }  // namespace tnw::testing

@@ -1,16 +1,20 @@
 // Two runs of the program coupled over a socket on the loopback interface. Upstream: a small
 // tilted V-catchment under rain for 90 minutes, then draining, whose outlet hydrograph "Outlet" it
-// serves (port 0: the test reads the port taken from its log). Downstream: a saturated column
-// whose top receives that discharge through the nodal-flux condition "inflow" (two panels,
-// interpolated), drained at its held bottom.
+// serves (port 0: the test reads the port taken from its log). Downstream: the catchment's channel
+// continued below its outlet for 1000 m, between banks that take no water, whose head receives that
+// discharge through the nodal-flux condition "inflow" (interpolated, shared among its nodes).
+// Both outlets are zero-depth gradients at the channel's slope, the outflow a channel of that slope
+// would carry on.
 //
 // What it shows: both runs end normally with END COMM both ways; at every downstream step end
 // the inflow equals the upstream hydrograph interpolated at that time within the client's
-// interpolation tolerance (of the peak), and the volumes the two carried agree within it. The
-// downstream outlet hydrograph (the flow out through its held bottom) matches, within the same
-// tolerance of the peak, the outlet hydrograph of the downstream model run alone on the upstream
-// hydrograph as its tabulated, interpolated inflow (shared among the nodes, as the coupling does)
-// over the coupled run's steps; the downstream balance closes at every step.
+// interpolation tolerance (of the peak), and the volumes the two carried agree within it; the
+// downstream balance closes at every step. The downstream outlet matches the outlet of one model
+// holding both parts (the catchment and its reach, the same mesh and steps) within the
+// interpolation tolerance plus what the upstream outlet leaves out: it takes the outflow at the
+// bed slope where the one model's water surface at the junction departs from it by the depth
+// change over a reach cell, at most the normal depth h over its length dy, which changes the
+// discharge by a share of at most h / (2 dy S) at slope S.
 // A second case kills the upstream run in the middle: the downstream stops with status 1 naming
 // the server.
 //
@@ -45,55 +49,53 @@ using namespace std::chrono_literals;
 using V = t::VCatchment;
 
 constexpr double kTol = 0.01;  // the client's interpolation tolerance (its default)
+constexpr double kBalance = 1.0e-6 * V::equilibrium;
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+t::VCatchmentMesh mesh(int length_cells, int reach_cells) {
+    t::VCatchmentMesh m;
+    m.plane_cells = 2, m.channel_cells = 1, m.length_cells = length_cells, m.step = 600.0;
+    m.reach_cells = reach_cells, m.zero_gradient_outlet = true;
+    return m;
+}
+
+// The model of the mesh; its elements in the control-volume (finite-difference) form, whose
+// couplings stay negative on the reach's thin first row.
+t::CaseModel model(int length_cells, int reach_cells) {
+    t::CaseModel m = t::v_catchment_model(mesh(length_cells, reach_cells));
+    vd::finite_diff = true;
+    return m;
+}
+
+// The catchment alone (2 cells along), its reach alone (2 cells), or both in one model.
 void write_upstream(const fs::path& folder) {
     fs::create_directories(folder);
     fs::current_path(folder);
+    t::write_case([] { return model(2, 0); });
+}
+
+void write_downstream(const fs::path& folder) {
+    fs::create_directories(folder);
+    fs::current_path(folder);
     t::write_case([] {
-        t::VCatchmentMesh m;
-        m.plane_cells = 2, m.channel_cells = 1, m.length_cells = 2, m.step = 600.0;
-        return t::v_catchment_model(m);
+        t::CaseModel m = model(0, 2);
+        t::BcCondition inflow = t::held_condition("inflow", 11, "head", 0.0);
+        inflow.domain = 4;
+        inflow.interpolate = true;
+        inflow.parameters[0] = inflow.parameters[1] = 1.0e30;  // inject at any depth
+        m.conditions.push_back(inflow);
+        return m;
     });
 }
 
-// The downstream model; with a hydrograph (times, discharges) its inflow is that series, tabulated
-// and interpolated, instead of the coupled value, and its steps end at the given step ends.
-void write_downstream(const fs::path& folder, const std::vector<double>& times = {},
-                      const std::vector<double>& discharge = {}, const std::vector<double>& step_ends = {}) {
+void write_both(const fs::path& folder) {
     fs::create_directories(folder);
     fs::current_path(folder);
-    t::write_case([&] {
-        t::column_model({{10.0, 2, 1.0e-2, 1.0e-5}}, 10.0);
-        t::even_steps(6, V::end / 6);
-        // Controlled steps, so that the stepping can land on the coupling times.
-        vd::tcontrol = true;
-        vd::deltain = 60.0, vd::deltamin = 1.0, vd::deltamax = V::end / 6;
-        if (!step_ends.empty()) {
-            vd::tcontrol = false;
-            vd::nts = static_cast<int>(step_ends.size());
-            vd::target_time.allocate(vd::nts);
-            for (int i = 1; i <= vd::nts; ++i) vd::target_time(i) = step_ends[static_cast<std::size_t>(i - 1)];
-        }
-        t::CaseModel m;
-        m.nodesets = {{"bottom", t::sheet_nodes(1)}, {"top", t::sheet_nodes(t::sheet_count())}};
-        t::BcCondition inflow = t::held_condition("inflow", 11, "top", 0.0);
-        inflow.interpolate = true;
-        inflow.parameters[0] = inflow.parameters[1] = 1.0e30;  // inject at any head
-        if (!times.empty()) {
-            // A nodal flux is a value per node: the coupling shares the discharge among the set's nodes.
-            const double nodes = static_cast<double>(t::sheet_nodes(t::sheet_count()).size());
-            inflow.times = times, inflow.values.clear();
-            for (double q : discharge) inflow.values.push_back(q / nodes);
-            inflow.times.push_back(1.0e30), inflow.values.push_back(inflow.values.back());
-        }
-        m.conditions = {t::held_condition("base", 1, "bottom", 10.0), inflow};
-        return m;
-    });
+    t::write_case([] { return model(2, 2); });
 }
 
 // The port the upstream run listens on, from its log (0 when it names none within 20 s).
@@ -169,8 +171,10 @@ TEST_F(Coupled, TheDownstreamInflowFollowsTheUpstreamHydrograph) {
     double vin = 0.0, vup = 0.0, previous = 0.0;
     for (std::size_t k = 0; k < dtimes.size(); ++k) {
         EXPECT_NEAR(dq[k], at(ht, hq, dtimes[k]), kTol * peak) << "t = " << dtimes[k];
-        // The solve took the inflow the balance reports: the panels were in place before it.
-        EXPECT_LT(std::fabs(error[k]), 1.0e-6 * peak) << "t = " << dtimes[k];
+        // The solve took the inflow the balance reports: the panels were in place before it. The
+        // reach's dry banks keep the smallest depth and pass about 1e-7 m^3/s a node: the balance
+        // closes within the V-catchment case's limit, 1e-6 of the equilibrium discharge.
+        EXPECT_LT(std::fabs(error[k]), kBalance) << "t = " << dtimes[k];
         vin += dq[k] * (dtimes[k] - previous);
         previous = dtimes[k];
     }
@@ -182,36 +186,46 @@ TEST_F(Coupled, TheDownstreamInflowFollowsTheUpstreamHydrograph) {
     for (std::size_t k = 0; k < dtimes.size(); ++k) {
         reference.push_back(at(ht, hq, dtimes[k]));
         worst_inflow = std::max(worst_inflow, std::fabs(dq[k] - reference.back()) / peak);
-        worst_error = std::max(worst_error, std::fabs(error[k]) / peak);
+        worst_error = std::max(worst_error, std::fabs(error[k]) / V::equilibrium);
     }
     t::verify_row("Coupling over sockets", "downstream inflow against the upstream hydrograph, of its peak",
                   worst_inflow, kTol);
     t::verify_row("Coupling over sockets", "upstream and downstream volumes (relative)", std::fabs(vin / vup - 1.0), kTol);
-    t::verify_row("Coupling over sockets", "downstream balance |NET1 - NET2|, of the peak", worst_error, 1.0e-6);
+    t::verify_row("Coupling over sockets", "downstream balance |NET1 - NET2|, of the equilibrium", worst_error, 1.0e-6);
     t::verify_curve("Coupling over sockets", "downstream inflow", "time t (s)", "discharge (m^3/s)", dtimes, dq,
                     reference);
 
-    // The downstream model alone on the upstream hydrograph: its outlet hydrograph is the coupled one's.
-    const fs::path alone = dir.path() / "alone";
-    write_downstream(alone, ht, hq, dtimes);
+    // One model holding both parts: its outlet is the coupled downstream's.
+    const t::VCatchmentMesh m = mesh(2, 2);
+    const double q = V::equilibrium / V::channel_width;
+    const double depth = std::pow(q * V::channel_manning / std::sqrt(V::channel_slope), 0.6);
+    const double dy = (m.reach_length - m.reach_gap) / m.reach_cells;
+    const double tol = kTol + depth / (2.0 * dy * V::channel_slope);
+    const fs::path both = dir.path() / "both";
+    write_both(both);
     const t::ChildResult r = t::run_program(TNW_BINARY);
     ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
-    const t::Series a = t::read_series("ao.water_balance.dat");
+    const t::Series one = t::read_series("ao.water_balance.dat");
     fs::current_path(dir.path());
-    const std::vector<double> at_times = a.column("Time"), a_out = a.column("base"), c_out = b.column("base");
+    const std::vector<double> at_times = one.column("Time"), a_out = one.column("outlet"), c_out = b.column("outlet");
+    const std::vector<double> a_error = one.column("ERROR (NET1-NET2)");
     ASSERT_EQ(c_out.size(), dtimes.size());
     ASSERT_FALSE(at_times.empty());
-    double worst_outlet = 0.0;
-    std::vector<double> alone_out;
+    double worst_outlet = 0.0, worst_both = 0.0;
+    std::vector<double> both_out;
     for (std::size_t k = 0; k < dtimes.size(); ++k) {
-        alone_out.push_back(at(at_times, a_out, dtimes[k]));
-        worst_outlet = std::max(worst_outlet, std::fabs(c_out[k] - alone_out.back()) / peak);
+        both_out.push_back(at(at_times, a_out, dtimes[k]));
+        worst_outlet = std::max(worst_outlet, std::fabs(c_out[k] - both_out.back()) / peak);
     }
-    EXPECT_LT(worst_outlet, kTol);
-    t::verify_row("Coupling over sockets", "downstream outlet against the model run alone, of the peak", worst_outlet,
-                  kTol);
+    for (double e : a_error) worst_both = std::max(worst_both, std::fabs(e) / V::equilibrium);
+    EXPECT_LT(worst_outlet, tol);
+    EXPECT_LT(worst_both, 1.0e-6);
+    t::verify_row("Coupling over sockets", "downstream outlet against one model of both parts, of the peak",
+                  worst_outlet, tol);
+    t::verify_row("Coupling over sockets", "one model of both parts: balance |NET1 - NET2|, of the equilibrium", worst_both,
+                  1.0e-6);
     t::verify_curve("Coupling over sockets", "downstream outlet", "time t (s)", "outflow (m^3/s)", dtimes, c_out,
-                    alone_out);
+                    both_out);
 }
 
 TEST_F(Coupled, AnUpstreamKilledMidRunStopsTheDownstreamNamingIt) {
