@@ -18,9 +18,11 @@
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
+#include "velmora/balance/saturations.h"
 #include "velmora/control/begin_end_timestep.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/initialize_program.h"
+#include "velmora/transport/init_arrays_trans.h"
 #include "velmora/update/preprocess_all.h"
 
 namespace bench_case {
@@ -29,6 +31,17 @@ inline double seconds(const std::function<void()>& f) {
     const auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The machine's load average of the last minute.
+inline double load_average() {
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    double a = 0.0;
+    if (f) {
+        if (std::fscanf(f, "%lf", &a) != 1) a = 0.0;
+        std::fclose(f);
+    }
+    return a;
 }
 
 struct Stat {
@@ -64,6 +77,17 @@ inline void unsaturated_box(int n, int layers, bool overland) {
     vd::output_time(1) = 0.5;
 }
 
+// The case of a box of n x n cells a layer whose bottom nodes hold the head: the node set "bottom"
+// and its first-type condition "table".
+inline tnw::testing::CaseModel held_bottom(int n, double head) {
+    std::vector<int> bottom;
+    for (int i = 1; i <= (n + 1) * (n + 1); ++i) bottom.push_back(i);
+    tnw::testing::CaseModel m;
+    m.nodesets = {{"bottom", bottom}};
+    m.conditions = {tnw::testing::held_condition("table", 1, "bottom", head)};
+    return m;
+}
+
 // In the child: standard input from /dev/null, the model in the working folder set up as a run
 // sets it up and taken to the start of its first step; the opened table.txt (null when it cannot
 // be opened, and nothing set up).
@@ -76,6 +100,22 @@ inline std::FILE* start_first_step() {
     tnw::begin_timestep();
     tnw::preprocess_all();
     return table;
+}
+
+// After start_first_step, the flow state of a transport bench's step: the heads 2 cm lower, a
+// velocity in every element, the saturations of those heads (the pass after the flow solution, as
+// the run takes it) and the transport arrays of the first step.
+inline void transport_step_state() {
+    namespace vd = tnw::vr_data;
+    for (int u = 1; u <= vd::nn; ++u) vd::hnew(u) -= 0.02;
+    for (int e = 1; e <= vd::ne; ++e) {
+        vd::vx(e) = 0.02 + 1e-4 * (e % 7);
+        vd::vy(e) = -0.01;
+        vd::vz(e) = 0.005 - 1e-4 * (e % 5);
+    }
+    vd::processing_3d = 1;
+    tnw::compute_sat();
+    tnw::init_arrays_trans();
 }
 
 // Writes the box that build gives and runs measure in a child; prints the table it wrote.
@@ -103,6 +143,16 @@ inline int run_boxes(int argc, char** argv, const std::function<bool(int, int, i
         std::printf("\n");
     }
     return ok ? 0 : 1;
+}
+
+// The main of a bench of case boxes: the boxes of the command line (run_boxes), each written by
+// box(n, layers) and measured in a child by measure(n, layers, rounds).
+inline int main_of_boxes(int argc, char** argv, tnw::testing::CaseModel (*box)(int, int),
+                         void (*measure)(int, int, int)) {
+    return run_boxes(argc, argv, [box, measure](int n, int layers, int rounds) {
+        return run_box(n, layers, [box, n, layers] { return box(n, layers); },
+                       [measure, n, layers, rounds] { measure(n, layers, rounds); });
+    });
 }
 
 }  // namespace bench_case

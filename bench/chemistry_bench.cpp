@@ -4,10 +4,11 @@
 // Run:  bench_chemistry [--benchmark_filter=nit1]
 //
 // Counters: nodes per second and heap allocations per node after the first call (target 0).
-// After the runs a table gives, for the equilibrium chemistry, the minimum and median over rounds
-// of
+// After the runs a table gives, for the equilibrium chemistry from the start of the first call
+// and of later calls, the median and minimum over rounds of
 //   time(newt on one node) / time(the residual and Jacobian evaluations it made)   target <= 2
-// with the evaluations counted during the solve and then timed alone.
+// with every evaluation the solve makes recorded (its kind and point) during one solve and then
+// exactly those timed alone, in the solve's order and at its points.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -105,49 +106,84 @@ void BM_Chemistry(benchmark::State& st) {
 BENCHMARK(BM_Nit1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chemistry)->Unit(benchmark::kMillisecond);
 
-long f_calls = 0, j_calls = 0;
-void counted_funcv(int n, const double* x, double* f) {
-    ++f_calls;
+// The evaluations one solve makes, in its order and at its points, recorded by a counting pass.
+struct Evaluation {
+    bool jacobian;
+    double x[3];
+};
+std::vector<Evaluation> made;
+void recording_funcv(int n, const double* x, double* f) {
+    made.push_back({false, {x[0], x[1], x[2]}});
     tnw::funcv(n, x, f);
 }
-void counted_fdjac(int n, const double* x, double* j) {
-    ++j_calls;
+void recording_fdjac(int n, const double* x, double* j) {
+    made.push_back({true, {x[0], x[1], x[2]}});
     tnw::fdjac(n, x, j);
 }
 
-// One round: the node solved repeatedly from its start point, then its evaluations alone.
-double solve_ratio() {
-    constexpr int kRepeat = 20000;
+// The node of the equilibrium bench as its solve sees it: totals and reaction tables set.
+void one_equilibrium_node() {
     equilibrium_system(1);
     for (int k = 1; k <= vd::nckomp; ++k) vd::ckomp(k) = k == 1 ? 0.3 : 0.2;
     for (int e = 1; e <= vd::ncequa; ++e) {
         for (int j = 1; j <= vd::ncspec; ++j) vd::tempareac(e, j) = vd::areac(e, j);
         vd::temprconst(e) = 2.302585092994046 * vd::rconst0(e);
     }
-    const double start[3] = {0.24, 0.16, 0.008};
+}
+
+// Nanoseconds of one round: a solve and its evaluations.
+struct Round {
+    double solve, evaluations;
+};
+
+// Every recorded evaluation once, through pointers as the solve calls them. Alone, consecutive
+// evaluations may overlap in the processor, which in a solve they cannot (each point follows from
+// the evaluations before it); chaining each point to its predecessor's result costs about as much
+// as that overlap gains, so the plain replay stands.
+void replay() {
+    static tnw::NewtFunc volatile func = tnw::funcv;
+    static tnw::NewtJac volatile dfunc = tnw::fdjac;
+    double f[3], jac[9];
+    for (const Evaluation& e : made) {
+        if (e.jacobian)
+            dfunc(3, e.x, jac);
+        else
+            func(3, e.x, f);
+    }
+    benchmark::DoNotOptimize(f[0]);
+    benchmark::DoNotOptimize(jac[0]);
+}
+
+// One round from the start point: every evaluation of one solve recorded, then the solve timed
+// (the entry point the chemistry calls, nothing counted inside), then exactly the recorded
+// evaluations timed alone, in the solve's order and at its points.
+Round solve_round(const double* start) {
+    constexpr int kRepeat = 20000;
+    one_equilibrium_node();
     double x[3];
     bool check = false;
     int its = 0;
-    f_calls = j_calls = 0;
-    const double t0 = thread_seconds();
+    made.clear();
+    std::copy(start, start + 3, x);
+    tnw::newt_system(recording_funcv, recording_fdjac, x, 3, check, vd::maxits, vd::tolf, vd::tolx, its);
+    Round round{};
+    double t = thread_seconds();
     for (int r = 0; r < kRepeat; ++r) {
         std::copy(start, start + 3, x);
-        tnw::newt_system(counted_funcv, counted_fdjac, x, 3, check, 100, 1e-12, 1e-14, its);
+        tnw::newt(x, 3, check, vd::maxits, vd::tolf, vd::tolx, its);
         benchmark::DoNotOptimize(x[2]);
     }
-    const double solve = thread_seconds() - t0;
-    std::vector<double> f(3), jac(9);
-    const double t1 = thread_seconds();
-    for (long k = 0; k < f_calls; ++k) {
-        tnw::funcv(3, start, f.data());
-        benchmark::DoNotOptimize(f[0]);
-    }
-    for (long k = 0; k < j_calls; ++k) {
-        tnw::fdjac(3, start, jac.data());
-        benchmark::DoNotOptimize(jac[0]);
-    }
-    const double evals = thread_seconds() - t1;
-    return solve / evals;
+    round.solve = thread_seconds() - t;
+    t = thread_seconds();
+    for (int r = 0; r < kRepeat; ++r) replay();
+    round.evaluations = thread_seconds() - t;
+    round.solve *= 1e9 / kRepeat, round.evaluations *= 1e9 / kRepeat;
+    return round;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 }  // namespace
@@ -155,11 +191,25 @@ double solve_ratio() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::vector<double> ratios;
-    for (int r = 0; r < 7; ++r) ratios.push_back(solve_ratio());
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("newt on one node / its residual and Jacobian evaluations: min %.3f median %.3f\n", ratios.front(),
-                ratios[ratios.size() / 2]);
+    // The start of the first call (0.8 of the node's concentrations) and of every later call (0.8
+    // of the equilibrium the first call found).
+    const double starts[2][3] = {{0.24, 0.16, 0.008}, {0.8 * 0.1732050807568877, 0.8 * 0.0732050807568877,
+                                                      0.8 * 0.1267949192431123}};
+    const char* names[2] = {"first call", "later calls"};
+    std::printf("\nnewt on one node / its evaluations timed alone, median (min) of 7 rounds\n");
+    std::printf("%-12s %5s %5s %9s %9s %15s\n", "start", "f", "J", "solve ns", "evals ns", "ratio");
+    for (int s = 0; s < 2; ++s) {
+        std::vector<double> solve, evaluations, ratio;
+        for (int r = 0; r < 7; ++r) {
+            const Round round = solve_round(starts[s]);
+            solve.push_back(round.solve), evaluations.push_back(round.evaluations);
+            ratio.push_back(round.solve / round.evaluations);
+        }
+        long fs = 0;
+        for (const Evaluation& e : made) fs += e.jacobian ? 0 : 1;
+        std::printf("%-12s %5ld %5ld %9.0f %9.0f %7.3f (%5.3f)\n", names[s], fs, static_cast<long>(made.size()) - fs,
+                    median(solve), median(evaluations), median(ratio), *std::min_element(ratio.begin(), ratio.end()));
+    }
     std::printf("target: ratio <= 2, 0 allocations per node\n");
     benchmark::Shutdown();
     return 0;

@@ -30,7 +30,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,12 +59,7 @@ constexpr int kTiles = 4;  // 4 x 4 zones
 // screen messages).
 std::FILE* table = nullptr;
 
-double load_average() {
-    std::ifstream f("/proc/loadavg");
-    double a = 0.0;
-    f >> a;
-    return a;
-}
+using bench_case::load_average;
 
 // Zone of surface element k of an n x n surface: one of kTiles x kTiles tiles.
 int tile_of(int k, int n) {
@@ -160,8 +154,9 @@ void interpreter(int rounds, const std::function<void()>& balance) {
         for (int t = 0; t < 2; ++t) {
             vd::numthread = threads[t];
             const long a0 = bench::g_allocations.load();
-            t_ext[t].push_back(seconds(extraction));
+            const double s = seconds(extraction);
             allocations += bench::g_allocations.load() - a0;
+            t_ext[t].push_back(s);
             t_ref[t].push_back(bench::element_reference(threads[t]));
             t_bal[t].push_back(seconds(balance));
         }
@@ -265,9 +260,4 @@ void measure(int n, int layers, int rounds) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return bench_case::run_boxes(argc, argv, [](int n, int layers, int rounds) {
-        return bench_case::run_box(n, layers, [n, layers] { return box(n, layers); },
-                                   [n, layers, rounds] { measure(n, layers, rounds); });
-    });
-}
+int main(int argc, char** argv) { return bench_case::main_of_boxes(argc, argv, box, measure); }

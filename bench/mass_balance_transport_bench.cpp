@@ -23,7 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,10 +32,8 @@
 #include "support/modelwriter.h"
 #include "support/transportcase.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/saturations.h"
 #include "velmora/transport/assemble_solve_trans.h"
 #include "velmora/transport/courant_peclet.h"
-#include "velmora/transport/init_arrays_trans.h"
 #include "velmora/transport/mass_balance_transport.h"
 #include "velmora/transport/set_matrix_trans.h"
 #include "velmora/transport/transport_bc_values.h"
@@ -48,12 +45,7 @@ namespace ts = tnw::testing;
 
 std::FILE* table = nullptr;
 
-double load_average() {
-    std::ifstream f("/proc/loadavg");
-    double a = 0.0;
-    f >> a;
-    return a;
-}
+using bench_case::load_average;
 
 // The n x n x layers box of unit blocks, one van Genuchten soil, the water table below the box's
 // bottom by half a metre (unsaturated throughout), its head held at the bottom; one sorbing,
@@ -67,10 +59,7 @@ ts::CaseModel box(int n, int layers) {
     s.al = 0.5, s.at = 0.1, s.diffusion = 1e-4, s.decay = 0.01, s.kd = 0.2;
     ts::add_transport({s}, 0.0, {{bottom, 1, 1.0}}, 0.5);
     vd::cvolume = true;
-    ts::CaseModel m;
-    m.nodesets = {{"bottom", bottom}};
-    m.conditions = {ts::held_condition("table", 1, "bottom", -0.5)};
-    return m;
+    return bench_case::held_bottom(n, -0.5);
 }
 
 using bench_case::seconds;
@@ -122,16 +111,7 @@ void species_step(int rounds) {
 void measure(int n, int layers, int rounds) {
     table = bench_case::start_first_step();
     if (!table) return;
-    for (int u = 1; u <= vd::nn; ++u) vd::hnew(u) -= 0.02;
-    for (int e = 1; e <= vd::ne; ++e) {
-        vd::vx(e) = 0.02 + 1e-4 * (e % 7);
-        vd::vy(e) = -0.01;
-        vd::vz(e) = 0.005 - 1e-4 * (e % 5);
-    }
-    // The saturation pass after the flow solution, as the run takes it.
-    vd::processing_3d = 1;
-    tnw::compute_sat();
-    tnw::init_arrays_trans();
+    bench_case::transport_step_state();
     for (int u = 1; u <= vd::nn; ++u) {
         vd::cold(u) = std::max(0.0, 1.0 - 0.1 * vd::z(u)) + 1e-3 * ((u * 7919) % 101);
         vd::cnew(u) = vd::cold(u) + 1e-4 * (u % 11);
@@ -193,9 +173,4 @@ void measure(int n, int layers, int rounds) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return bench_case::run_boxes(argc, argv, [](int n, int layers, int rounds) {
-        return bench_case::run_box(n, layers, [n, layers] { return box(n, layers); },
-                                   [n, layers, rounds] { measure(n, layers, rounds); });
-    });
-}
+int main(int argc, char** argv) { return bench_case::main_of_boxes(argc, argv, box, measure); }

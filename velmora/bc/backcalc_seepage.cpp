@@ -1,6 +1,7 @@
 // Nodal flux of seepage unknowns from the element equations around them: the residual of a node's
 // row over the elements processed, storage change less what the element conduction (and the dual
 // continuum exchange) brings in, is what leaves or enters through the boundary.
+#include <cmath>
 #include <vector>
 
 #include "tnwcommon/error/error.h"
@@ -13,11 +14,12 @@
 
 namespace tnw {
 
-namespace {
-
 // faces: type 4 (elements touching an active face node, panels with a closed end); otherwise
-// type 16 (elements touching a marked node, panels with the end excluded).
-void backcalc(bool faces) {
+// type 16 (elements touching a marked node, panels with the end excluded). Only the held (active)
+// nodes of the type keep their flux: the residual of a free row is no flow through the boundary
+// (what other conditions bring there, or a partial sum where not every element was processed).
+// With scale, also the sum of the magnitudes of the terms each node's flux adds up.
+void backcalc_seepage_scaled(bool faces, std::vector<double>* scale) {
     using namespace vr_data;
     std::vector<std::uint8_t> icsave;
     std::vector<double> flux;
@@ -30,6 +32,13 @@ void backcalc(bool faces) {
         flux.assign(static_cast<std::size_t>(nunk) + 1, 0.0);
     } catch (...) {
         check_alloc(1, "1D flux array");
+    }
+    if (scale) {
+        try {
+            scale->assign(static_cast<std::size_t>(nunk) + 1, 0.0);
+        } catch (...) {
+            check_alloc(1, "1D flux scale array");
+        }
     }
     if (faces && pestfiles && !flux1d_pest.allocated()) {
         check_alloc(flux1d_pest.allocate(nn), "1D flux pest array");
@@ -86,24 +95,31 @@ void backcalc(bool faces) {
             if (!ic(k)) continue;
             // Storage change plus what the element conducts away from the node (the row of the
             // element matrix applied to the hydraulic heads), plus the dual continuum exchange.
-            double conducted = 0.0;
-            for (int c = 1; c <= n; ++c) conducted += A(a, c) * h(c);
+            double conducted = 0.0, terms = 0.0;
+            for (int c = 1; c <= n; ++c) {
+                conducted += A(a, c) * h(c);
+                terms += std::fabs(A(a, c) * h(c));
+            }
             double q = w * (diag(a) * hnew(k) - b(a) + conducted);
-            if (dualzone) q += (hnew(dualunk(a)) - hnew(k)) * dualc(a);
+            terms = w * (terms + std::fabs(diag(a) * hnew(k)) + std::fabs(b(a)));
+            if (dualzone) {
+                q += (hnew(dualunk(a)) - hnew(k)) * dualc(a);
+                terms += (std::fabs(hnew(dualunk(a))) + std::fabs(hnew(k))) * std::fabs(dualc(a));
+            }
             flux[static_cast<std::size_t>(k)] += q;
+            if (scale) (*scale)[static_cast<std::size_t>(k)] += terms;
         }
     }
     if (faces ? existbc_seepage : existbc_seepagenode) {
         auto& target = faces ? qbc_seepage : qbc_seepagenode;
-        for (int u = 1; u <= nunk; ++u) target(u) = flux[static_cast<std::size_t>(u)];
+        const auto& active = faces ? seepage_nodeactive : seepagenode_nodeactive;
+        for (int u = 1; u <= nunk; ++u) target(u) = active(u) ? flux[static_cast<std::size_t>(u)] : 0.0;
     }
     for (int u = 1; u <= nunk; ++u) ic(u) = icsave[static_cast<std::size_t>(u - 1)];
 }
 
-}  // namespace
+void backcalc_seepage() { backcalc_seepage_scaled(true, nullptr); }
 
-void backcalc_seepage() { backcalc(true); }
-
-void backcalc_seepagenode() { backcalc(false); }
+void backcalc_seepagenode() { backcalc_seepage_scaled(false, nullptr); }
 
 }  // namespace tnw

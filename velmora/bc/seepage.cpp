@@ -2,7 +2,10 @@
 // water leaves through them, switched from the back-calculated nodal flux.
 #include "velmora/bc/seepage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "rt/format.h"
 #include "rt/listio.h"
@@ -28,9 +31,23 @@ void debugline(int u, const char* label, double value, double flux, bool flag) {
 
 void debugtitle(const char* text) { rt::write_list(vr_data::ilst, text); }
 
+// A flux within this share of the magnitudes of the terms it sums is round-off: no flow.
+constexpr double roundoff_share = 1.0e-10;
+
+double tolerance(const std::vector<double>& scale, int u) {
+    return scale.empty() ? 0.0 : roundoff_share * scale[static_cast<std::size_t>(u)];
+}
+
+// Records the change of head that holding unknown u at the value held makes (update form: the
+// solve does not see it, so the Newton iteration may not end on it).
+void note_hold(int u, double held) {
+    using namespace vr_data;
+    if (!saturated) seepage_head_change = std::max(seepage_head_change, std::fabs(hnew(u) - held));
+}
+
 }  // namespace
 
-void seepage_switch_face(int ibc) {
+void seepage_switch_face(int ibc, const std::vector<double>& scale) {
     using namespace vr_data;
     const auto& list = bc_data::bc_nodelist(ibc);
     const int d = bc_data::bc_domain(ibc);
@@ -40,12 +57,19 @@ void seepage_switch_face(int ibc) {
         const int u = bcrows::unknown(d, k);
         if (u == 0) continue;
         if (debug_seepage_lst) debugline(u, " pressure:", hnew(u), qbc_seepage(u), seepage_nodeactive(u));
-        if (qbc_seepage(u) < 0.0) {
-            // Outflow: pressure head zero, which is the node's elevation as a hydraulic head.
-            hnew(u) = saturated ? elev(k) : 0.0;
-        } else {
-            seepage_nodeactive(u) = 0;
+        // Pressure head zero, which is the node's elevation as a hydraulic head.
+        const double held = saturated ? elev(k) : 0.0;
+        if (seepage_nodeactive(u)) {
+            // Released only on the flux that its hold draws: inward beyond round-off. A node not
+            // yet at its held value (switched on since the last solve) is held first.
+            const bool atheld = std::fabs(hnew(u) - held) <= roundoff_share * std::max(1.0, std::fabs(held));
+            if (atheld && qbc_seepage(u) > tolerance(scale, u)) seepage_nodeactive(u) = 0;
+        } else if (hnew(u) - held > 0.0) {
+            // A positive pressure head at the face: water leaves here.
+            seepage_nodeactive(u) = 1;
         }
+        // The held rows set the pressure of every active node and of no other.
+        if (seepage_nodeactive(u)) note_hold(u, held);
     }
     if (debug_seepage_lst) {
         debugtitle("Seepage face data after");
@@ -57,12 +81,13 @@ void seepage_switch_face(int ibc) {
 }
 
 void setbc_seepage(int ibc) {
-    backcalc_seepage();
+    std::vector<double> scale;
+    backcalc_seepage_scaled(true, &scale);
     vr_data::do_mass_balance = false;
-    seepage_switch_face(ibc);
+    seepage_switch_face(ibc, scale);
 }
 
-void seepage_switch_node(int ibc) {
+void seepage_switch_node(int ibc, const std::vector<double>& scale) {
     using namespace vr_data;
     const auto& list = bc_data::bc_nodelist(ibc);
     const int d = bc_data::bc_domain(ibc);
@@ -77,13 +102,16 @@ void seepage_switch_node(int ibc) {
         const double href = elev(k);
         const double held = saturated ? href : 0.0;
         if (seepagenode_nodeactive(u)) {
-            if (h >= href) {
-                if (qbc_seepagenode(u) < 0.0) hnew(u) = held;
-                else seepagenode_nodeactive(u) = 0;
-            } else if (h < href - tol_single) {
+            // Below the band no water leaves; from the band up the node's flux decides: inward
+            // beyond round-off releases it, otherwise it is held at the reference.
+            if (h < href - tol_single || qbc_seepagenode(u) > tolerance(scale, u)) {
                 seepagenode_nodeactive(u) = 0;
+            } else {
+                note_hold(u, held);
+                hnew(u) = held;
             }
         } else if (h > href + tol_single) {
+            note_hold(u, held);
             hnew(u) = held;
             seepagenode_nodeactive(u) = 1;
         }
@@ -104,10 +132,11 @@ void setbc_seepagenode(int ibc, int) {
         const int u = bcrows::unknown(bc_data::bc_domain(ibc), list.node(i));
         if (u != 0) ic(u) = 1;
     }
+    std::vector<double> scale;
     if (first_timestep) qbc_seepagenode.fill(-1.0e-6);
-    else backcalc_seepagenode();
+    else backcalc_seepage_scaled(false, &scale);
     do_mass_balance = false;
-    seepage_switch_node(ibc);
+    seepage_switch_node(ibc, scale);
 }
 
 void seepage_release(int ibc) {
@@ -141,6 +170,9 @@ void assign_seepagenode() {
     }
 }
 
+// The flux through a seepage boundary is that of its held nodes (the back-calculation leaves 0 at
+// the others); both balances count every held node's flux whatever its sign, so that what the
+// held rows of the solution let in or out is booked.
 void fbalbc_seepage(int ibc, double& outflow) {
     using namespace vr_data;
     outflow = 0.0;
@@ -151,18 +183,13 @@ void fbalbc_seepage(int ibc, double& outflow) {
         const int k = list.node(i);
         const int u = bcrows::unknown(d, k);
         if (u == 0) continue;
+        ic(u) = seepage_nodeactive(u);
+        if (!seepage_nodeactive(u)) continue;
         const double q = qbc_seepage(u);
-        if (q < 0.0) {
-            outflow += q;
-            seepage_nodeactive(u) = 1;
-            ic(u) = 1;
-            if (backward) ident_age_ic_bc(age_isp, u, q);
-            else ident_inout_nodes(u, q);
-            if (polygontrackingmod::dopolygontracking) polygontrackingmod::polygontrackingbc(d, k, q);
-        } else {
-            seepage_nodeactive(u) = 0;
-            ic(u) = 0;
-        }
+        outflow += q;
+        if (backward) ident_age_ic_bc(age_isp, u, q);
+        else ident_inout_nodes(u, q);
+        if (polygontrackingmod::dopolygontracking) polygontrackingmod::polygontrackingbc(d, k, q);
     }
 }
 
@@ -175,7 +202,7 @@ void fbalbc_seepagenode(int ibc, int, double& inflow, double& outflow) {
     for (int i = 1; i <= list.size; ++i) {
         const int k = list.node(i);
         const int u = bcrows::unknown(d, k);
-        if (u == 0) continue;
+        if (u == 0 || !seepagenode_nodeactive(u)) continue;
         const double q = qbc_seepagenode(u);
         if (q >= 0.0) inflow += q;
         else outflow += q;

@@ -130,6 +130,7 @@ void setbc() {
     using bc_data::bc_equation;
     using bc_data::bc_type;
     clearflowbc();
+    seepage_head_change = 0.0;
     for (int ibc = 1; ibc <= bc_data::nbc; ++ibc) {
         if (bc_equation(ibc) != 1 || !holdingtype(bc_type(ibc))) continue;
         const int panel = activebcpanel(ibc);

@@ -18,7 +18,12 @@ namespace tnw {
 
 namespace {
 
-// Work storage of the solver, grown to the largest system seen and then reused.
+[[noreturn, gnu::noinline, gnu::cold]] void singular_row(int i) {
+    fatalerror("Singular matrix in LU decomposition at row " + stringhelpersmod::tostring_i4(i));
+}
+
+// Work storage of the solver for the sizes given at run time, grown to the largest system seen and
+// then reused.
 struct NewtWork {
     std::vector<double> fjac, fvec, g, p, xold, vv;
     std::vector<int> indx;
@@ -32,19 +37,15 @@ struct NewtWork {
 };
 NewtWork work;
 
-// Every routine below comes for a size N known when compiling (N > 0: its loops unroll) and for a
-// size given at run time (N = 0), with the same operations in the same order either way, so that
-// both give the same results bit for bit; the small systems of the chemistry take the first.
-template <int N>
-void ludcmp_sized(double* a, int nrun, int* indx, double& d, double* vv) {
-    const int n = N > 0 ? N : nrun;
+// The LU of a size given at run time, in place; the reference the forms of the small sizes match.
+void ludcmp_run(double* a, int n, int* indx, double& d, double* vv) {
     auto A = [&](int i, int j) -> double& { return a[(j - 1) * n + (i - 1)]; };
     for (int i = 0; i < n; ++i) vv[i] = 0.0;
     d = 1.0;
     for (int i = 1; i <= n; ++i) {
         double big = 0.0;
         for (int j = 1; j <= n; ++j) big = std::max(big, std::fabs(A(i, j)));
-        if (big == 0.0) fatalerror("Singular matrix in LU decomposition at row " + stringhelpersmod::tostring_i4(i));
+        if (big == 0.0) singular_row(i);
         vv[i - 1] = 1.0 / big;
     }
     for (int j = 1; j <= n; ++j) {
@@ -64,9 +65,10 @@ void ludcmp_sized(double* a, int nrun, int* indx, double& d, double* vv) {
     }
 }
 
-template <int N>
-void lubksb_sized(const double* a, int nrun, const int* indx, double* b) {
-    const int n = N > 0 ? N : nrun;
+// With Reciprocal the back substitution multiplies by the reciprocals of the pivots, which do not
+// wait for the substitution, instead of dividing by them: the form of the Newton step.
+template <bool Reciprocal>
+void lubksb_run(const double* a, int n, const int* indx, double* b) {
     auto A = [&](int i, int j) { return a[(j - 1) * n + (i - 1)]; };
     int ii = 0;
     for (int i = 1; i <= n; ++i) {
@@ -83,43 +85,171 @@ void lubksb_sized(const double* a, int nrun, const int* indx, double* b) {
     for (int i = n; i >= 1; --i) {
         double sum = b[i - 1];
         for (int j = i + 1; j <= n; ++j) sum -= A(i, j) * b[j - 1];
-        b[i - 1] = sum / A(i, i);
+        if constexpr (Reciprocal)
+            b[i - 1] = sum * (1.0 / A(i, i));
+        else
+            b[i - 1] = sum / A(i, i);
     }
 }
 
+template <int V>
+using Int = std::integral_constant<int, V>;
+
+// f(k) for k = B .. E - 1, every k a constant.
+template <int B, int E, class F>
+[[gnu::always_inline]] inline void each(F&& f) {
+    if constexpr (B < E) {
+        f(Int<B>{});
+        each<B + 1, E>(f);
+    }
+}
+
+// f(i) for i = 0 .. n - 1: over constants when the size N is known when compiling (N > 0), else
+// a loop over n.
+template <int N, class F>
+[[gnu::always_inline]] inline void upto(int n, F&& f) {
+    if constexpr (N > 0) {
+        each<0, N>(f);
+    } else {
+        for (int i = 0; i < n; ++i) f(i);
+    }
+}
+
+// The LU and its solve for a size N known when compiling, the matrix held in a local array that
+// every index addresses by a constant (so that it can live in registers): the operations of
+// ludcmp_run and lubksb_run in their order, giving their results bit for bit. Row interchanges
+// select instead of branching.
+template <int N>
+struct SmallLu {
+    double m[N][N];  // row i, column j (0-based)
+    int piv[N];      // pivot row of column j (0-based)
+    double d;
+
+    void load(const double* a) {
+        each<0, N>([&](auto j) { each<0, N>([&](auto i) { m[i][j] = a[j * N + i]; }); });
+    }
+    void store(double* a) const {
+        each<0, N>([&](auto j) { each<0, N>([&](auto i) { a[j * N + i] = m[i][j]; }); });
+    }
+
+    [[gnu::always_inline]] void factor() {
+        double vv[N];
+        each<0, N>([&](auto i) {
+            double big = 0.0;
+            each<0, N>([&](auto j) { big = std::max(big, std::fabs(m[i][j])); });
+            if (big == 0.0) singular_row(i + 1);
+            vv[i] = 1.0 / big;
+        });
+        d = 1.0;
+        each<0, N>([&](auto J) {
+            constexpr int j = J;
+            each<0, j>([&](auto i) {
+                double s = m[i][j];
+                each<0, i>([&](auto k) { s -= m[i][k] * m[k][j]; });
+                m[i][j] = s;
+            });
+            double big = 0.0;
+            int imax = N - 1;
+            each<j, N>([&](auto i) {
+                double s = m[i][j];
+                each<0, j>([&](auto k) { s -= m[i][k] * m[k][j]; });
+                m[i][j] = s;
+                const double merit = vv[i] * std::fabs(s);
+                if (merit >= big) {
+                    big = merit;
+                    imax = i;
+                }
+            });
+            each<j + 1, N>([&](auto r) {
+                const bool swap = imax == r;
+                each<0, N>([&](auto k) {
+                    const double t = m[r][k];
+                    m[r][k] = swap ? m[j][k] : t;
+                    m[j][k] = swap ? t : m[j][k];
+                });
+                vv[r] = swap ? vv[j] : vv[r];
+            });
+            if (imax != j) d = -d;
+            piv[j] = imax;
+            if (m[j][j] == 0.0) m[j][j] = 1.0e-80;
+            if constexpr (j < N - 1) {
+                const double dum = 1.0 / m[j][j];
+                each<j + 1, N>([&](auto i) { m[i][j] *= dum; });
+            }
+        });
+    }
+
+    // b in place; the pivot rows of a column are never above it.
+    template <bool Reciprocal>
+    [[gnu::always_inline]] void solve(double* bp) const {
+        double b[N];
+        each<0, N>([&](auto i) { b[i] = bp[i]; });
+        int ii = 0;
+        each<0, N>([&](auto I) {
+            constexpr int i = I;
+            const int ip = piv[i];
+            double sum = b[i];
+            each<i + 1, N>([&](auto r) { sum = ip == r ? b[r] : sum; });
+            each<i + 1, N>([&](auto r) { b[r] = ip == r ? b[i] : b[r]; });
+            if (ii != 0) {
+                each<0, i>([&](auto j) {
+                    if (j + 1 >= ii) sum -= m[i][j] * b[j];
+                });
+            } else if (!(sum == 0.0)) {
+                ii = i + 1;
+            }
+            b[i] = sum;
+        });
+        each<0, N>([&](auto K) {
+            constexpr int i = N - 1 - K;
+            double sum = b[i];
+            each<i + 1, N>([&](auto j) { sum -= m[i][j] * b[j]; });
+            if constexpr (Reciprocal)
+                b[i] = sum * (1.0 / m[i][i]);
+            else
+                b[i] = sum / m[i][i];
+        });
+        each<0, N>([&](auto i) { bp[i] = b[i]; });
+    }
+};
+
+// The merit function, the line search and the driver come for a size N known when compiling (N > 0:
+// every index a constant) and for a size given at run time (N = 0), one code for both, so that
+// both give the same results bit for bit.
 template <int N>
 double fmin_sized(NewtFunc func, const double* x, double* fvec, int nrun) {
     const int n = N > 0 ? N : nrun;
     func(n, x, fvec);
     double s = 0.0;
-    for (int i = 0; i < n; ++i) s += fvec[i] * fvec[i];
+    upto<N>(n, [&](auto i) { s += fvec[i] * fvec[i]; });
     return 0.5 * s;
 }
 
 template <int N>
-void lnsrch_sized(NewtFunc func, int nrun, const double* xold, double fold, const double* g, double* p, double* x,
-                  double& f, double stpmax, bool& check, double tolx, double* fvec) {
+[[gnu::always_inline]] inline void lnsrch_sized(NewtFunc func, int nrun, const double* xold, double fold,
+                                                const double* g, double* p, double* x, double& f, double stpmax,
+                                                bool& check, double tolx, double* fvec) {
     const int n = N > 0 ? N : nrun;
     check = false;
     double sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-        if (std::fabs(p[i]) > 1.0e100) rt::write_list(rt::stdout_unit, "WARNING NEWT : overflow p(i) in lnsrch");
+    upto<N>(n, [&](auto i) {
+        if (std::fabs(p[i]) > 1.0e100) [[unlikely]]
+            rt::write_list(rt::stdout_unit, "WARNING NEWT : overflow p(i) in lnsrch");
         sum += p[i] * p[i];
-    }
+    });
     sum = std::sqrt(sum);
-    if (sum > stpmax)
-        for (int i = 0; i < n; ++i) p[i] *= stpmax / sum;
+    if (sum > stpmax) upto<N>(n, [&](auto i) { p[i] *= stpmax / sum; });
     double slope = 0.0;
-    for (int i = 0; i < n; ++i) slope += g[i] * p[i];
+    upto<N>(n, [&](auto i) { slope += g[i] * p[i]; });
     double test = 0.0;
-    for (int i = 0; i < n; ++i) test = std::max(test, std::fabs(p[i]) / std::max(std::fabs(xold[i]), 1.0));
+    upto<N>(n, [&](auto i) { test = std::max(test, std::fabs(p[i]) / std::max(std::fabs(xold[i]), 1.0)); });
     const double alamin = tolx / test;
     double alam = 1.0, alam2 = 0.0, f2 = 0.0;
     for (;;) {
-        for (int i = 0; i < n; ++i) x[i] = xold[i] + alam * p[i];
+        upto<N>(n, [&](auto i) { x[i] = xold[i] + alam * p[i]; });
         f = fmin_sized<N>(func, x, fvec, n);
         if (alam < alamin) {
-            for (int i = 0; i < n; ++i) x[i] = xold[i];
+            upto<N>(n, [&](auto i) { x[i] = xold[i]; });
             check = true;
             return;
         }
@@ -150,43 +280,53 @@ void lnsrch_sized(NewtFunc func, int nrun, const double* xold, double fold, cons
     }
 }
 
+// The small sizes keep their vectors and matrices in local arrays, the others in the work storage.
 template <int N>
 void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, int maxits, double tolf, double tolx,
                 int& its) {
     const int n = N > 0 ? N : nrun;
-    double* fjac = work.fjac.data();
-    double* fvec = work.fvec.data();
-    double* g = work.g.data();
-    double* p = work.p.data();
-    double* xold = work.xold.data();
-    int* indx = work.indx.data();
+    constexpr int M = N > 0 ? N : 1;
+    double fjac_l[M * M], fvec_l[M], g_l[M], p_l[M], xold_l[M];
+    double* fjac = N > 0 ? fjac_l : work.fjac.data();
+    double* fvec = N > 0 ? fvec_l : work.fvec.data();
+    double* g = N > 0 ? g_l : work.g.data();
+    double* p = N > 0 ? p_l : work.p.data();
+    double* xold = N > 0 ? xold_l : work.xold.data();
     const double tolmin = 0.01 * tolf;
     its = 0;
     check = false;
     double f = fmin_sized<N>(func, x, fvec, n);
     double test = 0.0;
-    for (int i = 0; i < n; ++i) test = std::max(test, std::fabs(fvec[i]));
+    upto<N>(n, [&](auto i) { test = std::max(test, std::fabs(fvec[i])); });
     if (test < 0.01 * tolf) return;
     double sum = 0.0;
-    for (int i = 0; i < n; ++i) sum += x[i] * x[i];
+    upto<N>(n, [&](auto i) { sum += x[i] * x[i]; });
     const double stpmax = std::max(std::sqrt(sum), static_cast<double>(n));
     for (int k = 1; k <= maxits; ++k) {
         its = k;
         jac(n, x, fjac);
-        for (int i = 0; i < n; ++i) {
+        upto<N>(n, [&](auto i) {
             double s = 0.0;
-            for (int j = 0; j < n; ++j) s += fjac[i * n + j] * fvec[j];
+            upto<N>(n, [&](auto j) { s += fjac[i * n + j] * fvec[j]; });
             g[i] = s;
-        }
-        for (int i = 0; i < n; ++i) xold[i] = x[i];
+        });
+        upto<N>(n, [&](auto i) { xold[i] = x[i]; });
         const double fold = f;
-        for (int i = 0; i < n; ++i) {
+        upto<N>(n, [&](auto i) {
             p[i] = -fvec[i];
-            if (std::fabs(p[i]) > 1.0e100) rt::write_list(rt::stdout_unit, " WARNING NEWT: hello overflow");
+            if (std::fabs(p[i]) > 1.0e100) [[unlikely]]
+                rt::write_list(rt::stdout_unit, " WARNING NEWT: hello overflow");
+        });
+        if constexpr (N > 0) {
+            SmallLu<N> lu;
+            lu.load(fjac);
+            lu.factor();
+            lu.template solve<true>(p);
+        } else {
+            double d = 0.0;
+            ludcmp_run(fjac, n, work.indx.data(), d, work.vv.data());
+            lubksb_run<true>(fjac, n, work.indx.data(), p);
         }
-        double d = 0.0;
-        ludcmp_sized<N>(fjac, n, indx, d, work.vv.data());
-        lubksb_sized<N>(fjac, n, indx, p);
         lnsrch_sized<N>(func, n, xold, fold, g, p, x, f, stpmax, check, tolx, fvec);
         if (check) {
             // The line search restored the previous point: its residuals replace those of the
@@ -194,7 +334,7 @@ void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, in
             f = fmin_sized<N>(func, x, fvec, n);
         }
         test = 0.0;
-        for (int i = 0; i < n; ++i) test = std::max(test, std::fabs(fvec[i]));
+        upto<N>(n, [&](auto i) { test = std::max(test, std::fabs(fvec[i])); });
         if (test < tolf) {
             check = false;
             return;
@@ -202,18 +342,18 @@ void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, in
         if (check) {
             test = 0.0;
             const double den = std::max(f, 0.5 * n);
-            for (int i = 0; i < n; ++i) {
+            upto<N>(n, [&](auto i) {
                 const double temp = std::fabs(g[i]) * std::max(std::fabs(x[i]), 1.0) / den;
                 test = std::max(test, temp);
-            }
+            });
             check = test < tolmin;
             return;
         }
         test = 0.0;
-        for (int i = 0; i < n; ++i) {
+        upto<N>(n, [&](auto i) {
             const double temp = std::fabs(x[i] - xold[i]) / std::max(std::fabs(x[i]), 1.0);
             test = std::max(test, temp);
-        }
+        });
         if (test < tolx) return;
     }
     its = std::max(maxits, 0);
@@ -224,12 +364,12 @@ void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, in
 template <class F>
 void by_size(int n, F&& f) {
     switch (n) {
-        case 2: return f(std::integral_constant<int, 2>{});
-        case 3: return f(std::integral_constant<int, 3>{});
-        case 4: return f(std::integral_constant<int, 4>{});
-        case 5: return f(std::integral_constant<int, 5>{});
-        case 6: return f(std::integral_constant<int, 6>{});
-        default: return f(std::integral_constant<int, 0>{});
+        case 2: return f(Int<2>{});
+        case 3: return f(Int<3>{});
+        case 4: return f(Int<4>{});
+        case 5: return f(Int<5>{});
+        case 6: return f(Int<6>{});
+        default: return f(Int<0>{});
     }
 }
 
@@ -246,25 +386,47 @@ void lnsrch(NewtFunc func, int n, const double* xold, double fold, const double*
 
 void ludcmp_general(double* a, int n, int* indx, double& d) {
     work.fit(n);
-    ludcmp_sized<0>(a, n, indx, d, work.vv.data());
+    ludcmp_run(a, n, indx, d, work.vv.data());
 }
 
-void lubksb_general(const double* a, int n, const int* indx, double* b) { lubksb_sized<0>(a, n, indx, b); }
+void lubksb_general(const double* a, int n, const int* indx, double* b) { lubksb_run<false>(a, n, indx, b); }
 
 void ludcmp(double* a, int n, int* indx, double& d) {
-    work.fit(n);
-    by_size(n, [&](auto size) { ludcmp_sized<decltype(size)::value>(a, n, indx, d, work.vv.data()); });
+    by_size(n, [&](auto size) {
+        constexpr int N = decltype(size)::value;
+        if constexpr (N > 0) {
+            SmallLu<N> lu;
+            lu.load(a);
+            lu.factor();
+            lu.store(a);
+            each<0, N>([&](auto j) { indx[j] = lu.piv[j] + 1; });
+            d = lu.d;
+        } else {
+            ludcmp_general(a, n, indx, d);
+        }
+    });
 }
 
 void lubksb(const double* a, int n, const int* indx, double* b) {
-    by_size(n, [&](auto size) { lubksb_sized<decltype(size)::value>(a, n, indx, b); });
+    by_size(n, [&](auto size) {
+        constexpr int N = decltype(size)::value;
+        if constexpr (N > 0) {
+            SmallLu<N> lu;
+            lu.load(a);
+            each<0, N>([&](auto j) { lu.piv[j] = indx[j] - 1; });
+            lu.template solve<false>(b);
+        } else {
+            lubksb_run<false>(a, n, indx, b);
+        }
+    });
 }
 
 void newt_system(NewtFunc func, NewtJac jac, double* x, int n, bool& check, int maxits, double tolf, double tolx,
                  int& its) {
-    work.fit(n);
     by_size(n, [&](auto size) {
-        newt_sized<decltype(size)::value>(func, jac, x, n, check, maxits, tolf, tolx, its);
+        constexpr int N = decltype(size)::value;
+        if constexpr (N == 0) work.fit(n);
+        newt_sized<N>(func, jac, x, n, check, maxits, tolf, tolx, its);
     });
 }
 

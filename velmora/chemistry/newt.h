@@ -10,6 +10,8 @@ using NewtJac = void (*)(int n, const double* x, double* jac);
 
 // Solves F(x) = 0 from x (in place) with funcv and fdjac of the chemical system. check is set at a
 // local minimum of the merit function; its is the iteration count (maxits when the limit ran out).
+// The Newton step's back substitution multiplies by the reciprocals of the pivots (lubksb divides);
+// systems of 2 to 6 unknowns keep their own work storage local.
 void newt(double* x, int n, bool& check, int maxits, double tolf, double tolx, int& its);
 // The same on any system.
 void newt_system(NewtFunc func, NewtJac jac, double* x, int n, bool& check, int maxits, double tolf, double tolx,
@@ -22,7 +24,7 @@ void lnsrch(NewtFunc func, int n, const double* xold, double fold, const double*
 // Crout LU of the n by n column-major a in place, with implicit row scaling; indx the pivot rows
 // (1-based), d the parity. A row of zeros stops the run.
 void ludcmp(double* a, int n, int* indx, double& d);
-// Solves A y = b with the factors of ludcmp, b in place.
+// Solves A y = b with the factors and pivot rows of ludcmp, b in place.
 void lubksb(const double* a, int n, const int* indx, double* b);
 // The same three without the unrolled forms of the small sizes (the reference those forms match).
 void ludcmp_general(double* a, int n, int* indx, double& d);

@@ -108,6 +108,11 @@ int element_3d(int j);
 // porous-medium pass, porous-medium nodes on the dual pass); false when the element is skipped
 // (inactive, or without dual zone on the dual pass).
 bool gather_3d(int j, int n, int& iel, IVec8& node, IVec8& unk, IVec8& partner);
+// The span of the elements adding into each row (unknown) of the 3-D pass over e elements of n
+// nodes: an element adds into the rows of its unknowns and, in the porous-medium pass, into those
+// of their dual partners and of the nodes their wall unknowns leak to. Skipped elements count as
+// well, so that the spans hold whatever the pass skips.
+void row_spans_3d(int e, int n, std::vector<RowSpan>& rows);
 // The positions of the 3-D pass, rebuilt when the pattern changed; entries (k, m) are the
 // element's couplings jloop(k, m).
 const PositionTable& positions_3d();

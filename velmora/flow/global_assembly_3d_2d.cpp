@@ -203,11 +203,6 @@ bool gather_3d(int j, int n, int& iel, IVec8& node, IVec8& unk, IVec8& partner) 
     return true;
 }
 
-namespace {
-// The span of the elements adding into each row of the 3-D pass: an element adds into the rows of
-// its unknowns and, in the porous-medium pass, into those of their dual partners and of the nodes
-// their wall unknowns leak to. Skipped elements count as well, so that the spans hold whatever
-// the pass skips.
 void row_spans_3d(int e, int n, std::vector<RowSpan>& rows) {
     using namespace vr_data;
     rows.assign(static_cast<std::size_t>(nunk) + 1, RowSpan{});
@@ -228,8 +223,6 @@ void row_spans_3d(int e, int n, std::vector<RowSpan>& rows) {
         }
     }
 }
-
-}  // namespace
 
 const PositionTable& positions_3d() {
     using namespace vr_data;
@@ -412,7 +405,28 @@ void fill_unknown_terms(int e_count, int n) {
     }
 }
 
+// The table of the 3-D pass under way, set by begin_unknown_terms.
+UnknownTermsTable pass_table;
+
 }  // namespace
+
+bool begin_unknown_terms(int e_count) {
+    using namespace vr_data;
+    const bool by_unknown = !saturated && !quasi_steady_gw && !do_primary_variable_switching && !freezing_thawing &&
+                            e_count > 0 && nunk > 0;
+    if (!by_unknown) return false;
+    const std::size_t size = static_cast<std::size_t>(nunk) + 1;
+    if (terms_zone.size() < size) terms_zone.resize(size);
+    if (terms_values.size() < size) terms_values.resize(size);
+    pass_table.zone = terms_zone.data();
+    pass_table.terms = terms_values.data();
+    unknown_terms_table = &pass_table;
+    return true;
+}
+
+void fill_unknown_terms_of_block(int first, int cnt, int n) { fill_unknown_terms(first, cnt, n); }
+
+void end_unknown_terms() { unknown_terms_table = nullptr; }
 
 namespace assembly_positions {
 
@@ -501,17 +515,7 @@ void global_assembly_3d() {
 
     // The elements take their nonlinear terms from a table filled once per unknown wherever they use
     // the unknowns' heads as they stand.
-    const bool by_unknown = !saturated && !quasi_steady_gw && !do_primary_variable_switching && !freezing_thawing &&
-                            e_count > 0 && nunk > 0;
-    UnknownTermsTable terms_table;
-    if (by_unknown) {
-        const std::size_t size = static_cast<std::size_t>(nunk) + 1;
-        if (terms_zone.size() < size) terms_zone.resize(size);
-        if (terms_values.size() < size) terms_values.resize(size);
-        terms_table.zone = terms_zone.data();
-        terms_table.terms = terms_values.data();
-        unknown_terms_table = &terms_table;
-    }
+    const bool by_unknown = begin_unknown_terms(e_count);
 
 #pragma omp parallel num_threads(split.threads)
     {

@@ -11,6 +11,7 @@
 #include "rt/listio.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
+#include "velmora/bc/seepage.h"
 #include "velmora/model/vr_data/console.h"
 #include "velmora/model/vr_data/debug_control.h"
 #include "velmora/flow/flow_solution.h"
@@ -250,6 +251,9 @@ bool newton_loop_flow::converged() {
     const bool norm = use_norm && resval2 <= nr_2norm_restol;
     const bool pass = newtondualconvcheck ? (res && del && (!use_norm || norm)) : (res || del || norm);
     if (!pass) return false;
+    // A seepage node held in this assembly away from the head the last solve left it at: the
+    // change is not in the solution yet.
+    if (seepage_head_change > delnewt) return false;
     bool accept = k > minnewt + 1;
     if (k >= 2 && resval > std::fabs(rmax[k - 2])) {
         listing_then_screen(" Residual > residual at last iteration");
@@ -376,7 +380,7 @@ void newton_loop_flow::run() {
         bool small = false;
         precondmod::iluc(small);
         if (small) {
-            if (first_timestep) fatalerror("Fatally small diagonal in preconditioner at first timestep.");
+            if (first_timestep) precondmod::fatal_small_diagonal_first_step();
             nrerror_code = 12;
             break;
         }

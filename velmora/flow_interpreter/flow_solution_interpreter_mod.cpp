@@ -18,14 +18,7 @@ namespace tnw::flow_solution_interpreter_mod {
 
 namespace vd = vr_data;
 
-namespace {
-
-void say(std::string_view text) {
-    rt::write_list(rt::stdout_unit, text);
-    rt::write_list(vd::ilst, text);
-}
-
-}  // namespace
+using tnw_routines::say;
 
 void flow_solution_interpreter_main() {
     interface_flow_model();

@@ -54,6 +54,8 @@ public:
         return p == 0 ? 0 : static_cast<int>(p - rowstart(i) + 1);
     }
     void accumslot(int i, int j, double v) { rt::atomic_add(values(rowstart(i) + j - 1), v); }
+    // accumslot without the atomic, for a row no other thread adds into meanwhile.
+    void addslot(int i, int j, double v) { values(rowstart(i) + j - 1) += v; }
     // Packs the rows in their stored order; does nothing when packed. When the packed arrays
     // cannot be had the set stays unpacked with its rows shrunk to their entries.
     void compress();

@@ -1,5 +1,6 @@
 // The per-domain extraction of the interpreted flow (element fluxes and storages, then boundary
 // fluxes, domain by domain) and the report of the nodal balance errors.
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -14,13 +15,21 @@ namespace tnw::tnw_routines {
 namespace vd = vr_data;
 using namespace interface_flow_model_mod;
 
-namespace {
-
-// One line, with its leading blank, on standard output and then on the listing file.
 void say(std::string_view text) {
-    rt::write_list(rt::stdout_unit, text);
-    rt::write_list(vd::ilst, text);
+    char line[128];
+    if (text.size() >= sizeof line) {
+        rt::write_list(rt::stdout_unit, text);
+        rt::write_list(vd::ilst, text);
+        return;
+    }
+    line[0] = ' ';
+    std::memcpy(line + 1, text.data(), text.size());
+    const std::string_view record(line, text.size() + 1);
+    rt::write_line(rt::stdout_unit, record);
+    rt::write_line(vd::ilst, record);
 }
+
+namespace {
 
 std::string resultline(std::string_view label, double v) { return std::string(label) + rt::fmt("(ES23.15E3)", v); }
 
@@ -81,6 +90,9 @@ void get_model_fluxes_tnw(model_components& model) {
         get_flux_bc(k, model);
         say(p.storage);
     }
+    // The conditions acting at each node, listed in the pass that recorded them, so that a later
+    // pass with the same conditions finds its lists complete.
+    for (int i = 1; i <= model.numdomains; ++i) model.domains(i).indexbcs();
 }
 
 namespace check_model_fluid_balance_tnw_detail {

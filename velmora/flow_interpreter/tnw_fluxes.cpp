@@ -35,13 +35,39 @@ inline void pairflux(tnwdomaintype& d, int ui, int uj, double dh, double aij) {
     d.updateneighborflux(uj, ui, -q);
 }
 
-// The places of the local pairs (i, k) of every element of a 3-D pass in the packed neighbour rows
-// of its domain, 8 x 8 per element (0: look the pair up), found in the first packed pass and kept
-// while the domain, its entries and the pass's elements stay the same.
-struct PairSlots {
+// What a table kept for a 3-D pass was built for: the domain, its neighbour entries, the pass's
+// elements and the unknowns.
+struct PassKey {
     const tnwdomaintype* domain = nullptr;
     std::int64_t entries = -1;
-    int elements = -1;
+    int elements = -1, unknowns = -1;
+    bool operator==(const PassKey&) const = default;
+};
+PassKey key_of(const tnwdomaintype& dom, int elements) {
+    return {&dom, dom.getnumneighborentries(), elements, vr_data::nunk};
+}
+
+// Builds a kept table anew with build() unless it was built for key; fresh tells that it was.
+// False when its memory cannot be had.
+template <class Build>
+bool refresh(PassKey& kept, const PassKey& key, Build&& build, bool& fresh) {
+    fresh = false;
+    if (kept == key) return true;
+    try {
+        build();
+    } catch (const std::bad_alloc&) {
+        kept = PassKey{};
+        return false;
+    }
+    kept = key;
+    fresh = true;
+    return true;
+}
+
+// The places of the local pairs (i, k) of every element of a 3-D pass in the packed neighbour rows
+// of its domain, 8 x 8 per element (0: look the pair up), found in the first packed pass.
+struct PairSlots {
+    PassKey key;
     std::vector<std::uint8_t> slot;
 };
 PairSlots pair_slots[2];  // porous medium, dual continuum
@@ -52,35 +78,44 @@ std::uint8_t* pass_slots(int pass, const tnwdomaintype& dom, int elements, bool&
     fresh = false;
     if (!dom.neighbors.packed()) return nullptr;
     PairSlots& p = pair_slots[pass == 3 ? 1 : 0];
-    const std::int64_t entries = dom.getnumneighborentries();
-    if (p.domain != &dom || p.entries != entries || p.elements != elements) {
-        try {
-            p.slot.assign(static_cast<std::size_t>(elements) * 64, 0);
-        } catch (const std::bad_alloc&) {
-            p.domain = nullptr;
-            return nullptr;
-        }
-        p.domain = &dom;
-        p.entries = entries;
-        p.elements = elements;
-        fresh = true;
-    }
-    return p.slot.data();
+    const auto build = [&p, elements] { p.slot.assign(static_cast<std::size_t>(elements) * 64, 0); };
+    return refresh(p.key, key_of(dom, elements), build, fresh) ? p.slot.data() : nullptr;
 }
 
-// The pair flux of pairflux at the kept places s(i, k) and s(k, i) of the element's pairs.
-inline void pairflux_at(tnwdomaintype& d, const std::uint8_t* s, int i, int k, int ui, int uk, double dh,
-                        double aik) {
+// The rows (unknowns) of a 3-D pass that only one block of elements adds into: per unknown the span
+// of the elements adding into its row.
+struct PassRows {
+    PassKey key;
+    std::vector<assembly_positions::RowSpan> rows;
+};
+PassRows pass_rows[2];  // porous medium, dual continuum
+
+// The spans of the pass over dom, or null when they cannot be had (every addition atomic then).
+const assembly_positions::RowSpan* pass_spans(int pass, const tnwdomaintype& dom, int elements, int n) {
+    PassRows& p = pass_rows[pass == 3 ? 1 : 0];
+    bool fresh = false;
+    const auto build = [&p, elements, n] { assembly_positions::row_spans_3d(elements, n, p.rows); };
+    return refresh(p.key, key_of(dom, elements), build, fresh) ? p.rows.data() : nullptr;
+}
+
+// The pair flux of pairflux at the kept places s(i, k) and s(k, i) of the element's pairs; own_i and
+// own_k tell that no other thread adds into the rows of ui and uk meanwhile.
+inline void pairflux_at(tnwdomaintype& d, const std::uint8_t* s, int i, int k, int ui, int uk, double dh, double aik,
+                        bool own_i, bool own_k) {
     const double q = dh * aik;
     const int a = s[(i - 1) * 8 + k - 1], b = s[(k - 1) * 8 + i - 1];
-    if (a != 0)
-        d.updateneighborfluxat(ui, a, q);
-    else
+    if (a == 0)
         d.updateneighborflux(ui, uk, q);
-    if (b != 0)
-        d.updateneighborfluxat(uk, b, -q);
+    else if (own_i)
+        d.addneighborfluxat(ui, a, q);
     else
+        d.updateneighborfluxat(ui, a, q);
+    if (b == 0)
         d.updateneighborflux(uk, ui, -q);
+    else if (own_k)
+        d.addneighborfluxat(uk, b, -q);
+    else
+        d.updateneighborfluxat(uk, b, -q);
 }
 
 // Net downward flow along the vertical edges of a 3-D element (pairs of nodes on one vertical
@@ -121,12 +156,24 @@ void get_flux_3d(int iloc, model_components& model) {
     const auto element = element_routines.element_3d;
     bool fresh = false;
     std::uint8_t* const slots = pass_slots(pass, dom, e_count, fresh);
+    const assembly_positions::RowSpan* const spans = pass_spans(pass, dom, e_count, n);
     do_mass_balance = true;
+    // The nonlinear terms once per unknown, as the flow passes take them.
+    const bool by_unknown = begin_unknown_terms(e_count);
 #pragma omp parallel num_threads(nthreads)
     {
         // The blocks are those of the team that runs, which may be smaller than asked for.
         int first = 1, cnt = 0;
         thread_block(e_count, omp_get_num_threads(), omp_get_thread_num(), first, cnt);
+        if (by_unknown) fill_unknown_terms_of_block(first, cnt, n);
+        const int last = first + cnt - 1;
+        // Rows that only this thread's block adds into take plain additions: the same sums.
+        const auto own = [spans, first, last](int u) {
+            if (!spans) return false;
+            const assembly_positions::RowSpan r = spans[u];
+            return r.first >= first && r.last <= last;
+        };
+        bool mine[8] = {};
         IVec8 node, unk, partner;
         Mat8 a;
         Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq, h;
@@ -139,7 +186,13 @@ void get_flux_3d(int iloc, model_components& model) {
             const bool withdual = dual_continuum && iprop_dual(iel) != 0;
             domain_share_3d(iel, n, a, b, stor, vol, diag, vdt);
             heads_3d(n, node, unk, h);
-            for (int k = 1; k <= n; ++k) dom.updatestorage(unk(k), vol(k) - dt * stor(k), stor(k), dt);
+            for (int k = 1; k <= n; ++k) {
+                mine[k - 1] = own(unk(k));
+                if (mine[k - 1])
+                    dom.addstorage(unk(k), vol(k) - dt * stor(k), stor(k), dt);
+                else
+                    dom.updatestorage(unk(k), vol(k) - dt * stor(k), stor(k), dt);
+            }
             if (pass == 1 && withdual && dualdom) {
                 for (int k = 1; k <= n; ++k) {
                     const double xq = (hnew(partner(k)) - hnew(unk(k))) * dualc(k);
@@ -157,7 +210,8 @@ void get_flux_3d(int iloc, model_components& model) {
                         }
                 for (int i = 1; i <= n; ++i)
                     for (int k = 1; k <= n; ++k)
-                        if (k != i && h(i) > h(k)) pairflux_at(dom, s, i, k, unk(i), unk(k), h(i) - h(k), a(i, k));
+                        if (k != i && h(i) > h(k))
+                            pairflux_at(dom, s, i, k, unk(i), unk(k), h(i) - h(k), a(i, k), mine[i - 1], mine[k - 1]);
             } else {
                 for (int i = 1; i <= n; ++i)
                     for (int k = 1; k <= n; ++k)
@@ -177,6 +231,7 @@ void get_flux_3d(int iloc, model_components& model) {
                 rt::atomic_add(down_flux_el(iel), downwardflux(n, node, unk, h, a));
         }
     }
+    end_unknown_terms();
     do_mass_balance = false;
 }
 

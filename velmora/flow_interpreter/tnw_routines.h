@@ -47,6 +47,10 @@ void get_flux_1d(int iloc, model_components& model);
 
 // ---- extraction and balance ----
 
+// One line, with its leading blank, on standard output and then on the listing file (a
+// list-directed write of text); a progress text goes without a heap allocation.
+void say(std::string_view text);
+
 void get_model_fluxes_tnw(model_components& model);
 void check_model_fluid_balance_tnw(model_components& model);
 namespace check_model_fluid_balance_tnw_detail {

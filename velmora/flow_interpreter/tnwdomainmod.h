@@ -90,6 +90,15 @@ public:
     std::int64_t getnumneighborentries() const { return neighbors.numnonzeros(); }
     void updateneighborfluxat(int u, int j, double q) { neighbors.accumslot(unknownnode(u), j, q); }
     void updatestorage(int u, double s, double r, double dt);
+    // updateneighborfluxat and updatestorage without atomics, for a row of u that no other thread
+    // adds into meanwhile: the same sums.
+    void addneighborfluxat(int u, int j, double q) { neighbors.addslot(unknownnode(u), j, q); }
+    void addstorage(int u, double s, double r, double dt) {
+        const int i = unknownnode(u);
+        storageold(i) += s;
+        storagenew(i) += dt * r + s;
+        storagechange(i) += r;
+    }
     void updatebalance(double& minimum, double& maximum, double& sum);
     void shrinktofit() {
         exchconnections.compress();

@@ -12,10 +12,33 @@
 
 namespace tnw::hmc_mod {
 
+namespace {
+
+// Clears the volumes of cell u that the last step wrote, when this step leaves u out.
+void clear_volumes(hydraulicmixingcell& h, int u) {
+    if (!h.vol_written(u)) return;
+    h.vol_written(u) = 0;
+    for (std::int64_t l = 1; l <= h.Vin.size(2); ++l) h.Vin(u, l) = 0.0;
+    for (std::int64_t j = 1; j <= h.Vin_adj.size(2); ++j) h.Vin_adj(u, j) = 0.0;
+    for (std::int64_t j = 1; j <= h.Vexch.size(2); ++j) h.Vexch(u, j) = 0.0;
+    h.Vout(u) = 0.0;
+    h.bc_count(u) = 0;
+}
+
+}  // namespace
+
 void flux_vol(hydraulicmixingcell& h, int u, int d, int& over_count, double& over_max) {
     const int z = h.node_zone(u);
-    if (z == 0) return;  // a cell outside every zone is left out of the analysis
+    if (z == 0) {  // a cell outside every zone is left out of the analysis
+        clear_volumes(h, u);
+        return;
+    }
+    // Every volume of u is written below, none added to what the last step left: nothing is
+    // cleared beforehand. The inflow by fraction is summed in vin and stored at the end.
+    h.vol_written(u) = 1;
     const int nf = h.nfrac;
+    double* vin = h.mix_v.data();
+    for (int l = 0; l < nf; ++l) vin[l] = 0.0;
     const double dt = ifm::dt();
     const bool fixed = h.zone_fixed(z);
     double fsum = 0.0;
@@ -33,15 +56,20 @@ void flux_vol(hydraulicmixingcell& h, int u, int d, int& over_count, double& ove
 
     for (int j = 1; j <= nnb; ++j) {
         double q = ifm::neighborflux(d, u, j);
-        if (!(q > 0.0)) continue;
+        if (!(q > 0.0)) {
+            h.Vin_adj(u, j) = 0.0;
+            continue;
+        }
         h.Vin_adj(u, j) = dt * q;
         int v = ifm::neighbor(d, u, j);
         if (v <= 0) continue;
-        for (int l = 1; l <= nf; ++l) h.Vin(u, h.frac_relabel(l) ? l + 2 : l) += h.frac(v, l) * dt * q;
+        for (int l = 1; l <= nf; ++l) vin[(h.frac_relabel(l) ? l + 2 : l) - 1] += h.frac(v, l) * dt * q;
     }
     double vin_tot = 0.0;
-    for (int l = 1; l <= nf; ++l) vin_tot += h.Vin(u, l);
+    for (int l = 0; l < nf; ++l) vin_tot += vin[l];
 
+    h.bc_first(u) = static_cast<int>(h.bc_vol.size());
+    const int nx = ifm::numexch(d, u);
     if (!fixed) {
         // Conditions that do not act at u have flux 0 and add nothing.
         ifm::indexbcs(d);
@@ -50,26 +78,17 @@ void flux_vol(hydraulicmixingcell& h, int u, int d, int& over_count, double& ove
             const int k = ifm::bcat(d, u, j);
             double q = ifm::bcflux(d, u, k);
             double w = dt * q;
-            h.bc_vol_written.push_back(static_cast<std::int64_t>(u - 1) + static_cast<std::int64_t>(k - 1) * h.Vin_BC.size(1));
             if (q > 0.0) {
-                if (h.bc_in_count(u) == 0) h.bc_in_first(u) = static_cast<int>(h.bc_in_list.size());
                 const int f = get_frac_number(h, u, k, ifm::bcname_padded(k));
-                if (h.Vin_BC(u, k) == 0.0) {
-                    h.bc_in_list.push_back(k);
-                    h.bc_in_frac.push_back(f);
-                    ++h.bc_in_count(u);
-                }
-                h.Vin_BC(u, k) += w;
+                h.bc_vol.push_back({k, f, w, 0.0});
                 vin_tot += w;
-                updatevolfrominflowbc(h, u, k, f, w, FracView{h.frac.data(), 1, h.frac.size(1)},
-                                      h.Vin.data() + (u - 1), h.Vin.size(1));
+                updatevolfrominflowbc(h, u, k, f, w, FracView{h.frac.data(), h.frac.size(2), 1}, vin, 1);
             } else {
-                h.Vout_BC(u, k) += w;
+                h.bc_vol.push_back({k, 0, 0.0, w});
                 h.Vout(u) += w;
                 vout_tot += fsum * w;
             }
         }
-        const int nx = ifm::numexch(d, u);
         for (int j = 1; j <= nx; ++j) {
             double q = ifm::exchflux(d, u, j);
             double w = dt * q;
@@ -81,14 +100,17 @@ void flux_vol(hydraulicmixingcell& h, int u, int d, int& over_count, double& ove
                 int v = ifm::exchconnection(d, u, j);
                 for (int l = 1; l <= nf; ++l) {
                     double x = h.frac(v, l) * w;
-                    h.Vin(u, h.frac_relabel(l) ? l + 4 : l) += x;
+                    vin[(h.frac_relabel(l) ? l + 4 : l) - 1] += x;
                     vin_tot += x;
                 }
             }
         }
+    } else {
+        for (int j = 1; j <= nx; ++j) h.Vexch(u, j) = 0.0;
     }
+    h.bc_count(u) = static_cast<int>(h.bc_vol.size()) - h.bc_first(u);
+    for (int l = 1; l <= nf; ++l) h.Vin(u, l) = vin[l - 1];
     if (fixed) return;
-
     const double s1 = ifm::storagenew(d, u);
     const double s0 = ifm::storageold(d, u);
     vin_tot = std::abs(vin_tot);

@@ -11,83 +11,113 @@
 
 namespace tnw::hmc_mod {
 
-void ghmc_sub(hydraulicmixingcell& h, int n, int d, double& max_err, int& max_err_node, int b, double m, int N,
+void gather_inflows(hydraulicmixingcell& h, int n, int d) {
+    hydraulicmixingcell::MixCell& C = h.mix_cell[static_cast<std::size_t>(n - 1)];
+    C.s0 = ifm::storageold(d, n);
+    C.s1 = ifm::storagenew(d, n);
+    C.vout = h.Vout(n);
+    C.first = static_cast<int>(h.mix_in.size());
+    // Neighbours that do not flow into the cell hold volume 0 and add nothing, as do exchange
+    // connections of zero or negative volume.
+    const int nnb = ifm::numneighbors(d, n);
+    for (int i = 1; i <= nnb; ++i) {
+        const int w = ifm::neighbor(d, n, i);
+        const double vol = h.Vin_adj(n, i);
+        if (w > 0 && vol != 0.0) h.mix_in.push_back({w, vol});
+    }
+    C.nnb = static_cast<int>(h.mix_in.size()) - C.first;
+    const int nx = ifm::numexch(d, n);
+    for (int j = 1; j <= nx; ++j) {
+        const double vol = h.Vexch(n, j);
+        if (vol > 0.0) h.mix_in.push_back({ifm::exchconnection(d, n, j), vol});
+    }
+    C.nex = static_cast<int>(h.mix_in.size()) - C.first - C.nnb;
+}
+
+namespace {
+
+// Adds the fractions of sender w, times vol, to V: fraction l to V(l), or to V(l + shift) where
+// frac_relabel(l) is set (relabel: some fraction is relabelled).
+inline void add_inflow(const hydraulicmixingcell& h, double* V, FracView src, int w, double vol, int nf,
+                       bool relabel, int shift) {
+    const double* p = src.p + (w - 1) * src.node_stride;
+    if (!relabel) {
+        for (int l = 0; l < nf; ++l) V[l] += p[l * src.frac_stride] * vol;
+        return;
+    }
+    for (int l = 1; l <= nf; ++l) V[(h.frac_relabel(l) ? l + shift : l) - 1] += p[(l - 1) * src.frac_stride] * vol;
+}
+
+}  // namespace
+
+void ghmc_sub(hydraulicmixingcell& h, int n, int, double& max_err, int& max_err_node, int b, double m, int N,
               double m_end, int nclass) {
     const int nf = h.nfrac_used;
     double* V = h.mix_v.data();
+    // g: the fractions of the outflowing water, then the cell's new fractions.
     double* g = h.mix_g.data();
-    for (int l = 0; l < nf; ++l) V[l] = g[l] = 0.0;
+    for (int l = 0; l < nf; ++l) V[l] = 0.0;
+    bool relabel = false;
+    for (int l = 1; l <= nf; ++l) relabel = relabel || h.frac_relabel(l);
 
     const int method = h.substep_method;
-    // The offered fractions of a cell are one block (fraction, class), laid out as frac_old.
+    // The offered fractions of a cell are one block (fraction, class).
     const std::int64_t block = static_cast<std::int64_t>(nf) * nclass;
-    if (method != 1 && block > 0)
-        std::copy(&h.subtime_fractions(1, 1, n), &h.subtime_fractions(1, 1, n) + block, h.frac_old.data());
     // Composition of the inflowing water: the senders' fractions under method 1, otherwise the
     // plane of the offered fractions of this cell's class.
-    FracView src{h.frac.data(), 1, h.frac.size(1)};
+    FracView src{h.frac.data(), h.frac.size(2), 1};
     if (method != 1) {
         int c = method == 2 ? h.ratio_class(n) : 1;
         src = FracView{h.subtime_fractions.data() + static_cast<std::int64_t>(c - 1) * nf, block, 1};
     }
 
-    const int nnb = ifm::numneighbors(d, n);
-    for (int i = 1; i <= nnb; ++i) {
-        int w = ifm::neighbor(d, n, i);
-        if (w <= 0) continue;
-        double vol = h.Vin_adj(n, i);
-        if (vol == 0.0) continue;
-        for (int l = 1; l <= nf; ++l) V[(h.frac_relabel(l) ? l + 2 : l) - 1] += src(w, l) * vol;
-    }
-    const int nx = ifm::numexch(d, n);
-    for (int j = 1; j <= nx; ++j) {
-        double vol = h.Vexch(n, j);
-        if (!(vol > 0.0)) continue;
-        int w = ifm::exchconnection(d, n, j);
-        for (int l = 1; l <= nf; ++l) V[(h.frac_relabel(l) ? l + 4 : l) - 1] += src(w, l) * vol;
-    }
-    for (int i = 0; i < h.bc_in_count(n); ++i) {
-        const auto p = static_cast<std::size_t>(h.bc_in_first(n) + i);
-        int k = h.bc_in_list[p];
-        double vol = h.Vin_BC(n, k);
-        if (vol > 0.0) updatevolfrominflowbc(h, n, k, h.bc_in_frac[p], vol, src, V, 1);
+    const hydraulicmixingcell::MixCell& C = h.mix_cell[static_cast<std::size_t>(n - 1)];
+    const hydraulicmixingcell::MixInflow* in = h.mix_in.data() + C.first;
+    for (int i = 0; i < C.nnb; ++i) add_inflow(h, V, src, in[i].sender, in[i].vol, nf, relabel, 2);
+    for (int j = C.nnb; j < C.nnb + C.nex; ++j) add_inflow(h, V, src, in[j].sender, in[j].vol, nf, relabel, 4);
+    for (int p = h.bc_first(n); p < h.bc_first(n) + h.bc_count(n); ++p) {
+        const auto& e = h.bc_vol[static_cast<std::size_t>(p)];
+        if (e.vin > 0.0) updatevolfrominflowbc(h, n, e.k, e.frac, e.vin, src, V, 1);
     }
 
-    const double s0 = ifm::storageold(d, n);
-    const double s1 = ifm::storagenew(d, n);
+    const double s0 = C.s0;
+    const double s1 = C.s1;
     const double sa = s0 + (s1 - s0) * (b - 1) * m;
     const double sb = s0 + (s1 - s0) * b * m;
     enum { first, middle, final } stage = b == N + 1 ? final : (b == 1 ? first : middle);
 
+    double* f = h.frac.data() + static_cast<std::int64_t>(n - 1) * h.frac.size(2);
     if (h.modified_mixing_cell) {
-        for (int l = 1; l <= nf; ++l) g[l - 1] = h.frac(n, l);
+        for (int l = 0; l < nf; ++l) g[l] = f[l];
     } else if (h.simple_mixing_cell) {
         double t = 0.0;
         for (int l = 0; l < nf; ++l) t += V[l];
-        for (int l = 1; l <= nf; ++l) {
-            double f = h.frac(n, l);
-            double v = V[l - 1];
+        for (int l = 0; l < nf; ++l) {
+            double fl = f[l];
+            double v = V[l];
             if (stage == first)
-                g[l - 1] = (f * s0 + v * m) / (t * m + s1);
+                g[l] = (fl * s0 + v * m) / (t * m + s1);
             else if (stage == middle)
-                g[l - 1] = (f * sa + v * m) / (t * m + sb);
+                g[l] = (fl * sa + v * m) / (t * m + sb);
             else
-                g[l - 1] = (f * sa + v * m_end) / (t * m_end + sb);
+                g[l] = (fl * sa + v * m_end) / (t * m_end + sb);
         }
     }
 
-    const double vout = h.Vout(n);
+    const double vout = C.vout;
     double sum = 0.0;
-    for (int l = 1; l <= nf; ++l) {
-        double& f = h.frac(n, l);
-        double flow = g[l - 1] * vout + V[l - 1];
+    for (int l = 0; l < nf; ++l) {
+        double fl = f[l];
+        double flow = g[l] * vout + V[l];
         if (stage == first)
-            f = (flow * m + f * s0) / sb;
+            fl = (flow * m + fl * s0) / sb;
         else if (stage == middle)
-            f = (flow * m + f * sa) / sb;
+            fl = (flow * m + fl * sa) / sb;
         else
-            f = (flow * m_end + f * sa) / s1;
-        sum += f;
+            fl = (flow * m_end + fl * sa) / s1;
+        f[l] = fl;
+        g[l] = fl;
+        sum += fl;
     }
     double e = nf > 0 ? std::abs(1.0 - sum) : 1.0;
     if (stage == final && e > max_err) {
@@ -98,23 +128,26 @@ void ghmc_sub(hydraulicmixingcell& h, int n, int d, double& max_err, int& max_er
         fraction_reset(h, n);
         h.node_zone(n) = 0;
         h.reset_reason(n) = 5;
+        ++h.cells_left;
+        for (int l = 0; l < nf; ++l) g[l] = f[l];
     }
 
-    if (method == 2) {
-        if (h.node_zone(n) != 0) {
-            int c = h.ratio_class(n);
-            for (int k = 1; k <= nclass; ++k) {
-                bool mean = class_check(c, b, k);
-                for (int l = 1; l <= nf; ++l)
-                    h.subtime_fractions(l, k, n) = mean ? (b * h.frac_old(l, k) + h.frac(n, l)) / (b + 1) : h.frac(n, l);
-            }
-        } else {
-            for (int k = 1; k <= nclass; ++k)
-                for (int l = 1; l <= nf; ++l) h.subtime_fractions(l, k, n) = l == 1 ? 1.0 : 0.0;
-        }
-    } else if (method == 3) {
-        for (int k = 1; k <= nclass; ++k)
-            for (int l = 1; l <= nf; ++l) h.subtime_fractions(l, k, n) = h.frac(n, l);
+    if (method == 1) return;
+    // The offered fractions, updated in place: under method 2 a class the cell meets at this
+    // sub-step offers the mean over the sub-steps so far, the others the new fractions.
+    double* own = &h.subtime_fractions(1, 1, n);
+    if (method == 2 && h.node_zone(n) == 0) {
+        for (int k = 0; k < nclass; ++k)
+            for (int l = 0; l < nf; ++l) own[k * nf + l] = l == 0 ? 1.0 : 0.0;
+        return;
+    }
+    const int c = method == 2 ? h.ratio_class(n) : 0;
+    for (int k = 1; k <= nclass; ++k) {
+        double* o = own + static_cast<std::int64_t>(k - 1) * nf;
+        if (method == 2 && class_check(c, b, k))
+            for (int l = 0; l < nf; ++l) o[l] = (b * o[l] + g[l]) / (b + 1);
+        else
+            for (int l = 0; l < nf; ++l) o[l] = g[l];
     }
 }
 

@@ -49,6 +49,7 @@ void subtime_loop(hydraulicmixingcell& h, int& nactive, int nclass, double& max_
     const int method = h.substep_method;
     double progress = 0.0;
     double threshold = 0.0;
+    long long left = h.cells_left - 1;  // the list is checked once before the first sweep
     while (true) {
         if (nclass > 1 && progress >= threshold) {
             char buf[16];
@@ -56,11 +57,15 @@ void subtime_loop(hydraulicmixingcell& h, int& nactive, int nclass, double& max_
             screen(std::string(" Sub calc progress ") + buf + "%");
             threshold += 0.1;
         }
-        for (int k = 1; k <= nactive;)
-            if (h.node_zone(h.active_nodes(k)) == 0)
-                update_active_nodes(h, nactive, h.active_nodes, k);
-            else
-                ++k;
+        // Cells out of the analysis leave the list, in order; only a sub-step takes one out.
+        if (h.cells_left != left) {
+            left = h.cells_left;
+            int kept = 0;
+            for (int k = 1; k <= nactive; ++k)
+                if (h.node_zone(h.active_nodes(k)) != 0) h.active_nodes(++kept) = h.active_nodes(k);
+            for (int k = kept + 1; k <= nactive; ++k) h.active_nodes(k) = 0;
+            nactive = kept;
+        }
         if (nactive == 0) break;
         bool more = false;
         if (method == 3) {
@@ -114,16 +119,9 @@ void hydraulicmixingcell::hmc_main(int hmciter) {
     h.dt_ratio_arr.fill(0.0);
     h.dt_ratio_end_arr.fill(0.0);
     h.max_ratio = 0.0;
-    h.Vin.fill(0.0);
-    h.Vin_adj.fill(0.0);
-    h.Vexch.fill(0.0);
-    h.Vout.fill(0.0);
-    // The condition volumes are zero but for the entries the last step wrote.
-    for (std::int64_t p : h.bc_vol_written) h.Vin_BC.data()[p] = h.Vout_BC.data()[p] = 0.0;
-    h.bc_vol_written.clear();
-    h.bc_in_count.fill(0);
-    h.bc_in_list.clear();
-    h.bc_in_frac.clear();
+    // flux_vol writes every volume of the cells it visits and clears those of the cells it leaves
+    // out that the last step wrote: the volume arrays are not cleared whole.
+    h.bc_vol.clear();
     h.nfrac_used = h.nfrac;
     std::copy(h.node_zone_orig.begin(), h.node_zone_orig.end(), h.node_zone.begin());
 
@@ -178,7 +176,6 @@ void hydraulicmixingcell::hmc_main(int hmciter) {
     if (nactive == 0 || h.active_nodes(1) == 0) {
         warningmsg("All HMCS are inactive.");
     } else {
-        check_alloc(h.frac_old.allocate(h.nfrac, nclass), "hmc frac_old array");
         for (int k = 1; k <= nactive; ++k) {
             int n = h.active_nodes(k);
             int& loops = h.loop_num_arr(n);
@@ -193,6 +190,11 @@ void hydraulicmixingcell::hmc_main(int hmciter) {
                 dtr = loops == 0 ? 1.0 : 1.0 / r;
             }
             h.dt_ratio_end_arr(n) = 1.0 - loops * dtr;
+        }
+        h.mix_in.clear();
+        for (int k = 1; k <= nactive; ++k) {
+            int n = h.active_nodes(k);
+            gather_inflows(h, n, h.node_domain_link(n));
         }
         ensure_size(h.sub_calc_arr, h.nnodes, "hmc sub_calc_arr array");
         h.sub_calc_arr.fill(1);
@@ -227,7 +229,6 @@ void hydraulicmixingcell::hmc_main(int hmciter) {
         if (h.use_downward_flux) save_downward_flux_elemental(h);
     }
 
-    h.frac_old.deallocate();
     // The class planes, the classes and the sub-step counters keep their storage for the next step.
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "rt/records.h"
 #include "rt/text.h"
@@ -179,10 +180,14 @@ void hydraulicmixingcell::init_hmc() {
 
     check_alloc(frac.allocate(nnodes, nfrac), "hmc frac array");
     initial_fractions = in.logical("initial fractions flag");
-    if (initial_fractions)
-        for (int f = 1; f <= nfrac; ++f)
+    if (initial_fractions) {
+        std::vector<double> column(static_cast<std::size_t>(nnodes));
+        for (int f = 1; f <= nfrac; ++f) {
             in.record("initial fractions of fraction " + std::to_string(f),
-                      [&](rt::RecordReader& r) { return r.get_n(frac.data() + std::int64_t(f - 1) * nnodes, nnodes); });
+                      [&](rt::RecordReader& r) { return r.get_n(column.data(), nnodes); });
+            for (int u = 1; u <= nnodes; ++u) frac(u, f) = column[static_cast<std::size_t>(u - 1)];
+        }
+    }
 
     if (vd::restart_sim >= 2) {
         // The matrix of the run before is taken only when it fits this model; an empty one
@@ -191,7 +196,8 @@ void hydraulicmixingcell::init_hmc() {
         std::int64_t r2 = frac_restart.allocated() ? frac_restart.size(2) : 0;
         if (r1 == nnodes && r2 == nfrac && frac_restart.allocated()) {
             initial_fractions = true;
-            frac = std::move(frac_restart);
+            for (int l = 1; l <= nfrac; ++l)
+                for (int u = 1; u <= nnodes; ++u) frac(u, l) = frac_restart(u, l);
         } else if (r1 == 0 && r2 == 0) {
             warningmsg("The restart state holds no mixing-cell fractions: the fractions of the set-up are used.");
         } else {
@@ -339,8 +345,6 @@ void hydraulicmixingcell::allocate_hmc_types(int nn, int nexch, int nb, int nnei
     check_alloc(Vin.allocate(nn, nf), "hmc Vin array");
     check_alloc(Vout.allocate(nn), "hmc Vout array");
     check_alloc(Vin_adj.allocate(nn, nneigh), "hmc Vin_adj array");
-    check_alloc(Vin_BC.allocate(nn, nb), "hmc Vin_BC array");
-    check_alloc(Vout_BC.allocate(nn, nb), "hmc Vout_BC array");
     check_alloc(Vexch.allocate(nn, nexch), "hmc Vexch array");
     check_alloc(HMC_ratio_arr.allocate(nn), "hmc HMC_ratio_arr array");
     check_alloc(HMC_ratio_arr_orig.allocate(nn), "hmc HMC_ratio_arr_orig array");
@@ -349,8 +353,26 @@ void hydraulicmixingcell::allocate_hmc_types(int nn, int nexch, int nb, int nnei
     check_alloc(dt_ratio_end_arr.allocate(nn), "hmc dt_ratio_end_arr array");
     check_alloc(loop_num_arr.allocate(nn), "hmc loop_num_arr array");
     check_alloc(active_nodes.allocate(nn), "hmc active nodes array");
-    check_alloc(bc_in_first.allocate(nn) | bc_in_count.allocate(nn), "hmc Vin_BC array");
-    bc_vol_written.clear();
+    check_alloc(bc_first.allocate(nn) | bc_count.allocate(nn) | vol_written.allocate(nn), "hmc Vin_BC array");
+    bc_vol.clear();
+    try {
+        mix_cell.assign(static_cast<std::size_t>(nn), MixCell{0.0, 0.0, 0.0, 0, 0, 0});
+    } catch (const std::bad_alloc&) {
+        check_alloc(41, "hmc sub-step inflow array");
+    }
+    mix_in.clear();
+}
+
+double hydraulicmixingcell::Vin_BC(int u, int k) const {
+    for (int p = bc_first(u); p < bc_first(u) + bc_count(u); ++p)
+        if (bc_vol[static_cast<std::size_t>(p)].k == k) return bc_vol[static_cast<std::size_t>(p)].vin;
+    return 0.0;
+}
+
+double hydraulicmixingcell::Vout_BC(int u, int k) const {
+    for (int p = bc_first(u); p < bc_first(u) + bc_count(u); ++p)
+        if (bc_vol[static_cast<std::size_t>(p)].k == k) return bc_vol[static_cast<std::size_t>(p)].vout;
+    return 0.0;
 }
 
 void hydraulicmixingcell::deallocate_hmc_types() {
@@ -371,8 +393,6 @@ void hydraulicmixingcell::deallocate_hmc_types() {
     Vin.deallocate();
     Vout.deallocate();
     Vin_adj.deallocate();
-    Vin_BC.deallocate();
-    Vout_BC.deallocate();
     Vexch.deallocate();
     HMC_ratio_arr.deallocate();
     HMC_ratio_arr_orig.deallocate();
@@ -381,14 +401,14 @@ void hydraulicmixingcell::deallocate_hmc_types() {
     loop_num_arr.deallocate();
     reset_reason.deallocate();
     active_nodes.deallocate();
-    bc_in_first.deallocate();
-    bc_in_count.deallocate();
-    bc_in_list.clear();
-    bc_in_frac.clear();
-    bc_vol_written.clear();
+    bc_first.deallocate();
+    bc_count.deallocate();
+    vol_written.deallocate();
+    bc_vol.clear();
+    std::vector<MixCell>().swap(mix_cell);
+    mix_in.clear();
     ratio_class.deallocate();
     sub_calc_arr.deallocate();
-    frac_old.deallocate();
     subtime_fractions.deallocate();
     vertically_saturated.deallocate();
     ponding.deallocate();

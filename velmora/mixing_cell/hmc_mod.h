@@ -2,8 +2,10 @@
 // named source waters, advanced after each accepted step.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,48 @@ inline constexpr std::array<int, 31> rclass = [] {
     return r;
 }();
 inline int rclass_of(int k) { return rclass[static_cast<std::size_t>(k - 1)]; }
+
+// A (cell, fraction) matrix held cell-major, so that the fractions of one cell are adjacent:
+// a(u, l) with u = 1..size(1) and l = 1..size(2), stored at data()[(u - 1) size(2) + l - 1].
+class FracMatrix {
+public:
+    int allocate(std::int64_t n1, std::int64_t n2) {
+        n1 = std::max<std::int64_t>(n1, 0);
+        n2 = std::max<std::int64_t>(n2, 0);
+        try {
+            data_.assign(static_cast<std::size_t>(n1 * n2), 0.0);
+        } catch (const std::bad_alloc&) {
+            return 41;
+        }
+        n1_ = n1;
+        n2_ = n2;
+        allocated_ = true;
+        return 0;
+    }
+    void deallocate() {
+        std::vector<double>().swap(data_);
+        n1_ = n2_ = 0;
+        allocated_ = false;
+    }
+    bool allocated() const { return allocated_; }
+    std::int64_t size() const { return static_cast<std::int64_t>(data_.size()); }
+    std::int64_t size(int dim) const { return dim == 1 ? n1_ : n2_; }
+    double& operator()(std::int64_t u, std::int64_t l) { return data_[offset(u, l)]; }
+    double operator()(std::int64_t u, std::int64_t l) const { return data_[offset(u, l)]; }
+    void fill(double v) { std::fill(data_.begin(), data_.end(), v); }
+    double* data() { return data_.data(); }
+    const double* data() const { return data_.data(); }
+
+private:
+    std::size_t offset(std::int64_t u, std::int64_t l) const {
+        TNW_RT_CHECK_INDEX(u, 1, n1_);
+        TNW_RT_CHECK_INDEX(l, 1, n2_);
+        return static_cast<std::size_t>((u - 1) * n2_ + (l - 1));
+    }
+    std::vector<double> data_;
+    std::int64_t n1_ = 0, n2_ = 0;
+    bool allocated_ = false;
+};
 
 // Statistics of one mixing-cell step; -9999 is "not set".
 struct hmcinfotype {
@@ -75,7 +119,9 @@ public:
     rt::Array<int> node_zone_orig;
     rt::Array<int> node_zone;
     rt::Array<int> node_domain_link;
-    rt::Array2<double> frac;
+    // The fractions of every cell, cell-major; the restart segment holds them cells fastest, as
+    // frac_restart does.
+    FracMatrix frac;
     rt::Array2<double> frac_restart;
     rt::Array<double> time_points;
     rt::Array<int> frac_lookup;
@@ -116,8 +162,6 @@ public:
     rt::Array2<double> Vin;
     rt::Array<double> Vout;
     rt::Array2<double> Vin_adj;
-    rt::Array2<double> Vin_BC;
-    rt::Array2<double> Vout_BC;
     rt::Array2<double> Vexch;
     rt::Array<double> HMC_ratio_arr;
     rt::Array<double> HMC_ratio_arr_orig;
@@ -130,7 +174,6 @@ public:
     // Allocated by the step driver.
     rt::Array<int> ratio_class;
     rt::Array<int> sub_calc_arr;
-    rt::Array2<double> frac_old;
     // The fractions a cell offers to the cells it feeds, per class: (fraction, class, cell), so
     // that the block of one cell is contiguous.
     rt::Array3<double> subtime_fractions;
@@ -148,22 +191,53 @@ public:
 
     // Fractions at the start of the step in progress and the model time of that step, so that a
     // step refused after the analysis ran and solved again is mixed from the same start.
-    rt::Array2<double> frac_step_start;
+    FracMatrix frac_step_start;
     double step_time = 0.0;
     bool have_step_start = false;
 
-    // The boundary conditions that bring water into each cell in the step: entries
-    // bc_in_first(u) .. bc_in_first(u) + bc_in_count(u) - 1 of bc_in_list, so that a sub-step
-    // visits those conditions only. The list keeps its storage from step to step.
-    rt::Array<int> bc_in_first;
-    rt::Array<int> bc_in_count;
-    std::vector<int> bc_in_list;
-    // Beside each entry of bc_in_list, the fraction its inflow belongs to (get_frac_number, found
-    // once a step so that no sub-step builds a name).
-    std::vector<int> bc_in_frac;
-    // Offsets (u - 1) + (k - 1) n of the entries of Vin_BC and Vout_BC the step wrote, so
-    // that the next step clears only those.
-    std::vector<std::int64_t> bc_vol_written;
+    // The boundary-condition volumes of each cell in the step, one entry per condition acting at
+    // the cell, ascending: entries bc_first(u) .. bc_first(u) + bc_count(u) - 1 of bc_vol. Each
+    // holds the condition k, the fraction its inflow belongs to (get_frac_number, found once a
+    // step so that no sub-step builds a name; 0 for none and for outflow), the inflow volume
+    // (flux positive) and the outflow volume (flux zero or negative, the value zero or negative).
+    // Any other condition has volume 0 at the cell. The list keeps its storage from step to step,
+    // so that its size does not grow with the number of conditions of the model.
+    struct BcVolume {
+        int k;
+        int frac;
+        double vin;
+        double vout;
+    };
+    rt::Array<int> bc_first;
+    rt::Array<int> bc_count;
+    std::vector<BcVolume> bc_vol;
+    // Inflow and outflow volume of condition k at cell u in the step.
+    double Vin_BC(int u, int k) const;
+    double Vout_BC(int u, int k) const;
+    // 1 where the volumes of the cell hold values of the last step (flux_vol), so that a step
+    // that leaves the cell out clears only those.
+    rt::Array<std::uint8_t> vol_written;
+
+    // What the sub-steps of an active cell read, gathered once a step from the step's volumes
+    // (gather_inflows): its storages at the start and end of the step, its outflow volume, and
+    // its inflows from other cells, entries first .. first + nnb - 1 of mix_in from neighbours,
+    // then nex from exchange partners (the sender and the volume).
+    struct MixCell {
+        double s0;
+        double s1;
+        double vout;
+        int first;
+        int nnb;
+        int nex;
+    };
+    struct MixInflow {
+        int sender;
+        double vol;
+    };
+    std::vector<MixCell> mix_cell;
+    std::vector<MixInflow> mix_in;
+    // Cells that ghmc_sub took out of the analysis (reset, working zone 0), counted over the run.
+    long long cells_left = 0;
 
     // Working vectors of the sub-step mixing (nfrac entries each), sized once at set-up.
     std::vector<double> mix_v;
@@ -202,7 +276,10 @@ bool class_check(int max, int step, int k);
 int number_of_classes(double max_ratio, int class_limit);
 void determine_sat_for_rm(double cutoff, rt::Array<bool>& flags);
 
-// Sub-step mixing and balance summary.
+// Sub-step mixing and balance summary. gather_inflows records, for the sub-steps of cell n of
+// domain d, its storages and the inflows of Vin_adj, Vexch and Vout (appended to mix_in, which the
+// step driver clears first); ghmc_sub reads them and the cell's condition volumes.
+void gather_inflows(hydraulicmixingcell& h, int n, int d);
 void ghmc_sub(hydraulicmixingcell& h, int n, int d, double& max_err, int& max_err_node, int b, double m, int N,
               double m_end, int nclass);
 void summary_nfmb(hydraulicmixingcell& h);

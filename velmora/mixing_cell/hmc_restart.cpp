@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
@@ -27,8 +28,14 @@ void hydraulicmixingcell::writerestartdata(int unit) {
         n[1] = static_cast<std::int32_t>(frac.size(2));
     }
     int status = rt::stream_write(unit, n, sizeof n);
-    if (status == 0 && frac.size() > 0)
-        status = rt::stream_write(unit, frac.data(), sizeof(double) * static_cast<std::size_t>(frac.size()));
+    // Cells fastest, one fraction after the other.
+    if (status == 0 && frac.size() > 0) {
+        std::vector<double> column(static_cast<std::size_t>(frac.size(1)));
+        for (std::int64_t l = 1; l <= frac.size(2) && status == 0; ++l) {
+            for (std::int64_t u = 1; u <= frac.size(1); ++u) column[static_cast<std::size_t>(u - 1)] = frac(u, l);
+            status = rt::stream_write(unit, column.data(), sizeof(double) * column.size());
+        }
+    }
     if (status != 0) fatalerrorstat(status, std::string("Error writing file: ") + state_file);
 }
 

@@ -2,6 +2,7 @@
 // status codes and their texts, the growable path arrays and the per-step driver.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -43,6 +44,9 @@ inline tracelog tlog;
 // One bit set over the elements per thread of the particle loop (column thread + 1): elements
 // in which the thread's current particle used up its reflections.
 inline rt::Array2<std::int32_t> blackhole;
+// Columns of blackhole that have had an element set since they were last cleared: a particle's
+// pass clears its column only then, since a whole column spans the mesh.
+inline std::array<bool, trace_threads> blackholeset{};
 // Every particle had finished when the last tracing pass started.
 inline bool allexited = false;
 

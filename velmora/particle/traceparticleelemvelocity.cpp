@@ -1,6 +1,10 @@
 // Tracing pass, path points and the trimming of finished paths.
 #include "velmora/particle/traceparticleelemvelocity.h"
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 #include <omp.h>
 
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
@@ -25,6 +29,22 @@ bitarraymod::BitWords mycolumn() {
     return bitarraymod::BitWords(tp::blackhole.column(c), tp::blackhole.size(1));
 }
 
+// Walls element e for the rest of the calling thread's particle.
+void markblackhole(int e) {
+    bitarraymod::bitarrayset2(mycolumn(), e);
+    tp::blackholeset[blackholecolumn() - 1] = true;
+}
+
+// Empties the calling thread's column for its next particle.
+void clearblackholes() {
+    const int c = blackholecolumn();
+    if (!tp::blackhole.allocated() || c > tp::blackhole.size(2)) return;
+    bool& set = tp::blackholeset[c - 1];
+    if (!set) return;
+    bitarraymod::bitarrayreset(mycolumn());
+    set = false;
+}
+
 }  // namespace
 
 void traceparticleelemvelocity_parallel_loop(int i, int& finished) {
@@ -39,7 +59,7 @@ void traceparticleelemvelocity_parallel_loop(int i, int& finished) {
         ++finished;
         return;
     }
-    if (tp::blackhole.allocated()) bitarraymod::bitarrayreset(mycolumn());
+    clearblackholes();
     double t = vr_data::steady_state ? tp::tr.maxtracetime : vr_data::delta;
     TRACE_LOG("\nParticle ID: " + i4(i));
     TRACE_LOG("Tracking time: " + r8(t));
@@ -77,8 +97,22 @@ void traceparticleelemvelocity() {
     if (tp::tracelogging) {
         for (int i = 1; i <= n; ++i) traceparticleelemvelocity_parallel_loop(i, finished);
     } else {
+        // Particles are taken in the order of the elements they stand in, so that neighbouring
+        // particles, which cross much the same elements, are traced close together in time and
+        // find the elements' data still in cache. Each particle's path does not depend on it.
+        static std::vector<int> order;
+        order.resize(static_cast<std::size_t>(std::max(n, 0)));
+        std::iota(order.begin(), order.end(), 1);
+        auto at = [](int i) {
+            const tp::particle& p = tp::ptc(i);
+            return p.npoints > 0 ? p.element(p.npoints) : 0;
+        };
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const int ea = at(a), eb = at(b);
+            return ea != eb ? ea < eb : a < b;
+        });
 #pragma omp parallel for num_threads(tp::trace_threads) schedule(dynamic, 1)
-        for (int i = 1; i <= n; ++i) traceparticleelemvelocity_parallel_loop(i, finished);
+        for (int k = 0; k < n; ++k) traceparticleelemvelocity_parallel_loop(order[k], finished);
     }
     tp::allexited = finished == n;
     if (tp::allexited) TRACE_LOG("All particle traces have completed.");
@@ -121,7 +155,7 @@ void updatepointlocation(tp::particle& p, double& t, const TraceResult& r) {
             return;
         }
         case trace_stuck:
-            bitarraymod::bitarrayset2(mycolumn(), e);
+            markblackhole(e);
             if (p.npoints == 1) {
                 TRACE_LOG("Abnormal exit");
                 p.status(1) = tp::status_abnormalexit;

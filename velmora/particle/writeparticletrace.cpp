@@ -2,10 +2,16 @@
 #include "velmora/particle/writeparticletrace.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
-#include <initializer_list>
-#include <utility>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "rt/format.h"
 #include "rt/text.h"
@@ -30,23 +36,46 @@ using ph::Vec3;
 namespace {
 
 // A text output file whose every write is checked: a failure stops the run naming the file.
+// Lines given to add() (text without a line end of its own, for a file opened with "\n" line ends)
+// are gathered and go to the file in large blocks.
 class CheckedFile {
   public:
     explicit CheckedFile(std::string name) : name_(std::move(name)) { getunit(unit_); }
     int unit() const { return unit_; }
     void line(std::string_view text) {
-        const int st = rt::write_line(unit_, text);
-        if (st != 0) fatalerrorstat(st, "Error writing to file: " + name_);
+        drain();
+        check(rt::write_line(unit_, text));
+    }
+    // Appends text and ends the line.
+    void add(std::string_view text) {
+        pending_ += text;
+        pending_ += '\n';
+        if (pending_.size() >= block) drain();
+    }
+    // Appends text that holds whole lines, each ended.
+    void addlines(std::string_view text) {
+        pending_ += text;
+        if (pending_.size() >= block) drain();
     }
     // Flushes, checks and gives the unit back.
     void close() {
-        const int st = rt::flush(unit_);
-        if (st != 0) fatalerrorstat(st, "Error writing to file: " + name_);
+        drain();
+        check(rt::flush(unit_));
         freeunit(unit_);
     }
 
   private:
+    static constexpr std::size_t block = 1 << 20;
+    void check(int st) const {
+        if (st != 0) fatalerrorstat(st, "Error writing to file: " + name_);
+    }
+    void drain() {
+        if (pending_.empty()) return;
+        check(rt::stream_write(unit_, pending_.data(), pending_.size()));
+        pending_.clear();
+    }
     std::string name_;
+    std::string pending_;
     int unit_ = 0;
 };
 
@@ -86,20 +115,32 @@ Vec3 interpolate(const tp::particle& p, int k, double t) {
     return {a[0] + r * (b[0] - a[0]), a[1] + r * (b[1] - a[1]), a[2] + r * (b[2] - a[2])};
 }
 
-// Right-aligned in a field of width w, or w asterisks when it does not fit.
-void appendfield(std::string& out, std::string_view text, std::size_t w) {
+// Right-aligned in the w characters at out, or w asterisks when it does not fit.
+void putfield(char* out, std::string_view text, std::size_t w) {
     if (text.size() > w) {
-        out.append(w, '*');
+        std::memset(out, '*', w);
         return;
     }
-    out.append(w - text.size(), ' ');
-    out += text;
+    std::memset(out, ' ', w - text.size());
+    std::memcpy(out + (w - text.size()), text.data(), text.size());
+}
+
+void puti5(char* out, int v) {
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    putfield(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)), 5);
 }
 
 void appendi5(std::string& out, int v) {
+    char f[5];
+    puti5(f, v);
+    out.append(f, sizeof f);
+}
+
+void appendinteger(std::string& out, int v) {
     char buf[16];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    appendfield(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)), 5);
+    out.append(buf, r.ptr);
 }
 
 // One data line of a trace zone: x, y, z, trace time, group id, mean speed.
@@ -115,11 +156,10 @@ void appendtraceline(std::string& out, const Vec3& x, double t, int group, doubl
 
 }  // namespace
 
-void appendes20(std::string& out, double v) {
-    if (!std::isfinite(v)) {
-        out += rt::fmt("(es20.10e3)", v);
-        return;
-    }
+namespace {
+
+// The exponent form of a finite v in the 20 characters at out, through the general conversion.
+void putes20exact(char* out, double v) {
     char buf[40];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 10);
     const std::string_view t(buf, static_cast<std::size_t>(r.ptr - buf));
@@ -132,7 +172,107 @@ void appendes20(std::string& out, double v) {
     const std::string_view digits = t.substr(e + 2);
     for (std::size_t k = digits.size(); k < 3; ++k) field[n++] = '0';
     for (char ch : digits) field[n++] = ch;
-    appendfield(out, std::string_view(field, n), 20);
+    putfield(out, std::string_view(field, n), 20);
+}
+
+// The eleven significant digits of a (normal, positive) rounded to nearest, as an integer in
+// [10^10, 10^11), and its decimal exponent. a times a power of ten up to 10^27 (exact in the
+// 64-bit mantissa) is off by at most 2^-64 of itself, some 5e-9 units of the last digit; where
+// that could decide the rounding or the exponent, it gives up (false) and the caller converts
+// exactly.
+bool es20digits(double a, std::uint64_t& digits, int& exponent) {
+    if constexpr (std::numeric_limits<long double>::digits < 64) {
+        return false;
+    } else {
+        static constexpr auto powers = [] {
+            std::array<long double, 28> t{};
+            long double p = 1.0L;
+            for (auto& x : t) x = p, p *= 10.0L;
+            return t;
+        }();
+        constexpr long double margin = 1e-7L;
+        int e = (std::ilogb(a) * 78913) >> 18;  // floor(log2(a) log10(2)), or one below log10(a)
+        for (int tries = 0; tries < 2; ++tries) {
+            const int k = 10 - e;
+            if (k < -27 || k > 27) return false;
+            const long double s = k >= 0 ? static_cast<long double>(a) * powers[k]
+                                         : static_cast<long double>(a) / powers[-k];
+            if (s < 1e10L) {
+                --e;
+                continue;
+            }
+            if (s >= 1e11L) {
+                ++e;
+                continue;
+            }
+            const long double f = s - static_cast<long double>(static_cast<std::uint64_t>(s));
+            if ((f > 0.5L - margin && f < 0.5L + margin) || s < 1e10L + margin || s > 1e11L - margin) return false;
+            digits = static_cast<std::uint64_t>(s + 0.5L);
+            if (digits == 100000000000ULL) digits = 10000000000ULL, ++e;
+            exponent = e;
+            return true;
+        }
+        return false;
+    }
+}
+
+// The exponent form of v in the 20 characters at out; false (nothing written) when v is not finite.
+bool putes20(char* out, double v) {
+    if (!std::isfinite(v)) return false;
+    const double a = std::abs(v);
+    std::uint64_t d = 0;
+    int e = 0;
+    if (!(a >= std::numeric_limits<double>::min()) || !es20digits(a, d, e)) {
+        putes20exact(out, v);
+        return true;
+    }
+    // Sign, d.dddddddddd, E, exponent sign, three exponent digits: 17 or 18 characters.
+    char field[20];
+    int n = 0;
+    if (v < 0.0) field[n++] = '-';
+    char digit[11];
+    for (int k = 10; k >= 0; --k) digit[k] = static_cast<char>('0' + d % 10), d /= 10;
+    field[n++] = digit[0];
+    field[n++] = '.';
+    for (int k = 1; k < 11; ++k) field[n++] = digit[k];
+    field[n++] = 'E';
+    field[n++] = e < 0 ? '-' : '+';
+    const int ae = e < 0 ? -e : e;
+    field[n++] = static_cast<char>('0' + ae / 100);
+    field[n++] = static_cast<char>('0' + ae / 10 % 10);
+    field[n++] = static_cast<char>('0' + ae % 10);
+    putfield(out, std::string_view(field, static_cast<std::size_t>(n)), 20);
+    return true;
+}
+
+// A data line of a trace zone with its line end: x, y, z, trace time, group id, mean speed.
+constexpr std::size_t tracelinesize = 108;
+
+// Data line k of particle p's zone at output time t in the tracelinesize characters at out; false
+// when a number is not finite (the line is then made with appendtraceline).
+bool puttraceline(char* out, int k, const tp::particle& p, double t) {
+    Vec3 x;
+    double tt = 0.0, vel = 0.0;
+    particlelocationdata(k, p, t, x, tt, vel);
+    for (int c = 0; c < 3; ++c)
+        if (!putes20(out + 20 * c, x[c])) return false;
+    if (!putes20(out + 60, tt)) return false;
+    out[80] = ' ';
+    puti5(out + 81, p.groupid);
+    out[86] = ' ';
+    if (!putes20(out + 87, vel)) return false;
+    out[107] = '\n';
+    return true;
+}
+
+}  // namespace
+
+void appendes20(std::string& out, double v) {
+    char f[20];
+    if (putes20(f, v))
+        out.append(f, sizeof f);
+    else
+        out += rt::fmt("(es20.10e3)", v);
 }
 
 int binfindsorted(double x, int n, const rt::Array<double>& v) {
@@ -178,28 +318,100 @@ std::string getoutputfilename(int j) {
 }
 
 void particletraceplotascii(std::string_view name, double t) {
+    const std::string file(name);
+    particletraceplotascii(std::span<const std::string>(&file, 1), std::span<const double>(&t, 1));
+}
+
+void particletraceplotascii(std::span<const std::string> names, std::span<const double> times) {
     using stringhelpersmod::tostring_i4;
-    const std::string file = rt::rtrim(name);
-    CheckedFile f(file);
-    openplot(f, file, "Particle Traces",
-             {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Trace Time", "T"}, {"Group ID", ""},
-              {"Average Velocity", "L * T^-1"}});
-    std::string line;
-    for (int i = 1; i <= nwritten(); ++i) {
-        const auto& p = tp::ptc(i);
-        const int d = particlezonepoints(p, t);
-        f.line("Zone T=\"Particle Trace " + tostring_i4(i) + "\", StrandID=" + tostring_i4(i) +
-               ", SolutionTime=" + stringhelpersmod::tostring_r8(t) + ", DataPacking=Point, I=" + tostring_i4(d) +
-               ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT SINGLE)");
-        for (int k = 1; k <= d; ++k) {
-            Vec3 x;
-            double tt = 0.0, vel = 0.0;
-            particlelocationdata(k, p, t, x, tt, vel);
-            appendtraceline(line, x, tt, p.groupid, vel);
-            f.line(line);
+    const std::size_t nf = names.size();
+    std::vector<CheckedFile> files;
+    files.reserve(nf);
+    // What follows the particle's number in each file's zone lines up to the count of points.
+    std::vector<std::string> zonetime(nf);
+    for (std::size_t j = 0; j < nf; ++j) {
+        const std::string file = rt::rtrim(names[j]);
+        files.emplace_back(file);
+        openplot(files[j], file, "Particle Traces",
+                 {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Trace Time", "T"}, {"Group ID", ""},
+                  {"Average Velocity", "L * T^-1"}});
+        zonetime[j] = ", SolutionTime=" + stringhelpersmod::tostring_r8(times[j]) + ", DataPacking=Point, I=";
+    }
+    // The points of a path that come before an output time are shown as they are, the same in
+    // every file: their lines are made once per particle. The lines of a batch of particles are
+    // made on the tracing threads into text (each particle's shown points, then for each file the
+    // ones at its time), and then written in order.
+    constexpr int batch = 1024;
+    std::vector<int> shown(static_cast<std::size_t>(batch) * nf), fixed(shown.size());
+    std::vector<int> common(batch), widest(batch);
+    std::vector<unsigned char> failed(batch);
+    std::vector<std::size_t> start(batch + 1);
+    std::vector<char> text;
+    std::string line, zone;
+    const int n = nwritten();
+    for (int i0 = 1; i0 <= n; i0 += batch) {
+        const int nb = std::min(batch, n - i0 + 1);
+        std::size_t lines = 0;
+        for (int b = 0; b < nb; ++b) {
+            const auto& p = tp::ptc(i0 + b);
+            start[b] = lines * tracelinesize;
+            common[b] = 1;
+            widest[b] = 0;
+            for (std::size_t j = 0; j < nf; ++j) {
+                const double t = times[j];
+                const int d = particlezonepoints(p, t);
+                // Point 1 always stands as it is; a later one when t is past it.
+                int m = 1;
+                while (m < d && t > p.time(m + 1)) ++m;
+                shown[b * nf + j] = d;
+                fixed[b * nf + j] = m;
+                lines += static_cast<std::size_t>(d - m);
+                if (m > common[b]) common[b] = m, widest[b] = static_cast<int>(j);
+            }
+            lines += static_cast<std::size_t>(common[b]);
+        }
+        start[nb] = lines * tracelinesize;
+        text.resize(start[nb]);
+#pragma omp parallel for num_threads(tp::trace_threads) schedule(dynamic, 16)
+        for (int b = 0; b < nb; ++b) {
+            const auto& p = tp::ptc(i0 + b);
+            char* q = text.data() + start[b];
+            bool ok = true;
+            const double tw = times[static_cast<std::size_t>(widest[b])];
+            for (int k = 1; ok && k <= common[b]; ++k, q += tracelinesize) ok = puttraceline(q, k, p, tw);
+            for (std::size_t j = 0; ok && j < nf; ++j)
+                for (int k = fixed[b * nf + j] + 1; ok && k <= shown[b * nf + j]; ++k, q += tracelinesize)
+                    ok = puttraceline(q, k, p, times[j]);
+            failed[b] = !ok;
+        }
+        for (int b = 0; b < nb; ++b) {
+            const auto& p = tp::ptc(i0 + b);
+            const std::string id = tostring_i4(i0 + b);
+            const char* q = text.data() + start[b];
+            const char* own = q + static_cast<std::size_t>(common[b]) * tracelinesize;
+            for (std::size_t j = 0; j < nf; ++j) {
+                const int d = shown[b * nf + j], m = fixed[b * nf + j];
+                zone = "Zone T=\"Particle Trace " + id + "\", StrandID=" + id + zonetime[j] + tostring_i4(d) +
+                       ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT SINGLE)";
+                files[j].add(zone);
+                if (failed[b]) {
+                    for (int k = 1; k <= d; ++k) {
+                        Vec3 x;
+                        double tt = 0.0, vel = 0.0;
+                        particlelocationdata(k, p, times[j], x, tt, vel);
+                        appendtraceline(line, x, tt, p.groupid, vel);
+                        files[j].add(line);
+                    }
+                    continue;
+                }
+                files[j].addlines(std::string_view(q, static_cast<std::size_t>(m) * tracelinesize));
+                const std::size_t tail = static_cast<std::size_t>(d - m) * tracelinesize;
+                files[j].addlines(std::string_view(own, tail));
+                own += tail;
+            }
         }
     }
-    f.close();
+    for (auto& f : files) f.close();
 }
 
 void writeparticletracefile() {
@@ -215,9 +427,19 @@ void writeparticletracefile() {
     if (vr_data::steady_state) {
         if (tr.noutputtimes < tr.outputindex) return;
         announce(" Writing particle traces for all output times...");
-        for (int j = 1; j <= tr.noutputtimes; ++j) {
-            tr.outputindex = j;
-            writeone(j, tr.outputtimes(j));
+        if (tr.binary) {
+            for (int j = 1; j <= tr.noutputtimes; ++j) {
+                tr.outputindex = j;
+                writeone(j, tr.outputtimes(j));
+            }
+        } else {
+            std::vector<std::string> names;
+            std::vector<double> times;
+            for (int j = 1; j <= tr.noutputtimes; ++j) {
+                names.push_back(getoutputfilename(j));
+                times.push_back(tr.outputtimes(j));
+            }
+            particletraceplotascii(names, times);
         }
         tr.outputindex = tr.noutputtimes + 1;
         return;
@@ -235,15 +457,15 @@ void writeparticlelocationfile() {
     CheckedFile f(file);
     openplot(f, file, "Particle Locations", {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Group ID", ""}, {"Status", ""}});
     const int w = nwritten();
-    std::string line;
-    for (int i = 1; i <= tp::tr.noutputtimes; ++i) {
-        const double t = tp::tr.outputtimes(i);
-        f.line("Zone T=\"Particle Locations\", SolutionTime=" + stringhelpersmod::tostring_r8(t) +
-               ", DataPacking=Point, I=" + tostring_i4(w) +
-               ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SHORTINT SHORTINT)");
-        for (int k = 1; k <= w; ++k) {
-            const auto& p = tp::ptc(k);
-            const int n = p.npoints;
+    const int nt = tp::tr.noutputtimes;
+    // One zone per output time; the zones are made side by side, so that each particle's path is
+    // read once.
+    std::vector<std::string> zones(static_cast<std::size_t>(std::max(nt, 0)));
+    for (int k = 1; k <= w; ++k) {
+        const auto& p = tp::ptc(k);
+        const int n = p.npoints;
+        for (int i = 1; i <= nt; ++i) {
+            const double t = tp::tr.outputtimes(i);
             Vec3 x;
             int status = 0;
             if (t < p.time(1)) {
@@ -257,13 +479,22 @@ void writeparticlelocationfile() {
                 x = interpolate(p, j, t);
                 status = p.time(j) > t ? p.status(j - 1) : p.status(j);
             }
-            line.clear();
-            for (double c : x) appendes20(line, c);
-            line += ' ';
-            appendi5(line, p.groupid);
-            line += ' ' + std::to_string(tp::statustointeger(status));
-            f.line(line);
+            std::string& z = zones[static_cast<std::size_t>(i) - 1];
+            for (double c : x) appendes20(z, c);
+            z += ' ';
+            appendi5(z, p.groupid);
+            z += ' ';
+            appendinteger(z, tp::statustointeger(status));
+            z += '\n';
         }
+    }
+    for (int i = 1; i <= nt; ++i) {
+        f.add("Zone T=\"Particle Locations\", SolutionTime=" + stringhelpersmod::tostring_r8(tp::tr.outputtimes(i)) +
+              ", DataPacking=Point, I=" + tostring_i4(w) +
+              ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SHORTINT SHORTINT)");
+        std::string& z = zones[static_cast<std::size_t>(i) - 1];
+        f.addlines(z);
+        std::string().swap(z);
     }
     f.close();
 }
@@ -283,8 +514,9 @@ void writeparticletraveltimefile() {
     CheckedFile f(file);
     opencsvfile(f.unit(), file, "rewind");
     f.line("Particle ID,Status,Exit Type,Exit Name,Travel Time,Travel Length");
+    static const rt::Format g0("(g0)");
     auto real = [](double v) {
-        const std::string s = rt::rtrim(rt::fmt("(g0)", v));
+        const std::string s = rt::rtrim(rt::fmt(g0, v));
         return s.substr(std::min(s.find_first_not_of(' '), s.size()));
     };
     for (int i = 1; i <= tp::tr.nparticles; ++i) {

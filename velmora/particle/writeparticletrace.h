@@ -2,6 +2,7 @@
 // once in a steady-state run), the particle location file and the travel-time table.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@ void writeparticletracefile();
 // Name of the trace plot file of output time j (the binary file's name without its ".vtk").
 std::string getoutputfilename(int j);
 void particletraceplotascii(std::string_view name, double t);
+// The trace plot files of several output times (names[j] at times[j]) in one sweep.
+void particletraceplotascii(std::span<const std::string> names, std::span<const double> times);
 void writeparticletraveltimefile();
 void writeparticlelocationfile();
 // Smallest k >= 2 with v(k) >= x for v(1) < x <= v(n); 2 when n <= 2.

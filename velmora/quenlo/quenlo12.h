@@ -70,6 +70,10 @@ inline int sweep_fill = 0;
 // then needs no gather through the solution array. Set by every analysis.
 inline bool identity_order = false;
 
+// Small-diagonal reporting: the equation whose diagonal stopped the last factorisation (ierr
+// 10), 0 when none did. Set by the factorisation's reporting pass only (never on a thread).
+inline int small_diagonal_equation = 0;
+
 // Work arrays of the iteration, only ever grown (see w0solvallocate).
 inline rt::Array<double> w0solv_rtoler;  // per-equation relative update tolerance (neq)
 inline rt::Array<double> w0solv_sol;     // black part of the iterate (nblack)

@@ -10,6 +10,7 @@
 #include "velmora/quenlo/d1mach.h"
 #include "velmora/quenlo/factor_rows.h"
 #include "velmora/quenlo/quenlo1.h"
+#include "velmora/quenlo/quenlo12.h"
 
 namespace tnw {
 
@@ -162,6 +163,7 @@ void w0drop(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
         // An all-zero row gives 0/0, which is not below mindia: its zero pivot surfaces in the solve.
         if (std::abs(af(idiagf(k)) / rmax) < mindia) {
             ierr = 10;
+            quenlo12::small_diagonal_equation = i;
             rt::write_line(iunit, rt::fmt("(a,i8)", "W0DROP: Diagonal too small on row ", k));
             w0errp(ierr, iunit);
             return;

@@ -46,6 +46,7 @@ bool w1fctr_begin(int imilu, double mindia, int& ierr, int iunit) {
     }
     ierr = 0;
     mstage = 2;
+    small_diagonal_equation = 0;
     return true;
 }
 
@@ -121,6 +122,7 @@ int w0nfac_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<i
             if (std::abs(d) < eps1) {
                 ierr = 10;
                 if (report) {
+                    quenlo12::small_diagonal_equation = j;
                     rt::write_line(iunit, rt::fmt("(a,2i8)", "W0NFAC: Zero diagonal at row,index ", i, p));
                     rt::write_line(
                         iunit, rt::fmt("(a,i8,a,2i8)", "W0NFAC: (irow = ", k, " )  column,index", j, ia(j)));
@@ -179,6 +181,7 @@ int w0nfac_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<i
         if (rmax == 0.0 || ratio <= mindia) {
             ierr = 10;
             if (report) {
+                quenlo12::small_diagonal_equation = i;
                 rt::write_line(iunit,
                    rt::fmt("(a,a,i8)", "W0NFAC: Diagonal less than machine relative epsilon ", "at row ", k));
                 w0errp(ierr, iunit);

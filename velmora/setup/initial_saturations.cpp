@@ -51,7 +51,10 @@ void initial_seepage_activity() {
         panel_scan(c, [c](int, int, int n) {
             int u = 0;
             pm_node_to_nunk(bd::bc_domain(c), n, u);
-            if (vd::hnew(u) > 0.0) vd::seepage_nodeactive(u) = true;
+            if (u == 0) return;
+            // A positive pressure head: in the head form the head above the node's elevation.
+            const double p = vd::saturated ? vd::hnew(u) - vd::elev(n) : vd::hnew(u);
+            if (p > 0.0) vd::seepage_nodeactive(u) = true;
         });
     }
 }
@@ -64,10 +67,13 @@ void initial_seepagenode_activity() {
         panel_scan(c, [c](int p, int k, int n) {
             int u = 0;
             pm_node_to_nunk(bd::bc_domain(c), n, u);
+            if (u == 0) return;
             double v = 0.0;
             getbcpointvalue(c, p, k, vd::x(n), vd::y(n), vd::z(n), v);
             if (!vd::hydhead) v += vd::elev(n);
-            if (vd::elev(n) + vd::hnew(u) > v) vd::seepagenode_nodeactive(u) = true;
+            // The node's hydraulic head: in the head form hnew itself.
+            const double h = vd::saturated ? vd::hnew(u) : vd::elev(n) + vd::hnew(u);
+            if (h > v) vd::seepagenode_nodeactive(u) = true;
         });
     }
 }

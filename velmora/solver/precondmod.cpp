@@ -3,11 +3,14 @@
 #include "velmora/solver/precondmod.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "rt/clock.h"
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
+#include "velmora/flow/unknown_classification.h"
+#include "velmora/model/vr_data/mesh.h"
 #include "velmora/model/vr_data/numbering.h"
 #include "velmora/model/vr_data/solver.h"
 #include "velmora/model/vr_data/parallel.h"
@@ -307,6 +310,7 @@ void iluc(bool& small) {
     const double t0 = rt::wall_time();
 
     ierror = 0;
+    quenlo12::small_diagonal_equation = 0;
     w1scal(nunk, nja, ia, ja, symm, r, gb, ierror, ilst, &symm_scale);
     // A failed scaling leaves a partly scaled system: it ends the run instead of being hidden by
     // the status of the factorisation that follows.
@@ -326,6 +330,28 @@ void iluc(bool& small) {
         report_status(ierror);
     }
     wctime_iluc += rt::wall_time() - t0;
+}
+
+std::string small_diagonal_place() {
+    using namespace vr_data;
+    const int row = quenlo12::small_diagonal_equation;
+    if (row < 1 || row > nunk) return "";
+    static const char* const domain[] = {"",        "porous-medium", "fracture", "dual-continuum",
+                                         "overland", "channel",       "well",     "tile"};
+    const int id = unknowntodomainid(row);
+    const int node = unknowntopmnode(row);
+    std::string place = " Row " + std::to_string(row) + " (" + domain[id] + " node " + std::to_string(node) + ")";
+    if (node >= 1 && x.allocated() && node <= x.size() && y.allocated() && node <= y.size() && z.allocated() &&
+        node <= z.size()) {
+        char at[96];
+        std::snprintf(at, sizeof at, " at x = %.6g, y = %.6g, z = %.6g", x(node), y(node), z(node));
+        place += at;
+    }
+    return place + ".";
+}
+
+void fatal_small_diagonal_first_step() {
+    fatalerror("Fatally small diagonal in preconditioner at first timestep." + small_diagonal_place());
 }
 
 }  // namespace tnw::precondmod

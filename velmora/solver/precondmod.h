@@ -4,6 +4,8 @@
 // scaled and factorised.
 #pragma once
 
+#include <string>
+
 #include "rt/array.h"
 
 namespace tnw::precondmod {
@@ -26,6 +28,14 @@ inline int getmatrixindex(int i, int j);
 // small is set true when the factorisation met a fatally small diagonal; then no solve may
 // follow. Every other error ends the run; warnings are printed and the run goes on.
 void iluc(bool& small);
+
+// Where the last factorisation met its fatally small diagonal: the equation (the unknown), the
+// domain and porous-medium node it stands for and the node's coordinates, as " Row r (domain
+// node n) at x = .., y = .., z = ..."; empty when no factorisation failed so.
+std::string small_diagonal_place();
+
+// Ends the run on a fatally small diagonal of the first time step, naming where it was met.
+[[noreturn]] void fatal_small_diagonal_first_step();
 
 }  // namespace tnw::precondmod
 

@@ -34,7 +34,7 @@ bool precondition() {
     bool small = false;
     precondmod::iluc(small);
     if (!small) return false;
-    if (first_timestep) fatalerror("Fatally small diagonal in preconditioner at first timestep.");
+    if (first_timestep) precondmod::fatal_small_diagonal_first_step();
     warningmsg("Small diagonal in preconditioner: reducing timestep.");
     reduce_delta = -1;
     return true;

@@ -25,6 +25,8 @@ void age_statistics_pdf(double t, double dt) {
         vd::mpdf3.fill(-1e20);
     }
     const double h = 0.5 * dt;
+    const int nthreads = vd::numthread > 0 ? vd::numthread : 1;
+#pragma omp parallel for num_threads(nthreads) schedule(static)
     for (std::int64_t i = 1; i <= n; ++i) {
         const double f = vd::tt_pdf(i);
         if (f < vd::tt_pdf_limit) {

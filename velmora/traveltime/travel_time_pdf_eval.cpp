@@ -54,6 +54,57 @@ std::vector<std::pair<int, int>> observation_nodes(bool overland) {
     return v;
 }
 
+// Shape functions at the centre of the element kinds: 8, 6 and 4 nodes in 3-D, 4 and 3 in 2-D,
+// 2 on a line.
+struct CentreShapes {
+    double brick[8], prism[6], tet[4], quad[4], tria[3], pipe[2];
+    CentreShapes() {
+        const double b[3] = {0, 0, 0}, p[4] = {1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0, 0.0}, t[4] = {0.25, 0.25, 0.25, 0.25},
+                     q[2] = {0, 0}, r[3] = {1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0}, l[1] = {0};
+        element_lib::br8shp(1, b, brick);
+        element_lib::pr6shp(1, p, prism);
+        element_lib::tet4shp(1, t, tet);
+        element_lib::quad4shp(1, q, quad);
+        element_lib::tria3shp_areal(1, r, tria);
+        element_lib::pipe2shp(1, l, pipe);
+    }
+    std::span<const double> of(int n, int dim) const {
+        const double* s = n == 8 ? brick : n == 6 ? prism : n == 4 && dim == 3 ? tet : n == 4 ? quad : n == 3 ? tria : pipe;
+        return {s, static_cast<std::size_t>(n)};
+    }
+};
+
+// The elements of a domain that hold a node of the observation wells, ascending, found on the
+// step that sets the control planes and kept while the element count and the wells' nodes stay
+// the same.
+struct WellElements {
+    int count = -1;
+    std::vector<std::pair<int, int>> obs;
+    std::vector<int> elements;
+};
+WellElements well_elements_pm, well_elements_olf;
+
+template <class Nodes>
+const std::vector<int>& well_elements(int code, int count, const std::vector<std::pair<int, int>>& obs, bool fresh,
+                                      const Nodes& element_nodes) {
+    WellElements& w = code == code_pm ? well_elements_pm : well_elements_olf;
+    if (!fresh && w.count == count && w.obs == obs) return w.elements;
+    w.count = count;
+    w.obs = obs;
+    w.elements.clear();
+    int nodes[8] = {};
+    for (int iel = 1; iel <= count; ++iel) {
+        const int n = element_nodes(iel, nodes);
+        bool holds = false;
+        for (int k = 0; k < n && !holds; ++k) {
+            auto it = std::lower_bound(obs.begin(), obs.end(), std::make_pair(nodes[k], 0));
+            holds = it != obs.end() && it->first == nodes[k];
+        }
+        if (holds) w.elements.push_back(iel);
+    }
+    return w.elements;
+}
+
 }  // namespace
 
 void travel_time_pdf_eval(int code, int s, double t) {
@@ -112,10 +163,14 @@ void travel_time_pdf_eval(int code, int s, double t) {
     const std::vector<std::pair<int, int>> obs =
         wells && (code == code_pm || code == code_olf) ? observation_nodes(code == code_olf) : std::vector<std::pair<int, int>>{};
 
-    int nodes[8] = {}, below[8] = {};
-    double coo[24] = {}, conce[8] = {}, shapef[8] = {};
+    // Shape functions at the centre of each element kind.
+    CentreShapes shapes;
+    const int nthreads = code == code_chan || vd::numthread < 1 ? 1 : vd::numthread;
+#pragma omp parallel for num_threads(nthreads) schedule(static)
     for (int iel = 1; iel <= count; ++iel) {
         const int J = offset + iel;
+        int nodes[8] = {}, below[8] = {};
+        double coo[24] = {}, conce[8] = {};
         int n = 0;
         double depth = 0.0;  // mean volumetric depth of an overland element
         double chan_factor = 1.0;
@@ -162,33 +217,16 @@ void travel_time_pdf_eval(int code, int s, double t) {
                 }
             }
         }
+        // The coordinates for the control plane and the 2-D areas.
+        const bool coordinates = first || code == code_frac || code == code_olf;
         for (int k = 0; k < n; ++k) {
             conce[k] = vd::cnew(age_pos(s, nodes[k]));
+            if (!coordinates) continue;
             coo[3 * k] = vd::x(below[k]);
             coo[3 * k + 1] = vd::y(below[k]);
             coo[3 * k + 2] = vd::z(below[k]);
         }
-        // Shape functions at the centre.
-        if (n == 8) {
-            const double c[3] = {0, 0, 0};
-            element_lib::br8shp(1, c, shapef);
-        } else if (n == 6) {
-            const double c[4] = {1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0, 0.0};
-            element_lib::pr6shp(1, c, shapef);
-        } else if (n == 4 && dim == 3) {
-            const double c[4] = {0.25, 0.25, 0.25, 0.25};
-            element_lib::tet4shp(1, c, shapef);
-        } else if (n == 4) {
-            const double c[2] = {0, 0};
-            element_lib::quad4shp(1, c, shapef);
-        } else if (n == 3) {
-            const double c[3] = {1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0};
-            element_lib::tria3shp_areal(1, c, shapef);
-        } else {
-            const double c[1] = {0};
-            element_lib::pipe2shp(1, c, shapef);
-        }
-        const std::span<const double> sh(shapef, static_cast<std::size_t>(n));
+        const std::span<const double> sh = shapes.of(n, dim);
         const double c = element_lib::fe_interp(std::span<const double>(conce, n), sh) / vd::initmass;
 
         // Water content.
@@ -234,12 +272,26 @@ void travel_time_pdf_eval(int code, int s, double t) {
             else if (code == code_olf) measure = section_width(coo, n, centre, v) * depth;
             vd::control_plane_area(J) = measure;
         }
-        const double pdf = c * std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) * vd::control_plane_area(J);
-        vd::tt_pdf(J) = pdf;
+        vd::tt_pdf(J) = c * std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) * vd::control_plane_area(J);
+    }
 
-        if (!obs.empty()) {
-            rt::Array<double>& sum = code == code_pm ? vd::owpdf : vd::owpdf_olf;
-            rt::Array<int>& cnt = code == code_pm ? vd::nowpdf : vd::nowpdf_olf;
+    // The wells' sums, in element order, over the elements that hold a well node.
+    if (!obs.empty()) {
+        rt::Array<double>& sum = code == code_pm ? vd::owpdf : vd::owpdf_olf;
+        rt::Array<int>& cnt = code == code_pm ? vd::nowpdf : vd::nowpdf_olf;
+        const auto element_nodes = [code, pmn](int iel, int* nodes) {
+            if (code == code_pm) {
+                for (int k = 1; k <= pmn; ++k) nodes[k - 1] = pm_node(k, iel);
+                return pmn;
+            }
+            const int n = olf_nodes(iel);
+            for (int k = 1; k <= n; ++k) nodes[k - 1] = olf_unknown(vd::inolf(k, iel));
+            return n;
+        };
+        for (const int iel : well_elements(code, count, obs, first, element_nodes)) {
+            int nodes[8] = {};
+            const int n = element_nodes(iel, nodes);
+            const double pdf = vd::tt_pdf(offset + iel);
             for (int k = 0; k < n; ++k) {
                 auto it = std::lower_bound(obs.begin(), obs.end(), std::make_pair(nodes[k], 0));
                 // A node listed twice in the element adds once.

@@ -1,8 +1,10 @@
 // Water-age mixing update of one interpreted step: mixing ratios and power-of-two sub-step counts,
 // the order of advance, and the sweep that mixes inflow ages into every active unknown.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,20 +26,91 @@ namespace ifm = interface_flow_model_mod;
 
 // Per level, the unknowns assigned to it this step; sized once to the level table.
 rt::Array<int> levelcount;
-// The flows of every active unknown this step, gathered once by the ratio pass and read by every
-// sub-step: entries flowfirst(u) .. flowfirst(u) + flowcount(u) - 1 of flows, each the partner
-// unknown (0 for a boundary condition) and the flux, positive into u.
-struct Flow {
+// What the sub-steps of every active unknown u read, gathered once a step by the ratio pass into
+// substep[u - 1]: the storages at the start and end of the step, the outflow volume of the whole
+// step, and its inflows from partner unknowns, entries first .. first + count - 1 of inflows (the
+// partner and the flux into u). Boundary inflow comes at age 0 and adds no age.
+struct SubstepData {
+    double sold;
+    double snew;
+    double vout;
+    int first;
+    int count;
+};
+struct Inflow {
     int partner;
     double rate;
 };
-rt::Array<int> flowfirst;
-rt::Array<int> flowcount;
-std::vector<Flow> flows;
-// The storages of every active unknown at the start and end of the step, as the ratio pass read
-// them.
-rt::Array<double> storold;
-rt::Array<double> stornew;
+std::vector<SubstepData> substep;
+std::vector<Inflow> inflows;
+
+// 1 / n for a sub-step count n; counts are powers of two (the levels), so the reciprocal is exact
+// and a product with it equals the quotient by n to the last bit.
+inline double reciprocal(int n) {
+    return std::bit_cast<double>((std::uint64_t{1023} - static_cast<std::uint64_t>(std::countr_zero(
+                                                            static_cast<unsigned>(n))))
+                                 << 52);
+}
+
+// Visits the flows of unknown u of domain D in the order in which the volumes add them: its
+// conditions (the acting ones, ascending; the others have flux 0 there), its neighbours, its
+// exchange partners (partner 0 left out); zero fluxes are left out since they add nothing.
+// visit(partner, flux into u), partner 0 for a condition.
+template <class Visit>
+inline void forflows(const tnwdomainmod::tnwdomaintype& D, int u, Visit&& visit) {
+    const int nbc = D.getnumbcs(u);
+    for (int j = 1; j <= nbc; ++j) {
+        const double q = D.getbcflux(u, D.getbc(u, j));
+        if (q != 0.0) visit(0, q);
+    }
+    const int nnb = D.getnumneighbors(u);
+    for (int j = 1; j <= nnb; ++j) {
+        const int n = D.getneighbor(u, j);
+        const double q = D.getneighborflux(u, j);
+        if (n != 0 && q != 0.0) visit(n, q);
+    }
+    const int nex = D.getnumexchconnections(u);
+    for (int j = 1; j <= nex; ++j) {
+        const int n = D.getexchconnection(u, j);
+        const double q = D.getexchflux(u, j);
+        if (n != 0 && q != 0.0) visit(n, q);
+    }
+}
+
+// Age of the water from partner n during the sub-step i of the nu of unknown u (invu = 1 / nu).
+// The start of that sub-step lies f of n's sub-steps, in units of 1 / nu, past the start of n's
+// latest one; the counts reach 2^30, so f is formed in 64 bits.
+inline double partnerage(int i, int nu, double invu, int n) {
+    const std::int64_t f =
+        static_cast<std::int64_t>(i - 1) * nsubt(n) - static_cast<std::int64_t>(isubt(n) - 1) * nu;
+    if (linearinterp) {
+        const double a0 = ageold(n);
+        const double d = agenew(n) - a0;
+        // At the start of n's latest sub-step (f = 0) the product adds a zero and the age is
+        // ageold(n): found without waiting for agenew(n), which the sweep may just have written.
+        if (__builtin_expect(f == 0 && a0 != 0.0 && std::isfinite(d), 1)) return a0;
+        return a0 + (static_cast<double>(f) * invu) * d;
+    }
+    return f == nu ? agenew(n) : ageold(n);
+}
+
+// The age of active unknown u at the end of its sub-step i of n, from its age a at the start.
+inline double substepage(int u, int i, int n, double a) {
+    const SubstepData& S = substep[static_cast<std::size_t>(u - 1)];
+    const double inv = reciprocal(n);
+    const double sstart = S.sold + (static_cast<double>(i - 1) * inv) * (S.snew - S.sold);
+    const double send = S.sold + (static_cast<double>(i) * inv) * (S.snew - S.sold);
+    // A sub-step that ends (nearly) empty leaves fresh water; the test also catches a NaN storage,
+    // so the division below is always by a storage above the floor.
+    if (!(send > std::max(minstoreabstol, minstorereltol * sstart))) return 0.0;
+    // The volumes of a sub-step are those of the step times 1 / n, exactly.
+    const double dtsub = ifm::model.dt * inv;
+    const double vout = S.vout * inv;
+    double agevolin = 0.0;
+    const Inflow* in = inflows.data() + S.first;
+    for (int p = 0; p < S.count; ++p) agevolin += partnerage(i, n, inv, in[p].partner) * in[p].rate * dtsub;
+    return ((sstart - vout) * a + agevolin) / send + dtsub;
+}
 
 // Records which domain holds every unknown; each unknown must be a node of exactly one domain.
 void mapunknowns() {
@@ -67,55 +140,25 @@ void mapunknowns() {
                         " is a node of no interface domain; each unknown must be a node of one domain.");
 }
 
-// Gathers the flows of active unknown u of domain d from the interface, in the order in which the
-// flux volumes add them: its conditions, its neighbours, its exchange partners (partner 0 left
-// out), zero fluxes left out since they add nothing.
-void gatherflows(int d, int u) {
-    const auto& D = ifm::model.domains(d);
-    flowfirst(u) = static_cast<int>(flows.size()) + 1;
-    auto add = [](int n, double q) {
-        if (q == 0.0) return;
-        flows.push_back({n, q});
-    };
-    // The conditions acting at u, ascending; the others have flux 0 there.
-    const int nbc = D.getnumbcs(u);
-    for (int j = 1; j <= nbc; ++j) add(0, D.getbcflux(u, D.getbc(u, j)));
-    const int nnb = D.getnumneighbors(u);
-    for (int j = 1; j <= nnb; ++j) {
-        const int n = D.getneighbor(u, j);
-        if (n != 0) add(n, D.getneighborflux(u, j));
-    }
-    const int nex = D.getnumexchconnections(u);
-    for (int j = 1; j <= nex; ++j) {
-        const int n = D.getexchconnection(u, j);
-        if (n != 0) add(n, D.getexchflux(u, j));
-    }
-    flowcount(u) = static_cast<int>(flows.size()) + 1 - flowfirst(u);
-}
-
 std::string levelline(int count, int nodes) {
     return rt::fmt("(a,i7,a)", " Subtime steps: ", count, ", nodes: ") + std::to_string(nodes);
 }
 
 }  // namespace
 
-void fluxvolume(int /*d: the flows were gathered from it*/, int u, double dt, double& vin, double& vout,
-                double* agevolin) {
+void fluxvolume(int d, int u, double dt, double& vin, double& vout, double* agevolin) {
     vin = 0.0;
     vout = 0.0;
     if (agevolin) *agevolin = 0.0;
-    const std::size_t first = static_cast<std::size_t>(flowfirst(u) - 1);
-    const std::size_t last = first + static_cast<std::size_t>(flowcount(u));
-    for (std::size_t p = first; p < last; ++p) {
-        const double q = flows[p].rate;
+    forflows(ifm::model.domains(d), u, [&](int n, double q) {
         if (q > 0.0) {
             vin += q * dt;
             // Boundary inflow (partner 0) has age zero: it adds volume and no age.
-            if (agevolin && flows[p].partner != 0) *agevolin += interpage(u, flows[p].partner) * q * dt;
+            if (agevolin && n != 0) *agevolin += interpage(u, n) * q * dt;
         } else {
             vout -= q * dt;
         }
-    }
+    });
 }
 
 double mixingratio(double vin, double vout, double sold, double snew) {
@@ -133,12 +176,7 @@ int getsubtimelevel(double x) {
 }
 
 double interpage(int u, int n) {
-    // Start of u's sub-step under way, from the start of n's latest sub-step, in units of n's
-    // sub-step over nsubt(u). Counts reach 2^30, so the products are formed in 64 bits.
-    const std::int64_t f = static_cast<std::int64_t>(isubt(u) - 1) * nsubt(n) -
-                           static_cast<std::int64_t>(isubt(n) - 1) * nsubt(u);
-    if (linearinterp) return ageold(n) + (static_cast<double>(f) / nsubt(u)) * (agenew(n) - ageold(n));
-    return f == nsubt(u) ? agenew(n) : ageold(n);
+    return partnerage(isubt(u), nsubt(u), reciprocal(nsubt(u)), n);
 }
 
 void bucketorder(rt::Array<int>& count) {
@@ -162,12 +200,12 @@ void bucketorder(rt::Array<int>& count) {
 
 void setsubtimeandratio(int& nsubtused, int& numactive) {
     if (!udomain.allocated()) mapunknowns();
-    if (flowfirst.size() != vd::nunk) {
-        subreaders::AllocGroup g;
-        g(flowfirst, vd::nunk)(flowcount, vd::nunk)(storold, vd::nunk)(stornew, vd::nunk);
-        check_alloc(g.status, "Water age tracking flow list arrays");
-        flowfirst.fill(1);
-        flowcount.fill(0);
+    if (substep.size() != static_cast<std::size_t>(vd::nunk)) {
+        try {
+            substep.assign(static_cast<std::size_t>(vd::nunk), SubstepData{0.0, 0.0, 0.0, 0, 0});
+        } catch (const std::bad_alloc&) {
+            check_alloc(41, "Water age tracking flow list arrays");
+        }
     }
     const int m = nsubtlevels.size();
     if (levelcount.size() != m) {
@@ -178,7 +216,7 @@ void setsubtimeandratio(int& nsubtused, int& numactive) {
     isubt.fill(0);
     levelcount.fill(0);
     for (int d = 1; d <= ifm::model.numdomains; ++d) ifm::model.domains(d).indexbcs();
-    flows.clear();
+    inflows.clear();
     nsubtused = 1;
     numactive = 0;
     double maxratio = 0.0;
@@ -198,12 +236,23 @@ void setsubtimeandratio(int& nsubtused, int& numactive) {
                 continue;
             }
             ++numactive;
+            // The volumes as fluxvolume adds them; the inflows from partners kept for the sub-steps.
+            SubstepData& S = substep[static_cast<std::size_t>(u - 1)];
+            S.first = static_cast<int>(inflows.size());
             double vin = 0.0, vout = 0.0;
-            gatherflows(d, u);
-            fluxvolume(d, u, dt, vin, vout, nullptr);
-            storold(u) = D.getstorageold(u);
-            stornew(u) = D.getstoragenew(u);
-            const double ratio = mixingratio(vin, vout, storold(u), stornew(u));
+            forflows(D, u, [&](int n, double q) {
+                if (q > 0.0) {
+                    vin += q * dt;
+                    if (n != 0) inflows.push_back({n, q});
+                } else {
+                    vout -= q * dt;
+                }
+            });
+            S.count = static_cast<int>(inflows.size()) - S.first;
+            S.vout = vout;
+            S.sold = D.getstorageold(u);
+            S.snew = D.getstoragenew(u);
+            const double ratio = mixingratio(vin, vout, S.sold, S.snew);
             if (ratio > maxratiothresh) ++exceeded;
             if (ratio > maxratio) {
                 maxratio = ratio;
@@ -246,22 +295,7 @@ void setsubtimeandratio(int& nsubtused, int& numactive) {
 }
 
 void updateunknown(int u) {
-    const double sold = storold(u);
-    const double snew = stornew(u);
-    const int i = isubt(u);
-    const int n = nsubt(u);
-    const double sstart = sold + (static_cast<double>(i - 1) / n) * (snew - sold);
-    const double send = sold + (static_cast<double>(i) / n) * (snew - sold);
-    // A sub-step that ends (nearly) empty leaves fresh water; the test also catches a NaN storage,
-    // so the division below is always by a storage above the floor.
-    if (!(send > std::max(minstoreabstol, minstorereltol * sstart))) {
-        agenew(u) = 0.0;
-        return;
-    }
-    const double dtsub = ifm::model.dt / n;
-    double vin = 0.0, vout = 0.0, agevolin = 0.0;
-    fluxvolume(udomain(u), u, dtsub, vin, vout, &agevolin);
-    agenew(u) = ((sstart - vout) * ageold(u) + agevolin) / send + dtsub;
+    agenew(u) = substepage(u, isubt(u), nsubt(u), ageold(u));
 }
 
 void updatealldomains(int nsubtused, int numactive) {
@@ -277,12 +311,15 @@ void updatealldomains(int nsubtused, int numactive) {
         }
         for (int p = 1; p <= numactive; ++p) {
             const int u = unkidx(p);
+            const int i = isubt(u);
+            const int n = nsubt(u);
             // Due when its completed fraction isubt/nsubt equals the slot start (s - 1)/N; the
             // products reach 2^60 at the deepest levels.
-            if (nslots * isubt(u) != static_cast<std::int64_t>(nsubt(u)) * (s - 1)) break;
-            ++isubt(u);
-            ageold(u) = agenew(u);
-            updateunknown(u);
+            if (nslots * i != static_cast<std::int64_t>(n) * (s - 1)) break;
+            isubt(u) = i + 1;
+            const double a = agenew(u);
+            ageold(u) = a;
+            agenew(u) = substepage(u, i + 1, n, a);
         }
     }
     echo("   Progress: 100.00%");

@@ -9,6 +9,10 @@
 // 1 / (f Ss_d))), and Sp hp + Sd hd stays as it started. (Closed form of the linear exchange of two
 // reservoirs.)
 //
+// A second run holds the porous medium's heads above the dual continuum's, so that the matrix
+// drains into it: the held heads supply the exchange, and only the porous medium's side of the
+// exchange in the balance makes their supply close it.
+//
 // Run alone: ctest -R DualExchange (from the build folder).
 //
 // Tolerance: the run takes fixed steps of tau / 200 with fully implicit time weighting, whose
@@ -126,6 +130,48 @@ TEST(DualExchange, HeadDifferenceDecaysWithTheInterfaceTimeConstant) {
         worst = std::max(worst, std::fabs(err[s]) / flow);
     }
     t::verify_row("dual exchange", "balance error (of exchange), worst step", worst, 1.0e-6);
+}
+
+// The matrix held at 11 m drains into its dual continuum, which starts at 10 m: the balance file
+// shows the exchange in its PM2Dual column (out of the porous medium, negative), nothing in
+// Dual2PM, the dual continuum's accumulation equal to it, and the water the held heads supply
+// (through the porous medium's side of the exchange) closing the balance.
+TEST(DualExchange, MatrixDrainingIntoTheDualContinuumClosesItsBalance) {
+    constexpr int kDrainSteps = 10;
+    t::TempDir dir;
+    t::write_case([] {
+        exchange_block();
+        vd::nts = kDrainSteps;
+        vd::target_time.allocate(kDrainSteps);
+        for (int s = 1; s <= kDrainSteps; ++s) vd::target_time(s) = s * 0.05 * kTau;
+        vd::nts_out = 1;
+        vd::output_time.allocate(1);
+        vd::output_time(1) = kDrainSteps * 0.05 * kTau;
+        for (int i = 1; i <= vd::hold.size(); ++i) vd::hold(i) = i <= vd::nn ? kHdual : kHpm;
+        t::CaseModel m;
+        std::vector<int> matrix;
+        for (int n = 1; n <= vd::nn; ++n) matrix.push_back(n);
+        m.nodesets = {{"matrix", matrix}};
+        m.conditions = {t::held_condition("matrix", 1, "matrix", kHdual)};
+        return m;
+    });
+    const t::ChildResult r = t::run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    const t::Series balance = t::read_series("ao.water_balance.dat");
+    const std::vector<double> err = balance.column("ERROR (NET1-NET2)"), in = balance.column("Dual2PM"),
+                              out = balance.column("PM2Dual"), dual = balance.column("Dual"),
+                              pm = balance.column("PM");
+    ASSERT_EQ(err.size(), static_cast<std::size_t>(kDrainSteps));
+    for (std::size_t s = 0; s < err.size(); ++s) {
+        SCOPED_TRACE("step " + std::to_string(s + 1));
+        EXPECT_LT(out[s], 0.0);
+        EXPECT_EQ(in[s], 0.0);
+        EXPECT_NEAR(dual[s], -out[s], 1.0e-6 * std::fabs(out[s]));
+        EXPECT_NEAR(pm[s], 0.0, 1.0e-6 * std::fabs(out[s]));
+        EXPECT_LT(std::fabs(err[s]), 1.0e-6 * std::fabs(out[s]));
+    }
 }
 
 }  // namespace

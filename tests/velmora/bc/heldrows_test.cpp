@@ -27,10 +27,13 @@ TEST_F(HeldRows, SeepageNodeSwitchesByHeadWithItsBand) {
     };
     const Row rows[] = {
         {"active, outflow", true, 0.1, -1.0, true, true},
-        {"active, no outflow", true, 0.1, 0.0, false, false},
+        {"active, inflow", true, 0.1, 1.0, false, false},
+        {"active, no flow", true, 0.1, 0.0, true, true},
         {"active, at the reference", true, 0.0, -1.0, true, true},
         {"active, below the band", true, -1.1e-6, -1.0, false, false},
-        {"active, in the band", true, -band, -1.0, true, false},
+        {"active, in the band, outflow", true, -band, -1.0, true, true},
+        {"active, in the band, inflow", true, -0.5e-6, 1.0, false, false},
+        {"active, above, inflow within round-off", true, 0.1, 5e-11, true, true},
         {"inactive, at the band", false, band, -1.0, false, false},
         {"inactive, above the band", false, 1.1e-6, 0.0, true, true},
     };
@@ -44,7 +47,7 @@ TEST_F(HeldRows, SeepageNodeSwitchesByHeadWithItsBand) {
             hnew(9) = r.above + (headform ? elev(9) : 0.0);
             qbc_seepagenode(9) = r.flux;
             ic(9) = 1;
-            seepage_switch_node(1);
+            seepage_switch_node(1, std::vector<double>(static_cast<std::size_t>(nunk) + 1, 1.0));
             EXPECT_EQ(seepagenode_nodeactive(9), r.activeafter);
             EXPECT_EQ(ic(9), r.activeafter);
             const double unheld = r.above + (headform ? elev(9) : 0.0);
@@ -79,30 +82,59 @@ TEST_F(HeldRows, SeepageNodeOnTheFirstStepCountsEveryNodeAsOutflow) {
     EXPECT_EQ(out, -1e-6);
 }
 
-TEST_F(HeldRows, SeepageFaceHoldsOutflowNodesAndReleasesTheOthers) {
+// A face node is switched on by a positive pressure head and released only on the inward flux
+// that its hold draws; the switching sets no pressure (the held rows do, for every active node).
+TEST_F(HeldRows, SeepageFaceSwitchesOnByPressureAndReleasesOnTheHeldFlux) {
+    struct Row {
+        const char* what;
+        bool active;
+        double pressure;  // pressure head before the switching (0: at the held value)
+        double flux;      // back-calculated flux, scale 1
+        bool activeafter;
+    };
+    const Row rows[] = {
+        {"held, outflow", true, 0.0, -0.5, true},
+        {"held, no flow", true, 0.0, 0.0, true},
+        {"held, inflow within round-off", true, 0.0, 5e-11, true},
+        {"held, inflow", true, 0.0, 0.3, false},
+        {"switched on since the solve, inflow", true, 0.2, 0.3, true},
+        {"free, saturated", false, 1e-9, 0.0, true},
+        {"free, at zero pressure", false, 0.0, -0.5, false},
+        {"free, unsaturated, outflow", false, -0.2, -0.5, false},
+    };
+    for (bool headform : {true, false})
+        for (const auto& r : rows) {
+            SCOPED_TRACE(std::string(r.what) + (headform ? " head form" : " update form"));
+            writenodeset("run", "face", {9});
+            build(ColumnKind::block, 2, {flowcondition("sf", 4, "face", 0.0)}, headform);
+            seepage_nodeactive(9) = r.active;
+            hnew(9) = r.pressure + (headform ? elev(9) : 0.0);
+            qbc_seepage(9) = r.flux;
+            seepage_head_change = 0.0;
+            const Snapshot before = snapshot();
+            seepage_switch_face(1, std::vector<double>(static_cast<std::size_t>(nunk) + 1, 1.0));
+            EXPECT_EQ(seepage_nodeactive(9), r.activeafter);
+            if (r.activeafter == r.active) expectchanges(before, {});
+            else expectchanges(before, {{"seepage_nodeactive", 9, r.activeafter ? 1.0 : 0.0}});
+            // In the update form the hold's change of pressure is not in the solution yet.
+            EXPECT_EQ(seepage_head_change, !headform && r.activeafter ? std::fabs(r.pressure) : 0.0);
+        }
+}
+
+TEST_F(HeldRows, SeepageFaceHoldsItsActiveNodesAtZeroPressure) {
     for (bool headform : {true, false}) {
-        writenodeset("run", "face", {9, 10, 11});
+        writenodeset("run", "face", {9, 10});
         build(ColumnKind::block, 2, {flowcondition("sf", 4, "face", 0.0)}, headform);
-        for (int u : {9, 10, 11}) seepage_nodeactive(u) = 1;
-        qbc_seepage(9) = -0.5;
-        qbc_seepage(10) = 0.0;
-        qbc_seepage(11) = 0.3;
+        seepage_nodeactive(9) = 1;
         seepage_nodeactive(12) = 1;  // active node of no condition of this type stays held
-        const double h12 = hnew(12);
-        seepage_switch_face(1);
-        EXPECT_EQ(seepage_nodeactive(9), 1);
-        EXPECT_EQ(hnew(9), headform ? elev(9) : 0.0);
-        EXPECT_EQ(seepage_nodeactive(10), 0);  // zero is not outflow
-        EXPECT_EQ(seepage_nodeactive(11), 0);
         const Snapshot before = snapshot();
         assign_seepage();
         if (headform)
-            expectchanges(before, {{"r", iadpiv(9), 1e25}, {"gb", 9, 1e25 * elev(9)}, {"r", iadpiv(12), 1e25},
-                                   {"gb", 12, 1e25 * elev(12)}, {"hnew", 12, elev(12)}});
+            expectchanges(before, {{"r", iadpiv(9), 1e25}, {"gb", 9, 1e25 * elev(9)}, {"hnew", 9, elev(9)},
+                                   {"r", iadpiv(12), 1e25}, {"gb", 12, 1e25 * elev(12)}, {"hnew", 12, elev(12)}});
         else
-            expectchanges(before, {{"r", iadpiv(9), 1e25}, {"gb", 9, 0.0}, {"delu", 9, 0.0}, {"r", iadpiv(12), 1e25},
-                                   {"gb", 12, 0.0}, {"delu", 12, 0.0}, {"hnew", 12, 0.0}});
-        (void)h12;
+            expectchanges(before, {{"r", iadpiv(9), 1e25}, {"gb", 9, 0.0}, {"delu", 9, 0.0}, {"hnew", 9, 0.0},
+                                   {"r", iadpiv(12), 1e25}, {"gb", 12, 0.0}, {"delu", 12, 0.0}, {"hnew", 12, 0.0}});
     }
 }
 

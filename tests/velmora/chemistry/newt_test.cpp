@@ -224,10 +224,18 @@ TEST(Newt, SmallSizeFormsMatchTheGeneralRoutinesBitForBit) {
     };
     for (int n = 1; n <= 8; ++n) {
         SCOPED_TRACE("n = " + std::to_string(n));
-        for (int round = 0; round < 20; ++round) {
+        // Spread entries, then small integers with zeros: ties in the pivot search, zero pivots
+        // (singular matrices) and leading zeros of the right-hand side.
+        for (int round = 0; round < 60; ++round) {
             std::vector<double> a(static_cast<std::size_t>(n * n)), b(static_cast<std::size_t>(n));
-            for (double& v : a) v = next() * std::pow(10.0, 4.0 * next());
-            for (double& v : b) v = next();
+            const bool integers = round >= 20;
+            for (double& v : a) v = integers ? std::round(4.0 * next()) : next() * std::pow(10.0, 4.0 * next());
+            for (int i = 0; i < n; ++i) {  // a row of zeros ends the run
+                double row = 0.0;
+                for (int j = 0; j < n; ++j) row += std::fabs(a[static_cast<std::size_t>(j * n + i)]);
+                if (row == 0.0) a[static_cast<std::size_t>(((i + round) % n) * n + i)] = 1.0;
+            }
+            for (double& v : b) v = integers ? std::round(2.0 * next()) : next();
             std::vector<double> a2 = a, b2 = b;
             std::vector<int> i1(static_cast<std::size_t>(n)), i2(static_cast<std::size_t>(n));
             double d1 = 0.0, d2 = 0.0;

@@ -127,4 +127,33 @@ TEST(AssemblyElement1d, ScreenExchangeDerivatives) {
     }
 }
 
+// A channel incised below the ground exchanges at its water level, its depth less the incision:
+// a channel 1.2 deep incised 1.0 stands 0.2 above the ground, below a porous medium at pressure
+// head 0.5 and below the bank (0.5) under overland water 0.9 deep, so both exchanges run into
+// the channel; taken at its depth it would stand above both and lose water to them.
+TEST(AssemblyElement1d, ChannelExchangesAtItsDepthLessTheIncision) {
+    line_model(5);
+    vd::nunk = 6;
+    vd::olf_scheme = 1;
+    vd::link_pm2olf = {5, 6};
+    vd::chanincisiondepth = {1.0};
+    vd::hnew = {0.5, 0.5, 1.2, 1.2, 0.9, 0.9};
+    vd::hold = vd::hnew;
+    Element e;
+    tnw::assembly_element_1d(1, e.nodes, e.unk, e.h, e.ho, e.a, e.b, e.d, true, e.pmu, e.pmh, e.gpm, e.qpm, e.jpm, true,
+                             e.olfu, e.olfh, e.golf, e.qolf, e.jolf, e.len, e.g, e.hh);
+    const double hb = 0.5, ho = 0.9, g2 = 2.0 * vd::grav;
+    const double weir = 4.0 / 3.0 * 0.6 * e.len / 2.0;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(e.olfu[i], 5 + i);
+        // Porous medium: its conductance times the head above the channel level 1.2 - 1.0.
+        ASSERT_GT(e.gpm[i], 0.0);
+        EXPECT_NEAR(e.qpm[i], e.gpm[i] * (0.5 - (1.2 - 1.0)), 1e-12 * e.gpm[i]);
+        // Overland: free overfall over the bank into the channel, its level below the bank.
+        EXPECT_NEAR(e.qolf[i], weir * (ho - hb) * std::sqrt(g2 * (ho - hb)), 1e-12);
+        EXPECT_GT(e.qolf[i], 0.0);
+    }
+}
+
 }  // namespace

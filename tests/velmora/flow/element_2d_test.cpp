@@ -297,4 +297,72 @@ TEST(Element2d, SurfaceExchangeCoefficientsAndLeakageAreas) {
     EXPECT_DOUBLE_EQ(vd::bottom_leakage_area(1), 1.0);
 }
 
+// Buoyancy along the dip of an inclined fracture at uniform (freshwater) head: with a fluid denser
+// than the reference the element carries water down the dip, into its lower nodes and out of its
+// upper ones, at the rate T (rho / rho0 - 1) sin(dip) times the element's width across the dip
+// (quadrilaterals, shared by their two lower and two upper nodes) or the load of the linear shape
+// functions (triangles); the pressure form carries the weight of the fluid itself, T g rho.
+TEST(Element2d, DenserFluidInAnInclinedFractureFlowsDownTheDip) {
+    const double c = std::cos(pi / 6), s = std::sin(pi / 6);
+    enum Form { relative_density, concentration, pressure };
+    struct Row {
+        const char* what;
+        std::vector<Point> pts;
+        Form form;
+        double expected[4];  // inflow into each node per unit driving term
+    };
+    // Quadrilateral: nodes 1, 2 along the strike at the bottom, 3, 4 up the dip (rise 0.5 over 1
+    // across the strike), width 2 across the dip. Triangle: a unit right triangle tilted 30
+    // degrees about x, node 3 up the dip.
+    const std::vector<Point> quad = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0.5}, {0, 1, 0.5}};
+    const std::vector<Point> tri = {{0, 0, 0}, {1, 0, 0}, {0, c, s}};
+    const double qsin = 0.5 / std::sqrt(1.25);
+    const Row rows[] = {
+        {"quadrilateral, relative density", quad, relative_density, {qsin, qsin, -qsin, -qsin}},
+        {"quadrilateral, concentration", quad, concentration, {qsin, qsin, -qsin, -qsin}},
+        {"quadrilateral, pressure form", quad, pressure, {qsin, qsin, -qsin, -qsin}},
+        {"triangle, relative density", tri, relative_density, {0.5 * s, 0.0, -0.5 * s, 0.0}},
+        {"triangle, concentration", tri, concentration, {0.5 * s, 0.0, -0.5 * s, 0.0}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        flow2d_model(r.pts);
+        const int n = static_cast<int>(r.pts.size());
+        vd::processing_2d = 2;
+        vd::saturated = vd::steady_state = true;
+        vd::density = r.form != pressure;
+        vd::fluid_pressure = r.form == pressure;
+        vd::const_visc = true;
+        vd::irelconc = r.form == concentration ? 1 : 0;
+        vd::gamdens = 0.025;
+        vd::cmax = 2.0;
+        for (int k = 1; k <= n; ++k) {
+            vd::rhof(k) = 1025.0;
+            vd::viscf(k) = vd::visc;
+            vd::cnew(k) = vd::cold(k) = 2.0;  // rho / rho0 - 1 = 0.025 as well
+            vd::hnew(k) = vd::hold(k) = 1.0;
+        }
+        // Local x coordinates of the triangle along the strike.
+        vd::x1_(1) = 0.0, vd::x2_(1) = 1.0, vd::x3_(1) = 0.0;
+        Element2d el = n == 4 ? Element2d{1, 2, 3, 4} : Element2d{1, 2, 3};
+        el.run();
+        // Transmissivity of the zone: frack ap, or ap^3 rho g / (12 mu) in the pressure form
+        // (whose unknowns are pressures, so that the weight enters with g rho).
+        const double T = r.form == pressure ? vd::rho / (12.0 * vd::visc) : 1.0;
+        const double drive = r.form == pressure ? T * vd::grav * vd::rho : T * 0.025;
+        const double width = n == 4 ? 0.5 * 2.0 : 1.0;  // each node's share of the width across the dip
+        double sum = 0.0;
+        for (int k = 1; k <= n; ++k) {
+            // Element inflow at uniform head: b - A h, and A h vanishes with the zero row sums.
+            double in = el.b(k);
+            for (int j = 1; j <= n; ++j) in -= el.A(k, j) * vd::hnew(j);
+            EXPECT_NEAR(in, r.expected[k - 1] * drive * width, 1e-12 * drive) << "node " << k;
+            sum += in;
+        }
+        EXPECT_NEAR(sum, 0.0, 1e-12 * drive);
+    }
+    vd::density = vd::fluid_pressure = vd::saturated = vd::steady_state = false;
+    vd::irelconc = 0;
+}
+
 }  // namespace

@@ -241,6 +241,7 @@ TEST_F(HmcNumerics, WorkedSubStepExampleAndReset) {
     pm().updatestorage(1, 10.0, 0.0, 1.0);
     h.Vin_adj(1, 1) = 10.0;
     h.Vout(1) = -10.0;
+    gather_inflows(h, 1, 1);
     double e = 0.0;
     int en = 0;
     ghmc_sub(h, 1, 1, e, en, 1, 0.5, 1, 0.5, 0);
@@ -256,11 +257,11 @@ TEST_F(HmcNumerics, WorkedSubStepExampleAndReset) {
     // cell is reset and leaves the step.
     h.frac_reset_on = true;
     h.Vin_adj(1, 1) = 0.0;
-    h.Vin_BC(1, 2) = 10.0;
-    h.bc_in_list = {2};
-    h.bc_in_frac = {0};
-    h.bc_in_first(1) = 0;
-    h.bc_in_count(1) = 1;
+    h.bc_vol = {{2, 0, 10.0, 0.0}};
+    h.bc_first(1) = 0;
+    h.bc_count(1) = 1;
+    h.mix_in.clear();
+    gather_inflows(h, 1, 1);
     ghmc_sub(h, 1, 1, e, en, 1, 1.0, 0, 1.0, 0);
     EXPECT_DOUBLE_EQ(e, 1.0);
     EXPECT_EQ(en, 1);

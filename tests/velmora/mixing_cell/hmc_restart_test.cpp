@@ -23,7 +23,7 @@ int open_stream(const std::string& file, bool write) {
     return unit;
 }
 
-bool same_bits(const rt::Array2<double>& a, const rt::Array2<double>& b) {
+bool same_bits(const FracMatrix& a, const FracMatrix& b) {
     return a.size(1) == b.size(1) && a.size(2) == b.size(2) &&
            std::memcmp(a.data(), b.data(), sizeof(double) * static_cast<std::size_t>(a.size())) == 0;
 }
@@ -33,8 +33,10 @@ TEST(HmcRestart, SegmentReadsBackBitForBit) {
     newfileunitmod::freeunitall();
     hydraulicmixingcell a;
     a.frac.allocate(3, 2);
+    // Cells fastest, as the segment holds them.
     const double v[] = {0.1, -0.0, std::numeric_limits<double>::denorm_min(), 1.0 / 3.0, 1e300, 0.7};
-    std::memcpy(a.frac.data(), v, sizeof v);
+    for (int l = 1; l <= 2; ++l)
+        for (int u = 1; u <= 3; ++u) a.frac(u, l) = v[(u - 1) + 3 * (l - 1)];
     int u = open_stream("restart_state.dat", true);
     a.writerestartdata(u);
     hydraulicmixingcell empty;
@@ -45,7 +47,9 @@ TEST(HmcRestart, SegmentReadsBackBitForBit) {
     hydraulicmixingcell b;
     u = open_stream("restart_state.dat", false);
     b.readrestartdata(u);
-    EXPECT_TRUE(same_bits(a.frac, b.frac_restart));
+    ASSERT_EQ(b.frac_restart.size(1), 3);
+    ASSERT_EQ(b.frac_restart.size(2), 2);
+    EXPECT_EQ(std::memcmp(b.frac_restart.data(), v, sizeof v), 0);
     b.readrestartdata(u);  // a second read replaces the first
     EXPECT_EQ(b.frac_restart.size(), 0);
     newfileunitmod::freeunit(u);

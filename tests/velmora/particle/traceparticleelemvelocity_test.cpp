@@ -163,6 +163,20 @@ TEST(TracingPass, StuckElementsBecomeBlackHolesForTheStep) {
     tp::tracelogging = false;
 }
 
+TEST(TracingPass, EachParticleStartsWithoutTheWallsOfTheOneBefore) {
+    // Element 2 was walled for the thread's previous particle.
+    row();
+    tp::tracelogging = true;  // one thread: column 1
+    bitarraymod::bitarrayset2(bitarraymod::BitWords(tp::blackhole.column(1), tp::blackhole.size(1)), 2);
+    tp::blackholeset[0] = true;
+    makeparticles({{0.5, 0.5, 0.5}}, {1});
+    traceparticleelemvelocity();
+    const auto& p = tp::ptc(1);
+    EXPECT_EQ(xs(p), (std::vector<double>{0.5, 1.0, 2.0, 3.0}));
+    EXPECT_EQ(p.status(p.npoints), tp::status_normalexit);
+    tp::tracelogging = false;
+}
+
 TEST(TracingPass, SteadyStateTracesForTheTraceTime) {
     row(1000, 0.3);
     vd::steady_state = true;

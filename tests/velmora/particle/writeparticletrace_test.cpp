@@ -1,5 +1,9 @@
 // Trace plot text files, the location file and the travel-time table, line by line.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -178,6 +182,48 @@ TEST(TraceFiles, SteadyRunWritesEveryOutputTimeInOneCall) {
     EXPECT_EQ(lines(dir.read("t.o.particle_travel_time.csv")).size(), 11u);
 }
 
+TEST(TraceFiles, OneSweepMatchesZoneByZoneLines) {
+    // Two batches of particles; output times before, at and between path times and past the end;
+    // one path with a point that is not a number, one with two points at one time.
+    testing::TempDir dir;
+    const std::vector<double> outputs = {-1.0, 0.0, 4.0, 10.0, 15.0, 20.0, 99.0};
+    const int n = 1030;
+    settings(n, outputs);
+    for (int i = 1; i <= n; ++i)
+        path(i, {0.0, 10.0 + i % 3, 20.0, 30.0}, {0.1 * i, 1.0 + i, 3.0, 4.0}, tp::status_moving, i % 5);
+    tp::ptc(7).xyz(3, 2) = std::numeric_limits<double>::quiet_NaN();
+    tp::ptc(1029).time(2) = 0.0;
+    std::vector<std::string> names;
+    for (std::size_t j = 0; j < outputs.size(); ++j) names.push_back("s" + std::to_string(j) + ".dat");
+    particletraceplotascii(names, outputs);
+    for (std::size_t j = 0; j < outputs.size(); ++j) {
+        const double t = outputs[j];
+        std::string want;
+        for (int i = 1; i <= n; ++i) {
+            const auto& p = tp::ptc(i);
+            const int d = particlezonepoints(p, t);
+            want += "Zone T=\"Particle Trace " + std::to_string(i) + "\", StrandID=" + std::to_string(i) +
+                    ", SolutionTime=" + r8(t) + ", DataPacking=Point, I=" + std::to_string(d) +
+                    ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT SINGLE)\n";
+            for (int k = 1; k <= d; ++k) {
+                particletrackerhelpers::Vec3 x;
+                double tt = 0.0, v = 0.0;
+                particlelocationdata(k, p, t, x, tt, v);
+                for (double c : x) appendes20(want, c);
+                appendes20(want, tt);
+                const std::string g = std::to_string(p.groupid);
+                want += ' ' + std::string(5 - g.size(), ' ') + g + ' ';
+                appendes20(want, v);
+                want += '\n';
+            }
+        }
+        const std::string got = dir.read(names[j]);
+        const std::size_t body = got.find("Zone T=");
+        ASSERT_NE(body, std::string::npos) << names[j];
+        EXPECT_TRUE(got.compare(body, std::string::npos, want) == 0) << names[j];
+    }
+}
+
 TEST(ResultFilesDeathTest, AFullDiskStopsTheRunNamingTheFile) {
     for (const char* name : {"t.o.particle_location.dat", "t.o.particle_travel_time.csv", "t.o.particle_trace.0001.dat"}) {
         auto run = [name] {
@@ -211,14 +257,33 @@ namespace tnw {
 namespace {
 
 TEST(ResultFiles, ExponentFormAgreesWithTheFormatter) {
+    // Ties and near ties at the eleventh digit, carries into the exponent, the ends of the range
+    // and of its fast part (10^-17 .. 10^37), subnormals.
     std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 9.99999999995, 9.99999999994, 1e-300, -2.5e300,
-                                  4.9e-324, 123456.78901234, 1e100};
+                                  4.9e-324, 123456.78901234, 1e100, 1.23456789015, 1.00000000005, 2.00000000005,
+                                  9.999999999950001, 9.999999999949999, 99999999999.5, 0.1, 1e-17, 1e-18, 1e37,
+                                  1e38, 9.99999999995e36, std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::max(), -std::numeric_limits<double>::denorm_min(),
+                                  2.2250738585072e-308 / 3.0};
     unsigned x = 12345;
+    std::uint64_t bits = 88172645463325252ull;
     for (int k = 0; k < 2000; ++k) {
         x = x * 1103515245u + 12345u;
         const double m = (x % 1000003) / 1000003.0 - 0.5;
-        values.push_back(m * std::pow(10.0, static_cast<int>(x % 41) - 20));
+        const int e = static_cast<int>(x % 41) - 20;
+        values.push_back(m * std::pow(10.0, e));
+        // Twelve-digit decimals ending in 5, which a double holds only near.
+        values.push_back((static_cast<double>(x % 100000000000u) * 10.0 + 5.0) * std::pow(10.0, e - 11));
+        // Any bit pattern that is a finite number.
+        bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
+        double v = 0.0;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
     }
+    // Exact ties: twelve-digit integers ending in 5 and odd multiples of powers of one half.
+    for (double v : {100000000005.0, 123456789015.0, 999999999995.0, 100000000015.0}) values.push_back(v);
+    for (int k = 1; k <= 60; ++k)
+        for (int m : {1, 3, 5, 7, 9, 11, 13, 15}) values.push_back(std::ldexp(m, -k));
     for (double v : values) {
         std::string s;
         appendes20(s, v);

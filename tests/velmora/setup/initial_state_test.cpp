@@ -452,6 +452,20 @@ TEST(Seepage, InitialActivityOfBothConditionKinds) {
     vd::hnew(14) = 0.2;
     initial_seepagenode_activity();
     EXPECT_EQ(marked(vd::seepagenode_nodeactive), std::vector<int>{14});
+
+    // In the head form hnew is the hydraulic head: a face node starts active where it lies above
+    // the node (a positive pressure head), a seepage node where it lies above the value.
+    vd::saturated = true;
+    vd::hydhead = true;
+    vd::sim_time = 0.5;
+    vd::hnew(14) = 1.1, vd::hnew(27) = 1.9;
+    seepage_condition(4, 1.0, 1.0);
+    initial_seepage_activity();
+    EXPECT_EQ(marked(vd::seepage_nodeactive), std::vector<int>{14});
+    seepage_condition(16, 1.5, 1.5);
+    initial_seepagenode_activity();
+    EXPECT_EQ(marked(vd::seepagenode_nodeactive), node27);
+    vd::saturated = false;
 }
 
 TEST(Saturations, SaturatedModelHoldsOneEverywhereWithoutASaturationRoutine) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "tt_fixture.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -137,6 +139,78 @@ TEST(TravelTimePdfEval, DomainsOfAnOutputStepTakeConsecutiveIndices) {
     EXPECT_NEAR(vd::tt_pdf(3), 0.75, 1e-15);
     EXPECT_NEAR(vd::loc_pdf(3), 0.75 * 0.5, 1e-15);
     vd::saturated = false;
+}
+
+}  // namespace
+}  // namespace tnw
+
+namespace tnw {
+namespace {
+
+// A row of n unit cubes along x with ages, saturations and fluxes varying by node and element,
+// and one well of the given nodes; every domain but the porous medium empty.
+void row_of_cubes(int n, const std::vector<int>& well) {
+    tt_fixture::unit_block();
+    const int nx = n + 1;
+    const auto node = [nx](int i, int j, int k) { return 1 + i + nx * (j + 2 * k); };
+    vd::nn = vd::nunk = 4 * nx, vd::ne = n;
+    vd::in.allocate(8, n);
+    vd::x.allocate(vd::nn), vd::y.allocate(vd::nn), vd::z.allocate(vd::nn);
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < 2; ++j)
+            for (int k = 0; k < 2; ++k) vd::x(node(i, j, k)) = i, vd::y(node(i, j, k)) = j, vd::z(node(i, j, k)) = k;
+    const int c[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    vd::iprop.allocate(n), vd::satpm.allocate(n), vd::vx.allocate(n), vd::vy.allocate(n), vd::vz.allocate(n);
+    for (int e = 1; e <= n; ++e) {
+        for (int k = 1; k <= 8; ++k) vd::in(k, e) = node(e - 1 + c[k - 1][0], c[k - 1][1], c[k - 1][2]);
+        vd::iprop(e) = 1;
+        vd::satpm(e) = 0.5 + 0.01 * (e % 7);
+        vd::vx(e) = 0.3 + 0.01 * (e % 5), vd::vy(e) = 0.1, vd::vz(e) = -0.05 * (e % 3);
+    }
+    vd::cold.allocate(vd::nn), vd::cnew.allocate(vd::nn);
+    for (int u = 1; u <= vd::nn; ++u) vd::cnew(u) = 1.0 + std::sin(0.37 * u);
+    vd::initmass = 3.0;
+    vd::nfe = 0, vd::nolfe = 0, vd::channe = 0;
+    vd::nobsw = 1;
+    vd::nn_obsw.allocate(1);
+    vd::nn_obsw(1) = static_cast<int>(well.size());
+    vd::jobs.allocate(1, static_cast<int>(well.size()));
+    for (std::size_t k = 0; k < well.size(); ++k) vd::jobs(1, static_cast<int>(k) + 1) = well[k];
+    vd::first_timestep = true;
+    vd::do_output = false;
+    vd::tt_pdf.deallocate();
+    vd::owpdf.deallocate();
+}
+
+// Densities of the elements and the wells' means after one evaluation on the given threads.
+std::vector<double> evaluate(int threads) {
+    vd::numthread = threads;
+    travel_time_pdf_eval(3, 1, 1.0);
+    vd::numthread = 1;
+    std::vector<double> v(vd::tt_pdf.begin(), vd::tt_pdf.end());
+    v.insert(v.end(), vd::loc_pdf.begin(), vd::loc_pdf.end());
+    v.insert(v.end(), vd::control_plane_area.begin(), vd::control_plane_area.end());
+    v.insert(v.end(), vd::owpdf.begin(), vd::owpdf.end());
+    for (int k = 1; k <= vd::nowpdf.size(); ++k) v.push_back(vd::nowpdf(k));
+    return v;
+}
+
+// The elements split over threads give the serial values exactly, the wells' sums included; a
+// later step whose wells moved sums the elements of the new nodes.
+TEST(TravelTimePdfEval, ThreadsGiveTheSerialDensitiesAndWellSums) {
+    // Nodes 6 (elements 5 and 6), 1 (element 1) and 41 (the last element, 40).
+    row_of_cubes(40, {6, 1, 41});
+    const std::vector<double> one = evaluate(1);
+    row_of_cubes(40, {6, 1, 41});
+    EXPECT_EQ(evaluate(8), one);
+    EXPECT_EQ(vd::nowpdf(1), 2);
+    EXPECT_EQ(vd::owpdf(1), (vd::tt_pdf(5) + vd::tt_pdf(6)) / 2);
+    EXPECT_EQ(vd::owpdf(3), vd::tt_pdf(40));
+    vd::first_timestep = false;
+    vd::jobs(1, 1) = 21;
+    evaluate(8);
+    EXPECT_EQ(vd::nowpdf(1), 2);
+    EXPECT_EQ(vd::owpdf(1), (vd::tt_pdf(20) + vd::tt_pdf(21)) / 2);
 }
 
 }  // namespace
