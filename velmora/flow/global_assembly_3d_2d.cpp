@@ -376,17 +376,16 @@ void raise_zone(int u, int z) {
     }
 }
 
-// Fills the table of the unknowns' terms inside the pass's parallel region (every thread calls it;
-// the team shares the elements): the zone of each unknown from the elements, then its terms, once
-// per unknown instead of once per element holding it. Ends with a barrier.
-void fill_unknown_terms(int e_count, int n) {
+// Fills the table of the unknowns' terms inside the pass's parallel region (every thread calls it
+// with its block of elements): the zone of each unknown from the elements, then its terms, once per
+// unknown instead of once per element holding it. Ends with a barrier.
+void fill_unknown_terms(int first, int cnt, int n) {
     using namespace vr_data;
     const int pass = processing_3d;
 #pragma omp for schedule(static)
     for (int u = 0; u <= nunk; ++u) terms_zone[static_cast<std::size_t>(u)] = 0;
     IVec8 node, unk, partner;
-#pragma omp for schedule(static)
-    for (int j = 1; j <= e_count; ++j) {
+    for (int j = first; j < first + cnt; ++j) {
         int iel = 0;
         if (!gather_3d(j, n, iel, node, unk, partner)) continue;
         const int zone = pass == 3 ? iprop_dual(iel) : iprop(iel);
@@ -520,7 +519,12 @@ void global_assembly_3d() {
 #pragma omp parallel num_threads(split.threads)
     {
         double s_pm = 0.0, s_dual = 0.0, s_init = 0.0, s_soil = 0.0, s_gw = 0.0, s_stor = 0.0;
-        if (by_unknown) fill_unknown_terms(e_count, n);
+        if (by_unknown) {
+            // The zones are the largest of each unknown's elements: any split of the elements serves.
+            int first = 1, cnt = 0;
+            thread_block(e_count, omp_get_num_threads(), omp_get_thread_num(), first, cnt);
+            fill_unknown_terms(first, cnt, n);
+        }
         IVec8 node, unk, partner;
         Mat8 a;
         Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq, h;
