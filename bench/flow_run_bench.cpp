@@ -38,7 +38,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -219,7 +221,16 @@ void assembly_rounds(int rounds) {
     unsigned long long hash[2] = {0, 0};
     vd::numthread = 1;
     assembly();  // the tables of matrix positions
-    std::vector<double> t_asm[2], t_bal[2], t_pass[2], t_ref[2];
+    std::vector<double> t_asm[2], t_bal[2], t_pass[2], t_ref[2], c_asm, c_bal;
+    // On one thread the work runs on the calling thread: its processor time leaves out the time
+    // other work on a shared machine takes the core away.
+    auto cpu_seconds = [](const std::function<void()>& f) {
+        timespec a{}, b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        f();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        return static_cast<double>(b.tv_sec - a.tv_sec) + 1e-9 * static_cast<double>(b.tv_nsec - a.tv_nsec);
+    };
     for (int round = 0; round < rounds; ++round) {
         for (int t = 0; t < 2; ++t) {
             // BENCH_THREADS 1 times only the one-thread passes (for a profile of them).
@@ -233,6 +244,10 @@ void assembly_rounds(int rounds) {
             t_bal[t].push_back(seconds(balance));
             t_pass[t].push_back(seconds(pass));
             t_ref[t].push_back(bench::element_reference(threads[t]));
+            if (t == 0) {
+                c_asm.push_back(cpu_seconds(assembly));
+                c_bal.push_back(cpu_seconds(balance));
+            }
         }
     }
     std::fprintf(table, "assembly: %d elements, %d unknowns; load average %.2f\n", vd::ne, vd::nunk, load_average());
@@ -248,6 +263,8 @@ void assembly_rounds(int rounds) {
     const double r = median(ratio), e = median(eff);
     std::fprintf(table, "  Newton assembly / balance pass on 1 thread: %.2f (target <= 1.5): %s\n", r,
                  r <= 1.5 ? "met" : "missed");
+    std::fprintf(table, "  the same in processor time of the thread: Newton assembly %.4f s, balance pass %.4f s (medians), %.2f\n",
+                 median(c_asm), median(c_bal), median(c_asm) / median(c_bal));
     std::fprintf(table, "  8-thread efficiency of the 3-D pass over the element routine's: %.3f (target >= 0.9): %s\n", e,
                  e >= 0.9 ? "met" : "missed");
     std::fclose(table);
