@@ -232,13 +232,16 @@ const PositionTable& positions_3d() {
     if (t.key == key && t.count == e) return t;
     const int n = nodes_3d();
     const int width = nlnj > 0 ? nlnj : 1;
-    build_positions(t, e, width, [n, width](int j, int* p) {
+    // A balance pass without a matrix pattern (nothing is scattered) keeps positions 0 and only
+    // the spans.
+    const bool pattern = ia.size() > nunk;
+    build_positions(t, e, width, [n, width, pattern](int j, int* p) {
         int iel = 0;
         IVec8 node, unk, partner;
         if (!gather_3d(j, n, iel, node, unk, partner)) return 0;
         for (int k = 1; k <= n; ++k)
             for (int m = 1; m <= nlnj; ++m)
-                p[(k - 1) * width + m - 1] = precondmod::getmatrixindex(unk(k), unk(jloop(k, m)));
+                p[(k - 1) * width + m - 1] = pattern ? precondmod::getmatrixindex(unk(k), unk(jloop(k, m))) : 0;
         return n;
     });
     row_spans_3d(e, n, t.rows);
@@ -293,12 +296,14 @@ const PositionTable& positions_2d() {
     const std::uint64_t key = pattern_key();
     const int e = count_2d();
     if (t.key == key && t.count == e) return t;
-    build_positions(t, e, 4, [](int m, int* p) {
+    const bool pattern = ia.size() > nunk;  // as in the 3-D table
+    build_positions(t, e, 4, [pattern](int m, int* p) {
         int n = 0;
         IVec8 node, unk, partner;
         unknowns_2d(m, n, node, unk, partner);
         for (int k = 1; k <= n; ++k)
-            for (int l = 1; l <= n; ++l) p[(k - 1) * 4 + l - 1] = precondmod::getmatrixindex(unk(k), unk(l));
+            for (int l = 1; l <= n; ++l)
+                p[(k - 1) * 4 + l - 1] = pattern ? precondmod::getmatrixindex(unk(k), unk(l)) : 0;
         return n;
     });
     // The span of the elements adding into each row (and into the nodal sums of its nodes).
