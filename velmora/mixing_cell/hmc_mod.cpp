@@ -363,16 +363,20 @@ void hydraulicmixingcell::allocate_hmc_types(int nn, int nexch, int nb, int nnei
     mix_in.clear();
 }
 
-double hydraulicmixingcell::Vin_BC(int u, int k) const {
+const hydraulicmixingcell::BcVolume* hydraulicmixingcell::bc_volume(int u, int k) const {
     for (int p = bc_first(u); p < bc_first(u) + bc_count(u); ++p)
-        if (bc_vol[static_cast<std::size_t>(p)].k == k) return bc_vol[static_cast<std::size_t>(p)].vin;
-    return 0.0;
+        if (bc_vol[static_cast<std::size_t>(p)].k == k) return &bc_vol[static_cast<std::size_t>(p)];
+    return nullptr;
+}
+
+double hydraulicmixingcell::Vin_BC(int u, int k) const {
+    const BcVolume* v = bc_volume(u, k);
+    return v ? v->vin : 0.0;
 }
 
 double hydraulicmixingcell::Vout_BC(int u, int k) const {
-    for (int p = bc_first(u); p < bc_first(u) + bc_count(u); ++p)
-        if (bc_vol[static_cast<std::size_t>(p)].k == k) return bc_vol[static_cast<std::size_t>(p)].vout;
-    return 0.0;
+    const BcVolume* v = bc_volume(u, k);
+    return v ? v->vout : 0.0;
 }
 
 void hydraulicmixingcell::deallocate_hmc_types() {

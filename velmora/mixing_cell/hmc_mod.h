@@ -212,6 +212,8 @@ public:
     rt::Array<int> bc_count;
     std::vector<BcVolume> bc_vol;
     // Inflow and outflow volume of condition k at cell u in the step.
+    // The entry of condition k at cell u (nullptr when the condition does not act there).
+    const BcVolume* bc_volume(int u, int k) const;
     double Vin_BC(int u, int k) const;
     double Vout_BC(int u, int k) const;
     // 1 where the volumes of the cell hold values of the last step (flux_vol), so that a step
