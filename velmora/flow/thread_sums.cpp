@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "tnwcommon/error/error.h"
-
 namespace tnw::thread_sums {
 
 namespace {
@@ -20,7 +18,8 @@ void Partials::clear() {
 
 void Partials::bind(double* base, std::size_t n) {
     if (n == 0 || base == nullptr) return;
-    if (count_ == kTargets) fatalerror("Too many shared totals in one threaded pass");
+    // Each nodal mass-storage set binds a target of its own, so a pass may bind any number.
+    if (static_cast<std::size_t>(count_) == targets_.size()) targets_.emplace_back();
     targets_[static_cast<std::size_t>(count_++)] = Target{base, n, width_};
     width_ += n;
 }

@@ -2,7 +2,6 @@
 // partial sums of the pass's bound targets, added into them in thread order after the pass.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -15,7 +14,7 @@ class Partials {
     // Forgets the targets and sizes the partials for `threads` logical threads, all zero once the
     // targets are bound (start).
     void clear();
-    // Binds the n doubles at base (ignored when n is 0). At most kTargets targets.
+    // Binds the n doubles at base (ignored when n is 0).
     void bind(double* base, std::size_t n);
     // Zeroes the partials of the bound targets for `threads` logical threads (grows only).
     void start(int threads);
@@ -24,7 +23,6 @@ class Partials {
     // Adds the partials into the targets, thread 0 first.
     void finish();
 
-    static constexpr int kTargets = 24;
     static constexpr std::size_t kMaxThreads = 64;
 
   private:
@@ -32,7 +30,8 @@ class Partials {
         double* base = nullptr;
         std::size_t n = 0, offset = 0;
     };
-    std::array<Target, kTargets> targets_{};
+    // Grows only: a pass that binds no more targets than one before it allocates nothing.
+    std::vector<Target> targets_;
     int count_ = 0, threads_ = 0;
     std::size_t width_ = 0;
     std::vector<double> partials_;

@@ -18,6 +18,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/transport.h"
 #include "velmora/solver/precondmod.h"
+#include "velmora/transport/nodalmassstoragemod.h"
 
 namespace tnw {
 
@@ -38,8 +39,8 @@ constexpr double lowest = -std::numeric_limits<double>::max();
 // The shared totals of the passes (kept between calls so that a pass allocates nothing).
 thread_sums::Partials pass_sums;
 
-// Binds the pass's own totals, the species totals and the slice sums that the elements add into,
-// and sizes the partials for the split.
+// Binds the pass's own totals, the species totals, the slice sums and (balance passes) the nodal
+// mass-storage sets that the elements add into, and sizes the partials for the split.
 void bind_species_sums(double* totals, int ntotals, int threads) {
     using namespace vr_data;
     thread_sums::Partials& sums = pass_sums;
@@ -54,6 +55,7 @@ void bind_species_sums(double* totals, int ntotals, int threads) {
                                       &fluid_slice_layer_pm_d, &fluid_slice_layer_pm_d_neg})
             if (a->allocated()) sums.bind(a->data(), a->size());
     }
+    if (do_mass_balance) nodalmassstoragemod::bindnodalmassstorage(sums);
     sums.start(threads);
 }
 

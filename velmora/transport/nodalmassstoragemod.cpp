@@ -3,12 +3,14 @@
 #include "velmora/transport/nodalmassstoragemod.h"
 
 #include <string>
+#include <type_traits>
 
 #include "rt/records.h"
 #include "rt/text.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/flow/thread_sums.h"
 #include "velmora/model/reader/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openfiles_common.h"
@@ -20,14 +22,10 @@ namespace tnw::nodalmassstoragemod {
 namespace vd = vr_data;
 
 void MassStorage::accummassstorage(double s, double d, double sb, double sd) {
-#pragma omp atomic
-    storage += s;
-#pragma omp atomic
-    decayrate += d;
-#pragma omp atomic
-    sorbed += sb;
-#pragma omp atomic
-    sorbeddecayrate += sd;
+    thread_sums::add(storage, s);
+    thread_sums::add(decayrate, d);
+    thread_sums::add(sorbed, sb);
+    thread_sums::add(sorbeddecayrate, sd);
 }
 
 void MassStorage::writemassstorage(SeriesLine& row) const {
@@ -39,6 +37,20 @@ void MassStorageAll::writemassstorageall(SeriesLine& row) const {
     if (vd::dual_continuum) dual.writemassstorage(row);
     if (vd::fractures) frac.writemassstorage(row);
     if (vd::overland_flow) olf.writemassstorage(row);
+}
+
+// The sums are plain doubles one after the other, with no padding.
+static_assert(std::is_standard_layout_v<MassStorage> && sizeof(MassStorage) == 4 * sizeof(double));
+static_assert(std::is_standard_layout_v<MassStorageAll> &&
+              sizeof(MassStorageAll) == MassStorageAll::kValues * sizeof(double));
+
+double* MassStorageAll::values() {
+    return &pm.storage;
+}
+
+void bindnodalmassstorage(thread_sums::Partials& sums) {
+    for (int k = 1; k <= nodalmsobscount; ++k)
+        sums.bind(nodalms(k).storage.values(), MassStorageAll::kValues);
 }
 
 void MassStorageAll::clearmassstorageall() {

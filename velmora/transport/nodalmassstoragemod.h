@@ -2,6 +2,7 @@
 // decay rate, the sorbed mass and its decay rate are summed per domain for every species.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,9 @@
 
 namespace tnw {
 class SeriesLine;
+}
+namespace tnw::thread_sums {
+class Partials;
 }
 
 namespace tnw::nodalmassstoragemod {
@@ -24,7 +28,8 @@ struct MassStorage {
     void clearmassstorage() { *this = MassStorage{}; }
     // Appends the four values to a table row.
     void writemassstorage(SeriesLine& row) const;
-    // Adds the four values; each addition is atomic (called from the parallel element loops).
+    // Adds the four values by thread_sums::add (called from the threaded element passes: into the
+    // pass's per-thread partials when the sums are bound there).
     void accummassstorage(double s, double d, double sb, double sd);
 };
 
@@ -38,6 +43,10 @@ struct MassStorageAll {
     void clearmassstorageall();
     // Appends the porous medium's values and those of every other domain the model has.
     void writemassstorageall(SeriesLine& row) const;
+    // The 16 sums in one run of doubles (the four domains in the order above), for binding them
+    // as one target of a threaded pass.
+    static constexpr std::size_t kValues = 16;
+    double* values();
 };
 
 // One node set.
@@ -74,6 +83,10 @@ class NodalMassStorage {
 // Number of node sets and the sets (model file).
 inline int nodalmsobscount = 0;
 inline rt::Array<NodalMassStorage> nodalms;
+
+// Binds the sums of every set to a threaded pass's partials, so that its elements add into them
+// in the pass's fixed order.
+void bindnodalmassstorage(thread_sums::Partials& sums);
 
 }  // namespace tnw::nodalmassstoragemod
 
