@@ -8,9 +8,9 @@ namespace tnw::testing {
 namespace vd = vr_data;
 namespace t = testing;
 
-void every_domain_box(double water_table) {
+void every_domain_box(double water_table, int sheets) {
     vd::prefix = "a";
-    t::block_model(3, 3, 5);
+    t::block_model(3, 3, sheets);
     t::unsaturated_zones({3});
     t::add_dual_continuum();
     t::add_fracture(1);

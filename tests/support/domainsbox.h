@@ -1,7 +1,9 @@
 // A small model with every flow domain the test model writer offers, fit for a run: a closed
-// 3 x 3 x 5-node box of one van Genuchten soil with a dual continuum in every element, a fracture
-// on the second sheet, a well through the first node column, a tile drain along the bottom, a
-// cut-off wall with leakage, overland flow on the top sheet and a channel along its first row.
+// 3 x 3 x `sheets`-node box (5 node sheets unless asked otherwise) of one van Genuchten soil with a
+// dual continuum in every element, a fracture on the second sheet, a well through the first node
+// column, a tile drain along the bottom, a cut-off wall with leakage, overland flow on the top sheet
+// and a channel along its first row. (From about 14 sheets on, the well's top lies more than its
+// smallest head of -10 m above the water table and the Newton iteration stalls there.)
 #pragma once
 
 namespace tnw::testing {
@@ -12,6 +14,6 @@ namespace tnw::testing {
 // line domains' coupling lengths, friction and smallest heads, and no downward exchange from a dry
 // surface. The buried domains start at head water_table, the surface water dry (its heads at the
 // ground of its porous-medium node).
-void every_domain_box(double water_table);
+void every_domain_box(double water_table, int sheets = 5);
 
 }  // namespace tnw::testing
