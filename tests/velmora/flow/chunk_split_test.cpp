@@ -100,11 +100,15 @@ TEST(ThreadSums, AddsThePartialsInThreadOrderAndOtherTargetsDirectly) {
         // Values whose sum depends on the order of the additions.
         const double part[4] = {1.0e16, 1.0, -1.0e16, 1.0};
         const double ordered = (((0.5 + part[0]) + part[1]) + part[2]) + part[3];
+        const double from_zero = (((0.0 + part[0]) + part[1]) + part[2]) + part[3];
         thread_sums::Partials sums;
         for (int round = 0; round < 20; ++round) {
             double total[2] = {0.5, 0.0}, other = 0.0;
+            // As many targets as a pass binds with many node sets, each its own.
+            double sets[40] = {};
             sums.clear();
             sums.bind(total, 2);
+            for (double& v : sets) sums.bind(&v, 1);
             sums.start(4);
 #pragma omp parallel num_threads(4)
             {
@@ -113,12 +117,15 @@ TEST(ThreadSums, AddsThePartialsInThreadOrderAndOtherTargetsDirectly) {
                 thread_sums::add(total[0], part[t]);
                 thread_sums::add(total[1], 1.0);
                 thread_sums::add(other, 1.0);
+                for (double& v : sets) thread_sums::add(v, part[t]);
                 thread_sums::enter(nullptr, 0);
             }
             sums.finish();
             if (total[0] != ordered) std::printf("round %d: %.17g against %.17g\n", round, total[0], ordered);
             if (total[1] != 4.0 || other != 4.0)
                 std::printf("round %d: counts %g and %g\n", round, total[1], other);
+            for (double v : sets)
+                if (v != from_zero) std::printf("round %d: a set's sum %.17g\n", round, v);
         }
     });
 }
