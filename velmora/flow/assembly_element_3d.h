@@ -23,6 +23,10 @@ struct Element3dState {
     bool dual = false;     // porous-medium pass of an element with a dual zone
     bool compaction = false;
     bool unit_tables = false;  // xx .. yz hold the block's unit tables
+    bool coupling_known = false;  // dense_coupling is set
+    bool dense_coupling = false;  // every node couples with all n nodes in order (jloop(i, k) = k)
+    bool storage_plain = false;    // storage terms without compaction or density terms
+    bool storage_unsat = false;    // storage terms with the saturation change
     IVec8 unk, nodes, dualunk;
     Vec8 h, hold, zt, hp, s, so, kr, sp, krp, w, kri, ice, iceo, sf, of, v, c;
     Local8<bool> elastic;
@@ -65,6 +69,16 @@ inline double element_3d_pair_sum(const Element3dState& e, int i, int j) {
 }
 // Storage diagonal d and head-independent right-hand side part bs of local node i at storage
 // weight w and saturation s: the node's storage residual is d h - bs.
-void element_3d_storage(const Element3dState& e, int i, double w, double s, double& d, double& bs);
+void element_3d_storage_terms(const Element3dState& e, int i, double w, double s, double& d, double& bs);
+// The same, the plain terms inline (the element's flags say which apply).
+inline void element_3d_storage(const Element3dState& e, int i, double w, double s, double& d, double& bs) {
+    if (!e.storage_plain) {
+        element_3d_storage_terms(e, i, w, s, d, bs);
+        return;
+    }
+    d = w * e.vdt * e.ss;
+    bs = d * e.hold(i);
+    if (e.storage_unsat) bs -= (s - e.so(i)) * e.ai;
+}
 
 }  // namespace tnw

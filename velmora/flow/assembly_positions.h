@@ -42,6 +42,21 @@ struct PositionTable {
         const int o = offset[e];
         return o == 0 ? 0 : base[g] + o;
     }
+    // Calls f(m, q) for each entry m = 1..width of element row (j, k) that the pattern holds, q its
+    // position.
+    template <class F>
+    void each(int j, int k, F f) const {
+        const std::size_t g = row_index(j, k), e0 = g * static_cast<std::size_t>(width);
+        if (wide) {
+            for (int m = 0; m < width; ++m)
+                if (pos[e0 + m] != 0) f(m + 1, pos[e0 + m]);
+            return;
+        }
+        const int b = base[g];
+        const std::uint8_t* o = offset.data() + e0;
+        for (int m = 0; m < width; ++m)
+            if (o[m] != 0) f(m + 1, b + o[m]);
+    }
     // Sizes the table for count elements of width entries a row, in the compact form or the wide one.
     void reset(int elements, int entries, bool wide_form);
     // Stores the positions p[0..width) of element row (j, k) (0 for absent); false when the compact

@@ -533,6 +533,7 @@ void global_assembly_3d() {
         IVec8 node, unk, partner;
         Mat8 a;
         Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq, h;
+        const int* jl = &jloop(1, 1);  // 8 x 8, column m - 1 holds the m-th coupled nodes
         Mat8x2 dualdq, walldq;
         Element3dState state;
         ChunkCursor chunk(split, &sums);
@@ -554,10 +555,7 @@ void global_assembly_3d() {
                     // No other thread adds into the row while this chunk runs: plain additions. The
                     // storage diagonal goes on top of the Newton Jacobian as well.
                     const int p = unk(k);
-                    for (int m = 1; m <= nlnj; ++m) {
-                        const int q = table->at(j, k, m);
-                        if (q != 0) r(q) += a(k, jloop(k, m));
-                    }
+                    table->each(j, k, [&](int m, int q) { r(q) += a(k, jl[(k - 1) + 8 * (m - 1)]); });
                     gb(p) += b(k);
                     r(iadpiv(p)) += diag(k);
                 }
