@@ -265,6 +265,7 @@ void conductances(Element3dState& e, Mat8& a) {
             } else {
                 const double g = element_3d_pair_sum(e, i, j);
                 e.pairg[(i - 1) + 8 * (j - 1)] = g;
+                e.pairg[(j - 1) + 8 * (i - 1)] = g;
                 p = tw * m * g;
             }
             a(i, j) = p;

@@ -31,8 +31,9 @@ struct Element3dState {
     Vec8 h, hold, zt, hp, s, so, kr, sp, krp, w, kri, ice, iceo, sf, of, v, c;
     Local8<bool> elastic;
     Mat8 xx, yy, zz, xy, xz, yz;
-    // Plain-form geometric sums of the coupled pairs i < j (entry (i - 1) + 8 (j - 1)), written by
-    // the conductances for the Newton columns; left uninitialised, as only those pairs are read.
+    // Plain-form geometric sums of the coupled pairs (entries (i - 1) + 8 (j - 1) and (j - 1) +
+    // 8 (i - 1)), written by the conductances for the Newton columns; left uninitialised, as only
+    // those pairs are read.
     double pairg[64];
     double kxx = 0, kyy = 0, kzz = 0, kxy = 0, kyz = 0, kzx = 0;
     double cx = 0, cy = 0, cz = 0, cxy = 0, czx = 0, cyz = 0;

@@ -129,11 +129,11 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
             const int j = coupled(i, k);
             if (j == i) continue;
             const double krj = kr[j - 1];
-            const int lo = i < j ? i : j, up = i < j ? j : i;
             double pp = 0.0;
             if constexpr (Plain) {
-                pp = tw * (t[j - 1] > ti0 ? krj : kri) * e.pairg[(lo - 1) + 8 * (up - 1)];
+                pp = tw * (t[j - 1] > ti0 ? krj : kri) * e.pairg[(i - 1) + 8 * (j - 1)];
             } else {
+                const int lo = i < j ? i : j, up = i < j ? j : i;
                 double m = 0.0;
                 if (upstream) {
                     const bool self = weigh_up && !(t[j - 1] > ti0);
