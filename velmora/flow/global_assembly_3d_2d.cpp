@@ -587,9 +587,9 @@ void global_assembly_3d() {
         IVec8 node, unk, partner;
         Mat8 a;
         Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq, h;
-        const int* jl = &jloop(1, 1);  // 8 x 8, column m - 1 holds the m-th coupled nodes
-        bool dense = nlnj == n;  // entry m of row k couples with node m
-        for (int k = 1; k <= n; ++k)
+        const int* jl = jloop.size() >= 64 ? jloop.data() : nullptr;  // 8 x 8, column m - 1: the m-th coupled nodes
+        bool dense = jl != nullptr && nlnj == n;  // entry m of row k couples with node m
+        for (int k = 1; k <= n && dense; ++k)
             for (int m = 1; m <= nlnj; ++m) dense = dense && jl[(k - 1) + 8 * (m - 1)] == m;
         Mat8x2 dualdq, walldq;
         Element3dState state;
