@@ -230,7 +230,7 @@ namespace {
 // Step 16: the conductances, the pairs weighted by the relative permeabilities of the current state
 // (none in saturated or quasi-steady runs): upstream-weighted (the node of the higher total head
 // upstream, the first on a tie) or central. N = 8: every node couples with all 8 (jloop(i, k) = k),
-// known here so that the loops unroll; N = 0: the coupling table as it stands. Plain: weighted
+// fixed at compile time (no table reads); N = 0: the coupling table as it stands. Plain: weighted
 // upstream by the upstream node's value alone (the harmonic mean off), the plain pair form.
 template <int N, bool Plain>
 void conductances(Element3dState& e, Mat8& a) {

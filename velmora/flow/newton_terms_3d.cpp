@@ -91,8 +91,8 @@ namespace {
 // The negative residual and the Newton columns of the element, written over the conductances in
 // place: column i of a still holds them when its turn comes (a is symmetric, so a(j, i) is the
 // conductance a(i, j) of the residual), and the diagonal is no longer needed once the residual
-// stands. N = 8: every node couples with all 8 (jloop(i, k) = k), known here so that the loops
-// unroll; N = 0: the coupling table as it stands. Plain: upstream weighting of the upstream node's
+// stands. N = 8: every node couples with all 8 (jloop(i, k) = k), fixed at compile time (no table
+// reads); N = 0: the coupling table as it stands. Plain: upstream weighting of the upstream node's
 // value alone (the harmonic mean off) with the plain pair form; otherwise each pair is weighted and
 // formed as the options say. The quasi-steady state keeps no upstream choice: its pairs take the
 // neighbour's value first.
