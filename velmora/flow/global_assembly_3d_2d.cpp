@@ -413,7 +413,7 @@ void store_dual_ice(int e_count, int n) {
 }
 
 // The per-unknown nonlinear terms of the 3-D pass: the zone each unknown is evaluated for and its
-// terms, sized to the unknowns.
+// terms, sized to the unknowns and kept between calls so that a pass allocates nothing.
 std::vector<int> terms_zone;
 std::vector<UnknownTerms> terms_values;
 
@@ -476,15 +476,6 @@ bool begin_unknown_terms(int e_count) {
 void fill_unknown_terms_of_block(int first, int cnt, int n) { fill_unknown_terms(first, cnt, n); }
 
 void end_unknown_terms() { unknown_terms_table = nullptr; }
-
-namespace {
-// The table is needed only while a pass runs: after the system's assembly its memory goes back, as
-// the solve that follows holds the most (the balance passes keep it for the passes after them).
-void release_unknown_terms() {
-    std::vector<int>().swap(terms_zone);
-    std::vector<UnknownTerms>().swap(terms_values);
-}
-}  // namespace
 
 namespace assembly_positions {
 
@@ -766,7 +757,6 @@ void global_assembly_3d() {
                  s_stor = totals[5];
 
     end_unknown_terms();
-    if (by_unknown && !do_mass_balance) release_unknown_terms();
 
     if (pass == 3 && freezing_thawing && dual_freezing_by_pm_temperature && !saturated && !quasi_steady_gw)
         store_dual_ice(e_count, n);
