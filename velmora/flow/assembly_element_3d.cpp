@@ -203,7 +203,7 @@ double element_3d_pair_general(const Element3dState& e, int i, int j, double m) 
     return p;
 }
 
-void element_3d_storage(const Element3dState& e, int i, double w, double s, double& d, double& bs) {
+void element_3d_storage_terms(const Element3dState& e, int i, double w, double s, double& d, double& bs) {
     const int u = e.unk(i);
     d = w * e.vdt * e.ss;
     bs = d * e.hold(i);
@@ -225,6 +225,58 @@ void element_3d_storage(const Element3dState& e, int i, double w, double s, doub
     }
 }
 
+namespace {
+
+// Step 16: the conductances, the pairs weighted by the relative permeabilities of the current state
+// (none in saturated or quasi-steady runs): upstream-weighted (the node of the higher total head
+// upstream, the first on a tie) or central. N = 8: every node couples with all 8 (jloop(i, k) = k),
+// fixed at compile time (no table reads); N = 0: the coupling table as it stands. Plain: weighted
+// upstream by the upstream node's value alone (the harmonic mean off), the plain pair form.
+template <int N, bool Plain>
+void conductances(Element3dState& e, Mat8& a) {
+    const int n = N ? N : e.n;
+    const int nlnj = N ? N : vd::nlnj;
+    const int* jl = &vd::jloop(1, 1);  // 8 x 8, column k - 1 holds the k-th coupled nodes
+    auto coupled = [jl](int i, int k) { return N ? k + 1 : jl[(i - 1) + 8 * k]; };
+    const bool weighted = !vd::saturated && !vd::quasi_steady_gw, upstream = vd::upstream,
+               harmonic = vd::uwharmonic;
+    const double w = vd::upwfactor, tw = vd::tw;
+    double t[8];
+    for (int i = 1; i <= n; ++i) t[i - 1] = e.h(i) + e.zt(i);
+    for (int i = 1; i <= n; ++i)
+        for (int k = 0; k < nlnj; ++k) {
+            const int j = coupled(i, k);
+            if (j <= i) continue;
+            double m = 1.0;
+            if constexpr (Plain) {
+                m = t[j - 1] > t[i - 1] ? e.kr(j) : e.kr(i);
+            } else if (weighted) {
+                const double ki = e.kr(i), kj = e.kr(j);
+                if (!upstream)
+                    m = central_weighting(ki, kj);
+                else if (t[j - 1] > t[i - 1])
+                    m = weighted_harmonic_mean(kj, ki, w, harmonic);
+                else
+                    m = weighted_harmonic_mean(ki, kj, w, harmonic);
+            }
+            double p = 0.0;
+            if (!Plain && e.general) {
+                p = element_3d_pair_general(e, i, j, m);
+            } else {
+                const double g = element_3d_pair_sum(e, i, j);
+                e.pairg[(i - 1) + 8 * (j - 1)] = g;
+                e.pairg[(j - 1) + 8 * (i - 1)] = g;
+                p = tw * m * g;
+            }
+            a(i, j) = p;
+            a(j, i) = p;
+            a(i, i) -= p;
+            a(j, j) -= p;
+        }
+}
+
+}  // namespace
+
 bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, const IVec8& dualunk,
                                  const IVec8& nodes, Mat8& a, Vec8& b, Vec8& storage, Vec8& volume, Vec8& diag,
                                  Vec8& dualc, Vec8& dualq, Vec8& wallc, Vec8& wallq, Mat8x2& walldq) {
@@ -244,6 +296,13 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
     e.unk = unk;
     e.nodes = nodes;
     e.dualunk = dualunk;
+    if (!e.coupling_known) {
+        e.dense_coupling = true;
+        for (int i = 1; i <= n; ++i)
+            for (int k = 1; k <= n; ++k) e.dense_coupling = e.dense_coupling && vd::jloop(i, k) == k;
+        e.dense_coupling = e.dense_coupling && vd::nlnj == n;
+        e.coupling_known = true;
+    }
     // 2-4. Properties.
     properties(e);
     e.relk = vd::relk_xy(e.zone) != 0;
@@ -330,6 +389,8 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
             }
         }
     }
+    e.storage_plain = !e.compaction && !vd::density;
+    e.storage_unsat = !vd::saturated && !vd::steady_state;
     // 12. Nonlinear terms.
     if (!vd::saturated) {
         for (int i = 1; i <= n; ++i) e.hp(i) = e.h(i) + vd::epsilon;
@@ -432,43 +493,12 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
         for (int i = 1; i <= n && !need; ++i) need = vd::ic(unk(i)) != 0;
         if (!need) return false;
     }
-    // 16. Conductances, the pairs weighted by the relative permeabilities of the current state
-    // (none in saturated or quasi-steady runs): upstream-weighted (the node of the higher total
-    // head upstream, the first on a tie) or central.
-    const bool weighted = !vd::saturated && !vd::quasi_steady_gw, upstream = vd::upstream,
-               harmonic = vd::uwharmonic;
-    const double w = vd::upwfactor, tw = vd::tw;
-    const int nlnj = vd::nlnj;
-    const int* jl = &vd::jloop(1, 1);  // 8 x 8, column k - 1 holds the k-th coupled nodes
-    double t[8];
-    for (int i = 1; i <= n; ++i) t[i - 1] = e.h(i) + e.zt(i);
-    for (int i = 1; i <= n; ++i)
-        for (int k = 0; k < nlnj; ++k) {
-            const int j = jl[(i - 1) + 8 * k];
-            if (j <= i) continue;
-            double m = 1.0;
-            if (weighted) {
-                const double ki = e.kr(i), kj = e.kr(j);
-                if (!upstream)
-                    m = central_weighting(ki, kj);
-                else if (t[j - 1] > t[i - 1])
-                    m = weighted_harmonic_mean(kj, ki, w, harmonic);
-                else
-                    m = weighted_harmonic_mean(ki, kj, w, harmonic);
-            }
-            double p = 0.0;
-            if (e.general) {
-                p = element_3d_pair_general(e, i, j, m);
-            } else {
-                const double g = element_3d_pair_sum(e, i, j);
-                e.pairg[(i - 1) + 8 * (j - 1)] = g;
-                p = tw * m * g;
-            }
-            a(i, j) = p;
-            a(j, i) = p;
-            a(i, i) -= p;
-            a(j, j) -= p;
-        }
+    // 16. Conductances.
+    const bool plain = !vd::saturated && !vd::quasi_steady_gw && vd::upstream && !vd::uwharmonic && !e.general;
+    if (n == 8 && vd::nlnj == 8 && e.dense_coupling && plain)
+        conductances<8, true>(e, a);
+    else
+        conductances<0, false>(e, a);
     // 17-20. Storage and sources.
     for (int i = 1; i <= n; ++i) {
         double d = 0.0, bs = 0.0;

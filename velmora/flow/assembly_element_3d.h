@@ -23,12 +23,17 @@ struct Element3dState {
     bool dual = false;     // porous-medium pass of an element with a dual zone
     bool compaction = false;
     bool unit_tables = false;  // xx .. yz hold the block's unit tables
+    bool coupling_known = false;  // dense_coupling is set
+    bool dense_coupling = false;  // every node couples with all n nodes in order (jloop(i, k) = k)
+    bool storage_plain = false;    // storage terms without compaction or density terms
+    bool storage_unsat = false;    // storage terms with the saturation change
     IVec8 unk, nodes, dualunk;
     Vec8 h, hold, zt, hp, s, so, kr, sp, krp, w, kri, ice, iceo, sf, of, v, c;
     Local8<bool> elastic;
     Mat8 xx, yy, zz, xy, xz, yz;
-    // Plain-form geometric sums of the coupled pairs i < j (entry (i - 1) + 8 (j - 1)), written by
-    // the conductances for the Newton columns; left uninitialised, as only those pairs are read.
+    // Plain-form geometric sums of the coupled pairs (entries (i - 1) + 8 (j - 1) and (j - 1) +
+    // 8 (i - 1)), written by the conductances for the Newton columns; left uninitialised, as only
+    // those pairs are read.
     double pairg[64];
     double kxx = 0, kyy = 0, kzz = 0, kxy = 0, kyz = 0, kzx = 0;
     double cx = 0, cy = 0, cz = 0, cxy = 0, czx = 0, cyz = 0;
@@ -65,6 +70,16 @@ inline double element_3d_pair_sum(const Element3dState& e, int i, int j) {
 }
 // Storage diagonal d and head-independent right-hand side part bs of local node i at storage
 // weight w and saturation s: the node's storage residual is d h - bs.
-void element_3d_storage(const Element3dState& e, int i, double w, double s, double& d, double& bs);
+void element_3d_storage_terms(const Element3dState& e, int i, double w, double s, double& d, double& bs);
+// The same, the plain terms inline (the element's flags say which apply).
+inline void element_3d_storage(const Element3dState& e, int i, double w, double s, double& d, double& bs) {
+    if (!e.storage_plain) {
+        element_3d_storage_terms(e, i, w, s, d, bs);
+        return;
+    }
+    d = w * e.vdt * e.ss;
+    bs = d * e.hold(i);
+    if (e.storage_unsat) bs -= (s - e.so(i)) * e.ai;
+}
 
 }  // namespace tnw

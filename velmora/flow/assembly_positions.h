@@ -19,34 +19,59 @@ struct RowSpan {
 
 // Matrix positions of the element entries of one domain: entry (k, m) of element j, k = 1..8 and
 // m = 1..width, built for the pattern identified by key. The positions of one element row lie in
-// one matrix row, so the table keeps per element row the position before its first entry and per
-// entry a byte offset from it (0 for an entry the pattern lacks): 12 bytes an entry where whole
-// positions take 32. A pattern whose rows spread an element row over more than 255 positions
-// keeps the whole positions instead. The 3-D tables also keep, per unknown, the span of the
-// elements that add into its row.
+// one matrix row, so the table keeps per element row the position before its first entry and the
+// entries as byte offsets from it (0 for an entry the pattern lacks). Most element rows of a mesh
+// share their offsets with many others, so the distinct offset rows are kept once and each element
+// row names its own (6 bytes an element row and entry set, where whole positions take 4 an
+// entry); a table with more distinct rows than a name holds keeps every row's offsets, and a
+// pattern whose rows spread an element row over more than 255 positions keeps the whole
+// positions. The 3-D tables also keep, per unknown, the span of the elements that add into its row.
 struct PositionTable {
     std::uint64_t key = 0;
     int count = -1;
     int width = 0;
     bool wide = false;
-    std::vector<int> base;               // per element row (j - 1) * 8 + k - 1
-    std::vector<std::uint8_t> offset;    // per entry, compact form
-    std::vector<int> pos;                // per entry, wide form
+    std::vector<int> base;                // per element row (j - 1) * 8 + k - 1
+    std::vector<std::uint16_t> kind;      // per element row, its offset row in offset (empty: its own)
+    std::vector<std::uint8_t> offset;     // offset rows, width bytes each
+    std::vector<int> pos;                 // per entry, wide form
     std::vector<RowSpan> rows;
     static std::size_t row_index(int j, int k) {
         return static_cast<std::size_t>(j - 1) * 8 + static_cast<std::size_t>(k - 1);
     }
+    const std::uint8_t* offsets(std::size_t g) const {
+        const std::size_t r = kind.empty() ? g : kind[g];
+        return offset.data() + r * static_cast<std::size_t>(width);
+    }
     int at(int j, int k, int m) const {
-        const std::size_t g = row_index(j, k), e = g * static_cast<std::size_t>(width) + static_cast<std::size_t>(m - 1);
-        if (wide) return pos[e];
-        const int o = offset[e];
+        const std::size_t g = row_index(j, k);
+        if (wide) return pos[g * static_cast<std::size_t>(width) + static_cast<std::size_t>(m - 1)];
+        const int o = offsets(g)[m - 1];
         return o == 0 ? 0 : base[g] + o;
+    }
+    // Calls f(m, q) for each entry m = 1..width of element row (j, k) that the pattern holds, q its
+    // position.
+    template <class F>
+    void each(int j, int k, F f) const {
+        const std::size_t g = row_index(j, k);
+        if (wide) {
+            const int* p = pos.data() + g * static_cast<std::size_t>(width);
+            for (int m = 0; m < width; ++m)
+                if (p[m] != 0) f(m + 1, p[m]);
+            return;
+        }
+        const int b = base[g];
+        const std::uint8_t* o = offsets(g);
+        for (int m = 0; m < width; ++m)
+            if (o[m] != 0) f(m + 1, b + o[m]);
     }
     // Sizes the table for count elements of width entries a row, in the compact form or the wide one.
     void reset(int elements, int entries, bool wide_form);
     // Stores the positions p[0..width) of element row (j, k) (0 for absent); false when the compact
     // form cannot hold them.
     bool store(int j, int k, const int* p);
+    // In the compact form, after the last store: keeps each distinct offset row once.
+    void share_offsets();
     // Whether only the elements first..last add into row u: then no other thread touches the row
     // while a thread runs that block, and plain additions give what atomic ones give.
     bool row_within(int u, int first, int last) const {

@@ -9,8 +9,13 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rt/atomic.h"
@@ -111,6 +116,7 @@ void PositionTable::reset(int elements, int entries, bool wide_form) {
     wide = wide_form;
     const std::size_t nrows = static_cast<std::size_t>(elements) * 8;
     const std::size_t n = nrows * static_cast<std::size_t>(width);
+    std::vector<std::uint16_t>().swap(kind);
     if (wide) {
         pos.assign(n, 0);
         std::vector<int>().swap(base);
@@ -120,6 +126,42 @@ void PositionTable::reset(int elements, int entries, bool wide_form) {
         offset.assign(n, 0);
         std::vector<int>().swap(pos);
     }
+}
+
+void PositionTable::share_offsets() {
+    if (wide || width <= 0) return;
+    const std::size_t w = static_cast<std::size_t>(width), nrows = base.size();
+    std::vector<std::uint8_t> shared;
+    std::vector<std::uint16_t> names(nrows);
+    // The distinct rows met so far, found by their bytes; the last row named for each local row k
+    // is tried first (neighbouring elements mostly share their rows).
+    std::unordered_map<std::string_view, std::uint16_t> seen;
+    std::vector<std::string> keys;
+    keys.reserve(65536);
+    std::array<int, 8> last;
+    last.fill(-1);
+    constexpr std::size_t limit = 65536;
+    for (std::size_t g = 0; g < nrows; ++g) {
+        const std::uint8_t* o = offset.data() + g * w;
+        int& hint = last[g % 8];
+        if (hint >= 0 && std::memcmp(shared.data() + static_cast<std::size_t>(hint) * w, o, w) == 0) {
+            names[g] = static_cast<std::uint16_t>(hint);
+            continue;
+        }
+        const std::string_view bytes(reinterpret_cast<const char*>(o), w);
+        auto it = seen.find(bytes);
+        if (it == seen.end()) {
+            if (keys.size() == limit) return;  // too many distinct rows: each keeps its own
+            keys.emplace_back(bytes);
+            it = seen.emplace(keys.back(), static_cast<std::uint16_t>(keys.size() - 1)).first;
+            shared.insert(shared.end(), o, o + w);
+        }
+        names[g] = it->second;
+        hint = it->second;
+    }
+    shared.shrink_to_fit();
+    offset.swap(shared);
+    kind.swap(names);
 }
 
 bool PositionTable::store(int j, int k, const int* p) {
@@ -157,7 +199,10 @@ void build_positions(PositionTable& t, int e, int width, Fill fill) {
             for (int k = 1; k <= rows; ++k)
                 if (!t.store(j, k, p + (k - 1) * width)) fits.store(false, std::memory_order_relaxed);
         }
-        if (fits.load()) return;
+        if (fits.load()) {
+            t.share_offsets();
+            return;
+        }
     }
 }
 }  // namespace
@@ -533,6 +578,10 @@ void global_assembly_3d() {
         IVec8 node, unk, partner;
         Mat8 a;
         Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq, h;
+        const int* jl = jloop.size() >= 64 ? jloop.data() : nullptr;  // 8 x 8, column m - 1: the m-th coupled nodes
+        bool dense = jl != nullptr && nlnj == n;  // entry m of row k couples with node m
+        for (int k = 1; k <= n && dense; ++k)
+            for (int m = 1; m <= nlnj; ++m) dense = dense && jl[(k - 1) + 8 * (m - 1)] == m;
         Mat8x2 dualdq, walldq;
         Element3dState state;
         ChunkCursor chunk(split, &sums);
@@ -554,10 +603,10 @@ void global_assembly_3d() {
                     // No other thread adds into the row while this chunk runs: plain additions. The
                     // storage diagonal goes on top of the Newton Jacobian as well.
                     const int p = unk(k);
-                    for (int m = 1; m <= nlnj; ++m) {
-                        const int q = table->at(j, k, m);
-                        if (q != 0) r(q) += a(k, jloop(k, m));
-                    }
+                    if (dense)
+                        table->each(j, k, [&](int m, int q) { r(q) += a(k, m); });
+                    else
+                        table->each(j, k, [&](int m, int q) { r(q) += a(k, jl[(k - 1) + 8 * (m - 1)]); });
                     gb(p) += b(k);
                     r(iadpiv(p)) += diag(k);
                 }
@@ -707,7 +756,7 @@ void global_assembly_3d() {
     const double s_pm = totals[0], s_dual = totals[1], s_init = totals[2], s_soil = totals[3], s_gw = totals[4],
                  s_stor = totals[5];
 
-    unknown_terms_table = nullptr;
+    end_unknown_terms();
 
     if (pass == 3 && freezing_thawing && dual_freezing_by_pm_temperature && !saturated && !quasi_steady_gw)
         store_dual_ice(e_count, n);

@@ -86,22 +86,84 @@ void compute_nlterms_pvar(int iel, Vec8& h, const IVec8& u, Vec8& so, Vec8& s, V
     }
 }
 
-void compute_jacobian_3d(Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, Vec8& dualq, Mat8x2& dualdq) {
-    const int n = e.n;
-    const double eps = vd::epsilon, einv = vd::epsinv;
+namespace {
+
+// The negative residual and the Newton columns of the element, written over the conductances in
+// place: column i of a still holds them when its turn comes (a is symmetric, so a(j, i) is the
+// conductance a(i, j) of the residual), and the diagonal is no longer needed once the residual
+// stands. N = 8: every node couples with all 8 (jloop(i, k) = k), fixed at compile time (no table
+// reads); N = 0: the coupling table as it stands. Plain: upstream weighting of the upstream node's
+// value alone (the harmonic mean off) with the plain pair form; otherwise each pair is weighted and
+// formed as the options say. The quasi-steady state keeps no upstream choice: its pairs take the
+// neighbour's value first.
+template <int N, bool Plain>
+void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, const Vec8& hp, const Vec8& sp,
+                      const Vec8& krp, const Vec8& wp) {
+    const int n = N ? N : e.n;
+    const int nlnj = N ? N : vd::nlnj;
+    const int* jl = &vd::jloop(1, 1);  // 8 x 8, column k - 1 holds the k-th coupled nodes
+    auto coupled = [jl](int i, int k) { return N ? k + 1 : jl[(i - 1) + 8 * k]; };
+    const double einv = vd::epsinv;
     // 1. Unperturbed residual.
     double t[8], r0[8], res[8];
     for (int i = 1; i <= n; ++i) t[i - 1] = e.h(i) + e.zt(i);
     for (int i = 1; i <= n; ++i) {
         r0[i - 1] = diag(i) * e.h(i) - b(i);
         double sum = 0.0;
-        for (int k = 1; k <= vd::nlnj; ++k) {
-            const int j = vd::jloop(i, k);
+        for (int k = 0; k < nlnj; ++k) {
+            const int j = coupled(i, k);
             sum += a(i, j) * t[j - 1];
         }
         res[i - 1] = r0[i - 1] + sum;
     }
-    // 2. Perturbed state, once for all nodes.
+    // 2. Columns.
+    const bool weigh_up = !vd::quasi_steady_gw, upstream = vd::upstream, harmonic = vd::uwharmonic;
+    const double w = vd::upwfactor, tw = vd::tw;
+    double kr[8];
+    for (int i = 1; i <= n; ++i) kr[i - 1] = e.kr(i);
+    for (int i = 1; i <= n; ++i) {
+        const double kri = krp(i), hi = hp(i);
+        const double ti0 = t[i - 1], ti = hi + e.zt(i);
+        double colsum = 0.0;
+        for (int k = 0; k < nlnj; ++k) {
+            const int j = coupled(i, k);
+            if (j == i) continue;
+            const double krj = kr[j - 1];
+            double pp = 0.0;
+            if constexpr (Plain) {
+                pp = tw * (t[j - 1] > ti0 ? krj : kri) * e.pairg[(i - 1) + 8 * (j - 1)];
+            } else {
+                const int lo = i < j ? i : j, up = i < j ? j : i;
+                double m = 0.0;
+                if (upstream) {
+                    const bool self = weigh_up && !(t[j - 1] > ti0);
+                    m = self ? weighted_harmonic_mean(kri, krj, w, harmonic)
+                             : weighted_harmonic_mean(krj, kri, w, harmonic);
+                } else {
+                    m = central_weighting(kri, krj);
+                }
+                pp = e.general ? element_3d_pair_general(e, lo, up, m) : tw * m * e.pairg[(lo - 1) + 8 * (up - 1)];
+            }
+            const double tj = t[j - 1];
+            const double v = -einv * ((tj - ti) * pp - (tj - ti0) * a(j, i));
+            a(j, i) = v;
+            colsum += v;
+        }
+        // The node's whole storage residual at the perturbed state minus at the current one.
+        double dp = 0.0, bp = 0.0;
+        element_3d_storage(e, i, wp(i), sp(i), dp, bp);
+        a(i, i) = einv * ((dp * hi - bp) - r0[i - 1]) - colsum;
+    }
+    // 3. Negative residual.
+    for (int i = 1; i <= n; ++i) b(i) = -res[i - 1];
+}
+
+}  // namespace
+
+void compute_jacobian_3d(Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, Vec8& dualq, Mat8x2& dualdq) {
+    const int n = e.n;
+    const double eps = vd::epsilon, einv = vd::epsinv;
+    // Perturbed state, once for all nodes.
     Vec8& hp = e.hp;
     Vec8& sp = e.sp;
     Vec8& krp = e.krp;
@@ -126,45 +188,14 @@ void compute_jacobian_3d(Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, 
         compute_heat_capacity(hp, e.unk, wo, wheat, e.parent, n);
         wp = &wheat;
     }
-    // 3. Columns, written over the conductances in place: column i of a still holds them when its
-    // turn comes (a is symmetric, so a(j, i) is the conductance a(i, j) of the residual), and the
-    // diagonal is no longer needed once the residual stands. The quasi-steady state keeps no
-    // upstream choice: its pairs take the neighbour's value first.
-    const bool weigh_up = !vd::quasi_steady_gw, upstream = vd::upstream, harmonic = vd::uwharmonic;
-    const double w = vd::upwfactor, tw = vd::tw;
-    const int nlnj = vd::nlnj;
-    const int* jl = &vd::jloop(1, 1);  // 8 x 8, column k - 1 holds the k-th coupled nodes
-    double kr[8];
-    for (int i = 1; i <= n; ++i) kr[i - 1] = e.kr(i);
-    for (int i = 1; i <= n; ++i) {
-        const double kri = krp(i), hi = hp(i);
-        const double ti0 = t[i - 1], ti = hi + e.zt(i);
-        double colsum = 0.0;
-        for (int k = 0; k < nlnj; ++k) {
-            const int j = jl[(i - 1) + 8 * k];
-            if (j == i) continue;
-            const double krj = kr[j - 1];
-            double m = 0.0;
-            if (upstream) {
-                const bool self = weigh_up && !(t[j - 1] > ti0);
-                m = self ? weighted_harmonic_mean(kri, krj, w, harmonic) : weighted_harmonic_mean(krj, kri, w, harmonic);
-            } else {
-                m = central_weighting(kri, krj);
-            }
-            const int lo = i < j ? i : j, up = i < j ? j : i;
-            const double pp = e.general ? element_3d_pair_general(e, lo, up, m)
-                                        : tw * m * e.pairg[(lo - 1) + 8 * (up - 1)];
-            const double tj = t[j - 1];
-            const double v = -einv * ((tj - ti) * pp - (tj - ti0) * a(j, i));
-            a(j, i) = v;
-            colsum += v;
-        }
-        // The node's whole storage residual at the perturbed state minus at the current one.
-        double dp = 0.0, bp = 0.0;
-        element_3d_storage(e, i, (*wp)(i), sp(i), dp, bp);
-        a(i, i) = einv * ((dp * hi - bp) - r0[i - 1]) - colsum;
-    }
-    // 4. Dual-continuum exchange.
+    // Residual and columns.
+    const bool dense = n == 8 && vd::nlnj == 8 && e.dense_coupling;
+    const bool plain = vd::upstream && !vd::quasi_steady_gw && !vd::uwharmonic && !e.general;
+    if (dense && plain)
+        residual_columns<8, true>(e, a, b, diag, hp, sp, krp, *wp);
+    else
+        residual_columns<0, false>(e, a, b, diag, hp, sp, krp, *wp);
+    // Dual-continuum exchange.
     if (e.dual) {
         for (int j = 1; j <= n; ++j) {
             const double hpm = vd::hnew(e.unk(j)), hd = vd::hnew(e.dualunk(j));
@@ -179,8 +210,6 @@ void compute_jacobian_3d(Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, 
             dualdq(j, 2) = -einv * (c * k2 * (hd - hpm + eps) - q);
         }
     }
-    // 5. Negative residual.
-    for (int i = 1; i <= n; ++i) b(i) = -res[i - 1];
 }
 
 }  // namespace tnw

@@ -394,4 +394,31 @@ TEST(AssemblyPositions, CompactAndWideFormsGiveTheStoredPositions) {
     EXPECT_EQ(t.at(1, 1, 1), 0);
 }
 
+// Element rows with the same offsets keep one copy of them: the positions stay those stored, by
+// entry and by row, and the table holds each distinct row once.
+TEST(AssemblyPositions, SharedOffsetRowsGiveTheStoredPositions) {
+    tnw::assembly_positions::PositionTable t;
+    constexpr int e = 3;
+    int p[e][8][4] = {};
+    for (int j = 1; j <= e; ++j)
+        for (int k = 1; k <= 8; ++k)
+            for (int m = 1; m <= 4; ++m)
+                // Rows 1-4 of every element alike but shifted, row 5 of element 2 its own.
+                p[j - 1][k - 1][m - 1] = k <= 4 ? 100 * j + 10 * k + 3 * m : k == 5 && j == 2 ? 1000 + m * m : 0;
+    t.reset(e, 4, false);
+    for (int j = 1; j <= e; ++j)
+        for (int k = 1; k <= 8; ++k) ASSERT_TRUE(t.store(j, k, p[j - 1][k - 1]));
+    t.share_offsets();
+    EXPECT_EQ(t.offset.size(), 3u * 4u);  // the shifted rows, the row of its own, the empty rows
+    for (int j = 1; j <= e; ++j)
+        for (int k = 1; k <= 8; ++k) {
+            int seen[4] = {};
+            t.each(j, k, [&](int m, int q) { seen[m - 1] = q; });
+            for (int m = 1; m <= 4; ++m) {
+                EXPECT_EQ(t.at(j, k, m), p[j - 1][k - 1][m - 1]) << j << " " << k << " " << m;
+                EXPECT_EQ(seen[m - 1], p[j - 1][k - 1][m - 1]);
+            }
+        }
+}
+
 }  // namespace
