@@ -94,6 +94,15 @@ int w0nfac_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<i
                 const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
                 const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
                 rt::Array<double>& af, int* mark, double* w, int& ierr, int iunit, bool report);
+// The same rows with the matrix read through its pattern in factor order (start iaf0, factor
+// columns jaf0, position in a of each entry map: quenlo12::iaf_level0, jaf_level0, mc_a), which
+// holds exactly the matrix entries of the factor pattern: the same values, bit for bit, without
+// the walk through the model's rows. Failures are not reported; rerun the failing row with
+// w0nfac_rows to report it.
+int w0nfac_rows_level0(int first, int last, const rt::Array<int>& iaf0, const rt::Array<int>& jaf0,
+                       const rt::Array<int>& map, const rt::Array<double>& a, const rt::Array<int>& iaf,
+                       const rt::Array<int>& jaf, const rt::Array<int>& idiagf, const rt::Array<int>& iblata,
+                       int imilu, double mindia, rt::Array<double>& af, int* mark, double* w, int& ierr, int iunit);
 
 // Solve entry: parameter checks and the accelerated iteration on the reduced black system.
 // itmax returns the iterations done, x the solution (in: the initial guess). status as in

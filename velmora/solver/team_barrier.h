@@ -46,13 +46,14 @@ class TeamBarrier {
         sleepers_.fetch_sub(1, std::memory_order_relaxed);
     }
 
-  private:
+    // One pause of a spinning wait.
     static void relax() {
 #if defined(__x86_64__) || defined(__i386__)
         _mm_pause();
 #endif
     }
 
+  private:
     bool spin_until_changed(unsigned gen) const {
         const auto until = std::chrono::steady_clock::now() + kSpin;
         for (;;) {

@@ -1,6 +1,7 @@
 // The threaded solve: right-preconditioned BiCGSTAB on the level-ordered layout. Every thread
 // works on its own rows in its local numbering with private copies of its matrix and factor
-// rows (the structure copied once per layout, the values once per solve); values other threads
+// values (once per solve; the row structure once per layout, the columns read from the
+// layout itself); values other threads
 // need travel through the exchange vector, written by one thread in a sweep and read by the
 // others only after the next barrier. Each reduction combines the threads' partial results in
 // thread order 1..T, in one section of thread 1's or, where every thread needs the result at
@@ -122,7 +123,12 @@ Ranges ranges_of(int t, int nthreads) {
     return r;
 }
 
-// Copies thread t's column of the per-thread structures into its workspace (once per solve).
+// Thread t's column of a per-thread structure of the layout, 1-based. The factor and matrix
+// columns and the matrix positions are read there; they are not copied.
+const int* column_of(const rt::Array2<int>& a, int t) { return a.column(t) - 1; }
+
+// Copies thread t's column of the per-thread row structures into its workspace and lays out
+// its factor for the sweeps (once per layout).
 void copy_structure(workspace& w, const Ranges& r) {
     using namespace quenlo12;
     const int t = r.t;
@@ -135,31 +141,26 @@ void copy_structure(workspace& w, const Ranges& r) {
         w.idiagf(row) = tid_idiagf(row, t);
         w.ibf(row) = tid_iblata(row, t);
     }
-    for (int p = w.iaf(r.lo); p < w.iaf(r.hi + 1); ++p) w.jaf(p) = tid_jaf(p, t);
-    for (int p = w.iaf_level0(r.lo); p < w.iaf_level0(r.hi + 1); ++p) {
-        w.jaf_level0(p) = tid_jaf_level0(p, t);
-        w.mc_a(p) = tid_mc_a(p, t);
-    }
-    split_factor_pattern(r.lo, r.hi, one(w.iaf), one(w.jaf), one(w.idiagf), one(w.lrow), one(w.lcol), one(w.urow),
-                         one(w.ucol));
-    const int rows = w.lrow.size(), factor = w.lcol.size(), matrix = w.jaf_level0.size();
+    split_factor_pattern(r.lo, r.hi, one(w.iaf), column_of(tid_jaf, t), one(w.idiagf), one(w.lrow), one(w.lcol),
+                         one(w.urow), one(w.ucol));
+    const int rows = w.lrow.size(), factor = w.lcol.size(), matrix = static_cast<int>(tid_jaf_level0.size(1));
     w.lshort.build(r.lo, r.hi, false, one(w.lrow), one(w.lcol), rows, factor);
     w.ushort.build(r.lo, r.hi, true, one(w.urow), one(w.ucol), rows, factor);
-    w.ashort.build(r.lo, r.hi, false, one(w.iaf_level0), one(w.jaf_level0), rows, matrix);
+    w.ashort.build(r.lo, r.hi, false, one(w.iaf_level0), column_of(tid_jaf_level0, t), rows, matrix);
 }
 
 // The columns the kernels read: the short form where it holds the thread's rows.
 struct Views {
     Columns l, u, a;
 };
-Columns view(const ShortColumns& c, const rt::Array<int>& start, const rt::Array<int>& col) {
-    if (!c.usable) return Columns{.start = one(start), .col = one(col)};
+Columns view(const ShortColumns& c, const rt::Array<int>& start, const int* col) {
+    if (!c.usable) return Columns{.start = one(start), .col = col};
     return Columns{.start = one(start), .len = one(c.len), .off = one(c.off), .far = one(c.far),
                    .far_start = one(c.far_start)};
 }
-Views views_of(const workspace& w) {
-    return Views{view(w.lshort, w.lrow, w.lcol), view(w.ushort, w.urow, w.ucol),
-                 view(w.ashort, w.iaf_level0, w.jaf_level0)};
+Views views_of(const workspace& w, int t) {
+    return Views{view(w.lshort, w.lrow, one(w.lcol)), view(w.ushort, w.urow, one(w.ucol)),
+                 view(w.ashort, w.iaf_level0, column_of(quenlo12::tid_jaf_level0, t))};
 }
 
 // The four sweeps of one preconditioner application on the thread's split factor: forward at
@@ -335,7 +336,9 @@ void tid_w1solv_parallel_iteration(Shared& s) {
         copy_structure(w, r);
         w.structure_of = layout_generation;
     }
-    const Views c = views_of(w);
+    const Views c = views_of(w, t);
+    const int* jaf0 = column_of(tid_jaf_level0, t);
+    const int* map = column_of(tid_mc_a, t);
     const int* perm = one(iblata);
     bool first = true;
     for (;;) {
@@ -343,7 +346,7 @@ void tid_w1solv_parallel_iteration(Shared& s) {
         selectcopy_order_trans(s.solution, r.gbs, r.gbe, one(w.mcx), r.lcs, perm, 1);
         for (int L = 1; L <= 2; ++L)
             selectcopy_order_trans(s.solution, r.frg_s[L], r.frg_e[L], one(w.mcx), r.tol_s[L], perm, 1);
-        chop_sol_res_mca(r.lo, r.hi, one(w.iaf_level0), one(w.jaf_level0), one(w.ibf), one(w.mc_a), one(w.sol),
+        chop_sol_res_mca(r.lo, r.hi, one(w.iaf_level0), jaf0, one(w.ibf), map, one(w.sol),
                          one(w.res), one(w.mca), one(w.mcx), w.partial1, s.solution, s.b, s.a);
         chop_mcaf_split(r.lo, r.hi, one(w.iaf), one(w.idiagf), one(af), one(quenlo12::iaf), gb_array_start_pt(t), T,
                         one(w.lrow), one(w.urow), one(w.lval), one(w.uval), one(w.dinv));
