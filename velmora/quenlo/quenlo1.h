@@ -36,8 +36,9 @@ void w1rowf(int neq, int nja, const rt::Array<int>& ia, rt::Array<int>& ja, rt::
 // Scales a and b in place: symm < 0 nothing, 0 each row by its diagonal, 1 D A D and D b with
 // D the square roots of the row factors. The solution of the scaled system is y, with x = D y:
 // with symm 1 the factors D are stored in scale when it is given, for the caller to scale back.
+// nthreads > 1 scales the rows on that many threads, to the same values.
 void w1scal(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, int symm, rt::Array<double>& a,
-            rt::Array<double>& b, int& ierr, int iunit, rt::Array<double>* scale = nullptr);
+            rt::Array<double>& b, int& ierr, int iunit, rt::Array<double>* scale = nullptr, int nthreads = 1);
 // Checks the structure of a pattern and, when iord(1) >= 1, an ordering vector.
 void w1chek(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<int>& iord,
             int& ierr, int iunit);

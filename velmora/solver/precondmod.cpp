@@ -311,12 +311,13 @@ void iluc(bool& small) {
 
     ierror = 0;
     quenlo12::small_diagonal_equation = 0;
-    w1scal(nunk, nja, ia, ja, symm, r, gb, ierror, ilst, &symm_scale);
+    const bool threaded = drtype == 0 && solvertype != 1 && quenlo12::tid_layout_built && numthread > 1;
+    w1scal(nunk, nja, ia, ja, symm, r, gb, ierror, ilst, &symm_scale, threaded ? numthread : 1);
     // A failed scaling leaves a partly scaled system: it ends the run instead of being hidden by
     // the status of the factorisation that follows.
     if (ierror > 0) report_status(ierror);
 
-    if (drtype == 0 && solvertype != 1 && quenlo12::tid_layout_built && numthread > 1) {
+    if (threaded) {
         // The factor of the threaded solve, on its threads.
         w1solveparallelmod::tid_w1fctr(ia, ja, r, imilu, mindia, ierror, ilst);
     } else if (drtype == 0) {
