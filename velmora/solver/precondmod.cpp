@@ -16,6 +16,7 @@
 #include "velmora/model/vr_data/parallel.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
+#include "velmora/quenlo/sweep_layout.h"
 #include "velmora/solver/parallel_ordering.h"
 #include "velmora/solver/threaded_factor.h"
 
@@ -298,6 +299,9 @@ void setup_iaja() {
     quenlo12::tid_layout_built = false;
     if (drtype == 0 && nblock > 1) {
         parallel_ordering();
+        // The threaded solve sweeps its own copy of the factor: the serial solve's layout of it
+        // would only take memory.
+        if (solvertype != 1 && numthread > 1 && quenlo12::tid_layout_built) quenlo_sweep::release();
     } else {
         w1anly(nunk, nja, ia, ja, redblk, level, lorder, ierror, ilst);
     }

@@ -32,6 +32,7 @@
 #include "velmora/quenlo/quenlo12.h"
 #include "velmora/solver/solve_kernels.h"
 #include "velmora/solver/team_barrier.h"
+#include "velmora/solver/thread_layout.h"
 #include "velmora/solver/w1solveparallelmod.h"
 
 namespace tnw::w1solveparallelmod {
@@ -338,7 +339,7 @@ void tid_w1solv_parallel_iteration(Shared& s) {
     }
     const Views c = views_of(w, t);
     const int* jaf0 = column_of(tid_jaf_level0, t);
-    const int* map = column_of(tid_mc_a, t);
+    const int* map = tid_matrix_positions(t);
     const int* perm = one(iblata);
     bool first = true;
     for (;;) {

@@ -49,7 +49,7 @@ struct workspace {
     rt::Array<int> iaf_level0;  // matrix row starts
     // The factor and matrix columns in local numbering and the position in vr_data::r of
     // every matrix entry are read from the layout's own arrays (quenlo12::tid_jaf,
-    // tid_jaf_level0, tid_mc_a), not copied.
+    // tid_jaf_level0, mc_a), not copied.
     // The factor held for the sweeps (solve_kernels.h): L and U apart, reciprocal pivots.
     rt::Array<int> lrow;      // first L entry of each row, ascending rows
     rt::Array<int> lcol;      // L columns
