@@ -225,9 +225,11 @@ int w0nfac_rows_level0(int first, int last, const rt::Array<int>& iaf0, const rt
     return factor_rows(first, last, iaf, jaf, idiagf, iblata, imilu, mindia, af, mark, w, ierr, iunit, false,
                        [&](int k, int) {
                            if (k + ahead <= last) {
-                               const int q = start[k + ahead];
-                               __builtin_prefetch(av + pos[q]);
-                               __builtin_prefetch(av + pos[start[k + ahead + 1] - 1]);
+                               const int q0 = start[k + ahead], q1 = start[k + ahead + 1];
+                               if (q1 > q0) {
+                                   __builtin_prefetch(av + pos[q0]);
+                                   __builtin_prefetch(av + pos[q1 - 1]);
+                               }
                            }
                            // Every entry lands on its own column once, on a zero: the same
                            // value as the matrix row's walk gives.
