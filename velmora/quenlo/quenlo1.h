@@ -36,8 +36,9 @@ void w1rowf(int neq, int nja, const rt::Array<int>& ia, rt::Array<int>& ja, rt::
 // Scales a and b in place: symm < 0 nothing, 0 each row by its diagonal, 1 D A D and D b with
 // D the square roots of the row factors. The solution of the scaled system is y, with x = D y:
 // with symm 1 the factors D are stored in scale when it is given, for the caller to scale back.
+// nthreads > 1 scales the rows on that many threads, to the same values.
 void w1scal(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, int symm, rt::Array<double>& a,
-            rt::Array<double>& b, int& ierr, int iunit, rt::Array<double>* scale = nullptr);
+            rt::Array<double>& b, int& ierr, int iunit, rt::Array<double>* scale = nullptr, int nthreads = 1);
 // Checks the structure of a pattern and, when iord(1) >= 1, an ordering vector.
 void w1chek(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<int>& iord,
             int& ierr, int iunit);
@@ -94,6 +95,15 @@ int w0nfac_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<i
                 const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
                 const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
                 rt::Array<double>& af, int* mark, double* w, int& ierr, int iunit, bool report);
+// The same rows with the matrix read through its pattern in factor order (start iaf0, factor
+// columns jaf0, position in a of each entry map: quenlo12::iaf_level0, jaf_level0, mc_a), which
+// holds exactly the matrix entries of the factor pattern: the same values, bit for bit, without
+// the walk through the model's rows. Failures are not reported; rerun the failing row with
+// w0nfac_rows to report it.
+int w0nfac_rows_level0(int first, int last, const rt::Array<int>& iaf0, const rt::Array<int>& jaf0,
+                       const rt::Array<int>& map, const rt::Array<double>& a, const rt::Array<int>& iaf,
+                       const rt::Array<int>& jaf, const rt::Array<int>& idiagf, const rt::Array<int>& iblata,
+                       int imilu, double mindia, rt::Array<double>& af, int* mark, double* w, int& ierr, int iunit);
 
 // Solve entry: parameter checks and the accelerated iteration on the reduced black system.
 // itmax returns the iterations done, x the solution (in: the initial guess). status as in

@@ -113,11 +113,11 @@ inline rt::Array2<int> tid_iblata;
 inline rt::Array<int> iaf_level0;
 inline rt::Array<int> jaf_level0;
 inline rt::Array<int> mc_a;
-// The same per thread in its local numbering: row starts (max_gb_array + 1 rows), local columns
-// and value positions (max_tid_nja rows); column c for thread c.
+// The same per thread in its local numbering: row starts (max_gb_array + 1 rows) and local
+// columns (max_tid_nja rows), column c for thread c; the value positions are those of mc_a from
+// the thread's first row on.
 inline rt::Array2<int> tid_iaf_level0;
 inline rt::Array2<int> tid_jaf_level0;
-inline rt::Array2<int> tid_mc_a;
 // Set when a parallel ordering left a complete per-thread layout for the threaded solve.
 inline bool tid_layout_built = false;
 

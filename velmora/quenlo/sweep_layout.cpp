@@ -66,6 +66,13 @@ void invalidate() {
     quenlo12::sweep_fill = 0;
 }
 
+void release() {
+    using namespace quenlo12;
+    invalidate();
+    for (auto* a : {&ilf, &iuf, &jlf, &juf}) arrayhelpersmod::deallocate(*a);
+    for (auto* a : {&alf, &auf, &dinvf}) arrayhelpersmod::deallocate(*a);
+}
+
 bool ready(int nblack, int nfill) {
     return quenlo12::sweep_rows == nblack && quenlo12::sweep_fill == nfill && nblack > 0;
 }

@@ -17,6 +17,10 @@ void fill_values(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& id
 // Marks the layout as not matching the factor (a new analysis has begun).
 void invalidate();
 
+// Releases the layout's arrays, for a run whose solves never use it (the threaded solve holds
+// its own); the next analysis lays it out again.
+void release();
+
 // True when the layout holds the current factor of nblack rows and nfill entries.
 bool ready(int nblack, int nfill);
 

@@ -77,81 +77,21 @@ void w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<
     w1fctr_end();
 }
 
-int w0nfac_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
-                const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
-                const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
-                rt::Array<double>& af, int* mark, double* w, int& ierr, int iunit, bool report) {
-    const double eps1 = d1mach(1);
+namespace {
+
+// Rows first .. last of the factorisation, with the row k of the matrix loaded into the dense
+// row w (by factor column) by load(k, i) for model row i; load returns false with ierr set when
+// the row cannot be taken.
+template <class Load>
+int factor_rows(int first, int last, const rt::Array<int>& iaf, const rt::Array<int>& jaf,
+                const rt::Array<int>& idiagf, const rt::Array<int>& iblata, int imilu, double mindia,
+                rt::Array<double>& af, int* mark, double* w, int& ierr, int iunit, bool report, Load&& load) {
     const double eps3 = d1mach(3);
     for (int k = first; k <= last; ++k) {
         const int pbeg = iaf(k), pdiag = idiagf(k), pend = iaf(k + 1);
         for (int p = pbeg; p < pend; ++p) mark[jaf(p)] = k;
-
         const int i = iblata(k);
-        if (ia(i + 1) <= ia(i) || ja(ia(i)) != i) {
-            ierr = 7;
-            if (report) {
-                rt::write_line(iunit, rt::fmt("(a,i8)", "W0NFAC: Error in matrix structure row ", i));
-                rt::write_line(iunit, rt::fmt("(a,3i8)", "W0NFAC: ja(ia(ibf)),ia(ibf),ia(ibf+1) = ",
-                                              ia(i + 1) > ia(i) ? ja(ia(i)) : 0, ia(i), ia(i + 1)));
-                w0errp(ierr, iunit);
-            }
-            return k;
-        }
-        w[k] = a(ia(i));
-        for (int p = ia(i) + 1; p < ia(i + 1); ++p) {
-            const int j = ja(p);
-            const int c = iatorb(j);
-            if (c > 0) {
-                // Every black entry of the matrix belongs to the analysed pattern; the mark
-                // keeps a foreign pattern from leaving values behind in the dense row.
-                if (mark[c] == k) w[c] += a(p);
-                continue;
-            }
-            if (ia(j + 1) <= ia(j)) {
-                ierr = 7;
-                if (report) {
-                    rt::write_line(iunit, rt::fmt("(a,i8)", "W0NFAC: Error in matrix structure row ", j));
-                    rt::write_line(iunit, rt::fmt("(a,3i8)", "W0NFAC: ja(ia(jcol)),ia(jcol),ia(jcol+1) = ", 0,
-                                                  ia(j), ia(j + 1)));
-                    w0errp(ierr, iunit);
-                }
-                return k;
-            }
-            const double d = a(ia(j));
-            if (std::abs(d) < eps1) {
-                ierr = 10;
-                if (report) {
-                    quenlo12::small_diagonal_equation = j;
-                    rt::write_line(iunit, rt::fmt("(a,2i8)", "W0NFAC: Zero diagonal at row,index ", i, p));
-                    rt::write_line(
-                        iunit, rt::fmt("(a,i8,a,2i8)", "W0NFAC: (irow = ", k, " )  column,index", j, ia(j)));
-                    rt::write_line(iunit, rt::fmt("(a,i8,a,i8,a)", "W0NFAC: Error at kcol = ", ja(ia(j)),
-                                                  "  (iblcc=", iatorb(j), " )"));
-                    w0errp(ierr, iunit);
-                }
-                return k;
-            }
-            const double f = a(p) / d;
-            for (int q = ia(j) + 1; q < ia(j + 1); ++q) {
-                const int m = ja(q);
-                const int c2 = iatorb(m);
-                if (c2 < 0) {
-                    ierr = 17;
-                    if (report) {
-                        rt::write_line(
-                            iunit,
-                            rt::fmt("(a,2i8)", "W0NFAC: Error in red/black ordering at row,index", i, p));
-                        rt::write_line(iunit, rt::fmt("(a,i8,a,2i8)", "W0NFAC: (irow = ", k, " ) column,index ", j, q));
-                        rt::write_line(iunit,
-                           rt::fmt("(a,i8,a,i8,a)", "W0NFAC: Error at kcol = ", m, "  (iblcc=", c2, " )"));
-                        w0errp(ierr, iunit);
-                    }
-                    return k;
-                }
-                if (mark[c2] == k) w[c2] -= a(q) * f;
-            }
-        }
+        if (!load(k, i)) return k;
 
         double rmax = 0.0;
         for (int p = pbeg; p < pdiag; ++p) {
@@ -191,6 +131,118 @@ int w0nfac_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<i
         if (ratio <= eps3) ierr = -2;
     }
     return 0;
+}
+
+}  // namespace
+
+int w0nfac_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
+                const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
+                const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
+                rt::Array<double>& af, int* mark, double* w, int& ierr, int iunit, bool report) {
+    const double eps1 = d1mach(1);
+    return factor_rows(first, last, iaf, jaf, idiagf, iblata, imilu, mindia, af, mark, w, ierr, iunit, report,
+                       [&](int k, int i) {
+        if (ia(i + 1) <= ia(i) || ja(ia(i)) != i) {
+            ierr = 7;
+            if (report) {
+                rt::write_line(iunit, rt::fmt("(a,i8)", "W0NFAC: Error in matrix structure row ", i));
+                rt::write_line(iunit, rt::fmt("(a,3i8)", "W0NFAC: ja(ia(ibf)),ia(ibf),ia(ibf+1) = ",
+                                              ia(i + 1) > ia(i) ? ja(ia(i)) : 0, ia(i), ia(i + 1)));
+                w0errp(ierr, iunit);
+            }
+            return false;
+        }
+        w[k] = a(ia(i));
+        for (int p = ia(i) + 1; p < ia(i + 1); ++p) {
+            const int j = ja(p);
+            const int c = iatorb(j);
+            if (c > 0) {
+                // Every black entry of the matrix belongs to the analysed pattern; the mark
+                // keeps a foreign pattern from leaving values behind in the dense row.
+                if (mark[c] == k) w[c] += a(p);
+                continue;
+            }
+            if (ia(j + 1) <= ia(j)) {
+                ierr = 7;
+                if (report) {
+                    rt::write_line(iunit, rt::fmt("(a,i8)", "W0NFAC: Error in matrix structure row ", j));
+                    rt::write_line(iunit, rt::fmt("(a,3i8)", "W0NFAC: ja(ia(jcol)),ia(jcol),ia(jcol+1) = ", 0,
+                                                  ia(j), ia(j + 1)));
+                    w0errp(ierr, iunit);
+                }
+                return false;
+            }
+            const double d = a(ia(j));
+            if (std::abs(d) < eps1) {
+                ierr = 10;
+                if (report) {
+                    quenlo12::small_diagonal_equation = j;
+                    rt::write_line(iunit, rt::fmt("(a,2i8)", "W0NFAC: Zero diagonal at row,index ", i, p));
+                    rt::write_line(
+                        iunit, rt::fmt("(a,i8,a,2i8)", "W0NFAC: (irow = ", k, " )  column,index", j, ia(j)));
+                    rt::write_line(iunit, rt::fmt("(a,i8,a,i8,a)", "W0NFAC: Error at kcol = ", ja(ia(j)),
+                                                  "  (iblcc=", iatorb(j), " )"));
+                    w0errp(ierr, iunit);
+                }
+                return false;
+            }
+            const double f = a(p) / d;
+            for (int q = ia(j) + 1; q < ia(j + 1); ++q) {
+                const int m = ja(q);
+                const int c2 = iatorb(m);
+                if (c2 < 0) {
+                    ierr = 17;
+                    if (report) {
+                        rt::write_line(
+                            iunit,
+                            rt::fmt("(a,2i8)", "W0NFAC: Error in red/black ordering at row,index", i, p));
+                        rt::write_line(iunit, rt::fmt("(a,i8,a,2i8)", "W0NFAC: (irow = ", k, " ) column,index ", j, q));
+                        rt::write_line(iunit,
+                           rt::fmt("(a,i8,a,i8,a)", "W0NFAC: Error at kcol = ", m, "  (iblcc=", c2, " )"));
+                        w0errp(ierr, iunit);
+                    }
+                    return false;
+                }
+                if (mark[c2] == k) w[c2] -= a(q) * f;
+            }
+        }
+
+        return true;
+    });
+}
+
+int w0nfac_rows_level0(int first, int last, const rt::Array<int>& iaf0, const rt::Array<int>& jaf0,
+                       const rt::Array<int>& map, const rt::Array<double>& a, const rt::Array<int>& iaf,
+                       const rt::Array<int>& jaf, const rt::Array<int>& idiagf, const rt::Array<int>& iblata,
+                       int imilu, double mindia, rt::Array<double>& af, int* mark, double* w, int& ierr, int iunit) {
+    const int* start = iaf0.data() - 1;
+    const int* col = jaf0.data() - 1;
+    const int* pos = map.data() - 1;
+    const double* av = a.data() - 1;
+    // The rows lie scattered in the matrix: the values of the row a few rows ahead are
+    // requested early so that their loads overlap the work of the rows between.
+    constexpr int ahead = 4;
+    return factor_rows(first, last, iaf, jaf, idiagf, iblata, imilu, mindia, af, mark, w, ierr, iunit, false,
+                       [&](int k, int) {
+                           if (k + ahead <= last) {
+                               const int q0 = start[k + ahead], q1 = start[k + ahead + 1];
+                               if (q1 > q0) {
+                                   __builtin_prefetch(av + pos[q0]);
+                                   __builtin_prefetch(av + pos[q1 - 1]);
+                               }
+                           }
+                           // Every entry lands on its own column once, on a zero: the same
+                           // value as the matrix row's walk gives.
+                           for (int q = start[k]; q < start[k + 1]; ++q) {
+                               const int c = col[q];
+                               if (c == k) {
+                                   w[k] = av[pos[q]];
+                               } else {
+                                   w[c] += av[pos[q]];
+                               }
+                           }
+                           return true;
+                       });
 }
 
 void w0nfac(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,

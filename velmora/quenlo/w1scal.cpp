@@ -51,8 +51,58 @@ void w1rowf(int neq, int nja, const rt::Array<int>& ia, rt::Array<int>& ja, rt::
     }
 }
 
+namespace {
+
+// Position of row i's diagonal, 0 when the row is empty or has none.
+int diagonal_of(const rt::Array<int>& ia, const rt::Array<int>& ja, int i) {
+    for (int k = ia(i); k < ia(i + 1); ++k)
+        if (ja(k) == i) return k;
+    return 0;
+}
+
+// The factor of a row whose diagonal is d.
+double row_factor(double d, double eps) { return d >= 0.0 ? 1.0 / (d + eps) : 1.0 / (d - eps); }
+
+// Scales rows 1..neq on nthreads threads when none of them fails (every row's values depend
+// only on its own factor, so the threads give the serial values); false, touching nothing, when
+// a row would fail: the serial pass then scales up to it and reports it.
+bool scale_on_threads(int neq, const rt::Array<int>& ia, const rt::Array<int>& ja, int symm, rt::Array<double>& a,
+                      rt::Array<double>& b, double eps, int nthreads, rt::Array<double>* scale_out) {
+    bool ok = true;
+#pragma omp parallel for num_threads(nthreads) schedule(static) reduction(&& : ok)
+    for (int i = 1; i <= neq; ++i) {
+        const int kd = diagonal_of(ia, ja, i);
+        ok = ok && kd > 0 && (symm == 0 || row_factor(a(kd), eps) >= 0.0);
+    }
+    if (!ok) return false;
+    rt::Array<double> scale;
+    if (symm == 1) check_alloc(scale.allocate(neq), "diagonal scaling array");
+#pragma omp parallel num_threads(nthreads)
+    {
+#pragma omp for schedule(static)
+        for (int i = 1; i <= neq; ++i) {
+            double f = row_factor(a(diagonal_of(ia, ja, i)), eps);
+            if (symm == 1) {
+                f = std::sqrt(f);
+                scale(i) = f;
+            }
+            for (int k = ia(i); k < ia(i + 1); ++k) a(k) *= f;
+            b(i) *= f;
+        }
+        if (symm == 1) {
+#pragma omp for schedule(static)
+            for (int i = 1; i <= neq; ++i)
+                for (int k = ia(i); k < ia(i + 1); ++k) a(k) *= scale(ja(k));
+        }
+    }
+    if (symm == 1 && scale_out) *scale_out = std::move(scale);
+    return true;
+}
+
+}  // namespace
+
 void w1scal(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, int symm, rt::Array<double>& a,
-            rt::Array<double>& b, int& ierr, int iunit, rt::Array<double>* scale_out) {
+            rt::Array<double>& b, int& ierr, int iunit, rt::Array<double>* scale_out, int nthreads) {
     int status = w0ichk();
     if (status != 0) {
         ierr = status;
@@ -72,12 +122,13 @@ void w1scal(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
         return;
     }
     ierr = 0;
+    const double eps = d1mach(1);
+    if (nthreads > 1 && scale_on_threads(neq, ia, ja, symm, a, b, eps, nthreads, scale_out)) return;
     rt::Array<double> scale;
     if (symm == 1) {
         check_alloc(scale.allocate(neq), "diagonal scaling array");
         scale.fill(1.0);
     }
-    const double eps = d1mach(1);
     for (int i = 1; i <= neq; ++i) {
         int first = ia(i), last = ia(i + 1) - 1;
         if (last < first) {
@@ -87,16 +138,15 @@ void w1scal(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
             w0errp(ierr, iunit);
             return;
         }
-        int kd = first;
-        while (kd <= last && ja(kd) != i) ++kd;
-        if (kd > last) {
+        const int kd = diagonal_of(ia, ja, i);
+        if (kd == 0) {
             ierr = 7;
             rt::write_line(iunit, rt::fmt("(a,i8)", "W1SCAL: No diagonal found in row ", i));
             w0errp(ierr, iunit);
             return;
         }
-        double d = a(kd);
-        double f = d >= 0.0 ? 1.0 / (d + eps) : 1.0 / (d - eps);
+        const double d = a(kd);
+        double f = row_factor(d, eps);
         if (symm == 1) {
             if (f < 0.0) {
                 ierr = 16;

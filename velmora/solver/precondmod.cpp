@@ -16,6 +16,7 @@
 #include "velmora/model/vr_data/parallel.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
+#include "velmora/quenlo/sweep_layout.h"
 #include "velmora/solver/parallel_ordering.h"
 #include "velmora/solver/threaded_factor.h"
 
@@ -298,6 +299,9 @@ void setup_iaja() {
     quenlo12::tid_layout_built = false;
     if (drtype == 0 && nblock > 1) {
         parallel_ordering();
+        // The threaded solve sweeps its own copy of the factor: the serial solve's layout of it
+        // would only take memory.
+        if (solvertype != 1 && numthread > 1 && quenlo12::tid_layout_built) quenlo_sweep::release();
     } else {
         w1anly(nunk, nja, ia, ja, redblk, level, lorder, ierror, ilst);
     }
@@ -311,12 +315,13 @@ void iluc(bool& small) {
 
     ierror = 0;
     quenlo12::small_diagonal_equation = 0;
-    w1scal(nunk, nja, ia, ja, symm, r, gb, ierror, ilst, &symm_scale);
+    const bool threaded = drtype == 0 && solvertype != 1 && quenlo12::tid_layout_built && numthread > 1;
+    w1scal(nunk, nja, ia, ja, symm, r, gb, ierror, ilst, &symm_scale, threaded ? numthread : 1);
     // A failed scaling leaves a partly scaled system: it ends the run instead of being hidden by
     // the status of the factorisation that follows.
     if (ierror > 0) report_status(ierror);
 
-    if (drtype == 0 && solvertype != 1 && quenlo12::tid_layout_built && numthread > 1) {
+    if (threaded) {
         // The factor of the threaded solve, on its threads.
         w1solveparallelmod::tid_w1fctr(ia, ja, r, imilu, mindia, ierror, ilst);
     } else if (drtype == 0) {

@@ -26,11 +26,7 @@ void workspace::init(int n_gb, int n_njaf, int n_nja) {
     grow(n_gb, idiagf, 0, "TID_w1solv P_idiagf array");
     grow(n_gb + 1, iaf, 0, "TID_w1solv P_iaf array");
     grow(n_gb + 1, iaf_level0, 0, "TID_w1solv P_iaf_level0 array");
-    grow(n_njaf, jaf, 0, "TID_w1solv P_jaf array");
-    grow(n_njaf, mcaf, 0.0, "TID_w1solv mcaf array");
     grow(n_nja, mca, 0.0, "TID_w1solv MCA array");
-    grow(n_nja, mc_a, 0, "TID_w1solv P_mc_a array");
-    grow(n_nja, jaf_level0, 0, "TID_w1solv P_jaf_level0 array");
     grow(n_gb + 1, lrow, 0, "TID_w1solv lrow array");
     grow(n_gb + 1, urow, 0, "TID_w1solv urow array");
     grow(n_njaf, lcol, 0, "TID_w1solv lcol array");
@@ -72,10 +68,10 @@ void ShortColumns::destroy() {
 }
 
 void workspace::destroy() {
-    for (auto* v : {&sol, &oldsol, &res, &res0, &mcx, &vbar, &avbar, &pvec, &svec, &zvec, &tvec, &mca, &mcaf, &lval,
+    for (auto* v : {&sol, &oldsol, &res, &res0, &mcx, &vbar, &avbar, &pvec, &svec, &zvec, &tvec, &mca, &lval,
                      &uval, &dinv})
         arrayhelpersmod::deallocate(*v);
-    for (auto* v : {&iaf, &ibf, &idiagf, &jaf, &mc_a, &iaf_level0, &jaf_level0, &lrow, &lcol, &urow, &ucol}) arrayhelpersmod::deallocate(*v);
+    for (auto* v : {&iaf, &ibf, &idiagf, &iaf_level0, &lrow, &lcol, &urow, &ucol}) arrayhelpersmod::deallocate(*v);
     for (auto* c : {&lshort, &ushort, &ashort}) c->destroy();
 }
 

@@ -46,13 +46,14 @@ class TeamBarrier {
         sleepers_.fetch_sub(1, std::memory_order_relaxed);
     }
 
-  private:
+    // One pause of a spinning wait.
     static void relax() {
 #if defined(__x86_64__) || defined(__i386__)
         _mm_pause();
 #endif
     }
 
+  private:
     bool spin_until_changed(unsigned gen) const {
         const auto until = std::chrono::steady_clock::now() + kSpin;
         for (;;) {
@@ -72,6 +73,41 @@ class TeamBarrier {
     const int n_;
     alignas(64) std::atomic<int> arrived_{0};
     alignas(64) std::atomic<unsigned> generation_{0};
+    alignas(64) std::atomic<int> sleepers_{0};
+};
+
+// A count one thread advances and others wait on, for a wait on a few named threads instead
+// of the whole team: the waiter spins as at the barrier, then sleeps on a futex.
+class Epoch {
+  public:
+    // Advances the count by one. Everything the thread wrote before is visible to a thread
+    // whose wait_for returns with the new count.
+    void advance() {
+        count_.fetch_add(1, std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) > 0)
+            syscall(SYS_futex, reinterpret_cast<unsigned*>(&count_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    }
+
+    // Returns once the count has reached target.
+    void wait_for(unsigned target) {
+        if (reached(target)) return;
+        const auto until = std::chrono::steady_clock::now() + TeamBarrier::kSpin;
+        do {
+            for (int i = 0; i < 32; ++i) {
+                if (reached(target)) return;
+                TeamBarrier::relax();
+            }
+        } while (std::chrono::steady_clock::now() < until);
+        sleepers_.fetch_add(1, std::memory_order_seq_cst);
+        for (unsigned c; (c = count_.load(std::memory_order_seq_cst)) < target;)
+            syscall(SYS_futex, reinterpret_cast<unsigned*>(&count_), FUTEX_WAIT_PRIVATE, c, nullptr, nullptr, 0);
+        sleepers_.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+  private:
+    bool reached(unsigned target) const { return count_.load(std::memory_order_acquire) >= target; }
+
+    alignas(64) std::atomic<unsigned> count_{0};
     alignas(64) std::atomic<int> sleepers_{0};
 };
 

@@ -338,7 +338,6 @@ void w2_mca_iaf_jaf_level0(int nunk, int nja, const rt::Array<int>& ia, const rt
 
 void w2tid_mca_iaf_jaf_level0(int nunk, int nb, int nthreads, const GroupList& g) {
     using namespace quenlo12;
-    check_alloc(tid_mc_a.allocate(max_tid_nja, nb), "TID_mc_a");
     check_alloc(tid_iaf_level0.allocate(max_gb_array + 1, nb), "TID_iaf_level0");
     check_alloc(tid_jaf_level0.allocate(max_tid_nja, nb), "TID_jaf_level0");
     for (int c = 1; c <= nthreads; ++c) {
@@ -351,7 +350,6 @@ void w2tid_mca_iaf_jaf_level0(int nunk, int nb, int nthreads, const GroupList& g
             for (int k = iaf_level0(j); k < iaf_level0(j + 1); ++k) {
                 const int h = k - base + 1;
                 tid_jaf_level0(h, c) = local_or_stop(c, jaf_level0(k), "w2TID_MCA_IAF_JAF_LEVEL0", true);
-                tid_mc_a(h, c) = mc_a(k);
             }
         }
     }
@@ -407,7 +405,7 @@ void w2tid_mca_iaf_jaf_level0(int nunk, int nb, int nthreads, const GroupList& g
         rt::write_line(u, heading);
         for (int r = istart1(c); r <= iend1(c); ++r)
             for (int p = tid_iaf(r, c); p < tid_iaf(r + 1, c); ++p) {
-                const int level0 = p <= tid_mc_a.size(1) ? tid_mc_a(p, c) : 0;
+                const int level0 = p < tid_iaf_level0(iend1(c) + 1, c) ? tid_matrix_positions(c)[p] : 0;
                 rt::write_line(u, rt::fmt(eight, c, r, tid_iblata(r, c), tid_iaf(r, c), p, tid_jaf(p, c), level0,
                                           tid_iaf(r + 1, c) - tid_iaf(r, c)));
             }

@@ -9,6 +9,7 @@
 // those touching c - 1; last a copy of thread c + 1's rows that touch c.
 #pragma once
 
+#include "velmora/quenlo/quenlo12.h"
 #include "velmora/solver/level_order.h"
 
 namespace tnw {
@@ -43,9 +44,17 @@ void w2tid_iaf_jaf_idiagf(int nunk, int nb, const GroupList& g);
 void w2tid_serial_iaf_jaf_idiagf(int nunk);
 
 // The matrix pattern in new positions with the position in vr_data::r of every entry
-// (quenlo12::iaf_level0, jaf_level0, mc_a), then per thread in local columns.
+// (quenlo12::iaf_level0, jaf_level0, mc_a), then per thread in local columns (tid_iaf_level0,
+// tid_jaf_level0; the positions are those of mc_a from the thread's first row on).
 void w2_mca_iaf_jaf_level0(int nunk, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja);
 void w2tid_mca_iaf_jaf_level0(int nunk, int nb, int nthreads, const GroupList& g);
+
+// Thread c's positions in vr_data::r of its matrix entries, 1-based by its entries
+// (tid_iaf_level0): a view into quenlo12::mc_a.
+inline const int* tid_matrix_positions(int c) {
+    using namespace quenlo12;
+    return mc_a.data() + (iaf_level0(gb_array_start_pt(c)) - 2);
+}
 
 // Local column in thread c's numbering of new position col: an own row, or a row of the copy it
 // receives from thread c - 1 (col before its own rows) or from thread c + 1 (after them). 0 when

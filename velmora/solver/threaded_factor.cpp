@@ -1,10 +1,15 @@
 // The threaded incomplete-LU factorisation of the level-ordered layout: the blocks of factor
-// rows of every thread, their column spans and work vectors, and the two-level factorisation.
+// rows of every thread, their column spans and work vectors, and the two-level factorisation,
+// its blocks taken as tasks by whichever thread of the team comes first.
 #include "velmora/solver/threaded_factor.h"
 
 #include <omp.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +33,7 @@ struct Block {
     int lo = 1, hi = 0;
     rt::Array<int> mark;
     rt::Array<double> row;
+    std::vector<int> after;  // blocks whose level-1 rows its level-2 rows read (itself first)
     int failed = 0;  // the row that failed (0 none)
     int ierr = 0;
 };
@@ -37,6 +43,9 @@ struct Blocks {
     int nthreads = 0;
     bool usable = false;
     std::vector<Block> b;
+    // Per task (level 1 of every block, then level 2 of every block): taken by a thread; per
+    // block: its level-1 rows done.
+    std::unique_ptr<std::atomic<int>[]> taken, done1;
 };
 Blocks blocks;
 
@@ -72,6 +81,7 @@ void build_blocks(const rt::Array<int>& ia, const rt::Array<int>& ja, int nthrea
     }
     for (int c = 1; c <= nthreads; ++c) {
         Block& k = blocks.b[static_cast<std::size_t>(c - 1)];
+        k.after.assign(1, c - 1);
         int lo = k.first1, hi = k.last2;
         auto take = [&](int col) {
             lo = std::min(lo, col);
@@ -85,8 +95,11 @@ void build_blocks(const rt::Array<int>& ia, const rt::Array<int>& ja, int nthrea
                 // A row of L: the row it reads must be done before this one starts.
                 if (col < k.first1) {
                     if (r <= k.last1) return;
-                    const Block& o = blocks.b[static_cast<std::size_t>(owner_of(col, nthreads) - 1)];
+                    const int oc = owner_of(col, nthreads);
+                    const Block& o = blocks.b[static_cast<std::size_t>(oc - 1)];
                     if (col > o.last1) return;
+                    if (std::find(k.after.begin(), k.after.end(), oc - 1) == k.after.end())
+                        k.after.push_back(oc - 1);
                 }
                 for (int q = idiagf(col) + 1; q < iaf(col + 1); ++q) take(jaf(q));
             }
@@ -106,7 +119,21 @@ void build_blocks(const rt::Array<int>& ia, const rt::Array<int>& ja, int nthrea
         check_alloc(k.mark.allocate(hi - lo + 1), "threaded factorisation marks");
         check_alloc(k.row.allocate(hi - lo + 1), "threaded factorisation row");
     }
+    blocks.taken = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(2 * nthreads));
+    blocks.done1 = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(nthreads));
     blocks.usable = true;
+}
+
+// Waits until block c's level-1 rows are done: a short spin, then giving the processor away,
+// since the thread that works on them may be waiting for one.
+void wait_done1(int c) {
+    for (int i = 0; blocks.done1[static_cast<std::size_t>(c)].load(std::memory_order_acquire) == 0; ++i) {
+        if (i < 64) {
+            TeamBarrier::relax();
+        } else {
+            sched_yield();
+        }
+    }
 }
 
 }  // namespace
@@ -120,7 +147,7 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Ar
         blocks.of = layout_generation;
         blocks.nthreads = T;
     }
-    if (!blocks.usable || T < 2) {
+    if (!blocks.usable || T < 2 || iaf_level0.size() != mnblak + 1) {
         w1fctr(ia, ja, a, imilu, mindia, ierr, iunit);
         return;
     }
@@ -129,34 +156,45 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Ar
     quenlo_pages::advise(ja, true);
     quenlo_pages::advise(a, true);
 
-    TeamBarrier barrier(T);
-    bool whole_team = true;
-#pragma omp parallel num_threads(T)
-    {
-        if (omp_get_num_threads() != T) {
-#pragma omp single
-            whole_team = false;
-        } else {
-            Block& k = blocks.b[static_cast<std::size_t>(omp_get_thread_num())];
+    const int T2 = 2 * T;
+    for (int i = 0; i < T2; ++i) blocks.taken[static_cast<std::size_t>(i)].store(0, std::memory_order_relaxed);
+    for (int c = 0; c < T; ++c) blocks.done1[static_cast<std::size_t>(c)].store(0, std::memory_order_relaxed);
+    // Task i < T: the level-1 rows of block i; task T + c: the level-2 rows of block c, after
+    // the level-1 rows they read. Each thread takes its own block's task first, then any task
+    // still left, so the work of a thread the system has not run yet is done by the others
+    // (a row gives the same value whichever thread factorises it); every level-1 task is taken
+    // before any level-2 task, so a level-2 task waits only on tasks under way.
+    auto run = [&](int task) {
+        const bool level2 = task >= T;
+        Block& k = blocks.b[static_cast<std::size_t>(level2 ? task - T : task)];
+        int* mark = k.mark.data() - k.lo;
+        double* w = k.row.data() - k.lo;
+        if (!level2) {
             k.mark.fill(0);
             k.row.fill(0.0);
-            int* mark = k.mark.data() - k.lo;
-            double* w = k.row.data() - k.lo;
             k.ierr = 0;
-            k.failed = w0nfac_rows(k.first1, k.last1, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, af,
-                                   mark, w, k.ierr, iunit, false);
-            barrier.wait();
-            if (k.failed == 0)
-                k.failed = w0nfac_rows(k.first2, k.last2, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia,
-                                       af, mark, w, k.ierr, iunit, false);
-            // Early threads sleep here rather than spin in the runtime's barrier at the end of
-            // the region, which would take cores from the threads still working.
-            barrier.wait();
+            k.failed = w0nfac_rows_level0(k.first1, k.last1, iaf_level0, jaf_level0, mc_a, a, iaf, jaf, idiagf,
+                                          iblata, imilu, mindia, af, mark, w, k.ierr, iunit);
+            blocks.done1[static_cast<std::size_t>(task)].store(1, std::memory_order_release);
+            return;
         }
-    }
-    if (!whole_team) {
-        w1fctr(ia, ja, a, imilu, mindia, ierr, iunit);
-        return;
+        for (int c : k.after) wait_done1(c);
+        if (k.failed == 0)
+            k.failed = w0nfac_rows_level0(k.first2, k.last2, iaf_level0, jaf_level0, mc_a, a, iaf, jaf, idiagf,
+                                          iblata, imilu, mindia, af, mark, w, k.ierr, iunit);
+    };
+    auto take = [&](int task) {
+        auto& f = blocks.taken[static_cast<std::size_t>(task)];
+        return f.load(std::memory_order_relaxed) == 0 && f.exchange(1, std::memory_order_acq_rel) == 0;
+    };
+#pragma omp parallel num_threads(T)
+    {
+        const int me = omp_get_thread_num() % T;
+        for (int level = 0; level < 2; ++level)
+            for (int j = 0; j < T; ++j) {
+                const int task = level * T + (me + j) % T;
+                if (take(task)) run(task);
+            }
     }
 
     // The first failing row in the factor's order read only rows that succeeded: it fails as

@@ -1,6 +1,7 @@
 // The incomplete-LU factorisation of the level-ordered layout on the threads of the threaded
 // solve: each thread factorises its own block of factor rows, the rows it sweeps at level 1
-// first and, after one barrier, those at level 2, which read the level-1 rows of the thread below.
+// first and then those at level 2, once the level-1 rows they read (its own and the thread
+// below's) are done. A thread that finds its block taken helps with a block still left.
 #pragma once
 
 #include "rt/array.h"
@@ -11,8 +12,8 @@ namespace tnw::w1solveparallelmod {
 // threads, with the same values, bit for bit, as the serial factorisation (w1fctr) and the same
 // status: the first failing row in the factor's order is reported with its lines on iunit. The
 // rows each thread works on and its work vectors are kept while the layout stands. Falls back
-// to the serial factorisation when the runtime gives fewer threads or the layout's rows do not
-// split into the two levels.
+// to the serial factorisation when the layout's rows do not split into the two levels. Any
+// number of running threads completes it.
 void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a, int imilu,
                 double mindia, int& ierr, int iunit);
 

@@ -1,6 +1,7 @@
 // The threaded solve: right-preconditioned BiCGSTAB on the level-ordered layout. Every thread
 // works on its own rows in its local numbering with private copies of its matrix and factor
-// rows (the structure copied once per layout, the values once per solve); values other threads
+// values (once per solve; the row structure once per layout, the columns read from the
+// layout itself); values other threads
 // need travel through the exchange vector, written by one thread in a sweep and read by the
 // others only after the next barrier. Each reduction combines the threads' partial results in
 // thread order 1..T, in one section of thread 1's or, where every thread needs the result at
@@ -10,8 +11,9 @@
 //
 // Each thread holds its factor rows as the sweeps read them (L and U apart, in sweep order, the
 // pivots inverted) and fuses the vector updates, inner products and norms into the sweeps, the
-// matrix products and one closing pass: an iteration meets ten barriers (three per
-// preconditioner application, one per inner product before alpha and omega, two at its end).
+// matrix products and one closing pass: an iteration meets four barriers (one per inner
+// product before alpha and omega, two at its end) and, in each preconditioner application,
+// three waits on the neighbouring threads whose rows it fetches.
 // The kernels read the columns of L, U and the matrix in their short form (solve_kernels.h)
 // wherever a thread's rows fit it, and store the vectors a pass only writes past the caches.
 #include <omp.h>
@@ -19,6 +21,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "rt/format.h"
 #include "rt/units.h"
@@ -31,6 +34,7 @@
 #include "velmora/quenlo/quenlo12.h"
 #include "velmora/solver/solve_kernels.h"
 #include "velmora/solver/team_barrier.h"
+#include "velmora/solver/thread_layout.h"
 #include "velmora/solver/w1solveparallelmod.h"
 
 namespace tnw::w1solveparallelmod {
@@ -64,6 +68,10 @@ struct Shared {
     int status = 0;
     // The team's barrier (spin briefly, then sleep).
     TeamBarrier* barrier = nullptr;
+    // Per thread (index t - 1), advanced once per preconditioner application: its rows of level 1
+    // published by the forward sweep, of level 2 by the backward sweep, of level 1 by the
+    // backward sweep.
+    Epoch *fwd1 = nullptr, *bwd2 = nullptr, *bwd1 = nullptr;
 };
 
 inline double sgn(double tiny, double x) { return x >= 0.0 ? tiny : -tiny; }
@@ -91,6 +99,10 @@ struct Ranges {
     int tol_s[3]{}, tol_e[3]{};   // their local rows
     int size = 0;                 // local rows
     bool fused_norms = false;     // the maxima are taken over the computed rows
+    // Threads (0-based) whose level-1 publications it fetches; whose level-2 publications it
+    // fetches, or which fetch its level-1 publications (their forward sweep at level 2 must be
+    // over before its backward sweep at level 1 writes them again).
+    std::vector<int> from1, before_backward1;
 };
 
 Ranges ranges_of(int t, int nthreads) {
@@ -119,10 +131,29 @@ Ranges ranges_of(int t, int nthreads) {
         r.tol_s[L] = none ? 1 : to_lc_s(L, t);
         r.tol_e[L] = none ? 0 : to_lc_e(L, t);
     }
+    auto meet = [](int as, int ae, int bs, int be) { return ae >= as && be >= bs && as <= be && bs <= ae; };
+    for (int o = 1; o <= nthreads && nthreads > 1; ++o) {
+        if (o == t) continue;
+        if (meet(fr_gb_s(1, t), fr_gb_e(1, t), to_gb_s(1, o), to_gb_e(1, o))) r.from1.push_back(o - 1);
+        if (meet(fr_gb_s(2, t), fr_gb_e(2, t), to_gb_s(2, o), to_gb_e(2, o)) ||
+            meet(to_gb_s(1, t), to_gb_e(1, t), fr_gb_s(1, o), fr_gb_e(1, o)))
+            r.before_backward1.push_back(o - 1);
+    }
     return r;
 }
 
-// Copies thread t's column of the per-thread structures into its workspace (once per solve).
+// Publishes the thread's step n of an epoch and waits for step n of the threads listed.
+void publish_and_wait(Epoch* e, int t, const std::vector<int>& others, unsigned n) {
+    e[t - 1].advance();
+    for (int o : others) e[o].wait_for(n);
+}
+
+// Thread t's column of a per-thread structure of the layout, 1-based. The factor and matrix
+// columns and the matrix positions are read there; they are not copied.
+const int* column_of(const rt::Array2<int>& a, int t) { return a.column(t) - 1; }
+
+// Copies thread t's column of the per-thread row structures into its workspace and lays out
+// its factor for the sweeps (once per layout).
 void copy_structure(workspace& w, const Ranges& r) {
     using namespace quenlo12;
     const int t = r.t;
@@ -135,48 +166,49 @@ void copy_structure(workspace& w, const Ranges& r) {
         w.idiagf(row) = tid_idiagf(row, t);
         w.ibf(row) = tid_iblata(row, t);
     }
-    for (int p = w.iaf(r.lo); p < w.iaf(r.hi + 1); ++p) w.jaf(p) = tid_jaf(p, t);
-    for (int p = w.iaf_level0(r.lo); p < w.iaf_level0(r.hi + 1); ++p) {
-        w.jaf_level0(p) = tid_jaf_level0(p, t);
-        w.mc_a(p) = tid_mc_a(p, t);
-    }
-    split_factor_pattern(r.lo, r.hi, one(w.iaf), one(w.jaf), one(w.idiagf), one(w.lrow), one(w.lcol), one(w.urow),
-                         one(w.ucol));
-    const int rows = w.lrow.size(), factor = w.lcol.size(), matrix = w.jaf_level0.size();
+    split_factor_pattern(r.lo, r.hi, one(w.iaf), column_of(tid_jaf, t), one(w.idiagf), one(w.lrow), one(w.lcol),
+                         one(w.urow), one(w.ucol));
+    const int rows = w.lrow.size(), factor = w.lcol.size(), matrix = static_cast<int>(tid_jaf_level0.size(1));
     w.lshort.build(r.lo, r.hi, false, one(w.lrow), one(w.lcol), rows, factor);
     w.ushort.build(r.lo, r.hi, true, one(w.urow), one(w.ucol), rows, factor);
-    w.ashort.build(r.lo, r.hi, false, one(w.iaf_level0), one(w.jaf_level0), rows, matrix);
+    w.ashort.build(r.lo, r.hi, false, one(w.iaf_level0), column_of(tid_jaf_level0, t), rows, matrix);
 }
 
 // The columns the kernels read: the short form where it holds the thread's rows.
 struct Views {
     Columns l, u, a;
 };
-Columns view(const ShortColumns& c, const rt::Array<int>& start, const rt::Array<int>& col) {
-    if (!c.usable) return Columns{.start = one(start), .col = one(col)};
+Columns view(const ShortColumns& c, const rt::Array<int>& start, const int* col) {
+    if (!c.usable) return Columns{.start = one(start), .col = col};
     return Columns{.start = one(start), .len = one(c.len), .off = one(c.off), .far = one(c.far),
                    .far_start = one(c.far_start)};
 }
-Views views_of(const workspace& w) {
-    return Views{view(w.lshort, w.lrow, w.lcol), view(w.ushort, w.urow, w.ucol),
-                 view(w.ashort, w.iaf_level0, w.jaf_level0)};
+Views views_of(const workspace& w, int t) {
+    return Views{view(w.lshort, w.lrow, one(w.lcol)), view(w.ushort, w.urow, one(w.ucol)),
+                 view(w.ashort, w.iaf_level0, column_of(quenlo12::tid_jaf_level0, t))};
 }
 
 // The four sweeps of one preconditioner application on the thread's split factor: forward at
-// levels 1 and 2, backward at levels 2 and 1, each but the last followed by a barrier (the one
-// after the forward sweep at level 2 only where a fetch could meet a publication).
+// levels 1 and 2, backward at levels 2 and 1, each followed by a wait on the threads whose rows
+// the next step fetches (and, before the backward sweep at level 1, on those that fetch what it
+// overwrites); a barrier after the forward sweep at level 2 only where a fetch could meet a
+// publication. Every other write of the exchange vector lies behind one of the iteration's
+// barriers from the reads it could spoil. napp counts the thread's applications.
 // forward(L, ls, gs, ge) runs the forward kernel over the rows of level L after fetching new
 // positions gs .. ge into local rows from ls, publishing the rows of level L; out receives the
 // preconditioned vector.
 template <class Forward>
-void precondition(const Shared& s, workspace& w, const Ranges& r, const Columns& u, double* out, Forward&& forward) {
+void precondition(const Shared& s, workspace& w, const Ranges& r, const Columns& u, double* out, unsigned& napp,
+                  Forward&& forward) {
     const double* uv = one(w.uval);
     const double* dinv = one(w.dinv);
     double* x = s.x;
+    const unsigned n = ++napp;
     // Level 1 needs no other thread's values.
     forward(1, 1, 1, 0);
-    s.barrier->wait();
-    // Level 2 reads the lower neighbour's level-1 border rows.
+    // Level 2 reads the lower neighbour's level-1 border rows: it waits for the threads that
+    // publish them, not for the team.
+    publish_and_wait(s.fwd1, r.t, r.from1, n);
     forward(2, r.tol_s[1], r.frg_s[1], r.frg_e[1]);
     if (s.level2_barrier) {
         s.barrier->wait();
@@ -184,9 +216,11 @@ void precondition(const Shared& s, workspace& w, const Ranges& r, const Columns&
     // The level-2 rows reference no copied rows in the upper factor: nothing to fetch, and the
     // upper neighbour is writing its level-2 rows meanwhile.
     split_backward(1, 0, 1, r.ts[2], r.te[2], u, uv, dinv, out, r.frl_s[2], r.frl_e[2], x, r.tog_e[2]);
-    s.barrier->wait();
+    publish_and_wait(s.bwd2, r.t, r.before_backward1, n);
     split_backward(r.frg_s[2], r.frg_e[2], r.tol_s[2], r.ts[1], r.te[1], u, uv, dinv, out, r.frl_s[1], r.frl_e[1],
                    x, r.tog_e[1]);
+    // The matrix product after it fetches the lower neighbour's level-1 rows of this sweep.
+    publish_and_wait(s.bwd1, r.t, r.from1, n);
 }
 
 // The sum and the maximum of one partial result over threads 1..n, in thread order.
@@ -231,7 +265,7 @@ void begin_iteration(Shared& s) {
 
 // One iteration (steps a to n) on every thread, begun by begin_iteration; its last single
 // section begins the next.
-void iteration(Shared& s, workspace& w, const Ranges& r, const Views& c) {
+void iteration(Shared& s, workspace& w, const Ranges& r, const Views& c, unsigned& napp) {
     const int T = s.nthreads;
     const double* mca = one(w.mca);
     double* x = s.x;
@@ -240,11 +274,10 @@ void iteration(Shared& s, workspace& w, const Ranges& r, const Views& c) {
     const double beta = s.beta, omega = s.omega;
     // p = r + beta (p - omega v), preconditioned into vbar.
     double* vbar = one(w.vbar);
-    precondition(s, w, r, c.u, vbar, [&](int L, int ls, int gs, int ge) {
+    precondition(s, w, r, c.u, vbar, napp, [&](int L, int ls, int gs, int ge) {
         split_forward_p(gs, ge, ls, r.ts[L], r.te[L], one(w.pvec), one(w.res), one(w.avbar), beta, omega, c.l, lv,
                         vbar, r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
     });
-    s.barrier->wait();
     selectcopy_mat_vect_ddot(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, mca, one(w.vbar), one(w.avbar), c.a,
                              one(w.res0), w.partial_vr);
     s.barrier->wait();
@@ -254,11 +287,10 @@ void iteration(Shared& s, workspace& w, const Ranges& r, const Views& c) {
     const double alpha = s.rho / (sigma + sgn(s.tiny, sigma));
     // s = r - alpha v, preconditioned into zvec.
     double* zvec = one(w.zvec);
-    precondition(s, w, r, c.u, zvec, [&](int L, int ls, int gs, int ge) {
+    precondition(s, w, r, c.u, zvec, napp, [&](int L, int ls, int gs, int ge) {
         split_forward_s(gs, ge, ls, r.ts[L], r.te[L], one(w.svec), one(w.res), one(w.avbar), alpha, c.l, lv, zvec,
                         r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
     });
-    s.barrier->wait();
     selectcopy_mat_vect_ddot2(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, mca, one(w.zvec), one(w.tvec), c.a,
                               one(w.svec), w.partial_tt, w.partial_ts);
     s.barrier->wait();
@@ -335,15 +367,18 @@ void tid_w1solv_parallel_iteration(Shared& s) {
         copy_structure(w, r);
         w.structure_of = layout_generation;
     }
-    const Views c = views_of(w);
+    const Views c = views_of(w, t);
+    const int* jaf0 = column_of(tid_jaf_level0, t);
+    const int* map = tid_matrix_positions(t);
     const int* perm = one(iblata);
+    unsigned napp = 0;
     bool first = true;
     for (;;) {
         // Gather and local system (steps 6 to 8).
         selectcopy_order_trans(s.solution, r.gbs, r.gbe, one(w.mcx), r.lcs, perm, 1);
         for (int L = 1; L <= 2; ++L)
             selectcopy_order_trans(s.solution, r.frg_s[L], r.frg_e[L], one(w.mcx), r.tol_s[L], perm, 1);
-        chop_sol_res_mca(r.lo, r.hi, one(w.iaf_level0), one(w.jaf_level0), one(w.ibf), one(w.mc_a), one(w.sol),
+        chop_sol_res_mca(r.lo, r.hi, one(w.iaf_level0), jaf0, one(w.ibf), map, one(w.sol),
                          one(w.res), one(w.mca), one(w.mcx), w.partial1, s.solution, s.b, s.a);
         chop_mcaf_split(r.lo, r.hi, one(w.iaf), one(w.idiagf), one(af), one(quenlo12::iaf), gb_array_start_pt(t), T,
                         one(w.lrow), one(w.urow), one(w.lval), one(w.uval), one(w.dinv));
@@ -399,7 +434,7 @@ void tid_w1solv_parallel_iteration(Shared& s) {
             begin_iteration(s);
         }
         s.barrier->wait();
-        while (s.go) iteration(s, w, r, c);
+        while (s.go) iteration(s, w, r, c, napp);
         if (s.status == 14 || s.status == 16) break;
         // Write-back of the own rows in model numbering (step 13).
         s.barrier->wait();
@@ -480,6 +515,10 @@ void tid_w1solv(const rt::Array<double>& a, const rt::Array<double>& b, int& ite
     s.level2_barrier = level2_fetch_meets_publication(T);
     TeamBarrier barrier(T);
     s.barrier = &barrier;
+    std::vector<Epoch> epochs(static_cast<std::size_t>(3 * T));
+    s.fwd1 = epochs.data();
+    s.bwd2 = s.fwd1 + T;
+    s.bwd1 = s.bwd2 + T;
 
 #pragma omp parallel num_threads(T)
     tid_w1solv_parallel_iteration(s);

@@ -27,7 +27,7 @@ struct ShortColumns {
 };
 
 // The private work record of one thread of the threaded solve: its vectors, matrix and factor
-// values and its copies of the structure, all in its local numbering. Grown, never shrunk.
+// values and its row structure, all in its local numbering. Grown, never shrunk.
 struct workspace {
     double partial1 = 0.0;  // first partial result of a reduction (sum or maximum)
     double partial2 = 0.0;  // second partial result
@@ -43,14 +43,13 @@ struct workspace {
     rt::Array<double> zvec;    // preconditioned s
     rt::Array<double> tvec;    // matrix times preconditioned s
     rt::Array<double> mca;     // matrix values of the thread's rows
-    rt::Array<double> mcaf;    // factor values of the thread's rows
     rt::Array<int> iaf;        // factor row starts
     rt::Array<int> ibf;        // model number of each local row
     rt::Array<int> idiagf;     // position of each factor row's diagonal
-    rt::Array<int> jaf;        // factor columns (local numbering)
-    rt::Array<int> mc_a;       // position in vr_data::r of each matrix entry
     rt::Array<int> iaf_level0;  // matrix row starts
-    rt::Array<int> jaf_level0;  // matrix columns (local numbering)
+    // The factor and matrix columns in local numbering and the position in vr_data::r of
+    // every matrix entry are read from the layout's own arrays (quenlo12::tid_jaf,
+    // tid_jaf_level0, mc_a), not copied.
     // The factor held for the sweeps (solve_kernels.h): L and U apart, reciprocal pivots.
     rt::Array<int> lrow;      // first L entry of each row, ascending rows
     rt::Array<int> lcol;      // L columns

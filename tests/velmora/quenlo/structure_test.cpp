@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "rt/units.h"
@@ -127,6 +128,48 @@ TEST(Scaling, FaultsAndTheNoScalingSwitch) {
               "W1SCAL: Symmetric matrix must be positive definite.\n"
               "W1SCAL: Negative entry        -9.0000000000 in row        2\n"
               "W1SCAL: No diagonal found in row        2\n");
+}
+
+TEST(Scaling, ThreadsGiveTheSerialValuesAndLeaveAFaultToTheSerialPass) {
+    Listing out;
+    for (int symm : {0, 1}) {
+        SCOPED_TRACE("symm " + std::to_string(symm));
+        const Csr m = testing::heterogeneous_poisson(7, 6, 5, 3.0);
+        Csr serial = m, threaded = m;
+        rt::Array<double> bs(m.n), bt(m.n), ss, st;
+        for (int i = 1; i <= m.n; ++i) bs(i) = bt(i) = 1.0 + 0.01 * i;
+        int es = -1, et = -1;
+        w1scal(m.n, m.nnz(), serial.ia, serial.ja, symm, serial.a, bs, es, out.unit, &ss, 1);
+        w1scal(m.n, m.nnz(), threaded.ia, threaded.ja, symm, threaded.a, bt, et, out.unit, &st, 4);
+        EXPECT_EQ(et, es);
+        for (int p = 1; p <= m.nnz(); ++p) ASSERT_EQ(threaded.a(p), serial.a(p)) << "entry " << p;
+        for (int i = 1; i <= m.n; ++i) ASSERT_EQ(bt(i), bs(i)) << "row " << i;
+        ASSERT_EQ(st.size(), ss.size());
+        for (int i = 1; i <= ss.size(); ++i) ASSERT_EQ(st(i), ss(i)) << "row " << i;
+    }
+    // A negative diagonal under symmetric scaling and a row without its diagonal: the serial
+    // pass's partial scaling, status and lines.
+    for (int fault : {0, 1}) {
+        SCOPED_TRACE("fault " + std::to_string(fault));
+        const Csr m = fault == 0 ? rows({{{1, 4.0}, {2, 2.0}}, {{2, -9.0}, {1, 2.0}}, {{3, 1.0}}})
+                                 : rows({{{1, 4.0}, {2, 2.0}}, {{1, 2.0}}, {{3, 1.0}}});
+        std::string lines[2];
+        std::vector<double> values[2];
+        int ierr[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            Csr c = m;
+            rt::Array<double> b{4.0, 9.0, 1.0};
+            const std::string before = out.text();
+            w1scal(3, c.nnz(), c.ia, c.ja, fault == 0 ? 1 : 0, c.a, b, ierr[k], out.unit, nullptr, k == 0 ? 1 : 4);
+            lines[k] = out.text().substr(before.size());
+            values[k].assign(c.a.begin(), c.a.end());
+            values[k].insert(values[k].end(), b.begin(), b.end());
+        }
+        EXPECT_EQ(ierr[1], ierr[0]);
+        EXPECT_EQ(ierr[0], fault == 0 ? 16 : 7);
+        EXPECT_EQ(lines[1], lines[0]);
+        EXPECT_EQ(values[1], values[0]);
+    }
 }
 
 TEST(StructureCheck, AcceptsAGoodPatternAndReportsEachFaultKind) {

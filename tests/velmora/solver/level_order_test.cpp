@@ -92,7 +92,7 @@ void expect_layout(int nb, const GroupList& g, const rt::Array<int>& color, int 
             }
             const int o = iblata(k);
             for (int h = tid_iaf_level0(lr, c); h < tid_iaf_level0(lr + 1, c); ++h) {
-                const int q = tid_mc_a(h, c);
+                const int q = tid_matrix_positions(c)[h];
                 ASSERT_GE(q, ia(o));
                 ASSERT_LT(q, ia(o + 1));
                 ASSERT_EQ(ja(q), local_unknown(c, tid_jaf_level0(h, c))) << "thread " << c << " row " << lr;
