@@ -200,7 +200,7 @@ std::vector<std::pair<int, double>> pipe_floors() {
     auto domain = [&](bool well) {
         const int scheme = well ? wellcplscheme : tilecplscheme;
         const int first = well ? wellstartnunk : tilestartnunk, last = well ? wellendnunk : tileendnunk;
-        if (scheme == 0 || last < first) return;
+        if (!(well ? wellsexist : tilesexist) || scheme == 0 || last < first) return;
         const auto& in1d = well ? wellin : tilein;
         const auto& link = well ? pmwelllink : pmtilelink;
         std::vector<double> lowest(static_cast<std::size_t>(last - first + 1), std::numeric_limits<double>::infinity());
