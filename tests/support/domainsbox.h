@@ -2,8 +2,8 @@
 // 3 x 3 x `sheets`-node box (5 node sheets unless asked otherwise) of one van Genuchten soil with a
 // dual continuum in every element, a fracture on the second sheet, a well through the first node
 // column, a tile drain along the bottom, a cut-off wall with leakage, overland flow on the top sheet
-// and a channel along its first row. (From about 14 sheets on, the well's top lies more than its
-// smallest head of -10 m above the water table and the Newton iteration stalls there.)
+// and a channel along its first row. (From 14 sheets on, the well's top lies more than its
+// smallest head of -10 m above the water table: the Newton iteration holds it at that head.)
 #pragma once
 
 namespace tnw::testing {

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "rt/clock.h"
 #include "rt/format.h"
@@ -18,6 +21,7 @@
 #include "velmora/flow/nodal_flow_check.h"
 #include "velmora/flow/overland_functions.h"
 #include "velmora/flow/primary_variable_switching.h"
+#include "velmora/flow/properties_1d.h"
 #include "velmora/flow/set_matrix_flow.h"
 #include "velmora/flow/unknown_classification.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -43,13 +47,15 @@ void write_to(int unit, const std::string& line) {
 std::string g125(double v) { return rt::fmt("(g12.5)", v); }
 
 // Largest magnitude over 1..nunk: first position of a strictly larger value (a NaN never wins;
-// 1 when nothing is larger than minus infinity), and the count above the threshold.
-void largest(const rt::Array<double>& a, double threshold, double& maxabs, int& node, int& count) {
+// 1 when nothing is larger than minus infinity), and the count above the threshold. Entries
+// marked in `held` (when given) count as 0.
+void largest(const rt::Array<double>& a, double threshold, double& maxabs, int& node, int& count,
+             const std::vector<std::uint8_t>* held = nullptr) {
     maxabs = -std::numeric_limits<double>::infinity();
     node = 1;
     count = 0;
     for (int i = 1; i <= vr_data::nunk; ++i) {
-        const double v = std::fabs(a(i));
+        const double v = held && (*held)[static_cast<std::size_t>(i)] ? 0.0 : std::fabs(a(i));
         if (v > maxabs) {
             maxabs = v;
             node = i;
@@ -58,9 +64,10 @@ void largest(const rt::Array<double>& a, double threshold, double& maxabs, int& 
     }
 }
 
-double norm2_of_gb() {
+double norm2_of_gb(const std::vector<std::uint8_t>* held) {
     double s = 0.0;
-    for (int i = 1; i <= vr_data::nunk; ++i) s += vr_data::gb(i) * vr_data::gb(i);
+    for (int i = 1; i <= vr_data::nunk; ++i)
+        if (!held || !(*held)[static_cast<std::size_t>(i)]) s += vr_data::gb(i) * vr_data::gb(i);
     return std::sqrt(s);
 }
 
@@ -153,7 +160,7 @@ newton_loop_flow::newton_loop_flow() {
     norm2 = nr_2norm_restol > 0.0 || nr_max_resnorm > 0.0 || nr_resnorm_check;
 }
 
-double newton_loop_flow::current_norm2() const { return norm2 ? resval2 : norm2_of_gb(); }
+double newton_loop_flow::current_norm2() const { return norm2 ? resval2 : norm2_of_gb(held.empty() ? nullptr : &held); }
 
 void newton_loop_flow::writesummaryheader(int unit) const {
     write_to(unit, "");
@@ -332,6 +339,7 @@ void newton_loop_flow::run() {
     writesummaryheader(rt::stdout_unit);
     writesummaryheader(ilst);
 
+    if (!do_primary_variable_switching) pipe_lowest = pipe_floors();
     bool ok = false;
     bool total_added = false;
     for (k = 1; k <= maxnewt; ++k) {
@@ -347,11 +355,22 @@ void newton_loop_flow::run() {
         if (rem_neg_c_global) rem_neg_c_globally(k);
         debug_print(debug_flow, 2);
 
-        largest(gb, resnewt, resval, rnode[k - 1], rcount[k - 1]);
-        rmax[k - 1] = gb(rnode[k - 1]);
+        // A pipe node at its lowest head whose residual asks for a lower head is held there by the
+        // floor: its residual is what the floor supplies, which no update can take away (an
+        // unchanging residual there would otherwise decide the residual tests, and a change in
+        // its last digits the test of a growing residual).
+        const std::vector<std::uint8_t>* hold_mask = nullptr;
+        if (!pipe_lowest.empty()) {
+            held.assign(static_cast<std::size_t>(nunk) + 1, 0);
+            for (const auto& [i, lowest] : pipe_lowest)
+                held[static_cast<std::size_t>(i)] = hnew(i) <= lowest && gb(i) < 0.0;
+            hold_mask = &held;
+        }
+        largest(gb, resnewt, resval, rnode[k - 1], rcount[k - 1], hold_mask);
+        rmax[k - 1] = hold_mask && held[static_cast<std::size_t>(rnode[k - 1])] ? 0.0 : gb(rnode[k - 1]);
         rflag = unknowntodomainflag(rnode[k - 1]);
         if (norm2) {
-            const double n2 = norm2_of_gb();
+            const double n2 = norm2_of_gb(hold_mask);
             resval2_prev = k == 1 ? n2 : resval2;
             resval2 = n2;
         }
@@ -403,22 +422,25 @@ void newton_loop_flow::run() {
             update_switched_unknowns(w[k]);
         } else {
             for (int i = 1; i <= nunk; ++i) hnew(i) += w[k] * delu(i);
-            if (overland_flow) {
-                // The floor holds a surface node at the smallest depth: the change the next
-                // convergence test measures is the one applied, not the update the floor undid
-                // (a drained node would otherwise ask for the same update in every iteration).
-                bool clipped = false;
-                for (int i = olf_s; i <= olf_e; ++i) {
-                    if (!(hnew(i) < min_depth)) continue;
-                    const double before = hnew(i) - w[k] * delu(i);
-                    hnew(i) = min_depth;
-                    if (w[k] != 0.0) delu(i) = (min_depth - before) / w[k];
-                    clipped = true;
-                }
-                if (clipped) {
-                    largest(delu, delnewt, delval, dnode[k], dcount[k]);
-                    dmax[k] = delu(dnode[k]);
-                }
+            // The floors hold a surface node at the smallest depth and a pipe node at its lowest
+            // head: the change the next convergence test measures is the one applied, not the
+            // update the floor undid (a drained node would otherwise ask for the same update in
+            // every iteration). A pipe's equations are the same at any head below its floor, so the
+            // head taken there is the floor: the next update starts from it.
+            bool clipped = false;
+            auto floor = [&](int i, double lowest) {
+                if (!(hnew(i) < lowest)) return;
+                const double before = hnew(i) - w[k] * delu(i);
+                hnew(i) = lowest;
+                if (w[k] != 0.0) delu(i) = (lowest - before) / w[k];
+                clipped = true;
+            };
+            if (overland_flow)
+                for (int i = olf_s; i <= olf_e; ++i) floor(i, min_depth);
+            for (const auto& [i, lowest] : pipe_lowest) floor(i, lowest);
+            if (clipped) {
+                largest(delu, delnewt, delval, dnode[k], dcount[k]);
+                dmax[k] = delu(dnode[k]);
             }
         }
         if (debug_pause_newton_loop) pause("DEBUG CONTROL: pause Newton loop, press a key to continue");

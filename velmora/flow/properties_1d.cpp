@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <span>
 #include <string>
@@ -190,6 +191,33 @@ void welltileprop(int element, int& zone, const int* nodes, double* h, const dou
             if (!do_mass_balance) sp[i] = krp[i] = ap[i] / af;
         }
     }
+}
+
+std::vector<std::pair<int, double>> pipe_floors() {
+    using namespace vr_data;
+    std::vector<std::pair<int, double>> floors;
+    if (saturated) return floors;
+    auto domain = [&](bool well) {
+        const int scheme = well ? wellcplscheme : tilecplscheme;
+        const int first = well ? wellstartnunk : tilestartnunk, last = well ? wellendnunk : tileendnunk;
+        if (!(well ? wellsexist : tilesexist) || scheme == 0 || last < first) return;
+        const auto& in1d = well ? wellin : tilein;
+        const auto& link = well ? pmwelllink : pmtilelink;
+        std::vector<double> lowest(static_cast<std::size_t>(last - first + 1), std::numeric_limits<double>::infinity());
+        for (int e = 1; e <= (well ? wellne : tilene); ++e) {
+            const double hmin = well ? wellminhead(wellzonenum(e)) : tileminhead(tilezonenum(e));
+            for (int j = 1; j <= NLNLOC; ++j) {
+                double& l = lowest[static_cast<std::size_t>(link(in1d(j, e)) - first)];
+                l = std::min(l, hmin);
+            }
+        }
+        for (int u = first; u <= last; ++u)
+            if (const double l = lowest[static_cast<std::size_t>(u - first)]; l < std::numeric_limits<double>::infinity())
+                floors.emplace_back(u, l);
+    };
+    domain(true);
+    domain(false);
+    return floors;
 }
 
 void chanprop(int element, int& zone, const int* nodes, double* h, double* z, double* hp, double* ho, double* a,

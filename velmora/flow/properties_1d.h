@@ -9,6 +9,9 @@
 // entries 0 and 1 (the element's two nodes) are used.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 namespace tnw {
 
 // Nodes per 1-D element.
@@ -27,6 +30,11 @@ void get_1d_prop(int element, int& zone, int* nodes, int* unknowns, double& volu
 void welltileprop(int element, int& zone, const int* nodes, double* h, const double* z, double* hp, double* ho,
                   double* a, double* p, double& length, double& volume, double* k, double* kr, double* s, double* so,
                   double* ap, double* pp, double* kp, double* krp, double* sp);
+// The lowest head of every well and tile unknown of its own (a coupling scheme other than 0), in
+// increasing order of the unknowns: the lowest of the lowest heads of the zones of its elements.
+// welltileprop raises a head below it to it in every element of the node, so the node's equations
+// are the same at any head below. None in a saturated run, whose pipes are full.
+std::vector<std::pair<int, double>> pipe_floors();
 // Section properties of a channel element; raises h, ho and hp to at least 1e-8.
 void chanprop(int element, int& zone, const int* nodes, double* h, double* z, double* hp, double* ho, double* a,
               double* p, double* t, double& length, double& volume, double* k, double* kr, double* ap, double* pp,

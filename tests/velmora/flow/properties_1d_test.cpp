@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "line_fixture.h"
 
@@ -117,6 +119,36 @@ TEST(Properties1d, PipeHeadFloorAndPartlyFilledPipe) {
     EXPECT_DOUBLE_EQ(w.a[0], af);
     EXPECT_DOUBLE_EQ(w.s[0], 1.0);
     EXPECT_DOUBLE_EQ(w.h[0], -30.0);
+}
+
+// The floor of a pipe unknown is the lowest of the lowest heads of its elements' zones: a head
+// below it is raised in every element of the node. Pipes that share the porous medium's unknowns
+// and the pipes of a saturated run have none.
+TEST(Properties1d, PipeFloorsOfTheUnknownsOfTheirOwn) {
+    using Floors = std::vector<std::pair<int, double>>;
+    line_model(6);
+    // A well of three nodes (unknowns 7 to 9) on porous-medium nodes 1 to 3, its two elements in
+    // zones of lowest heads -4 and -10; the tile on nodes 1 and 2 with unknowns 10 and 11.
+    vd::wellin.allocate(2, 2);
+    vd::wellin(1, 1) = 2, vd::wellin(2, 1) = 3, vd::wellin(1, 2) = 1, vd::wellin(2, 2) = 2;
+    vd::pmwelllink = {7, 8, 9};
+    vd::wellzonenum = {1, 2};
+    vd::wellne = 2;
+    vd::wellminhead = {-4.0, -10.0};
+    vd::wellstartnunk = 7, vd::wellendnunk = 9;
+    vd::wellsexist = vd::tilesexist = true;
+    vd::pmtilelink = {10, 11};
+    vd::tilestartnunk = 10, vd::tileendnunk = 11;
+    vd::tileminhead = {-2.0};
+    EXPECT_EQ(tnw::pipe_floors(), (Floors{{7, -10.0}, {8, -10.0}, {9, -4.0}, {10, -2.0}, {11, -2.0}}));
+    vd::tilecplscheme = 0;
+    EXPECT_EQ(tnw::pipe_floors(), (Floors{{7, -10.0}, {8, -10.0}, {9, -4.0}}));
+    vd::tilesexist = false;
+    vd::tilecplscheme = 1;
+    EXPECT_EQ(tnw::pipe_floors(), (Floors{{7, -10.0}, {8, -10.0}, {9, -4.0}}));
+    vd::saturated = true;
+    EXPECT_TRUE(tnw::pipe_floors().empty());
+    vd::saturated = false;
 }
 
 TEST(Properties1d, FilledPipeTakesItsFillingZone) {

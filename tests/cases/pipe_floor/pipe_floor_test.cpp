@@ -1,0 +1,75 @@
+// A well that reaches higher above the water table than its lowest head: the box with every flow
+// domain (tests/support/domainsbox.h) 17 node sheets tall, its porous-medium heads scattered about
+// the water table at 2.5 m, run over 40 s with the step control on. The well's top nodes start at
+// pressure heads of -10.5 to -13.5 m, below the well's lowest head of -10 m, where the pipe's
+// equations no longer change with the head. The run must take its steps without a cut (a Newton
+// iteration that measured an update its floor undid made the same change in every iteration
+// and cut the step until the change fell under the tolerance: 5,183 cuts), and the heads it
+// writes for the well are not below the well's lowest head.
+//
+// Run alone: ctest -R PipeFloor (from the build folder).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/childprocess.h"
+#include "support/domainsbox.h"
+#include "support/flowcase.h"
+#include "support/tempdir.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+namespace vd = vr_data;
+namespace t = testing;
+
+constexpr double kWaterTable = 2.5;
+constexpr int kSheets = 17, kSheet = 9;  // node sheets, nodes per sheet (at unit spacing)
+constexpr double kLowestHead = -10.0;    // the box's well and tile lowest head
+constexpr int kTargets = 4;
+constexpr double kDt = 10.0;
+
+t::CaseModel tall_box() {
+    t::every_domain_box(kWaterTable, kSheets);
+    vd::nts = kTargets;
+    vd::target_time.allocate(kTargets);
+    for (int s = 1; s <= kTargets; ++s) vd::target_time(s) = s * kDt;
+    vd::tcontrol = true;
+    vd::deltain = 1.0, vd::deltamin = 1.0e-6, vd::deltamax = kDt;
+    vd::control_head = true, vd::dh_allowed = 1.0;
+    vd::nts_out = 1;
+    vd::output_time.allocate(1);
+    vd::output_time(1) = kTargets * kDt;
+    for (int k = 1; k <= vd::nn - kSheet; ++k) vd::hold(k) = kWaterTable + 0.3 * std::sin(1.7 * k);
+    return {};
+}
+
+TEST(PipeFloor, AWellAboveItsLowestHeadRunsWithoutCuts) {
+    t::TempDir dir;
+    t::write_case(tall_box);
+    t::use_threads(1);
+    const t::ChildResult r = t::run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(r.out.find("---- NORMAL EXIT ----"), std::string::npos);
+
+    EXPECT_EQ(r.out.find("DIVERGENCE"), std::string::npos) << "a Newton iteration failed and the step was cut";
+    // From the first step of 1 s, growing up to twofold a step to the 10 s between targets, the
+    // 40 s take about a dozen steps.
+    const t::Series balance = t::read_series("ao.water_balance.dat");
+    EXPECT_GE(balance.rows.size(), 7u);
+    EXPECT_LE(balance.rows.size(), 16u);
+
+    // The well is the first node column, one node a sheet from the bottom, at z = sheet - 1; its
+    // heads are written as hydraulic heads.
+    const std::vector<double> well = t::read_values("ao.head_well.0001");
+    ASSERT_EQ(well.size(), static_cast<std::size_t>(kSheets));
+    for (int s = 1; s <= kSheets; ++s)
+        EXPECT_GE(well[static_cast<std::size_t>(s - 1)] - (s - 1.0), kLowestHead) << "well node " << s;
+}
+
+}  // namespace
+}  // namespace tnw
