@@ -573,14 +573,16 @@ void writeparticlelocationfile() {
     openplot(f, file, "Particle Locations", {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Group ID", ""}, {"Status", ""}});
     const int w = nwritten();
     const int nt = tp::tr.noutputtimes;
-    // One zone per output time; the zones are made side by side, so that each particle's path is
-    // read once.
+    // One zone per output time, the zones made side by side on the tracing threads.
     std::vector<std::string> zones(static_cast<std::size_t>(std::max(nt, 0)));
-    for (int k = 1; k <= w; ++k) {
-        const auto& p = tp::ptc(k);
-        const int n = p.npoints;
-        for (int i = 1; i <= nt; ++i) {
-            const double t = tp::tr.outputtimes(i);
+#pragma omp parallel for num_threads(tp::trace_threads) schedule(dynamic, 1)
+    for (int i = 1; i <= nt; ++i) {
+        const double t = tp::tr.outputtimes(i);
+        std::string& z = zones[static_cast<std::size_t>(i) - 1];
+        z.reserve(static_cast<std::size_t>(w) * 80);
+        for (int k = 1; k <= w; ++k) {
+            const auto& p = tp::ptc(k);
+            const int n = p.npoints;
             Vec3 x;
             int status = 0;
             if (t < p.time(1)) {
@@ -594,7 +596,6 @@ void writeparticlelocationfile() {
                 x = interpolate(p, j, t);
                 status = p.time(j) > t ? p.status(j - 1) : p.status(j);
             }
-            std::string& z = zones[static_cast<std::size_t>(i) - 1];
             for (double c : x) appendes20(z, c);
             z += ' ';
             appendi5(z, p.groupid);
