@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -385,6 +386,15 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
     files.reserve(nf);
     // What follows the particle's number in each file's zone lines up to the count of points.
     std::vector<std::string> zonetime(nf);
+    // Files left from an earlier run are emptied side by side first: freeing their old blocks
+    // takes as long as writing them, and the file layer would do it one file after the other.
+    // Opening them anew below then finds them empty (or reports what stops it).
+#pragma omp parallel for num_threads(tp::trace_threads) schedule(dynamic, 1)
+    for (std::size_t j = 0; j < nf; ++j) {
+        struct stat st {};
+        const std::string file = rt::rtrim(names[j]);
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) (void)::truncate(file.c_str(), 0);
+    }
     for (std::size_t j = 0; j < nf; ++j) {
         const std::string file = rt::rtrim(names[j]);
         files.emplace_back(file);
