@@ -645,7 +645,12 @@ void writeparticletraveltimefile() {
         const std::string s = rt::rtrim(rt::fmt(g0, v));
         return s.substr(std::min(s.find_first_not_of(' '), s.size()));
     };
-    for (int i = 1; i <= tp::tr.nparticles; ++i) {
+    // The rows are made on the tracing threads and written in blocks of lines (the file's line
+    // ends are the unit's).
+    const int np = tp::tr.nparticles;
+    std::vector<std::string> rows(static_cast<std::size_t>(std::max(np, 0)));
+#pragma omp parallel for num_threads(tp::trace_threads) schedule(dynamic, 64)
+    for (int i = 1; i <= np; ++i) {
         const auto& p = tp::ptc(i);
         const int n = p.npoints;
         const int b = p.exitbc;
@@ -666,8 +671,19 @@ void writeparticletraveltimefile() {
                          dz = p.xyz(k, 3) - p.xyz(k - 1, 3);
             length += std::sqrt(dx * dx + dy * dy + dz * dz);
         }
-        f.line(stringhelpersmod::tostring_i4(i) + "," + tp::statustostring(p.status(n)) + "," + csvfield(type) + "," +
-               csvfield(name) + "," + real(tt) + "," + real(length));
+        rows[static_cast<std::size_t>(i) - 1] = stringhelpersmod::tostring_i4(i) + "," + tp::statustostring(p.status(n)) +
+                                                "," + csvfield(type) + "," + csvfield(name) + "," + real(tt) + "," +
+                                                real(length);
+    }
+    std::string block;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!block.empty()) block += '\n';
+        block += rows[i];
+        std::string().swap(rows[i]);
+        if (block.size() >= (1 << 20) || i + 1 == rows.size()) {
+            f.line(block);
+            block.clear();
+        }
     }
     f.close();
 }
