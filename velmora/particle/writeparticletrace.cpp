@@ -44,8 +44,8 @@ namespace {
 // A text output file whose every write is checked: a failure stops the run naming the file.
 // Lines given to add() (text without a line end of its own, for a file opened with "\n" line ends)
 // are gathered and go to the file in large blocks. After direct() the file's further text goes
-// straight from the caller's storage to the system (write()), apart from the run-time file layer
-// and its lock, so that several threads write several files at once.
+// from the caller's storage straight to the system (writev), past the run-time file layer and its
+// one lock, so that several threads write several files at once.
 class CheckedFile {
   public:
     explicit CheckedFile(std::string name) : name_(std::move(name)) { getunit(unit_); }
@@ -58,7 +58,6 @@ class CheckedFile {
         if (fd_ >= 0) ::close(fd_);
     }
     int unit() const { return unit_; }
-    const std::string& name() const { return name_; }
     void line(std::string_view text) {
         drain();
         check(rt::write_line(unit_, text));
@@ -387,8 +386,9 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
     // What follows the particle's number in each file's zone lines up to the count of points.
     std::vector<std::string> zonetime(nf);
     // Files left from an earlier run are emptied side by side first: freeing their old blocks
-    // takes as long as writing them, and the file layer would do it one file after the other.
-    // Opening them anew below then finds them empty (or reports what stops it).
+    // takes a good part of the time of writing them, and opening them through the file layer
+    // would do it one file after the other. Opening them anew below then finds them empty (or
+    // reports what stops it).
 #pragma omp parallel for num_threads(tp::trace_threads) schedule(dynamic, 1)
     for (std::size_t j = 0; j < nf; ++j) {
         struct stat st {};
