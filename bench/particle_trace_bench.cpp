@@ -39,20 +39,19 @@ std::vector<int> g_elements;
 
 void fresh_particles() { tnw::testing::makeparticles(g_starts, g_elements); }
 
-// The pass on the given number of threads: the loop asks for 4, and an enclosing region of one
-// thread with nesting off gives it one.
+// The pass on the given number of threads: the loop asks for 4; with no active level allowed it
+// runs on one. (An enclosing region of one thread would not do: a team of one is not an active
+// level, so the loop inside it would still get its 4 threads.)
 double pass(int threads) {
     fresh_particles();
     tp::allexited = false;
+    const int levels = omp_get_max_active_levels();
+    if (threads == 1) omp_set_max_active_levels(0);
     const auto t0 = clock_type::now();
-    if (threads == 1) {
-        omp_set_max_active_levels(1);
-#pragma omp parallel num_threads(1)
-        tnw::traceparticleelemvelocity();
-    } else {
-        tnw::traceparticleelemvelocity();
-    }
-    return seconds(t0);
+    tnw::traceparticleelemvelocity();
+    const double t = seconds(t0);
+    omp_set_max_active_levels(levels);
+    return t;
 }
 
 // The in-element routine alone: each thread traces its share of copies of the window's particles.

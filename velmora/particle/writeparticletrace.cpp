@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,11 @@
 #include <span>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include "rt/format.h"
 #include "rt/text.h"
@@ -37,10 +43,20 @@ namespace {
 
 // A text output file whose every write is checked: a failure stops the run naming the file.
 // Lines given to add() (text without a line end of its own, for a file opened with "\n" line ends)
-// are gathered and go to the file in large blocks.
+// are gathered and go to the file in large blocks. After direct() the file's further text goes
+// from the caller's storage straight to the system (writev), past the run-time file layer and its
+// one lock, so that several threads write several files at once.
 class CheckedFile {
   public:
     explicit CheckedFile(std::string name) : name_(std::move(name)) { getunit(unit_); }
+    CheckedFile(CheckedFile&& o) noexcept
+        : name_(std::move(o.name_)), pending_(std::move(o.pending_)), unit_(std::exchange(o.unit_, 0)),
+          fd_(std::exchange(o.fd_, -1)) {}
+    CheckedFile(const CheckedFile&) = delete;
+    CheckedFile& operator=(const CheckedFile&) = delete;
+    ~CheckedFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
     int unit() const { return unit_; }
     void line(std::string_view text) {
         drain();
@@ -57,8 +73,47 @@ class CheckedFile {
         pending_ += text;
         if (pending_.size() >= block) drain();
     }
-    // Flushes, checks and gives the unit back.
+    // Hands the file from its unit to a descriptor of its own, positioned at its end.
+    void direct() {
+        drain();
+        check(rt::flush(unit_));
+        freeunit(std::exchange(unit_, 0));
+        fd_ = ::open(name_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd_ < 0) failed(errno);
+    }
+    // Writes the pieces in order (direct mode); 0, or the system's error number. Safe to call
+    // on several files from several threads.
+    int write(std::span<iovec> pieces) const {
+        std::size_t i = 0;
+        while (i < pieces.size()) {
+            const int n = static_cast<int>(std::min<std::size_t>(pieces.size() - i, IOV_MAX));
+            const ssize_t w = ::writev(fd_, pieces.data() + i, n);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            auto left = static_cast<std::size_t>(w);
+            std::size_t asked = 0;
+            for (int k = 0; k < n; ++k) asked += pieces[i + k].iov_len;
+            if (left == 0 && asked > 0) return EIO;
+            while (i < pieces.size() && left >= pieces[i].iov_len) left -= pieces[i++].iov_len;
+            if (left > 0) {
+                pieces[i].iov_base = static_cast<char*>(pieces[i].iov_base) + left;
+                pieces[i].iov_len -= left;
+            }
+        }
+        return 0;
+    }
+    // Stops the run for a failed write of this file (errno e).
+    [[noreturn]] void failed(int e) const {
+        fatalerrorstat(rt::iostat::write_error, "Error writing to file: " + name_ + "\nReason: " + std::strerror(e));
+    }
+    // Flushes, checks and gives the unit (or the descriptor) back.
     void close() {
+        if (fd_ >= 0) {
+            if (::close(std::exchange(fd_, -1)) != 0) failed(errno);
+            return;
+        }
         drain();
         check(rt::flush(unit_));
         freeunit(unit_);
@@ -77,6 +132,7 @@ class CheckedFile {
     std::string name_;
     std::string pending_;
     int unit_ = 0;
+    int fd_ = -1;
 };
 
 // Opens a plot text file anew and writes its title line and the header of its columns, each a
@@ -329,6 +385,16 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
     files.reserve(nf);
     // What follows the particle's number in each file's zone lines up to the count of points.
     std::vector<std::string> zonetime(nf);
+    // Files left from an earlier run are emptied side by side first: freeing their old blocks
+    // takes a good part of the time of writing them, and opening them through the file layer
+    // would do it one file after the other. Opening them anew below then finds them empty (or
+    // reports what stops it).
+#pragma omp parallel for num_threads(tp::trace_threads) schedule(dynamic, 1)
+    for (std::size_t j = 0; j < nf; ++j) {
+        struct stat st {};
+        const std::string file = rt::rtrim(names[j]);
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) (void)::truncate(file.c_str(), 0);
+    }
     for (std::size_t j = 0; j < nf; ++j) {
         const std::string file = rt::rtrim(names[j]);
         files.emplace_back(file);
@@ -337,80 +403,139 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
                   {"Average Velocity", "L * T^-1"}});
         zonetime[j] = ", SolutionTime=" + stringhelpersmod::tostring_r8(times[j]) + ", DataPacking=Point, I=";
     }
+    for (auto& f : files) f.direct();
     // The points of a path that come before an output time are shown as they are, the same in
     // every file: their lines are made once per particle. The lines of a batch of particles are
     // made on the tracing threads into text (each particle's shown points, then for each file the
-    // ones at its time), and then written in order.
-    constexpr int batch = 1024;
-    std::vector<int> shown(static_cast<std::size_t>(batch) * nf), fixed(shown.size());
-    std::vector<int> common(batch), widest(batch);
-    std::vector<unsigned char> failed(batch);
-    std::vector<std::size_t> start(batch + 1);
-    std::vector<char> text;
-    std::string line, zone;
-    const int n = nwritten();
-    for (int i0 = 1; i0 <= n; i0 += batch) {
-        const int nb = std::min(batch, n - i0 + 1);
+    // ones at its time); each file's part of the batch, its zone lines and the pieces of that text
+    // in order, then goes to the file straight from where it was made. The threads write one
+    // batch while they make the next one's lines.
+    constexpr int batch = 1024, chunk = 16;
+    struct Batch {
+        int i0 = 0, nb = 0;
+        std::vector<int> shown, fixed, common, widest;
+        std::vector<std::size_t> own, start;
+        std::vector<unsigned char> failed;
+        std::vector<char> text;
+    };
+    Batch batches[2];
+    for (Batch& B : batches) {
+        B.shown.resize(static_cast<std::size_t>(batch) * nf), B.fixed.resize(B.shown.size());
+        B.own.resize(B.shown.size());
+        B.common.resize(batch), B.widest.resize(batch), B.failed.resize(batch), B.start.resize(batch + 1);
+    }
+    // The points each file shows of each particle of the batch from i0, and where their lines go.
+    auto count = [&](Batch& B, int i0, int nb) {
+        B.i0 = i0, B.nb = nb;
         std::size_t lines = 0;
         for (int b = 0; b < nb; ++b) {
             const auto& p = tp::ptc(i0 + b);
-            start[b] = lines * tracelinesize;
-            common[b] = 1;
-            widest[b] = 0;
+            B.start[b] = lines * tracelinesize;
+            B.common[b] = 1;
+            B.widest[b] = 0;
             for (std::size_t j = 0; j < nf; ++j) {
                 const double t = times[j];
                 const int d = particlezonepoints(p, t);
                 // Point 1 always stands as it is; a later one when t is past it.
                 int m = 1;
                 while (m < d && t > p.time(m + 1)) ++m;
-                shown[b * nf + j] = d;
-                fixed[b * nf + j] = m;
-                lines += static_cast<std::size_t>(d - m);
-                if (m > common[b]) common[b] = m, widest[b] = static_cast<int>(j);
+                B.shown[b * nf + j] = d;
+                B.fixed[b * nf + j] = m;
+                if (m > B.common[b]) B.common[b] = m, B.widest[b] = static_cast<int>(j);
             }
-            lines += static_cast<std::size_t>(common[b]);
-        }
-        start[nb] = lines * tracelinesize;
-        text.resize(start[nb]);
-#pragma omp parallel for num_threads(tp::trace_threads) schedule(dynamic, 16)
-        for (int b = 0; b < nb; ++b) {
-            const auto& p = tp::ptc(i0 + b);
-            char* q = text.data() + start[b];
-            bool ok = true;
-            const double tw = times[static_cast<std::size_t>(widest[b])];
-            for (int k = 1; ok && k <= common[b]; ++k, q += tracelinesize) ok = puttraceline(q, k, p, tw);
-            for (std::size_t j = 0; ok && j < nf; ++j)
-                for (int k = fixed[b * nf + j] + 1; ok && k <= shown[b * nf + j]; ++k, q += tracelinesize)
-                    ok = puttraceline(q, k, p, times[j]);
-            failed[b] = !ok;
-        }
-        for (int b = 0; b < nb; ++b) {
-            const auto& p = tp::ptc(i0 + b);
-            const std::string id = tostring_i4(i0 + b);
-            const char* q = text.data() + start[b];
-            const char* own = q + static_cast<std::size_t>(common[b]) * tracelinesize;
+            lines += static_cast<std::size_t>(B.common[b]);
             for (std::size_t j = 0; j < nf; ++j) {
-                const int d = shown[b * nf + j], m = fixed[b * nf + j];
-                zone = "Zone T=\"Particle Trace " + id + "\", StrandID=" + id + zonetime[j] + tostring_i4(d) +
-                       ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT SINGLE)";
-                files[j].add(zone);
-                if (failed[b]) {
-                    for (int k = 1; k <= d; ++k) {
-                        Vec3 x;
-                        double tt = 0.0, vel = 0.0;
-                        particlelocationdata(k, p, times[j], x, tt, vel);
-                        appendtraceline(line, x, tt, p.groupid, vel);
-                        files[j].add(line);
-                    }
-                    continue;
-                }
-                files[j].addlines(std::string_view(q, static_cast<std::size_t>(m) * tracelinesize));
-                const std::size_t tail = static_cast<std::size_t>(d - m) * tracelinesize;
-                files[j].addlines(std::string_view(own, tail));
-                own += tail;
+                B.own[b * nf + j] = lines * tracelinesize;
+                lines += static_cast<std::size_t>(B.shown[b * nf + j] - B.fixed[b * nf + j]);
             }
+        }
+        B.start[nb] = lines * tracelinesize;
+        B.text.resize(B.start[nb]);
+    };
+    auto format = [&](Batch& B, int b) {
+        const auto& p = tp::ptc(B.i0 + b);
+        char* q = B.text.data() + B.start[b];
+        bool ok = true;
+        const double tw = times[static_cast<std::size_t>(B.widest[b])];
+        for (int k = 1; ok && k <= B.common[b]; ++k, q += tracelinesize) ok = puttraceline(q, k, p, tw);
+        for (std::size_t j = 0; ok && j < nf; ++j)
+            for (int k = B.fixed[b * nf + j] + 1; ok && k <= B.shown[b * nf + j]; ++k, q += tracelinesize)
+                ok = puttraceline(q, k, p, times[j]);
+        B.failed[b] = !ok;
+    };
+    std::vector<int> error(nf);
+    bool stop = false;
+    const int n = nwritten();
+    const int nbatches = (n + batch - 1) / batch;
+    if (nbatches > 0) count(batches[0], 1, std::min(batch, n));
+#pragma omp parallel num_threads(tp::trace_threads)
+    {
+        // Each file's zone lines (and the whole zones of a particle with a number that is not
+        // finite) go into one text; the pieces point into it and into the batch's text.
+        std::string zones, line;
+        std::vector<std::size_t> at(static_cast<std::size_t>(batch) + 1);
+        std::vector<iovec> pieces;
+        auto writefile = [&](const Batch& B, std::size_t j) {
+            zones.clear();
+            for (int b = 0; b < B.nb; ++b) {
+                const auto& p = tp::ptc(B.i0 + b);
+                const std::string id = tostring_i4(B.i0 + b);
+                const int d = B.shown[b * nf + j];
+                at[b] = zones.size();
+                zones += "Zone T=\"Particle Trace " + id + "\", StrandID=" + id + zonetime[j] + tostring_i4(d) +
+                         ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT SINGLE)\n";
+                if (!B.failed[b]) continue;
+                for (int k = 1; k <= d; ++k) {
+                    Vec3 x;
+                    double tt = 0.0, vel = 0.0;
+                    particlelocationdata(k, p, times[j], x, tt, vel);
+                    appendtraceline(line, x, tt, p.groupid, vel);
+                    zones += line;
+                    zones += '\n';
+                }
+            }
+            at[B.nb] = zones.size();
+            pieces.clear();
+            auto piece = [&](const char* q, std::size_t len) {
+                if (len > 0) pieces.push_back({const_cast<char*>(q), len});
+            };
+            for (int b = 0; b < B.nb; ++b) {
+                piece(zones.data() + at[b], at[b + 1] - at[b]);
+                if (B.failed[b]) continue;
+                const int d = B.shown[b * nf + j], m = B.fixed[b * nf + j];
+                piece(B.text.data() + B.start[b], static_cast<std::size_t>(m) * tracelinesize);
+                piece(B.text.data() + B.own[b * nf + j], static_cast<std::size_t>(d - m) * tracelinesize);
+            }
+            error[j] = files[j].write(pieces);
+        };
+        if (nbatches > 0) {
+#pragma omp for schedule(dynamic, chunk)
+            for (int b = 0; b < batches[0].nb; ++b) format(batches[0], b);
+        }
+        for (int it = 0; it < nbatches && !stop; ++it) {
+            Batch& cur = batches[it % 2];
+            Batch& next = batches[(it + 1) % 2];
+            const int i1 = cur.i0 + cur.nb;
+#pragma omp single
+            if (it + 1 < nbatches) count(next, i1, std::min(batch, n - i1 + 1));
+            const int nnext = it + 1 < nbatches ? next.nb : 0;
+            const int items = static_cast<int>(nf) + (nnext + chunk - 1) / chunk;
+            // The files of this batch first, then chunks of the next batch's particles.
+#pragma omp for schedule(dynamic, 1)
+            for (int w = 0; w < items; ++w) {
+                if (w < static_cast<int>(nf)) {
+                    writefile(cur, static_cast<std::size_t>(w));
+                } else {
+                    const int b0 = (w - static_cast<int>(nf)) * chunk;
+                    for (int b = b0; b < std::min(b0 + chunk, nnext); ++b) format(next, b);
+                }
+            }
+#pragma omp single
+            stop = std::any_of(error.begin(), error.end(), [](int e) { return e != 0; });
         }
     }
+    for (std::size_t j = 0; j < nf; ++j)
+        if (error[j] != 0) files[j].failed(error[j]);
     for (auto& f : files) f.close();
 }
 
@@ -458,14 +583,16 @@ void writeparticlelocationfile() {
     openplot(f, file, "Particle Locations", {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Group ID", ""}, {"Status", ""}});
     const int w = nwritten();
     const int nt = tp::tr.noutputtimes;
-    // One zone per output time; the zones are made side by side, so that each particle's path is
-    // read once.
+    // One zone per output time, the zones made side by side on the tracing threads.
     std::vector<std::string> zones(static_cast<std::size_t>(std::max(nt, 0)));
-    for (int k = 1; k <= w; ++k) {
-        const auto& p = tp::ptc(k);
-        const int n = p.npoints;
-        for (int i = 1; i <= nt; ++i) {
-            const double t = tp::tr.outputtimes(i);
+#pragma omp parallel for num_threads(tp::trace_threads) schedule(dynamic, 1)
+    for (int i = 1; i <= nt; ++i) {
+        const double t = tp::tr.outputtimes(i);
+        std::string& z = zones[static_cast<std::size_t>(i) - 1];
+        z.reserve(static_cast<std::size_t>(w) * 80);
+        for (int k = 1; k <= w; ++k) {
+            const auto& p = tp::ptc(k);
+            const int n = p.npoints;
             Vec3 x;
             int status = 0;
             if (t < p.time(1)) {
@@ -479,7 +606,6 @@ void writeparticlelocationfile() {
                 x = interpolate(p, j, t);
                 status = p.time(j) > t ? p.status(j - 1) : p.status(j);
             }
-            std::string& z = zones[static_cast<std::size_t>(i) - 1];
             for (double c : x) appendes20(z, c);
             z += ' ';
             appendi5(z, p.groupid);
@@ -519,7 +645,12 @@ void writeparticletraveltimefile() {
         const std::string s = rt::rtrim(rt::fmt(g0, v));
         return s.substr(std::min(s.find_first_not_of(' '), s.size()));
     };
-    for (int i = 1; i <= tp::tr.nparticles; ++i) {
+    // The rows are made on the tracing threads and written in blocks of lines (the file's line
+    // ends are the unit's).
+    const int np = tp::tr.nparticles;
+    std::vector<std::string> rows(static_cast<std::size_t>(std::max(np, 0)));
+#pragma omp parallel for num_threads(tp::trace_threads) schedule(dynamic, 64)
+    for (int i = 1; i <= np; ++i) {
         const auto& p = tp::ptc(i);
         const int n = p.npoints;
         const int b = p.exitbc;
@@ -540,8 +671,19 @@ void writeparticletraveltimefile() {
                          dz = p.xyz(k, 3) - p.xyz(k - 1, 3);
             length += std::sqrt(dx * dx + dy * dy + dz * dz);
         }
-        f.line(stringhelpersmod::tostring_i4(i) + "," + tp::statustostring(p.status(n)) + "," + csvfield(type) + "," +
-               csvfield(name) + "," + real(tt) + "," + real(length));
+        rows[static_cast<std::size_t>(i) - 1] = stringhelpersmod::tostring_i4(i) + "," + tp::statustostring(p.status(n)) +
+                                                "," + csvfield(type) + "," + csvfield(name) + "," + real(tt) + "," +
+                                                real(length);
+    }
+    std::string block;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!block.empty()) block += '\n';
+        block += rows[i];
+        std::string().swap(rows[i]);
+        if (block.size() >= (1 << 20) || i + 1 == rows.size()) {
+            f.line(block);
+            block.clear();
+        }
     }
     f.close();
 }

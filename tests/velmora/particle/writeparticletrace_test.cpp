@@ -1,5 +1,6 @@
 // Trace plot text files, the location file and the travel-time table, line by line.
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "particlemesh.h"
 #include "rt/format.h"
@@ -237,6 +239,25 @@ TEST(ResultFilesDeathTest, AFullDiskStopsTheRunNamingTheFile) {
         };
         EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), std::string("Error writing to file: ") + name);
     }
+}
+
+TEST(ResultFilesDeathTest, AWriteFailingAfterTheHeaderStopsTheRunNamingTheFile) {
+    // The trace file's lines go to the system apart from its header: a size limit that the header
+    // stays below fails them.
+    auto run = [] {
+        testing::TempDir dir;
+        std::vector<double> t(200), x(200);
+        for (int k = 0; k < 200; ++k) t[k] = k, x[k] = 0.5 * k;
+        settings(1, {150.0});
+        path(1, t, x, tp::status_moving);
+        vd::at_target_time = true, vd::sim_time = 150.0, vd::deltamin = 1e-3;
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        writeparticletrace();
+        std::exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "Error writing to file: t.o.particle_trace.0001.dat");
 }
 
 TEST(ResultFiles, Lookups) {
