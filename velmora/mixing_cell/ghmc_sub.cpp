@@ -116,21 +116,19 @@ void ghmc_sub(hydraulicmixingcell& h, int n, int, double& max_err, int& max_err_
         }
     }
 
+    // The new fractions: (flow m + f s0) / sb in the first sub-step, (flow m + f sa) / sb in a
+    // middle one and (flow m_end + f sa) / s1 in the last, flow = g vout + V.
     const double vout = C.vout;
-    double sum = 0.0;
+    const double mk = stage == final ? m_end : m;
+    const double sk = stage == first ? s0 : sa;
+    const double dk = stage == final ? s1 : sb;
     for (int l = 0; l < nf; ++l) {
-        double fl = f[l];
-        double flow = g[l] * vout + V[l];
-        if (stage == first)
-            fl = (flow * m + fl * s0) / sb;
-        else if (stage == middle)
-            fl = (flow * m + fl * sa) / sb;
-        else
-            fl = (flow * m_end + fl * sa) / s1;
+        const double fl = ((g[l] * vout + V[l]) * mk + f[l] * sk) / dk;
         f[l] = fl;
         g[l] = fl;
-        sum += fl;
     }
+    double sum = 0.0;
+    for (int l = 0; l < nf; ++l) sum += f[l];
     double e = nf > 0 ? std::abs(1.0 - sum) : 1.0;
     if (stage == final && e > max_err) {
         max_err = e;
