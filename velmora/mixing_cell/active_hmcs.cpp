@@ -88,10 +88,15 @@ void active_node_reorder(hydraulicmixingcell& h, int n, rt::Array<int>& active) 
     if (!(h.max_ratio > 1.0) || n < 2) return;
     // Falling ratio; cells of equal ratio keep their order. A merge sort, since the lists of
     // large models make the quadratic insertion sort far too slow.
-    // A list already in that order (all ratios equal, say) stays as it is.
+    // A list already in that order (all ratios equal, say) stays as it is. The sort runs over
+    // (ratio, cell) pairs, so that it reads no ratio through the cell number.
     auto falling = [&](int a, int b) { return h.HMC_ratio_arr(a) > h.HMC_ratio_arr(b); };
     if (std::is_sorted(active.data(), active.data() + n, falling)) return;
-    std::stable_sort(active.data(), active.data() + n, falling);
+    auto& w = h.order_work;
+    w.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) w[static_cast<std::size_t>(i)] = {h.HMC_ratio_arr(active(i + 1)), active(i + 1)};
+    std::stable_sort(w.begin(), w.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (int i = 0; i < n; ++i) active(i + 1) = w[static_cast<std::size_t>(i)].second;
 }
 
 void hmc_ratio_classes(hydraulicmixingcell& h, int& nclass, int nactive, const rt::Array<int>& active) {

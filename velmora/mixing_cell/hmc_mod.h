@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rt/array.h"
@@ -186,6 +187,8 @@ public:
     rt::Array<double> ponding;
     // Per-class counts of the class sort, kept between steps so no step allocates them anew.
     std::vector<int> class_count;
+    // The (ratio, cell) pairs of the order by ratio, kept between steps.
+    std::vector<std::pair<double, int>> order_work;
 
     // Run-time scalars of the step.
     int nfrac_used = 0;
