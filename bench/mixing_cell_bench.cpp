@@ -2,8 +2,8 @@
 // from rain conditions on the top cells to outflow conditions on the bottom ones (every cell
 // meets at most 2 conditions), sub-step method 2 with every cell in the class of 4 sub-steps;
 // beside it a pass that reads each active cell's neighbour volumes and the neighbours'
-// fractions once per sub-step, timed in the same run. The step runs with 20 and with 40
-// conditions.
+// fractions once per sub-step, over the same box in rounds alternating with the step. The step
+// runs with 20 and with 40 conditions, each box built once for its rounds.
 //
 // Run:  bench_mixing_cell
 //
@@ -11,6 +11,7 @@
 // gives, over the rounds, the minimum and median of the step's time over the pass's time
 // (target: 3, with 20 and with 40 conditions alike).
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,10 @@ int cell(int i, int j, int k) { return 1 + i + kN * (j + kN * k); }
 struct Box {
     tnw::testing::TempDir dir;
     tnw::hmc_mod::hydraulicmixingcell h;
+    int nbc = 0;
     int substeps = 0;
 
-    explicit Box(int nbc) {
+    explicit Box(int count) : nbc(count) {
         const int n = kN * kN * kN;
         vd::nn = n;
         vd::nunk = n;
@@ -130,37 +132,56 @@ double reference_pass(const tnw::hmc_mod::hydraulicmixingcell& h) {
     return acc;
 }
 
-void step20(benchmark::State& state) {
-    Box b(20);
+// One box at a time (the interface model is global): built when a benchmark asks for another
+// number of conditions than the box in hand has.
+std::unique_ptr<Box> box;
+Box& box_with(int nbc) {
+    if (!box || box->nbc != nbc) {
+        box.reset();
+        box = std::make_unique<Box>(nbc);
+    }
+    return *box;
+}
+
+void step(benchmark::State& state, int nbc) {
+    Box& b = box_with(nbc);
     measure(state, kN * kN * kN, [&] { b.step(); });
     state.counters["substeps"] = b.substeps;
 }
-void step40(benchmark::State& state) {
-    Box b(40);
-    measure(state, kN * kN * kN, [&] { b.step(); });
-    state.counters["substeps"] = b.substeps;
-}
-void pass(benchmark::State& state) {
-    Box b(20);
-    b.step();
+void pass(benchmark::State& state, int nbc) {
+    Box& b = box_with(nbc);
+    if (b.substeps == 0) b.step();
     measure(state, kN * kN * kN, [&] { benchmark::DoNotOptimize(reference_pass(b.h)); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = 2;
-    for (int round = 0; round < rounds; ++round) {
-        benchmark::RegisterBenchmark("hmc_main_20_conditions", step20)->Unit(benchmark::kMillisecond)->Iterations(2);
-        benchmark::RegisterBenchmark("hmc_main_40_conditions", step40)->Unit(benchmark::kMillisecond)->Iterations(2);
-        benchmark::RegisterBenchmark("neighbour_pass", pass)->Unit(benchmark::kMillisecond)->Iterations(2);
+    // The rounds of each box alternate the step and the pass over the same box, so that both see
+    // the same state of the machine.
+    const int rounds = 5;
+    for (int nbc : {20, 40}) {
+        const std::string n = std::to_string(nbc);
+        for (int round = 0; round < rounds; ++round) {
+            benchmark::RegisterBenchmark(("hmc_main_" + n + "_conditions").c_str(),
+                                         [nbc](benchmark::State& s) { step(s, nbc); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(2);
+            benchmark::RegisterBenchmark(("neighbour_pass_" + n + "_conditions").c_str(),
+                                         [nbc](benchmark::State& s) { pass(s, nbc); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(2);
+        }
     }
     benchmark::Initialize(&argc, argv);
     bench_rounds::Collector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios over %d rounds (step / neighbour pass, per cell sub-step)\n", rounds);
-    bench_rounds::ratio_verdict("hmc_main, 20 conditions", "hmc_main_20_conditions", "neighbour_pass", 3.0);
-    bench_rounds::ratio_verdict("hmc_main, 40 conditions", "hmc_main_40_conditions", "neighbour_pass", 3.0);
+    box.reset();
+    std::printf("\nRatios over %d rounds (step / neighbour pass over the same box, per cell sub-step)\n", rounds);
+    bench_rounds::ratio_verdict("hmc_main, 20 conditions", "hmc_main_20_conditions", "neighbour_pass_20_conditions",
+                                3.0);
+    bench_rounds::ratio_verdict("hmc_main, 40 conditions", "hmc_main_40_conditions", "neighbour_pass_40_conditions",
+                                3.0);
     benchmark::Shutdown();
     return 0;
 }

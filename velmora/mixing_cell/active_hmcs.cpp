@@ -21,7 +21,6 @@ using stringhelpersmod::tostring_r8;
 
 void determine_active_hmcs(hydraulicmixingcell& h, rt::Array<int>& active, int over_count, double over_max,
                            int& nactive) {
-    active.fill(0);
     int na = 0, total = 0, nminvol = 0, nrelerr = 0, nratio = 0;
     double maxrel = 0.0;
     const double dt = ifm::dt();
@@ -62,6 +61,8 @@ void determine_active_hmcs(hydraulicmixingcell& h, rt::Array<int>& active, int o
             }
         }
     nactive = na;
+    // The list is written up to na; the rest of it is cleared.
+    std::fill(active.data() + na, active.data() + active.size(), 0);
 
     if (nrelerr > 0)
         echo(" Relative error criteria not met!!! @ " + std::to_string(nrelerr) + " nodes\n Maximum relative error " +
@@ -87,8 +88,15 @@ void active_node_reorder(hydraulicmixingcell& h, int n, rt::Array<int>& active) 
     if (!(h.max_ratio > 1.0) || n < 2) return;
     // Falling ratio; cells of equal ratio keep their order. A merge sort, since the lists of
     // large models make the quadratic insertion sort far too slow.
-    std::stable_sort(active.data(), active.data() + n,
-                     [&](int a, int b) { return h.HMC_ratio_arr(a) > h.HMC_ratio_arr(b); });
+    // A list already in that order (all ratios equal, say) stays as it is. The sort runs over
+    // (ratio, cell) pairs, so that it reads no ratio through the cell number.
+    auto falling = [&](int a, int b) { return h.HMC_ratio_arr(a) > h.HMC_ratio_arr(b); };
+    if (std::is_sorted(active.data(), active.data() + n, falling)) return;
+    auto& w = h.order_work;
+    w.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) w[static_cast<std::size_t>(i)] = {h.HMC_ratio_arr(active(i + 1)), active(i + 1)};
+    std::stable_sort(w.begin(), w.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (int i = 0; i < n; ++i) active(i + 1) = w[static_cast<std::size_t>(i)].second;
 }
 
 void hmc_ratio_classes(hydraulicmixingcell& h, int& nclass, int nactive, const rt::Array<int>& active) {
@@ -125,17 +133,6 @@ int number_of_classes(double max_ratio, int class_limit) {
     for (int m = 1; m <= 31; ++m)
         if ((m < 31 && rclass_of(m + 1) > class_limit) || max_ratio <= rclass_of(m)) return m;
     return 0;
-}
-
-bool class_check(int max, int step, int k) {
-    if (k >= max) return true;
-    // One sub-step of class k spans 2^(max - k) sub-steps of class max.
-    int diff = max - k;
-    if (diff >= 31) return false;
-    long long d = 1LL << diff;
-    if (step % d != 0) return false;
-    long long q = step / d;
-    return q > 0 && q <= rclass_of(k);
 }
 
 void determine_sat_for_rm(double cutoff, rt::Array<bool>& flags) {

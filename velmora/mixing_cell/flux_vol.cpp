@@ -41,6 +41,8 @@ void flux_vol(hydraulicmixingcell& h, int u, int d, int& over_count, double& ove
     for (int l = 0; l < nf; ++l) vin[l] = 0.0;
     const double dt = ifm::dt();
     const bool fixed = h.zone_fixed(z);
+    const bool* rl = h.frac_relabel.data();
+    const bool relabel = std::find(rl, rl + nf, true) != rl + nf;
     double fsum = 0.0;
     for (int l = 1; l <= nf; ++l) fsum += h.frac(u, l);
 
@@ -62,8 +64,12 @@ void flux_vol(hydraulicmixingcell& h, int u, int d, int& over_count, double& ove
         }
         h.Vin_adj(u, j) = dt * q;
         int v = ifm::neighbor(d, u, j);
-        if (v <= 0) continue;
-        for (int l = 1; l <= nf; ++l) vin[(h.frac_relabel(l) ? l + 2 : l) - 1] += h.frac(v, l) * dt * q;
+        if (v <= 0 || nf == 0) continue;
+        const double* fv = &h.frac(v, 1);
+        if (relabel)
+            for (int l = 1; l <= nf; ++l) vin[(h.frac_relabel(l) ? l + 2 : l) - 1] += fv[l - 1] * dt * q;
+        else
+            for (int l = 0; l < nf; ++l) vin[l] += fv[l] * dt * q;
     }
     double vin_tot = 0.0;
     for (int l = 0; l < nf; ++l) vin_tot += vin[l];

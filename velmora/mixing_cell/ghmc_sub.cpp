@@ -32,20 +32,21 @@ void gather_inflows(hydraulicmixingcell& h, int n, int d) {
         if (vol > 0.0) h.mix_in.push_back({ifm::exchconnection(d, n, j), vol});
     }
     C.nex = static_cast<int>(h.mix_in.size()) - C.first - C.nnb;
+    const bool* relabel = h.frac_relabel.data();
+    h.mix_relabel = std::find(relabel, relabel + h.nfrac_used, true) != relabel + h.nfrac_used;
 }
 
 namespace {
 
-// Adds the fractions of sender w, times vol, to V: fraction l to V(l), or to V(l + shift) where
-// frac_relabel(l) is set (relabel: some fraction is relabelled).
-inline void add_inflow(const hydraulicmixingcell& h, double* V, FracView src, int w, double vol, int nf,
-                       bool relabel, int shift) {
-    const double* p = src.p + (w - 1) * src.node_stride;
+// Adds the fractions p of a sender, times vol, to V: fraction l to V(l), or to V(l + shift)
+// where frac_relabel(l) is set (relabel: some fraction is relabelled).
+inline void add_inflow(const hydraulicmixingcell& h, double* __restrict V, const double* __restrict p, double vol,
+                       int nf, bool relabel, int shift) {
     if (!relabel) {
-        for (int l = 0; l < nf; ++l) V[l] += p[l * src.frac_stride] * vol;
+        for (int l = 0; l < nf; ++l) V[l] += p[l] * vol;
         return;
     }
-    for (int l = 1; l <= nf; ++l) V[(h.frac_relabel(l) ? l + shift : l) - 1] += p[(l - 1) * src.frac_stride] * vol;
+    for (int l = 1; l <= nf; ++l) V[(h.frac_relabel(l) ? l + shift : l) - 1] += p[l - 1] * vol;
 }
 
 }  // namespace
@@ -53,28 +54,36 @@ inline void add_inflow(const hydraulicmixingcell& h, double* V, FracView src, in
 void ghmc_sub(hydraulicmixingcell& h, int n, int, double& max_err, int& max_err_node, int b, double m, int N,
               double m_end, int nclass) {
     const int nf = h.nfrac_used;
-    double* V = h.mix_v.data();
+    double* __restrict V = h.mix_v.data();
     // g: the fractions of the outflowing water, then the cell's new fractions.
-    double* g = h.mix_g.data();
+    double* __restrict g = h.mix_g.data();
     for (int l = 0; l < nf; ++l) V[l] = 0.0;
-    bool relabel = false;
-    for (int l = 1; l <= nf; ++l) relabel = relabel || h.frac_relabel(l);
+    const bool relabel = h.mix_relabel;
 
     const int method = h.substep_method;
-    // The offered fractions of a cell are one block (fraction, class).
-    const std::int64_t block = static_cast<std::int64_t>(nf) * nclass;
-    // Composition of the inflowing water: the senders' fractions under method 1, otherwise the
-    // plane of the offered fractions of this cell's class.
-    FracView src{h.frac.data(), h.frac.size(2), 1};
+    // Composition of the inflowing water: the senders' fractions under method 1, otherwise what
+    // they offer to this cell's class: its plane for a sender mixed in the step already, else
+    // the sender's fractions.
+    const double* fr = h.frac.data();
+    const std::int64_t fstride = h.frac.size(2);
+    const std::int64_t block = static_cast<std::int64_t>(nf) * h.nplanes;
+    const double* plane = nullptr;
+    const int* sub = h.sub_calc_arr.data();
+    FracView src{fr, fstride, 1};
     if (method != 1) {
         int c = method == 2 ? h.ratio_class(n) : 1;
-        src = FracView{h.subtime_fractions.data() + static_cast<std::int64_t>(c - 1) * nf, block, 1};
+        plane = h.subtime_fractions.data() + static_cast<std::int64_t>(h.plane_of_class[c - 1] - 1) * nf;
+        src = FracView{plane, block, 1, sub, fr, fstride};
     }
+    auto sender = [&](int w) {
+        if (plane != nullptr && sub[w - 1] > 1) return plane + static_cast<std::int64_t>(w - 1) * block;
+        return fr + static_cast<std::int64_t>(w - 1) * fstride;
+    };
 
     const hydraulicmixingcell::MixCell& C = h.mix_cell[static_cast<std::size_t>(n - 1)];
     const hydraulicmixingcell::MixInflow* in = h.mix_in.data() + C.first;
-    for (int i = 0; i < C.nnb; ++i) add_inflow(h, V, src, in[i].sender, in[i].vol, nf, relabel, 2);
-    for (int j = C.nnb; j < C.nnb + C.nex; ++j) add_inflow(h, V, src, in[j].sender, in[j].vol, nf, relabel, 4);
+    for (int i = 0; i < C.nnb; ++i) add_inflow(h, V, sender(in[i].sender), in[i].vol, nf, relabel, 2);
+    for (int j = C.nnb; j < C.nnb + C.nex; ++j) add_inflow(h, V, sender(in[j].sender), in[j].vol, nf, relabel, 4);
     for (int p = h.bc_first(n); p < h.bc_first(n) + h.bc_count(n); ++p) {
         const auto& e = h.bc_vol[static_cast<std::size_t>(p)];
         if (e.vin > 0.0) updatevolfrominflowbc(h, n, e.k, e.frac, e.vin, src, V, 1);
@@ -86,7 +95,10 @@ void ghmc_sub(hydraulicmixingcell& h, int n, int, double& max_err, int& max_err_
     const double sb = s0 + (s1 - s0) * b * m;
     enum { first, middle, final } stage = b == N + 1 ? final : (b == 1 ? first : middle);
 
-    double* f = h.frac.data() + static_cast<std::int64_t>(n - 1) * h.frac.size(2);
+    double* __restrict f = h.frac.data() + static_cast<std::int64_t>(n - 1) * h.frac.size(2);
+    double* __restrict seed = h.mix_seed.data();
+    if (method == 2 && b == 1)
+        for (int l = 0; l < nf; ++l) seed[l] = f[l];
     if (h.modified_mixing_cell) {
         for (int l = 0; l < nf; ++l) g[l] = f[l];
     } else if (h.simple_mixing_cell) {
@@ -104,21 +116,19 @@ void ghmc_sub(hydraulicmixingcell& h, int n, int, double& max_err, int& max_err_
         }
     }
 
+    // The new fractions: (flow m + f s0) / sb in the first sub-step, (flow m + f sa) / sb in a
+    // middle one and (flow m_end + f sa) / s1 in the last, flow = g vout + V.
     const double vout = C.vout;
-    double sum = 0.0;
+    const double mk = stage == final ? m_end : m;
+    const double sk = stage == first ? s0 : sa;
+    const double dk = stage == final ? s1 : sb;
     for (int l = 0; l < nf; ++l) {
-        double fl = f[l];
-        double flow = g[l] * vout + V[l];
-        if (stage == first)
-            fl = (flow * m + fl * s0) / sb;
-        else if (stage == middle)
-            fl = (flow * m + fl * sa) / sb;
-        else
-            fl = (flow * m_end + fl * sa) / s1;
+        const double fl = ((g[l] * vout + V[l]) * mk + f[l] * sk) / dk;
         f[l] = fl;
         g[l] = fl;
-        sum += fl;
     }
+    double sum = 0.0;
+    for (int l = 0; l < nf; ++l) sum += f[l];
     double e = nf > 0 ? std::abs(1.0 - sum) : 1.0;
     if (stage == final && e > max_err) {
         max_err = e;
@@ -134,20 +144,27 @@ void ghmc_sub(hydraulicmixingcell& h, int n, int, double& max_err, int& max_err_
 
     if (method == 1) return;
     // The offered fractions, updated in place: under method 2 a class the cell meets at this
-    // sub-step offers the mean over the sub-steps so far, the others the new fractions.
-    double* own = &h.subtime_fractions(1, 1, n);
+    // sub-step offers the mean over the sub-steps so far (from the fractions the cell started
+    // the step with), the others the new fractions.
+    double* __restrict own = h.subtime_fractions.data() + static_cast<std::int64_t>(n - 1) * block;
     if (method == 2 && h.node_zone(n) == 0) {
-        for (int k = 0; k < nclass; ++k)
+        for (int k = 0; k < h.nplanes; ++k)
             for (int l = 0; l < nf; ++l) own[k * nf + l] = l == 0 ? 1.0 : 0.0;
         return;
     }
     const int c = method == 2 ? h.ratio_class(n) : 0;
     for (int k = 1; k <= nclass; ++k) {
-        double* o = own + static_cast<std::int64_t>(k - 1) * nf;
-        if (method == 2 && class_check(c, b, k))
-            for (int l = 0; l < nf; ++l) o[l] = (b * o[l] + g[l]) / (b + 1);
-        else
+        const int pk = h.plane_of_class[static_cast<std::size_t>(k - 1)];
+        if (pk == 0) continue;
+        double* __restrict o = own + static_cast<std::int64_t>(pk - 1) * nf;
+        if (method == 2 && class_check(c, b, k)) {
+            if (b == 1)
+                for (int l = 0; l < nf; ++l) o[l] = (seed[l] + g[l]) / 2;
+            else
+                for (int l = 0; l < nf; ++l) o[l] = (b * o[l] + g[l]) / (b + 1);
+        } else {
             for (int l = 0; l < nf; ++l) o[l] = g[l];
+        }
     }
 }
 

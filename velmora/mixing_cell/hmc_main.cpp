@@ -17,17 +17,18 @@ namespace tnw::hmc_mod {
 namespace {
 
 // A step refused after the analysis ran is solved again from the same start: its mixing then
-// starts again from the fractions of that start.
-void keep_step_start(hydraulicmixingcell& h) {
+// starts again from the fractions of that start. True when the fractions of this step's start
+// are still to be kept (the caller copies each cell's before anything changes them).
+bool keep_step_start(hydraulicmixingcell& h) {
     if (h.have_step_start && h.step_time == vr_data::cur_time && h.frac_step_start.size() == h.frac.size()) {
         std::copy(h.frac_step_start.data(), h.frac_step_start.data() + h.frac.size(), h.frac.data());
-        return;
+        return false;
     }
     if (!h.frac_step_start.allocated() || h.frac_step_start.size() != h.frac.size())
         check_alloc(h.frac_step_start.allocate(h.frac.size(1), h.frac.size(2)), "hmc frac array");
-    std::copy(h.frac.data(), h.frac.data() + h.frac.size(), h.frac_step_start.data());
     h.step_time = vr_data::cur_time;
     h.have_step_start = true;
+    return true;
 }
 
 // Sizes a of n entries unless it has them: the arrays of a step keep their storage.
@@ -35,14 +36,17 @@ void ensure_size(rt::Array<int>& a, int n, const char* what) {
     if (!a.allocated() || a.size() != n) check_alloc(a.allocate(n), what);
 }
 
-void seed_planes(hydraulicmixingcell& h, int nclass) {
+// One plane of offered fractions for each class an active cell is in (the one class of method
+// 3). Nothing is seeded: a cell offers its fractions until its first sub-step writes its block.
+void prepare_planes(hydraulicmixingcell& h, int nclass) {
+    h.plane_of_class.fill(0);
+    h.nplanes = 0;
+    for (int k = 1; k <= nclass; ++k)
+        if (h.substep_method == 3 || h.class_count[static_cast<std::size_t>(k - 1)] > 0)
+            h.plane_of_class[static_cast<std::size_t>(k - 1)] = ++h.nplanes;
     auto& p = h.subtime_fractions;
-    // Every entry is set below, so planes of the same shape are reused as they stand.
-    if (!p.allocated() || p.size(1) != h.nfrac_used || p.size(2) != nclass || p.size(3) != h.nnodes)
-        check_alloc(p.allocate(h.nfrac_used, nclass, h.nnodes), "hmc subtime fractions array");
-    for (int n = 1; n <= h.nnodes; ++n)
-        for (int k = 1; k <= nclass; ++k)
-            for (int l = 1; l <= h.nfrac_used; ++l) h.subtime_fractions(l, k, n) = h.frac(n, l);
+    if (!p.allocated() || p.size(1) != h.nfrac_used || p.size(2) != h.nplanes || p.size(3) != h.nnodes)
+        check_alloc(p.allocate(h.nfrac_used, h.nplanes, h.nnodes), "hmc subtime fractions array");
 }
 
 void subtime_loop(hydraulicmixingcell& h, int& nactive, int nclass, double& max_err, int& max_err_node) {
@@ -110,20 +114,13 @@ void subtime_loop(hydraulicmixingcell& h, int& nactive, int nclass, double& max_
 
 void hydraulicmixingcell::hmc_main(int hmciter) {
     hydraulicmixingcell& h = *this;
-    keep_step_start(h);
+    const bool keep_start = keep_step_start(h);
 
-    h.active_nodes.fill(0);
-    h.reset_reason.fill(0);
-    h.loop_num_arr.fill(0);
-    h.HMC_ratio_arr.fill(0.0);
-    h.dt_ratio_arr.fill(0.0);
-    h.dt_ratio_end_arr.fill(0.0);
     h.max_ratio = 0.0;
     // flux_vol writes every volume of the cells it visits and clears those of the cells it leaves
     // out that the last step wrote: the volume arrays are not cleared whole.
     h.bc_vol.clear();
     h.nfrac_used = h.nfrac;
-    std::copy(h.node_zone_orig.begin(), h.node_zone_orig.end(), h.node_zone.begin());
 
     h.hmc_info.hmcinfoclear();
     hmc_debug(h, hmciter);
@@ -143,8 +140,25 @@ void hydraulicmixingcell::hmc_main(int hmciter) {
     echo(" Evaluate HMC fluid mass balance");
     int over_count = 0;
     double over_max = 0.0;
+    // Every cell belongs to exactly one domain (checked at set-up): the pass over the domains
+    // starts each cell's step, keeping its fractions and clearing what the last step left in it,
+    // just before its volumes.
+    const std::int64_t nf = h.frac.size(2);
     for (int i = 1; i <= ifm::ndomains(); ++i)
-        for (int j = 1; j <= ifm::numnodes(i); ++j) flux_vol(h, ifm::unknown(i, j), i, over_count, over_max);
+        for (int j = 1; j <= ifm::numnodes(i); ++j) {
+            const int u = ifm::unknown(i, j);
+            if (keep_start) {
+                const double* f = h.frac.data() + (u - 1) * nf;
+                std::copy(f, f + nf, h.frac_step_start.data() + (u - 1) * nf);
+            }
+            h.node_zone(u) = h.node_zone_orig(u);
+            h.reset_reason(u) = 0;
+            h.loop_num_arr(u) = 0;
+            h.HMC_ratio_arr(u) = 0.0;
+            h.dt_ratio_arr(u) = 0.0;
+            h.dt_ratio_end_arr(u) = 0.0;
+            flux_vol(h, u, i, over_count, over_max);
+        }
 
     echo(" Summary for nodal fluid mass balance");
     summary_nfmb(h);
@@ -159,7 +173,7 @@ void hydraulicmixingcell::hmc_main(int hmciter) {
     int nclass = 0;
     if (h.substep_method == 3) {
         nclass = 1;
-        seed_planes(h, nclass);
+        prepare_planes(h, nclass);
         h.hmc_info.numberclasses = 1;
     } else if (h.substep_method == 2) {
         nclass = number_of_classes(h.max_ratio, h.class_limit);
@@ -168,7 +182,7 @@ void hydraulicmixingcell::hmc_main(int hmciter) {
         hmc_ratio_classes(h, nclass, nactive, h.active_nodes);
         h.hmc_info.numberclasses = nclass;
         echo(" The number of classes is " + std::to_string(nclass));
-        seed_planes(h, nclass);
+        prepare_planes(h, nclass);
     } else {
         h.hmc_info.numberclasses = 0;
     }

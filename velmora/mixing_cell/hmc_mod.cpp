@@ -329,6 +329,7 @@ void hydraulicmixingcell::init_hmc() {
 
     mix_v.assign(static_cast<std::size_t>(nfrac), 0.0);
     mix_g.assign(static_cast<std::size_t>(nfrac), 0.0);
+    mix_seed.assign(static_cast<std::size_t>(nfrac), 0.0);
 
     inithmcinfofile(*this);
     if (use_output_zones) inithmcoutputzonefiles(*this);

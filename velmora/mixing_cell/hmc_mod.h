@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rt/array.h"
@@ -174,13 +175,20 @@ public:
     // Allocated by the step driver.
     rt::Array<int> ratio_class;
     rt::Array<int> sub_calc_arr;
-    // The fractions a cell offers to the cells it feeds, per class: (fraction, class, cell), so
-    // that the block of one cell is contiguous.
+    // The fractions a cell offers to the cells it feeds, one plane per class that some active
+    // cell reads: (fraction, plane, cell), so that the block of one cell is contiguous. Class k
+    // has plane plane_of_class[k - 1] (0: no cell of the step is in it, nothing is kept for it);
+    // nplanes planes in all, set by the step driver. A cell not yet mixed in the step offers its
+    // fractions, so its block is written at its first sub-step and read only after it.
     rt::Array3<double> subtime_fractions;
+    std::array<int, 31> plane_of_class{};
+    int nplanes = 0;
     rt::Array<bool> vertically_saturated;
     rt::Array<double> ponding;
     // Per-class counts of the class sort, kept between steps so no step allocates them anew.
     std::vector<int> class_count;
+    // The (ratio, cell) pairs of the order by ratio, kept between steps.
+    std::vector<std::pair<double, int>> order_work;
 
     // Run-time scalars of the step.
     int nfrac_used = 0;
@@ -244,6 +252,10 @@ public:
     // Working vectors of the sub-step mixing (nfrac entries each), sized once at set-up.
     std::vector<double> mix_v;
     std::vector<double> mix_g;
+    // The fractions of the cell before its first sub-step of the step.
+    std::vector<double> mix_seed;
+    // Whether some fraction is relabelled, found by gather_inflows for the sub-steps that follow.
+    bool mix_relabel = false;
 
     // True when some zone splits boundary inflow by runoff mechanism.
     bool any_runoff_split() const;
@@ -256,11 +268,19 @@ void validate_name(const hydraulicmixingcell& h, std::string_view what, const st
 void flux_vol(hydraulicmixingcell& h, int u, int d, int& over_count, double& over_max);
 // A (cell, fraction) matrix seen through its strides: the fractions of the cells or one class plane
 // of the offered fractions.
+// Seen through the planes, a cell not yet mixed in the step (sub_calc(u) 1) offers its
+// fractions instead: row u of unmixed, cell-major.
 struct FracView {
     const double* p;
     std::int64_t node_stride;
     std::int64_t frac_stride;
-    double operator()(int u, int l) const { return p[(u - 1) * node_stride + (l - 1) * frac_stride]; }
+    const int* sub_calc = nullptr;
+    const double* unmixed = nullptr;
+    std::int64_t unmixed_stride = 0;
+    double operator()(int u, int l) const {
+        if (sub_calc != nullptr && sub_calc[u - 1] <= 1) return unmixed[(u - 1) * unmixed_stride + (l - 1)];
+        return p[(u - 1) * node_stride + (l - 1) * frac_stride];
+    }
 };
 // Credits w, the inflow of condition k at cell u, to inflow[(f - 1) * stride] of its fraction f
 // (get_frac_number of u and k, 0 for none).
@@ -273,7 +293,17 @@ void determine_active_hmcs(hydraulicmixingcell& h, rt::Array<int>& active_nodes,
                            double over_max, int& nactive);
 void active_node_reorder(hydraulicmixingcell& h, int nactive, rt::Array<int>& active_nodes);
 void hmc_ratio_classes(hydraulicmixingcell& h, int& nclass, int nactive, const rt::Array<int>& active_nodes);
-bool class_check(int max, int step, int k);
+// Whether sub-step `step` of class max ends a sub-step of class k (always for k >= max): one
+// sub-step of class k spans 2^(max - k) sub-steps of class max.
+inline bool class_check(int max, int step, int k) {
+    if (k >= max) return true;
+    int diff = max - k;
+    if (diff >= 31) return false;
+    long long d = 1LL << diff;
+    if (step % d != 0) return false;
+    long long q = step / d;
+    return q > 0 && q <= rclass_of(k);
+}
 // Number of ratio classes of method 2 before empty top classes are dropped; 0 when no count fits.
 int number_of_classes(double max_ratio, int class_limit);
 void determine_sat_for_rm(double cutoff, rt::Array<bool>& flags);
