@@ -255,12 +255,23 @@ template <int N>
     upto<N>(n, [&](auto i) { slope += g[i] * p[i]; });
     double test = 0.0;
     upto<N>(n, [&](auto i) { test = std::max(test, relative_to(std::fabs(p[i]), xold[i])); });
-    const double alamin = tolx / test;
+    // alam < alamin = tolx / test, decided by alam test against tolx where the margin (far above
+    // the rounding of either side) leaves no doubt, else by the quotient itself (always for a
+    // tolerance beyond the normal range, where products may lose that accuracy).
+    const bool normal = tolx > 1.0e-290 && tolx < 1.0e290;
+    const double below = normal ? tolx * (1.0 - 1.0e-14) : -HUGE_VAL;
+    const double above = normal ? tolx * (1.0 + 1.0e-14) : HUGE_VAL;
+    auto too_short = [&](double lam) {
+        const double reach = lam * test;
+        if (reach < below) return true;
+        if (reach > above) return false;
+        return lam < tolx / test;
+    };
     double alam = 1.0, alam2 = 0.0, f2 = 0.0;
     for (;;) {
         upto<N>(n, [&](auto i) { x[i] = xold[i] + alam * p[i]; });
         f = fmin_sized<N>(func, x, fvec, n);
-        if (alam < alamin) {
+        if (too_short(alam)) {
             upto<N>(n, [&](auto i) { x[i] = xold[i]; });
             check = true;
             return;
