@@ -240,11 +240,15 @@ template <int N>
     const int n = N > 0 ? N : nrun;
     check = false;
     double sum = 0.0;
+    bool huge = false;
     upto<N>(n, [&](auto i) {
-        if (std::fabs(p[i]) > 1.0e100) [[unlikely]]
-            rt::write_list(rt::stdout_unit, "WARNING NEWT : overflow p(i) in lnsrch");
+        huge |= std::fabs(p[i]) > 1.0e100;
         sum += p[i] * p[i];
     });
+    if (huge) [[unlikely]]
+        upto<N>(n, [&](auto i) {
+            if (std::fabs(p[i]) > 1.0e100) rt::write_list(rt::stdout_unit, "WARNING NEWT : overflow p(i) in lnsrch");
+        });
     // The step is cut where its length exceeds stpmax. A squared length clearly below stpmax^2
     // (the margin far above the rounding of either side) leaves the length below stpmax: no root.
     if (!(sum < stpmax * stpmax * (1.0 - 1.0e-14))) {
@@ -269,7 +273,10 @@ template <int N>
     };
     double alam = 1.0, alam2 = 0.0, f2 = 0.0;
     for (;;) {
-        upto<N>(n, [&](auto i) { x[i] = xold[i] + alam * p[i]; });
+        if (alam == 1.0)  // the full step, where alam p is p
+            upto<N>(n, [&](auto i) { x[i] = xold[i] + p[i]; });
+        else
+            upto<N>(n, [&](auto i) { x[i] = xold[i] + alam * p[i]; });
         f = fmin_sized<N>(func, x, fvec, n);
         if (too_short(alam)) {
             upto<N>(n, [&](auto i) { x[i] = xold[i]; });
@@ -335,11 +342,15 @@ void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, in
         });
         upto<N>(n, [&](auto i) { xold[i] = x[i]; });
         const double fold = f;
+        bool huge = false;
         upto<N>(n, [&](auto i) {
             p[i] = -fvec[i];
-            if (std::fabs(p[i]) > 1.0e100) [[unlikely]]
-                rt::write_list(rt::stdout_unit, " WARNING NEWT: hello overflow");
+            huge |= std::fabs(p[i]) > 1.0e100;
         });
+        if (huge) [[unlikely]]
+            upto<N>(n, [&](auto i) {
+                if (std::fabs(p[i]) > 1.0e100) rt::write_list(rt::stdout_unit, " WARNING NEWT: hello overflow");
+            });
         if constexpr (N > 0) {
             SmallLu<N> lu;
             lu.load(fjac);
