@@ -155,10 +155,11 @@ void replay() {
 }
 
 // One round from the start point: every evaluation of one solve recorded, then the solve timed
-// (the entry point the chemistry calls, nothing counted inside), then exactly the recorded
-// evaluations timed alone, in the solve's order and at its points.
+// (the entry point the chemistry calls, nothing counted inside) and exactly the recorded
+// evaluations timed alone, in the solve's order and at its points. The two alternate in blocks, so
+// that a change of the processor's speed during the round reaches both alike.
 Round solve_round(const double* start) {
-    constexpr int kRepeat = 20000;
+    constexpr int kBlocks = 20, kRepeat = 1000;
     one_equilibrium_node();
     double x[3];
     bool check = false;
@@ -167,17 +168,19 @@ Round solve_round(const double* start) {
     std::copy(start, start + 3, x);
     tnw::newt_system(recording_funcv, recording_fdjac, x, 3, check, vd::maxits, vd::tolf, vd::tolx, its);
     Round round{};
-    double t = thread_seconds();
-    for (int r = 0; r < kRepeat; ++r) {
-        std::copy(start, start + 3, x);
-        tnw::newt(x, 3, check, vd::maxits, vd::tolf, vd::tolx, its);
-        benchmark::DoNotOptimize(x[2]);
+    for (int b = 0; b < kBlocks; ++b) {
+        double t = thread_seconds();
+        for (int r = 0; r < kRepeat; ++r) {
+            std::copy(start, start + 3, x);
+            tnw::newt(x, 3, check, vd::maxits, vd::tolf, vd::tolx, its);
+            benchmark::DoNotOptimize(x[2]);
+        }
+        round.solve += thread_seconds() - t;
+        t = thread_seconds();
+        for (int r = 0; r < kRepeat; ++r) replay();
+        round.evaluations += thread_seconds() - t;
     }
-    round.solve = thread_seconds() - t;
-    t = thread_seconds();
-    for (int r = 0; r < kRepeat; ++r) replay();
-    round.evaluations = thread_seconds() - t;
-    round.solve *= 1e9 / kRepeat, round.evaluations *= 1e9 / kRepeat;
+    round.solve *= 1e9 / (kBlocks * kRepeat), round.evaluations *= 1e9 / (kBlocks * kRepeat);
     return round;
 }
 

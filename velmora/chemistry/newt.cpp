@@ -92,6 +92,16 @@ void lubksb_run(const double* a, int n, const int* indx, double* b) {
     }
 }
 
+// 1 / v, and v itself without a division where v is 1 or -1 (rows whose largest entry is 1 and
+// unit pivots are common in the balance rows of the chemical systems).
+[[gnu::always_inline]] inline double unit_or_reciprocal(double v) { return std::fabs(v) == 1.0 ? v : 1.0 / v; }
+
+// a / max(|x|, 1), without a division where |x| <= 1 (exact: a / 1 is a).
+[[gnu::always_inline]] inline double relative_to(double a, double x) {
+    const double s = std::max(std::fabs(x), 1.0);
+    return s == 1.0 ? a : a / s;
+}
+
 template <int V>
 using Int = std::integral_constant<int, V>;
 
@@ -117,12 +127,12 @@ template <int N, class F>
 
 // The LU and its solve for a size N known when compiling, the matrix held in a local array that
 // every index addresses by a constant (so that it can live in registers): the operations of
-// ludcmp_run and lubksb_run in their order, giving their results bit for bit. Row interchanges
-// select instead of branching.
+// ludcmp_run and lubksb_run in their order, giving their results bit for bit.
 template <int N>
 struct SmallLu {
     double m[N][N];  // row i, column j (0-based)
     int piv[N];      // pivot row of column j (0-based)
+    double rp[N];    // reciprocal of the pivot of column j (set by factor)
     double d;
 
     void load(const double* a) {
@@ -138,7 +148,7 @@ struct SmallLu {
             double big = 0.0;
             each<0, N>([&](auto j) { big = std::max(big, std::fabs(m[i][j])); });
             if (big == 0.0) singular_row(i + 1);
-            vv[i] = 1.0 / big;
+            vv[i] = unit_or_reciprocal(big);
         });
         d = 1.0;
         each<0, N>([&](auto J) {
@@ -161,19 +171,17 @@ struct SmallLu {
                 }
             });
             each<j + 1, N>([&](auto r) {
-                const bool swap = imax == r;
-                each<0, N>([&](auto k) {
-                    const double t = m[r][k];
-                    m[r][k] = swap ? m[j][k] : t;
-                    m[j][k] = swap ? t : m[j][k];
-                });
-                vv[r] = swap ? vv[j] : vv[r];
+                if (imax == r) {
+                    each<0, N>([&](auto k) { std::swap(m[r][k], m[j][k]); });
+                    vv[r] = vv[j];
+                }
             });
             if (imax != j) d = -d;
             piv[j] = imax;
             if (m[j][j] == 0.0) m[j][j] = 1.0e-80;
+            rp[j] = unit_or_reciprocal(m[j][j]);
             if constexpr (j < N - 1) {
-                const double dum = 1.0 / m[j][j];
+                const double dum = rp[j];
                 each<j + 1, N>([&](auto i) { m[i][j] *= dum; });
             }
         });
@@ -205,7 +213,7 @@ struct SmallLu {
             double sum = b[i];
             each<i + 1, N>([&](auto j) { sum -= m[i][j] * b[j]; });
             if constexpr (Reciprocal)
-                b[i] = sum * (1.0 / m[i][i]);
+                b[i] = sum * rp[i];
             else
                 b[i] = sum / m[i][i];
         });
@@ -232,23 +240,45 @@ template <int N>
     const int n = N > 0 ? N : nrun;
     check = false;
     double sum = 0.0;
+    bool huge = false;
     upto<N>(n, [&](auto i) {
-        if (std::fabs(p[i]) > 1.0e100) [[unlikely]]
-            rt::write_list(rt::stdout_unit, "WARNING NEWT : overflow p(i) in lnsrch");
+        huge |= std::fabs(p[i]) > 1.0e100;
         sum += p[i] * p[i];
     });
-    sum = std::sqrt(sum);
-    if (sum > stpmax) upto<N>(n, [&](auto i) { p[i] *= stpmax / sum; });
+    if (huge) [[unlikely]]
+        upto<N>(n, [&](auto i) {
+            if (std::fabs(p[i]) > 1.0e100) rt::write_list(rt::stdout_unit, "WARNING NEWT : overflow p(i) in lnsrch");
+        });
+    // The step is cut where its length exceeds stpmax. A squared length clearly below stpmax^2
+    // (the margin far above the rounding of either side) leaves the length below stpmax: no root.
+    if (!(sum < stpmax * stpmax * (1.0 - 1.0e-14))) {
+        sum = std::sqrt(sum);
+        if (sum > stpmax) upto<N>(n, [&](auto i) { p[i] *= stpmax / sum; });
+    }
     double slope = 0.0;
     upto<N>(n, [&](auto i) { slope += g[i] * p[i]; });
     double test = 0.0;
-    upto<N>(n, [&](auto i) { test = std::max(test, std::fabs(p[i]) / std::max(std::fabs(xold[i]), 1.0)); });
-    const double alamin = tolx / test;
+    upto<N>(n, [&](auto i) { test = std::max(test, relative_to(std::fabs(p[i]), xold[i])); });
+    // alam < alamin = tolx / test, decided by alam test against tolx where the margin (far above
+    // the rounding of either side) leaves no doubt, else by the quotient itself (always for a
+    // tolerance beyond the normal range, where products may lose that accuracy).
+    const bool normal = tolx > 1.0e-290 && tolx < 1.0e290;
+    const double below = normal ? tolx * (1.0 - 1.0e-14) : -HUGE_VAL;
+    const double above = normal ? tolx * (1.0 + 1.0e-14) : HUGE_VAL;
+    auto too_short = [&](double lam) {
+        const double reach = lam * test;
+        if (reach < below) return true;
+        if (reach > above) return false;
+        return lam < tolx / test;
+    };
     double alam = 1.0, alam2 = 0.0, f2 = 0.0;
     for (;;) {
-        upto<N>(n, [&](auto i) { x[i] = xold[i] + alam * p[i]; });
+        if (alam == 1.0)  // the full step, where alam p is p
+            upto<N>(n, [&](auto i) { x[i] = xold[i] + p[i]; });
+        else
+            upto<N>(n, [&](auto i) { x[i] = xold[i] + alam * p[i]; });
         f = fmin_sized<N>(func, x, fvec, n);
-        if (alam < alamin) {
+        if (too_short(alam)) {
             upto<N>(n, [&](auto i) { x[i] = xold[i]; });
             check = true;
             return;
@@ -312,11 +342,15 @@ void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, in
         });
         upto<N>(n, [&](auto i) { xold[i] = x[i]; });
         const double fold = f;
+        bool huge = false;
         upto<N>(n, [&](auto i) {
             p[i] = -fvec[i];
-            if (std::fabs(p[i]) > 1.0e100) [[unlikely]]
-                rt::write_list(rt::stdout_unit, " WARNING NEWT: hello overflow");
+            huge |= std::fabs(p[i]) > 1.0e100;
         });
+        if (huge) [[unlikely]]
+            upto<N>(n, [&](auto i) {
+                if (std::fabs(p[i]) > 1.0e100) rt::write_list(rt::stdout_unit, " WARNING NEWT: hello overflow");
+            });
         if constexpr (N > 0) {
             SmallLu<N> lu;
             lu.load(fjac);
@@ -351,8 +385,7 @@ void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, in
         }
         test = 0.0;
         upto<N>(n, [&](auto i) {
-            const double temp = std::fabs(x[i] - xold[i]) / std::max(std::fabs(x[i]), 1.0);
-            test = std::max(test, temp);
+            test = std::max(test, relative_to(std::fabs(x[i] - xold[i]), x[i]));
         });
         if (test < tolx) return;
     }
