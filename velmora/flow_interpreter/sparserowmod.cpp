@@ -115,6 +115,13 @@ void sprowtype::accumvalue(int i, int ix, double v) {
     }
 }
 
+void sprowtype::addvalue(int i, int ix, double v) {
+    if (ispacked)
+        values(packedposition(i, ix)) += v;
+    else
+        accumvalue(i, ix, v);
+}
+
 void sprowtype::clearvalues() {
     if (ispacked) {
         values.fill(0.0);

@@ -45,6 +45,8 @@ public:
     void setindex(int i, int ix);
     void setvalue(int i, int ix, double v);
     void accumvalue(int i, int ix, double v);
+    // accumvalue for a row that no other thread adds into meanwhile: a plain addition once packed.
+    void addvalue(int i, int ix, double v);
     void clearvalues();
     // Packed: the place of ix within row i (from 1), 0 when absent or unpacked; accumslot adds v
     // there as accumvalue would.

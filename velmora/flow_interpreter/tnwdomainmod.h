@@ -90,9 +90,11 @@ public:
     std::int64_t getnumneighborentries() const { return neighbors.numnonzeros(); }
     void updateneighborfluxat(int u, int j, double q) { neighbors.accumslot(unknownnode(u), j, q); }
     void updatestorage(int u, double s, double r, double dt);
-    // updateneighborfluxat and updatestorage without atomics, for a row of u that no other thread
-    // adds into meanwhile: the same sums.
+    // updateneighborfluxat, updateneighborflux, updateexchflux and updatestorage without atomics,
+    // for a row of u that no other thread adds into meanwhile: the same sums.
     void addneighborfluxat(int u, int j, double q) { neighbors.addslot(unknownnode(u), j, q); }
+    void addneighborflux(int u, int v, double q) { neighbors.addvalue(unknownnode(u), v, q); }
+    void addexchflux(int u, int v, double q) { exchconnections.addvalue(unknownnode(u), v, q); }
     void addstorage(int u, double s, double r, double dt) {
         const int i = unknownnode(u);
         storageold(i) += s;
