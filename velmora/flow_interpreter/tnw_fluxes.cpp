@@ -136,6 +136,7 @@ void get_flux_3d(int iloc, model_components& model) {
     const int nthreads = numthread > 0 ? numthread : 1;
     const double dt = delta;
     const auto element = element_routines.element_3d;
+    const bool kept = element == &assembly_element_3d;
     bool fresh = false;
     std::uint8_t* const slots = pass_slots(pass, dom, e_count, fresh);
     const ChunkSplit split = chunk_split(positions_3d(), nthreads);
@@ -154,12 +155,19 @@ void get_flux_3d(int iloc, model_components& model) {
         Mat8 a;
         Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq, h;
         Mat8x2 dualdq, walldq;
+        // The flow's element routine keeps its working state across the thread's elements, as the
+        // flow passes keep it.
+        Element3dState state;
         ChunkCursor chunk(split, nullptr);
         for (int j = chunk.start(); j != 0; j = chunk.after(j)) {
             int iel = 0;
             if (!gather_3d(j, n, iel, node, unk, partner)) continue;
             double vdt = 0.0;
-            element(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node, wallc, wallq, walldq);
+            if (kept)
+                assembly_element_3d_kept(state, j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node,
+                                         wallc, wallq, walldq);
+            else
+                element(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node, wallc, wallq, walldq);
             const bool withdual = dual_continuum && iprop_dual(iel) != 0;
             domain_share_3d(iel, n, a, b, stor, vol, diag, vdt);
             heads_3d(n, node, unk, h);
