@@ -9,6 +9,9 @@
 
 namespace tnw::sparserowmod {
 
+// Zeroes the n doubles at p, split over `threads` threads when they are many.
+void zerovalues(double* p, std::int64_t n, int threads);
+
 // One unpacked row: entries 1..count of the two arrays; their capacity may be larger.
 struct tuplearray {
     int count = 0;
@@ -47,7 +50,8 @@ public:
     void accumvalue(int i, int ix, double v);
     // accumvalue for a row that no other thread adds into meanwhile: a plain addition once packed.
     void addvalue(int i, int ix, double v);
-    void clearvalues();
+    // Zeroes every value, on `threads` threads for a packed set.
+    void clearvalues(int threads = 1);
     // Packed: the place of ix within row i (from 1), 0 when absent or unpacked; accumslot adds v
     // there as accumvalue would.
     int slot(int i, int ix) const {

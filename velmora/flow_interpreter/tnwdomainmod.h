@@ -67,9 +67,10 @@ public:
     double getstorageold(int u) const { return storageold(unknownnode(u)); }
     double getbalance(int u) const { return balance(unknownnode(u)); }
     void clearbcflux();
-    void clearexchflux() { exchconnections.clearvalues(); }
-    void clearneighborflux() { neighbors.clearvalues(); }
-    void clearstorage();
+    // The clears take `threads` threads for large arrays.
+    void clearexchflux(int threads = 1) { exchconnections.clearvalues(threads); }
+    void clearneighborflux(int threads = 1) { neighbors.clearvalues(threads); }
+    void clearstorage(int threads = 1);
     void setunknown(int i, int u) {
         nodeunknown(i) = u;
         unknownnode(u) = i;
