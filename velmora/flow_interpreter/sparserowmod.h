@@ -60,6 +60,14 @@ public:
         return p == 0 ? 0 : static_cast<int>(p - rowstart(i) + 1);
     }
     void accumslot(int i, int j, double v) { rt::atomic_add(values(rowstart(i) + j - 1), v); }
+    // A hint that the values of packed row i are added into soon (no effect on them).
+    void prefetchrow(int i) const {
+        if (!ispacked) return;
+        const double* v = values.data() + (rowstart(i) - 1);
+        const double* e = values.data() + (rowstart(i + 1) - 1);
+        for (const double* p = v; p < e; p += 8) __builtin_prefetch(p, 1);
+        if (e > v) __builtin_prefetch(e - 1, 1);
+    }
     // accumslot without the atomic, for a row no other thread adds into meanwhile.
     void addslot(int i, int j, double v) { values(rowstart(i) + j - 1) += v; }
     // Packs the rows in their stored order; does nothing when packed. When the packed arrays

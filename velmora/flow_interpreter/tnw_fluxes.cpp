@@ -151,7 +151,7 @@ void get_flux_3d(int iloc, model_components& model) {
             thread_block(e_count, omp_get_num_threads(), omp_get_thread_num(), first, cnt);
             fill_unknown_terms_of_block(first, cnt, n);
         }
-        IVec8 node, unk, partner;
+        IVec8 node, unk, partner, nextnode, nextunk, nextpartner;
         Mat8 a;
         Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq, h;
         Mat8x2 dualdq, walldq;
@@ -162,6 +162,10 @@ void get_flux_3d(int iloc, model_components& model) {
         for (int j = chunk.start(); j != 0; j = chunk.after(j)) {
             int iel = 0;
             if (!gather_3d(j, n, iel, node, unk, partner)) continue;
+            // The next element's rows come from memory while this element is worked out.
+            int inext = 0;
+            if (j < chunk.last && gather_3d(j + 1, n, inext, nextnode, nextunk, nextpartner))
+                for (int k = 1; k <= n; ++k) dom.prefetchnode(nextunk(k));
             double vdt = 0.0;
             if (kept)
                 assembly_element_3d_kept(state, j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node,

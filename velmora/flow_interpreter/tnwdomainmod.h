@@ -96,6 +96,14 @@ public:
     void addneighborfluxat(int u, int j, double q) { neighbors.addslot(unknownnode(u), j, q); }
     void addneighborflux(int u, int v, double q) { neighbors.addvalue(unknownnode(u), v, q); }
     void addexchflux(int u, int v, double q) { exchconnections.addvalue(unknownnode(u), v, q); }
+    // A hint that the neighbour fluxes and storages of u are added into soon (no effect on them).
+    void prefetchnode(int u) const {
+        const int i = unknownnode(u);
+        neighbors.prefetchrow(i);
+        __builtin_prefetch(storageold.data() + (i - 1), 1);
+        __builtin_prefetch(storagenew.data() + (i - 1), 1);
+        __builtin_prefetch(storagechange.data() + (i - 1), 1);
+    }
     void addstorage(int u, double s, double r, double dt) {
         const int i = unknownnode(u);
         storageold(i) += s;
