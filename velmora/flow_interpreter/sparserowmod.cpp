@@ -1,6 +1,8 @@
 // Sparse row sets: growth, search, accumulation from threads and packing.
 #include "velmora/flow_interpreter/sparserowmod.h"
 
+#include <algorithm>
+
 #include "rt/atomic.h"
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
 #include "tnwcommon/error/error.h"
@@ -115,9 +117,27 @@ void sprowtype::accumvalue(int i, int ix, double v) {
     }
 }
 
-void sprowtype::clearvalues() {
+void sprowtype::addvalue(int i, int ix, double v) {
+    if (ispacked)
+        values(packedposition(i, ix)) += v;
+    else
+        accumvalue(i, ix, v);
+}
+
+void zerovalues(double* p, std::int64_t n, int threads) {
+    constexpr std::int64_t per_thread = 1 << 16;
+    const int t = static_cast<int>(std::clamp<std::int64_t>(n / per_thread, 1, std::max(threads, 1)));
+    if (t == 1) {
+        std::fill(p, p + n, 0.0);
+        return;
+    }
+#pragma omp parallel for num_threads(t) schedule(static)
+    for (int k = 0; k < t; ++k) std::fill(p + n * k / t, p + n * (k + 1) / t, 0.0);
+}
+
+void sprowtype::clearvalues(int threads) {
     if (ispacked) {
-        values.fill(0.0);
+        zerovalues(values.data(), values.size(), threads);
         return;
     }
     for (auto& r : rows) r.values.fill(0.0);

@@ -9,6 +9,9 @@
 
 namespace tnw::sparserowmod {
 
+// Zeroes the n doubles at p, split over `threads` threads when they are many.
+void zerovalues(double* p, std::int64_t n, int threads);
+
 // One unpacked row: entries 1..count of the two arrays; their capacity may be larger.
 struct tuplearray {
     int count = 0;
@@ -45,7 +48,10 @@ public:
     void setindex(int i, int ix);
     void setvalue(int i, int ix, double v);
     void accumvalue(int i, int ix, double v);
-    void clearvalues();
+    // accumvalue for a row that no other thread adds into meanwhile: a plain addition once packed.
+    void addvalue(int i, int ix, double v);
+    // Zeroes every value, on `threads` threads for a packed set.
+    void clearvalues(int threads = 1);
     // Packed: the place of ix within row i (from 1), 0 when absent or unpacked; accumslot adds v
     // there as accumvalue would.
     int slot(int i, int ix) const {
@@ -54,6 +60,14 @@ public:
         return p == 0 ? 0 : static_cast<int>(p - rowstart(i) + 1);
     }
     void accumslot(int i, int j, double v) { rt::atomic_add(values(rowstart(i) + j - 1), v); }
+    // A hint that the values of packed row i are added into soon (no effect on them).
+    void prefetchrow(int i) const {
+        if (!ispacked) return;
+        const double* v = values.data() + (rowstart(i) - 1);
+        const double* e = values.data() + (rowstart(i + 1) - 1);
+        for (const double* p = v; p < e; p += 8) __builtin_prefetch(p, 1);
+        if (e > v) __builtin_prefetch(e - 1, 1);
+    }
     // accumslot without the atomic, for a row no other thread adds into meanwhile.
     void addslot(int i, int j, double v) { values(rowstart(i) + j - 1) += v; }
     // Packs the rows in their stored order; does nothing when packed. When the packed arrays

@@ -67,9 +67,9 @@ void get_model_fluxes_tnw(model_components& model) {
     using namespace vr_data;
     for (int i = 1; i <= model.numdomains; ++i) {
         tnwdomaintype& d = model.domains(i);
-        d.clearstorage();
-        d.clearneighborflux();
-        d.clearexchflux();
+        d.clearstorage(numthread);
+        d.clearneighborflux(numthread);
+        d.clearexchflux(numthread);
         d.clearbcflux();
     }
     for (const DomainPass& p : passes) {

@@ -7,7 +7,6 @@
 #include <new>
 #include <vector>
 
-#include "rt/atomic.h"
 #include "velmora/flow/assembly_positions.h"
 #include "velmora/flow/channel_sections.h"
 #include "velmora/flow/global_assembly.h"
@@ -28,11 +27,12 @@ tnwdomaintype* domainofkind(model_components& model, int code) {
     return i > 0 ? &model.domains(i) : nullptr;
 }
 
-// Records the flux of a pair with h(i) > h(j), q from the higher node's row, at both ends.
+// Records the flux of a pair with h(i) > h(j), q from the higher node's row, at both ends, with
+// plain additions (the element passes run chunks that never meet in a row).
 inline void pairflux(tnwdomaintype& d, int ui, int uj, double dh, double aij) {
     const double q = dh * aij;
-    d.updateneighborflux(ui, uj, q);
-    d.updateneighborflux(uj, ui, -q);
+    d.addneighborflux(ui, uj, q);
+    d.addneighborflux(uj, ui, -q);
 }
 
 // What a table kept for a 3-D pass was built for: the domain, its neighbour entries, the pass's
@@ -82,40 +82,19 @@ std::uint8_t* pass_slots(int pass, const tnwdomaintype& dom, int elements, bool&
     return refresh(p.key, key_of(dom, elements), build, fresh) ? p.slot.data() : nullptr;
 }
 
-// The rows (unknowns) of a 3-D pass that only one block of elements adds into: per unknown the span
-// of the elements adding into its row.
-struct PassRows {
-    PassKey key;
-    std::vector<assembly_positions::RowSpan> rows;
-};
-PassRows pass_rows[2];  // porous medium, dual continuum
-
-// The spans of the pass over dom, or null when they cannot be had (every addition atomic then).
-const assembly_positions::RowSpan* pass_spans(int pass, const tnwdomaintype& dom, int elements, int n) {
-    PassRows& p = pass_rows[pass == 3 ? 1 : 0];
-    bool fresh = false;
-    const auto build = [&p, elements, n] { assembly_positions::row_spans_3d(elements, n, p.rows); };
-    return refresh(p.key, key_of(dom, elements), build, fresh) ? p.rows.data() : nullptr;
-}
-
-// The pair flux of pairflux at the kept places s(i, k) and s(k, i) of the element's pairs; own_i and
-// own_k tell that no other thread adds into the rows of ui and uk meanwhile.
-inline void pairflux_at(tnwdomaintype& d, const std::uint8_t* s, int i, int k, int ui, int uk, double dh, double aik,
-                        bool own_i, bool own_k) {
+// The pair flux of pairflux at the kept places s(i, k) and s(k, i) of the element's pairs, with
+// plain additions (no other thread adds into the rows meanwhile).
+inline void pairflux_at(tnwdomaintype& d, const std::uint8_t* s, int i, int k, int ui, int uk, double dh, double aik) {
     const double q = dh * aik;
     const int a = s[(i - 1) * 8 + k - 1], b = s[(k - 1) * 8 + i - 1];
     if (a == 0)
-        d.updateneighborflux(ui, uk, q);
-    else if (own_i)
+        d.addneighborflux(ui, uk, q);
+    else
         d.addneighborfluxat(ui, a, q);
-    else
-        d.updateneighborfluxat(ui, a, q);
     if (b == 0)
-        d.updateneighborflux(uk, ui, -q);
-    else if (own_k)
-        d.addneighborfluxat(uk, b, -q);
+        d.addneighborflux(uk, ui, -q);
     else
-        d.updateneighborfluxat(uk, b, -q);
+        d.addneighborfluxat(uk, b, -q);
 }
 
 // Net downward flow along the vertical edges of a 3-D element (pairs of nodes on one vertical
@@ -141,6 +120,9 @@ double downwardflux(int n, const IVec8& node, const IVec8& unk, const Vec8& h, c
 
 }  // namespace
 
+// The element passes run the ordered chunks of the flow passes (assembly_positions::chunk_split):
+// no two threads add into one row at a time and every row sums in one order, whatever the size of
+// the team and its timing, so a run repeats bit for bit; on one thread the elements run in order.
 void get_flux_3d(int iloc, model_components& model) {
     using namespace vr_data;
     using namespace assembly_positions;
@@ -154,50 +136,51 @@ void get_flux_3d(int iloc, model_components& model) {
     const int nthreads = numthread > 0 ? numthread : 1;
     const double dt = delta;
     const auto element = element_routines.element_3d;
+    const bool kept = element == &assembly_element_3d;
     bool fresh = false;
     std::uint8_t* const slots = pass_slots(pass, dom, e_count, fresh);
-    const assembly_positions::RowSpan* const spans = pass_spans(pass, dom, e_count, n);
+    const ChunkSplit split = chunk_split(positions_3d(), nthreads);
     do_mass_balance = true;
     // The nonlinear terms once per unknown, as the flow passes take them.
     const bool by_unknown = begin_unknown_terms(e_count);
-#pragma omp parallel num_threads(nthreads)
+#pragma omp parallel num_threads(split.threads)
     {
-        // The blocks are those of the team that runs, which may be smaller than asked for.
-        int first = 1, cnt = 0;
-        thread_block(e_count, omp_get_num_threads(), omp_get_thread_num(), first, cnt);
-        if (by_unknown) fill_unknown_terms_of_block(first, cnt, n);
-        const int last = first + cnt - 1;
-        // Rows that only this thread's block adds into take plain additions: the same sums.
-        const auto own = [spans, first, last](int u) {
-            if (!spans) return false;
-            const assembly_positions::RowSpan r = spans[u];
-            return r.first >= first && r.last <= last;
-        };
-        bool mine[8] = {};
-        IVec8 node, unk, partner;
+        if (by_unknown) {
+            // The blocks are those of the team that runs, which may be smaller than asked for.
+            int first = 1, cnt = 0;
+            thread_block(e_count, omp_get_num_threads(), omp_get_thread_num(), first, cnt);
+            fill_unknown_terms_of_block(first, cnt, n);
+        }
+        IVec8 node, unk, partner, nextnode, nextunk, nextpartner;
         Mat8 a;
         Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq, h;
         Mat8x2 dualdq, walldq;
-        for (int j = first; j < first + cnt; ++j) {
+        // The flow's element routine keeps its working state across the thread's elements, as the
+        // flow passes keep it.
+        Element3dState state;
+        ChunkCursor chunk(split, nullptr);
+        for (int j = chunk.start(); j != 0; j = chunk.after(j)) {
             int iel = 0;
             if (!gather_3d(j, n, iel, node, unk, partner)) continue;
+            // The next element's rows come from memory while this element is worked out.
+            int inext = 0;
+            if (j < chunk.last && gather_3d(j + 1, n, inext, nextnode, nextunk, nextpartner))
+                for (int k = 1; k <= n; ++k) dom.prefetchnode(nextunk(k));
             double vdt = 0.0;
-            element(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node, wallc, wallq, walldq);
+            if (kept)
+                assembly_element_3d_kept(state, j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node,
+                                         wallc, wallq, walldq);
+            else
+                element(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node, wallc, wallq, walldq);
             const bool withdual = dual_continuum && iprop_dual(iel) != 0;
             domain_share_3d(iel, n, a, b, stor, vol, diag, vdt);
             heads_3d(n, node, unk, h);
-            for (int k = 1; k <= n; ++k) {
-                mine[k - 1] = own(unk(k));
-                if (mine[k - 1])
-                    dom.addstorage(unk(k), vol(k) - dt * stor(k), stor(k), dt);
-                else
-                    dom.updatestorage(unk(k), vol(k) - dt * stor(k), stor(k), dt);
-            }
+            for (int k = 1; k <= n; ++k) dom.addstorage(unk(k), vol(k) - dt * stor(k), stor(k), dt);
             if (pass == 1 && withdual && dualdom) {
                 for (int k = 1; k <= n; ++k) {
                     const double xq = (hnew(partner(k)) - hnew(unk(k))) * dualc(k);
-                    dualdom->updateexchflux(partner(k), unk(k), -xq);
-                    dom.updateexchflux(unk(k), partner(k), xq);
+                    dualdom->addexchflux(partner(k), unk(k), -xq);
+                    dom.addexchflux(unk(k), partner(k), xq);
                 }
             }
             if (slots) {
@@ -210,8 +193,7 @@ void get_flux_3d(int iloc, model_components& model) {
                         }
                 for (int i = 1; i <= n; ++i)
                     for (int k = 1; k <= n; ++k)
-                        if (k != i && h(i) > h(k))
-                            pairflux_at(dom, s, i, k, unk(i), unk(k), h(i) - h(k), a(i, k), mine[i - 1], mine[k - 1]);
+                        if (k != i && h(i) > h(k)) pairflux_at(dom, s, i, k, unk(i), unk(k), h(i) - h(k), a(i, k));
             } else {
                 for (int i = 1; i <= n; ++i)
                     for (int k = 1; k <= n; ++k)
@@ -223,12 +205,12 @@ void get_flux_3d(int iloc, model_components& model) {
                     if (!ispmwallunknown(u)) continue;
                     const int w = linkwallnodepm(u - wallnodestartpm + 1);
                     const double q = (hnew(u) - hnew(w)) * wallc(k);
-                    dom.updateneighborflux(w, u, q);
-                    dom.updateneighborflux(u, w, -q);
+                    dom.addneighborflux(w, u, q);
+                    dom.addneighborflux(u, w, -q);
                 }
             }
-            if (downward && downward_flux_els(iel) == 0)
-                rt::atomic_add(down_flux_el(iel), downwardflux(n, node, unk, h, a));
+            // The pass indices of one split element lie in neighbouring chunks, which run apart.
+            if (downward && downward_flux_els(iel) == 0) down_flux_el(iel) += downwardflux(n, node, unk, h, a);
         }
     }
     end_unknown_terms();
@@ -242,44 +224,49 @@ void get_flux_2d(int iloc, model_components& model) {
     tnwdomaintype& dom = model.domains(iloc);
     tnwdomaintype* pmdom = domainofkind(model, kind_pm);
     tnwdomaintype* dualdom = domainofkind(model, kind_dual);
-    const int e_count = pass == 2 || pass == 4 ? count_2d() : 0;
     const int nthreads = numthread > 0 ? numthread : 1;
     const double dt = delta;
     const auto element = element_routines.element_2d;
+    if (pass != 2 && pass != 4) {
+        do_mass_balance = false;
+        return;
+    }
+    // The rows of the split are those of the element's unknowns, partners and nodes; a dual row is
+    // added into only by the elements holding its node.
+    const ChunkSplit split = chunk_split(positions_2d(), nthreads);
     do_mass_balance = true;
-#pragma omp parallel num_threads(nthreads)
+#pragma omp parallel num_threads(split.threads)
     {
-        int first = 1, cnt = 0;
-        thread_block(e_count, omp_get_num_threads(), omp_get_thread_num(), first, cnt);
         IVec8 node, unk, partner, dual;
         Mat8 a;
         Vec8 b, stor, vol, diag, cx, qx, cf, qf, cd, qd, h;
         Mat8x2 jx, jf, jd;
-        for (int m = first; m < first + cnt; ++m) {
+        ChunkCursor chunk(split, nullptr);
+        for (int m = chunk.start(); m != 0; m = chunk.after(m)) {
             int n = 0;
             if (!gather_2d(m, n, node, unk, partner)) continue;
             double vdt = 0.0;
             element(m, node, unk, n, a, b, stor, vol, vdt, diag, jx, cx, qx, jf, cf, qf, dual, jd, cd, qd);
             // The heads of the flow solution, density-scaled in a variable-density run.
             heads_2d(n, node, unk, h);
-            for (int k = 1; k <= n; ++k) dom.updatestorage(unk(k), vol(k) - dt * stor(k), stor(k), dt);
+            for (int k = 1; k <= n; ++k) dom.addstorage(unk(k), vol(k) - dt * stor(k), stor(k), dt);
             if (pass == 4 && olf_scheme == 1) {
                 for (int k = 1; k <= n; ++k) {
-                    dom.updateexchflux(unk(k), partner(k), qx(k));
-                    pmdom->updateexchflux(partner(k), unk(k), -qx(k));
+                    dom.addexchflux(unk(k), partner(k), qx(k));
+                    pmdom->addexchflux(partner(k), unk(k), -qx(k));
                 }
                 if (dualdom && iprop_dual(iolf_3d_elem_map(m)) != 0) {
                     for (int k = 1; k <= n; ++k) {
                         const int v = link_pm2d(node(k));
-                        dom.updateexchflux(unk(k), v, qd(k));
-                        dualdom->updateexchflux(v, unk(k), -qd(k));
+                        dom.addexchflux(unk(k), v, qd(k));
+                        dualdom->addexchflux(v, unk(k), -qd(k));
                     }
                 }
             }
             if (pass == 2 && frac_scheme == 1) {
                 for (int k = 1; k <= n; ++k) {
-                    dom.updateexchflux(unk(k), node(k), qf(k));
-                    pmdom->updateexchflux(node(k), unk(k), -qf(k));
+                    dom.addexchflux(unk(k), node(k), qf(k));
+                    pmdom->addexchflux(node(k), unk(k), -qf(k));
                 }
             }
             for (int i = 1; i <= n; ++i) {

@@ -65,10 +65,9 @@ void tnwdomaintype::destroy() {
     bcstale = 0;
 }
 
-void tnwdomaintype::clearstorage() {
-    storagenew.fill(0.0);
-    storageold.fill(0.0);
-    storagechange.fill(0.0);
+void tnwdomaintype::clearstorage(int threads) {
+    for (rt::Array<double>* a : {&storagenew, &storageold, &storagechange})
+        sparserowmod::zerovalues(a->data(), a->size(), threads);
 }
 
 int tnwdomaintype::column(int k) const {

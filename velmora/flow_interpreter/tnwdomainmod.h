@@ -67,9 +67,10 @@ public:
     double getstorageold(int u) const { return storageold(unknownnode(u)); }
     double getbalance(int u) const { return balance(unknownnode(u)); }
     void clearbcflux();
-    void clearexchflux() { exchconnections.clearvalues(); }
-    void clearneighborflux() { neighbors.clearvalues(); }
-    void clearstorage();
+    // The clears take `threads` threads for large arrays.
+    void clearexchflux(int threads = 1) { exchconnections.clearvalues(threads); }
+    void clearneighborflux(int threads = 1) { neighbors.clearvalues(threads); }
+    void clearstorage(int threads = 1);
     void setunknown(int i, int u) {
         nodeunknown(i) = u;
         unknownnode(u) = i;
@@ -90,9 +91,19 @@ public:
     std::int64_t getnumneighborentries() const { return neighbors.numnonzeros(); }
     void updateneighborfluxat(int u, int j, double q) { neighbors.accumslot(unknownnode(u), j, q); }
     void updatestorage(int u, double s, double r, double dt);
-    // updateneighborfluxat and updatestorage without atomics, for a row of u that no other thread
-    // adds into meanwhile: the same sums.
+    // updateneighborfluxat, updateneighborflux, updateexchflux and updatestorage without atomics,
+    // for a row of u that no other thread adds into meanwhile: the same sums.
     void addneighborfluxat(int u, int j, double q) { neighbors.addslot(unknownnode(u), j, q); }
+    void addneighborflux(int u, int v, double q) { neighbors.addvalue(unknownnode(u), v, q); }
+    void addexchflux(int u, int v, double q) { exchconnections.addvalue(unknownnode(u), v, q); }
+    // A hint that the neighbour fluxes and storages of u are added into soon (no effect on them).
+    void prefetchnode(int u) const {
+        const int i = unknownnode(u);
+        neighbors.prefetchrow(i);
+        __builtin_prefetch(storageold.data() + (i - 1), 1);
+        __builtin_prefetch(storagenew.data() + (i - 1), 1);
+        __builtin_prefetch(storagechange.data() + (i - 1), 1);
+    }
     void addstorage(int u, double s, double r, double dt) {
         const int i = unknownnode(u);
         storageold(i) += s;

@@ -15,6 +15,7 @@
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/flow/assembly_positions.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/coupling_tables.h"
 
@@ -454,46 +455,64 @@ TEST_F(Interp3d, ProgressLinesOfTheDriver) {
     rt::close(vd::ilst);
 }
 
-// The fluxes of a threaded extraction are those of one thread, also when the region is granted
-// fewer threads than asked for.
-TEST_F(Interp, ThreadedExtractionMatchesOneThread) {
+// A threaded extraction adds in a fixed order: on the tetrahedra of a column (every node's row
+// takes the terms of up to six elements) the split runs more than one thread, repeated runs give
+// the same storages and fluxes bit for bit, a region granted fewer threads than asked for gives
+// them too, and they are those of one thread within round-off.
+TEST_F(Interp, ThreadedExtractionRepeatsAndMatchesOneThread) {
     using namespace vr_data;
-    column(ColumnKind::block, 23);
+    column(ColumnKind::tetra, 60);
     testing::fillsystem(true);
     coupling_tables();
     element_routines.element_3d = &Varying3d::element;
     processing_3d = 1;
     delta = 1.0;
+    EXPECT_GT(assembly_positions::chunk_split(assembly_positions::positions_3d(), 8).threads, 1);
     auto run = [&](int threads, bool granted_one) {
         numthread = threads;
         model_components m = build();
-        if (granted_one) {
-            const int levels = omp_get_max_active_levels();
-            omp_set_max_active_levels(1);
+        m.shrinktofit();
+        // The first packed pass finds the pairs' places, a later one adds at them.
+        for (int pass = 1; pass <= 2; ++pass) {
+            m.domains(1).clearstorage();
+            m.domains(1).clearneighborflux();
+            if (granted_one) {
+                const int levels = omp_get_max_active_levels();
+                omp_set_max_active_levels(1);
 #pragma omp parallel num_threads(2)
-            {
+                {
 #pragma omp single
+                    get_flux_3d(1, m);
+                }
+                omp_set_max_active_levels(levels);
+            } else {
                 get_flux_3d(1, m);
             }
-            omp_set_max_active_levels(levels);
-        } else {
-            get_flux_3d(1, m);
         }
         return m;
     };
-    const model_components one = run(1, false);
-    for (bool granted : {false, true}) {
-        const model_components many = run(8, granted);
-        const auto& a = one.domains(1);
-        const auto& b = many.domains(1);
+    // Every storage and neighbour flux of a run.
+    auto values = [&](const model_components& m) {
+        const auto& d = m.domains(1);
+        std::vector<double> v;
         for (int u = 1; u <= nn; ++u) {
-            EXPECT_NEAR(b.getstoragenew(u), a.getstoragenew(u), 1e-12 * std::abs(a.getstoragenew(u)));
-            for (int j = 1; j <= a.getnumneighbors(u); ++j)
-                EXPECT_NEAR(b.getneighborflux(u, j), a.getneighborflux(u, j),
-                            1e-12 * std::max(1.0, std::abs(a.getneighborflux(u, j))))
-                    << "granted fewer " << granted << " node " << u;
+            v.insert(v.end(), {d.getstorageold(u), d.getstoragenew(u), d.storagechange(d.getnode(u))});
+            for (int j = 1; j <= d.getnumneighbors(u); ++j) v.push_back(d.getneighborflux(u, j));
         }
+        return v;
+    };
+    const std::vector<double> one = values(run(1, false));
+    const std::vector<double> many = values(run(8, false));
+    ASSERT_EQ(many.size(), one.size());
+    bool differs = false;
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        EXPECT_NEAR(many[i], one[i], 1e-12 * std::max(1.0, std::abs(one[i]))) << "value " << i;
+        differs = differs || many[i] != one[i];
     }
+    for (int repeat = 1; repeat <= 3; ++repeat) EXPECT_EQ(values(run(8, false)), many) << "repeat " << repeat;
+    EXPECT_EQ(values(run(8, true)), many) << "granted fewer";
+    // The threads' order of additions is not that of one thread, or the fixture shows nothing.
+    EXPECT_TRUE(differs);
     numthread = 1;
 }
 
