@@ -14,7 +14,7 @@ namespace tnw {
 void compute_jacobian_1d(int element, const double* h, const double* ho, const double* hp, const double* z,
                          const int (&)[8][8], double (&a)[8][8], double (&b)[8], const double* cp, double f,
                          const double*, const double* xp, const double* d, const double* so, const double* sp,
-                         const double* c) {
+                         const double* c, double phi) {
     using namespace vr_data;
     const bool channel = processing_1d == 5;
     const double hh[2] = {h[0] + z[0], h[1] + z[1]};
@@ -32,7 +32,7 @@ void compute_jacobian_1d(int element, const double* h, const double* ho, const d
         const double cond = hh[o] > hpi ? c[o] : cp[i];
         const double fp = cond * (hpi - hh[o]);
         const double stor = channel ? (chanflowarea(element, hp[i]) - chanflowarea(element, ho[i])) * f
-                                    : ((sp[i] - so[i]) + sp[i] * xp[i] * (hp[i] - ho[i])) * f;
+                                    : (phi * (sp[i] - so[i]) + sp[i] * xp[i] * (hp[i] - ho[i])) * f;
         jdiag[i] = (fp + stor - res[i]) * epsinv;
         joff[i] = -(fp - a[i][o] * (hh[o] - hh[i])) * epsinv;  // row o, column i
     }
@@ -82,7 +82,8 @@ void assembly_element_1d(int element, int (&nodes)[8], int (&unknowns)[8], doubl
     } else {
         for (int i = 0; i < 2; ++i) {
             d[i] = x[i] * s[i] * f;
-            b[i] = channel ? chanflowarea(element, ho[i]) * f : d[i] * ho[i] - (s[i] - so[i]) * f;
+            // A pipe filled with porous material holds water in its pores alone: phi times its fill.
+            b[i] = channel ? chanflowarea(element, ho[i]) * f : d[i] * ho[i] - phi * (s[i] - so[i]) * f;
         }
     }
 
@@ -99,7 +100,8 @@ void assembly_element_1d(int element, int (&nodes)[8], int (&unknowns)[8], doubl
                 a_chan_flux(unknowns[1]) += cu * (hh[0] - hh[1]);
         }
         // In steady state the residual holds the flux alone.
-        if (!saturated) compute_jacobian_1d(element, h, ho, hp, z, up, a, b, cp, steady_state ? 0.0 : f, x, xp, d, so, sp, c);
+        if (!saturated)
+            compute_jacobian_1d(element, h, ho, hp, z, up, a, b, cp, steady_state ? 0.0 : f, x, xp, d, so, sp, c, phi);
     }
 
     if (couple_pm) {

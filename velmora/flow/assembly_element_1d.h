@@ -25,11 +25,12 @@ void assembly_element_1d(int element, int (&nodes)[8], int (&unknowns)[8], doubl
 
 // Replaces a(0..1, 0..1) by the numerical Jacobian of the two rows' residuals and b(0..1) by the
 // negative residuals. cp: perturbed conductances; f: storage factor; xp: perturbed storage
-// coefficients; d, so, sp: storage diagonal, old and perturbed fill fractions; c: conductances.
+// coefficients; d, so, sp: storage diagonal, old and perturbed fill fractions; c: conductances;
+// phi: porosity of a pipe's filling (1 for an open pipe), which scales the change of the fill.
 // The upstream node is chosen again for each perturbation, strictly by the higher head.
 void compute_jacobian_1d(int element, const double* h, const double* ho, const double* hp, const double* z,
                          const int (&upstream)[8][8], double (&a)[8][8], double (&b)[8], const double* cp, double f,
                          const double* x, const double* xp, const double* d, const double* so, const double* sp,
-                         const double* c);
+                         const double* c, double phi);
 
 }  // namespace tnw

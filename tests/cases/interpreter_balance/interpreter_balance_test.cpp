@@ -218,11 +218,10 @@ TEST(InterpreterBalance, EveryDomainBoxClosesNodeByNode) {
     ASSERT_GT(q, 0.0);
     EXPECT_EQ(v.at("domains"), v.at("counted"));
     EXPECT_GE(v.at("domains"), 6.0);
-    // Every free node's balance is the residual its solved row leaves (round-off). Not the well's:
-    // the storage rate of its balance form takes porosity times the change of the pipe's fill,
-    // the storage term of its solved row the change of the fill alone.
+    // Every free node's balance is the residual its solved row leaves (round-off), the filled
+    // well's too: both take porosity times the change of its filling's saturation.
     const double scale = std::max(q, v.at("exchmag"));
-    for (const char* tag : {"pm", "dual", "olf", "tile"})
+    for (const char* tag : {"pm", "dual", "olf", "tile", "well"})
         EXPECT_LT(v.at(std::string("residual.") + tag), 1e-12 * scale) << tag;
     EXPECT_LT(v.at("free.well"), 1e-2 * q);
     EXPECT_GT(v.at("exchmag"), 0.0);

@@ -104,6 +104,50 @@ TEST(AssemblyElement1d, SaturatedRunKeepsTheUpstreamConductanceAndLinearExchange
     EXPECT_EQ(s.d[1], 0.0);
 }
 
+// A pipe filled with porous material of porosity 0.3 drains, partly full: its water lies in the
+// pores, so the storage of its solved row (residual less the flux) is the balance pass's storage
+// change, porosity times the change of the filling's saturation plus the compressive part, and its
+// Newton derivatives are those of that residual. Open pipes store the change of the fill alone.
+TEST(AssemblyElement1d, FilledPipeStoresPorosityTimesItsFill) {
+    struct Case {
+        const char* name;
+        int domain;
+        bool filled;
+    };
+    for (const Case& c : {Case{"filled well", 6, true}, Case{"filled tile", 7, true}, Case{"open well", 6, false}}) {
+        SCOPED_TRACE(c.name);
+        line_model(c.domain);
+        (c.domain == 6 ? vd::wellinfilled : vd::tileinfilled) = {std::uint8_t{c.filled}};
+        vd::kxx = {5e-5};
+        vd::stor = {1e-4};
+        vd::por = {0.3f};
+        vd::mprops_unsat_type = {1};
+        vd::trans_press = {-1.0};
+        vd::hold = {0.0, 0.0, -0.2, -0.3};
+        vd::hnew = {0.0, 0.0, -0.4, -0.6};
+        const Element e = run();
+        // The storage of each row: the residual less the flux through the element (round-off of
+        // the flux, large in an open pipe).
+        const double h[2] = {-0.4, -0.6}, zz[2] = {1.0, 0.0};
+        vd::do_mass_balance = true;
+        const Element m = run();
+        vd::do_mass_balance = false;
+        const double flux0 = m.a[0][0] * (h[0] + zz[0]) + m.a[0][1] * (h[1] + zz[1]);
+        const double flux[2] = {flux0, -flux0};
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_NE(m.g[i], 0.0);
+            EXPECT_NEAR(-e.b[i] - flux[i], m.g[i], 1e-12 * std::max(std::abs(m.g[i]), std::abs(flux0))) << i;
+        }
+        // The Newton derivatives are those of this residual.
+        const double step = 1e-5;
+        double rp[2], rm[2];
+        residuals(h[0] + step, h[1], rp);
+        residuals(h[0] - step, h[1], rm);
+        const double j00 = (rp[0] - rm[0]) / (2 * step);
+        EXPECT_NEAR(e.a[0][0], j00, 1e-4 * std::abs(j00));
+    }
+}
+
 // The screen exchange derivatives against central differences of the exchange rate, on both sides
 // of the switch of the relative permeability (well above or below the porous medium).
 TEST(AssemblyElement1d, ScreenExchangeDerivatives) {
