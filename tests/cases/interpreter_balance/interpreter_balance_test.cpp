@@ -16,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -191,15 +192,23 @@ TEST(InterpreterBalance, EveryDomainBoxClosesNodeByNode) {
             }
             out << "free." << dom.getdomaintag() << " " << freemax << "\n";
         }
-        // The residual a fresh assembly at the converged state leaves on each free row.
+        // The residual a fresh assembly at the converged state leaves on each free row, less the
+        // round-off floor of that row: 8 units in the last place of its largest flux term, the
+        // diagonal times the largest head the row can see (its own head plus the highest ground).
+        // A row whose terms are large against the fluxes they leave (the tile's conductances
+        // times heads of a few metres) cannot close below that floor.
         set_matrix_flow();
+        double zmax = 0.0;
+        for (int n = 1; n <= vd::nn; ++n) zmax = std::max(zmax, std::fabs(vd::z(n)));
         for (int d = 1; d <= model.numdomains; ++d) {
             const auto& dom = model.domains(d);
             double resdiff = 0.0;
             for (int i = 1; i <= dom.getnumnodes(); ++i) {
                 const int u = dom.getunknown(i);
                 if (vd::ic(u) != 0 || fracpartner(dom, u) || vd::r(vd::iadpiv(u)) >= 1.0e20) continue;
-                resdiff = std::max(resdiff, std::fabs(dom.getbalance(u) - vd::gb(u)));
+                const double floor = 8.0 * std::numeric_limits<double>::epsilon() * std::fabs(vd::r(vd::iadpiv(u))) *
+                                     (std::fabs(vd::hnew(u)) + zmax);
+                resdiff = std::max(resdiff, std::fabs(dom.getbalance(u) - vd::gb(u)) - floor);
             }
             out << "residual." << dom.getdomaintag() << " " << resdiff << "\n";
         }
