@@ -258,10 +258,10 @@ TEST(DamagedArraySizeFile, CapacitiesBeyondTheModelFiles) {
         {11, "2000000000", "Input error reading file ao.siz: max_sum_nbc1 = 2000000000 is more than the "},
         {0, "-5", "Input error reading file ao.siz: nja = -5 is below 0"},
         // The matrix capacity is read before the mesh and held to what the mesh can give once every
-        // domain is read: 27 elements of 8 nodes give at most 27 x 64 entries, 64 unknowns 128 each to spare.
-        {0, "2000000000", "Input error reading file ao.siz: nja = 2000000000 is more than 9920, the 1728 matrix "
-                          "entries the mesh can give and 128 per unknown for 64 unknowns"},
-        {0, "9921", "Input error reading file ao.siz: nja = 9921 is more than 9920"},
+        // domain is read: 8 elements of 8 nodes give at most 8 x 64 entries, 27 unknowns 128 each to spare.
+        {0, "2000000000", "Input error reading file ao.siz: nja = 2000000000 is more than 3968, the 512 matrix "
+                          "entries the mesh can give and 128 per unknown for 27 unknowns"},
+        {0, "3969", "Input error reading file ao.siz: nja = 3969 is more than 3968"},
     };
     auto read_with = [&](std::size_t line, const char* value) {
         std::vector<std::string> damaged = lines;
@@ -282,7 +282,7 @@ TEST(DamagedArraySizeFile, CapacitiesBeyondTheModelFiles) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     // A capacity up to the bound is the model's own choice.
-    ChildResult r = read_with(0, "9920");
+    ChildResult r = read_with(0, "3968");
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
 }
