@@ -12,6 +12,7 @@
 #include "velmora/flow/unknown_classification.h"
 #include "velmora/model/vr_data/mesh.h"
 #include "velmora/model/vr_data/numbering.h"
+#include "velmora/model/vr_data/walls.h"
 #include "velmora/model/vr_data/solver.h"
 #include "velmora/model/vr_data/parallel.h"
 #include "velmora/quenlo/quenlo1.h"
@@ -160,6 +161,23 @@ void addtolist(int row, int col, int& count, rt::Array<int>& head, rt::Array<int
     } else {
         link(last) = count;
     }
+}
+
+std::int64_t most_matrix_entries() {
+    using namespace vr_data;
+    auto count = [](int v) { return static_cast<std::int64_t>(std::max(v, 0)); };
+    // Per element: each of its nodes adds at most one pair per node of the element (fewer with the
+    // finite-difference stencil), a dual partner two more (its own row and the matrix node's).
+    const std::int64_t n = tetramesh ? 4 : count(nln);
+    std::int64_t m = count(ne) * n * n;
+    if (dual_continuum) m += count(ne) * n * (n + 2);
+    if (usewallleakage) m += 2 * count(numwallnodepm);
+    // 2-D elements of at most 4 nodes: their partners, the matrix node and a dual node, both ways.
+    m += count(nolfe) * 4 * (4 + 2 + 2);
+    m += count(nfe) * 4 * (4 + 2);
+    // Line segments of 2 nodes: two partners, the matrix node and an overland node, both ways.
+    m += (count(channe) + count(wellne) + count(tilene)) * 2 * (2 + 2 + 2);
+    return m;
 }
 
 void setup_iaja() {

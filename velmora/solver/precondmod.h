@@ -4,6 +4,7 @@
 // scaled and factorised.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "rt/array.h"
@@ -14,6 +15,11 @@ namespace tnw::precondmod {
 // runs the preconditioner analysis. Called once per run before the first assembly; every
 // failure ends the run.
 void setup_iaja();
+
+// The most distinct entries setup_iaja can place, from the element and node counts of the model
+// as read: every pair it adds counted once, repeats included. The matrix capacity of the model
+// files is checked against this before it sizes anything.
+std::int64_t most_matrix_entries();
 
 // Adds the pair (row, col) to the per-row linked lists unless it is there: head(row) is the
 // first entry of a row (0 empty), link(entry) the next entry (0 last), column(entry) its column.

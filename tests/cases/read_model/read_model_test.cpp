@@ -5,10 +5,14 @@
 // Run: ctest -R ReadModel (from the build folder). The model is written by the test model writer
 // into a temporary folder with "batch.pfx" naming it; the binary runs there with no input.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -142,6 +146,56 @@ TEST(ReadModel, DamagedCountsStopBeforeAllocating) {
         EXPECT_TRUE(contains(r.err, "*** INPUT ERROR, HALTING EXECUTION ***")) << r.err;
         EXPECT_TRUE(contains(r.err, c.message)) << r.err;
     }
+}
+
+// The address space the runs below are given: a few times what the tnw binary takes for the
+// 3 x 3 x 3 block model, so that an allocation sized by a damaged count cannot succeed.
+constexpr rlim_t run_address_space = 512L << 20;
+
+ChildResult run_tnw_limited() {
+    return testing::run_in_child([] {
+        const rlimit lim{run_address_space, run_address_space};
+        if (::setrlimit(RLIMIT_AS, &lim) != 0) ::_exit(126);
+        int fd = ::open("/dev/null", O_RDONLY);
+        if (fd >= 0) ::dup2(fd, 0);
+        ::execl(TNW_BINARY, TNW_BINARY, static_cast<char*>(nullptr));
+        ::_exit(127);
+    });
+}
+
+// The matrix capacity of the array-size file sizes the pattern and the matrix values before the
+// mesh bounds it: a capacity of 2 x 10^9 entries (24 GB) is refused once the mesh is read and
+// before anything is sized by it, in an address space the undamaged model runs to its end in.
+TEST(ReadModel, DamagedMatrixCapacityStopsWithinTheModelsMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#endif
+#endif
+    TempDir dir;
+    write_block_model(dir);
+    ChildResult ok = run_tnw_limited();
+    ASSERT_TRUE(ok.exited) << "killed by signal " << ok.status;
+    ASSERT_EQ(ok.status, 0) << ok.err;
+
+    std::vector<std::string> lines;
+    {
+        std::ifstream in("ao.siz");
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+    }
+    ASSERT_FALSE(lines.empty());
+    lines[0] = "2000000000";
+    {
+        std::ofstream out("ao.siz");
+        for (const auto& l : lines) out << l << "\n";
+    }
+    ChildResult r = run_tnw_limited();
+    ASSERT_TRUE(r.exited) << "killed by signal " << r.status;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, "*** INPUT ERROR, HALTING EXECUTION ***")) << r.err;
+    EXPECT_TRUE(contains(r.err, "Input error reading file ao.siz: nja = 2000000000 is more than ")) << r.err;
 }
 
 }  // namespace

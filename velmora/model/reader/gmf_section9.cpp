@@ -11,6 +11,7 @@
 #include "velmora/model/reader/gmf_sections9to12.h"
 #include "velmora/model/reader/gmf_subwriters.h"
 #include "velmora/setup/nodal_depth.h"
+#include "velmora/solver/precondmod.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/fluidvolumemod.h"
 
@@ -26,6 +27,24 @@ namespace vd = vr_data;
 namespace {
 
 const char* const gen_file = "o.gen";
+
+// Matrix entries a model's capacity may hold beyond what its mesh can give, per unknown: room for
+// a pre-processor that rounds its capacity up by a factor of the node count.
+constexpr std::int64_t spare_entries_per_unknown = 128;
+
+// The matrix capacity nja of the array-size file sizes the pattern and the matrix values (12
+// bytes an entry here and 8 more while the pattern is built). It is read before the mesh; now
+// that every domain is read it is held to the most entries the mesh can give and the spare.
+void check_matrix_capacity(const Archive& ar) {
+    if (!ar.reading()) return;
+    const std::int64_t unknowns = std::max(vd::nunk, 0);
+    const std::int64_t mesh = precondmod::most_matrix_entries();
+    modelarchive::check_bound(ar, vd::nja, mesh + spare_entries_per_unknown * unknowns, "nja",
+                              modelarchive::model_file_name("o.siz"),
+                              "the " + std::to_string(mesh) + " matrix entries the mesh can give and " +
+                                  std::to_string(spare_entries_per_unknown) + " per unknown for " +
+                                  std::to_string(unknowns) + " unknowns");
+}
 
 void flow_result_arrays(Archive& ar) {
     if (vd::output_peclet) {
@@ -53,6 +72,7 @@ void flow_result_arrays(Archive& ar) {
         ensure(ar, vd::satpmd_nod_old, vd::nndual, l);
     }
     ensure(ar, vd::ia, vd::nunk + 1, "iaja arrays");
+    check_matrix_capacity(ar);
     ensure(ar, vd::ja, vd::nja, "iaja arrays");
     ensure(ar, vd::iadpiv, vd::nunk, "iaja arrays");
     ensure(ar, vd::lorder, vd::nunk, "convergence tolerance array");
@@ -146,6 +166,8 @@ void flux_volume_slices(Archive& ar) {
     ar.rec(vd::flux_volume_calc);
     if (!vd::flux_volume_calc) return;
     ar.rec(vd::n_fvol);
+    // Every slice holds its name and at least seven records (two switches, two layers, two counts).
+    modelarchive::check_count(ar, vd::n_fvol, 0, 40 + 7 * modelarchive::min_record, "Flux volume slice count");
     const int nf = vd::n_fvol, mx = vd::max_nmslice_nodes;
     const char* l = "flux volume arrays";
     ensure(ar, vd::fvol_node_is, vd::nn, l);

@@ -110,6 +110,13 @@ void check_item(const Archive& ar, std::int64_t value, std::int64_t lo, std::int
                 std::to_string(value) + where + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
 }
 
+void check_bound(const Archive& ar, std::int64_t count, std::int64_t bound, std::string_view what,
+                 std::string_view file, std::string_view why) {
+    if (!ar.reading() || count <= bound) return;
+    input_error("Input error reading file " + std::string(file) + ": " + std::string(what) + " = " +
+                std::to_string(count) + " is more than " + std::to_string(bound) + ", " + std::string(why));
+}
+
 void check_capacity(std::int64_t count, std::int64_t capacity, std::string_view what, std::string_view file) {
     if (count <= capacity) return;
     input_error(std::string(what) + " is " + std::to_string(count) + ", more than the capacity " +

@@ -205,6 +205,12 @@ void check_count(int unit, std::int64_t count, std::int64_t lo, std::int64_t ite
 // is outside lo..hi" for an item just read (a width, an index, nodes per element).
 void check_item(const Archive& ar, std::int64_t value, std::int64_t lo, std::int64_t hi, std::string_view what);
 
+// Reading only: stops the run with "Input error reading file <file>: <what> = <count> is more than
+// <bound>, <why>" for a count read before the data that bound it (the mesh) were at hand, checked
+// once they are and before it sizes anything.
+void check_bound(const Archive& ar, std::int64_t count, std::int64_t bound, std::string_view what,
+                 std::string_view file, std::string_view why);
+
 // Stops the run with an input error when a count exceeds the capacity its array was given.
 void check_capacity(std::int64_t count, std::int64_t capacity, std::string_view what, std::string_view file);
 // check_range over every element of a.

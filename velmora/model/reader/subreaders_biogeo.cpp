@@ -9,6 +9,7 @@
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/model/reader/modelarchive.h"
 #include "velmora/model/reader/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -22,6 +23,11 @@ using subreaders::read1;
 namespace {
 
 constexpr std::size_t namelen = 50;
+
+// Bytes of a record holding one double, with its two length markers.
+constexpr std::int64_t double_record = 16;
+using modelarchive::check_count;
+using modelarchive::min_record;
 
 void fillblank(rt::Array<std::string>& a) {
     for (std::string& s : a) s.assign(namelen, ' ');
@@ -55,6 +61,8 @@ void readbiodegradation() {
         vd::calckap = getl4(r);
     }
     const int nr = vd::nreac, ns = vd::nspeciesmob;
+    // A record of each reaction, then three doubles of each (reaction, mobile species).
+    check_count(vd::igen, nr, 0, min_record + 3 * std::max(ns, 0) * double_record, "Biodegradation reaction count");
     AllocGroup g;
     g(vd::bacterium, nr)(vd::growth, nr)(vd::vmax, nr)(vd::bactspec, ns)(vd::yield, nr, ns);
     g(vd::yieldinit, nr, ns)(vd::dmonod, nr, ns)(vd::dinhibit, nr, ns)(vd::indexy, ns)(vd::cexch_dt, ns);
@@ -82,11 +90,15 @@ void readbiodegradation() {
 }
 
 // Initial concentrations of every chemical species at every porous-medium node: one record per
-// (node, species), node-major, into chemc by species blocks of nn.
-void readinitialchemistry() {
+// (node, species), node-major, into chemc by species blocks of nn. The file is open on vd::itmp
+// (openinitialchemistry) from before the species count sizes anything.
+void openinitialchemistry() {
     getunit(vd::itmp);
     // The file must exist: a missing file is reported rather than created empty.
     subreaders::openinput(vd::itmp, rt::rtrim(vd::prefix) + "o.chc");
+}
+
+void readinitialchemistry() {
     for (int i = 1; i <= vd::nn; ++i)
         for (int s = 1; s <= vd::ncspec; ++s)
             vd::chemc(static_cast<std::int64_t>(s - 1) * vd::nn + i) = read1<double>(vd::itmp);
@@ -101,6 +113,15 @@ void readequilibrium() {
         r.get(vd::ncequa);
     }
     const int nc = vd::ncspec, nk = vd::nckomp, ne = vd::ncequa, ns = vd::nspeciesmob;
+    // The names and two integers of each species follow in three records, and the initial
+    // chemistry file holds a double record of each (node, species); each component has its name
+    // and a double of each mobile species and each species, each equation a record of three
+    // doubles, one of its dissolved species and one of each species.
+    check_count(vd::igen, nc, 0, namelen + 8, "Chemical species count");
+    openinitialchemistry();
+    check_count(vd::itmp, nc, 0, std::max<std::int64_t>(vd::nn, 0) * double_record, "Chemical species count");
+    check_count(vd::igen, nk, 0, namelen + (std::max(ns, 0) + nc) * double_record, "Chemical component count");
+    check_count(vd::igen, ne, 0, 4 * 8 + min_record + std::int64_t{nc} * min_record, "Chemical equation count");
     const std::int64_t nchemc = static_cast<std::int64_t>(std::max(vd::nn, 0)) * (std::max(nc, 0) + 1);
     AllocGroup g;
     g(vd::cname, nc)(vd::ipchem, nc)(vd::ioutspec_c, nc)(vd::icharge, nc)(vd::chemc, nchemc);
@@ -162,6 +183,14 @@ void readkinetic() {
     const int nr = vd::nkspec, nt = vd::maxkreac, nc = vd::ncspec, nk = vd::nckomp;
     // stoech is indexed by (reaction, component): give it a row for every reaction even when
     // there are more reactions than mobile species.
+    // Each reaction: a record, then of each of its terms a double record and a record of an
+    // integer per species, then a double of each (mobile species, component).
+    const std::int64_t term_bytes = double_record + min_record + 4 * std::int64_t{std::max(nc, 0)};
+    if (nr > 0) check_count(vd::igen, nt, 0, term_bytes, "Kinetic reaction term count");
+    check_count(vd::igen, nr, 0,
+                min_record + std::max(nt, 0) * term_bytes +
+                    std::int64_t{std::max(vd::nspeciesmob, 0)} * std::max(nk, 0) * double_record,
+                "Kinetic reaction count");
     const int nrows = std::max(nr, vd::nspeciesmob);
     AllocGroup g;
     g(vd::kkomp, nr)(vd::kinetspec, nr)(vd::idepend, nr)(vd::rckin0, nr, nt)(vd::rckin, nr, nt);

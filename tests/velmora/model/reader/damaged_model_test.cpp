@@ -233,7 +233,7 @@ TEST(DamagedGeneralModelFile, TimeCountsBeyondTheRestOfTheFile) {
 }
 
 // The capacities of the array-size file size arrays before the general model file is read: a
-// negative one, or one beyond what the general model file could hold, is an input error.
+// negative one, or one beyond what the general model file or the mesh could hold, is an input error.
 TEST(DamagedArraySizeFile, CapacitiesBeyondTheModelFiles) {
     testing::TempDir dir;
     ChildResult w = run_in_child([] {
@@ -257,22 +257,34 @@ TEST(DamagedArraySizeFile, CapacitiesBeyondTheModelFiles) {
         {3, "1000000000", "Input error reading file ao.siz: max_table = 1000000000 is more than the "},
         {11, "2000000000", "Input error reading file ao.siz: max_sum_nbc1 = 2000000000 is more than the "},
         {0, "-5", "Input error reading file ao.siz: nja = -5 is below 0"},
+        // The matrix capacity is read before the mesh and held to what the mesh can give once every
+        // domain is read: 8 elements of 8 nodes give at most 8 x 64 entries, 27 unknowns 128 each to spare.
+        {0, "2000000000", "Input error reading file ao.siz: nja = 2000000000 is more than 3968, the 512 matrix "
+                          "entries the mesh can give and 128 per unknown for 27 unknowns"},
+        {0, "3969", "Input error reading file ao.siz: nja = 3969 is more than 3968"},
     };
-    for (const Case& c : cases) {
+    auto read_with = [&](std::size_t line, const char* value) {
         std::vector<std::string> damaged = lines;
-        damaged[c.line] = c.value;
+        damaged[line] = value;
         {
             std::ofstream out("ao.siz");
             for (const auto& l : damaged) out << l << "\n";
         }
-        ChildResult r = run_in_child([] {
+        return run_in_child([] {
             vd::prefix = "a";
             read_velmora_files();
         });
+    };
+    for (const Case& c : cases) {
+        ChildResult r = read_with(c.line, c.value);
         ASSERT_TRUE(r.exited) << r.err;
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+    // A capacity up to the bound is the model's own choice.
+    ChildResult r = read_with(0, "3968");
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1060,6 +1061,79 @@ TEST(Sections9to12Failures, CountsBeyondTheirListsAreInputErrors) {
     };
     ChildResult r = read_after(c, [] {});
     expect_stop(r, "First-type transport zone node count is 5, outside 0..4");
+}
+
+// A damaged count of the biogeochemistry input or the flux volume slices stops the run naming it,
+// before it sizes anything: counts beyond the rest of the general model file (or, for the species,
+// of the initial chemistry file) and negative counts.
+TEST(Sections9to12Failures, CountsBeyondTheRestOfTheirFilesStopBeforeSizingAnything) {
+    auto int_at = [](const std::string& rec, std::size_t item) {
+        std::int32_t v = 0;
+        std::memcpy(&v, rec.data() + 4 * item, 4);
+        return v;
+    };
+    // Record of the equilibrium counts (2 species, 1 component, 1 equation) and the kinetic counts
+    // (1 reaction of 2 terms) right after the equilibrium data; the biodegradation record holds
+    // dmaxkap 0.1 and one reaction; the slice count comes just before the name of slice 1.
+    auto equilibrium = [&](const std::vector<std::string>& recs) -> std::size_t {
+        for (std::size_t k = 0; k < recs.size(); ++k)
+            if (recs[k].size() == 12 && int_at(recs[k], 0) == 2 && int_at(recs[k], 1) == 1 && int_at(recs[k], 2) == 1)
+                return k;
+        return recs.size();
+    };
+    auto kinetic = [&](const std::vector<std::string>& recs) -> std::size_t {
+        for (std::size_t k = equilibrium(recs); k < recs.size(); ++k)
+            if (recs[k].size() == 8 && int_at(recs[k], 0) == 1 && int_at(recs[k], 1) == 2) return k;
+        return recs.size();
+    };
+    auto biodegradation = [&](const std::vector<std::string>& recs) -> std::size_t {
+        for (std::size_t k = 0; k < recs.size(); ++k) {
+            double d = 0;
+            if (recs[k].size() == 16) std::memcpy(&d, recs[k].data(), 8);
+            if (recs[k].size() == 16 && d == 0.1 && int_at(recs[k], 2) == 1) return k;
+        }
+        return recs.size();
+    };
+    auto slices = [&](const std::vector<std::string>& recs) -> std::size_t {
+        for (std::size_t k = 1; k < recs.size(); ++k)
+            if (recs[k].rfind("slice one", 0) == 0) return k - 1;
+        return recs.size();
+    };
+    const struct {
+        const char* c;
+        std::function<std::size_t(const std::vector<std::string>&)> record;
+        std::size_t item;
+        std::int32_t value;
+        const char* message;
+    } damages[] = {
+        {"Section11Biogeochemistry", biodegradation, 2, 100000000,
+         "Input error reading file ao.gen: Biodegradation reaction count = 100000000"},
+        {"Section11Biogeochemistry", equilibrium, 0, 50000000,
+         "Input error reading file ao.gen: Chemical species count = 50000000"},
+        {"Section11Biogeochemistry", equilibrium, 0, -1, "Chemical species count = -1 (record"},
+        // Room in the general model file for a third species' names, none in the chemistry file.
+        {"Section11Biogeochemistry", equilibrium, 0, 3, "Input error reading file ao.chc: Chemical species count = 3"},
+        {"Section11Biogeochemistry", equilibrium, 1, 1000000,
+         "Input error reading file ao.gen: Chemical component count = 1000000"},
+        {"Section11Biogeochemistry", equilibrium, 2, 1000000,
+         "Input error reading file ao.gen: Chemical equation count = 1000000"},
+        {"Section11Biogeochemistry", kinetic, 0, 1000000, "Input error reading file ao.gen: Kinetic reaction count = 1000000"},
+        {"Section11Biogeochemistry", kinetic, 1, 2000000000,
+         "Input error reading file ao.gen: Kinetic reaction term count = 2000000000"},
+        {"Section9Full", slices, 0, 100000000, "Input error reading file ao.gen: Flux volume slice count = 100000000"},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.message);
+        testing::TempDir dir;
+        ChildResult r = read_after(named(d.c), [&] {
+            std::vector<std::string> recs = testing::read_records("ao.gen");
+            const std::size_t k = d.record(recs);
+            ASSERT_LT(k, recs.size());
+            std::memcpy(recs[k].data() + 4 * d.item, &d.value, 4);
+            testing::write_records("ao.gen", recs);
+        });
+        expect_stop(r, d.message);
+    }
 }
 
 }  // namespace
