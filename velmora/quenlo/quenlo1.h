@@ -87,6 +87,10 @@ void w0nfac(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
 // filled.
 bool w1fctr_begin(int imilu, double mindia, int& ierr, int iunit);
 void w1fctr_end(bool sweep_values = true);
+// Allocates the row form of the factor's values (quenlo12::af) when it is not held: w1fctr
+// writes the factor into the serial solve's sweep layout alone where that layout is laid out,
+// and the row form only for the threaded solve.
+void ensure_row_values();
 // Rows first .. last of w0nfac's factorisation, in order, with the work vectors mark and w as
 // 1-based views by factor column (w zero and no mark at or above first on entry; w is left
 // zero by every row that succeeds). Returns 0, or the row that failed with ierr > 0, its lines

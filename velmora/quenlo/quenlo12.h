@@ -45,10 +45,12 @@ inline rt::Array<int> jaf;
 // Position of the diagonal of each factor row (nblack): L before it (unit diagonal not stored),
 // the pivot of U at it, the rest of U after it.
 inline rt::Array<int> idiagf;
-// Factor values (nja); the pivots are stored as such, not inverted.
+// Factor values (nja); the pivots are stored as such, not inverted. Held only for the threaded
+// solve and the drop-tolerance factorisation (see quenlo_sweep::row_values for the others).
 inline rt::Array<double> af;
-// The factor as the two sweeps of the preconditioner solve read it, rebuilt from iaf, jaf,
-// idiagf and af after every factorisation: the strictly lower part L and the strictly upper
+// The factor as the two sweeps of the preconditioner solve read it, written there by the
+// serial factorisation (af is then not held) or copied from af after the drop-tolerance one:
+// the strictly lower part L and the strictly upper
 // part U held apart, each in the order its sweep walks, so that a sweep streams only the half
 // of the factor it uses.
 // L: rows 1 .. nblack in increasing order; row k at positions ilf(k) .. ilf(k+1)-1 of jlf
@@ -61,8 +63,9 @@ inline rt::Array<double> alf;
 inline rt::Array<int> iuf;
 inline rt::Array<int> juf;
 inline rt::Array<double> auf;
-// Reciprocal of each pivot of U (nblack).
+// Reciprocal of each pivot of U (nblack), and the pivots themselves (nblack).
 inline rt::Array<double> dinvf;
+inline rt::Array<double> pivf;
 // Rows and factor size the sweep layout was built for (0: not built).
 inline int sweep_rows = 0;
 inline int sweep_fill = 0;

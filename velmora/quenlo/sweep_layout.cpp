@@ -3,26 +3,38 @@
 #include "velmora/quenlo/sweep_layout.h"
 
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
+#include "tnwcommon/error/error.h"
 #include "velmora/quenlo/huge_pages.h"
 #include "velmora/quenlo/quenlo12.h"
 
 namespace tnw::quenlo_sweep {
 
+namespace {
+
+// a holding exactly n elements (its contents not kept).
+template <class T>
+void exact(int n, rt::Array<T>& a, const char* label) {
+    if (a.allocated() && a.size() == n) return;
+    a.deallocate();
+    check_alloc(a.allocate(n), label);
+}
+
+}  // namespace
+
 void build_pattern(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf) {
     using namespace quenlo12;
-    using arrayhelpersmod::grow_i4;
-    using arrayhelpersmod::grow_r8;
     const int nfill = iaf(nblack + 1) - 1;
     int nl = 0;
     for (int k = 1; k <= nblack; ++k) nl += idiagf(k) - iaf(k);
     const int nu = nfill - nl - nblack;
-    grow_i4(nblack + 1, ilf, std::nullopt, "quenlo ilf array");
-    grow_i4(nblack + 1, iuf, std::nullopt, "quenlo iuf array");
-    grow_i4(std::max(nl, 1), jlf, std::nullopt, "quenlo jlf array");
-    grow_i4(std::max(nu, 1), juf, std::nullopt, "quenlo juf array");
-    grow_r8(std::max(nl, 1), alf, std::nullopt, "quenlo alf array");
-    grow_r8(std::max(nu, 1), auf, std::nullopt, "quenlo auf array");
-    grow_r8(nblack, dinvf, std::nullopt, "quenlo dinvf array");
+    exact(nblack + 1, ilf, "quenlo ilf array");
+    exact(nblack + 1, iuf, "quenlo iuf array");
+    exact(std::max(nl, 1), jlf, "quenlo jlf array");
+    exact(std::max(nu, 1), juf, "quenlo juf array");
+    exact(std::max(nl, 1), alf, "quenlo alf array");
+    exact(std::max(nu, 1), auf, "quenlo auf array");
+    exact(std::max(nblack, 1), dinvf, "quenlo dinvf array");
+    exact(std::max(nblack, 1), pivf, "quenlo pivf array");
     int pos = 1;
     for (int k = 1; k <= nblack; ++k) {
         ilf(k) = pos;
@@ -38,7 +50,7 @@ void build_pattern(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& 
     sweep_rows = nblack;
     sweep_fill = 0;
     for (const auto* a : {&ilf, &iuf, &jlf, &juf}) quenlo_pages::advise(*a);
-    for (const auto* a : {&alf, &auf, &dinvf}) quenlo_pages::advise(*a);
+    for (const auto* a : {&alf, &auf, &dinvf, &pivf}) quenlo_pages::advise(*a);
 }
 
 void fill_values(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& idiagf, const rt::Array<double>& af) {
@@ -49,16 +61,38 @@ void fill_values(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& id
     double* l = alf.data() - 1;
     double* u = auf.data() - 1;
     double* dinv = dinvf.data();
+    double* piv = pivf.data();
     int lp = 1, up = iuf(1);
     // U is filled from its end (row 1) backwards so that af is read forwards once.
     for (int k = 0; k < nblack; ++k) {
         const int beg = rs[k], d = dg[k], end = rs[k + 1];
         for (int p = beg; p < d; ++p) l[lp++] = v[p];
+        piv[k] = v[d];
         dinv[k] = 1.0 / v[d];
         up -= end - d - 1;
         for (int p = d + 1, q = up; p < end; ++p) u[q++] = v[p];
     }
     sweep_fill = rs[nblack] - 1;
+}
+
+void invert_pivots(int nblack, int nfill) {
+    using namespace quenlo12;
+    const double* piv = pivf.data();
+    double* dinv = dinvf.data();
+    for (int k = 0; k < nblack; ++k) dinv[k] = 1.0 / piv[k];
+    sweep_fill = nfill;
+}
+
+void row_values(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& idiagf, rt::Array<double>& af) {
+    using namespace quenlo12;
+    const int nfill = iaf(nblack + 1) - 1;
+    if (!af.allocated() || af.size() < nfill) check_alloc(af.allocate(std::max(nfill, 1)), "quenlo af array");
+    for (int k = 1; k <= nblack; ++k) {
+        const int d = idiagf(k);
+        for (int p = iaf(k); p < d; ++p) af(p) = alf(ilf(k) + p - iaf(k));
+        af(d) = pivf(k);
+        for (int p = d + 1; p < iaf(k + 1); ++p) af(p) = auf(iuf(k + 1) + p - d - 1);
+    }
 }
 
 void invalidate() {
@@ -70,8 +104,10 @@ void release() {
     using namespace quenlo12;
     invalidate();
     for (auto* a : {&ilf, &iuf, &jlf, &juf}) arrayhelpersmod::deallocate(*a);
-    for (auto* a : {&alf, &auf, &dinvf}) arrayhelpersmod::deallocate(*a);
+    for (auto* a : {&alf, &auf, &dinvf, &pivf}) arrayhelpersmod::deallocate(*a);
 }
+
+bool laid_out(int nblack) { return quenlo12::sweep_rows == nblack && nblack > 0 && quenlo12::pivf.allocated(); }
 
 bool ready(int nblack, int nfill) {
     return quenlo12::sweep_rows == nblack && quenlo12::sweep_fill == nfill && nblack > 0;

@@ -7,12 +7,23 @@
 namespace tnw::quenlo_sweep {
 
 // Lays out the column indices of L and U from the factor pattern iaf, jaf, idiagf of nblack
-// rows; the values follow with fill_values. Arrays only ever grow.
+// rows, each array sized exactly; the values follow with fill_values or the factorisation.
 void build_pattern(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf);
 
 // Copies the values of the factor af (pattern as given to build_pattern) into the layout and
 // inverts the pivots.
 void fill_values(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& idiagf, const rt::Array<double>& af);
+
+// After a factorisation that wrote its values into the layout (pivots in pivf): inverts the
+// pivots and marks the layout as holding the factor of nblack rows and nfill entries.
+void invert_pivots(int nblack, int nfill);
+
+// The factor of the layout in row form: af (allocated when too small) on the pattern iaf,
+// idiagf given to build_pattern, the pivots as such.
+void row_values(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& idiagf, rt::Array<double>& af);
+
+// True when the layout is laid out for a pattern of nblack rows (its values may be stale).
+bool laid_out(int nblack);
 
 // Marks the layout as not matching the factor (a new analysis has begun).
 void invalidate();

@@ -190,7 +190,13 @@ void w0anfc(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
         if (st == 0) st = jaf.allocate(nja);
         check_alloc(st, "w0anfc iaf,jaf,idiagf");
     }
-    if (!af.allocated() || af.size() < nja) check_alloc(af.allocate(nja), "w0anfc af");
+    // The drop-tolerance factorisation writes the row form; the level-of-fill factor is
+    // written by each factorisation where its solve reads it (see w1fctr).
+    if (drtype > 0) {
+        if (!af.allocated() || af.size() < nja) check_alloc(af.allocate(nja), "w0anfc af");
+    } else {
+        af.deallocate();
+    }
 
     int nfill = 0;
     if (drtype == 0) {

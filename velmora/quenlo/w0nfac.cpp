@@ -50,13 +50,16 @@ bool w1fctr_begin(int imilu, double mindia, int& ierr, int iunit) {
     return true;
 }
 
-void w1fctr_end(bool sweep_values) {
+void ensure_row_values() {
     using namespace quenlo12;
-    if (!sweep_values) {
-        quenlo_sweep::invalidate();
-    } else if (sweep_rows == mnblak) {
-        quenlo_sweep::fill_values(mnblak, iaf, idiagf, af);
-    }
+    const int n = std::max(mnfill, 1);
+    if (!af.allocated() || af.size() < n) check_alloc(af.allocate(n), "w0anfc af");
+}
+
+namespace {
+
+void factorised() {
+    using namespace quenlo12;
     mstage = 3;
     wgblak = mnblak;
     wgbleq = mnblak;
@@ -64,28 +67,59 @@ void w1fctr_end(bool sweep_values) {
     wgasiz = mnfill;
 }
 
-void w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a, int imilu,
-            double mindia, int& ierr, int iunit) {
+}  // namespace
+
+void w1fctr_end(bool sweep_values) {
     using namespace quenlo12;
-    if (!w1fctr_begin(imilu, mindia, ierr, iunit)) return;
-    // The matrix is streamed by the factorisation and twice by every iteration after it.
-    quenlo_pages::advise(ia, true);
-    quenlo_pages::advise(ja, true);
-    quenlo_pages::advise(a, true);
-    w0nfac(mneq, mnja, ia, ja, a, mnblak, mnfill, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, af, ierr, iunit);
-    if (ierr > 0) return;
-    w1fctr_end();
+    if (!sweep_values) {
+        quenlo_sweep::invalidate();
+    } else if (sweep_rows == mnblak) {
+        quenlo_sweep::fill_values(mnblak, iaf, idiagf, af);
+    }
+    factorised();
 }
 
 namespace {
 
+// Where the factorisation keeps its values: lrow(k)[p] and urow(k)[p] are the entry at position
+// p of the pattern's row k (L before the diagonal, U after it), pivot(k, d) its pivot (d being
+// idiagf(k)).
+// The row form af itself, read by the threaded solve.
+struct RowValues {
+    double* v;  // v[p] = af(p)
+    double* lrow(int) const { return v; }
+    double* urow(int) const { return v; }
+    double& pivot(int, int d) const { return v[d]; }
+};
+// The sweep layout (alf, auf and the pivots), read by the serial solve: the factor is held once.
+struct SweepValues {
+    const int* iaf;     // iaf[k] = iaf(k)
+    const int* idiagf;  // idiagf[k] = idiagf(k)
+    const int* ilf;
+    const int* iuf;
+    double* l;  // l[i] = alf(i)
+    double* u;  // u[i] = auf(i)
+    double* piv;  // piv[k] = pivf(k)
+    double* lrow(int k) const { return l + ilf[k] - iaf[k]; }
+    double* urow(int k) const { return u + iuf[k + 1] - idiagf[k] - 1; }
+    double& pivot(int k, int) const { return piv[k]; }
+};
+
+SweepValues sweep_values() {
+    using namespace quenlo12;
+    return {iaf.data() - 1, idiagf.data() - 1, ilf.data() - 1, iuf.data() - 1, alf.data() - 1, auf.data() - 1,
+            pivf.data() - 1};
+}
+
+RowValues row_values(rt::Array<double>& af) { return {af.data() - 1}; }
+
 // Rows first .. last of the factorisation, with the row k of the matrix loaded into the dense
 // row w (by factor column) by load(k, i) for model row i; load returns false with ierr set when
 // the row cannot be taken.
-template <class Load>
+template <class Values, class Load>
 int factor_rows(int first, int last, const rt::Array<int>& iaf, const rt::Array<int>& jaf,
                 const rt::Array<int>& idiagf, const rt::Array<int>& iblata, int imilu, double mindia,
-                rt::Array<double>& af, int* mark, double* w, int& ierr, int iunit, bool report, Load&& load) {
+                const Values& af, int* mark, double* w, int& ierr, int iunit, bool report, Load&& load) {
     const double eps3 = d1mach(3);
     for (int k = first; k <= last; ++k) {
         const int pbeg = iaf(k), pdiag = idiagf(k), pend = iaf(k + 1);
@@ -93,31 +127,42 @@ int factor_rows(int first, int last, const rt::Array<int>& iaf, const rt::Array<
         const int i = iblata(k);
         if (!load(k, i)) return k;
 
+        double* lk = af.lrow(k);
         double rmax = 0.0;
         for (int p = pbeg; p < pdiag; ++p) {
             const int jc = jaf(p);
-            const double l = w[jc] / af(idiagf(jc));
+            const int dj = idiagf(jc);
+            const double l = w[jc] / af.pivot(jc, dj);
             w[jc] = 0.0;
-            af(p) = l;
+            lk[p] = l;
             rmax = std::max(rmax, std::abs(l));
+            const double* uj = af.urow(jc);
             double s = 0.0;
-            for (int q = idiagf(jc) + 1; q < iaf(jc + 1); ++q) {
+            for (int q = dj + 1; q < iaf(jc + 1); ++q) {
                 const int m = jaf(q);
                 if (mark[m] == k) {
-                    w[m] -= af(q) * l;
+                    w[m] -= uj[q] * l;
                 } else if (imilu == 1) {
-                    s += af(q);
+                    s += uj[q];
                 }
             }
             if (imilu == 1) w[k] -= l * s;
         }
-        for (int p = pdiag; p < pend; ++p) {
-            const int c = jaf(p);
-            af(p) = w[c];
+        double& piv = af.pivot(k, pdiag);
+        {
+            const int c = jaf(pdiag);
+            piv = w[c];
             w[c] = 0.0;
-            rmax = std::max(rmax, std::abs(af(p)));
+            rmax = std::max(rmax, std::abs(piv));
         }
-        const double ratio = rmax == 0.0 ? 0.0 : std::abs(af(pdiag) / rmax);
+        double* uk = af.urow(k);
+        for (int p = pdiag + 1; p < pend; ++p) {
+            const int c = jaf(p);
+            uk[p] = w[c];
+            w[c] = 0.0;
+            rmax = std::max(rmax, std::abs(uk[p]));
+        }
+        const double ratio = rmax == 0.0 ? 0.0 : std::abs(piv / rmax);
         if (rmax == 0.0 || ratio <= mindia) {
             ierr = 10;
             if (report) {
@@ -133,12 +178,12 @@ int factor_rows(int first, int last, const rt::Array<int>& iaf, const rt::Array<
     return 0;
 }
 
-}  // namespace
-
-int w0nfac_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
-                const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
-                const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
-                rt::Array<double>& af, int* mark, double* w, int& ierr, int iunit, bool report) {
+// w0nfac_rows into the given values.
+template <class Values>
+int model_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
+               const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
+               const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
+               const Values& af, int* mark, double* w, int& ierr, int iunit, bool report) {
     const double eps1 = d1mach(1);
     return factor_rows(first, last, iaf, jaf, idiagf, iblata, imilu, mindia, af, mark, w, ierr, iunit, report,
                        [&](int k, int i) {
@@ -211,6 +256,16 @@ int w0nfac_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<i
     });
 }
 
+}  // namespace
+
+int w0nfac_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
+                const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
+                const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
+                rt::Array<double>& af, int* mark, double* w, int& ierr, int iunit, bool report) {
+    return model_rows(first, last, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, row_values(af), mark,
+                      w, ierr, iunit, report);
+}
+
 int w0nfac_rows_level0(int first, int last, const rt::Array<int>& iaf0, const rt::Array<int>& jaf0,
                        const rt::Array<int>& map, const rt::Array<double>& a, const rt::Array<int>& iaf,
                        const rt::Array<int>& jaf, const rt::Array<int>& idiagf, const rt::Array<int>& iblata,
@@ -222,7 +277,7 @@ int w0nfac_rows_level0(int first, int last, const rt::Array<int>& iaf0, const rt
     // The rows lie scattered in the matrix: the values of the row a few rows ahead are
     // requested early so that their loads overlap the work of the rows between.
     constexpr int ahead = 4;
-    return factor_rows(first, last, iaf, jaf, idiagf, iblata, imilu, mindia, af, mark, w, ierr, iunit, false,
+    return factor_rows(first, last, iaf, jaf, idiagf, iblata, imilu, mindia, row_values(af), mark, w, ierr, iunit, false,
                        [&](int k, int) {
                            if (k + ahead <= last) {
                                const int q0 = start[k + ahead], q1 = start[k + ahead + 1];
@@ -245,22 +300,57 @@ int w0nfac_rows_level0(int first, int last, const rt::Array<int>& iaf0, const rt
                        });
 }
 
-void w0nfac(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
-            int nblack, int nfill, const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
-            const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
-            rt::Array<double>& af, int& ierr, int iunit) {
+namespace {
+
+// Every row of the factorisation into the given values, on the work vectors kept between calls.
+template <class Values>
+void factor_all(int nblack, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
+                const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
+                const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
+                const Values& af, int& ierr, int iunit) {
     arrayhelpersmod::grow_i4(nblack, ilist, std::nullopt, "w0nfac ilist array");
     arrayhelpersmod::grow_r8(nblack, row, std::nullopt, "w0nfac row array");
     ilist.fill(0);
     row.fill(0.0);
     int* mark = ilist.data() - 1;  // 1-based views of the kept work vectors
     double* w = row.data() - 1;
+    model_rows(1, nblack, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, af, mark, w, ierr, iunit, true);
+}
 
-    w0nfac_rows(1, nblack, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, af, mark, w, ierr, iunit,
-                true);
+}  // namespace
+
+void w0nfac(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
+            int nblack, int nfill, const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
+            const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
+            rt::Array<double>& af, int& ierr, int iunit) {
+    factor_all(nblack, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, row_values(af), ierr, iunit);
     (void)neq;
     (void)nja;
     (void)nfill;
+}
+
+void w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a, int imilu,
+            double mindia, int& ierr, int iunit) {
+    using namespace quenlo12;
+    if (!w1fctr_begin(imilu, mindia, ierr, iunit)) return;
+    // The matrix is streamed by the factorisation and twice by every iteration after it.
+    quenlo_pages::advise(ia, true);
+    quenlo_pages::advise(ja, true);
+    quenlo_pages::advise(a, true);
+    if (quenlo_sweep::laid_out(mnblak)) {
+        // The serial solve reads the factor in its sweep layout only: the factorisation writes
+        // it there, and the row form is not held beside it.
+        arrayhelpersmod::deallocate(af);
+        factor_all(mnblak, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, sweep_values(), ierr, iunit);
+        if (ierr > 0) return;
+        quenlo_sweep::invert_pivots(mnblak, mnfill);
+        factorised();
+        return;
+    }
+    ensure_row_values();
+    w0nfac(mneq, mnja, ia, ja, a, mnblak, mnfill, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, af, ierr, iunit);
+    if (ierr > 0) return;
+    w1fctr_end();
 }
 
 }  // namespace tnw

@@ -152,6 +152,7 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Ar
         return;
     }
     if (!w1fctr_begin(imilu, mindia, ierr, iunit)) return;
+    ensure_row_values();
     quenlo_pages::advise(ia, true);
     quenlo_pages::advise(ja, true);
     quenlo_pages::advise(a, true);

@@ -32,6 +32,7 @@
 #include "velmora/model/vr_data/solver.h"
 #include "velmora/quenlo/d1mach.h"
 #include "velmora/quenlo/quenlo12.h"
+#include "velmora/quenlo/sweep_layout.h"
 #include "velmora/solver/solve_kernels.h"
 #include "velmora/solver/team_barrier.h"
 #include "velmora/solver/thread_layout.h"
@@ -494,6 +495,10 @@ void tid_w1solv(const rt::Array<double>& a, const rt::Array<double>& b, int& ite
                            converged, status);
         return;
     }
+    // The serial factorisation (one thread) holds the factor in the serial solve's sweep layout
+    // alone; the threads' copies are taken from its row form.
+    if (quenlo_sweep::ready(quenlo12::mnblak, quenlo12::mnfill) && !quenlo12::af.allocated())
+        quenlo_sweep::row_values(quenlo12::mnblak, quenlo12::iaf, quenlo12::idiagf, quenlo12::af);
     Shared s;
     s.a = one(a);
     s.b = one(b);

@@ -12,6 +12,7 @@
 #include "velmora/quenlo/csr_fixtures.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
+#include "velmora/quenlo/sweep_layout.h"
 
 namespace tnw {
 namespace {
@@ -84,6 +85,9 @@ int analyse_and_factor(const Csr& m, int redblk, int level, int imilu = 0, doubl
     w1anly(m.n, 4 * m.n * m.n, m.ia, m.ja, redblk, level, lorder, ierr, 6);
     if (ierr != 0) return 100 + ierr;
     w1fctr(m.ia, m.ja, m.a, imilu, mindia, ierr, 6);
+    // The factor is written into the sweep layout alone; the checks read it in row form.
+    using namespace quenlo12;
+    if (ierr <= 0) quenlo_sweep::row_values(mnblak, iaf, idiagf, af);
     return ierr;
 }
 

@@ -292,6 +292,8 @@ TEST(SweepLayout, PreconditionerSolveEqualsTheCombinedRows) {
                     EXPECT_EQ(ilf(mnblak + 1) - 1 + iuf(1) - 1 + mnblak, mnfill);
                     std::vector<double> r(mnblak), z1(mnblak), z2(mnblak);
                     for (int i = 0; i < mnblak; ++i) r[i] = std::sin(1.0 + 0.7 * i);
+                    // The level-of-fill factorisation holds the factor in the layout alone.
+                    if (factor <= 2) quenlo_sweep::row_values(mnblak, iaf, idiagf, af);
                     w0lu(mnblak, mnfill, iaf, jaf, idiagf, af, r.data(), z1.data(), 0);
                     quenlo_sweep::apply(mnblak, r.data(), z2.data());
                     EXPECT_EQ(std::memcmp(z1.data(), z2.data(), z1.size() * sizeof(double)), 0)

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "velmora/quenlo/quenlo1.h"
+#include "velmora/quenlo/quenlo12.h"
+#include "velmora/quenlo/sweep_layout.h"
 #include "velmora/solver/threaded_fixtures.h"
 
 namespace tnw {
@@ -22,6 +24,8 @@ protected:
     // The factor's entries.
     static std::vector<double> factor() {
         using namespace quenlo12;
+        // The serial factorisation holds it in the sweep layout alone where that is laid out.
+        if (quenlo_sweep::ready(mnblak, mnfill)) quenlo_sweep::row_values(mnblak, iaf, idiagf, af);
         return {af.begin(), af.begin() + (iaf(mnblak + 1) - 1)};
     }
     struct Outcome {
