@@ -56,33 +56,33 @@ std::string slurp(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-t::VCatchmentMesh mesh(int length_cells, int reach_cells) {
+t::VCatchmentMesh mesh(int length_cells, int reach_cells, double step = 600.0) {
     t::VCatchmentMesh m;
-    m.plane_cells = 2, m.channel_cells = 1, m.length_cells = length_cells, m.step = 600.0;
+    m.plane_cells = 2, m.channel_cells = 1, m.length_cells = length_cells, m.step = step;
     m.reach_cells = reach_cells, m.zero_gradient_outlet = true;
     return m;
 }
 
 // The model of the mesh; its elements in the control-volume (finite-difference) form, whose
 // couplings stay negative on the reach's thin first row.
-t::CaseModel model(int length_cells, int reach_cells) {
-    t::CaseModel m = t::v_catchment_model(mesh(length_cells, reach_cells));
+t::CaseModel model(int length_cells, int reach_cells, double step = 600.0) {
+    t::CaseModel m = t::v_catchment_model(mesh(length_cells, reach_cells, step));
     vd::finite_diff = true;
     return m;
 }
 
 // The catchment alone (2 cells along), its reach alone (2 cells), or both in one model.
-void write_upstream(const fs::path& folder) {
+void write_upstream(const fs::path& folder, double step = 600.0) {
     fs::create_directories(folder);
     fs::current_path(folder);
-    t::write_case([] { return model(2, 0); });
+    t::write_case([step] { return model(2, 0, step); });
 }
 
-void write_downstream(const fs::path& folder) {
+void write_downstream(const fs::path& folder, double step = 600.0) {
     fs::create_directories(folder);
     fs::current_path(folder);
-    t::write_case([] {
-        t::CaseModel m = model(0, 2);
+    t::write_case([step] {
+        t::CaseModel m = model(0, 2, step);
         t::BcCondition inflow = t::held_condition("inflow", 11, "head", 0.0);
         inflow.domain = 4;
         inflow.interpolate = true;
@@ -229,6 +229,11 @@ TEST_F(Coupled, TheDownstreamInflowFollowsTheUpstreamHydrograph) {
 }
 
 TEST_F(Coupled, AnUpstreamKilledMidRunStopsTheDownstreamNamingIt) {
+    // Steps of 6 s: the pair of runs then lasts far longer than the test takes to kill the
+    // upstream after the first exchange (at 600 s steps both could end before the kill lands).
+    write_upstream(up, 6.0);
+    write_downstream(down, 6.0);
+    fs::current_path(dir.path());
     t::ProgramRun upstream(TNW_BINARY, up, server_env());
     const int port = logged_port(up);
     ASSERT_NE(port, 0);
