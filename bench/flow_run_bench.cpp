@@ -26,7 +26,10 @@
 // remaining components carry flow (kxx = 0 on the y faces, kyy = 0 and kzz = 0 on the x faces).
 // Per variant it prints the medians of the whole run's wall and processor time, the Newton and
 // linear iteration counts, and each anisotropic variant's run time over that of the isotropic
-// run with the same held faces (target at most 1.3: a zero component costs no time).
+// run with the same held faces (target at most 1.3: a zero component costs no time). The bricks
+// take the finite-element form unless BENCH_FINITE_DIFF=1 (the control-volume form) or
+// BENCH_REM_NEG_C=1 (positive element couplings moved onto the diagonal); for one variant in the
+// plain runs BENCH_ZERO_K (1 kxx, 2 kyy, 3 kzz) and BENCH_HELD (0 x faces, 1 y faces) set it.
 //
 // Usage: bench_flow_run [--busy] [--assembly | --runs | --anisotropic] [rounds] [n ...]
 //   rounds 3 and boxes n = 47 and 100 by default (about 10^5 and 10^6 unknowns; with
@@ -135,6 +138,8 @@ CaseModel box(int n) {
     vd::newtinfo = true;
     vd::tcontrol = setting("BENCH_TCONTROL", 1.0) != 0.0;
     if (vd::tcontrol) vd::deltamax = 10.0, vd::deltain = setting("BENCH_DELTAIN", 10.0);
+    vd::finite_diff = setting("BENCH_FINITE_DIFF", 0.0) != 0.0;
+    vd::rem_neg_c = setting("BENCH_REM_NEG_C", 0.0) != 0.0;
     if (variant.zero == 1) vd::kxx(1) = 0.0;
     if (variant.zero == 2) vd::kyy(1) = 0.0;
     if (variant.zero == 3) vd::kzz(1) = 0.0;
@@ -337,8 +342,9 @@ bool anisotropic_rounds(int n, int rounds, int threads) {
                                {"kxx = 0,     y faces held", {1, 1}, 1, {}, {}, {}},
                                {"kyy = 0,     x faces held", {2, 0}, 0, {}, {}, {}},
                                {"kzz = 0,     x faces held", {3, 0}, 0, {}, {}, {}}};
-    std::printf("anisotropic box of %d^3 cells on %d thread(s), %d rounds; load average %.2f\n", n, threads, rounds,
-                load_average());
+    std::printf("anisotropic box of %d^3 cells on %d thread(s), %d rounds, %s bricks%s; load average %.2f\n", n,
+                threads, rounds, setting("BENCH_FINITE_DIFF", 0.0) != 0.0 ? "control-volume" : "finite-element",
+                setting("BENCH_REM_NEG_C", 0.0) != 0.0 ? " without positive couplings" : "", load_average());
     bool ok = true;
     for (int round = 0; round < rounds; ++round) {
         for (Case& c : cases) {
@@ -396,6 +402,8 @@ int main(int argc, char** argv) {
     bench_busy::BusyLoad load;
     if (busy) std::printf("busy processes beside every run: %d\n", load.start());
     std::printf("load average before: %.2f\n", load_average());
+    variant.zero = static_cast<int>(setting("BENCH_ZERO_K", 0));
+    variant.held = static_cast<int>(setting("BENCH_HELD", 0));
     if (anisotropic) {
         int status = 0;
         for (int n : sizes)
