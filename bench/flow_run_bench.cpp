@@ -20,10 +20,25 @@
 // of the assembled matrix and right-hand side on 1 and 8 threads, and the 8-thread efficiency of
 // the 3-D assembly pass over that of the element routine alone (target at least 0.9).
 //
-// Usage: bench_flow_run [--busy] [--assembly | --runs] [rounds] [n ...]
-//   rounds 3 and boxes n = 47 and 100 by default (about 10^5 and 10^6 unknowns); with --busy one
-//   busy process per two cores runs beside every measured run (a shared machine); --assembly and
-//   --runs measure only the assembly rounds or only the runs.
+// With --anisotropic the box runs instead on one thread (BENCH_THREADS sets another count) in
+// alternating rounds of five variants: K isotropic with the heads held on the x faces and on the
+// y faces, and each of kxx, kyy and kzz set to 0 in turn, the heads held on faces across which the
+// remaining components carry flow (kxx = 0 on the y faces, kyy = 0 and kzz = 0 on the x faces).
+// Per variant it prints the medians of the whole run's wall and processor time, the Newton and
+// linear iteration counts, and each anisotropic variant's run time over that of the isotropic
+// run with the same held faces (target at most 1.3: a zero component costs no time). The bricks
+// take the finite-element form unless BENCH_FINITE_DIFF=1 (the control-volume form) or
+// BENCH_REM_NEG_C=1 (positive element couplings moved onto the diagonal); for one variant in the
+// plain runs BENCH_ZERO_K (1 kxx, 2 kyy, 3 kzz) and BENCH_HELD (0 x faces, 1 y faces) set it.
+// In the finite-element form a zero component gives the bricks positive couplings (in the node
+// sheets for kxx or kyy, between them for kzz) and the first step of those variants is cut below
+// the smallest step; run them with one of the two settings.
+//
+// Usage: bench_flow_run [--busy] [--assembly | --runs | --anisotropic] [rounds] [n ...]
+//   rounds 3 and boxes n = 47 and 100 by default (about 10^5 and 10^6 unknowns; with
+//   --anisotropic n = 30 and 47); with --busy one busy process per two cores runs beside every
+//   measured run (a shared machine); --assembly and --runs measure only the assembly rounds or
+//   only the runs.
 // Settings of the bench's model, as a user would set them for this box: Newton with the computed
 // relaxation factor ("compute underrelaxation factor") and a largest head update of 1 m ("newton
 // maximum update for head": the undamped Newton of the first step wanders by hundreds of metres and
@@ -88,7 +103,16 @@ struct Run {
     double assembly = 0, bc = 0, iluc = 0, solve = 0, loop = 0;  // inside the Newton loop
     double setup = 0, outside = 0;                                // before the first step; outside the loop
     double peak_kb = 0;                                           // peak resident memory (KB)
+    double cpu = 0;                                               // processor time of the child (s)
+    double wall() const { return setup + loop + outside; }
 };
+
+// The box's variant: the conductivity component set to 0 (0 none, 1 kxx, 2 kyy, 3 kzz) and the
+// axis of the faces whose heads are held (0 x, 1 y).
+struct Variant {
+    int zero = 0, held = 0;
+};
+Variant variant;
 
 CaseModel box(int n) {
     richards_box(n + 1, n + 1, n + 1, 1.0, 13.0);
@@ -117,10 +141,16 @@ CaseModel box(int n) {
     vd::newtinfo = true;
     vd::tcontrol = setting("BENCH_TCONTROL", 1.0) != 0.0;
     if (vd::tcontrol) vd::deltamax = 10.0, vd::deltain = setting("BENCH_DELTAIN", 10.0);
+    vd::finite_diff = setting("BENCH_FINITE_DIFF", 0.0) != 0.0;
+    vd::rem_neg_c = setting("BENCH_REM_NEG_C", 0.0) != 0.0;
+    if (variant.zero == 1) vd::kxx(1) = 0.0;
+    if (variant.zero == 2) vd::kyy(1) = 0.0;
+    if (variant.zero == 3) vd::kzz(1) = 0.0;
     std::vector<int> west, east;
     for (int i = 1; i <= vd::nn; ++i) {
-        if (vd::x(i) < 0.5 * h) west.push_back(i);
-        if (vd::x(i) > kSide - 0.5 * h) east.push_back(i);
+        const double c = variant.held == 1 ? vd::y(i) : vd::x(i);
+        if (c < 0.5 * h) west.push_back(i);
+        if (c > kSide - 0.5 * h) east.push_back(i);
     }
     CaseModel m;
     m.nodesets = {{"west", west}, {"east", east}};
@@ -137,10 +167,12 @@ void write_report() {
     getrusage(RUSAGE_SELF, &u);
     const double end = rt::wall_time();
     const double first = vd::wall_newton_first > 0.0 ? vd::wall_newton_first : end;
-    std::fprintf(f, "%d %d %d %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %ld\n", vd::nunk, vd::ntstep, vd::nr_iteration,
+    const double cpu = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                       1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    std::fprintf(f, "%d %d %d %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %ld %.9g\n", vd::nunk, vd::ntstep, vd::nr_iteration,
                  vd::solver_iteration, vd::wctime_newton_assembly, vd::wctime_newton_bc, vd::wctime_newton_iluc,
                  vd::wctime_newton_solver, vd::wctime_newton, first - child_start,
-                 end - first - vd::wctime_newton, static_cast<long>(u.ru_maxrss));
+                 end - first - vd::wctime_newton, static_cast<long>(u.ru_maxrss), cpu);
     std::fclose(f);
 }
 
@@ -175,8 +207,9 @@ Run run_box(int n, int threads) {
     }
     long rss = 0;
     int unk = 0;
-    std::sscanf(rep.c_str(), "%d %d %d %d %lf %lf %lf %lf %lf %lf %lf %ld", &unk, &run.steps, &run.newton, &run.linear,
-                &run.assembly, &run.bc, &run.iluc, &run.solve, &run.loop, &run.setup, &run.outside, &rss);
+    std::sscanf(rep.c_str(), "%d %d %d %d %lf %lf %lf %lf %lf %lf %lf %ld %lf", &unk, &run.steps, &run.newton,
+                &run.linear, &run.assembly, &run.bc, &run.iluc, &run.solve, &run.loop, &run.setup, &run.outside, &rss,
+                &run.cpu);
     run.unknowns = unk;
     run.peak_kb = static_cast<double>(rss);
     return run;
@@ -297,22 +330,90 @@ void print_row(const Run& r, int threads) {
                 r.setup / (r.unknowns * 1e-6), r.outside / (r.unknowns * 1e-6), r.peak_kb * 1024.0 / r.unknowns / 1000.0);
 }
 
+// The rounds of --anisotropic on the box of n^3 cells; false when a run fails or a zero component
+// costs more than 1.3 times the isotropic run's time.
+bool anisotropic_rounds(int n, int rounds, int threads) {
+    struct Case {
+        const char* name;
+        Variant v;
+        int reference;  // the isotropic case with the same held faces
+        std::vector<double> wall, cpu;
+        Run last;
+    };
+    std::vector<Case> cases = {{"K isotropic, x faces held", {0, 0}, 0, {}, {}, {}},
+                               {"K isotropic, y faces held", {0, 1}, 1, {}, {}, {}},
+                               {"kxx = 0,     y faces held", {1, 1}, 1, {}, {}, {}},
+                               {"kyy = 0,     x faces held", {2, 0}, 0, {}, {}, {}},
+                               {"kzz = 0,     x faces held", {3, 0}, 0, {}, {}, {}}};
+    std::printf("anisotropic box of %d^3 cells on %d thread(s), %d rounds, %s bricks%s; load average %.2f\n", n,
+                threads, rounds, setting("BENCH_FINITE_DIFF", 0.0) != 0.0 ? "control-volume" : "finite-element",
+                setting("BENCH_REM_NEG_C", 0.0) != 0.0 ? " without positive couplings" : "", load_average());
+    bool ok = true;
+    for (int round = 0; round < rounds; ++round) {
+        for (Case& c : cases) {
+            variant = c.v;
+            const Run r = run_box(n, threads);
+            variant = {};
+            if (!r.ok || r.newton < 1) {
+                std::fprintf(stderr, "the run %s failed\n", c.name);
+                ok = false;
+                continue;
+            }
+            c.wall.push_back(r.wall());
+            c.cpu.push_back(r.cpu);
+            c.last = r;
+        }
+    }
+    std::printf("  %-26s %5s %6s %7s %9s %9s %9s %9s %8s\n", "variant", "steps", "newton", "linear", "wall min",
+                "wall med", "cpu min", "cpu med", "ratio");
+    for (const Case& c : cases) {
+        if (c.wall.empty()) continue;
+        const Case& ref = cases[static_cast<std::size_t>(c.reference)];
+        const bool zero = c.v.zero != 0;
+        const double t = threads == 1 ? median(c.cpu) : median(c.wall);
+        const double tr = threads == 1 ? median(ref.cpu) : median(ref.wall);
+        const double ratio = tr > 0.0 ? t / tr : 0.0;
+        std::printf("  %-26s %5d %6d %7d %9.3f %9.3f %9.3f %9.3f", c.name, c.last.steps, c.last.newton, c.last.linear,
+                    *std::min_element(c.wall.begin(), c.wall.end()), median(c.wall),
+                    *std::min_element(c.cpu.begin(), c.cpu.end()), median(c.cpu));
+        if (zero) {
+            std::printf(" %8.3f (target <= 1.3): %s", ratio, ratio <= 1.3 ? "met" : "missed");
+            if (ratio > 1.3) ok = false;
+        }
+        std::printf("\n");
+    }
+    std::printf("  (times of the whole run in s; the ratio of the medians of the %s time over the isotropic run's\n"
+                "  with the same held faces); load average %.2f\n",
+                threads == 1 ? "processor" : "wall", load_average());
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool busy = bench_busy::take_flag(argc, argv, "--busy");
     const bool assembly_only = bench_busy::take_flag(argc, argv, "--assembly");
     const bool runs_only = bench_busy::take_flag(argc, argv, "--runs");
+    const bool anisotropic = bench_busy::take_flag(argc, argv, "--anisotropic");
     // BENCH_THREADS runs only that one of the two thread counts (for the variants' counts).
     const int only_threads = static_cast<int>(setting("BENCH_THREADS", 0));
     int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
     if (rounds < 1) rounds = 1;
     std::vector<int> sizes;
     for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty()) sizes = {47, 100};
+    if (sizes.empty()) sizes = anisotropic ? std::vector<int>{30, 47} : std::vector<int>{47, 100};
     bench_busy::BusyLoad load;
     if (busy) std::printf("busy processes beside every run: %d\n", load.start());
     std::printf("load average before: %.2f\n", load_average());
+    variant.zero = static_cast<int>(setting("BENCH_ZERO_K", 0));
+    variant.held = static_cast<int>(setting("BENCH_HELD", 0));
+    if (anisotropic) {
+        int status = 0;
+        for (int n : sizes)
+            if (!anisotropic_rounds(n, rounds, only_threads > 0 ? only_threads : 1)) status = 1;
+        load.stop();
+        return status;
+    }
     std::printf("Per Newton iteration and million unknowns (s): the iteration, then its parts; set-up and outside\n"
                 "the loop per million unknowns (s); peak resident memory per unknown (KB)\n");
     std::printf("%9s %3s %5s %6s %6s %9s %9s %9s %9s %9s %9s %9s %9s %8s\n", "unknowns", "thr", "steps", "newton",
