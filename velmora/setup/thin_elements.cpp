@@ -1,4 +1,4 @@
-// Detection of flat finite-element bricks and elongated finite-element overland rectangles at
+// Detection of flat and tall finite-element bricks and elongated finite-element overland rectangles at
 // set-up, and the warnings that name the remedy.
 #include "velmora/setup/thin_elements.h"
 
@@ -50,14 +50,19 @@ void warn(const ThinElements& t, const std::string& what, const std::string& wei
     std::snprintf(ratio, sizeof ratio, "%.4g", t.aspect);
     warningmsg(std::to_string(t.count) + " finite-element " + what +
                " through positive off-diagonal entries (largest aspect ratio " + ratio +
-               "). With upstream weighting of the " + weighted + " the Newton iteration can stop "
+               "). With upstream weighting of the " + weighted +
+               " the Newton iteration can stop "
                "with a fatally small diagonal in the preconditioner. The control-volume (finite-difference) "
                "form of the elements avoids this.");
 }
 
 }  // namespace
 
-ThinElements positive_sheet_couplings() {
+namespace {
+
+// The bricks whose couplings are positive between the nodes of one sheet (across false) or
+// between the nodes of the lower and the upper sheet (across true).
+ThinElements positive_brick_couplings(bool across) {
     ThinElements t;
     if (vd::nln != 8 || vd::tetra || vd::finite_diff) return t;
     for (int e = 1; e <= vd::ne; ++e) {
@@ -69,13 +74,31 @@ ThinElements positive_sheet_couplings() {
         // The element's conductance between local nodes i and j, as the element routine forms it.
         const double cx = 0.5 * vd::kxx(kidx) * dy * dz / dx, cy = 0.5 * vd::kyy(kidx) * dx * dz / dy,
                      cz = 0.5 * vd::kzz(kidx) * dx * dy / dz;
+        const auto c = [&](int i, int j) {
+            return cx * vd::edxx(i, j) + cy * vd::edyy(i, j) + cz * vd::edzz(i, j);
+        };
         // Nodes 1..4 form the lower sheet; the upper sheet's couplings are the same.
-        if (any_positive(1, 4, [&](int i, int j) {
-                return cx * vd::edxx(i, j) + cy * vd::edyy(i, j) + cz * vd::edzz(i, j);
-            }))
-            take(t, std::max({dx, dy, dz}), std::min({dx, dy, dz}));
+        bool positive = false;
+        if (!across) {
+            positive = any_positive(1, 4, c);
+        } else {
+            const double scale = std::fabs(c(1, 1));
+            for (int i = 1; i <= 4 && !positive; ++i)
+                for (int j = 5; j <= 8 && !positive; ++j) positive = c(i, j) > 1.0e-12 * scale;
+        }
+        if (positive) take(t, std::max({dx, dy, dz}), std::min({dx, dy, dz}));
     }
     return t;
+}
+
+}  // namespace
+
+ThinElements positive_sheet_couplings() {
+    return positive_brick_couplings(false);
+}
+
+ThinElements positive_cross_sheet_couplings() {
+    return positive_brick_couplings(true);
 }
 
 ThinElements positive_overland_couplings() {
@@ -105,6 +128,9 @@ void warn_thin_elements() {
     if (!vd::upstream) return;
     const ThinElements bricks = positive_sheet_couplings();
     if (bricks.count > 0) warn(bricks, "bricks couple the nodes of a node sheet", "relative permeability");
+    const ThinElements tall = positive_cross_sheet_couplings();
+    if (tall.count > 0)
+        warn(tall, "bricks couple the nodes of neighbouring node sheets", "relative permeability");
     const ThinElements overland = positive_overland_couplings();
     if (overland.count > 0) warn(overland, "overland elements couple their nodes", "surface conductance");
 }

@@ -122,12 +122,15 @@ struct Coupled : ::testing::Test {
         fs::current_path(dir.path());
     }
     std::vector<std::pair<std::string, std::string>> server_env() const {
-        return {{"SELF_COUPLER_SERVER_PORT", "0"}, {"SELF_COUPLER_NUM_CLIENTS", "1"},
-                {"SELF_COUPLER_SERVER_TIMEOUT_TIME", "30"}, {"SELF_COUPLER_IO_TIMEOUT_TIME", "5"}};
+        return {{"SELF_COUPLER_SERVER_PORT", "0"},
+                {"SELF_COUPLER_NUM_CLIENTS", "1"},
+                {"SELF_COUPLER_SERVER_TIMEOUT_TIME", "30"},
+                {"SELF_COUPLER_IO_TIMEOUT_TIME", "5"}};
     }
     std::vector<std::pair<std::string, std::string>> client_env(int port) const {
         return {{"SELF_COUPLER_UPSTREAM_SERVERS", "127.0.0.1:" + std::to_string(port) + ":inflow:Outlet"},
-                {"SELF_COUPLER_CLIENT_TIMEOUT_TIME", "30"}, {"SELF_COUPLER_IO_TIMEOUT_TIME", "5"}};
+                {"SELF_COUPLER_CLIENT_TIMEOUT_TIME", "30"},
+                {"SELF_COUPLER_IO_TIMEOUT_TIME", "5"}};
     }
 };
 
@@ -162,7 +165,8 @@ TEST_F(Coupled, TheDownstreamInflowFollowsTheUpstreamHydrograph) {
     fs::current_path(dir.path());
     std::vector<double> ht = h.column(h.names.front()), hq;
     for (const auto& row : h.rows) hq.push_back(row.at(1));
-    std::vector<double> dtimes = b.column("Time"), dq = b.column("inflow"), error = b.column("ERROR (NET1-NET2)");
+    std::vector<double> dtimes = b.column("Time"), dq = b.column("inflow"),
+                        error = b.column("ERROR (NET1-NET2)");
     // Before its first step end the coupled series holds its first value.
     ht.insert(ht.begin(), 0.0), hq.insert(hq.begin(), hq.front());
     ASSERT_GE(dtimes.size(), 6u);
@@ -190,10 +194,12 @@ TEST_F(Coupled, TheDownstreamInflowFollowsTheUpstreamHydrograph) {
     }
     t::verify_row("Coupling over sockets", "downstream inflow against the upstream hydrograph, of its peak",
                   worst_inflow, kTol);
-    t::verify_row("Coupling over sockets", "upstream and downstream volumes (relative)", std::fabs(vin / vup - 1.0), kTol);
-    t::verify_row("Coupling over sockets", "downstream balance |NET1 - NET2|, of the equilibrium", worst_error, 1.0e-6);
-    t::verify_curve("Coupling over sockets", "downstream inflow", "time t (s)", "discharge (m^3/s)", dtimes, dq,
-                    reference);
+    t::verify_row("Coupling over sockets", "upstream and downstream volumes (relative)",
+                  std::fabs(vin / vup - 1.0), kTol);
+    t::verify_row("Coupling over sockets", "downstream balance |NET1 - NET2|, of the equilibrium",
+                  worst_error, 1.0e-6);
+    t::verify_curve("Coupling over sockets", "downstream inflow", "time t (s)", "discharge (m^3/s)", dtimes,
+                    dq, reference);
 
     // One model holding both parts: its outlet is the coupled downstream's.
     const t::VCatchmentMesh m = mesh(2, 2);
@@ -207,7 +213,8 @@ TEST_F(Coupled, TheDownstreamInflowFollowsTheUpstreamHydrograph) {
     ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
     const t::Series one = t::read_series("ao.water_balance.dat");
     fs::current_path(dir.path());
-    const std::vector<double> at_times = one.column("Time"), a_out = one.column("outlet"), c_out = b.column("outlet");
+    const std::vector<double> at_times = one.column("Time"), a_out = one.column("outlet"),
+                              c_out = b.column("outlet");
     const std::vector<double> a_error = one.column("ERROR (NET1-NET2)");
     ASSERT_EQ(c_out.size(), dtimes.size());
     ASSERT_FALSE(at_times.empty());
@@ -222,10 +229,10 @@ TEST_F(Coupled, TheDownstreamInflowFollowsTheUpstreamHydrograph) {
     EXPECT_LT(worst_both, 1.0e-6);
     t::verify_row("Coupling over sockets", "downstream outlet against one model of both parts, of the peak",
                   worst_outlet, tol);
-    t::verify_row("Coupling over sockets", "one model of both parts: balance |NET1 - NET2|, of the equilibrium", worst_both,
-                  1.0e-6);
-    t::verify_curve("Coupling over sockets", "downstream outlet", "time t (s)", "outflow (m^3/s)", dtimes, c_out,
-                    both_out);
+    t::verify_row("Coupling over sockets",
+                  "one model of both parts: balance |NET1 - NET2|, of the equilibrium", worst_both, 1.0e-6);
+    t::verify_curve("Coupling over sockets", "downstream outlet", "time t (s)", "outflow (m^3/s)", dtimes,
+                    c_out, both_out);
 }
 
 TEST_F(Coupled, AnUpstreamKilledMidRunStopsTheDownstreamNamingIt) {
@@ -238,8 +245,8 @@ TEST_F(Coupled, AnUpstreamKilledMidRunStopsTheDownstreamNamingIt) {
     const int port = logged_port(up);
     ASSERT_NE(port, 0);
     t::ProgramRun downstream(TNW_BINARY, down, client_env(port));
-    ASSERT_TRUE(t::wait_until([&] { return slurp(down / "self_coupler_ds.log").find("Received time") != std::string::npos; },
-                              30s));
+    ASSERT_TRUE(t::wait_until(
+        [&] { return slurp(down / "self_coupler_ds.log").find("Received time") != std::string::npos; }, 30s));
     upstream.kill(SIGKILL);
     EXPECT_EQ(downstream.finish(60s), 1) << slurp(down / "run.out");
     const std::string log = slurp(down / "self_coupler_ds.log");

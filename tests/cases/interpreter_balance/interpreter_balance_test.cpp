@@ -95,7 +95,8 @@ Values interpret_first_step(ColumnCells cells) {
             const bool held = vd::ic(u) != 0;
             (held ? heldmax : freemax) = std::max(held ? heldmax : freemax, std::fabs(pm.getbalance(u)));
         }
-        out << "storage " << storage << "\ntotal " << total << "\nfree " << freemax << "\nheld " << heldmax << "\n";
+        out << "storage " << storage << "\ntotal " << total << "\nfree " << freemax << "\nheld " << heldmax
+            << "\n";
         out << "packed " << (pm.neighbors.packed() ? 1 : 0) << "\n";
     });
     EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
@@ -106,7 +107,9 @@ Values interpret_first_step(ColumnCells cells) {
     return v;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // The value after the last " Sum error: " that follows " Full Model" in the listing.
 double fullmodelsum(const std::string& lst) {
@@ -139,7 +142,8 @@ TEST(InterpreterBalance, InterfaceOfAFedColumnAgreesWithTheFluidBalance) {
         EXPECT_NEAR(fullmodelsum(lst), v.at("total"), 1e-15 + 1e-12 * std::fabs(v.at("total")));
         byCells[cells] = v;
     }
-    EXPECT_NEAR(byCells[ColumnCells::blocks].at("in.1"), byCells[ColumnCells::tetrahedra].at("in.1"), 1e-12 * kQ);
+    EXPECT_NEAR(byCells[ColumnCells::blocks].at("in.1"), byCells[ColumnCells::tetrahedra].at("in.1"),
+                1e-12 * kQ);
 }
 
 // The box with every domain, drained by a head held at its bottom below its water table: every
@@ -151,8 +155,8 @@ constexpr double kBoxDt = 10.0;
 // and their porous-medium partners are not checked.
 bool fracpartner(const tnwdomainmod::tnwdomaintype& dom, int u) {
     return dom.getdomainid() == interface_flow_model_mod::kind_frac ||
-           (dom.getdomainid() == interface_flow_model_mod::kind_pm && u <= vd::nn && vd::link_pm2frac.allocated() &&
-            vd::link_pm2frac(u) != 0);
+           (dom.getdomainid() == interface_flow_model_mod::kind_pm && u <= vd::nn &&
+            vd::link_pm2frac.allocated() && vd::link_pm2frac(u) != 0);
 }
 
 TEST(InterpreterBalance, EveryDomainBoxClosesNodeByNode) {
@@ -183,7 +187,8 @@ TEST(InterpreterBalance, EveryDomainBoxClosesNodeByNode) {
                 const int u = dom.getunknown(i);
                 storage += dom.storagechange(i);
                 total += dom.getbalance(u);
-                if (vd::ic(u) == 0 && !fracpartner(dom, u)) freemax = std::max(freemax, std::fabs(dom.getbalance(u)));
+                if (vd::ic(u) == 0 && !fracpartner(dom, u))
+                    freemax = std::max(freemax, std::fabs(dom.getbalance(u)));
                 for (int j = 1; j <= dom.getnumexchconnections(u); ++j) {
                     exch += dom.getexchflux(u, j);
                     exchmag += std::fabs(dom.getexchflux(u, j));
@@ -206,21 +211,23 @@ TEST(InterpreterBalance, EveryDomainBoxClosesNodeByNode) {
             for (int i = 1; i <= dom.getnumnodes(); ++i) {
                 const int u = dom.getunknown(i);
                 if (vd::ic(u) != 0 || fracpartner(dom, u) || vd::r(vd::iadpiv(u)) >= 1.0e20) continue;
-                const double floor = 8.0 * std::numeric_limits<double>::epsilon() * std::fabs(vd::r(vd::iadpiv(u))) *
-                                     (std::fabs(vd::hnew(u)) + zmax);
+                const double floor = 8.0 * std::numeric_limits<double>::epsilon() *
+                                     std::fabs(vd::r(vd::iadpiv(u))) * (std::fabs(vd::hnew(u)) + zmax);
                 resdiff = std::max(resdiff, std::fabs(dom.getbalance(u) - vd::gb(u)) - floor);
             }
             out << "residual." << dom.getdomaintag() << " " << resdiff << "\n";
         }
-        out << "domains " << model.numdomains << "\ncounted " << tnw_routines::count_domains() << "\nstorage " << storage << "\ntotal " << total << "\nexch " << exch
-            << "\nexchmag " << exchmag << "\nbase " << base << "\n";
+        out << "domains " << model.numdomains << "\ncounted " << tnw_routines::count_domains() << "\nstorage "
+            << storage << "\ntotal " << total << "\nexch " << exch << "\nexchmag " << exchmag << "\nbase "
+            << base << "\n";
     });
     ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
     Values v;
     std::ifstream in("interpreted.txt");
     std::string name;
     for (double x; in >> name >> x;) v[name] = x;
-    ASSERT_FALSE(v.empty()) << "no converged step\n" << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+    ASSERT_FALSE(v.empty()) << "no converged step\n"
+                            << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
     const Series wb = read_series("ao.water_balance.dat");
     ASSERT_GE(wb.rows.size(), 1u);
     const double q = std::fabs(wb.column("base")[0]);
@@ -245,11 +252,14 @@ TEST(InterpreterBalance, ProgramWritesTheInterpreterLinesEveryStep) {
     write_case([] { return fed_column(ColumnCells::blocks); });
     const ChildResult r = run_program(TNW_BINARY);
     const std::string lst = dir.read("ao.lst");
-    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err << lst.substr(lst.size() > 4000 ? lst.size() - 4000 : 0);
+    ASSERT_TRUE(r.exited && r.status == 0)
+        << r.out << r.err << lst.substr(lst.size() > 4000 ? lst.size() - 4000 : 0);
     int passes = 0, details = 0;
-    for (std::size_t p = 0; (p = lst.find(" Getting model details through interface", p)) != std::string::npos; ++p)
+    for (std::size_t p = 0;
+         (p = lst.find(" Getting model details through interface", p)) != std::string::npos; ++p)
         ++passes;
-    for (std::size_t p = 0; (p = lst.find(" ...Getting model details\n", p)) != std::string::npos; ++p) ++details;
+    for (std::size_t p = 0; (p = lst.find(" ...Getting model details\n", p)) != std::string::npos; ++p)
+        ++details;
     EXPECT_EQ(passes, kSteps);
     EXPECT_EQ(details, 1);
     EXPECT_TRUE(contains(lst, " Invoking model interpreter"));
@@ -279,7 +289,8 @@ TEST(InterpreterBalance, ResultFilesAreTheSameWithTheInterpreterOff) {
         ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
         for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
             const std::string name = e.path().filename().string();
-            if (name.rfind("ao.", 0) != 0 || name == "ao.lst" || name == "ao.time" || name == "ao.gen") continue;
+            if (name.rfind("ao.", 0) != 0 || name == "ao.lst" || name == "ao.time" || name == "ao.gen")
+                continue;
             files[on][name] = undated(dir.read(name));
         }
     }

@@ -43,14 +43,33 @@ TEST(ThinElements, OneWarningOnlyUnderUpstreamWeighting) {
             EXPECT_EQ(said.find("WARNING"), std::string::npos) << said;
             continue;
         }
-        EXPECT_NE(said.find("4 finite-element bricks couple the nodes of a node sheet"), std::string::npos) << said;
+        EXPECT_NE(said.find("4 finite-element bricks couple the nodes of a node sheet"), std::string::npos)
+            << said;
         EXPECT_NE(said.find("largest aspect ratio 10)"), std::string::npos) << said;
         EXPECT_NE(said.find("control-volume"), std::string::npos) << said;
     }
 }
 
+// A zero vertical conductivity: the bricks couple across the sheets only, and the warning says so.
+TEST(ThinElements, ZeroVerticalConductivityWarnsOfTheCouplingsBetweenSheets) {
+    const testing::ChildResult r = testing::run_in_child([] {
+        bricks(1.0, 1.0, 1.0, 0.0);
+        vd::upstream = true;
+        warn_thin_elements();
+    });
+    ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+    const std::string said = r.out + r.err;
+    EXPECT_NE(
+        said.find("4 finite-element bricks couple the nodes of neighbouring node sheets through positive"),
+        std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("couple the nodes of a node sheet"), std::string::npos) << said;
+    EXPECT_NE(said.find("control-volume"), std::string::npos) << said;
+}
+
 // The 3 x 3 x 2 node block mesh of unit conductivities under a dual-node overland domain (four
-// rectangles on the top sheet) stretched to sides dx, dy, with x friction fx and y friction fy in the overland zone.
+// rectangles on the top sheet) stretched to sides dx, dy, with x friction fx and y friction fy in the
+// overland zone.
 void rectangles(double dx, double dy, double fx, double fy) {
     testing::block_model(3, 3, 2);
     testing::add_overland(1);
@@ -65,11 +84,13 @@ void rectangles(double dx, double dy, double fx, double fy) {
     coeffe();
 }
 
-// Bricks: positive in-sheet couplings once flatter than wide, their vertical conductivity counted;
+// Bricks: positive in-sheet couplings once flatter than wide, positive couplings between the sheets
+// once taller than wide (a zero vertical conductivity among them), their vertical conductivity counted;
 // overland rectangles: positive couplings above an aspect ratio of sqrt 2, their friction counted.
 TEST(ThinElements, PositiveCouplingsFromSidesAndMaterial) {
     using Count = ThinElements (*)();
-    const Count sheet = positive_sheet_couplings, overland = positive_overland_couplings;
+    const Count sheet = positive_sheet_couplings, across = positive_cross_sheet_couplings,
+                overland = positive_overland_couplings;
     const struct {
         const char* what;
         std::function<void()> build;
@@ -83,6 +104,13 @@ TEST(ThinElements, PositiveCouplingsFromSidesAndMaterial) {
         {"long brick, flat in one direction", [] { bricks(4.0, 1.0, 1.0, 1.0); }, sheet, 4, 4.0},
         // Flat, but the vertical conductivity a thousandth: as a brick ten times taller than wide.
         {"flat brick of small vertical conductivity", [] { bricks(10.0, 10.0, 1.0, 1.0e-3); }, sheet, 0, 0.0},
+        // Between the sheets: the same rule turned on its side.
+        {"cube: zero couplings between sheets", [] { bricks(1.0, 1.0, 1.0, 1.0); }, across, 0, 0.0},
+        {"flat brick, between sheets", [] { bricks(10.0, 10.0, 1.0, 1.0); }, across, 0, 0.0},
+        {"tall brick, between sheets", [] { bricks(1.0, 1.0, 10.0, 1.0); }, across, 4, 10.0},
+        {"cube without vertical conductivity", [] { bricks(1.0, 1.0, 1.0, 0.0); }, across, 4, 1.0},
+        {"flat brick of small vertical conductivity, between sheets", [] { bricks(10.0, 10.0, 1.0, 1.0e-3); },
+         across, 4, 10.0},
         {"squares", [] { rectangles(1.0, 1.0, 0.03, 0.03); }, overland, 0, 0.0},
         {"1 x 2 rectangles", [] { rectangles(1.0, 2.0, 0.03, 0.03); }, overland, 4, 2.0},
         {"2 x 1 rectangles", [] { rectangles(2.0, 1.0, 0.03, 0.03); }, overland, 4, 2.0},
@@ -116,8 +144,9 @@ TEST(ThinElements, OneOverlandWarningForElongatedRectanglesNoneForSquares) {
             EXPECT_EQ(said.find("WARNING"), std::string::npos) << said;
             continue;
         }
-        const std::string text = "4 finite-element overland elements couple their nodes through positive "
-                                 "off-diagonal entries (largest aspect ratio 2).";
+        const std::string text =
+            "4 finite-element overland elements couple their nodes through positive "
+            "off-diagonal entries (largest aspect ratio 2).";
         const auto at = said.find(text);
         ASSERT_NE(at, std::string::npos) << said;
         EXPECT_EQ(said.find(text, at + 1), std::string::npos) << "one warning: " << said;
