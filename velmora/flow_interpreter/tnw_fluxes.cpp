@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -118,10 +119,45 @@ double downwardflux(int n, const IVec8& node, const IVec8& unk, const Vec8& h, c
     return s;
 }
 
+// The chunks of a split over a team of any size, phase by phase: the chunks of one phase never
+// meet in a row, so whichever thread takes one and whenever, every row sums in the order of the
+// phases. A thread takes the next chunk of the phase when done with its last, so a thread that
+// the machine holds back delays the phase by one chunk, not by its share. The split asks for
+// kChunksPerThread chunks per thread and phase (fewer where the rows allow no more); on one
+// thread it is the serial split, the elements in order.
+using assembly_positions::ChunkSplit;
+using assembly_positions::PositionTable;
+constexpr int kChunksPerThread = 4;
+ChunkSplit shared_split(const PositionTable& table, int nthreads) {
+    return assembly_positions::chunk_split(table, nthreads > 1 ? std::min(64, kChunksPerThread * nthreads) : 1);
+}
+class PhaseQueue {
+  public:
+    explicit PhaseQueue(const ChunkSplit& split) : split_(split) {}
+    // Runs body(first, last) over the chunks this thread takes, every phase closed by a barrier of
+    // the whole team, which must call it.
+    template <class Body>
+    void run(Body&& body) {
+        for (int p = 0; p < split_.phases; ++p) {
+            for (int t; (t = next_[p].fetch_add(1, std::memory_order_relaxed)) < split_.threads;) {
+                int first = 1, last = 0;
+                split_.chunk(split_.phases * t + p, first, last);
+                if (first <= last) body(first, last);
+            }
+#pragma omp barrier
+        }
+    }
+
+  private:
+    const ChunkSplit& split_;
+    std::atomic<int> next_[4] = {0, 0, 0, 0};
+};
+
 }  // namespace
 
-// The element passes run the ordered chunks of the flow passes (assembly_positions::chunk_split):
-// no two threads add into one row at a time and every row sums in one order, whatever the size of
+// The element passes run ordered chunks of the kind the flow passes run
+// (assembly_positions::chunk_split), finer and handed out by PhaseQueue: no two threads add into
+// one row at a time and every row sums in one order, whatever the size of
 // the team and its timing, so a run repeats bit for bit; on one thread the elements run in order.
 void get_flux_3d(int iloc, model_components& model) {
     using namespace vr_data;
@@ -139,11 +175,12 @@ void get_flux_3d(int iloc, model_components& model) {
     const bool kept = element == &assembly_element_3d;
     bool fresh = false;
     std::uint8_t* const slots = pass_slots(pass, dom, e_count, fresh);
-    const ChunkSplit split = chunk_split(positions_3d(), nthreads);
+    const ChunkSplit split = shared_split(positions_3d(), nthreads);
+    PhaseQueue queue(split);
     do_mass_balance = true;
     // The nonlinear terms once per unknown, as the flow passes take them.
     const bool by_unknown = begin_unknown_terms(e_count);
-#pragma omp parallel num_threads(split.threads)
+#pragma omp parallel num_threads(std::min(nthreads, split.threads))
     {
         if (by_unknown) {
             // The blocks are those of the team that runs, which may be smaller than asked for.
@@ -158,13 +195,13 @@ void get_flux_3d(int iloc, model_components& model) {
         // The flow's element routine keeps its working state across the thread's elements, as the
         // flow passes keep it.
         Element3dState state;
-        ChunkCursor chunk(split, nullptr);
-        for (int j = chunk.start(); j != 0; j = chunk.after(j)) {
+        queue.run([&](int first, int last) {
+          for (int j = first; j <= last; ++j) {
             int iel = 0;
             if (!gather_3d(j, n, iel, node, unk, partner)) continue;
             // The next element's rows come from memory while this element is worked out.
             int inext = 0;
-            if (j < chunk.last && gather_3d(j + 1, n, inext, nextnode, nextunk, nextpartner))
+            if (j < last && gather_3d(j + 1, n, inext, nextnode, nextunk, nextpartner))
                 for (int k = 1; k <= n; ++k) dom.prefetchnode(nextunk(k));
             double vdt = 0.0;
             if (kept)
@@ -211,7 +248,8 @@ void get_flux_3d(int iloc, model_components& model) {
             }
             // The pass indices of one split element lie in neighbouring chunks, which run apart.
             if (downward && downward_flux_els(iel) == 0) down_flux_el(iel) += downwardflux(n, node, unk, h, a);
-        }
+          }
+        });
     }
     end_unknown_terms();
     do_mass_balance = false;
@@ -233,16 +271,17 @@ void get_flux_2d(int iloc, model_components& model) {
     }
     // The rows of the split are those of the element's unknowns, partners and nodes; a dual row is
     // added into only by the elements holding its node.
-    const ChunkSplit split = chunk_split(positions_2d(), nthreads);
+    const ChunkSplit split = shared_split(positions_2d(), nthreads);
+    PhaseQueue queue(split);
     do_mass_balance = true;
-#pragma omp parallel num_threads(split.threads)
+#pragma omp parallel num_threads(std::min(nthreads, split.threads))
     {
         IVec8 node, unk, partner, dual;
         Mat8 a;
         Vec8 b, stor, vol, diag, cx, qx, cf, qf, cd, qd, h;
         Mat8x2 jx, jf, jd;
-        ChunkCursor chunk(split, nullptr);
-        for (int m = chunk.start(); m != 0; m = chunk.after(m)) {
+        queue.run([&](int first, int last) {
+          for (int m = first; m <= last; ++m) {
             int n = 0;
             if (!gather_2d(m, n, node, unk, partner)) continue;
             double vdt = 0.0;
@@ -275,7 +314,8 @@ void get_flux_2d(int iloc, model_components& model) {
                 for (int k = i + 1; k <= n; ++k)
                     if (h(i) > h(k)) pairflux(dom, unk(i), unk(k), h(i) - h(k), a(i, k));
             }
-        }
+          }
+        });
     }
     do_mass_balance = false;
 }
