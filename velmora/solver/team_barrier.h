@@ -41,11 +41,24 @@ class TeamBarrier {
             if (sleepers_.load(std::memory_order_seq_cst) > 0) futex(FUTEX_WAKE_PRIVATE, INT_MAX);
             return;
         }
-        if (spin_until_changed(gen)) return;
+        if (spin_until([&] { return generation_.load(std::memory_order_acquire) != gen; })) return;
         sleepers_.fetch_add(1, std::memory_order_seq_cst);
         // The wait returns at once when the generation has moved on since it was read.
         while (generation_.load(std::memory_order_seq_cst) == gen) futex(FUTEX_WAIT_PRIVATE, gen);
         sleepers_.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+    // Spins until done() holds (true) or kSpin has passed (false).
+    template <class Done>
+    static bool spin_until(Done&& done) {
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        do {
+            for (int i = 0; i < 32; ++i) {
+                if (done()) return true;
+                relax();
+            }
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
     }
 
     // One pause of a spinning wait.
@@ -56,17 +69,6 @@ class TeamBarrier {
     }
 
   private:
-    bool spin_until_changed(unsigned gen) const {
-        const auto until = std::chrono::steady_clock::now() + kSpin;
-        for (;;) {
-            for (int i = 0; i < 32; ++i) {
-                if (generation_.load(std::memory_order_acquire) != gen) return true;
-                relax();
-            }
-            if (std::chrono::steady_clock::now() >= until) return false;
-        }
-    }
-
     // FUTEX_WAIT: sleep while the generation is val; FUTEX_WAKE: wake up to val sleepers.
     void futex(int op, unsigned val) {
         syscall(SYS_futex, reinterpret_cast<unsigned*>(&generation_), op, val, nullptr, nullptr, 0);
@@ -92,14 +94,7 @@ class Epoch {
 
     // Returns once the count has reached target.
     void wait_for(unsigned target) {
-        if (reached(target)) return;
-        const auto until = std::chrono::steady_clock::now() + TeamBarrier::kSpin;
-        do {
-            for (int i = 0; i < 32; ++i) {
-                if (reached(target)) return;
-                TeamBarrier::relax();
-            }
-        } while (std::chrono::steady_clock::now() < until);
+        if (reached(target) || TeamBarrier::spin_until([&] { return reached(target); })) return;
         sleepers_.fetch_add(1, std::memory_order_seq_cst);
         for (unsigned c; (c = count_.load(std::memory_order_seq_cst)) < target;)
             syscall(SYS_futex, reinterpret_cast<unsigned*>(&count_), FUTEX_WAIT_PRIVATE, c, nullptr, nullptr, 0);
@@ -169,13 +164,7 @@ class TaskBoard {
 
     // Returns once the phase is over: spins as at the barrier, then sleeps on a futex.
     void wait_past(unsigned phase) {
-        const auto until = std::chrono::steady_clock::now() + TeamBarrier::kSpin;
-        do {
-            for (int i = 0; i < 32; ++i) {
-                if (over(phase)) return;
-                TeamBarrier::relax();
-            }
-        } while (std::chrono::steady_clock::now() < until);
+        if (TeamBarrier::spin_until([&] { return over(phase); })) return;
         sleepers_.fetch_add(1, std::memory_order_seq_cst);
         while (generation_.load(std::memory_order_seq_cst) <= phase)
             syscall(SYS_futex, reinterpret_cast<unsigned*>(&generation_), FUTEX_WAIT_PRIVATE, phase, nullptr, nullptr,
