@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdint>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -39,11 +41,24 @@ class TeamBarrier {
             if (sleepers_.load(std::memory_order_seq_cst) > 0) futex(FUTEX_WAKE_PRIVATE, INT_MAX);
             return;
         }
-        if (spin_until_changed(gen)) return;
+        if (spin_until([&] { return generation_.load(std::memory_order_acquire) != gen; })) return;
         sleepers_.fetch_add(1, std::memory_order_seq_cst);
         // The wait returns at once when the generation has moved on since it was read.
         while (generation_.load(std::memory_order_seq_cst) == gen) futex(FUTEX_WAIT_PRIVATE, gen);
         sleepers_.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+    // Spins until done() holds (true) or kSpin has passed (false).
+    template <class Done>
+    static bool spin_until(Done&& done) {
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        do {
+            for (int i = 0; i < 32; ++i) {
+                if (done()) return true;
+                relax();
+            }
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
     }
 
     // One pause of a spinning wait.
@@ -54,17 +69,6 @@ class TeamBarrier {
     }
 
   private:
-    bool spin_until_changed(unsigned gen) const {
-        const auto until = std::chrono::steady_clock::now() + kSpin;
-        for (;;) {
-            for (int i = 0; i < 32; ++i) {
-                if (generation_.load(std::memory_order_acquire) != gen) return true;
-                relax();
-            }
-            if (std::chrono::steady_clock::now() >= until) return false;
-        }
-    }
-
     // FUTEX_WAIT: sleep while the generation is val; FUTEX_WAKE: wake up to val sleepers.
     void futex(int op, unsigned val) {
         syscall(SYS_futex, reinterpret_cast<unsigned*>(&generation_), op, val, nullptr, nullptr, 0);
@@ -90,14 +94,7 @@ class Epoch {
 
     // Returns once the count has reached target.
     void wait_for(unsigned target) {
-        if (reached(target)) return;
-        const auto until = std::chrono::steady_clock::now() + TeamBarrier::kSpin;
-        do {
-            for (int i = 0; i < 32; ++i) {
-                if (reached(target)) return;
-                TeamBarrier::relax();
-            }
-        } while (std::chrono::steady_clock::now() < until);
+        if (reached(target) || TeamBarrier::spin_until([&] { return reached(target); })) return;
         sleepers_.fetch_add(1, std::memory_order_seq_cst);
         for (unsigned c; (c = count_.load(std::memory_order_seq_cst)) < target;)
             syscall(SYS_futex, reinterpret_cast<unsigned*>(&count_), FUTEX_WAIT_PRIVATE, c, nullptr, nullptr, 0);
@@ -109,6 +106,84 @@ class Epoch {
 
     alignas(64) std::atomic<unsigned> count_{0};
     alignas(64) std::atomic<int> sleepers_{0};
+};
+
+// The board of a team that takes the blocks of each step as tasks: a step is a numbered phase
+// of a kind and a task count; any thread claims the tasks of the current phase, and the thread
+// that completes its last task decides the next step and opens its phase. No thread waits for
+// another to arrive: one the system has not scheduled finds the phases it missed done and joins
+// the current one, so it holds back only a task it has claimed.
+class TaskBoard {
+  public:
+    // tasks is the largest task count of any step; the first phase (number 1) is of kind step.
+    TaskBoard(int tasks, unsigned step) : claimed_(static_cast<std::size_t>(tasks)) {
+        word_.store((std::uint64_t{1} << 32) | step, std::memory_order_relaxed);
+    }
+    TaskBoard(const TaskBoard&) = delete;
+    TaskBoard& operator=(const TaskBoard&) = delete;
+
+    // The current phase and its kind.
+    void current(unsigned& phase, unsigned& step) const {
+        const std::uint64_t w = word_.load(std::memory_order_acquire);
+        phase = static_cast<unsigned>(w >> 32);
+        step = static_cast<unsigned>(w & 0xffffffffu);
+    }
+
+    // Claims task i of the given phase for the calling thread; false when it was claimed
+    // already or the phase is over (a late thread then leaves its claim unused, harmlessly:
+    // a task counts as claimed only in the phase whose number it holds).
+    bool claim(unsigned phase, int i) {
+        std::atomic<unsigned>& c = claimed_[static_cast<std::size_t>(i)].v;
+        unsigned v = c.load(std::memory_order_relaxed);
+        while (v < phase)
+            if (c.compare_exchange_weak(v, phase, std::memory_order_acq_rel, std::memory_order_relaxed))
+                return static_cast<unsigned>(word_.load(std::memory_order_acquire) >> 32) == phase;
+        return false;
+    }
+    // Whether task i of the phase is claimed.
+    bool taken(unsigned phase, int i) const {
+        return claimed_[static_cast<std::size_t>(i)].v.load(std::memory_order_relaxed) >= phase;
+    }
+
+    // Counts one task of the current phase done; true for the thread that completes the last of
+    // its tasks tasks, which then calls open.
+    bool complete(int tasks) {
+        if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 != tasks) return false;
+        done_.store(0, std::memory_order_relaxed);
+        return true;
+    }
+    // Opens the phase after phase, of kind step. Everything the caller wrote before is visible to
+    // every thread that sees the new phase.
+    void open(unsigned phase, unsigned step) {
+        word_.store((std::uint64_t{phase + 1} << 32) | step, std::memory_order_release);
+        generation_.store(phase + 1, std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) > 0)
+            syscall(SYS_futex, reinterpret_cast<unsigned*>(&generation_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+                    nullptr, 0);
+    }
+
+    // Returns once the phase is over: spins as at the barrier, then sleeps on a futex.
+    void wait_past(unsigned phase) {
+        if (TeamBarrier::spin_until([&] { return over(phase); })) return;
+        sleepers_.fetch_add(1, std::memory_order_seq_cst);
+        while (generation_.load(std::memory_order_seq_cst) <= phase)
+            syscall(SYS_futex, reinterpret_cast<unsigned*>(&generation_), FUTEX_WAIT_PRIVATE, phase, nullptr, nullptr,
+                    0);
+        sleepers_.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+  private:
+    bool over(unsigned phase) const {
+        return static_cast<unsigned>(word_.load(std::memory_order_acquire) >> 32) != phase;
+    }
+    struct alignas(64) Flag {
+        std::atomic<unsigned> v{0};
+    };
+    std::vector<Flag> claimed_;  // per task: the latest phase that claimed it
+    alignas(64) std::atomic<std::uint64_t> word_{0};  // (phase << 32) | kind
+    alignas(64) std::atomic<unsigned> generation_{1};  // the phase, the futex word of the sleepers
+    alignas(64) std::atomic<int> sleepers_{0};
+    alignas(64) std::atomic<int> done_{0};
 };
 
 static_assert(sizeof(std::atomic<unsigned>) == sizeof(unsigned), "the futex word is the generation itself");

@@ -1,21 +1,25 @@
 // The threaded solve: right-preconditioned BiCGSTAB on the level-ordered layout. Every thread
-// works on its own rows in its local numbering with private copies of its matrix and factor
-// values (once per solve; the row structure once per layout, the columns read from the
-// layout itself); values other threads
-// need travel through the exchange vector, written by one thread in a sweep and read by the
-// others only after the next barrier. Each reduction combines the threads' partial results in
-// thread order 1..T, in one section of thread 1's or, where every thread needs the result at
-// once, by every thread alike; there are no atomics, locks or reduction clauses, so a solve
-// repeats bit for bit at a given thread count. The threads meet at the team's own barrier,
-// which sleeps after a short spin (team_barrier.h).
+// block of the layout holds its rows in its local numbering with private copies of its matrix
+// and factor values (once per solve; the row structure once per layout, the columns read from
+// the layout itself); values other blocks need travel through the exchange vector.
 //
-// Each thread holds its factor rows as the sweeps read them (L and U apart, in sweep order, the
-// pivots inverted) and fuses the vector updates, inner products and norms into the sweeps, the
-// matrix products and one closing pass: an iteration meets four barriers (one per inner
-// product before alpha and omega, two at its end) and, in each preconditioner application,
-// three waits on the neighbouring threads whose rows it fetches.
+// The work of the blocks is taken as tasks by whichever thread of the team is ready (the task
+// board of team_barrier.h): each step of the solve (the set-up, each preconditioner application
+// with its matrix product, the closing pass of an iteration, the write-back) is a phase whose
+// tasks are the blocks' parts of it, and the thread that completes a phase's last task combines
+// the blocks' partial results and opens the next. No thread waits for another to arrive, so one
+// the system has not scheduled does not hold its block back: the others take it. A block's
+// arithmetic is the same whichever thread runs it, and each reduction combines the blocks'
+// partial results in block order 1..T in that single section; there are no atomics, locks or
+// reduction clauses in the arithmetic, so a solve repeats bit for bit at a given thread count.
+//
+// Each block holds its factor rows as the sweeps read them (L and U apart, in sweep order, the
+// pivots inverted) and the vector updates, inner products and norms are fused into the sweeps,
+// the matrix products and one closing pass: an iteration is three phases (one per inner product
+// before alpha and omega, the closing pass), and inside an application a block's sweep waits
+// only on the blocks whose rows it fetches. Waits spin briefly, then sleep on a futex.
 // The kernels read the columns of L, U and the matrix in their short form (solve_kernels.h)
-// wherever a thread's rows fit it, and store the vectors a pass only writes past the caches.
+// wherever a block's rows fit it, and store the vectors a pass only writes past the caches.
 #include <omp.h>
 
 #include <cmath>
@@ -67,12 +71,17 @@ struct Shared {
     // when a thread fetches at level 2 a new position another thread publishes at level 2.
     bool level2_barrier = true;
     int status = 0;
-    // The team's barrier (spin briefly, then sleep).
-    TeamBarrier* barrier = nullptr;
-    // Per thread (index t - 1), advanced once per preconditioner application: its rows of level 1
-    // published by the forward sweep, of level 2 by the backward sweep, of level 1 by the
-    // backward sweep.
-    Epoch *fwd1 = nullptr, *bwd2 = nullptr, *bwd1 = nullptr;
+    // The first cycle of the solve (no restart yet).
+    bool first = true;
+    // The count of preconditioner applications begun.
+    unsigned napp = 0;
+    // The team's task board.
+    TaskBoard* board = nullptr;
+    // Per block (index t - 1), advanced once per preconditioner application: its rows of levels
+    // 1 and 2 published by the forward sweeps, of levels 2 and 1 by the backward sweeps.
+    Epoch *fwd1 = nullptr, *fwd2 = nullptr, *bwd2 = nullptr, *bwd1 = nullptr;
+    // Per block, its ranges.
+    const struct Ranges* ranges = nullptr;
 };
 
 inline double sgn(double tiny, double x) { return x >= 0.0 ? tiny : -tiny; }
@@ -143,12 +152,6 @@ Ranges ranges_of(int t, int nthreads) {
     return r;
 }
 
-// Publishes the thread's step n of an epoch and waits for step n of the threads listed.
-void publish_and_wait(Epoch* e, int t, const std::vector<int>& others, unsigned n) {
-    e[t - 1].advance();
-    for (int o : others) e[o].wait_for(n);
-}
-
 // Thread t's column of a per-thread structure of the layout, 1-based. The factor and matrix
 // columns and the matrix positions are read there; they are not copied.
 const int* column_of(const rt::Array2<int>& a, int t) { return a.column(t) - 1; }
@@ -187,41 +190,6 @@ Columns view(const ShortColumns& c, const rt::Array<int>& start, const int* col)
 Views views_of(const workspace& w, int t) {
     return Views{view(w.lshort, w.lrow, one(w.lcol)), view(w.ushort, w.urow, one(w.ucol)),
                  view(w.ashort, w.iaf_level0, column_of(quenlo12::tid_jaf_level0, t))};
-}
-
-// The four sweeps of one preconditioner application on the thread's split factor: forward at
-// levels 1 and 2, backward at levels 2 and 1, each followed by a wait on the threads whose rows
-// the next step fetches (and, before the backward sweep at level 1, on those that fetch what it
-// overwrites); a barrier after the forward sweep at level 2 only where a fetch could meet a
-// publication. Every other write of the exchange vector lies behind one of the iteration's
-// barriers from the reads it could spoil. napp counts the thread's applications.
-// forward(L, ls, gs, ge) runs the forward kernel over the rows of level L after fetching new
-// positions gs .. ge into local rows from ls, publishing the rows of level L; out receives the
-// preconditioned vector.
-template <class Forward>
-void precondition(const Shared& s, workspace& w, const Ranges& r, const Columns& u, double* out, unsigned& napp,
-                  Forward&& forward) {
-    const double* uv = one(w.uval);
-    const double* dinv = one(w.dinv);
-    double* x = s.x;
-    const unsigned n = ++napp;
-    // Level 1 needs no other thread's values.
-    forward(1, 1, 1, 0);
-    // Level 2 reads the lower neighbour's level-1 border rows: it waits for the threads that
-    // publish them, not for the team.
-    publish_and_wait(s.fwd1, r.t, r.from1, n);
-    forward(2, r.tol_s[1], r.frg_s[1], r.frg_e[1]);
-    if (s.level2_barrier) {
-        s.barrier->wait();
-    }
-    // The level-2 rows reference no copied rows in the upper factor: nothing to fetch, and the
-    // upper neighbour is writing its level-2 rows meanwhile.
-    split_backward(1, 0, 1, r.ts[2], r.te[2], u, uv, dinv, out, r.frl_s[2], r.frl_e[2], x, r.tog_e[2]);
-    publish_and_wait(s.bwd2, r.t, r.before_backward1, n);
-    split_backward(r.frg_s[2], r.frg_e[2], r.tol_s[2], r.ts[1], r.te[1], u, uv, dinv, out, r.frl_s[1], r.frl_e[1],
-                   x, r.tog_e[1]);
-    // The matrix product after it fetches the lower neighbour's level-1 rows of this sweep.
-    publish_and_wait(s.bwd1, r.t, r.from1, n);
 }
 
 // The sum and the maximum of one partial result over threads 1..n, in thread order.
@@ -264,130 +232,186 @@ void begin_iteration(Shared& s) {
     s.rho_old = s.rho;
 }
 
-// One iteration (steps a to n) on every thread, begun by begin_iteration; its last single
-// section begins the next.
-void iteration(Shared& s, workspace& w, const Ranges& r, const Views& c, unsigned& napp) {
-    const int T = s.nthreads;
-    const double* mca = one(w.mca);
-    double* x = s.x;
-    if (!r.fused_norms) selectcopy(one(w.sol), 1, r.size, one(w.oldsol), 1, 1);
-    const double* lv = one(w.lval);
-    const double beta = s.beta, omega = s.omega;
-    // p = r + beta (p - omega v), preconditioned into vbar.
-    double* vbar = one(w.vbar);
-    precondition(s, w, r, c.u, vbar, napp, [&](int L, int ls, int gs, int ge) {
-        split_forward_p(gs, ge, ls, r.ts[L], r.te[L], one(w.pvec), one(w.res), one(w.avbar), beta, omega, c.l, lv,
-                        vbar, r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
-    });
-    selectcopy_mat_vect_ddot(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, mca, one(w.vbar), one(w.avbar), c.a,
-                             one(w.res0), w.partial_vr);
-    s.barrier->wait();
-    // Every thread sums the partial results itself, in thread order 1..T, so that all hold the
-    // same alpha without a second barrier; no slot is written again before the next barrier.
-    const double sigma = sum_partials(T, &workspace::partial_vr);
-    const double alpha = s.rho / (sigma + sgn(s.tiny, sigma));
-    // s = r - alpha v, preconditioned into zvec.
-    double* zvec = one(w.zvec);
-    precondition(s, w, r, c.u, zvec, napp, [&](int L, int ls, int gs, int ge) {
-        split_forward_s(gs, ge, ls, r.ts[L], r.te[L], one(w.svec), one(w.res), one(w.avbar), alpha, c.l, lv, zvec,
-                        r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
-    });
-    selectcopy_mat_vect_ddot2(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, mca, one(w.zvec), one(w.tvec), c.a,
-                              one(w.svec), w.partial_tt, w.partial_ts);
-    s.barrier->wait();
-    const double tt = sum_partials(T, &workspace::partial_tt), ts = sum_partials(T, &workspace::partial_ts);
-    const double omega_new = ts / (tt + sgn(s.tiny, tt));
-    // The closing pass: the updates, both norms, the largest change and the next rho.
-    update_vect_norms(r.lo, r.hi, alpha, omega_new, one(w.vbar), one(w.zvec), one(w.sol), one(w.res), one(w.svec),
-                      one(w.tvec), one(w.res0), w.partial1, w.partial3, w.partial4, w.partial2);
-    if (!r.fused_norms) {
-        w.partial4 = tiddmax2(r.lcs, r.lce, one(w.sol), one(w.oldsol));
-        w.partial2 = tiddmax1(r.lcs, r.lce, one(w.res));
-    }
-    s.barrier->wait();
-    if (r.t == 1) {
-        s.alpha = alpha;
-        s.omega = omega_new;
-        s.rnorm = std::sqrt(sum_partials(T, &workspace::partial1));
-        s.rnorm_now = s.rnorm;
-        if (s.ischek >= 1) {
-            double* ring = one(oldres);
-            s.ring = (s.ring % s.ischek) + 1;
-            ring[s.ring] = s.rnorm / s.rnorm_init;
-            if (s.stall_count < s.ischek) {
-                ++s.stall_count;
-                s.stall = false;
-            } else {
-                double lo = 1.0, hi = 0.0;
-                for (int i = 1; i <= s.ischek; ++i) {
-                    lo = std::min(lo, ring[i]);
-                    hi = std::max(hi, ring[i]);
-                }
-                s.stall = lo > 0.0 && std::abs((hi - lo) / lo) < s.rstall;
-            }
-        }
-        s.dxmax = max_partials(T, &workspace::partial4);
-        s.rmax = max_partials(T, &workspace::partial2);
-        if (s.print_level > 1) {
-            const double rel = s.rmax_init > 0.0 ? s.rmax / s.rmax_init : 0.0;
-            listing_then_screen(s.iunit, rt::fmt(row_format(), s.iter, s.rmax, s.rnorm, s.dxmax, rel));
-        }
-        s.converged = false;
-        if (!std::isfinite(s.rnorm)) {
-            s.status = 14;
-        } else if (s.rmax_init <= 0.0 || s.rmax <= s.resdivtol * s.rmax_init) {
-            if (s.rmax <= s.tol) {
-                s.converged = true;
-                s.status = 2;
-            }
-        } else {
-            s.status = 16;
-        }
-        --s.left;
-        s.rho_next = sum_partials(T, &workspace::partial3);
-        begin_iteration(s);
-    }
-    s.barrier->wait();
+// The steps of a solve, each a phase of the team's task board: its tasks are per block (thread
+// block of the layout), and the thread that completes a step's last task decides the next.
+enum Step : unsigned {
+    kSetup,      // gather, local system and the start of a cycle (one task a block)
+    kApplyP,     // p = r + beta (p - omega v), preconditioned into vbar, and A vbar (kStages a block)
+    kApplyS,     // s = r - alpha v, preconditioned into zvec, and A zvec (kStages a block)
+    kClose,      // the closing pass of an iteration (one task a block)
+    kWriteBack,  // the own rows into the caller's vector (one task a block)
+    kEnd
+};
+// The stages of a preconditioner application with its matrix product: forward sweeps at levels
+// 1 and 2, backward sweeps at levels 2 and 1, the product.
+constexpr int kStages = 5;
+
+int tasks_of(unsigned step, int T) {
+    if (step == kEnd) return 0;
+    return step == kApplyP || step == kApplyS ? kStages * T : T;
 }
 
-// The body of the parallel region: every thread runs it with its own workspace.
-void tid_w1solv_parallel_iteration(Shared& s) {
-    using namespace quenlo12;
-    const int T = s.nthreads;
-    if (omp_get_num_threads() != T) {
-#pragma omp single
-        fatalerror("The threaded solve needs " + std::to_string(T) + " threads but runs on " +
-                   std::to_string(omp_get_num_threads()) + ".");
-    }
-    const int t = omp_get_thread_num() + 1;
+// Waits for step n of block b's epoch and of the blocks listed.
+void wait_for_blocks(Epoch* e, int b, const std::vector<int>& others, unsigned n) {
+    e[b].wait_for(n);
+    for (int o : others) e[o].wait_for(n);
+}
+
+// Stage `stage` of block t's preconditioner application (and product) in an apply step, run by
+// whichever thread claimed it. Each stage publishes its rows of the exchange vector by advancing
+// the block's epoch of the stage, and first waits for the block's previous stage and for the
+// blocks whose rows it fetches (before the backward sweep at level 1, also for those that fetch
+// what it overwrites); the backward sweeps at level 2 wait for every forward sweep at level 2
+// only where a fetch could meet a publication. Every other write of the exchange vector lies
+// behind a step's end from the reads it could spoil. The arithmetic of a block is the same
+// whichever thread runs it.
+void apply_stage(Shared& s, unsigned step, int stage, int t) {
     workspace& w = work(t);
-    w.init(max_gb_array, max_tid_njaf, max_tid_nja);
-    const Ranges r = ranges_of(t, T);
+    const Ranges& r = s.ranges[t - 1];
+    const Views c = views_of(w, t);
+    const int b = t - 1;
+    const unsigned n = s.napp;
+    double* x = s.x;
+    const bool p = step == kApplyP;
+    double* out = p ? one(w.vbar) : one(w.zvec);
+    const double* lv = one(w.lval);
+    const double* uv = one(w.uval);
+    const double* dinv = one(w.dinv);
+    auto forward = [&](int L, int ls, int gs, int ge) {
+        if (p)
+            split_forward_p(gs, ge, ls, r.ts[L], r.te[L], one(w.pvec), one(w.res), one(w.avbar), s.beta, s.omega, c.l,
+                            lv, out, r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
+        else
+            split_forward_s(gs, ge, ls, r.ts[L], r.te[L], one(w.svec), one(w.res), one(w.avbar), s.alpha, c.l, lv, out,
+                            r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
+    };
+    switch (stage) {
+        case 0:
+            if (p && !r.fused_norms) selectcopy(one(w.sol), 1, r.size, one(w.oldsol), 1, 1);
+            // Level 1 needs no other block's values.
+            forward(1, 1, 1, 0);
+            s.fwd1[b].advance();
+            break;
+        case 1:
+            // Level 2 reads the lower neighbour's level-1 border rows.
+            wait_for_blocks(s.fwd1, b, r.from1, n);
+            forward(2, r.tol_s[1], r.frg_s[1], r.frg_e[1]);
+            s.fwd2[b].advance();
+            break;
+        case 2:
+            s.fwd2[b].wait_for(n);
+            if (s.level2_barrier)
+                for (int o = 0; o < s.nthreads; ++o) s.fwd2[o].wait_for(n);
+            // The level-2 rows reference no copied rows in the upper factor: nothing to fetch.
+            split_backward(1, 0, 1, r.ts[2], r.te[2], c.u, uv, dinv, out, r.frl_s[2], r.frl_e[2], x, r.tog_e[2]);
+            s.bwd2[b].advance();
+            break;
+        case 3:
+            wait_for_blocks(s.bwd2, b, r.before_backward1, n);
+            split_backward(r.frg_s[2], r.frg_e[2], r.tol_s[2], r.ts[1], r.te[1], c.u, uv, dinv, out, r.frl_s[1],
+                           r.frl_e[1], x, r.tog_e[1]);
+            s.bwd1[b].advance();
+            break;
+        default:
+            // The matrix product after it fetches the lower neighbour's level-1 rows of the sweep.
+            wait_for_blocks(s.bwd1, b, r.from1, n);
+            if (p)
+                selectcopy_mat_vect_ddot(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, one(w.mca), one(w.vbar),
+                                         one(w.avbar), c.a, one(w.res0), w.partial_vr);
+            else
+                selectcopy_mat_vect_ddot2(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, one(w.mca), one(w.zvec),
+                                          one(w.tvec), c.a, one(w.svec), w.partial_tt, w.partial_ts);
+    }
+}
+
+// Block t's gather, local system and start of a cycle (steps 6 to 8), with its partial results
+// of the residual's norms and of the first rho.
+void setup_block(Shared& s, int t) {
+    using namespace quenlo12;
+    workspace& w = work(t);
+    const Ranges& r = s.ranges[t - 1];
+    if (s.first) w.init(max_gb_array, max_tid_njaf, max_tid_nja);
     // The structure stands as long as the layout it was copied from.
     if (w.structure_of != layout_generation) {
         copy_structure(w, r);
         w.structure_of = layout_generation;
     }
-    const Views c = views_of(w, t);
-    const int* jaf0 = column_of(tid_jaf_level0, t);
-    const int* map = tid_matrix_positions(t);
     const int* perm = one(iblata);
-    unsigned napp = 0;
-    bool first = true;
-    for (;;) {
-        // Gather and local system (steps 6 to 8).
-        selectcopy_order_trans(s.solution, r.gbs, r.gbe, one(w.mcx), r.lcs, perm, 1);
-        for (int L = 1; L <= 2; ++L)
-            selectcopy_order_trans(s.solution, r.frg_s[L], r.frg_e[L], one(w.mcx), r.tol_s[L], perm, 1);
-        chop_sol_res_mca(r.lo, r.hi, one(w.iaf_level0), jaf0, one(w.ibf), map, one(w.sol),
-                         one(w.res), one(w.mca), one(w.mcx), w.partial1, s.solution, s.b, s.a);
-        chop_mcaf_split(r.lo, r.hi, one(w.iaf), one(w.idiagf), one(af), one(quenlo12::iaf), gb_array_start_pt(t), T,
-                        one(w.lrow), one(w.urow), one(w.lval), one(w.uval), one(w.dinv));
-        s.barrier->wait();
-        if (first) {
-            w.partial2 = tiddmax1(r.lcs, r.lce, one(w.res));
-            s.barrier->wait();
-            if (r.t == 1) {
+    selectcopy_order_trans(s.solution, r.gbs, r.gbe, one(w.mcx), r.lcs, perm, 1);
+    for (int L = 1; L <= 2; ++L)
+        selectcopy_order_trans(s.solution, r.frg_s[L], r.frg_e[L], one(w.mcx), r.tol_s[L], perm, 1);
+    chop_sol_res_mca(r.lo, r.hi, one(w.iaf_level0), column_of(tid_jaf_level0, t), one(w.ibf),
+                     tid_matrix_positions(t), one(w.sol), one(w.res), one(w.mca), one(w.mcx), w.partial1, s.solution,
+                     s.b, s.a);
+    chop_mcaf_split(r.lo, r.hi, one(w.iaf), one(w.idiagf), one(af), one(quenlo12::iaf), gb_array_start_pt(t),
+                    s.nthreads, one(w.lrow), one(w.urow), one(w.lval), one(w.uval), one(w.dinv));
+    if (s.first || s.check_initial) w.partial2 = tiddmax1(r.lcs, r.lce, one(w.res));
+    // Unused when the solve ends before its cycle.
+    start_cycle(r.lo, r.hi, one(w.pvec), one(w.avbar), one(w.res0), one(w.res), w.partial3);
+}
+
+// Block t's closing pass: the updates, both norms, the largest change and the next rho.
+void close_block(Shared& s, int t) {
+    workspace& w = work(t);
+    const Ranges& r = s.ranges[t - 1];
+    update_vect_norms(r.lo, r.hi, s.alpha, s.omega, one(w.vbar), one(w.zvec), one(w.sol), one(w.res), one(w.svec),
+                      one(w.tvec), one(w.res0), w.partial1, w.partial3, w.partial4, w.partial2);
+    if (!r.fused_norms) {
+        w.partial4 = tiddmax2(r.lcs, r.lce, one(w.sol), one(w.oldsol));
+        w.partial2 = tiddmax1(r.lcs, r.lce, one(w.res));
+    }
+}
+
+void run_task(Shared& s, unsigned step, int i) {
+    const int T = s.nthreads;
+    const int t = i % T + 1;
+    const Ranges& r = s.ranges[t - 1];
+    switch (step) {
+        case kSetup:
+            setup_block(s, t);
+            break;
+        case kApplyP:
+        case kApplyS:
+            apply_stage(s, step, i / T, t);
+            break;
+        case kClose:
+            close_block(s, t);
+            break;
+        case kWriteBack:
+            // The own rows in model numbering (step 13).
+            selectcopy_order_trans(one(work(t).sol), r.lcs, r.lce, s.solution, r.gbs, one(quenlo12::iblata), 2);
+            break;
+        default:
+            break;
+    }
+}
+
+// The end of the solve.
+unsigned finish(Shared& s) {
+    if (s.status == 0 && s.limit <= s.iter) {
+        s.status = 6;
+        s.converged = false;
+    }
+    return kEnd;
+}
+
+// The step after begin_iteration: the next iteration, or the end of the cycle.
+unsigned after_begin(Shared& s) {
+    if (s.go) {
+        ++s.napp;
+        return kApplyP;
+    }
+    if (s.status == 14 || s.status == 16) return finish(s);
+    return kWriteBack;
+}
+
+// The single section after a step's last task: combines the blocks' partial results in block
+// order 1..T and returns the next step.
+unsigned next_step(Shared& s, unsigned step) {
+    const int T = s.nthreads;
+    switch (step) {
+        case kSetup:
+            if (s.first) {
                 s.rnorm = std::sqrt(sum_partials(T, &workspace::partial1));
                 s.rnorm_init = s.rnorm;
                 if (!std::isfinite(s.rnorm)) {
@@ -399,30 +423,20 @@ void tid_w1solv_parallel_iteration(Shared& s) {
                 if (s.print_level > 1) {
                     static const rt::Format header("(t6,a,t17,a,t33,a,t46,a,t64,a)");
                     listing_then_screen(s.iunit, "");
-                    listing_then_screen(s.iunit,
-                                        rt::fmt(header, "Iteration", "Res Max-norm", "Res 2-norm", "DX Max-norm", "Rel Res"));
+                    listing_then_screen(s.iunit, rt::fmt(header, "Iteration", "Res Max-norm", "Res 2-norm",
+                                                         "DX Max-norm", "Rel Res"));
                     listing_then_screen(s.iunit, rt::fmt(row0_format(), 0, s.rmax, s.rnorm));
                 }
+                if (s.status == 14) return finish(s);
             }
-            s.barrier->wait();
-            if (s.status == 14) break;
-        }
-        if (s.check_initial) {
-            if (!first) w.partial2 = tiddmax1(r.lcs, r.lce, one(w.res));
-            s.barrier->wait();
-            if (r.t == 1) {
-                if (!first) s.rmax = max_partials(T, &workspace::partial2);
+            if (s.check_initial) {
+                if (!s.first) s.rmax = max_partials(T, &workspace::partial2);
                 if (s.rmax <= s.tol) {
                     s.converged = true;
                     s.status = 1;
+                    return finish(s);
                 }
             }
-            s.barrier->wait();
-            if (s.converged) break;
-        }
-        start_cycle(r.lo, r.hi, one(w.pvec), one(w.avbar), one(w.res0), one(w.res), w.partial3);
-        s.barrier->wait();
-        if (r.t == 1) {
             s.stall_count = 0;
             s.ring = 0;
             s.stall = false;
@@ -433,37 +447,112 @@ void tid_w1solv_parallel_iteration(Shared& s) {
             s.rnorm_cycle = s.rnorm_now = std::sqrt(sum_partials(T, &workspace::partial1));
             s.rho_next = sum_partials(T, &workspace::partial3);
             begin_iteration(s);
+            return after_begin(s);
+        case kApplyP: {
+            const double sigma = sum_partials(T, &workspace::partial_vr);
+            s.alpha = s.rho / (sigma + sgn(s.tiny, sigma));
+            ++s.napp;
+            return kApplyS;
         }
-        s.barrier->wait();
-        while (s.go) iteration(s, w, r, c, napp);
-        if (s.status == 14 || s.status == 16) break;
-        // Write-back of the own rows in model numbering (step 13).
-        s.barrier->wait();
-        selectcopy_order_trans(one(w.sol), r.lcs, r.lce, s.solution, r.gbs, perm, 2);
-        s.barrier->wait();
-        if (s.converged || !s.stall || s.iter >= s.limit) break;
-        if (r.t == 1) {
+        case kApplyS: {
+            const double tt = sum_partials(T, &workspace::partial_tt), ts = sum_partials(T, &workspace::partial_ts);
+            s.omega = ts / (tt + sgn(s.tiny, tt));
+            return kClose;
+        }
+        case kClose:
+            s.rnorm = std::sqrt(sum_partials(T, &workspace::partial1));
+            s.rnorm_now = s.rnorm;
+            if (s.ischek >= 1) {
+                double* ring = one(oldres);
+                s.ring = (s.ring % s.ischek) + 1;
+                ring[s.ring] = s.rnorm / s.rnorm_init;
+                if (s.stall_count < s.ischek) {
+                    ++s.stall_count;
+                    s.stall = false;
+                } else {
+                    double lo = 1.0, hi = 0.0;
+                    for (int i = 1; i <= s.ischek; ++i) {
+                        lo = std::min(lo, ring[i]);
+                        hi = std::max(hi, ring[i]);
+                    }
+                    s.stall = lo > 0.0 && std::abs((hi - lo) / lo) < s.rstall;
+                }
+            }
+            s.dxmax = max_partials(T, &workspace::partial4);
+            s.rmax = max_partials(T, &workspace::partial2);
+            if (s.print_level > 1) {
+                const double rel = s.rmax_init > 0.0 ? s.rmax / s.rmax_init : 0.0;
+                listing_then_screen(s.iunit, rt::fmt(row_format(), s.iter, s.rmax, s.rnorm, s.dxmax, rel));
+            }
+            s.converged = false;
+            if (!std::isfinite(s.rnorm)) {
+                s.status = 14;
+            } else if (s.rmax_init <= 0.0 || s.rmax <= s.resdivtol * s.rmax_init) {
+                if (s.rmax <= s.tol) {
+                    s.converged = true;
+                    s.status = 2;
+                }
+            } else {
+                s.status = 16;
+            }
+            --s.left;
+            s.rho_next = sum_partials(T, &workspace::partial3);
+            begin_iteration(s);
+            return after_begin(s);
+        case kWriteBack:
+            if (s.converged || !s.stall || s.iter >= s.limit) return finish(s);
             ++s.restarts;
             if (s.restarts > s.north) {
                 screen_then_listing(s.iunit, rt::fmt("(a,i2,a)", "W0SOLV: Maximum restarts (", s.north, ") reached."));
-                s.end = true;
-            } else if (s.print_level > 0) {
+                return finish(s);
+            }
+            if (s.print_level > 0)
                 screen_then_listing(s.iunit, rt::fmt("(a,i3,a,i5)", "W0SOLV: Restart, stall detected.  Restart #",
                                                      s.restarts, " Iteration #", s.iter));
-            }
-        }
-        s.barrier->wait();
-        if (s.end) break;
-        first = false;
+            s.first = false;
+            return kSetup;
+        default:
+            return kEnd;
     }
-    s.barrier->wait();
-    if (r.t == 1) {
-        if (s.status == 0 && s.limit <= s.iter) {
-            s.status = 6;
-            s.converged = false;
+}
+
+// Claims a task of the phase for thread t: the stages of a step in order, a stage only once every
+// task of the earlier ones is claimed (so that a task waits only on claimed ones, which run), in
+// a stage its own block first. -1 when none is left.
+int claim_task(TaskBoard& board, unsigned phase, unsigned step, int T, int t) {
+    const int stages = tasks_of(step, T) / T;
+    for (int k = 0; k < stages; ++k) {
+        for (int j = 0; j < T; ++j) {
+            const int i = k * T + (t - 1 + j) % T;
+            if (!board.taken(phase, i) && board.claim(phase, i)) return i;
         }
     }
-    s.barrier->wait();
+    return -1;
+}
+
+// The body of the parallel region: every thread takes tasks until the solve ends. A thread that
+// finds no task left in the current phase waits for the next one.
+void tid_w1solv_parallel_iteration(Shared& s) {
+    const int T = s.nthreads;
+    if (omp_get_num_threads() != T) {
+#pragma omp single
+        fatalerror("The threaded solve needs " + std::to_string(T) + " threads but runs on " +
+                   std::to_string(omp_get_num_threads()) + ".");
+    }
+    const int t = omp_get_thread_num() + 1;
+    TaskBoard& board = *s.board;
+    for (;;) {
+        unsigned phase = 0, step = 0;
+        board.current(phase, step);
+        if (step == kEnd) break;
+        const int i = claim_task(board, phase, step, T, t);
+        if (i < 0) {
+            board.wait_past(phase);
+            continue;
+        }
+        run_task(s, step, i);
+        if (board.complete(tasks_of(step, T))) board.open(phase, next_step(s, step));
+    }
 }
 
 // True when a thread's fetch before its forward sweep at level 2 reads a new position that
@@ -518,11 +607,15 @@ void tid_w1solv(const rt::Array<double>& a, const rt::Array<double>& b, int& ite
     arrayhelpersmod::grow(n, exchange, 0.0, "TID_w1solv exchange array");
     s.x = one(exchange);
     s.level2_barrier = level2_fetch_meets_publication(T);
-    TeamBarrier barrier(T);
-    s.barrier = &barrier;
-    std::vector<Epoch> epochs(static_cast<std::size_t>(3 * T));
+    std::vector<Ranges> ranges;
+    for (int t = 1; t <= T; ++t) ranges.push_back(ranges_of(t, T));
+    s.ranges = ranges.data();
+    TaskBoard board(kStages * T, kSetup);
+    s.board = &board;
+    std::vector<Epoch> epochs(static_cast<std::size_t>(4 * T));
     s.fwd1 = epochs.data();
-    s.bwd2 = s.fwd1 + T;
+    s.fwd2 = s.fwd1 + T;
+    s.bwd2 = s.fwd2 + T;
     s.bwd1 = s.bwd2 + T;
 
 #pragma omp parallel num_threads(T)
