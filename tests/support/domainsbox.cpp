@@ -1,5 +1,7 @@
 #include "support/domainsbox.h"
 
+#include <cmath>
+
 #include "support/modelwriter.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -34,16 +36,20 @@ void every_domain_box(double water_table, int sheets) {
     // The dual continuum of the same soil (the writer gives it a steep Brooks-Corey relation).
     for (int z = 1; z <= vd::nzones_prop + 1; ++z) {
         vd::mprops_unsat_type(z) = 3, vd::unsat_functype(z) = 0;
-        vd::swr(z) = 0.1, vd::alpha(z) = 1.0, vd::beta(z) = 2.0, vd::gamma(z) = 0.5, vd::pore_connect(z) = 0.5;
+        vd::swr(z) = 0.1, vd::alpha(z) = 1.0, vd::beta(z) = 2.0, vd::gamma(z) = 0.5,
+        vd::pore_connect(z) = 0.5;
         vd::aentry(z) = 0.0, vd::krwmin(z) = 1.0e-9;
     }
     // The fracture: its conductivity from the aperture alone and two-point tables, full saturation
     // and conductivity at zero pressure head (the writer leaves its relative permeability empty).
     vd::frack_depth_table = false;
     vd::npstab_sizef(1) = vd::nsktab_sizef(1) = vd::ncarea_sizef(1) = 2;
-    vd::pstab_pwf(1, 1) = -1.0, vd::pstab_pwf(2, 1) = 0.0, vd::pstab_swf(1, 1) = 0.3, vd::pstab_swf(2, 1) = 1.0;
-    vd::sktab_swf(1, 1) = 0.3, vd::sktab_swf(2, 1) = 1.0, vd::sktab_krwf(1, 1) = 0.0, vd::sktab_krwf(2, 1) = 1.0;
-    vd::patab_pwf(1, 1) = -1.0, vd::patab_pwf(2, 1) = 0.0, vd::patab_caf(1, 1) = 0.4, vd::patab_caf(2, 1) = 1.0;
+    vd::pstab_pwf(1, 1) = -1.0, vd::pstab_pwf(2, 1) = 0.0, vd::pstab_swf(1, 1) = 0.3,
+                     vd::pstab_swf(2, 1) = 1.0;
+    vd::sktab_swf(1, 1) = 0.3, vd::sktab_swf(2, 1) = 1.0, vd::sktab_krwf(1, 1) = 0.0,
+                     vd::sktab_krwf(2, 1) = 1.0;
+    vd::patab_pwf(1, 1) = -1.0, vd::patab_pwf(2, 1) = 0.0, vd::patab_caf(1, 1) = 0.4,
+                     vd::patab_caf(2, 1) = 1.0;
     // Couplings of the line domains with the porous medium: a conductance over a length (the
     // writer leaves the lengths, and so the conductances, undefined at zero).
     vd::wellcplcond.fill(1.0e-5), vd::wellcpllngth.fill(0.1);
@@ -69,7 +75,24 @@ void every_domain_box(double water_table, int sheets) {
     vd::hold.fill(water_table);
     // Surface water dry: its head at the ground of its porous-medium node (the run holds a dry
     // surface at its smallest depth, and writes that depth in the overland heads).
-    for (int i = 1; i <= vd::nnolf; ++i) vd::hold(vd::link_pm2olf(vd::link_olf2pm(i))) = vd::z(vd::link_olf2pm(i));
+    for (int i = 1; i <= vd::nnolf; ++i)
+        vd::hold(vd::link_pm2olf(vd::link_olf2pm(i))) = vd::z(vd::link_olf2pm(i));
+}
+
+void stirred_every_domain_box(double water_table, int sheets, int targets, double dt,
+                              const std::vector<double>& output_times) {
+    every_domain_box(water_table, sheets);
+    vd::nts = targets;
+    vd::target_time.allocate(targets);
+    for (int s = 1; s <= targets; ++s) vd::target_time(s) = s * dt;
+    vd::tcontrol = true;
+    vd::deltain = 1.0, vd::deltamin = 1.0e-6, vd::deltamax = dt;
+    vd::control_head = true, vd::dh_allowed = 1.0;
+    vd::nts_out = static_cast<int>(output_times.size());
+    vd::output_time.allocate(vd::nts_out);
+    for (int k = 1; k <= vd::nts_out; ++k) vd::output_time(k) = output_times[static_cast<std::size_t>(k - 1)];
+    const int sheet = vd::nn / sheets;  // nodes per node sheet
+    for (int k = 1; k <= vd::nn - sheet; ++k) vd::hold(k) = water_table + 0.3 * std::sin(1.7 * k);
 }
 
 }  // namespace tnw::testing

@@ -6,6 +6,8 @@
 // smallest head of -10 m above the water table: the Newton iteration holds it at that head.)
 #pragma once
 
+#include <vector>
+
 namespace tnw::testing {
 
 // Builds the box in the model state with the settings of a plain run (steady_state off, no time
@@ -15,5 +17,12 @@ namespace tnw::testing {
 // surface. The buried domains start at head water_table, the surface water dry (its heads at the
 // ground of its porous-medium node).
 void every_domain_box(double water_table, int sheets = 5);
+
+// The box taken out of rest: targets every dt up to `targets` x dt, steps starting at 1 and cut
+// where the Newton iteration does not settle (head changes up to 1 m), results written at the
+// output times, and the buried porous-medium heads (all but the top sheet) scattered by 0.3 m about
+// the water table, driving flows in the porous medium and into every buried domain.
+void stirred_every_domain_box(double water_table, int sheets, int targets, double dt,
+                              const std::vector<double>& output_times);
 
 }  // namespace tnw::testing

@@ -10,7 +10,6 @@
 // Run alone: ctest -R PipeFloor (from the build folder).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -27,23 +26,13 @@ namespace vd = vr_data;
 namespace t = testing;
 
 constexpr double kWaterTable = 2.5;
-constexpr int kSheets = 17, kSheet = 9;  // node sheets, nodes per sheet (at unit spacing)
-constexpr double kLowestHead = -10.0;    // the box's well and tile lowest head
+constexpr int kSheets = 17;            // node sheets (at unit spacing)
+constexpr double kLowestHead = -10.0;  // the box's well and tile lowest head
 constexpr int kTargets = 4;
 constexpr double kDt = 10.0;
 
 t::CaseModel tall_box() {
-    t::every_domain_box(kWaterTable, kSheets);
-    vd::nts = kTargets;
-    vd::target_time.allocate(kTargets);
-    for (int s = 1; s <= kTargets; ++s) vd::target_time(s) = s * kDt;
-    vd::tcontrol = true;
-    vd::deltain = 1.0, vd::deltamin = 1.0e-6, vd::deltamax = kDt;
-    vd::control_head = true, vd::dh_allowed = 1.0;
-    vd::nts_out = 1;
-    vd::output_time.allocate(1);
-    vd::output_time(1) = kTargets * kDt;
-    for (int k = 1; k <= vd::nn - kSheet; ++k) vd::hold(k) = kWaterTable + 0.3 * std::sin(1.7 * k);
+    t::stirred_every_domain_box(kWaterTable, kSheets, kTargets, kDt, {kTargets * kDt});
     return {};
 }
 
@@ -56,7 +45,8 @@ TEST(PipeFloor, AWellAboveItsLowestHeadRunsWithoutCuts) {
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_NE(r.out.find("---- NORMAL EXIT ----"), std::string::npos);
 
-    EXPECT_EQ(r.out.find("DIVERGENCE"), std::string::npos) << "a Newton iteration failed and the step was cut";
+    EXPECT_EQ(r.out.find("DIVERGENCE"), std::string::npos)
+        << "a Newton iteration failed and the step was cut";
     // From the first step of 1 s, growing up to twofold a step to the 10 s between targets, the
     // 40 s take about a dozen steps.
     const t::Series balance = t::read_series("ao.water_balance.dat");

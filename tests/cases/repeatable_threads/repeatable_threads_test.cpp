@@ -9,7 +9,9 @@
 // repeats the balance passes in one process and compares the mass-storage sums bit for bit.
 //
 // Run alone: ctest -R RepeatableThreads (from the build folder).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,9 +24,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "support/childprocess.h"
 #include "support/domainsbox.h"
@@ -48,7 +47,6 @@ namespace t = testing;
 constexpr double kWaterTable = 2.5;
 constexpr int kSteps = 4, kRuns = 4;
 constexpr double kDt = 10.0;
-constexpr int kSheet = 9;  // nodes per node sheet
 // Node sheets: 2 x 2 x 8 = 32 elements, each element layer four pass indices, a node's elements
 // eight neighbouring ones, so two threads take the 3-D passes in two phases of chunks of two
 // layers (fewer sheets run the passes on one thread).
@@ -58,21 +56,11 @@ constexpr int kSheets = 9;
 // channel water that differ from node to node, a tracer held at a quarter of the porous-medium nodes,
 // and a nodal mass-storage set of every third porous-medium node.
 t::CaseModel moving_box() {
-    t::every_domain_box(kWaterTable, kSheets);
-    vd::nts = kSteps;
-    vd::target_time.allocate(kSteps);
-    for (int s = 1; s <= kSteps; ++s) vd::target_time(s) = s * kDt;
-    // Steps cut where the Newton iteration does not settle, as a run of a real model does.
-    vd::tcontrol = true;
-    vd::deltain = 1.0, vd::deltamin = 1.0e-6, vd::deltamax = kDt;
-    vd::control_head = true, vd::dh_allowed = 1.0;
-    vd::nts_out = 2;
-    vd::output_time.allocate(2);
-    vd::output_time(1) = 2 * kDt, vd::output_time(2) = kSteps * kDt;
-    // Porous-medium heads scattered about the water table drive flows in it and into every buried
-    // domain (the top sheet, under the surface, at rest); the surface water starts dry, at the ground,
-    // the other domains at the water table.
-    for (int k = 1; k <= vd::nn - kSheet; ++k) vd::hold(k) = kWaterTable + 0.3 * std::sin(1.7 * k);
+    // Steps cut where the Newton iteration does not settle, as a run of a real model does;
+    // porous-medium heads scattered about the water table drive flows in it and into every buried
+    // domain (the top sheet, under the surface, at rest); the surface water starts dry, at the
+    // ground, the other domains at the water table.
+    t::stirred_every_domain_box(kWaterTable, kSheets, kSteps, kDt, {2 * kDt, kSteps * kDt});
     std::vector<int> entry;
     for (int pm = 1; pm <= vd::nn; pm += 4) entry.push_back(pm);
     t::Solute s;
@@ -156,10 +144,10 @@ std::string first_difference(const std::string& a, const std::string& b) {
 TEST(RepeatableThreads, FourRunsOnTwoThreadsWriteTheSameFiles) {
     const Files first = run_once();
     // The runs write what the case asks for: heads of every domain, concentrations, balances.
-    for (const char* stem : {"ao.head_pm.", "ao.head_dual.", "ao.head_frac.", "ao.head_olf.", "ao.head_well.",
-                             "ao.head_tile.", "ao.head_chan.", "ao.conc_pm.tracer.", "ao.water_balance.dat",
-                             "ao.mass_balance_summary.tracer.dat",
-                             "ao.nodal_mass_storage.thirds.tracer.dat"}) {
+    for (const char* stem :
+         {"ao.head_pm.", "ao.head_dual.", "ao.head_frac.", "ao.head_olf.", "ao.head_well.", "ao.head_tile.",
+          "ao.head_chan.", "ao.conc_pm.tracer.", "ao.water_balance.dat", "ao.mass_balance_summary.tracer.dat",
+          "ao.nodal_mass_storage.thirds.tracer.dat"}) {
         bool found = false;
         for (const auto& [name, bytes] : first) found = found || name.rfind(stem, 0) == 0;
         EXPECT_TRUE(found) << "no file " << stem << "*";
