@@ -9,32 +9,21 @@
 
 namespace tnw::quenlo_sweep {
 
-namespace {
-
-// a holding exactly n elements (its contents not kept).
-template <class T>
-void exact(int n, rt::Array<T>& a, const char* label) {
-    if (a.allocated() && a.size() == n) return;
-    a.deallocate();
-    check_alloc(a.allocate(n), label);
-}
-
-}  // namespace
-
-void build_pattern(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf) {
+void build_pattern(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& jaf,
+                   const rt::Array<int>& idiagf) {
     using namespace quenlo12;
     const int nfill = iaf(nblack + 1) - 1;
     int nl = 0;
     for (int k = 1; k <= nblack; ++k) nl += idiagf(k) - iaf(k);
     const int nu = nfill - nl - nblack;
-    exact(nblack + 1, ilf, "quenlo ilf array");
-    exact(nblack + 1, iuf, "quenlo iuf array");
-    exact(std::max(nl, 1), jlf, "quenlo jlf array");
-    exact(std::max(nu, 1), juf, "quenlo juf array");
-    exact(std::max(nl, 1), alf, "quenlo alf array");
-    exact(std::max(nu, 1), auf, "quenlo auf array");
-    exact(std::max(nblack, 1), dinvf, "quenlo dinvf array");
-    exact(std::max(nblack, 1), pivf, "quenlo pivf array");
+    arrayhelpersmod::allocate(nblack + 1, ilf, std::nullopt, "quenlo ilf array");
+    arrayhelpersmod::allocate(nblack + 1, iuf, std::nullopt, "quenlo iuf array");
+    arrayhelpersmod::allocate(std::max(nl, 1), jlf, std::nullopt, "quenlo jlf array");
+    arrayhelpersmod::allocate(std::max(nu, 1), juf, std::nullopt, "quenlo juf array");
+    arrayhelpersmod::allocate(std::max(nl, 1), alf, std::nullopt, "quenlo alf array");
+    arrayhelpersmod::allocate(std::max(nu, 1), auf, std::nullopt, "quenlo auf array");
+    arrayhelpersmod::allocate(std::max(nblack, 1), dinvf, std::nullopt, "quenlo dinvf array");
+    arrayhelpersmod::allocate(std::max(nblack, 1), pivf, std::nullopt, "quenlo pivf array");
     int pos = 1;
     for (int k = 1; k <= nblack; ++k) {
         ilf(k) = pos;
@@ -53,7 +42,8 @@ void build_pattern(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& 
     for (const auto* a : {&alf, &auf, &dinvf, &pivf}) quenlo_pages::advise(*a);
 }
 
-void fill_values(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& idiagf, const rt::Array<double>& af) {
+void fill_values(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& idiagf,
+                 const rt::Array<double>& af) {
     using namespace quenlo12;
     const int* rs = iaf.data();
     const int* dg = idiagf.data();
@@ -107,7 +97,9 @@ void release() {
     for (auto* a : {&alf, &auf, &dinvf, &pivf}) arrayhelpersmod::deallocate(*a);
 }
 
-bool laid_out(int nblack) { return quenlo12::sweep_rows == nblack && nblack > 0 && quenlo12::pivf.allocated(); }
+bool laid_out(int nblack) {
+    return quenlo12::sweep_rows == nblack && nblack > 0 && quenlo12::pivf.allocated();
+}
 
 bool ready(int nblack, int nfill) {
     return quenlo12::sweep_rows == nblack && quenlo12::sweep_fill == nfill && nblack > 0;

@@ -97,8 +97,8 @@ struct SweepValues {
     const int* idiagf;  // idiagf[k] = idiagf(k)
     const int* ilf;
     const int* iuf;
-    double* l;  // l[i] = alf(i)
-    double* u;  // u[i] = auf(i)
+    double* l;    // l[i] = alf(i)
+    double* u;    // u[i] = auf(i)
     double* piv;  // piv[k] = pivf(k)
     double* lrow(int k) const { return l + ilf[k] - iaf[k]; }
     double* urow(int k) const { return u + iuf[k + 1] - idiagf[k] - 1; }
@@ -107,11 +107,13 @@ struct SweepValues {
 
 SweepValues sweep_values() {
     using namespace quenlo12;
-    return {iaf.data() - 1, idiagf.data() - 1, ilf.data() - 1, iuf.data() - 1, alf.data() - 1, auf.data() - 1,
-            pivf.data() - 1};
+    return {iaf.data() - 1, idiagf.data() - 1, ilf.data() - 1, iuf.data() - 1,
+            alf.data() - 1, auf.data() - 1,    pivf.data() - 1};
 }
 
-RowValues row_values(rt::Array<double>& af) { return {af.data() - 1}; }
+RowValues row_values(rt::Array<double>& af) {
+    return {af.data() - 1};
+}
 
 // Rows first .. last of the factorisation, with the row k of the matrix loaded into the dense
 // row w (by factor column) by load(k, i) for model row i; load returns false with ierr set when
@@ -168,7 +170,8 @@ int factor_rows(int first, int last, const rt::Array<int>& iaf, const rt::Array<
             if (report) {
                 quenlo12::small_diagonal_equation = i;
                 rt::write_line(iunit,
-                   rt::fmt("(a,a,i8)", "W0NFAC: Diagonal less than machine relative epsilon ", "at row ", k));
+                               rt::fmt("(a,a,i8)", "W0NFAC: Diagonal less than machine relative epsilon ",
+                                       "at row ", k));
                 w0errp(ierr, iunit);
             }
             return k;
@@ -180,96 +183,103 @@ int factor_rows(int first, int last, const rt::Array<int>& iaf, const rt::Array<
 
 // w0nfac_rows into the given values.
 template <class Values>
-int model_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
-               const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
-               const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
-               const Values& af, int* mark, double* w, int& ierr, int iunit, bool report) {
+int model_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<int>& ja,
+               const rt::Array<double>& a, const rt::Array<int>& iaf, const rt::Array<int>& jaf,
+               const rt::Array<int>& idiagf, const rt::Array<int>& iatorb, const rt::Array<int>& iblata,
+               int imilu, double mindia, const Values& af, int* mark, double* w, int& ierr, int iunit,
+               bool report) {
     const double eps1 = d1mach(1);
-    return factor_rows(first, last, iaf, jaf, idiagf, iblata, imilu, mindia, af, mark, w, ierr, iunit, report,
-                       [&](int k, int i) {
-        if (ia(i + 1) <= ia(i) || ja(ia(i)) != i) {
-            ierr = 7;
-            if (report) {
-                rt::write_line(iunit, rt::fmt("(a,i8)", "W0NFAC: Error in matrix structure row ", i));
-                rt::write_line(iunit, rt::fmt("(a,3i8)", "W0NFAC: ja(ia(ibf)),ia(ibf),ia(ibf+1) = ",
-                                              ia(i + 1) > ia(i) ? ja(ia(i)) : 0, ia(i), ia(i + 1)));
-                w0errp(ierr, iunit);
-            }
-            return false;
-        }
-        w[k] = a(ia(i));
-        for (int p = ia(i) + 1; p < ia(i + 1); ++p) {
-            const int j = ja(p);
-            const int c = iatorb(j);
-            if (c > 0) {
-                // Every black entry of the matrix belongs to the analysed pattern; the mark
-                // keeps a foreign pattern from leaving values behind in the dense row.
-                if (mark[c] == k) w[c] += a(p);
-                continue;
-            }
-            if (ia(j + 1) <= ia(j)) {
+    return factor_rows(
+        first, last, iaf, jaf, idiagf, iblata, imilu, mindia, af, mark, w, ierr, iunit, report,
+        [&](int k, int i) {
+            if (ia(i + 1) <= ia(i) || ja(ia(i)) != i) {
                 ierr = 7;
                 if (report) {
-                    rt::write_line(iunit, rt::fmt("(a,i8)", "W0NFAC: Error in matrix structure row ", j));
-                    rt::write_line(iunit, rt::fmt("(a,3i8)", "W0NFAC: ja(ia(jcol)),ia(jcol),ia(jcol+1) = ", 0,
-                                                  ia(j), ia(j + 1)));
+                    rt::write_line(iunit, rt::fmt("(a,i8)", "W0NFAC: Error in matrix structure row ", i));
+                    rt::write_line(iunit, rt::fmt("(a,3i8)", "W0NFAC: ja(ia(ibf)),ia(ibf),ia(ibf+1) = ",
+                                                  ia(i + 1) > ia(i) ? ja(ia(i)) : 0, ia(i), ia(i + 1)));
                     w0errp(ierr, iunit);
                 }
                 return false;
             }
-            const double d = a(ia(j));
-            if (std::abs(d) < eps1) {
-                ierr = 10;
-                if (report) {
-                    quenlo12::small_diagonal_equation = j;
-                    rt::write_line(iunit, rt::fmt("(a,2i8)", "W0NFAC: Zero diagonal at row,index ", i, p));
-                    rt::write_line(
-                        iunit, rt::fmt("(a,i8,a,2i8)", "W0NFAC: (irow = ", k, " )  column,index", j, ia(j)));
-                    rt::write_line(iunit, rt::fmt("(a,i8,a,i8,a)", "W0NFAC: Error at kcol = ", ja(ia(j)),
-                                                  "  (iblcc=", iatorb(j), " )"));
-                    w0errp(ierr, iunit);
+            w[k] = a(ia(i));
+            for (int p = ia(i) + 1; p < ia(i + 1); ++p) {
+                const int j = ja(p);
+                const int c = iatorb(j);
+                if (c > 0) {
+                    // Every black entry of the matrix belongs to the analysed pattern; the mark
+                    // keeps a foreign pattern from leaving values behind in the dense row.
+                    if (mark[c] == k) w[c] += a(p);
+                    continue;
                 }
-                return false;
-            }
-            const double f = a(p) / d;
-            for (int q = ia(j) + 1; q < ia(j + 1); ++q) {
-                const int m = ja(q);
-                const int c2 = iatorb(m);
-                if (c2 < 0) {
-                    ierr = 17;
+                if (ia(j + 1) <= ia(j)) {
+                    ierr = 7;
                     if (report) {
+                        rt::write_line(iunit, rt::fmt("(a,i8)", "W0NFAC: Error in matrix structure row ", j));
                         rt::write_line(
-                            iunit,
-                            rt::fmt("(a,2i8)", "W0NFAC: Error in red/black ordering at row,index", i, p));
-                        rt::write_line(iunit, rt::fmt("(a,i8,a,2i8)", "W0NFAC: (irow = ", k, " ) column,index ", j, q));
-                        rt::write_line(iunit,
-                           rt::fmt("(a,i8,a,i8,a)", "W0NFAC: Error at kcol = ", m, "  (iblcc=", c2, " )"));
+                            iunit, rt::fmt("(a,3i8)", "W0NFAC: ja(ia(jcol)),ia(jcol),ia(jcol+1) = ", 0, ia(j),
+                                           ia(j + 1)));
                         w0errp(ierr, iunit);
                     }
                     return false;
                 }
-                if (mark[c2] == k) w[c2] -= a(q) * f;
+                const double d = a(ia(j));
+                if (std::abs(d) < eps1) {
+                    ierr = 10;
+                    if (report) {
+                        quenlo12::small_diagonal_equation = j;
+                        rt::write_line(iunit,
+                                       rt::fmt("(a,2i8)", "W0NFAC: Zero diagonal at row,index ", i, p));
+                        rt::write_line(iunit, rt::fmt("(a,i8,a,2i8)", "W0NFAC: (irow = ", k,
+                                                      " )  column,index", j, ia(j)));
+                        rt::write_line(iunit, rt::fmt("(a,i8,a,i8,a)", "W0NFAC: Error at kcol = ", ja(ia(j)),
+                                                      "  (iblcc=", iatorb(j), " )"));
+                        w0errp(ierr, iunit);
+                    }
+                    return false;
+                }
+                const double f = a(p) / d;
+                for (int q = ia(j) + 1; q < ia(j + 1); ++q) {
+                    const int m = ja(q);
+                    const int c2 = iatorb(m);
+                    if (c2 < 0) {
+                        ierr = 17;
+                        if (report) {
+                            rt::write_line(
+                                iunit,
+                                rt::fmt("(a,2i8)", "W0NFAC: Error in red/black ordering at row,index", i, p));
+                            rt::write_line(iunit, rt::fmt("(a,i8,a,2i8)", "W0NFAC: (irow = ", k,
+                                                          " ) column,index ", j, q));
+                            rt::write_line(iunit, rt::fmt("(a,i8,a,i8,a)", "W0NFAC: Error at kcol = ", m,
+                                                          "  (iblcc=", c2, " )"));
+                            w0errp(ierr, iunit);
+                        }
+                        return false;
+                    }
+                    if (mark[c2] == k) w[c2] -= a(q) * f;
+                }
             }
-        }
 
-        return true;
-    });
+            return true;
+        });
 }
 
 }  // namespace
 
-int w0nfac_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
-                const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
-                const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
-                rt::Array<double>& af, int* mark, double* w, int& ierr, int iunit, bool report) {
-    return model_rows(first, last, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, row_values(af), mark,
-                      w, ierr, iunit, report);
+int w0nfac_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<int>& ja,
+                const rt::Array<double>& a, const rt::Array<int>& iaf, const rt::Array<int>& jaf,
+                const rt::Array<int>& idiagf, const rt::Array<int>& iatorb, const rt::Array<int>& iblata,
+                int imilu, double mindia, rt::Array<double>& af, int* mark, double* w, int& ierr, int iunit,
+                bool report) {
+    return model_rows(first, last, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, row_values(af),
+                      mark, w, ierr, iunit, report);
 }
 
 int w0nfac_rows_level0(int first, int last, const rt::Array<int>& iaf0, const rt::Array<int>& jaf0,
                        const rt::Array<int>& map, const rt::Array<double>& a, const rt::Array<int>& iaf,
                        const rt::Array<int>& jaf, const rt::Array<int>& idiagf, const rt::Array<int>& iblata,
-                       int imilu, double mindia, rt::Array<double>& af, int* mark, double* w, int& ierr, int iunit) {
+                       int imilu, double mindia, rt::Array<double>& af, int* mark, double* w, int& ierr,
+                       int iunit) {
     const int* start = iaf0.data() - 1;
     const int* col = jaf0.data() - 1;
     const int* pos = map.data() - 1;
@@ -277,8 +287,8 @@ int w0nfac_rows_level0(int first, int last, const rt::Array<int>& iaf0, const rt
     // The rows lie scattered in the matrix: the values of the row a few rows ahead are
     // requested early so that their loads overlap the work of the rows between.
     constexpr int ahead = 4;
-    return factor_rows(first, last, iaf, jaf, idiagf, iblata, imilu, mindia, row_values(af), mark, w, ierr, iunit, false,
-                       [&](int k, int) {
+    return factor_rows(first, last, iaf, jaf, idiagf, iblata, imilu, mindia, row_values(af), mark, w, ierr,
+                       iunit, false, [&](int k, int) {
                            if (k + ahead <= last) {
                                const int q0 = start[k + ahead], q1 = start[k + ahead + 1];
                                if (q1 > q0) {
@@ -314,16 +324,18 @@ void factor_all(int nblack, const rt::Array<int>& ia, const rt::Array<int>& ja, 
     row.fill(0.0);
     int* mark = ilist.data() - 1;  // 1-based views of the kept work vectors
     double* w = row.data() - 1;
-    model_rows(1, nblack, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, af, mark, w, ierr, iunit, true);
+    model_rows(1, nblack, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, af, mark, w, ierr,
+               iunit, true);
 }
 
 }  // namespace
 
 void w0nfac(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
-            int nblack, int nfill, const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
-            const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
-            rt::Array<double>& af, int& ierr, int iunit) {
-    factor_all(nblack, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, row_values(af), ierr, iunit);
+            int nblack, int nfill, const rt::Array<int>& iaf, const rt::Array<int>& jaf,
+            const rt::Array<int>& idiagf, const rt::Array<int>& iatorb, const rt::Array<int>& iblata,
+            int imilu, double mindia, rt::Array<double>& af, int& ierr, int iunit) {
+    factor_all(nblack, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, row_values(af), ierr,
+               iunit);
     (void)neq;
     (void)nja;
     (void)nfill;
@@ -341,14 +353,18 @@ void w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<
         // The serial solve reads the factor in its sweep layout only: the factorisation writes
         // it there, and the row form is not held beside it.
         arrayhelpersmod::deallocate(af);
-        factor_all(mnblak, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, sweep_values(), ierr, iunit);
+        // Not ready until the whole factor is in place: a failed row leaves it part new, part old.
+        sweep_fill = 0;
+        factor_all(mnblak, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, sweep_values(), ierr,
+                   iunit);
         if (ierr > 0) return;
         quenlo_sweep::invert_pivots(mnblak, mnfill);
         factorised();
         return;
     }
     ensure_row_values();
-    w0nfac(mneq, mnja, ia, ja, a, mnblak, mnfill, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, af, ierr, iunit);
+    w0nfac(mneq, mnja, ia, ja, a, mnblak, mnfill, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, af, ierr,
+           iunit);
     if (ierr > 0) return;
     w1fctr_end();
 }
