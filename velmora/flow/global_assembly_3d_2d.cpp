@@ -21,7 +21,6 @@
 #include "rt/atomic.h"
 #include "rt/clock.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/assembly_element_2d.h"
 #include "velmora/flow/assembly_element_3d.h"
 #include "velmora/flow/assembly_positions.h"
@@ -30,6 +29,7 @@
 #include "velmora/flow/nodal_nonlinear_terms.h"
 #include "velmora/flow/overland_functions.h"
 #include "velmora/flow/thread_sums.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/solver/precondmod.h"
 
@@ -43,8 +43,12 @@ using rt::atomic_add;
 inline void add_at(int p, double v) {
     if (p != 0) atomic_add(vr_data::r(p), v);
 }
-inline void add_pair(int i, int j, double v) { add_at(precondmod::getmatrixindex(i, j), v); }
-inline void add_diag(int i, double v) { atomic_add(vr_data::r(vr_data::iadpiv(i)), v); }
+inline void add_pair(int i, int j, double v) {
+    add_at(precondmod::getmatrixindex(i, j), v);
+}
+inline void add_diag(int i, double v) {
+    atomic_add(vr_data::r(vr_data::iadpiv(i)), v);
+}
 
 // Symmetric conductance c between unknowns p and q.
 void couple_linear(int p, int q, double c) {
@@ -136,11 +140,12 @@ void PositionTable::share_offsets() {
     // The distinct rows met so far, found by their bytes; the last row named for each local row k
     // is tried first (neighbouring elements mostly share their rows).
     std::unordered_map<std::string_view, std::uint16_t> seen;
+    // The map's keys view these strings: room for every key is made before the first.
+    constexpr std::size_t limit = 65536;
     std::vector<std::string> keys;
-    keys.reserve(65536);
+    keys.reserve(std::min<std::size_t>(nrows, limit));
     std::array<int, 8> last;
     last.fill(-1);
-    constexpr std::size_t limit = 65536;
     for (std::size_t g = 0; g < nrows; ++g) {
         const std::uint8_t* o = offset.data() + g * w;
         int& hint = last[g % 8];
@@ -209,8 +214,12 @@ void build_positions(PositionTable& t, int e, int width, Fill fill) {
 
 // ---- 3-D elements ----
 
-int count_3d() { return vr_data::tetra ? vr_data::netet : vr_data::ne; }
-int nodes_3d() { return vr_data::tetra ? 4 : vr_data::nln; }
+int count_3d() {
+    return vr_data::tetra ? vr_data::netet : vr_data::ne;
+}
+int nodes_3d() {
+    return vr_data::tetra ? 4 : vr_data::nln;
+}
 
 // Element number of pass index j.
 int element_3d(int j) {
@@ -286,7 +295,8 @@ const PositionTable& positions_3d() {
         if (!gather_3d(j, n, iel, node, unk, partner)) return 0;
         for (int k = 1; k <= n; ++k)
             for (int m = 1; m <= nlnj; ++m)
-                p[(k - 1) * width + m - 1] = pattern ? precondmod::getmatrixindex(unk(k), unk(jloop(k, m))) : 0;
+                p[(k - 1) * width + m - 1] =
+                    pattern ? precondmod::getmatrixindex(unk(k), unk(jloop(k, m))) : 0;
         return n;
     });
     row_spans_3d(e, n, t.rows);
@@ -300,9 +310,13 @@ const PositionTable& positions_3d() {
 // ---- 2-D elements ----
 
 namespace {
-bool olf_pass() { return vr_data::processing_2d == 4; }
+bool olf_pass() {
+    return vr_data::processing_2d == 4;
+}
 }  // namespace
-int count_2d() { return olf_pass() ? vr_data::nolfe : vr_data::nfe; }
+int count_2d() {
+    return olf_pass() ? vr_data::nolfe : vr_data::nfe;
+}
 
 bool gather_2d(int m, int& n, IVec8& node, IVec8& unk, IVec8& partner) {
     if (olf_pass() && vr_data::inactive_olfe(m) != 0) return false;
@@ -461,8 +475,8 @@ UnknownTermsTable pass_table;
 
 bool begin_unknown_terms(int e_count) {
     using namespace vr_data;
-    const bool by_unknown = !saturated && !quasi_steady_gw && !do_primary_variable_switching && !freezing_thawing &&
-                            e_count > 0 && nunk > 0;
+    const bool by_unknown = !saturated && !quasi_steady_gw && !do_primary_variable_switching &&
+                            !freezing_thawing && e_count > 0 && nunk > 0;
     if (!by_unknown) return false;
     const std::size_t size = static_cast<std::size_t>(nunk) + 1;
     if (terms_zone.size() < size) terms_zone.resize(size);
@@ -473,9 +487,13 @@ bool begin_unknown_terms(int e_count) {
     return true;
 }
 
-void fill_unknown_terms_of_block(int first, int cnt, int n) { fill_unknown_terms(first, cnt, n); }
+void fill_unknown_terms_of_block(int first, int cnt, int n) {
+    fill_unknown_terms(first, cnt, n);
+}
 
-void end_unknown_terms() { unknown_terms_table = nullptr; }
+void end_unknown_terms() {
+    unknown_terms_table = nullptr;
+}
 
 namespace assembly_positions {
 
@@ -578,8 +596,9 @@ void global_assembly_3d() {
         IVec8 node, unk, partner;
         Mat8 a;
         Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq, h;
-        const int* jl = jloop.size() >= 64 ? jloop.data() : nullptr;  // 8 x 8, column m - 1: the m-th coupled nodes
-        bool dense = jl != nullptr && nlnj == n;  // entry m of row k couples with node m
+        const int* jl =
+            jloop.size() >= 64 ? jloop.data() : nullptr;  // 8 x 8, column m - 1: the m-th coupled nodes
+        bool dense = jl != nullptr && nlnj == n;          // entry m of row k couples with node m
         for (int k = 1; k <= n && dense; ++k)
             for (int m = 1; m <= nlnj; ++m) dense = dense && jl[(k - 1) + 8 * (m - 1)] == m;
         Mat8x2 dualdq, walldq;
@@ -589,8 +608,8 @@ void global_assembly_3d() {
             int iel = 0;
             if (!gather_3d(j, n, iel, node, unk, partner)) continue;
             double vdt = 0.0;
-            assembly_element_3d_kept(state, j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node, wallc,
-                                wallq, walldq);
+            assembly_element_3d_kept(state, j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq,
+                                     node, wallc, wallq, walldq);
 
             // Share of the element's volume in the domain of the pass.
             domain_share_3d(iel, n, a, b, stor, vol, diag, vdt);
@@ -637,8 +656,9 @@ void global_assembly_3d() {
                     double s = 0.0;
                     for (int m = 1; m <= nlnj; ++m) s += a(k, jloop(k, m)) * h(jloop(k, m));
                     if (fluid_pressure) {
-                        atomic_add(qbc_head(u),
-                                   s * grav + (hnew(u) / (fluid_density(u) * grav) + elev(node(k))) * diag(k));
+                        atomic_add(
+                            qbc_head(u),
+                            s * grav + (hnew(u) / (fluid_density(u) * grav) + elev(node(k))) * diag(k));
                     } else {
                         atomic_add(qbc_head(u), s - b(k) + diag(k) * hnew(u));
                     }
@@ -653,7 +673,8 @@ void global_assembly_3d() {
                 }
                 if (pass == 1 && dual_present && iprop_dual(iel) != 0) {
                     for (int k = 1; k <= n; ++k)
-                        atomic_add(flexch_flux(partner(k) - nn), (hnew(partner(k)) - hnew(unk(k))) * dualc(k));
+                        atomic_add(flexch_flux(partner(k) - nn),
+                                   (hnew(partner(k)) - hnew(unk(k))) * dualc(k));
                 }
             }
 
@@ -696,7 +717,8 @@ void global_assembly_3d() {
                     }
                     atomic_add(vwaterpmelem(iel), sum);
                 } else if (pass == 3) {
-                    for (int k = 1; k <= n; ++k) atomic_add(volwatercontentdual(pmduallinkloc(node(k))), vol(k));
+                    for (int k = 1; k <= n; ++k)
+                        atomic_add(volwatercontentdual(pmduallinkloc(node(k))), vol(k));
                 }
             }
 
@@ -724,13 +746,16 @@ void global_assembly_3d() {
                         const double fb = slice_flux(1, half, pm);
                         atomicupdate(-fb, fluid_slice_mat(s, 1), fluid_slice_mat_neg(s, 1));
                         if (fvolbylayer(s) != 0 || fvolbysheet(s) != 0)
-                            atomicupdate(-fb, fluid_slice_layer_pm(s, layer + 1), fluid_slice_layer_pm_neg(s, layer + 1));
+                            atomicupdate(-fb, fluid_slice_layer_pm(s, layer + 1),
+                                         fluid_slice_layer_pm_neg(s, layer + 1));
                         const double ft = slice_flux(half + 1, n, pm);
                         atomicupdate(-ft, fluid_slice_mat(s, 1), fluid_slice_mat_neg(s, 1));
                         if (fvolbylayer(s) != 0) {
-                            atomicupdate(-ft, fluid_slice_layer_pm(s, layer + 1), fluid_slice_layer_pm_neg(s, layer + 1));
+                            atomicupdate(-ft, fluid_slice_layer_pm(s, layer + 1),
+                                         fluid_slice_layer_pm_neg(s, layer + 1));
                         } else if (fvolbysheet(s) != 0) {
-                            atomicupdate(-ft, fluid_slice_layer_pm(s, layer + 2), fluid_slice_layer_pm_neg(s, layer + 2));
+                            atomicupdate(-ft, fluid_slice_layer_pm(s, layer + 2),
+                                         fluid_slice_layer_pm_neg(s, layer + 2));
                         }
                     } else if (pass == 3) {
                         auto dl = [&](int k) { return link_d2pm(unk(k) - nn); };
@@ -753,8 +778,8 @@ void global_assembly_3d() {
         for (int i = 0; i < 6; ++i) *sums.slot(chunk.thread(), &totals[i]) += part[i];
     }
     sums.finish();
-    const double s_pm = totals[0], s_dual = totals[1], s_init = totals[2], s_soil = totals[3], s_gw = totals[4],
-                 s_stor = totals[5];
+    const double s_pm = totals[0], s_dual = totals[1], s_init = totals[2], s_soil = totals[3],
+                 s_gw = totals[4], s_stor = totals[5];
 
     end_unknown_terms();
 
@@ -832,7 +857,8 @@ void global_assembly_2d() {
             int n = 0;
             if (!gather_2d(m, n, node, unk, partner)) continue;
             double vdt = 0.0;
-            assembly_element_2d(m, node, unk, n, a, b, stor, vol, vdt, diag, jx, cx, qx, jf, cf, qf, dual, jd, cd, qd);
+            assembly_element_2d(m, node, unk, n, a, b, stor, vol, vdt, diag, jx, cx, qx, jf, cf, qf, dual, jd,
+                                cd, qd);
 
             // Local heads: density-scaled elevation heads, and the overland depths.
             heads_2d(n, node, unk, h);
@@ -918,7 +944,8 @@ void global_assembly_2d() {
                     if (go_spatial_hgrf_info) {
                         for (int k = 1; k <= n; ++k)
                             for (int l = 1; l <= n; ++l)
-                                if (h(l) > h(k) && d(l) > 0.0) amatholf(m, (k - 1) * olfnln + l) = (h(k) - h(l)) * a(k, l);
+                                if (h(l) > h(k) && d(l) > 0.0)
+                                    amatholf(m, (k - 1) * olfnln + l) = (h(k) - h(l)) * a(k, l);
                     }
                 }
             }

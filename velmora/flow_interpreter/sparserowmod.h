@@ -23,7 +23,7 @@ struct tuplearray {
 // which they were added. Only accumvalue may run on one set from several threads at once: before
 // packing inside the named critical section sparserow_accumvalue, after it as one atomic add.
 class sprowtype {
-public:
+  public:
     bool ispacked = false;
     int maxrowsize = 0;
     rt::Array<tuplearray> rows;
@@ -52,14 +52,12 @@ public:
     void addvalue(int i, int ix, double v);
     // Zeroes every value, on `threads` threads for a packed set.
     void clearvalues(int threads = 1);
-    // Packed: the place of ix within row i (from 1), 0 when absent or unpacked; accumslot adds v
-    // there as accumvalue would.
+    // Packed: the place of ix within row i (from 1), 0 when absent or unpacked.
     int slot(int i, int ix) const {
         if (!ispacked) return 0;
         const std::int64_t p = find(i, ix);
         return p == 0 ? 0 : static_cast<int>(p - rowstart(i) + 1);
     }
-    void accumslot(int i, int j, double v) { rt::atomic_add(values(rowstart(i) + j - 1), v); }
     // A hint that the values of packed row i are added into soon (no effect on them).
     void prefetchrow(int i) const {
         if (!ispacked) return;
@@ -68,13 +66,13 @@ public:
         for (const double* p = v; p < e; p += 8) __builtin_prefetch(p, 1);
         if (e > v) __builtin_prefetch(e - 1, 1);
     }
-    // accumslot without the atomic, for a row no other thread adds into meanwhile.
+    // Adds v at place j of packed row i, for a row no other thread adds into meanwhile.
     void addslot(int i, int j, double v) { values(rowstart(i) + j - 1) += v; }
     // Packs the rows in their stored order; does nothing when packed. When the packed arrays
     // cannot be had the set stays unpacked with its rows shrunk to their entries.
     void compress();
 
-private:
+  private:
     // Position of ix in row i (packed: absolute position in indices), 0 when absent.
     std::int64_t find(int i, int ix) const;
     // Appends (ix, v) to unpacked row i.

@@ -85,7 +85,8 @@ std::uint8_t* pass_slots(int pass, const tnwdomaintype& dom, int elements, bool&
 
 // The pair flux of pairflux at the kept places s(i, k) and s(k, i) of the element's pairs, with
 // plain additions (no other thread adds into the rows meanwhile).
-inline void pairflux_at(tnwdomaintype& d, const std::uint8_t* s, int i, int k, int ui, int uk, double dh, double aik) {
+inline void pairflux_at(tnwdomaintype& d, const std::uint8_t* s, int i, int k, int ui, int uk, double dh,
+                        double aik) {
     const double q = dh * aik;
     const int a = s[(i - 1) * 8 + k - 1], b = s[(k - 1) * 8 + i - 1];
     if (a == 0)
@@ -129,7 +130,8 @@ using assembly_positions::ChunkSplit;
 using assembly_positions::PositionTable;
 constexpr int kChunksPerThread = 4;
 ChunkSplit shared_split(const PositionTable& table, int nthreads) {
-    return assembly_positions::chunk_split(table, nthreads > 1 ? std::min(64, kChunksPerThread * nthreads) : 1);
+    return assembly_positions::chunk_split(table,
+                                           nthreads > 1 ? std::min(64, kChunksPerThread * nthreads) : 1);
 }
 class PhaseQueue {
   public:
@@ -196,59 +198,69 @@ void get_flux_3d(int iloc, model_components& model) {
         // flow passes keep it.
         Element3dState state;
         queue.run([&](int first, int last) {
-          for (int j = first; j <= last; ++j) {
-            int iel = 0;
-            if (!gather_3d(j, n, iel, node, unk, partner)) continue;
-            // The next element's rows come from memory while this element is worked out.
+            // The next element, gathered ahead of its turn (`ahead`), is taken from there.
+            bool ahead = false;
             int inext = 0;
-            if (j < last && gather_3d(j + 1, n, inext, nextnode, nextunk, nextpartner))
-                for (int k = 1; k <= n; ++k) dom.prefetchnode(nextunk(k));
-            double vdt = 0.0;
-            if (kept)
-                assembly_element_3d_kept(state, j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node,
-                                         wallc, wallq, walldq);
-            else
-                element(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node, wallc, wallq, walldq);
-            const bool withdual = dual_continuum && iprop_dual(iel) != 0;
-            domain_share_3d(iel, n, a, b, stor, vol, diag, vdt);
-            heads_3d(n, node, unk, h);
-            for (int k = 1; k <= n; ++k) dom.addstorage(unk(k), vol(k) - dt * stor(k), stor(k), dt);
-            if (pass == 1 && withdual && dualdom) {
-                for (int k = 1; k <= n; ++k) {
-                    const double xq = (hnew(partner(k)) - hnew(unk(k))) * dualc(k);
-                    dualdom->addexchflux(partner(k), unk(k), -xq);
-                    dom.addexchflux(unk(k), partner(k), xq);
+            for (int j = first; j <= last; ++j) {
+                int iel = 0;
+                if (ahead) {
+                    iel = inext, node = nextnode, unk = nextunk, partner = nextpartner;
+                } else if (!gather_3d(j, n, iel, node, unk, partner)) {
+                    continue;
                 }
-            }
-            if (slots) {
-                std::uint8_t* s = slots + static_cast<std::size_t>(j - 1) * 64;
-                if (fresh)
+                // The next element's rows come from memory while this element is worked out.
+                ahead = j < last && gather_3d(j + 1, n, inext, nextnode, nextunk, nextpartner);
+                if (ahead)
+                    for (int k = 1; k <= n; ++k) dom.prefetchnode(nextunk(k));
+                double vdt = 0.0;
+                if (kept)
+                    assembly_element_3d_kept(state, j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner,
+                                             dualdq, node, wallc, wallq, walldq);
+                else
+                    element(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node, wallc,
+                            wallq, walldq);
+                const bool withdual = dual_continuum && iprop_dual(iel) != 0;
+                domain_share_3d(iel, n, a, b, stor, vol, diag, vdt);
+                heads_3d(n, node, unk, h);
+                for (int k = 1; k <= n; ++k) dom.addstorage(unk(k), vol(k) - dt * stor(k), stor(k), dt);
+                if (pass == 1 && withdual && dualdom) {
+                    for (int k = 1; k <= n; ++k) {
+                        const double xq = (hnew(partner(k)) - hnew(unk(k))) * dualc(k);
+                        dualdom->addexchflux(partner(k), unk(k), -xq);
+                        dom.addexchflux(unk(k), partner(k), xq);
+                    }
+                }
+                if (slots) {
+                    std::uint8_t* s = slots + static_cast<std::size_t>(j - 1) * 64;
+                    if (fresh)
+                        for (int i = 1; i <= n; ++i)
+                            for (int k = 1; k <= n; ++k) {
+                                const int p = k == i ? 0 : dom.getneighborslot(unk(i), unk(k));
+                                s[(i - 1) * 8 + k - 1] = static_cast<std::uint8_t>(p <= 255 ? p : 0);
+                            }
                     for (int i = 1; i <= n; ++i)
-                        for (int k = 1; k <= n; ++k) {
-                            const int p = k == i ? 0 : dom.getneighborslot(unk(i), unk(k));
-                            s[(i - 1) * 8 + k - 1] = static_cast<std::uint8_t>(p <= 255 ? p : 0);
-                        }
-                for (int i = 1; i <= n; ++i)
-                    for (int k = 1; k <= n; ++k)
-                        if (k != i && h(i) > h(k)) pairflux_at(dom, s, i, k, unk(i), unk(k), h(i) - h(k), a(i, k));
-            } else {
-                for (int i = 1; i <= n; ++i)
-                    for (int k = 1; k <= n; ++k)
-                        if (k != i && h(i) > h(k)) pairflux(dom, unk(i), unk(k), h(i) - h(k), a(i, k));
-            }
-            if (pass == 1 && usewallleakage) {
-                for (int k = 1; k <= n; ++k) {
-                    const int u = unk(k);
-                    if (!ispmwallunknown(u)) continue;
-                    const int w = linkwallnodepm(u - wallnodestartpm + 1);
-                    const double q = (hnew(u) - hnew(w)) * wallc(k);
-                    dom.addneighborflux(w, u, q);
-                    dom.addneighborflux(u, w, -q);
+                        for (int k = 1; k <= n; ++k)
+                            if (k != i && h(i) > h(k))
+                                pairflux_at(dom, s, i, k, unk(i), unk(k), h(i) - h(k), a(i, k));
+                } else {
+                    for (int i = 1; i <= n; ++i)
+                        for (int k = 1; k <= n; ++k)
+                            if (k != i && h(i) > h(k)) pairflux(dom, unk(i), unk(k), h(i) - h(k), a(i, k));
                 }
+                if (pass == 1 && usewallleakage) {
+                    for (int k = 1; k <= n; ++k) {
+                        const int u = unk(k);
+                        if (!ispmwallunknown(u)) continue;
+                        const int w = linkwallnodepm(u - wallnodestartpm + 1);
+                        const double q = (hnew(u) - hnew(w)) * wallc(k);
+                        dom.addneighborflux(w, u, q);
+                        dom.addneighborflux(u, w, -q);
+                    }
+                }
+                // The pass indices of one split element lie in neighbouring chunks, which run apart.
+                if (downward && downward_flux_els(iel) == 0)
+                    down_flux_el(iel) += downwardflux(n, node, unk, h, a);
             }
-            // The pass indices of one split element lie in neighbouring chunks, which run apart.
-            if (downward && downward_flux_els(iel) == 0) down_flux_el(iel) += downwardflux(n, node, unk, h, a);
-          }
         });
     }
     end_unknown_terms();
@@ -281,40 +293,41 @@ void get_flux_2d(int iloc, model_components& model) {
         Vec8 b, stor, vol, diag, cx, qx, cf, qf, cd, qd, h;
         Mat8x2 jx, jf, jd;
         queue.run([&](int first, int last) {
-          for (int m = first; m <= last; ++m) {
-            int n = 0;
-            if (!gather_2d(m, n, node, unk, partner)) continue;
-            double vdt = 0.0;
-            element(m, node, unk, n, a, b, stor, vol, vdt, diag, jx, cx, qx, jf, cf, qf, dual, jd, cd, qd);
-            // The heads of the flow solution, density-scaled in a variable-density run.
-            heads_2d(n, node, unk, h);
-            for (int k = 1; k <= n; ++k) dom.addstorage(unk(k), vol(k) - dt * stor(k), stor(k), dt);
-            if (pass == 4 && olf_scheme == 1) {
-                for (int k = 1; k <= n; ++k) {
-                    dom.addexchflux(unk(k), partner(k), qx(k));
-                    pmdom->addexchflux(partner(k), unk(k), -qx(k));
-                }
-                if (dualdom && iprop_dual(iolf_3d_elem_map(m)) != 0) {
+            for (int m = first; m <= last; ++m) {
+                int n = 0;
+                if (!gather_2d(m, n, node, unk, partner)) continue;
+                double vdt = 0.0;
+                element(m, node, unk, n, a, b, stor, vol, vdt, diag, jx, cx, qx, jf, cf, qf, dual, jd, cd,
+                        qd);
+                // The heads of the flow solution, density-scaled in a variable-density run.
+                heads_2d(n, node, unk, h);
+                for (int k = 1; k <= n; ++k) dom.addstorage(unk(k), vol(k) - dt * stor(k), stor(k), dt);
+                if (pass == 4 && olf_scheme == 1) {
                     for (int k = 1; k <= n; ++k) {
-                        const int v = link_pm2d(node(k));
-                        dom.addexchflux(unk(k), v, qd(k));
-                        dualdom->addexchflux(v, unk(k), -qd(k));
+                        dom.addexchflux(unk(k), partner(k), qx(k));
+                        pmdom->addexchflux(partner(k), unk(k), -qx(k));
+                    }
+                    if (dualdom && iprop_dual(iolf_3d_elem_map(m)) != 0) {
+                        for (int k = 1; k <= n; ++k) {
+                            const int v = link_pm2d(node(k));
+                            dom.addexchflux(unk(k), v, qd(k));
+                            dualdom->addexchflux(v, unk(k), -qd(k));
+                        }
                     }
                 }
-            }
-            if (pass == 2 && frac_scheme == 1) {
-                for (int k = 1; k <= n; ++k) {
-                    dom.addexchflux(unk(k), node(k), qf(k));
-                    pmdom->addexchflux(node(k), unk(k), -qf(k));
+                if (pass == 2 && frac_scheme == 1) {
+                    for (int k = 1; k <= n; ++k) {
+                        dom.addexchflux(unk(k), node(k), qf(k));
+                        pmdom->addexchflux(node(k), unk(k), -qf(k));
+                    }
+                }
+                for (int i = 1; i <= n; ++i) {
+                    for (int k = 1; k < i; ++k)
+                        if (h(i) > h(k)) pairflux(dom, unk(i), unk(k), h(i) - h(k), a(i, k));
+                    for (int k = i + 1; k <= n; ++k)
+                        if (h(i) > h(k)) pairflux(dom, unk(i), unk(k), h(i) - h(k), a(i, k));
                 }
             }
-            for (int i = 1; i <= n; ++i) {
-                for (int k = 1; k < i; ++k)
-                    if (h(i) > h(k)) pairflux(dom, unk(i), unk(k), h(i) - h(k), a(i, k));
-                for (int k = i + 1; k <= n; ++k)
-                    if (h(i) > h(k)) pairflux(dom, unk(i), unk(k), h(i) - h(k), a(i, k));
-            }
-          }
         });
     }
     do_mass_balance = false;
@@ -325,10 +338,17 @@ void get_flux_1d(int iloc, model_components& model) {
     const int pass = processing_1d;
     int count = 0, scheme = 0;
     switch (pass) {
-        case 5: count = channe, scheme = chancplscheme; break;
-        case 6: count = wellne, scheme = wellcplscheme; break;
-        case 7: count = tilene, scheme = tilecplscheme; break;
-        default: break;
+        case 5:
+            count = channe, scheme = chancplscheme;
+            break;
+        case 6:
+            count = wellne, scheme = wellcplscheme;
+            break;
+        case 7:
+            count = tilene, scheme = tilecplscheme;
+            break;
+        default:
+            break;
     }
     if (count < 1) {
         do_mass_balance = false;
@@ -345,12 +365,13 @@ void get_flux_1d(int iloc, model_components& model) {
     const double dt = delta;
     do_mass_balance = true;
     int nodes[8], unk[8], pmu[2], olfu[2];
-    double h[8], ho[8], a[8][8], b[8], d[8], pmh[2], gpm[8], qpm[8], jpm[8][2], olfh[2], golf[8], qolf[8], jolf[8][2];
+    double h[8], ho[8], a[8][8], b[8], d[8], pmh[2], gpm[8], qpm[8], jpm[8][2], olfh[2], golf[8], qolf[8],
+        jolf[8][2];
     double g[8], hh[8], len = 0.0;
     for (int e = 1; e <= count; ++e) {
         std::fill(golf, golf + 8, 0.0);
-        element_routines.element_1d(e, nodes, unk, h, ho, a, b, d, couple_pm, pmu, pmh, gpm, qpm, jpm, couple_olf,
-                                    olfu, olfh, golf, qolf, jolf, len, g, hh);
+        element_routines.element_1d(e, nodes, unk, h, ho, a, b, d, couple_pm, pmu, pmh, gpm, qpm, jpm,
+                                    couple_olf, olfu, olfh, golf, qolf, jolf, len, g, hh);
         for (int k = 0; k < 2; ++k) {
             const double s = channel ? 0.5 * len * chanflowarea(e, ho[k]) : dt * d[k] * ho[k];
             dom.updatestorage(unk[k], s, g[k], dt);

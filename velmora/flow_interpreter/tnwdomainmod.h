@@ -22,7 +22,7 @@ namespace tnw::tnwdomainmod {
 // getbcflux of any other condition is 0. Every node also lists the conditions whose flux has ever
 // been recorded there (see indexbcs); the flux of an unlisted condition is 0.
 class tnwdomaintype {
-public:
+  public:
     std::string name;
     std::string tag;
     int domainid = 0;
@@ -85,14 +85,13 @@ public:
     void updatebcflux(int u, int k, double q);
     void updateexchflux(int u, int v, double q) { exchconnections.accumvalue(unknownnode(u), v, q); }
     void updateneighborflux(int u, int v, double q) { neighbors.accumvalue(unknownnode(u), v, q); }
-    // Once packed: the place of v in u's neighbour row (0 when absent), the number of neighbour
-    // entries, and the addition at a place, as updateneighborflux adds.
+    // Once packed: the place of v in u's neighbour row (0 when absent) and the number of
+    // neighbour entries.
     int getneighborslot(int u, int v) const { return neighbors.slot(unknownnode(u), v); }
     std::int64_t getnumneighborentries() const { return neighbors.numnonzeros(); }
-    void updateneighborfluxat(int u, int j, double q) { neighbors.accumslot(unknownnode(u), j, q); }
     void updatestorage(int u, double s, double r, double dt);
-    // updateneighborfluxat, updateneighborflux, updateexchflux and updatestorage without atomics,
-    // for a row of u that no other thread adds into meanwhile: the same sums.
+    // The addition at a place of u's neighbour row, and updateneighborflux, updateexchflux and
+    // updatestorage without atomics, for a row of u that no other thread adds into meanwhile.
     void addneighborfluxat(int u, int j, double q) { neighbors.addslot(unknownnode(u), j, q); }
     void addneighborflux(int u, int v, double q) { neighbors.addvalue(unknownnode(u), v, q); }
     void addexchflux(int u, int v, double q) { exchconnections.addvalue(unknownnode(u), v, q); }
@@ -132,10 +131,11 @@ public:
         return bcfirst[static_cast<std::size_t>(i)] - bcfirst[static_cast<std::size_t>(i - 1)];
     }
     int getbc(int u, int j) const {
-        return bcacting[static_cast<std::size_t>(bcfirst[static_cast<std::size_t>(unknownnode(u) - 1)] + j - 1)];
+        return bcacting[static_cast<std::size_t>(bcfirst[static_cast<std::size_t>(unknownnode(u) - 1)] + j -
+                                                 1)];
     }
 
-private:
+  private:
     int column(int k) const;
     // Marks the entry of local node i and column c as written.
     void noteflux(int i, int c);

@@ -19,12 +19,13 @@ namespace vd = vr_data;
 namespace {
 
 // True when a coupling c(i, j) between local nodes first <= i < j <= last is positive beyond
-// round-off of the diagonal term c(1, 1).
+// round-off of the diagonal term c(1, 1); with columns given, between rows first..last and
+// columns cfirst..clast.
 template <class Coupling>
-bool any_positive(int first, int last, const Coupling& c) {
+bool any_positive(int first, int last, const Coupling& c, int cfirst = 0, int clast = 0) {
     const double scale = std::fabs(c(1, 1));
     for (int i = first; i <= last; ++i)
-        for (int j = i + 1; j <= last; ++j)
+        for (int j = cfirst > 0 ? cfirst : i + 1; j <= (clast > 0 ? clast : last); ++j)
             if (c(i, j) > 1.0e-12 * scale) return true;
     return false;
 }
@@ -78,14 +79,7 @@ ThinElements positive_brick_couplings(bool across) {
             return cx * vd::edxx(i, j) + cy * vd::edyy(i, j) + cz * vd::edzz(i, j);
         };
         // Nodes 1..4 form the lower sheet; the upper sheet's couplings are the same.
-        bool positive = false;
-        if (!across) {
-            positive = any_positive(1, 4, c);
-        } else {
-            const double scale = std::fabs(c(1, 1));
-            for (int i = 1; i <= 4 && !positive; ++i)
-                for (int j = 5; j <= 8 && !positive; ++j) positive = c(i, j) > 1.0e-12 * scale;
-        }
+        const bool positive = across ? any_positive(1, 4, c, 5, 8) : any_positive(1, 4, c);
         if (positive) take(t, std::max({dx, dy, dz}), std::min({dx, dy, dz}));
     }
     return t;
