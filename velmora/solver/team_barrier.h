@@ -1,4 +1,4 @@
-// The barrier of the threaded solve's team: a waiting thread spins for a short bounded time and
+// The waits of the threaded solve's team: a waiting thread spins for a short bounded time and
 // then sleeps on a futex, so that threads which must wait give their cores to the ones still
 // working (or to other work on the machine) instead of burning them.
 #pragma once
@@ -19,66 +19,39 @@
 
 namespace tnw::w1solveparallelmod {
 
-class TeamBarrier {
-  public:
-    // How long a waiting thread spins before it sleeps. Long enough to cover the usual imbalance
-    // between the threads of one phase on an idle machine; short against a scheduler's time
-    // slice, so that a thread that was preempted does not keep the others spinning.
-    static constexpr std::chrono::nanoseconds kSpin{50'000};
+// How long a waiting thread spins before it sleeps. Long enough to cover the usual imbalance
+// between the threads of one phase on an idle machine; short against a scheduler's time slice,
+// so that a thread that was preempted does not keep the others spinning.
+inline constexpr std::chrono::nanoseconds kSpin{50'000};
 
-    explicit TeamBarrier(int nthreads) : n_(nthreads) {}
-    TeamBarrier(const TeamBarrier&) = delete;
-    TeamBarrier& operator=(const TeamBarrier&) = delete;
-
-    // Returns when all nthreads threads have called it. Everything a thread wrote before its
-    // call is visible to every thread after the return. Re-entrant across rounds; allocates
-    // nothing.
-    void wait() {
-        const unsigned gen = generation_.load(std::memory_order_acquire);
-        if (arrived_.fetch_add(1, std::memory_order_acq_rel) == n_ - 1) {
-            arrived_.store(0, std::memory_order_relaxed);
-            generation_.fetch_add(1, std::memory_order_seq_cst);
-            if (sleepers_.load(std::memory_order_seq_cst) > 0) futex(FUTEX_WAKE_PRIVATE, INT_MAX);
-            return;
-        }
-        if (spin_until([&] { return generation_.load(std::memory_order_acquire) != gen; })) return;
-        sleepers_.fetch_add(1, std::memory_order_seq_cst);
-        // The wait returns at once when the generation has moved on since it was read.
-        while (generation_.load(std::memory_order_seq_cst) == gen) futex(FUTEX_WAIT_PRIVATE, gen);
-        sleepers_.fetch_sub(1, std::memory_order_relaxed);
-    }
-
-    // Spins until done() holds (true) or kSpin has passed (false).
-    template <class Done>
-    static bool spin_until(Done&& done) {
-        const auto until = std::chrono::steady_clock::now() + kSpin;
-        do {
-            for (int i = 0; i < 32; ++i) {
-                if (done()) return true;
-                relax();
-            }
-        } while (std::chrono::steady_clock::now() < until);
-        return false;
-    }
-
-    // One pause of a spinning wait.
-    static void relax() {
+// One pause of a spinning wait.
+inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
-        _mm_pause();
+    _mm_pause();
 #endif
-    }
+}
 
-  private:
-    // FUTEX_WAIT: sleep while the generation is val; FUTEX_WAKE: wake up to val sleepers.
-    void futex(int op, unsigned val) {
-        syscall(SYS_futex, reinterpret_cast<unsigned*>(&generation_), op, val, nullptr, nullptr, 0);
-    }
+// Spins until done() holds (true) or kSpin has passed (false).
+template <class Done>
+bool spin_until(Done&& done) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    do {
+        for (int i = 0; i < 32; ++i) {
+            if (done()) return true;
+            relax();
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
 
-    const int n_;
-    alignas(64) std::atomic<int> arrived_{0};
-    alignas(64) std::atomic<unsigned> generation_{0};
-    alignas(64) std::atomic<int> sleepers_{0};
-};
+// Sleeps while word holds val (returns at once when it no longer does), and wakes every sleeper
+// on word.
+inline void futex_wait(std::atomic<unsigned>& word, unsigned val) {
+    syscall(SYS_futex, reinterpret_cast<unsigned*>(&word), FUTEX_WAIT_PRIVATE, val, nullptr, nullptr, 0);
+}
+inline void futex_wake_all(std::atomic<unsigned>& word) {
+    syscall(SYS_futex, reinterpret_cast<unsigned*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
 
 // A count one thread advances and others wait on, for a wait on a few named threads instead
 // of the whole team: the waiter spins as at the barrier, then sleeps on a futex.
@@ -88,16 +61,14 @@ class Epoch {
     // whose wait_for returns with the new count.
     void advance() {
         count_.fetch_add(1, std::memory_order_seq_cst);
-        if (sleepers_.load(std::memory_order_seq_cst) > 0)
-            syscall(SYS_futex, reinterpret_cast<unsigned*>(&count_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+        if (sleepers_.load(std::memory_order_seq_cst) > 0) futex_wake_all(count_);
     }
 
     // Returns once the count has reached target.
     void wait_for(unsigned target) {
-        if (reached(target) || TeamBarrier::spin_until([&] { return reached(target); })) return;
+        if (reached(target) || spin_until([&] { return reached(target); })) return;
         sleepers_.fetch_add(1, std::memory_order_seq_cst);
-        for (unsigned c; (c = count_.load(std::memory_order_seq_cst)) < target;)
-            syscall(SYS_futex, reinterpret_cast<unsigned*>(&count_), FUTEX_WAIT_PRIVATE, c, nullptr, nullptr, 0);
+        for (unsigned c; (c = count_.load(std::memory_order_seq_cst)) < target;) futex_wait(count_, c);
         sleepers_.fetch_sub(1, std::memory_order_relaxed);
     }
 
@@ -146,7 +117,7 @@ class TaskBoard {
     }
 
     // Counts one task of the current phase done; true for the thread that completes the last of
-    // its tasks tasks, which then calls open.
+    // its tasks, which then calls open.
     bool complete(int tasks) {
         if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 != tasks) return false;
         done_.store(0, std::memory_order_relaxed);
@@ -157,18 +128,14 @@ class TaskBoard {
     void open(unsigned phase, unsigned step) {
         word_.store((std::uint64_t{phase + 1} << 32) | step, std::memory_order_release);
         generation_.store(phase + 1, std::memory_order_seq_cst);
-        if (sleepers_.load(std::memory_order_seq_cst) > 0)
-            syscall(SYS_futex, reinterpret_cast<unsigned*>(&generation_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
-                    nullptr, 0);
+        if (sleepers_.load(std::memory_order_seq_cst) > 0) futex_wake_all(generation_);
     }
 
     // Returns once the phase is over: spins as at the barrier, then sleeps on a futex.
     void wait_past(unsigned phase) {
-        if (TeamBarrier::spin_until([&] { return over(phase); })) return;
+        if (spin_until([&] { return over(phase); })) return;
         sleepers_.fetch_add(1, std::memory_order_seq_cst);
-        while (generation_.load(std::memory_order_seq_cst) <= phase)
-            syscall(SYS_futex, reinterpret_cast<unsigned*>(&generation_), FUTEX_WAIT_PRIVATE, phase, nullptr, nullptr,
-                    0);
+        while (generation_.load(std::memory_order_seq_cst) <= phase) futex_wait(generation_, phase);
         sleepers_.fetch_sub(1, std::memory_order_relaxed);
     }
 
@@ -179,8 +146,8 @@ class TaskBoard {
     struct alignas(64) Flag {
         std::atomic<unsigned> v{0};
     };
-    std::vector<Flag> claimed_;  // per task: the latest phase that claimed it
-    alignas(64) std::atomic<std::uint64_t> word_{0};  // (phase << 32) | kind
+    std::vector<Flag> claimed_;                        // per task: the latest phase that claimed it
+    alignas(64) std::atomic<std::uint64_t> word_{0};   // (phase << 32) | kind
     alignas(64) std::atomic<unsigned> generation_{1};  // the phase, the futex word of the sleepers
     alignas(64) std::atomic<int> sleepers_{0};
     alignas(64) std::atomic<int> done_{0};

@@ -4,7 +4,6 @@
 #include "velmora/solver/threaded_factor.h"
 
 #include <omp.h>
-
 #include <sched.h>
 
 #include <algorithm>
@@ -34,7 +33,7 @@ struct Block {
     rt::Array<int> mark;
     rt::Array<double> row;
     std::vector<int> after;  // blocks whose level-1 rows its level-2 rows read (itself first)
-    int failed = 0;  // the row that failed (0 none)
+    int failed = 0;          // the row that failed (0 none)
     int ierr = 0;
 };
 
@@ -129,7 +128,7 @@ void build_blocks(const rt::Array<int>& ia, const rt::Array<int>& ja, int nthrea
 void wait_done1(int c) {
     for (int i = 0; blocks.done1[static_cast<std::size_t>(c)].load(std::memory_order_acquire) == 0; ++i) {
         if (i < 64) {
-            TeamBarrier::relax();
+            relax();
         } else {
             sched_yield();
         }
@@ -158,7 +157,8 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Ar
     quenlo_pages::advise(a, true);
 
     const int T2 = 2 * T;
-    for (int i = 0; i < T2; ++i) blocks.taken[static_cast<std::size_t>(i)].store(0, std::memory_order_relaxed);
+    for (int i = 0; i < T2; ++i)
+        blocks.taken[static_cast<std::size_t>(i)].store(0, std::memory_order_relaxed);
     for (int c = 0; c < T; ++c) blocks.done1[static_cast<std::size_t>(c)].store(0, std::memory_order_relaxed);
     // Task i < T: the level-1 rows of block i; task T + c: the level-2 rows of block c, after
     // the level-1 rows they read. Each thread takes its own block's task first, then any task
@@ -174,15 +174,15 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Ar
             k.mark.fill(0);
             k.row.fill(0.0);
             k.ierr = 0;
-            k.failed = w0nfac_rows_level0(k.first1, k.last1, iaf_level0, jaf_level0, mc_a, a, iaf, jaf, idiagf,
-                                          iblata, imilu, mindia, af, mark, w, k.ierr, iunit);
+            k.failed = w0nfac_rows_level0(k.first1, k.last1, iaf_level0, jaf_level0, mc_a, a, iaf, jaf,
+                                          idiagf, iblata, imilu, mindia, af, mark, w, k.ierr, iunit);
             blocks.done1[static_cast<std::size_t>(task)].store(1, std::memory_order_release);
             return;
         }
         for (int c : k.after) wait_done1(c);
         if (k.failed == 0)
-            k.failed = w0nfac_rows_level0(k.first2, k.last2, iaf_level0, jaf_level0, mc_a, a, iaf, jaf, idiagf,
-                                          iblata, imilu, mindia, af, mark, w, k.ierr, iunit);
+            k.failed = w0nfac_rows_level0(k.first2, k.last2, iaf_level0, jaf_level0, mc_a, a, iaf, jaf,
+                                          idiagf, iblata, imilu, mindia, af, mark, w, k.ierr, iunit);
     };
     auto take = [&](int task) {
         auto& f = blocks.taken[static_cast<std::size_t>(task)];
@@ -210,8 +210,8 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Ar
         first->mark.fill(0);
         first->row.fill(0.0);
         ierr = 0;
-        w0nfac_rows(first->failed, first->failed, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, af,
-                    first->mark.data() - first->lo, first->row.data() - first->lo, ierr, iunit, true);
+        w0nfac_rows(first->failed, first->failed, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia,
+                    af, first->mark.data() - first->lo, first->row.data() - first->lo, ierr, iunit, true);
         return;
     }
     ierr = warned ? -2 : 0;
