@@ -89,8 +89,9 @@ void global_assembly_1d() {
                 const int p = unk[i];
                 for (int j = 0; j < 2; ++j) add_entry(p, unk[j], a[i][j]);
                 gb(p) += b[i];
-                // The storage diagonal goes on top of the Newton Jacobian as well.
-                add_diag(p, channel ? chanflowareaderiv(e, h[i]) * f : d[i]);
+                // The storage diagonal of the linear form; the Newton Jacobian holds the storage
+                // derivative on its diagonal already.
+                if (saturated) add_diag(p, channel ? chanflowareaderiv(e, h[i]) * f : d[i]);
             }
             for (int i = 0; i < 2; ++i) {
                 const int p = unk[i];

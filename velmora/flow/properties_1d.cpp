@@ -326,7 +326,9 @@ void get_1d_prop(int element, int& zone, int* nodes, int* unknowns, double& volu
             z[j] = elev(nodes[j]);
             ho[j] = std::max(1e-8, hold(unknowns[j]));
             h[j] = std::max(1e-8, hnew(unknowns[j]));
-            hp[j] = h[j] + epsilon;
+            // The raised depth of the raised unknown: a dry node (its unknown below the smallest
+            // depth) stays dry when raised by the increment, and its equation does not change.
+            hp[j] = std::max(1e-8, hnew(unknowns[j]) + epsilon);
         }
         double t[8] = {}, tp[8] = {};
         chanprop(element, zone, nodes, h, z, hp, ho, a, p, t, length, volume, k, kr, ap, pp, tp, kp, krp);
