@@ -143,6 +143,11 @@ void add_line_domain(Lists& L, int nseg, const rt::Array2<int>& incid, const rt:
     }
 }
 
+void add_shared_line_domain(Lists& L, int nseg, const rt::Array2<int>& incid, const rt::Array<int>& link, int scheme) {
+    auto unknown = [&](int node) { return scheme != 0 ? link(node) : node; };
+    for (int e = 1; e <= nseg; ++e) L.both(unknown(incid(1, e)), unknown(incid(2, e)));
+}
+
 }  // namespace
 
 void addtolist(int row, int col, int& count, rt::Array<int>& head, rt::Array<int>& link, rt::Array<int>& column) {
@@ -276,6 +281,12 @@ void setup_iaja() {
     if (chancplscheme == 1) add_line_domain(L, channe, chanin, pmchanlink, true);
     if (wellcplscheme == 1) add_line_domain(L, wellne, wellin, pmwelllink, false);
     if (tilecplscheme == 1) add_line_domain(L, tilene, tilein, pmtilelink, false);
+    // Line domains on unknowns they share: their elements couple the two unknowns they take, which
+    // no 3-D element need hold (a line crossing a cut-off wall takes a wall node's own unknown on
+    // both sides, the elements beyond the wall its duplicate).
+    if (chancplscheme != 1) add_shared_line_domain(L, channe, chanin, pmchanlink, chancplscheme);
+    if (wellcplscheme != 1) add_shared_line_domain(L, wellne, wellin, pmwelllink, wellcplscheme);
+    if (tilecplscheme != 1) add_shared_line_domain(L, tilene, tilein, pmtilelink, tilecplscheme);
 
     // Compress the lists into the pattern.
     ia(1) = 1;
