@@ -620,14 +620,15 @@ void global_assembly_3d() {
             if (!do_mass_balance) {
                 for (int k = 1; k <= n; ++k) {
                     // No other thread adds into the row while this chunk runs: plain additions. The
-                    // storage diagonal goes on top of the Newton Jacobian as well.
+                    // storage diagonal belongs to the linear form: the Newton Jacobian holds the
+                    // storage derivative on its diagonal already.
                     const int p = unk(k);
                     if (dense)
                         table->each(j, k, [&](int m, int q) { r(q) += a(k, m); });
                     else
                         table->each(j, k, [&](int m, int q) { r(q) += a(k, jl[(k - 1) + 8 * (m - 1)]); });
                     gb(p) += b(k);
-                    r(iadpiv(p)) += diag(k);
+                    if (saturated) r(iadpiv(p)) += diag(k);
                 }
                 if (pass == 1) {
                     for (int k = 1; k <= n; ++k) {
@@ -870,7 +871,7 @@ void global_assembly_2d() {
                     const int p = unk(k);
                     for (int l = 1; l <= n; ++l) add_at(table->at(m, k, l), a(k, l));
                     atomic_add(gb(p), b(k));
-                    add_diag(p, diag(k));
+                    if (saturated) add_diag(p, diag(k));
                 }
                 if (!olf && frac_scheme == 1 && saturated) {
                     for (int k = 1; k <= n; ++k) couple_linear(unk(k), node(k), cf(k));
