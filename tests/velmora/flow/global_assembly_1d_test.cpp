@@ -88,7 +88,8 @@ TEST(GlobalAssembly1d, SaturatedWellScatterAndLinearCoupling) {
     EXPECT_GT(e.gpm[0], 0.0);
 }
 
-// Unsaturated: gb(P) += Q, diag(P) += a, (P, Q) += b, gb(Q) -= Q, diag(Q) -= b, (Q, P) -= a.
+// Unsaturated: gb(P) += Q, diag(P) += a, (P, Q) += b, gb(Q) -= Q, diag(Q) -= b, (Q, P) -= a; the
+// element's Jacobian holds the storage derivative, and no storage diagonal is added to it.
 TEST(GlobalAssembly1d, NewtonCouplingSignsAndAbsentPair) {
     well_state(false);
     line_pattern(true);
@@ -97,7 +98,7 @@ TEST(GlobalAssembly1d, NewtonCouplingSignsAndAbsentPair) {
     for (int i = 0; i < 2; ++i) {
         const int p = 3 + i, q = 1 + i;
         const double a = e.jpm[i][0], b = e.jpm[i][1];
-        EXPECT_DOUBLE_EQ(at(p, p), e.a[i][i] + e.d[i] + a);
+        EXPECT_DOUBLE_EQ(at(p, p), e.a[i][i] + a);
         EXPECT_DOUBLE_EQ(at(p, q), b);
         EXPECT_DOUBLE_EQ(at(q, p), -a);
         EXPECT_DOUBLE_EQ(at(q, q), -b);
@@ -127,7 +128,10 @@ TEST(GlobalAssembly1d, ChannelStorageDiagonalAndFirstTypeBalance) {
                              false, e.olfu, e.olfh, e.golf, e.qolf, e.jolf, e.len, e.g, e.hh);
     tnw::global_assembly_1d();
     const double f = e.len / (2.0 * vd::delta);
-    EXPECT_DOUBLE_EQ(at(3, 3), e.a[0][0] + tnw::chanflowareaderiv(1, 0.4) * f + e.jpm[0][0]);
+    // The Newton form: the element's Jacobian holds the derivative of the flow area (the storage
+    // diagonal of the linear form) already.
+    EXPECT_DOUBLE_EQ(at(3, 3), e.a[0][0] + e.jpm[0][0]);
+    EXPECT_GT(e.a[0][0], tnw::chanflowareaderiv(1, 0.4) * f);
 
     // Balance mode: the first-type flux of node 3 from the conductance form, and the node's share
     // of the element in the channel arrays.

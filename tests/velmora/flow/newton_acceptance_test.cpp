@@ -40,8 +40,9 @@ int iteration_rows(const std::string& out) {
     return rows;
 }
 
-// The curved column above, written with the loop's limits.
-void write_curved_column(int minnewt, int maxnewt, double delnewt, int solver_iterations) {
+// The curved column above, written with the loop's limits and the relaxation factor of every
+// update.
+void write_curved_column(int minnewt, int maxnewt, double delnewt, int solver_iterations, double relaxation = 1.0) {
     write_case([=] {
         column_model({{2.0, 4, 1.0e-4, 1.0e-4}}, 10.0, 3);
         for (int j = 1; j <= 3; ++j) {
@@ -56,6 +57,7 @@ void write_curved_column(int minnewt, int maxnewt, double delnewt, int solver_it
         vd::newtondualconvcheck = false;
         vd::delnewt = delnewt;
         vd::resnewt = 0.0;
+        vd::under_rel = relaxation;
         if (solver_iterations > 0) {
             // A tolerance that no solve reaches within its iterations.
             vd::maxfit = solver_iterations;
@@ -93,10 +95,13 @@ TEST(NewtonAcceptance, FromIterationMinnewtPlusTwo) {
     for (const auto& c : cases) {
         TempDir dir;
         // A saturated column whose initial heads curve (h = 10 + z^2 / 10, so that the first
-        // residual is not zero and every update lowers it), held at 10 at its bottom, run as a
-        // variably saturated model whose every head is above the entry pressure, with a change
-        // test that always holds: the step is accepted in the first iteration allowed.
-        write_curved_column(c.minnewt, 20, 1.0e30, 0);
+        // residual is not zero), held at 10 at its bottom, run as a variably saturated model whose
+        // every head is above the entry pressure, with a change test that always holds: the step
+        // is accepted in the first iteration allowed. The updates are halved, so that each
+        // lowers the residual of the linear equations by half (full updates would solve them
+        // at once and leave a residual of round-off, which may grow from one iteration to the
+        // next).
+        write_curved_column(c.minnewt, 20, 1.0e30, 0, 0.5);
         const ChildResult r = run_in_child([] {
             if (!solve_and_balance_first_step()) rt::write_line(rt::stdout_unit, "step cut");
         });
