@@ -173,13 +173,17 @@ void write_case(const std::function<CaseModel()>& build) {
     std::fclose(p);
 }
 
-bool solve_and_balance_first_step() {
+void set_up_first_step() {
     const int fd = ::open("/dev/null", O_RDONLY);
     if (fd >= 0) ::dup2(fd, 0);
     initialize_program();
     begin_timestep();
     preprocess_all();
     porositytototalporosity();
+}
+
+bool solve_and_balance_first_step() {
+    set_up_first_step();
     vd::reduce_delta = 0;
     if (vd::flow_equation_linearity == 1)
         linear_flow_solution();

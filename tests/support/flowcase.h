@@ -79,6 +79,9 @@ void write_case(const std::function<CaseModel()>& build);
 // In a child, with standard input closed: reads the case in the working folder, solves its first
 // step and balances it (the balance files flushed). False when the solve cut the step.
 bool solve_and_balance_first_step();
+// Reads the case in the working folder, with standard input closed, and sets its first step up
+// as a run does, up to the flow solution.
+void set_up_first_step();
 
 // Asks the next run in the working folder for n threads (its "parallelindx.dat", with no
 // wall-clock budget and a fresh start).

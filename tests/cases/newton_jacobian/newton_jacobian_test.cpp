@@ -13,9 +13,7 @@
 // the friction slope on the heads out by design.
 //
 // Run alone: ctest -R NewtonJacobian (from the build folder).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,14 +28,10 @@
 #include "support/domainsbox.h"
 #include "support/flowcase.h"
 #include "support/tempdir.h"
-#include "velmora/control/begin_end_timestep.h"
-#include "velmora/control/transport_drivers.h"
 #include "velmora/flow/newton_loop_flow.h"
 #include "velmora/flow/set_matrix_flow.h"
 #include "velmora/flow/unknown_classification.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/setup/initialize_program.h"
-#include "velmora/update/preprocess_all.h"
 
 namespace tnw {
 namespace {
@@ -133,12 +127,7 @@ struct State {
 // In a child: sets the box up as a run does, puts it in each state and prints, per pair of
 // domains, the count of nonzero derivatives checked and every entry that disagrees.
 void check_in_child() {
-    const int fd = ::open("/dev/null", O_RDONLY);
-    if (fd >= 0) ::dup2(fd, 0);
-    initialize_program();
-    begin_timestep();
-    preprocess_all();
-    porositytototalporosity();
+    t::set_up_first_step();
     vd::newtonsolve = true;
     vd::first_nliter = true;
     if (vd::scalejacobianeps) scalejacobianepsilon();
