@@ -310,12 +310,8 @@ void channels(Archive& ar) {
         }
         if (vd::chantype(i) == 4) {
             ar.rec(vd::nchantab(i));
-            if (rd)
-                modelarchive::check_capacity(
-                    vd::nchantab(i), vd::max_tablec,
-                    "Rows of the cross-section table of channel zone " + std::to_string(i),
-                    rt::file_name(ar.unit()));
             const std::string what = "Rows of the cross-section table of channel zone " + std::to_string(i);
+            if (rd) modelarchive::check_capacity(vd::nchantab(i), vd::max_tablec, what, rt::file_name(ar.unit()));
             for (auto* a : {&vd::chantabd, &vd::chantabaf, &vd::chantabwp, &vd::chantabtw})
                 table_column(ar, *a, i, vd::nchantab(i), what);
         }
