@@ -155,6 +155,27 @@ public:
         n1_ = n2_ = 0;
         allocated_ = false;
     }
+    // Makes row i available, keeping every element held, for a table whose rows arrive one by one
+    // up to row most: the rows at least double, but never pass most (nor reach below i), so that
+    // each element moves a few times only. New elements take the value v. Returns 0, or 41 when
+    // memory runs out (the array is then unchanged).
+    int reserve_row(std::int64_t i, std::int64_t most, const T& v = T{}) {
+        const std::int64_t have = lb1_ + n1_ - 1;
+        if (i <= have) return 0;
+        const std::int64_t n1 = std::max(i, std::min(most, lb1_ + 2 * n1_ - 1)) - lb1_ + 1;
+        std::vector<detail::elem_t<T>> d;
+        try {
+            d.assign(static_cast<std::size_t>(n1 * n2_), detail::elem_t<T>(v));
+        } catch (const std::bad_alloc&) {
+            return 41;
+        }
+        for (std::int64_t j = 0; j < n2_; ++j)
+            std::move(data_.begin() + j * n1_, data_.begin() + (j + 1) * n1_, d.begin() + j * n1);
+        data_.swap(d);
+        n1_ = n1;
+        allocated_ = true;
+        return 0;
+    }
 
     bool allocated() const { return allocated_; }
     std::int64_t size() const { return static_cast<std::int64_t>(data_.size()); }

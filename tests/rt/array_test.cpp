@@ -47,6 +47,29 @@ TEST(Array, ResizeKeepsContent) {
     EXPECT_EQ(a(2), 2);
 }
 
+// Rows added one at a time keep every column's values; the rows double up to the most asked for,
+// never past it, and new elements take the value given.
+TEST(Array, RowsReservedOneByOneKeepEachColumn) {
+    Array2<int> a;
+    a.allocate(1, 1, 1, 3);
+    for (int j = 1; j <= 3; ++j) a(1, j) = 10 * j;
+    struct Step {
+        int row, most, rows;
+    };
+    const Step steps[] = {{1, 9, 1}, {2, 9, 2}, {3, 9, 4}, {4, 9, 4}, {5, 9, 8}, {9, 9, 9}, {12, 20, 18}};
+    for (const Step& s : steps) {
+        ASSERT_EQ(a.reserve_row(s.row, s.most, -1), 0);
+        a(s.row, 3) = 3 * s.row;
+        EXPECT_EQ(a.size(1), s.rows) << "row " << s.row;
+    }
+    EXPECT_EQ(a.size(2), 3);
+    EXPECT_EQ(a(1, 1), 10);
+    EXPECT_EQ(a(1, 2), 20);
+    EXPECT_EQ(a(2, 1), -1);
+    EXPECT_EQ(a(5, 3), 15);
+    EXPECT_EQ(a(18, 2), -1);
+}
+
 #if defined(TNW_BOUNDS_CHECK)
 TEST(ArrayDeathTest, OutOfBoundsAccessStops) {
     Array<int> a(3);

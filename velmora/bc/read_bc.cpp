@@ -113,8 +113,10 @@ void allocgroup2(const char* label, int n1, int n2, A&... arrays) {
     check_alloc(st, label);
 }
 
-// Every array of bc_data with its default, in the fixed order of the labels.
-void allocate_bc_arrays(int n, int max_npanel, int max_npanel_pq) {
+// Every array of bc_data with its default, in the fixed order of the labels. The panel and
+// stage-discharge arrays start without rows: they grow as the panels and pairs are read
+// (holdpanel and the pair loop of readcondition), so that a damaged capacity sizes nothing.
+void allocate_bc_arrays(int n, int max_npanel_pq) {
     allocgroup("bc_id(nbc)", n, bc_id);
     allocgroup("bc_name(nbc)", n, bc_name);
     bc_name.fill("none");
@@ -142,26 +144,21 @@ void allocate_bc_arrays(int n, int max_npanel, int max_npanel_pq) {
     bc_char_param.fill("none");
     bc_char_param2.fill("none");
     allocgroup("bc_npanel(nbc)", n, bc_npanel);
-    allocgroup2("bc_time(max_npanel,nbc)", max_npanel, n, bc_time);
-    allocgroup2("bc_val(max_npanel,nbc)", max_npanel, n, bc_val);
-    allocgroup2("bc_val2(max_npanel,nbc)", max_npanel, n, bc_val2);
+    allocgroup2("bc_time(max_npanel,nbc)", 0, n, bc_time);
+    allocgroup2("bc_val(max_npanel,nbc)", 0, n, bc_val);
+    allocgroup2("bc_val2(max_npanel,nbc)", 0, n, bc_val2);
     allocgroup("bc_nodata_val(nbc)", n, bc_nodata_val);
     bc_nodata_val.fill(-99999.0);
-    allocgroup2("bc_raster_name(max_npanel,nbc)", max_npanel, n, bc_raster_name);
-    bc_raster_name.fill("none");
-    allocgroup2("bc_raster2_name(max_npanel,nbc)", max_npanel, n, bc_raster2_name);
-    bc_raster2_name.fill("none");
-    allocgroup2("bc_raster_band array", max_npanel, n, bc_raster_band);
-    bc_raster_band.fill(1);
-    allocgroup2("bc_raster2_band array", max_npanel, n, bc_raster2_band);
-    bc_raster2_band.fill(1);
+    allocgroup2("bc_raster_name(max_npanel,nbc)", 0, n, bc_raster_name);
+    allocgroup2("bc_raster2_name(max_npanel,nbc)", 0, n, bc_raster2_name);
+    allocgroup2("bc_raster_band array", 0, n, bc_raster_band);
+    allocgroup2("bc_raster2_band array", 0, n, bc_raster2_band);
     allocgroup("bc_nodata_raster(nbc)", n, bc_nodata_raster);
     bc_nodata_raster.fill("none");
     allocgroup("bc_raster1(nbc)", n, bc_raster1);
     allocgroup("bc_raster2(nbc)", n, bc_raster2);
     allocgroup("bc_scaling_raster(nbc)", n, bc_scaling_raster);
-    allocgroup2("bc_file_name(max_npanel,nbc)", max_npanel, n, bc_file_name);
-    bc_file_name.fill("none");
+    allocgroup2("bc_file_name(max_npanel,nbc)", 0, n, bc_file_name);
     allocgroup("bc_nodata_file(nbc)", n, bc_nodata_file);
     bc_nodata_file.fill("none");
     allocgroup("bc_file1(nbc)", n, bc_file1);
@@ -179,7 +176,7 @@ void allocate_bc_arrays(int n, int max_npanel, int max_npanel_pq) {
     allocgroup("bcStageDischargeType(nbc)", n, bcstagedischargetype);
     allocgroup("bc_npanel_pq(nbc)", n, bc_npanel_pq);
     if (max_npanel_pq >= 2) {
-        allocgroup2("bc_tab_p & q", max_npanel_pq, n, bc_tab_p, bc_tab_q);
+        allocgroup2("bc_tab_p & q", 0, n, bc_tab_p, bc_tab_q);
     } else {
         bc_tab_p.deallocate();
         bc_tab_q.deallocate();
@@ -199,11 +196,26 @@ void allocate_bc_arrays(int n, int max_npanel, int max_npanel_pq) {
     bc_raster4.deallocate();
 }
 
+// Makes panel j of a condition of n panels available in the panel arrays, new panels holding the
+// defaults.
+void holdpanel(int j, int n) {
+    if (j <= bc_time.ubound(1)) return;
+    check_alloc(bc_time.reserve_row(j, n), "bc_time(max_npanel,nbc)");
+    check_alloc(bc_val.reserve_row(j, n), "bc_val(max_npanel,nbc)");
+    check_alloc(bc_val2.reserve_row(j, n), "bc_val2(max_npanel,nbc)");
+    check_alloc(bc_raster_name.reserve_row(j, n, "none"), "bc_raster_name(max_npanel,nbc)");
+    check_alloc(bc_raster2_name.reserve_row(j, n, "none"), "bc_raster2_name(max_npanel,nbc)");
+    check_alloc(bc_raster_band.reserve_row(j, n, 1), "bc_raster_band array");
+    check_alloc(bc_raster2_band.reserve_row(j, n, 1), "bc_raster2_band array");
+    check_alloc(bc_file_name.reserve_row(j, n, "none"), "bc_file_name(max_npanel,nbc)");
+}
+
 // Panel blocks of value source 1: the no-data value and n panel lines.
 void readpanelvalues(int unit, int i, int n) {
     freeread(unit, "no-data value", bc_nodata_val(i));
     const bool two = istwovaluetype(bc_type(i));
     for (int j = 1; j <= n; ++j) {
+        holdpanel(j, n);
         if (two) {
             freeread(unit, panelwhat("time, value and second value", j), bc_time(j, i), bc_val(j, i), bc_val2(j, i));
         } else {
@@ -216,6 +228,7 @@ void readpanelvalues(int unit, int i, int n) {
 void readpanelfiles(int unit, int i, int n) {
     bc_nodata_file(i) = textread(unit, "no-data file name", filelen);
     for (int j = 1; j <= n; ++j) {
+        holdpanel(j, n);
         const std::string what = panelwhat("time and file name", j);
         const std::string line = lineread(unit, what);
         const int st = rt::read_list_text(line, bc_time(j, i));
@@ -227,11 +240,19 @@ void readpanelfiles(int unit, int i, int n) {
     }
 }
 
+// The n panel times of condition i, one free read each.
+void readpaneltimes(int unit, int i, int n) {
+    for (int j = 1; j <= n; ++j) {
+        holdpanel(j, n);
+        freeread(unit, panelwhat("time", j), bc_time(j, i));
+    }
+}
+
 // Panel blocks of value sources 3-5: the no-data raster, times, rasters and bands, and for the
 // two-value raster types the second rasters and bands.
 void readpanelrasters(int unit, int i, int n) {
     bc_nodata_raster(i) = lineread(unit, "no-data raster name");
-    for (int j = 1; j <= n; ++j) freeread(unit, panelwhat("time", j), bc_time(j, i));
+    readpaneltimes(unit, i, n);
     for (int j = 1; j <= n; ++j) bc_raster_name(j, i) = lineread(unit, panelwhat("raster file", j));
     for (int j = 1; j <= n; ++j) freeread(unit, panelwhat("raster band", j), bc_raster_band(j, i));
     if (!istworastertype(bc_type(i))) return;
@@ -308,7 +329,7 @@ void readvaluesource(int unit, int i, int code, int n) {
         case 4:
         case 5: readpanelrasters(unit, i, n); break;
         case 7:
-            for (int j = 1; j <= n; ++j) freeread(unit, panelwhat("time", j), bc_time(j, i));
+            readpaneltimes(unit, i, n);
             bc_mapping_name(i) = lineread(unit, "mapping file name");
             bc_datain_name(i) = lineread(unit, "source-value data file name");
             bc_headout_nset(i) = lineread(unit, "head exchange node set file name");
@@ -359,6 +380,8 @@ void readcondition(int unit, int i, int max_npanel, int max_npanel_pq) {
         badvalue("Panel count " + tostring_i4(n) + " outside 0.." + tostring_i4(max_npanel) +
                  " (the panel capacity of the file)");
     readvaluesource(unit, i, code, n);
+    // A value source without a panel block leaves the condition's panels at their defaults.
+    holdpanel(n, n);
 
     for (int k = 1; k <= nparameters; ++k) freeread(unit, "parameter " + tostring_i4(k), bc_parameters(k, i));
     bc_char_param(i) = textread(unit, "text parameter", namelen);
@@ -370,8 +393,13 @@ void readcondition(int unit, int i, int max_npanel, int max_npanel_pq) {
     if (m < 0 || m > cap)
         badvalue("Stage-discharge pair count " + tostring_i4(m) + " outside 0.." + tostring_i4(cap) +
                  " (the stage-discharge capacity of the file)");
-    for (int j = 1; j <= m; ++j)
+    for (int j = 1; j <= m; ++j) {
+        if (j > bc_tab_p.ubound(1)) {
+            check_alloc(bc_tab_p.reserve_row(j, m), "bc_tab_p & q");
+            check_alloc(bc_tab_q.reserve_row(j, m), "bc_tab_p & q");
+        }
         freeread(unit, "stage-discharge pair " + tostring_i4(j), bc_tab_p(j, i), bc_tab_q(j, i));
+    }
 
     bc_ton_toff(i).deserialize(unit);
     bc_tvtab1(i).deserialize(unit);
@@ -391,6 +419,7 @@ void readtimevaluetablefromfile(int ibc, int values_per_line, const std::string&
     checkfileopen(openbcinput(unit, name), name);
     const bool two = values_per_line == 2;
     for (int r = 1; r <= npanel - 1; ++r) {
+        holdpanel(r, npanel);
         const int rs = two ? rt::read_list(unit, bc_time(r, ibc), bc_val(r, ibc), bc_val2(r, ibc))
                            : rt::read_list(unit, bc_time(r, ibc), bc_val(r, ibc));
         if (rs != 0)
@@ -398,6 +427,7 @@ void readtimevaluetablefromfile(int ibc, int values_per_line, const std::string&
                                      bcdescription(ibc));
     }
     freeunit(unit);
+    holdpanel(npanel, npanel);
     bc_time(npanel, ibc) = 1e60;
     bc_val(npanel, ibc) = bc_val(npanel - 1, ibc);
     if (two) bc_val2(npanel, ibc) = bc_val2(npanel - 1, ibc);
@@ -418,14 +448,15 @@ void read_bc() {
     n = std::max(n, 0);
     max_npanel = std::max(max_npanel, 0);
     max_npanel_pq = std::max(max_npanel_pq, 0);
-    // The counts size the arrays of the conditions: the conditions (more than 64 characters each)
-    // and the stage-discharge pairs (at least 4) follow in this file, so that a damaged count stops
-    // here instead of allocating for data that are not there. The panel capacity is not bounded
-    // this way: the panels of a condition may be lines of another file.
+    // The condition count sizes the arrays of the conditions: the conditions (more than 64
+    // characters each) and the stage-discharge pairs (at least 4) follow in this file, so that a
+    // damaged count stops here instead of allocating for data that are not there. The panel
+    // capacity cannot be held to the file (the panels of a condition may be lines of another
+    // file): it sizes nothing, the panels take room as they are read.
     checkcount(unit, "number of boundary conditions", n, 64);
     checkcount(unit, "stage-discharge capacity", max_npanel_pq, 4);
     nbc = n;
-    allocate_bc_arrays(n, max_npanel, max_npanel_pq);
+    allocate_bc_arrays(n, max_npanel_pq);
     for (int i = 1; i <= nbc; ++i) readcondition(unit, i, max_npanel, max_npanel_pq);
     install_io_error_handler();
     ctx.ibc = 0;

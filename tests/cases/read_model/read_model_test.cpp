@@ -198,5 +198,54 @@ TEST(ReadModel, DamagedMatrixCapacityStopsWithinTheModelsMemory) {
     EXPECT_TRUE(contains(r.err, "Input error reading file ao.siz: nja = 2000000000 is more than ")) << r.err;
 }
 
+// The zone table capacity of the array-size file and the panel capacity of the boundary-condition
+// file size nothing: with room for 10^9 rows in every unsaturated table of four zones and for 10^9
+// panels in every condition (once 128 GB each), the model reads and runs to the same heads in the
+// address space of the undamaged run.
+TEST(ReadModel, DamagedTableAndPanelCapacitiesRunWithinTheModelsMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#endif
+#endif
+    TempDir dir;
+    testing::write_case([] {
+        vd::prefix = "a";
+        testing::block_model(3, 3, 3);
+        testing::unsaturated_zones({2, 2, 2, 2});
+        testing::finish_model();
+        testing::run_settings();
+        testing::CaseModel m;
+        m.nodesets = {{"top", {19, 20, 21, 22, 23, 24, 25, 26, 27}}};
+        m.conditions = {testing::held_condition("top", 1, "top", 10.0)};
+        return m;
+    });
+    ChildResult ok = run_tnw_limited();
+    ASSERT_TRUE(ok.exited) << "killed by signal " << ok.status;
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    const std::string heads = dir.read("ao.head_pm.0001");
+    fs::remove(dir.path() / "ao.head_pm.0001");
+
+    auto set_line = [](const char* file, std::size_t line, const char* value) {
+        std::vector<std::string> lines;
+        {
+            std::ifstream in(file);
+            for (std::string l; std::getline(in, l);) lines.push_back(l);
+        }
+        ASSERT_GT(lines.size(), line) << file;
+        lines[line] = value;
+        std::ofstream out(file);
+        for (const auto& l : lines) out << l << "\n";
+    };
+    set_line("ao.siz", 3, "1000000000");
+    set_line("ao.boundary_conditions", 1, "1000000000");
+    ChildResult r = run_tnw_limited();
+    ASSERT_TRUE(r.exited) << "killed by signal " << r.status;
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("ao.head_pm.0001"), heads);
+}
+
 }  // namespace
 }  // namespace tnw

@@ -176,6 +176,43 @@ TEST_F(BcTest, EveryValueSourceReadsBack) {
     EXPECT_EQ(bc_nodelist(9).size, 2);
 }
 
+// The panel capacity sizes nothing: under room for 10^9 panels, panels read from the file, panels
+// read from a time-value file and the panels of a value source without a block read as under a
+// capacity that fits, the panels that no source fills at their defaults.
+TEST_F(BcTest, PanelCapacitySizesNothing) {
+    writenodeset("run", "top", {10, 11, 12});
+    writevaluelines("tv.dat", {{0.0, 1.5}, {100.0, 2.5}, {200.0, 3.5}});
+    BcCondition three = condition("three", 1, "top");
+    three.times = {0.0, 10.0, 20.0};
+    three.values = {1.0, 2.0, 3.0};
+    BcCondition none = condition("nosource", 1, "top");
+    none.source = 0;
+    none.npanel = 2;
+    none.times.clear();
+    BcCondition tv = condition("tv", 1, "top");
+    tv.source = 9;
+    tv.npanel = 4;
+    tv.times.clear();
+    tv.tvfile = "tv.dat";
+    BcFile f;
+    f.max_npanel = 1000000000;
+    f.conditions = {three, none, tv};
+    readfile(f);
+
+    ASSERT_EQ(nbc, 3);
+    EXPECT_EQ(bc_time(3, 1), 20.0);
+    EXPECT_EQ(bc_val(2, 1), 2.0);
+    EXPECT_EQ(bc_file_name(4, 1), "none");
+    EXPECT_EQ(bc_time(2, 2), 0.0);
+    EXPECT_EQ(bc_raster_name(2, 2), "none");
+    EXPECT_EQ(bc_raster2_band(2, 2), 1);
+    EXPECT_EQ(bc_time(3, 3), 200.0);
+    EXPECT_EQ(bc_time(4, 3), 1e60);
+    EXPECT_EQ(bc_val(4, 3), 3.5);
+    // Room for the longest condition's panels, not for the capacity.
+    for (auto s : {bc_time.size(1), bc_val2.size(1), bc_raster_band.size(1), bc_file_name.size(1)}) EXPECT_EQ(s, 4);
+}
+
 TEST_F(BcTest, NoConditionsLeavesEverythingEmpty) {
     dir.write("runo.boundary_conditions", "0\n0\n0\n");
     read_bc();

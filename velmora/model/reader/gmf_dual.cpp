@@ -48,7 +48,8 @@ void dual_zone(Archive& ar, int i) {
                  vd::sktab_krwint,
                  vd::unsat_functypeint,
                  {&vd::swrint, &vd::alphaint, &vd::betaint, &vd::gammaint, &vd::expnint, &vd::aentryint,
-                  &vd::pore_connectint, &vd::krwminint}},
+                  &vd::pore_connectint, &vd::krwminint},
+                 vd::max_table},
                 i, "interface of " + zone);
     if (rd && vd::dprops_int_unsat_type(i) == 3) {
         vd::bclambdaint(i) = (vd::expnint(i) - 2.0) / 3.0;
@@ -84,7 +85,7 @@ void dual_continuum(Archive& ar) {
     for (auto* a : {&vd::dprops_int_unsat_type, &vd::npstab_sizeint, &vd::nsktab_sizeint})
         ensure(ar, *a, Z, l);
     for (auto* a : {&vd::pstab_pwint, &vd::pstab_swint, &vd::sktab_swint, &vd::sktab_krwint})
-        ensure(ar, *a, std::max(vd::max_table, 0), Z, l);
+        ensure_table(ar, *a, vd::max_table, Z, l);
     const char* lv = "porous media unsat Van genuchten arrays interface";
     for (auto* a : {&vd::swrint, &vd::swrminint, &vd::alphaint, &vd::betaint, &vd::gammaint, &vd::expnint,
                     &vd::bclambdaint, &vd::aentryint, &vd::krwminint, &vd::pore_connectint})

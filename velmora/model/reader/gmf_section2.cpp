@@ -67,7 +67,7 @@ void pm_zone(Archive& ar, int i) {
         const std::string zone = "porous-medium zone " + std::to_string(i);
         unsat_block(ar, pm_unsat(), i, zone, [&] {
             if (vd::temp_heat_flow)
-                table_rows(ar, vd::ntctab_size, vd::tctab_te, vd::tctab_hc, i,
+                table_rows(ar, vd::ntctab_size, vd::tctab_te, vd::tctab_hc, i, vd::max_table,
                            "temperature-heat capacity table of " + zone);
             if (rd) {
                 double s = 1.0;
@@ -127,12 +127,12 @@ void allocate_zone_arrays(Archive& ar, int Z, int E) {
         ensure(ar, vd::npstab_size, Z, l);
         ensure(ar, vd::nsktab_size, Z, l);
         for (auto* a : {&vd::pstab_pw, &vd::pstab_sw, &vd::sktab_sw, &vd::sktab_krw})
-            ensure(ar, *a, std::max(vd::max_table, 0), Z, l);
+            ensure_table(ar, *a, vd::max_table, Z, l);
         if (vd::temp_heat_flow) {
             const char* lt = "porous media temperature - heat capacity table arrays";
             ensure(ar, vd::ntctab_size, Z, lt);
-            ensure(ar, vd::tctab_te, std::max(vd::max_table, 0), Z, lt);
-            ensure(ar, vd::tctab_hc, std::max(vd::max_table, 0), Z, lt);
+            ensure_table(ar, vd::tctab_te, vd::max_table, Z, lt);
+            ensure_table(ar, vd::tctab_hc, vd::max_table, Z, lt);
         }
         const char* lv = "porous media unsat Van genuchten arrays";
         for (auto* a : {&vd::swr, &vd::swrmin, &vd::alpha, &vd::beta, &vd::gamma, &vd::expn, &vd::bclambda,
@@ -198,6 +198,9 @@ void cutoff_walls(Archive& ar) {
         const int nz = std::max(vd::nzones_prop, 0);
         ensure(ar, vd::wallpstabsize, nz, lt);
         ensure(ar, vd::wallsktabsize, nz, lt);
+        // Each of the four tables is one record of max_table rows for every zone.
+        modelarchive::check_count(ar, static_cast<std::int64_t>(std::max(vd::max_table, 0)) * nz, 0, 4 * 8,
+                                  "Wall table entries, max_table x zones");
         for (auto* a : {&vd::wallpstabp, &vd::wallpstabs, &vd::wallsktabs, &vd::wallsktabk})
             ensure(ar, *a, std::max(vd::max_table, 0), nz, lt);
         ar.rec(vd::wallpstabsize);

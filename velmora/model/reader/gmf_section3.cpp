@@ -291,7 +291,7 @@ void channels(Archive& ar) {
     ensure(ar, vd::chanstrmbedktv, nz, l);
     ensure(ar, vd::nchantab, nz, "channel table arrays");
     for (auto* a : {&vd::chantabd, &vd::chantabaf, &vd::chantabwp, &vd::chantabtw})
-        ensure(ar, *a, std::max(vd::max_tablec, 0), nz, "channel table arrays");
+        ensure_table(ar, *a, vd::max_tablec, nz, "channel table arrays");
     for (int i = 1; i <= vd::channzones; ++i) {
         ar.rec(vd::chantype(i));
         ar.rec(vd::chanfrictn(i));
@@ -310,16 +310,10 @@ void channels(Archive& ar) {
         }
         if (vd::chantype(i) == 4) {
             ar.rec(vd::nchantab(i));
-            if (rd)
-                modelarchive::check_capacity(
-                    vd::nchantab(i), vd::max_tablec,
-                    "Rows of the cross-section table of channel zone " + std::to_string(i),
-                    rt::file_name(ar.unit()));
-            const int n = vd::nchantab(i);
-            ar.rec(modelarchive::column(vd::chantabd, i, 1, n));
-            ar.rec(modelarchive::column(vd::chantabaf, i, 1, n));
-            ar.rec(modelarchive::column(vd::chantabwp, i, 1, n));
-            ar.rec(modelarchive::column(vd::chantabtw, i, 1, n));
+            const std::string what = "Rows of the cross-section table of channel zone " + std::to_string(i);
+            if (rd) modelarchive::check_capacity(vd::nchantab(i), vd::max_tablec, what, rt::file_name(ar.unit()));
+            for (auto* a : {&vd::chantabd, &vd::chantabaf, &vd::chantabwp, &vd::chantabtw})
+                table_column(ar, *a, i, vd::nchantab(i), what);
         }
     }
     if (rd) channel_incision_depth();

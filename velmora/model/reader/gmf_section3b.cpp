@@ -338,7 +338,7 @@ void fracture_domain(Archive& ar) {
             ensure(ar, *a, nz, l);
         for (auto* a : {&vd::pstab_pwf, &vd::pstab_swf, &vd::sktab_swf, &vd::sktab_krwf, &vd::patab_pwf,
                         &vd::patab_caf})
-            ensure(ar, *a, std::max(vd::max_tablef, 0), nz, l);
+            ensure_table(ar, *a, vd::max_tablef, nz, l);
         for (int i = 1; i <= vd::nfrac_id; ++i) {
             const std::string zone = "fracture zone " + std::to_string(i);
             unsat_block(ar,
@@ -352,7 +352,8 @@ void fracture_domain(Archive& ar) {
                          vd::sktab_krwf,
                          vd::unsat_functypef,
                          {&vd::swrf, &vd::alphaf, &vd::betaf, &vd::gammaf, &vd::expnf, &vd::aentryf,
-                          &vd::pore_connectf, &vd::krwminf}},
+                          &vd::pore_connectf, &vd::krwminf},
+                         vd::max_tablef},
                         i, zone);
             if (rd && vd::fprops_unsat_type(i) == 3) vd::swrminf(i) = 1.0 - vd::swrf(i);
             // The Wang-Narasimhan functions stand for every fracture zone's relation.
@@ -361,7 +362,7 @@ void fracture_domain(Archive& ar) {
             // the zone loop (the zone group repeats whole per zone), not in a second pass over the
             // zones after all relations.
             if (vd::conarea)
-                table_rows(ar, vd::ncarea_sizef, vd::patab_pwf, vd::patab_caf, i,
+                table_rows(ar, vd::ncarea_sizef, vd::patab_pwf, vd::patab_caf, i, vd::max_tablef,
                            "contact-area table of " + zone);
         }
     }

@@ -26,8 +26,6 @@ namespace vd = vr_data;
 namespace {
 
 void allocate_zone_arrays(Archive& ar, int z) {
-    const int t = std::max(vd::max_table_et, 0), m = std::max(vd::max_table_mcc, 0),
-              b = std::max(vd::max_table_bcc, 0);
     const char* l = "et zoned arrays";
     for (auto* a : {&vd::cint_et, &vd::c1_et, &vd::c2_et, &vd::c3_et, &vd::thwp_et, &vd::thfc_et, &vd::tho_et,
                     &vd::than_et, &vd::phwp_et, &vd::phfc_et, &vd::pho_et, &vd::phan_et, &vd::the1_et,
@@ -35,26 +33,23 @@ void allocate_zone_arrays(Archive& ar, int z) {
         ensure(ar, *a, z, l);
     for (auto* a : {&vd::transpiration_sat, &vd::evaporation_sat, &vd::pet_from_cc}) ensure(ar, *a, z, l);
     for (auto* a : {&vd::nlai_et, &vd::nmcc_et, &vd::nbcc_et}) ensure(ar, *a, z, l);
-    ensure(ar, vd::lai_et_time, t, z, l);
-    ensure(ar, vd::lai_et, t, z, l);
-    ensure(ar, vd::mcc_et_time, m, z, l);
-    ensure(ar, vd::mcc_et, m, z, l);
-    ensure(ar, vd::bcc_et_time, b, z, l);
-    ensure(ar, vd::bcc_et, b, z, l);
-    ensure(ar, vd::xx_et, std::max({t, m, b}), l);
-    ensure(ar, vd::yy_et, std::max({t, m, b}), l);
+    ensure_table(ar, vd::lai_et_time, vd::max_table_et, z, l);
+    ensure_table(ar, vd::lai_et, vd::max_table_et, z, l);
+    ensure_table(ar, vd::mcc_et_time, vd::max_table_mcc, z, l);
+    ensure_table(ar, vd::mcc_et, vd::max_table_mcc, z, l);
+    ensure_table(ar, vd::bcc_et_time, vd::max_table_bcc, z, l);
+    ensure_table(ar, vd::bcc_et, vd::max_table_bcc, z, l);
     if (ar.reading()) vd::canopy_stor = true;
 
     ar.rec(vd::max_table_rd);
     // The longest root depth table, a record per row.
     if (z > 0) modelarchive::check_count(ar, vd::max_table_rd, 0, modelarchive::min_record, "Rows of the longest root depth table");
-    const int r = std::max(vd::max_table_rd, 0);
     const char* lr = "root growth arrays";
     ensure(ar, vd::rootgrowth, z, lr);
     ensure(ar, vd::rootgrowth_case, z, lr);
     ensure(ar, vd::nrdtable, z, lr);
-    ensure(ar, vd::rdtablex, r, z, lr);
-    ensure(ar, vd::rdtabley, r, z, lr);
+    ensure_table(ar, vd::rdtablex, vd::max_table_rd, z, lr);
+    ensure_table(ar, vd::rdtabley, vd::max_table_rd, z, lr);
     for (auto* a : {&vd::lrt_begin, &vd::lrt_harvest, &vd::lrt_period, &vd::lrinit, &vd::lrmax, &vd::lrrate,
                     &vd::rootdepth, &vd::root_depth_et})
         ensure(ar, *a, z, lr);
@@ -79,7 +74,7 @@ void root_growth(Archive& ar, int i) {
     ar.rec(vd::rootgrowth_case(i));
     switch (vd::rootgrowth_case(i)) {
         case 1:
-            table_rows(ar, vd::nrdtable, vd::rdtablex, vd::rdtabley, i,
+            table_rows(ar, vd::nrdtable, vd::rdtablex, vd::rdtabley, i, vd::max_table_rd,
                        "root-depth table of ET zone " + std::to_string(i));
             break;
         case 2:
@@ -106,10 +101,10 @@ void zone(Archive& ar, int i) {
         ar.rec(vd::phe1_et(i), vd::phe2_et(i));
     ar.rec(vd::surf_evap_percent_pet(i));
     ar.rec(vd::init_sint_et(i));
-    table_rows(ar, vd::nlai_et, vd::lai_et_time, vd::lai_et, i, "leaf-area-index table of " + z);
+    table_rows(ar, vd::nlai_et, vd::lai_et_time, vd::lai_et, i, vd::max_table_et, "leaf-area-index table of " + z);
     ItemRecord{ar}.logical(vd::pet_from_cc(i));
-    table_rows(ar, vd::nmcc_et, vd::mcc_et_time, vd::mcc_et, i, "mcc coefficient table of " + z);
-    table_rows(ar, vd::nbcc_et, vd::bcc_et_time, vd::bcc_et, i, "bcc coefficient table of " + z);
+    table_rows(ar, vd::nmcc_et, vd::mcc_et_time, vd::mcc_et, i, vd::max_table_mcc, "mcc coefficient table of " + z);
+    table_rows(ar, vd::nbcc_et, vd::bcc_et_time, vd::bcc_et, i, vd::max_table_bcc, "bcc coefficient table of " + z);
     root_growth(ar, i);
     ar.rec(vd::rdf_type(i));
     // The function and the table are both present whatever rdf_type chooses.
@@ -212,6 +207,10 @@ void section6(Archive& ar) {
         ensure(ar, vd::canopyintervalszold, vd::ne, l);
     }
     for (int i = 1; i <= z; ++i) zone(ar, i);
+    // Work arrays of the longest of the three time tables.
+    const std::int64_t rows = std::max({vd::lai_et.size(1), vd::mcc_et.size(1), vd::bcc_et.size(1)});
+    ensure(ar, vd::xx_et, rows, "et zoned arrays");
+    ensure(ar, vd::yy_et, rows, "et zoned arrays");
     if (ar.reading()) {
         double m = -DBL_MAX;
         for (int i = 1; i <= z; ++i) m = std::max(m, vd::cint_et(i));

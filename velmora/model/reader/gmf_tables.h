@@ -3,18 +3,37 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "rt/array.h"
 #include "velmora/model/reader/modelarchive.h"
 
 namespace tnw::generalmodelfile {
 
+// The zone tables a(row, zone) of `zones` zones, whose table lengths are read zone by zone after
+// them. Reading: at most one row to begin with; the rows grow as the tables' rows arrive (up to
+// the longest table read), never to the capacity, so that a damaged capacity sizes nothing.
+// Writing: an array that already has the zone columns and no more than capacity rows is kept,
+// any other is supplied cleared with capacity rows.
+void ensure_table(const modelarchive::Archive& ar, rt::Array2<double>& a, int capacity, int zones,
+                  std::string_view label);
+
+// Reading: makes row j of a table of n rows available in a (see ensure_table); a failed
+// allocation stops the run naming the label.
+void table_row(const modelarchive::Archive& ar, rt::Array2<double>& a, std::int64_t j, std::int64_t n,
+               std::string_view label);
+
+// Rows 1..n of column i of a zone table (see ensure_table), all in one record. Reading, the record
+// must hold them before they are given room: a shorter one is an input error naming what.
+void table_column(modelarchive::Archive& ar, rt::Array2<double>& a, int i, int n, const std::string& what);
+
 // The count record of a table of zone i, then one record per row j holding a(j, i) and b(j, i).
 // A count above the table's capacity stops the run with an input error naming the table.
 void table_rows(modelarchive::Archive& ar, rt::Array<int>& count, rt::Array2<double>& a,
-                rt::Array2<double>& b, int i, const std::string& what);
+                rt::Array2<double>& b, int i, int capacity, const std::string& what);
 
 // The arrays of one kind of unsaturated relation, indexed by zone.
 struct UnsatArrays {
@@ -29,6 +48,8 @@ struct UnsatArrays {
     rt::Array<int>& functype;
     // swr, alpha, beta, gamma, expn, aentry, pore_connect, krwmin, in file order.
     std::array<rt::Array<double>*, 8> params;
+    // Rows the two tables of a zone may hold.
+    int capacity;
 };
 
 // The unsaturated relation arrays of the porous-medium and dual-continuum zones.

@@ -52,10 +52,12 @@ std::array<int*, 19> arraymaxsizes() {
             &vd::max_nintssv};
 }
 
-// The capacities size arrays before the general model file is read. None is negative, and those of
-// lists and tables whose items are stored in the general model file can be no larger than that
-// file holds at 4 bytes an item: nothing it describes could fill more. The matrix capacity nja and
-// the unused bounds are only kept from being negative.
+// The capacities are read before the general model file. None is negative, and those of lists
+// whose items are stored in the general model file can be no larger than that file holds at 4
+// bytes an item: nothing it describes could fill more. The matrix capacity nja and the unused
+// bounds are only kept from being negative, and so are the table capacities (max_table to
+// max_table_bcc), which size nothing: the zone tables grow with the rows read and are held to
+// their capacity as each table's length is read.
 static void check_array_sizes(const std::string& name) {
     static const char* const names[19] = {
         "nja",           "nb",           "max_nn_obsw",    "max_table",     "max_tablef",
@@ -70,7 +72,7 @@ static void check_array_sizes(const std::string& name) {
         const int v = *bounds[k];
         const std::string item = "Input error reading file " + name + ": " + names[k] + " = " + std::to_string(v);
         if (v < 0) input_error(item + " is below 0");
-        const bool stored = k != 0 && k != 1 && k != 9 && k != 10;
+        const bool stored = k != 0 && k != 1 && (k < 3 || k > 10);
         if (stored && !ec && static_cast<std::uintmax_t>(v) > size / 4)
             input_error(item + " is more than the " + std::to_string(size) + " bytes of " + gen +
                         " can hold at 4 bytes an item");

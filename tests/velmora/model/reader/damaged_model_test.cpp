@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/childprocess.h"
@@ -232,8 +233,9 @@ TEST(DamagedGeneralModelFile, TimeCountsBeyondTheRestOfTheFile) {
     }
 }
 
-// The capacities of the array-size file size arrays before the general model file is read: a
-// negative one, or one beyond what the general model file or the mesh could hold, is an input error.
+// The capacities of the array-size file are read before the general model file: a negative one, or
+// a list capacity beyond what the general model file or the mesh could hold, is an input error. A
+// table capacity sizes nothing and may be any size.
 TEST(DamagedArraySizeFile, CapacitiesBeyondTheModelFiles) {
     testing::TempDir dir;
     ChildResult w = run_in_child([] {
@@ -254,7 +256,6 @@ TEST(DamagedArraySizeFile, CapacitiesBeyondTheModelFiles) {
     };
     const Case cases[] = {
         {3, "-1", "Input error reading file ao.siz: max_table = -1 is below 0"},
-        {3, "1000000000", "Input error reading file ao.siz: max_table = 1000000000 is more than the "},
         {11, "2000000000", "Input error reading file ao.siz: max_sum_nbc1 = 2000000000 is more than the "},
         {0, "-5", "Input error reading file ao.siz: nja = -5 is below 0"},
         // The matrix capacity is read before the mesh and held to what the mesh can give once every
@@ -282,9 +283,45 @@ TEST(DamagedArraySizeFile, CapacitiesBeyondTheModelFiles) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     // A capacity up to the bound is the model's own choice.
-    ChildResult r = read_with(0, "3968");
+    for (const auto& [line, value] : {std::pair<std::size_t, const char*>{0, "3968"}, {3, "1000000000"}}) {
+        ChildResult r = read_with(line, value);
+        ASSERT_TRUE(r.exited) << r.err;
+        EXPECT_EQ(r.status, 0) << value << "\n" << r.err;
+    }
+}
+
+// The wall tables are one record of max_table rows for every zone each: a table capacity that
+// the rest of the general model file cannot hold four times over stops before they are sized.
+TEST(DamagedArraySizeFile, WallTableCapacityBeyondTheRestOfTheFile) {
+    testing::TempDir dir;
+    ChildResult w = run_in_child([] {
+        vd::prefix = "a";
+        testing::block_model(3, 3, 3);
+        testing::unsaturated_zones({2, 3});
+        testing::add_cutoff_wall(true);
+        testing::write_model();
+    });
+    ASSERT_TRUE(w.exited && w.status == 0) << w.err;
+    std::vector<std::string> lines;
+    {
+        std::ifstream in("ao.siz");
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+    }
+    ASSERT_GE(lines.size(), 4u);
+    lines[3] = "100000000";
+    {
+        std::ofstream out("ao.siz");
+        for (const auto& l : lines) out << l << "\n";
+    }
+    ChildResult r = run_in_child([] {
+        vd::prefix = "a";
+        read_velmora_files();
+    });
     ASSERT_TRUE(r.exited) << r.err;
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Input error reading file ao.gen: Wall table entries, max_table x zones = 200000000 "),
+              std::string::npos)
+        << r.err;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -964,6 +965,40 @@ TEST_F(GeneralModelFileFailures, TableRowsBeyondTheCapacityStopWithAnInputError)
     EXPECT_NE(r.err.find("*** INPUT ERROR, HALTING EXECUTION ***"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Rows of the pressure-saturation table of porous-medium zone 1 is 3, more than the "
                          "capacity 2, in file ao.gen"),
+              std::string::npos)
+        << r.err;
+}
+
+// The rows of a channel zone's table come one record per column: a row count beyond what its
+// record holds stops before the table is given room for it, whatever the capacity.
+TEST_F(GeneralModelFileFailures, ChannelTableRowsBeyondTheirRecordStop) {
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(slurp("ao.siz"));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    lines[5] = "1000000000";
+    {
+        std::ofstream out("ao.siz");
+        for (const auto& l : lines) out << l << "\n";
+    }
+    // Zone 1's row count (2), then its depths 0 and 1.
+    const double depths[2] = {0.0, 1.0};
+    std::size_t at = 0;
+    for (std::size_t k = 0; k + 1 < records.size() && at == 0; ++k) {
+        std::int32_t n = 0;
+        if (records[k].size() == 4) std::memcpy(&n, records[k].data(), 4);
+        if (n == 2 && records[k + 1] == std::string(reinterpret_cast<const char*>(depths), 16)) at = k;
+    }
+    ASSERT_NE(at, 0u);
+    const std::int32_t n = 100000000;
+    std::memcpy(records[at].data(), &n, 4);
+    testing::write_records("ao.gen", records);
+    ChildResult r = read_in_child();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Input error reading file ao.gen: Rows of the cross-section table of channel zone 1 = "
+                         "100000000 (record " + std::to_string(at + 2) + ") needs 800000000 bytes but 16 remain "
+                         "in the record"),
               std::string::npos)
         << r.err;
 }
