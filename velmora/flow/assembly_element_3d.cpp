@@ -229,9 +229,18 @@ namespace {
 
 // Step 16: the conductances, the pairs weighted by the relative permeabilities of the current state
 // (none in saturated or quasi-steady runs): upstream-weighted (the node of the higher total head
-// upstream, the first on a tie) or central. N = 8: every node couples with all 8 (jloop(i, k) = k),
-// fixed at compile time (no table reads); N = 0: the coupling table as it stands. Plain: weighted
-// upstream by the upstream node's value alone (the harmonic mean off), the plain pair form.
+// upstream, the first on a tie) or central. A positive pair carries flow from the lower head to
+// the higher: a correction of the element's consistent form, not a connection with an upstream end.
+// In an element without conductivity in one direction (a brick without kzz couples the nodes of
+// its two sheets so, one without kxx or kyy those of a sheet) such pairs are as strong as the
+// element's ordinary ones, and under upstream weighting they take the lesser relative
+// permeability of their two nodes: weighted by the wetter node's value they draw a dry node ever
+// drier as its head falls (a Jacobian without a positive diagonal, and steps cut to the smallest).
+// The positive pairs of flat or tall elements with every component positive keep the upstream
+// choice, as do pairs positive only by round-off.
+// N = 8: every node couples with all 8 (jloop(i, k) = k), fixed at compile time (no table reads);
+// N = 0: the coupling table as it stands. Plain: weighted upstream by the upstream node's value
+// alone (the harmonic mean off), the plain pair form.
 template <int N, bool Plain>
 void conductances(Element3dState& e, Mat8& a) {
     const int n = N ? N : e.n;
@@ -243,12 +252,22 @@ void conductances(Element3dState& e, Mat8& a) {
     const double w = vd::upwfactor, tw = vd::tw;
     double t[8];
     for (int i = 1; i <= n; ++i) t[i - 1] = e.h(i) + e.zt(i);
+    const bool weigh_positive = weighted && upstream && (e.kxx == 0.0 || e.kyy == 0.0 || e.kzz == 0.0);
+    const double positive_floor = 1.0e-12 * std::fabs(element_3d_pair_sum(e, 1, 1));
+    e.positive_pairs = 0;
     for (int i = 1; i <= n; ++i)
         for (int k = 0; k < nlnj; ++k) {
             const int j = coupled(i, k);
             if (j <= i) continue;
+            double g = element_3d_pair_sum(e, i, j);
+            if (!Plain && e.general && vd::kxterms && !e.osc)
+                g += e.cxy * e.xy(i, j) + e.czx * e.xz(i, j) + e.cyz * e.yz(i, j);
             double m = 1.0;
-            if constexpr (Plain) {
+            if (weigh_positive && g > positive_floor) {
+                m = std::min(e.kr(i), e.kr(j));
+                e.positive_pairs |= std::uint64_t{1} << ((i - 1) + 8 * (j - 1));
+                e.positive_pairs |= std::uint64_t{1} << ((j - 1) + 8 * (i - 1));
+            } else if constexpr (Plain) {
                 m = t[j - 1] > t[i - 1] ? e.kr(j) : e.kr(i);
             } else if (weighted) {
                 const double ki = e.kr(i), kj = e.kr(j);
@@ -263,7 +282,6 @@ void conductances(Element3dState& e, Mat8& a) {
             if (!Plain && e.general) {
                 p = element_3d_pair_general(e, i, j, m);
             } else {
-                const double g = element_3d_pair_sum(e, i, j);
                 e.pairg[(i - 1) + 8 * (j - 1)] = g;
                 e.pairg[(j - 1) + 8 * (i - 1)] = g;
                 p = tw * m * g;

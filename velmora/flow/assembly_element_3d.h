@@ -5,6 +5,8 @@
 // balance quantities. Runs on the assembly threads: all working storage is per call.
 #pragma once
 
+#include <cstdint>
+
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/element_local.h"
 #include "velmora/model/vr_data/switches.h"
@@ -35,6 +37,9 @@ struct Element3dState {
     // 8 (i - 1)), written by the conductances for the Newton columns; left uninitialised, as only
     // those pairs are read.
     double pairg[64];
+    // Bit (i - 1) + 8 (j - 1) set: the pair couples positively and takes the lesser relative
+    // permeability of its nodes, written by the conductances for the Newton columns.
+    std::uint64_t positive_pairs = 0;
     double kxx = 0, kyy = 0, kzz = 0, kxy = 0, kyz = 0, kzx = 0;
     double cx = 0, cy = 0, cz = 0, cxy = 0, czx = 0, cyz = 0;
     double vol = 0, vdt = 0, ai = 0, ss = 0, rho_e = 0, r = 1, pv = 0, f = 0, height = 0;

@@ -2,6 +2,7 @@
 // numerical element Jacobian.
 #include "velmora/flow/newton_terms_3d.h"
 
+#include <algorithm>
 #include <span>
 
 #include "rt/listio.h"
@@ -129,13 +130,20 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
             const int j = coupled(i, k);
             if (j == i) continue;
             const double krj = kr[j - 1];
+            // A positive pair takes the lesser relative permeability of its nodes (see the
+            // conductances). Where the two are equal either one-sided derivative of the lesser is
+            // right: the column keeps the upstream choice there.
+            const bool positive = (e.positive_pairs >> ((i - 1) + 8 * (j - 1))) & 1 && kr[i - 1] != krj;
             double pp = 0.0;
             if constexpr (Plain) {
-                pp = tw * (t[j - 1] > ti0 ? krj : kri) * e.pairg[(i - 1) + 8 * (j - 1)];
+                const double m = positive ? std::min(kri, krj) : t[j - 1] > ti0 ? krj : kri;
+                pp = tw * m * e.pairg[(i - 1) + 8 * (j - 1)];
             } else {
                 const int lo = i < j ? i : j, up = i < j ? j : i;
                 double m = 0.0;
-                if (upstream) {
+                if (positive) {
+                    m = std::min(kri, krj);
+                } else if (upstream) {
                     const bool self = weigh_up && !(t[j - 1] > ti0);
                     m = self ? weighted_harmonic_mean(kri, krj, w, harmonic)
                              : weighted_harmonic_mean(krj, kri, w, harmonic);

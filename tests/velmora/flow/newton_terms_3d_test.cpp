@@ -33,6 +33,7 @@ enum Flag : unsigned {
     kRelk = 128,
     kHeat = 256,
     kHarmonic = 512,
+    kNoKzz = 1024,  // no vertical conductivity: positive couplings between the node sheets
 };
 
 struct Row {
@@ -115,7 +116,7 @@ int build(const Row& r) {
     vd::stor(1) = 1e-3;
     vd::kxx(1) = 1.2;
     vd::kyy(1) = 0.8;
-    vd::kzz(1) = 0.5;
+    vd::kzz(1) = r.flags & kNoKzz ? 0.0 : 0.5;
     vd::upstream = r.flags & kUpstream;
     vd::uwharmonic = r.flags & kHarmonic;
     vd::upwfactor = 0.3;
@@ -281,6 +282,8 @@ TEST(NewtonTerms3d, JacobianColumnsAreFirstOrderDifferencesOfTheResidual) {
         {"block vG central", kBlock, 3, 0},
         {"block vG upstream", kBlock, 3, kUpstream},
         {"block vG upstream harmonic", kBlock, 3, kUpstream | kHarmonic},
+        {"block vG upstream, no kzz", kBlock, 3, kUpstream | kNoKzz},
+        {"block vG upstream harmonic, no kzz", kBlock, 3, kUpstream | kHarmonic | kNoKzz},
         {"block pseudo-soil", kBlock, 1, kUpstream},
         {"block tables", kBlock, 2, kUpstream},
         {"block Brooks-Corey", kBlock, 4, kUpstream},
