@@ -243,6 +243,9 @@ void conductances(Element3dState& e, Mat8& a) {
     const double w = vd::upwfactor, tw = vd::tw;
     double t[8];
     for (int i = 1; i <= n; ++i) t[i - 1] = e.h(i) + e.zt(i);
+    // The Newton columns read the pair sums a column at a time, the node's own slot included.
+    if constexpr (Plain)
+        for (int i = 0; i < 8; ++i) e.pairg[9 * i] = 0.0;
     for (int i = 1; i <= n; ++i)
         for (int k = 0; k < nlnj; ++k) {
             const int j = coupled(i, k);

@@ -33,7 +33,7 @@ struct Element3dState {
     Mat8 xx, yy, zz, xy, xz, yz;
     // Plain-form geometric sums of the coupled pairs (entries (i - 1) + 8 (j - 1) and (j - 1) +
     // 8 (i - 1)), written by the conductances for the Newton columns; left uninitialised, as only
-    // those pairs are read.
+    // those pairs are read (and the diagonal, zeroed, where every node couples with all 8).
     double pairg[64];
     double kxx = 0, kyy = 0, kzz = 0, kxy = 0, kyz = 0, kzx = 0;
     double cx = 0, cy = 0, cz = 0, cxy = 0, czx = 0, cyz = 0;
