@@ -255,6 +255,9 @@ void conductances(Element3dState& e, Mat8& a) {
     const bool weigh_positive = weighted && upstream && (e.kxx == 0.0 || e.kyy == 0.0 || e.kzz == 0.0);
     const double positive_floor = 1.0e-12 * std::fabs(element_3d_pair_sum(e, 1, 1));
     e.positive_pairs = 0;
+    // The Newton columns read the pair sums a column at a time, the node's own slot included.
+    if constexpr (Plain)
+        for (int i = 0; i < 8; ++i) e.pairg[9 * i] = 0.0;
     for (int i = 1; i <= n; ++i)
         for (int k = 0; k < nlnj; ++k) {
             const int j = coupled(i, k);

@@ -35,7 +35,7 @@ struct Element3dState {
     Mat8 xx, yy, zz, xy, xz, yz;
     // Plain-form geometric sums of the coupled pairs (entries (i - 1) + 8 (j - 1) and (j - 1) +
     // 8 (i - 1)), written by the conductances for the Newton columns; left uninitialised, as only
-    // those pairs are read.
+    // those pairs are read (and the diagonal, zeroed, where every node couples with all 8).
     double pairg[64];
     // Bit (i - 1) + 8 (j - 1) set: the pair couples positively and takes the lesser relative
     // permeability of its nodes, written by the conductances for the Newton columns.

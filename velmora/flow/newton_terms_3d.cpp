@@ -3,6 +3,7 @@
 #include "velmora/flow/newton_terms_3d.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 
 #include "rt/listio.h"
@@ -89,6 +90,18 @@ void compute_nlterms_pvar(int iel, Vec8& h, const IVec8& u, Vec8& so, Vec8& s, V
 
 namespace {
 
+// Two doubles side by side: each lane takes the same operations in the same order as the scalar
+// form, so the results are those of the scalar form to the bit.
+using V2 = double __attribute__((vector_size(16)));
+inline V2 load2(const double* p) {
+    V2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store2(double* p, V2 v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
 // The negative residual and the Newton columns of the element, written over the conductances in
 // place: column i of a still holds them when its turn comes (a is symmetric, so a(j, i) is the
 // conductance a(i, j) of the residual), and the diagonal is no longer needed once the residual
@@ -108,14 +121,24 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
     // 1. Unperturbed residual.
     double t[8], r0[8], res[8];
     for (int i = 1; i <= n; ++i) t[i - 1] = e.h(i) + e.zt(i);
-    for (int i = 1; i <= n; ++i) {
-        r0[i - 1] = diag(i) * e.h(i) - b(i);
-        double sum = 0.0;
-        for (int k = 0; k < nlnj; ++k) {
-            const int j = coupled(i, k);
-            sum += a(i, j) * t[j - 1];
+    for (int i = 1; i <= n; ++i) r0[i - 1] = diag(i) * e.h(i) - b(i);
+    if constexpr (N == 8) {
+        // Down the columns of a, each row's sum still in the order of its couplings.
+        V2 sum[4] = {};
+        for (int j = 0; j < 8; ++j) {
+            const V2 tj = {t[j], t[j]};
+            for (int q = 0; q < 4; ++q) sum[q] += load2(a.v + 2 * q + 8 * j) * tj;
         }
-        res[i - 1] = r0[i - 1] + sum;
+        for (int q = 0; q < 4; ++q) store2(res + 2 * q, load2(r0 + 2 * q) + sum[q]);
+    } else {
+        for (int i = 1; i <= n; ++i) {
+            double sum = 0.0;
+            for (int k = 0; k < nlnj; ++k) {
+                const int j = coupled(i, k);
+                sum += a(i, j) * t[j - 1];
+            }
+            res[i - 1] = r0[i - 1] + sum;
+        }
     }
     // 2. Columns.
     const bool weigh_up = !vd::quasi_steady_gw, upstream = vd::upstream, harmonic = vd::uwharmonic;
@@ -126,7 +149,37 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
         const double kri = krp(i), hi = hp(i);
         const double ti0 = t[i - 1], ti = hi + e.zt(i);
         double colsum = 0.0;
-        for (int k = 0; k < nlnj; ++k) {
+        if constexpr (Plain) {
+            // Every node couples with every other: the column's terms side by side (the pair sums are
+            // symmetric, so column i of them is row i), then added in the order of the couplings.
+            double* col = &a(1, i);
+            const double* g = e.pairg + 8 * (i - 1);
+            double v[8];
+            if (e.positive_pairs == 0) {
+                const V2 ti0v = {ti0, ti0}, tiv = {ti, ti}, kriv = {kri, kri}, twv = {tw, tw},
+                         nev = {-einv, -einv};
+                for (int j = 0; j < 8; j += 2) {
+                    const V2 tj = load2(t + j);
+                    const V2 pp = twv * (tj > ti0v ? load2(kr + j) : kriv) * load2(g + j);
+                    store2(v + j, nev * ((tj - tiv) * pp - (tj - ti0v) * load2(col + j)));
+                }
+            } else {
+                // An element with a zero conductivity component: its positive pairs take the lesser
+                // relative permeability of their nodes (see the conductances and the loop below).
+                for (int j = 0; j < 8; ++j) {
+                    const double krj = kr[j], tj = t[j];
+                    const bool positive = (e.positive_pairs >> ((i - 1) + 8 * j)) & 1 && kr[i - 1] != krj;
+                    const double m = positive ? std::min(kri, krj) : tj > ti0 ? krj : kri;
+                    v[j] = -einv * ((tj - ti) * (tw * m * g[j]) - (tj - ti0) * col[j]);
+                }
+            }
+            for (int j = 0; j < 8; ++j) {
+                if (j == i - 1) continue;
+                col[j] = v[j];
+                colsum += v[j];
+            }
+        }
+        for (int k = 0; k < nlnj && !Plain; ++k) {
             const int j = coupled(i, k);
             if (j == i) continue;
             const double krj = kr[j - 1];
@@ -135,10 +188,7 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
             // right: the column keeps the upstream choice there.
             const bool positive = (e.positive_pairs >> ((i - 1) + 8 * (j - 1))) & 1 && kr[i - 1] != krj;
             double pp = 0.0;
-            if constexpr (Plain) {
-                const double m = positive ? std::min(kri, krj) : t[j - 1] > ti0 ? krj : kri;
-                pp = tw * m * e.pairg[(i - 1) + 8 * (j - 1)];
-            } else {
+            {
                 const int lo = i < j ? i : j, up = i < j ? j : i;
                 double m = 0.0;
                 if (positive) {
