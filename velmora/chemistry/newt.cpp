@@ -254,6 +254,18 @@ double fmin_sized(NewtFunc func, const double* x, double* fvec, int nrun) {
     return 0.5 * s;
 }
 
+// The warning text once for each component of p above 1e100 in magnitude. The largest magnitude
+// decides whether any is: a NaN component never replaces it, as it never passes the test.
+template <int N>
+[[gnu::always_inline]] inline void warn_overflow(int n, const double* p, const char* text) {
+    double largest = 0.0;
+    upto<N>(n, [&](auto i) { largest = std::max(largest, std::fabs(p[i])); });
+    if (largest > 1.0e100) [[unlikely]]
+        upto<N>(n, [&](auto i) {
+            if (std::fabs(p[i]) > 1.0e100) rt::write_list(rt::stdout_unit, text);
+        });
+}
+
 // The bounds of a line search that depend on its step cap and tolerance only, set once a solve.
 struct SearchLimits {
     double stpmax, tolx;
@@ -279,16 +291,9 @@ template <int N>
     const int n = N > 0 ? N : nrun;
     const double stpmax = lim.stpmax, tolx = lim.tolx;
     check = false;
+    warn_overflow<N>(n, p, "WARNING NEWT : overflow p(i) in lnsrch");
     double sum = 0.0;
-    bool huge = false;
-    upto<N>(n, [&](auto i) {
-        huge |= std::fabs(p[i]) > 1.0e100;
-        sum += p[i] * p[i];
-    });
-    if (huge) [[unlikely]]
-        upto<N>(n, [&](auto i) {
-            if (std::fabs(p[i]) > 1.0e100) rt::write_list(rt::stdout_unit, "WARNING NEWT : overflow p(i) in lnsrch");
-        });
+    upto<N>(n, [&](auto i) { sum += p[i] * p[i]; });
     // The step is cut where its length exceeds stpmax; no root for a length clearly below it.
     if (!(sum < lim.short_step)) {
         sum = std::sqrt(sum);
@@ -375,15 +380,8 @@ void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, in
         });
         upto<N>(n, [&](auto i) { xold[i] = x[i]; });
         const double fold = f;
-        bool huge = false;
-        upto<N>(n, [&](auto i) {
-            p[i] = -fvec[i];
-            huge |= std::fabs(p[i]) > 1.0e100;
-        });
-        if (huge) [[unlikely]]
-            upto<N>(n, [&](auto i) {
-                if (std::fabs(p[i]) > 1.0e100) rt::write_list(rt::stdout_unit, " WARNING NEWT: hello overflow");
-            });
+        upto<N>(n, [&](auto i) { p[i] = -fvec[i]; });
+        warn_overflow<N>(n, p, " WARNING NEWT: hello overflow");
         if constexpr (N > 0) {
             SmallLu<N> lu;
             lu.load(fjac);
