@@ -142,7 +142,11 @@ struct SmallLu {
         each<0, N>([&](auto j) { each<0, N>([&](auto i) { a[j * N + i] = m[i][j]; }); });
     }
 
-    [[gnu::always_inline]] void factor() {
+    // With a right-hand side b (Rhs), its rows are interchanged with the matrix's and its forward
+    // substitution done column by column as each row of L is complete: the operations of the
+    // solve's first sweep in its order, without the pivot rows looked up again.
+    template <bool Rhs = false>
+    [[gnu::always_inline]] void factor(double* b = nullptr) {
         double vv[N];
         each<0, N>([&](auto i) {
             double big = 0.0;
@@ -151,6 +155,7 @@ struct SmallLu {
             vv[i] = unit_or_reciprocal(big);
         });
         d = 1.0;
+        int first = -1;  // the first row of a nonzero forward value
         each<0, N>([&](auto J) {
             constexpr int j = J;
             each<0, j>([&](auto i) {
@@ -174,10 +179,12 @@ struct SmallLu {
                 if (imax == r) {
                     each<0, N>([&](auto k) { std::swap(m[r][k], m[j][k]); });
                     vv[r] = vv[j];
+                    if constexpr (Rhs) std::swap(b[r], b[j]);
                 }
             });
             if (imax != j) d = -d;
             piv[j] = imax;
+            if constexpr (Rhs) forward<j>(b, first);  // row j of L is final once interchanged
             if (m[j][j] == 0.0) m[j][j] = 1.0e-80;
             rp[j] = unit_or_reciprocal(m[j][j]);
             if constexpr (j < N - 1) {
@@ -192,22 +199,37 @@ struct SmallLu {
     [[gnu::always_inline]] void solve(double* bp) const {
         double b[N];
         each<0, N>([&](auto i) { b[i] = bp[i]; });
-        int ii = 0;
+        int first = -1;
         each<0, N>([&](auto I) {
             constexpr int i = I;
             const int ip = piv[i];
-            double sum = b[i];
-            each<i + 1, N>([&](auto r) { sum = ip == r ? b[r] : sum; });
-            each<i + 1, N>([&](auto r) { b[r] = ip == r ? b[i] : b[r]; });
-            if (ii != 0) {
-                each<0, i>([&](auto j) {
-                    if (j + 1 >= ii) sum -= m[i][j] * b[j];
-                });
-            } else if (!(sum == 0.0)) {
-                ii = i + 1;
-            }
-            b[i] = sum;
+            const double bi = b[i];
+            each<i + 1, N>([&](auto r) { b[i] = ip == r ? b[r] : b[i]; });
+            each<i + 1, N>([&](auto r) { b[r] = ip == r ? bi : b[r]; });
+            forward<i>(b, first);
         });
+        back<Reciprocal>(b);
+        each<0, N>([&](auto i) { bp[i] = b[i]; });
+    }
+
+    // Row i of the forward substitution, its interchange made: the terms from the first row of a
+    // nonzero value on (first, -1 before it), so that leading zeros subtract nothing.
+    template <int i>
+    [[gnu::always_inline]] void forward(double* b, int& first) const {
+        double sum = b[i];
+        if (first >= 0) {
+            each<0, i>([&](auto k) {
+                if (k >= first) sum -= m[i][k] * b[k];
+            });
+        } else if (!(sum == 0.0)) {
+            first = i;
+        }
+        b[i] = sum;
+    }
+
+    // The back substitution of the forward values b, in place.
+    template <bool Reciprocal>
+    [[gnu::always_inline]] void back(double* b) const {
         each<0, N>([&](auto K) {
             constexpr int i = N - 1 - K;
             double sum = b[i];
@@ -217,7 +239,6 @@ struct SmallLu {
             else
                 b[i] = sum / m[i][i];
         });
-        each<0, N>([&](auto i) { bp[i] = b[i]; });
     }
 };
 
@@ -233,25 +254,48 @@ double fmin_sized(NewtFunc func, const double* x, double* fvec, int nrun) {
     return 0.5 * s;
 }
 
+// The warning text once for each component of p above 1e100 in magnitude. The largest magnitude
+// decides whether any is: a NaN component never replaces it, as it never passes the test.
+template <int N>
+[[gnu::always_inline]] inline void warn_overflow(int n, const double* p, const char* text) {
+    double largest = 0.0;
+    upto<N>(n, [&](auto i) { largest = std::max(largest, std::fabs(p[i])); });
+    if (largest > 1.0e100) [[unlikely]]
+        upto<N>(n, [&](auto i) {
+            if (std::fabs(p[i]) > 1.0e100) rt::write_list(rt::stdout_unit, text);
+        });
+}
+
+// The bounds of a line search that depend on its step cap and tolerance only, set once a solve.
+struct SearchLimits {
+    double stpmax, tolx;
+    // A squared length clearly below stpmax^2 (the margin far above the rounding of either side)
+    // leaves the length below stpmax.
+    double short_step;
+    // alam < alamin = tolx / test is decided by alam test against tolx where the margin (far above
+    // the rounding of either side) leaves no doubt, else by the quotient itself (always for a
+    // tolerance beyond the normal range, where products may lose that accuracy).
+    double below, above;
+    SearchLimits(double stpmax_, double tolx_) : stpmax(stpmax_), tolx(tolx_) {
+        short_step = stpmax * stpmax * (1.0 - 1.0e-14);
+        const bool normal = tolx > 1.0e-290 && tolx < 1.0e290;
+        below = normal ? tolx * (1.0 - 1.0e-14) : -HUGE_VAL;
+        above = normal ? tolx * (1.0 + 1.0e-14) : HUGE_VAL;
+    }
+};
+
 template <int N>
 [[gnu::always_inline]] inline void lnsrch_sized(NewtFunc func, int nrun, const double* xold, double fold,
-                                                const double* g, double* p, double* x, double& f, double stpmax,
-                                                bool& check, double tolx, double* fvec) {
+                                                const double* g, double* p, double* x, double& f,
+                                                const SearchLimits& lim, bool& check, double* fvec) {
     const int n = N > 0 ? N : nrun;
+    const double stpmax = lim.stpmax, tolx = lim.tolx;
     check = false;
+    warn_overflow<N>(n, p, "WARNING NEWT : overflow p(i) in lnsrch");
     double sum = 0.0;
-    bool huge = false;
-    upto<N>(n, [&](auto i) {
-        huge |= std::fabs(p[i]) > 1.0e100;
-        sum += p[i] * p[i];
-    });
-    if (huge) [[unlikely]]
-        upto<N>(n, [&](auto i) {
-            if (std::fabs(p[i]) > 1.0e100) rt::write_list(rt::stdout_unit, "WARNING NEWT : overflow p(i) in lnsrch");
-        });
-    // The step is cut where its length exceeds stpmax. A squared length clearly below stpmax^2
-    // (the margin far above the rounding of either side) leaves the length below stpmax: no root.
-    if (!(sum < stpmax * stpmax * (1.0 - 1.0e-14))) {
+    upto<N>(n, [&](auto i) { sum += p[i] * p[i]; });
+    // The step is cut where its length exceeds stpmax; no root for a length clearly below it.
+    if (!(sum < lim.short_step)) {
         sum = std::sqrt(sum);
         if (sum > stpmax) upto<N>(n, [&](auto i) { p[i] *= stpmax / sum; });
     }
@@ -259,16 +303,10 @@ template <int N>
     upto<N>(n, [&](auto i) { slope += g[i] * p[i]; });
     double test = 0.0;
     upto<N>(n, [&](auto i) { test = std::max(test, relative_to(std::fabs(p[i]), xold[i])); });
-    // alam < alamin = tolx / test, decided by alam test against tolx where the margin (far above
-    // the rounding of either side) leaves no doubt, else by the quotient itself (always for a
-    // tolerance beyond the normal range, where products may lose that accuracy).
-    const bool normal = tolx > 1.0e-290 && tolx < 1.0e290;
-    const double below = normal ? tolx * (1.0 - 1.0e-14) : -HUGE_VAL;
-    const double above = normal ? tolx * (1.0 + 1.0e-14) : HUGE_VAL;
     auto too_short = [&](double lam) {
         const double reach = lam * test;
-        if (reach < below) return true;
-        if (reach > above) return false;
+        if (reach < lim.below) return true;
+        if (reach > lim.above) return false;
         return lam < tolx / test;
     };
     double alam = 1.0, alam2 = 0.0, f2 = 0.0;
@@ -331,7 +369,7 @@ void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, in
     if (test < 0.01 * tolf) return;
     double sum = 0.0;
     upto<N>(n, [&](auto i) { sum += x[i] * x[i]; });
-    const double stpmax = std::max(std::sqrt(sum), static_cast<double>(n));
+    const SearchLimits lim(std::max(std::sqrt(sum), static_cast<double>(n)), tolx);
     for (int k = 1; k <= maxits; ++k) {
         its = k;
         jac(n, x, fjac);
@@ -342,26 +380,22 @@ void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, in
         });
         upto<N>(n, [&](auto i) { xold[i] = x[i]; });
         const double fold = f;
-        bool huge = false;
-        upto<N>(n, [&](auto i) {
-            p[i] = -fvec[i];
-            huge |= std::fabs(p[i]) > 1.0e100;
-        });
-        if (huge) [[unlikely]]
-            upto<N>(n, [&](auto i) {
-                if (std::fabs(p[i]) > 1.0e100) rt::write_list(rt::stdout_unit, " WARNING NEWT: hello overflow");
-            });
+        upto<N>(n, [&](auto i) { p[i] = -fvec[i]; });
+        warn_overflow<N>(n, p, " WARNING NEWT: hello overflow");
         if constexpr (N > 0) {
             SmallLu<N> lu;
             lu.load(fjac);
-            lu.factor();
-            lu.template solve<true>(p);
+            double b[N];
+            each<0, N>([&](auto i) { b[i] = p[i]; });
+            lu.template factor<true>(b);
+            lu.template back<true>(b);
+            each<0, N>([&](auto i) { p[i] = b[i]; });
         } else {
             double d = 0.0;
             ludcmp_run(fjac, n, work.indx.data(), d, work.vv.data());
             lubksb_run<true>(fjac, n, work.indx.data(), p);
         }
-        lnsrch_sized<N>(func, n, xold, fold, g, p, x, f, stpmax, check, tolx, fvec);
+        lnsrch_sized<N>(func, n, xold, fold, g, p, x, f, lim, check, fvec);
         if (check) {
             // The line search restored the previous point: its residuals replace those of the
             // rejected trial point before they are tested.
@@ -413,7 +447,8 @@ double fmin(NewtFunc func, const double* x, double* fvec, int n) { return fmin_s
 void lnsrch(NewtFunc func, int n, const double* xold, double fold, const double* g, double* p, double* x, double& f,
             double stpmax, bool& check, double tolx, double* fvec) {
     by_size(n, [&](auto size) {
-        lnsrch_sized<decltype(size)::value>(func, n, xold, fold, g, p, x, f, stpmax, check, tolx, fvec);
+        lnsrch_sized<decltype(size)::value>(func, n, xold, fold, g, p, x, f, SearchLimits(stpmax, tolx), check,
+                                            fvec);
     });
 }
 

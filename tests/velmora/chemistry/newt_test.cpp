@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -213,9 +214,19 @@ void broyden_j(int n, const double* x, double* j) {
         if (i + 1 < n) j[(i + 1) * n + i] = -2.0;
     }
 }
+// A x - rhs with the matrix and right-hand side set by the test.
+std::vector<double> lin_a, lin_rhs;
+void affine(int n, const double* x, double* f) {
+    for (int i = 0; i < n; ++i) {
+        double s = -lin_rhs[static_cast<std::size_t>(i)];
+        for (int j = 0; j < n; ++j) s += lin_a[static_cast<std::size_t>(j * n + i)] * x[j];
+        f[i] = s;
+    }
+}
+void affine_j(int n, const double*, double* j) { std::copy(lin_a.begin(), lin_a.begin() + n * n, j); }
 
 // The unrolled forms of the small sizes give the general routines' results bit for bit: the
-// factors, pivots and parity of the LU, the solution of its solve, and a whole Newton solve.
+// factors, pivots and parity of the LU, the solution of its solve, and whole Newton solves.
 TEST(Newt, SmallSizeFormsMatchTheGeneralRoutinesBitForBit) {
     unsigned seed = 12345u;
     auto next = [&seed] {
@@ -224,6 +235,18 @@ TEST(Newt, SmallSizeFormsMatchTheGeneralRoutinesBitForBit) {
     };
     for (int n = 1; n <= 8; ++n) {
         SCOPED_TRACE("n = " + std::to_string(n));
+        // A whole solve from x0 in every component by both forms; its iteration count.
+        auto same_solve = [n](NewtFunc func, NewtJac jac, double x0, int maxits, double tolf, double tolx) {
+            std::vector<double> x(static_cast<std::size_t>(n), x0), x2 = x;
+            bool c1 = true, c2 = true;
+            int its1 = -1, its2 = -2;
+            newt_system(func, jac, x.data(), n, c1, maxits, tolf, tolx, its1);
+            newt_system_general(func, jac, x2.data(), n, c2, maxits, tolf, tolx, its2);
+            EXPECT_EQ(its1, its2);
+            EXPECT_EQ(c1, c2);
+            EXPECT_EQ(x, x2);
+            return its1;
+        };
         // Spread entries, then small integers with zeros: ties in the pivot search, zero pivots
         // (singular matrices) and leading zeros of the right-hand side.
         for (int round = 0; round < 60; ++round) {
@@ -237,6 +260,7 @@ TEST(Newt, SmallSizeFormsMatchTheGeneralRoutinesBitForBit) {
             }
             for (double& v : b) v = integers ? std::round(2.0 * next()) : next();
             std::vector<double> a2 = a, b2 = b;
+            lin_a = a, lin_rhs = b;
             std::vector<int> i1(static_cast<std::size_t>(n)), i2(static_cast<std::size_t>(n));
             double d1 = 0.0, d2 = 0.0;
             ludcmp(a.data(), n, i1.data(), d1);
@@ -247,16 +271,14 @@ TEST(Newt, SmallSizeFormsMatchTheGeneralRoutinesBitForBit) {
             EXPECT_EQ(d1, d2);
             for (std::size_t k = 0; k < a.size(); ++k) ASSERT_EQ(a[k], a2[k]) << "factor " << k;
             for (std::size_t k = 0; k < b.size(); ++k) ASSERT_EQ(b[k], b2[k]) << "solution " << k;
+            // The Newton step on the same matrix and right-hand side (from x = 0 the residuals are
+            // -b), made regular for the integer rounds by 1/2 on the diagonal (no integer matrix has
+            // the eigenvalue -1/2): the row interchanges and leading zeros of the step's solve.
+            if (integers)
+                for (int i = 0; i < n; ++i) lin_a[static_cast<std::size_t>(i * n + i)] += 0.5;
+            same_solve(affine, affine_j, 0.0, 20, 1e-12, 1e-14);
         }
-        std::vector<double> x(static_cast<std::size_t>(n), -1.0), x2 = x;
-        bool c1 = true, c2 = true;
-        int its1 = -1, its2 = -2;
-        newt_system(broyden, broyden_j, x.data(), n, c1, 50, 1e-14, 1e-16, its1);
-        newt_system_general(broyden, broyden_j, x2.data(), n, c2, 50, 1e-14, 1e-16, its2);
-        EXPECT_EQ(its1, its2);
-        EXPECT_EQ(c1, c2);
-        EXPECT_GT(its1, 1);
-        for (int k = 0; k < n; ++k) EXPECT_EQ(x[static_cast<std::size_t>(k)], x2[static_cast<std::size_t>(k)]);
+        EXPECT_GT(same_solve(broyden, broyden_j, -1.0, 50, 1e-14, 1e-16), 1);
     }
 }
 
