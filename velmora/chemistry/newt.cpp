@@ -344,7 +344,9 @@ template <int N>
         }
         alam2 = alam;
         f2 = f;
-        alam = std::max(tmplam, 0.1 * alam);
+        // A residual that is not a number (the step left the functions' domain) gives no model of
+        // the merit function: the step is cut by the factor alone, so the search still ends.
+        alam = tmplam > 0.1 * alam ? tmplam : 0.1 * alam;
     }
 }
 

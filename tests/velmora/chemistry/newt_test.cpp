@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "rt/units.h"
 #include "support/childprocess.h"
 
@@ -147,6 +149,28 @@ TEST(Newt, LineSearchFallsBackToTheQuadraticModel) {
     EXPECT_EQ(fcalls, 5);  // 1, 0.1, 0.01, 0.001 and 1e-4, below the minimum fraction
     EXPECT_EQ(x[0], 0.0);
     EXPECT_FALSE(std::isnan(f));
+}
+
+// F = x - 1 inside |x| < 2, not a number outside.
+void nan_outside(int, const double* x, double* f) {
+    ++fcalls;
+    f[0] = std::fabs(x[0]) < 2.0 ? x[0] - 1.0 : std::nan("");
+}
+
+TEST(Newt, LineSearchCutsAStepWhoseResidualIsNotANumber) {
+    // The full step lands where F is NaN: the search cuts by the factor 0.1 and accepts 0.1 p
+    // instead of looping on a NaN fraction.
+    const double xold[1] = {0.0}, g[1] = {-1.0};
+    double p[1] = {10.0}, x[1] = {0.0}, fvec[1] = {0.0}, f = 0.0;
+    bool check = true;
+    fcalls = 0;
+    alarm(20);  // a search that never ends fails here, not at the runner's time limit
+    lnsrch(nan_outside, 1, xold, 0.5, g, p, x, f, 100.0, check, 1.0e-7, fvec);
+    alarm(0);
+    EXPECT_FALSE(check);
+    EXPECT_EQ(fcalls, 2);
+    EXPECT_DOUBLE_EQ(x[0], 1.0);
+    EXPECT_DOUBLE_EQ(f, 0.0);
 }
 
 TEST(Newt, RestoredPointIsJudgedByItsOwnResiduals) {
