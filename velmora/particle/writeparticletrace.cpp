@@ -231,44 +231,54 @@ void putes20exact(char* out, double v) {
     putfield(out, std::string_view(field, n), 20);
 }
 
-// The eleven significant digits of a (normal, positive) rounded to nearest, as an integer in
-// [10^10, 10^11), and its decimal exponent. a times a power of ten up to 10^27 (exact in the
-// 64-bit mantissa) is off by at most 2^-64 of itself, some 5e-9 units of the last digit; where
-// that could decide the rounding or the exponent, it gives up (false) and the caller converts
-// exactly.
+// The eleven significant digits of a (normal, positive) rounded to nearest, ties to even, as an
+// integer in [10^10, 10^11), and its decimal exponent, all in exact integer arithmetic: with a =
+// m 2^q, a 10^k is m 10^k 2^q for 0 <= k <= 22 and m 2^q / 10^-k for -19 <= k < 0, each a 128-bit
+// integer or quotient. False outside that range (a below about 10^-12 or from 10^30), where the
+// caller converts through the general conversion.
 bool es20digits(double a, std::uint64_t& digits, int& exponent) {
-    if constexpr (std::numeric_limits<long double>::digits < 64) {
-        return false;
-    } else {
-        static constexpr auto powers = [] {
-            std::array<long double, 28> t{};
-            long double p = 1.0L;
-            for (auto& x : t) x = p, p *= 10.0L;
-            return t;
-        }();
-        constexpr long double margin = 1e-7L;
-        int e = (std::ilogb(a) * 78913) >> 18;  // floor(log2(a) log10(2)), or one below log10(a)
-        for (int tries = 0; tries < 2; ++tries) {
-            const int k = 10 - e;
-            if (k < -27 || k > 27) return false;
-            const long double s = k >= 0 ? static_cast<long double>(a) * powers[k]
-                                         : static_cast<long double>(a) / powers[-k];
-            if (s < 1e10L) {
-                --e;
-                continue;
-            }
-            if (s >= 1e11L) {
-                ++e;
-                continue;
-            }
-            const long double f = s - static_cast<long double>(static_cast<std::uint64_t>(s));
-            if ((f > 0.5L - margin && f < 0.5L + margin) || s < 1e10L + margin || s > 1e11L - margin) return false;
-            digits = static_cast<std::uint64_t>(s + 0.5L);
-            if (digits == 100000000000ULL) digits = 10000000000ULL, ++e;
-            exponent = e;
-            return true;
+    using u128 = unsigned __int128;
+    static constexpr auto powers = [] {
+        std::array<u128, 23> t{};
+        u128 p = 1;
+        for (auto& x : t) x = p, p *= 10;
+        return t;
+    }();
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &a, sizeof a);
+    const int q = static_cast<int>(bits >> 52) - 1075;
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    // floor(log10(2) floor(log2(a))): the decimal exponent or one below it.
+    int e = ((q + 52) * 78913) >> 18;
+    for (;;) {
+        const int k = 10 - e;
+        if (k < -19 || k > 22) return false;
+        u128 whole = 0, rest = 0, unit = 0;  // a 10^k = whole + rest / unit
+        if (k >= 0) {
+            // q < 0 here: a 10^k >= 10^10 needs 2^(53 + q) 10^22 above 10^10.
+            const u128 n = static_cast<u128>(m) * powers[k];
+            const int shift = -q;
+            whole = n >> shift;
+            unit = u128{1} << shift;
+            rest = n & (unit - 1);
+        } else {
+            // a >= 10^10 here, so q >= -19; a < 10^30 keeps m 2^q below 2^100.
+            const u128 n = q >= 0 ? static_cast<u128>(m) << q : static_cast<u128>(m);
+            unit = q >= 0 ? powers[-k] : powers[-k] << -q;
+            whole = n / unit;
+            rest = n % unit;
         }
-        return false;
+        if (whole >= powers[11]) {
+            ++e;
+            continue;
+        }
+        std::uint64_t d = static_cast<std::uint64_t>(whole);
+        const u128 twice = rest << 1;
+        if (twice > unit || (twice == unit && (d & 1) != 0)) ++d;
+        if (d == 100000000000ULL) d = 10000000000ULL, ++e;
+        digits = d;
+        exponent = e;
+        return true;
     }
 }
 
@@ -282,22 +292,24 @@ bool putes20(char* out, double v) {
         putes20exact(out, v);
         return true;
     }
-    // Sign, d.dddddddddd, E, exponent sign, three exponent digits: 17 or 18 characters.
-    char field[20];
-    int n = 0;
-    if (v < 0.0) field[n++] = '-';
-    char digit[11];
-    for (int k = 10; k >= 0; --k) digit[k] = static_cast<char>('0' + d % 10), d /= 10;
-    field[n++] = digit[0];
-    field[n++] = '.';
-    for (int k = 1; k < 11; ++k) field[n++] = digit[k];
-    field[n++] = 'E';
-    field[n++] = e < 0 ? '-' : '+';
+    // Blanks, the sign, d.dddddddddd, E, the exponent's sign and its three digits.
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    out[0] = ' ', out[1] = ' ';
+    out[2] = v < 0.0 ? '-' : ' ';
+    const std::uint64_t head = d / 100000000;  // 100 .. 999
+    std::uint32_t tail = static_cast<std::uint32_t>(d % 100000000);
+    out[3] = static_cast<char>('0' + head / 100);
+    out[4] = '.';
+    std::memcpy(out + 5, pairs + 2 * (head % 100), 2);
+    for (int k = 13; k >= 7; k -= 2, tail /= 100) std::memcpy(out + k, pairs + 2 * (tail % 100), 2);
+    out[15] = 'E';
+    out[16] = e < 0 ? '-' : '+';
     const int ae = e < 0 ? -e : e;
-    field[n++] = static_cast<char>('0' + ae / 100);
-    field[n++] = static_cast<char>('0' + ae / 10 % 10);
-    field[n++] = static_cast<char>('0' + ae % 10);
-    putfield(out, std::string_view(field, static_cast<std::size_t>(n)), 20);
+    out[17] = static_cast<char>('0' + ae / 100);
+    std::memcpy(out + 18, pairs + 2 * (ae % 100), 2);
     return true;
 }
 
