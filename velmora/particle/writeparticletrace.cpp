@@ -42,40 +42,23 @@ using ph::Vec3;
 namespace {
 
 // A text output file whose every write is checked: a failure stops the run naming the file.
-// Lines given to add() (text without a line end of its own, for a file opened with "\n" line ends)
-// are gathered and go to the file in large blocks. After direct() the file's further text goes
-// from the caller's storage straight to the system (writev), past the run-time file layer and its
-// one lock, so that several threads write several files at once.
+// After direct() the file's further text goes from the caller's storage straight to the system
+// (writev), past the run-time file layer and its one lock, so that several threads write several
+// files at once.
 class CheckedFile {
   public:
     explicit CheckedFile(std::string name) : name_(std::move(name)) { getunit(unit_); }
     CheckedFile(CheckedFile&& o) noexcept
-        : name_(std::move(o.name_)), pending_(std::move(o.pending_)), unit_(std::exchange(o.unit_, 0)),
-          fd_(std::exchange(o.fd_, -1)) {}
+        : name_(std::move(o.name_)), unit_(std::exchange(o.unit_, 0)), fd_(std::exchange(o.fd_, -1)) {}
     CheckedFile(const CheckedFile&) = delete;
     CheckedFile& operator=(const CheckedFile&) = delete;
     ~CheckedFile() {
         if (fd_ >= 0) ::close(fd_);
     }
     int unit() const { return unit_; }
-    void line(std::string_view text) {
-        drain();
-        check(rt::write_line(unit_, text));
-    }
-    // Appends text and ends the line.
-    void add(std::string_view text) {
-        pending_ += text;
-        pending_ += '\n';
-        if (pending_.size() >= block) drain();
-    }
-    // Appends text that holds whole lines, each ended.
-    void addlines(std::string_view text) {
-        pending_ += text;
-        if (pending_.size() >= block) drain();
-    }
+    void line(std::string_view text) { check(rt::write_line(unit_, text)); }
     // Hands the file from its unit to a descriptor of its own, positioned at its end.
     void direct() {
-        drain();
         check(rt::flush(unit_));
         freeunit(std::exchange(unit_, 0));
         fd_ = ::open(name_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -114,23 +97,15 @@ class CheckedFile {
             if (::close(std::exchange(fd_, -1)) != 0) failed(errno);
             return;
         }
-        drain();
         check(rt::flush(unit_));
         freeunit(unit_);
     }
 
   private:
-    static constexpr std::size_t block = 1 << 20;
     void check(int st) const {
         if (st != 0) fatalerrorstat(st, "Error writing to file: " + name_);
     }
-    void drain() {
-        if (pending_.empty()) return;
-        check(rt::stream_write(unit_, pending_.data(), pending_.size()));
-        pending_.clear();
-    }
     std::string name_;
-    std::string pending_;
     int unit_ = 0;
     int fd_ = -1;
 };
@@ -397,25 +372,6 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
     files.reserve(nf);
     // What follows the particle's number in each file's zone lines up to the count of points.
     std::vector<std::string> zonetime(nf);
-    // Files left from an earlier run are emptied side by side first: freeing their old blocks
-    // takes a good part of the time of writing them, and opening them through the file layer
-    // would do it one file after the other. Opening them anew below then finds them empty (or
-    // reports what stops it).
-#pragma omp parallel for num_threads(tp::trace_threads) schedule(dynamic, 1)
-    for (std::size_t j = 0; j < nf; ++j) {
-        struct stat st {};
-        const std::string file = rt::rtrim(names[j]);
-        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) (void)::truncate(file.c_str(), 0);
-    }
-    for (std::size_t j = 0; j < nf; ++j) {
-        const std::string file = rt::rtrim(names[j]);
-        files.emplace_back(file);
-        openplot(files[j], file, "Particle Traces",
-                 {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Trace Time", "T"}, {"Group ID", ""},
-                  {"Average Velocity", "L * T^-1"}});
-        zonetime[j] = ", SolutionTime=" + stringhelpersmod::tostring_r8(times[j]) + ", DataPacking=Point, I=";
-    }
-    for (auto& f : files) f.direct();
     // The points of a path that come before an output time are shown as they are, the same in
     // every file: their lines are made once per particle. The lines of a batch of particles are
     // made on the tracing threads into text (each particle's shown points, then for each file the
@@ -480,6 +436,35 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
     const int n = nwritten();
     const int nbatches = (n + batch - 1) / batch;
     if (nbatches > 0) count(batches[0], 1, std::min(batch, n));
+    // Files left from an earlier run are emptied side by side while the first batch's lines are
+    // made: freeing their old blocks takes a good part of the time of writing them, and opening
+    // them through the file layer would do it one file after the other. Opening them anew below
+    // then finds them empty (or reports what stops it).
+    {
+        const int nfirst = nbatches > 0 ? batches[0].nb : 0;
+        const int items = static_cast<int>(nf) + (nfirst + chunk - 1) / chunk;
+#pragma omp parallel for num_threads(tp::trace_threads) schedule(dynamic, 1)
+        for (int w = 0; w < items; ++w) {
+            if (w < static_cast<int>(nf)) {
+                struct stat st {};
+                const std::string file = rt::rtrim(names[static_cast<std::size_t>(w)]);
+                if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+                    (void)::truncate(file.c_str(), 0);
+            } else {
+                const int b0 = (w - static_cast<int>(nf)) * chunk;
+                for (int b = b0; b < std::min(b0 + chunk, nfirst); ++b) format(batches[0], b);
+            }
+        }
+    }
+    for (std::size_t j = 0; j < nf; ++j) {
+        const std::string file = rt::rtrim(names[j]);
+        files.emplace_back(file);
+        openplot(files[j], file, "Particle Traces",
+                 {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Trace Time", "T"}, {"Group ID", ""},
+                  {"Average Velocity", "L * T^-1"}});
+        zonetime[j] = ", SolutionTime=" + stringhelpersmod::tostring_r8(times[j]) + ", DataPacking=Point, I=";
+    }
+    for (auto& f : files) f.direct();
 #pragma omp parallel num_threads(tp::trace_threads)
     {
         // Each file's zone lines (and the whole zones of a particle with a number that is not
@@ -520,10 +505,6 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
             }
             error[j] = files[j].write(pieces);
         };
-        if (nbatches > 0) {
-#pragma omp for schedule(dynamic, chunk)
-            for (int b = 0; b < batches[0].nb; ++b) format(batches[0], b);
-        }
         for (int it = 0; it < nbatches && !stop; ++it) {
             Batch& cur = batches[it % 2];
             Batch& next = batches[(it + 1) % 2];
@@ -626,14 +607,19 @@ void writeparticlelocationfile() {
             z += '\n';
         }
     }
+    // Each zone's line and its text go to the file straight from where they were made.
+    std::vector<std::string> heads(zones.size());
+    std::vector<iovec> pieces;
     for (int i = 1; i <= nt; ++i) {
-        f.add("Zone T=\"Particle Locations\", SolutionTime=" + stringhelpersmod::tostring_r8(tp::tr.outputtimes(i)) +
-              ", DataPacking=Point, I=" + tostring_i4(w) +
-              ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SHORTINT SHORTINT)");
-        std::string& z = zones[static_cast<std::size_t>(i) - 1];
-        f.addlines(z);
-        std::string().swap(z);
+        std::string& h = heads[static_cast<std::size_t>(i) - 1];
+        h = "Zone T=\"Particle Locations\", SolutionTime=" + stringhelpersmod::tostring_r8(tp::tr.outputtimes(i)) +
+            ", DataPacking=Point, I=" + tostring_i4(w) + ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SHORTINT SHORTINT)\n";
+        const std::string& z = zones[static_cast<std::size_t>(i) - 1];
+        pieces.push_back({h.data(), h.size()});
+        if (!z.empty()) pieces.push_back({const_cast<char*>(z.data()), z.size()});
     }
+    f.direct();
+    if (const int e = f.write(pieces)) f.failed(e);
     f.close();
 }
 
