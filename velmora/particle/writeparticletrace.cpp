@@ -379,42 +379,51 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
     // in order, then goes to the file straight from where it was made. The threads write one
     // batch while they make the next one's lines.
     constexpr int batch = 1024, chunk = 16;
+    const int n = nwritten();
+    // The points each file shows of each particle, and how many of them stand as they are:
+    // particle i's in shown and fixed from (i - 1) nf, the most of those in common (at the time
+    // of file widest).
+    const auto nn = static_cast<std::size_t>(std::max(n, 0));
+    std::vector<int> shown(nn * nf), fixed(nn * nf), common(nn), widest(nn);
+    auto measure = [&](int i) {
+        const auto& p = tp::ptc(i);
+        const std::size_t at = static_cast<std::size_t>(i - 1) * nf;
+        int& c = common[static_cast<std::size_t>(i) - 1];
+        int& wide = widest[static_cast<std::size_t>(i) - 1];
+        c = 1, wide = 0;
+        for (std::size_t j = 0; j < nf; ++j) {
+            const double t = times[j];
+            const int d = particlezonepoints(p, t);
+            // Point 1 always stands as it is; a later one when t is past it.
+            int m = 1;
+            while (m < d && t > p.time(m + 1)) ++m;
+            shown[at + j] = d;
+            fixed[at + j] = m;
+            if (m > c) c = m, wide = static_cast<int>(j);
+        }
+    };
     struct Batch {
         int i0 = 0, nb = 0;
-        std::vector<int> shown, fixed, common, widest;
         std::vector<std::size_t> own, start;
         std::vector<unsigned char> failed;
         std::vector<char> text;
     };
     Batch batches[2];
     for (Batch& B : batches) {
-        B.shown.resize(static_cast<std::size_t>(batch) * nf), B.fixed.resize(B.shown.size());
-        B.own.resize(B.shown.size());
-        B.common.resize(batch), B.widest.resize(batch), B.failed.resize(batch), B.start.resize(batch + 1);
+        B.own.resize(static_cast<std::size_t>(batch) * nf);
+        B.failed.resize(batch), B.start.resize(batch + 1);
     }
-    // The points each file shows of each particle of the batch from i0, and where their lines go.
+    // Where the lines of the batch of nb particles from i0 go.
     auto count = [&](Batch& B, int i0, int nb) {
         B.i0 = i0, B.nb = nb;
         std::size_t lines = 0;
         for (int b = 0; b < nb; ++b) {
-            const auto& p = tp::ptc(i0 + b);
+            const std::size_t i = static_cast<std::size_t>(i0 + b - 1);
             B.start[b] = lines * tracelinesize;
-            B.common[b] = 1;
-            B.widest[b] = 0;
-            for (std::size_t j = 0; j < nf; ++j) {
-                const double t = times[j];
-                const int d = particlezonepoints(p, t);
-                // Point 1 always stands as it is; a later one when t is past it.
-                int m = 1;
-                while (m < d && t > p.time(m + 1)) ++m;
-                B.shown[b * nf + j] = d;
-                B.fixed[b * nf + j] = m;
-                if (m > B.common[b]) B.common[b] = m, B.widest[b] = static_cast<int>(j);
-            }
-            lines += static_cast<std::size_t>(B.common[b]);
+            lines += static_cast<std::size_t>(common[i]);
             for (std::size_t j = 0; j < nf; ++j) {
                 B.own[b * nf + j] = lines * tracelinesize;
-                lines += static_cast<std::size_t>(B.shown[b * nf + j] - B.fixed[b * nf + j]);
+                lines += static_cast<std::size_t>(shown[i * nf + j] - fixed[i * nf + j]);
             }
         }
         B.start[nb] = lines * tracelinesize;
@@ -422,39 +431,38 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
     };
     auto format = [&](Batch& B, int b) {
         const auto& p = tp::ptc(B.i0 + b);
+        const std::size_t i = static_cast<std::size_t>(B.i0 + b - 1);
         char* q = B.text.data() + B.start[b];
         bool ok = true;
-        const double tw = times[static_cast<std::size_t>(B.widest[b])];
-        for (int k = 1; ok && k <= B.common[b]; ++k, q += tracelinesize) ok = puttraceline(q, k, p, tw);
+        const double tw = times[static_cast<std::size_t>(widest[i])];
+        for (int k = 1; ok && k <= common[i]; ++k, q += tracelinesize) ok = puttraceline(q, k, p, tw);
         for (std::size_t j = 0; ok && j < nf; ++j)
-            for (int k = B.fixed[b * nf + j] + 1; ok && k <= B.shown[b * nf + j]; ++k, q += tracelinesize)
+            for (int k = fixed[i * nf + j] + 1; ok && k <= shown[i * nf + j]; ++k, q += tracelinesize)
                 ok = puttraceline(q, k, p, times[j]);
         B.failed[b] = !ok;
     };
     std::vector<int> error(nf);
     bool stop = false;
-    const int n = nwritten();
     const int nbatches = (n + batch - 1) / batch;
-    if (nbatches > 0) count(batches[0], 1, std::min(batch, n));
-    // Files left from an earlier run are emptied side by side while the first batch's lines are
-    // made: freeing their old blocks takes a good part of the time of writing them, and opening
-    // them through the file layer would do it one file after the other. Opening them anew below
-    // then finds them empty (or reports what stops it).
+    const int nfirst = nbatches > 0 ? std::min(batch, n) : 0;
+    // Files left from an earlier run are emptied side by side while the points of every particle
+    // are counted and the first batch's lines are made: freeing their old blocks takes a good part
+    // of the time of writing them, and opening them through the file layer would do it one file
+    // after the other. Opening them anew below then finds them empty (or reports what stops it).
+#pragma omp parallel num_threads(tp::trace_threads)
     {
-        const int nfirst = nbatches > 0 ? batches[0].nb : 0;
-        const int items = static_cast<int>(nf) + (nfirst + chunk - 1) / chunk;
-#pragma omp parallel for num_threads(tp::trace_threads) schedule(dynamic, 1)
-        for (int w = 0; w < items; ++w) {
-            if (w < static_cast<int>(nf)) {
-                struct stat st {};
-                const std::string file = rt::rtrim(names[static_cast<std::size_t>(w)]);
-                if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-                    (void)::truncate(file.c_str(), 0);
-            } else {
-                const int b0 = (w - static_cast<int>(nf)) * chunk;
-                for (int b = b0; b < std::min(b0 + chunk, nfirst); ++b) format(batches[0], b);
-            }
+#pragma omp for schedule(dynamic, 1) nowait
+        for (std::size_t j = 0; j < nf; ++j) {
+            struct stat st {};
+            const std::string file = rt::rtrim(names[j]);
+            if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) (void)::truncate(file.c_str(), 0);
         }
+#pragma omp for schedule(dynamic, 64)
+        for (int i = 1; i <= n; ++i) measure(i);
+#pragma omp single
+        if (nfirst > 0) count(batches[0], 1, nfirst);
+#pragma omp for schedule(dynamic, chunk)
+        for (int b = 0; b < nfirst; ++b) format(batches[0], b);
     }
     for (std::size_t j = 0; j < nf; ++j) {
         const std::string file = rt::rtrim(names[j]);
@@ -477,7 +485,7 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
             for (int b = 0; b < B.nb; ++b) {
                 const auto& p = tp::ptc(B.i0 + b);
                 const std::string id = tostring_i4(B.i0 + b);
-                const int d = B.shown[b * nf + j];
+                const int d = shown[static_cast<std::size_t>(B.i0 + b - 1) * nf + j];
                 at[b] = zones.size();
                 zones += "Zone T=\"Particle Trace " + id + "\", StrandID=" + id + zonetime[j] + tostring_i4(d) +
                          ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT SINGLE)\n";
@@ -499,7 +507,8 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
             for (int b = 0; b < B.nb; ++b) {
                 piece(zones.data() + at[b], at[b + 1] - at[b]);
                 if (B.failed[b]) continue;
-                const int d = B.shown[b * nf + j], m = B.fixed[b * nf + j];
+                const std::size_t i = static_cast<std::size_t>(B.i0 + b - 1) * nf + j;
+                const int d = shown[i], m = fixed[i];
                 piece(B.text.data() + B.start[b], static_cast<std::size_t>(m) * tracelinesize);
                 piece(B.text.data() + B.own[b * nf + j], static_cast<std::size_t>(d - m) * tracelinesize);
             }
