@@ -585,47 +585,58 @@ void writeparticlelocationfile() {
     openplot(f, file, "Particle Locations", {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Group ID", ""}, {"Status", ""}});
     const int w = nwritten();
     const int nt = tp::tr.noutputtimes;
-    // One zone per output time, the zones made side by side on the tracing threads.
-    std::vector<std::string> zones(static_cast<std::size_t>(std::max(nt, 0)));
+    // One zone per output time. The lines are made on the tracing threads in blocks of particles,
+    // each block's lines of every zone at once, so that a particle's path is read once; block c's
+    // lines of zone i go to text[c nt + i - 1].
+    constexpr int block = 256;
+    const int nblocks = (w + block - 1) / block;
+    const auto ntimes = static_cast<std::size_t>(std::max(nt, 0));
+    std::vector<std::string> text(static_cast<std::size_t>(nblocks) * ntimes);
 #pragma omp parallel for num_threads(tp::trace_threads) schedule(dynamic, 1)
-    for (int i = 1; i <= nt; ++i) {
-        const double t = tp::tr.outputtimes(i);
-        std::string& z = zones[static_cast<std::size_t>(i) - 1];
-        z.reserve(static_cast<std::size_t>(w) * 80);
-        for (int k = 1; k <= w; ++k) {
+    for (int c = 0; c < nblocks; ++c) {
+        std::string* z = text.data() + static_cast<std::size_t>(c) * ntimes;
+        const int k0 = c * block + 1, k1 = std::min(w, k0 + block - 1);
+        for (std::size_t i = 0; i < ntimes; ++i) z[i].reserve(static_cast<std::size_t>(k1 - k0 + 1) * 70);
+        for (int k = k0; k <= k1; ++k) {
             const auto& p = tp::ptc(k);
             const int n = p.npoints;
-            Vec3 x;
-            int status = 0;
-            if (t < p.time(1)) {
-                x = point(p, 1);
-                status = tp::status_unreleased;
-            } else if (t >= p.time(n)) {
-                x = point(p, n);
-                status = p.status(n);
-            } else {
-                const int j = binfindsorted(t, n, p.time);
-                x = interpolate(p, j, t);
-                status = p.time(j) > t ? p.status(j - 1) : p.status(j);
+            for (std::size_t i = 0; i < ntimes; ++i) {
+                const double t = tp::tr.outputtimes(static_cast<int>(i) + 1);
+                Vec3 x;
+                int status = 0;
+                if (t < p.time(1)) {
+                    x = point(p, 1);
+                    status = tp::status_unreleased;
+                } else if (t >= p.time(n)) {
+                    x = point(p, n);
+                    status = p.status(n);
+                } else {
+                    const int j = binfindsorted(t, n, p.time);
+                    x = interpolate(p, j, t);
+                    status = p.time(j) > t ? p.status(j - 1) : p.status(j);
+                }
+                for (double v : x) appendes20(z[i], v);
+                z[i] += ' ';
+                appendi5(z[i], p.groupid);
+                z[i] += ' ';
+                appendinteger(z[i], tp::statustointeger(status));
+                z[i] += '\n';
             }
-            for (double c : x) appendes20(z, c);
-            z += ' ';
-            appendi5(z, p.groupid);
-            z += ' ';
-            appendinteger(z, tp::statustointeger(status));
-            z += '\n';
         }
     }
-    // Each zone's line and its text go to the file straight from where they were made.
-    std::vector<std::string> heads(zones.size());
+    // Each zone's line and its lines go to the file straight from where they were made.
+    std::vector<std::string> heads(ntimes);
     std::vector<iovec> pieces;
-    for (int i = 1; i <= nt; ++i) {
-        std::string& h = heads[static_cast<std::size_t>(i) - 1];
-        h = "Zone T=\"Particle Locations\", SolutionTime=" + stringhelpersmod::tostring_r8(tp::tr.outputtimes(i)) +
-            ", DataPacking=Point, I=" + tostring_i4(w) + ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SHORTINT SHORTINT)\n";
-        const std::string& z = zones[static_cast<std::size_t>(i) - 1];
-        pieces.push_back({h.data(), h.size()});
-        if (!z.empty()) pieces.push_back({const_cast<char*>(z.data()), z.size()});
+    for (std::size_t i = 0; i < ntimes; ++i) {
+        heads[i] = "Zone T=\"Particle Locations\", SolutionTime=" +
+                   stringhelpersmod::tostring_r8(tp::tr.outputtimes(static_cast<int>(i) + 1)) +
+                   ", DataPacking=Point, I=" + tostring_i4(w) +
+                   ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SHORTINT SHORTINT)\n";
+        pieces.push_back({heads[i].data(), heads[i].size()});
+        for (int c = 0; c < nblocks; ++c) {
+            std::string& z = text[static_cast<std::size_t>(c) * ntimes + i];
+            if (!z.empty()) pieces.push_back({z.data(), z.size()});
+        }
     }
     f.direct();
     if (const int e = f.write(pieces)) f.failed(e);

@@ -224,6 +224,21 @@ TEST(TraceFiles, OneSweepMatchesZoneByZoneLines) {
         ASSERT_NE(body, std::string::npos) << names[j];
         EXPECT_TRUE(got.compare(body, std::string::npos, want) == 0) << names[j];
     }
+    // The location file over the same paths, made in blocks of particles: before the release
+    // every particle at its start, past the end at its last point, each zone in particle order.
+    writeparticlelocationfile();
+    const std::string loc = dir.read("t.o.particle_location.dat");
+    for (double t : {-1.0, 99.0}) {
+        const auto z = zone(loc, "Zone T=\"Particle Locations\", SolutionTime=" + r8(t) + ",", n);
+        ASSERT_EQ(z.size(), n + 1u) << t;
+        const int status = tp::statustointeger(t < 0.0 ? tp::status_unreleased : tp::status_moving);
+        for (int i = 1; i <= n; ++i) {
+            std::string want;
+            for (double c : {t < 0.0 ? 0.1 * i : 4.0, 0.0, 0.0}) appendes20(want, c);
+            want += "     " + std::to_string(i % 5) + ' ' + std::to_string(status);
+            EXPECT_EQ(z[static_cast<std::size_t>(i)], want) << t << " particle " << i;
+        }
+    }
 }
 
 TEST(ResultFilesDeathTest, AFullDiskStopsTheRunNamingTheFile) {
