@@ -451,10 +451,11 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
     // after the other. Opening them anew below then finds them empty (or reports what stops it).
 #pragma omp parallel num_threads(tp::trace_threads)
     {
+        // Output times ascend, so the later files are the longer ones: they go first.
 #pragma omp for schedule(dynamic, 1) nowait
         for (std::size_t j = 0; j < nf; ++j) {
             struct stat st {};
-            const std::string file = rt::rtrim(names[j]);
+            const std::string file = rt::rtrim(names[nf - 1 - j]);
             if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) (void)::truncate(file.c_str(), 0);
         }
 #pragma omp for schedule(dynamic, 64)
@@ -522,11 +523,12 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
             if (it + 1 < nbatches) count(next, i1, std::min(batch, n - i1 + 1));
             const int nnext = it + 1 < nbatches ? next.nb : 0;
             const int items = static_cast<int>(nf) + (nnext + chunk - 1) / chunk;
-            // The files of this batch first, then chunks of the next batch's particles.
+            // The files of this batch first, the longer (later) ones first, then chunks of the next
+            // batch's particles.
 #pragma omp for schedule(dynamic, 1)
             for (int w = 0; w < items; ++w) {
                 if (w < static_cast<int>(nf)) {
-                    writefile(cur, static_cast<std::size_t>(w));
+                    writefile(cur, nf - 1 - static_cast<std::size_t>(w));
                 } else {
                     const int b0 = (w - static_cast<int>(nf)) * chunk;
                     for (int b = b0; b < std::min(b0 + chunk, nnext); ++b) format(next, b);
