@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     std::printf("box %d^3, %d particles; load average before: %.2f\n", n, np, bench_box::load_average());
     std::printf("%6s %12s %12s %12s %12s %12s\n", "round", "pass 1 (s)", "pass 4 (s)", "elem 1 (s)", "elem 4 (s)",
                 "files (s)");
-    double best[4] = {1e30, 1e30, 1e30, 1e30}, files = 1e30;
+    double best[4] = {1e30, 1e30, 1e30, 1e30}, files = 1e30, first = 0.0;
     for (int round = 0; round < rounds; ++round) {
         const double p1 = pass(1), p4 = pass(4);
         const double e1 = element_reference(1, 400000, n), e4 = element_reference(4, 400000, n);
@@ -129,11 +129,15 @@ int main(int argc, char** argv) {
         best[0] = std::min(best[0], p1), best[1] = std::min(best[1], p4);
         best[2] = std::min(best[2], e1), best[3] = std::min(best[3], e4);
         files = std::min(files, f);
+        if (round == 0) first = f;
     }
     const double pass_eff = best[0] / (4.0 * best[1]), elem_eff = best[2] / (4.0 * best[3]);
     std::printf("efficiency on 4 threads: pass %.3f, element routine %.3f, ratio %.3f (target >= 0.85)\n", pass_eff,
                 elem_eff, pass_eff / elem_eff);
     std::printf("result files %.4f s against a pass of %.4f s (target: not longer)\n", files, best[1]);
+    // Later rounds find the files of the round before and take over the memory they free; a run
+    // writes its steady step's files once, as the first round does.
+    std::printf("result files of the first round, into an empty folder: %.4f s\n", first);
     std::printf("load average after: %.2f\n", bench_box::load_average());
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::filesystem::remove_all(dir);

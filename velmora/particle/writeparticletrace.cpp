@@ -42,40 +42,23 @@ using ph::Vec3;
 namespace {
 
 // A text output file whose every write is checked: a failure stops the run naming the file.
-// Lines given to add() (text without a line end of its own, for a file opened with "\n" line ends)
-// are gathered and go to the file in large blocks. After direct() the file's further text goes
-// from the caller's storage straight to the system (writev), past the run-time file layer and its
-// one lock, so that several threads write several files at once.
+// After direct() the file's further text goes from the caller's storage straight to the system
+// (writev), past the run-time file layer and its one lock, so that several threads write several
+// files at once.
 class CheckedFile {
   public:
     explicit CheckedFile(std::string name) : name_(std::move(name)) { getunit(unit_); }
     CheckedFile(CheckedFile&& o) noexcept
-        : name_(std::move(o.name_)), pending_(std::move(o.pending_)), unit_(std::exchange(o.unit_, 0)),
-          fd_(std::exchange(o.fd_, -1)) {}
+        : name_(std::move(o.name_)), unit_(std::exchange(o.unit_, 0)), fd_(std::exchange(o.fd_, -1)) {}
     CheckedFile(const CheckedFile&) = delete;
     CheckedFile& operator=(const CheckedFile&) = delete;
     ~CheckedFile() {
         if (fd_ >= 0) ::close(fd_);
     }
     int unit() const { return unit_; }
-    void line(std::string_view text) {
-        drain();
-        check(rt::write_line(unit_, text));
-    }
-    // Appends text and ends the line.
-    void add(std::string_view text) {
-        pending_ += text;
-        pending_ += '\n';
-        if (pending_.size() >= block) drain();
-    }
-    // Appends text that holds whole lines, each ended.
-    void addlines(std::string_view text) {
-        pending_ += text;
-        if (pending_.size() >= block) drain();
-    }
+    void line(std::string_view text) { check(rt::write_line(unit_, text)); }
     // Hands the file from its unit to a descriptor of its own, positioned at its end.
     void direct() {
-        drain();
         check(rt::flush(unit_));
         freeunit(std::exchange(unit_, 0));
         fd_ = ::open(name_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -114,23 +97,15 @@ class CheckedFile {
             if (::close(std::exchange(fd_, -1)) != 0) failed(errno);
             return;
         }
-        drain();
         check(rt::flush(unit_));
         freeunit(unit_);
     }
 
   private:
-    static constexpr std::size_t block = 1 << 20;
     void check(int st) const {
         if (st != 0) fatalerrorstat(st, "Error writing to file: " + name_);
     }
-    void drain() {
-        if (pending_.empty()) return;
-        check(rt::stream_write(unit_, pending_.data(), pending_.size()));
-        pending_.clear();
-    }
     std::string name_;
-    std::string pending_;
     int unit_ = 0;
     int fd_ = -1;
 };
@@ -231,44 +206,54 @@ void putes20exact(char* out, double v) {
     putfield(out, std::string_view(field, n), 20);
 }
 
-// The eleven significant digits of a (normal, positive) rounded to nearest, as an integer in
-// [10^10, 10^11), and its decimal exponent. a times a power of ten up to 10^27 (exact in the
-// 64-bit mantissa) is off by at most 2^-64 of itself, some 5e-9 units of the last digit; where
-// that could decide the rounding or the exponent, it gives up (false) and the caller converts
-// exactly.
+// The eleven significant digits of a (normal, positive) rounded to nearest, ties to even, as an
+// integer in [10^10, 10^11), and its decimal exponent, all in exact integer arithmetic: with a =
+// m 2^q, a 10^k is m 10^k 2^q for 0 <= k <= 22 and m 2^q / 10^-k for -19 <= k < 0, each a 128-bit
+// integer or quotient. False outside that range (a below about 10^-12 or from 10^30), where the
+// caller converts through the general conversion.
 bool es20digits(double a, std::uint64_t& digits, int& exponent) {
-    if constexpr (std::numeric_limits<long double>::digits < 64) {
-        return false;
-    } else {
-        static constexpr auto powers = [] {
-            std::array<long double, 28> t{};
-            long double p = 1.0L;
-            for (auto& x : t) x = p, p *= 10.0L;
-            return t;
-        }();
-        constexpr long double margin = 1e-7L;
-        int e = (std::ilogb(a) * 78913) >> 18;  // floor(log2(a) log10(2)), or one below log10(a)
-        for (int tries = 0; tries < 2; ++tries) {
-            const int k = 10 - e;
-            if (k < -27 || k > 27) return false;
-            const long double s = k >= 0 ? static_cast<long double>(a) * powers[k]
-                                         : static_cast<long double>(a) / powers[-k];
-            if (s < 1e10L) {
-                --e;
-                continue;
-            }
-            if (s >= 1e11L) {
-                ++e;
-                continue;
-            }
-            const long double f = s - static_cast<long double>(static_cast<std::uint64_t>(s));
-            if ((f > 0.5L - margin && f < 0.5L + margin) || s < 1e10L + margin || s > 1e11L - margin) return false;
-            digits = static_cast<std::uint64_t>(s + 0.5L);
-            if (digits == 100000000000ULL) digits = 10000000000ULL, ++e;
-            exponent = e;
-            return true;
+    using u128 = unsigned __int128;
+    static constexpr auto powers = [] {
+        std::array<u128, 23> t{};
+        u128 p = 1;
+        for (auto& x : t) x = p, p *= 10;
+        return t;
+    }();
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &a, sizeof a);
+    const int q = static_cast<int>(bits >> 52) - 1075;
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    // floor(log10(2) floor(log2(a))): the decimal exponent or one below it.
+    int e = ((q + 52) * 78913) >> 18;
+    for (;;) {
+        const int k = 10 - e;
+        if (k < -19 || k > 22) return false;
+        u128 whole = 0, rest = 0, unit = 0;  // a 10^k = whole + rest / unit
+        if (k >= 0) {
+            // q < 0 here: a 10^k >= 10^10 needs 2^(53 + q) 10^22 above 10^10.
+            const u128 n = static_cast<u128>(m) * powers[k];
+            const int shift = -q;
+            whole = n >> shift;
+            unit = u128{1} << shift;
+            rest = n & (unit - 1);
+        } else {
+            // a >= 10^10 here, so q >= -19; a < 10^30 keeps m 2^q below 2^100.
+            const u128 n = q >= 0 ? static_cast<u128>(m) << q : static_cast<u128>(m);
+            unit = q >= 0 ? powers[-k] : powers[-k] << -q;
+            whole = n / unit;
+            rest = n % unit;
         }
-        return false;
+        if (whole >= powers[11]) {
+            ++e;
+            continue;
+        }
+        std::uint64_t d = static_cast<std::uint64_t>(whole);
+        const u128 twice = rest << 1;
+        if (twice > unit || (twice == unit && (d & 1) != 0)) ++d;
+        if (d == 100000000000ULL) d = 10000000000ULL, ++e;
+        digits = d;
+        exponent = e;
+        return true;
     }
 }
 
@@ -282,22 +267,24 @@ bool putes20(char* out, double v) {
         putes20exact(out, v);
         return true;
     }
-    // Sign, d.dddddddddd, E, exponent sign, three exponent digits: 17 or 18 characters.
-    char field[20];
-    int n = 0;
-    if (v < 0.0) field[n++] = '-';
-    char digit[11];
-    for (int k = 10; k >= 0; --k) digit[k] = static_cast<char>('0' + d % 10), d /= 10;
-    field[n++] = digit[0];
-    field[n++] = '.';
-    for (int k = 1; k < 11; ++k) field[n++] = digit[k];
-    field[n++] = 'E';
-    field[n++] = e < 0 ? '-' : '+';
+    // Blanks, the sign, d.dddddddddd, E, the exponent's sign and its three digits.
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    out[0] = ' ', out[1] = ' ';
+    out[2] = v < 0.0 ? '-' : ' ';
+    const std::uint64_t head = d / 100000000;  // 100 .. 999
+    std::uint32_t tail = static_cast<std::uint32_t>(d % 100000000);
+    out[3] = static_cast<char>('0' + head / 100);
+    out[4] = '.';
+    std::memcpy(out + 5, pairs + 2 * (head % 100), 2);
+    for (int k = 13; k >= 7; k -= 2, tail /= 100) std::memcpy(out + k, pairs + 2 * (tail % 100), 2);
+    out[15] = 'E';
+    out[16] = e < 0 ? '-' : '+';
     const int ae = e < 0 ? -e : e;
-    field[n++] = static_cast<char>('0' + ae / 100);
-    field[n++] = static_cast<char>('0' + ae / 10 % 10);
-    field[n++] = static_cast<char>('0' + ae % 10);
-    putfield(out, std::string_view(field, static_cast<std::size_t>(n)), 20);
+    out[17] = static_cast<char>('0' + ae / 100);
+    std::memcpy(out + 18, pairs + 2 * (ae % 100), 2);
     return true;
 }
 
@@ -385,15 +372,98 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
     files.reserve(nf);
     // What follows the particle's number in each file's zone lines up to the count of points.
     std::vector<std::string> zonetime(nf);
-    // Files left from an earlier run are emptied side by side first: freeing their old blocks
-    // takes a good part of the time of writing them, and opening them through the file layer
-    // would do it one file after the other. Opening them anew below then finds them empty (or
-    // reports what stops it).
-#pragma omp parallel for num_threads(tp::trace_threads) schedule(dynamic, 1)
-    for (std::size_t j = 0; j < nf; ++j) {
-        struct stat st {};
-        const std::string file = rt::rtrim(names[j]);
-        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) (void)::truncate(file.c_str(), 0);
+    // The points of a path that come before an output time are shown as they are, the same in
+    // every file: their lines are made once per particle. The lines of a batch of particles are
+    // made on the tracing threads into text (each particle's shown points, then for each file the
+    // ones at its time); each file's part of the batch, its zone lines and the pieces of that text
+    // in order, then goes to the file straight from where it was made. The threads write one
+    // batch while they make the next one's lines.
+    constexpr int batch = 1024, chunk = 16;
+    const int n = nwritten();
+    // The points each file shows of each particle, and how many of them stand as they are:
+    // particle i's in shown and fixed from (i - 1) nf, the most of those in common (at the time
+    // of file widest).
+    const auto nn = static_cast<std::size_t>(std::max(n, 0));
+    std::vector<int> shown(nn * nf), fixed(nn * nf), common(nn), widest(nn);
+    auto measure = [&](int i) {
+        const auto& p = tp::ptc(i);
+        const std::size_t at = static_cast<std::size_t>(i - 1) * nf;
+        int& c = common[static_cast<std::size_t>(i) - 1];
+        int& wide = widest[static_cast<std::size_t>(i) - 1];
+        c = 1, wide = 0;
+        for (std::size_t j = 0; j < nf; ++j) {
+            const double t = times[j];
+            const int d = particlezonepoints(p, t);
+            // Point 1 always stands as it is; a later one when t is past it.
+            int m = 1;
+            while (m < d && t > p.time(m + 1)) ++m;
+            shown[at + j] = d;
+            fixed[at + j] = m;
+            if (m > c) c = m, wide = static_cast<int>(j);
+        }
+    };
+    struct Batch {
+        int i0 = 0, nb = 0;
+        std::vector<std::size_t> own, start;
+        std::vector<unsigned char> failed;
+        std::vector<char> text;
+    };
+    Batch batches[2];
+    for (Batch& B : batches) {
+        B.own.resize(static_cast<std::size_t>(batch) * nf);
+        B.failed.resize(batch), B.start.resize(batch + 1);
+    }
+    // Where the lines of the batch of nb particles from i0 go.
+    auto count = [&](Batch& B, int i0, int nb) {
+        B.i0 = i0, B.nb = nb;
+        std::size_t lines = 0;
+        for (int b = 0; b < nb; ++b) {
+            const std::size_t i = static_cast<std::size_t>(i0 + b - 1);
+            B.start[b] = lines * tracelinesize;
+            lines += static_cast<std::size_t>(common[i]);
+            for (std::size_t j = 0; j < nf; ++j) {
+                B.own[b * nf + j] = lines * tracelinesize;
+                lines += static_cast<std::size_t>(shown[i * nf + j] - fixed[i * nf + j]);
+            }
+        }
+        B.start[nb] = lines * tracelinesize;
+        B.text.resize(B.start[nb]);
+    };
+    auto format = [&](Batch& B, int b) {
+        const auto& p = tp::ptc(B.i0 + b);
+        const std::size_t i = static_cast<std::size_t>(B.i0 + b - 1);
+        char* q = B.text.data() + B.start[b];
+        bool ok = true;
+        const double tw = times[static_cast<std::size_t>(widest[i])];
+        for (int k = 1; ok && k <= common[i]; ++k, q += tracelinesize) ok = puttraceline(q, k, p, tw);
+        for (std::size_t j = 0; ok && j < nf; ++j)
+            for (int k = fixed[i * nf + j] + 1; ok && k <= shown[i * nf + j]; ++k, q += tracelinesize)
+                ok = puttraceline(q, k, p, times[j]);
+        B.failed[b] = !ok;
+    };
+    std::vector<int> error(nf);
+    bool stop = false;
+    const int nbatches = (n + batch - 1) / batch;
+    const int nfirst = nbatches > 0 ? std::min(batch, n) : 0;
+    // Files left from an earlier run are emptied side by side while the points of every particle
+    // are counted and the first batch's lines are made: freeing their old blocks takes a good part
+    // of the time of writing them, and opening them through the file layer would do it one file
+    // after the other. Opening them anew below then finds them empty (or reports what stops it).
+#pragma omp parallel num_threads(tp::trace_threads)
+    {
+        // Output times ascend, so the later files are the longer ones: they go first.
+#pragma omp for schedule(dynamic, 1) nowait
+        for (std::size_t j = 0; j < nf; ++j) {
+            struct stat st {};
+            const std::string file = rt::rtrim(names[nf - 1 - j]);
+            if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) (void)::truncate(file.c_str(), 0);
+        }
+#pragma omp for schedule(dynamic, 64)
+        for (int i = 1; i <= n; ++i) measure(i);
+#pragma omp single
+        if (nfirst > 0) count(batches[0], 1, nfirst);
+#pragma omp for schedule(dynamic, chunk)
+        for (int b = 0; b < nfirst; ++b) format(batches[0], b);
     }
     for (std::size_t j = 0; j < nf; ++j) {
         const std::string file = rt::rtrim(names[j]);
@@ -404,70 +474,6 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
         zonetime[j] = ", SolutionTime=" + stringhelpersmod::tostring_r8(times[j]) + ", DataPacking=Point, I=";
     }
     for (auto& f : files) f.direct();
-    // The points of a path that come before an output time are shown as they are, the same in
-    // every file: their lines are made once per particle. The lines of a batch of particles are
-    // made on the tracing threads into text (each particle's shown points, then for each file the
-    // ones at its time); each file's part of the batch, its zone lines and the pieces of that text
-    // in order, then goes to the file straight from where it was made. The threads write one
-    // batch while they make the next one's lines.
-    constexpr int batch = 1024, chunk = 16;
-    struct Batch {
-        int i0 = 0, nb = 0;
-        std::vector<int> shown, fixed, common, widest;
-        std::vector<std::size_t> own, start;
-        std::vector<unsigned char> failed;
-        std::vector<char> text;
-    };
-    Batch batches[2];
-    for (Batch& B : batches) {
-        B.shown.resize(static_cast<std::size_t>(batch) * nf), B.fixed.resize(B.shown.size());
-        B.own.resize(B.shown.size());
-        B.common.resize(batch), B.widest.resize(batch), B.failed.resize(batch), B.start.resize(batch + 1);
-    }
-    // The points each file shows of each particle of the batch from i0, and where their lines go.
-    auto count = [&](Batch& B, int i0, int nb) {
-        B.i0 = i0, B.nb = nb;
-        std::size_t lines = 0;
-        for (int b = 0; b < nb; ++b) {
-            const auto& p = tp::ptc(i0 + b);
-            B.start[b] = lines * tracelinesize;
-            B.common[b] = 1;
-            B.widest[b] = 0;
-            for (std::size_t j = 0; j < nf; ++j) {
-                const double t = times[j];
-                const int d = particlezonepoints(p, t);
-                // Point 1 always stands as it is; a later one when t is past it.
-                int m = 1;
-                while (m < d && t > p.time(m + 1)) ++m;
-                B.shown[b * nf + j] = d;
-                B.fixed[b * nf + j] = m;
-                if (m > B.common[b]) B.common[b] = m, B.widest[b] = static_cast<int>(j);
-            }
-            lines += static_cast<std::size_t>(B.common[b]);
-            for (std::size_t j = 0; j < nf; ++j) {
-                B.own[b * nf + j] = lines * tracelinesize;
-                lines += static_cast<std::size_t>(B.shown[b * nf + j] - B.fixed[b * nf + j]);
-            }
-        }
-        B.start[nb] = lines * tracelinesize;
-        B.text.resize(B.start[nb]);
-    };
-    auto format = [&](Batch& B, int b) {
-        const auto& p = tp::ptc(B.i0 + b);
-        char* q = B.text.data() + B.start[b];
-        bool ok = true;
-        const double tw = times[static_cast<std::size_t>(B.widest[b])];
-        for (int k = 1; ok && k <= B.common[b]; ++k, q += tracelinesize) ok = puttraceline(q, k, p, tw);
-        for (std::size_t j = 0; ok && j < nf; ++j)
-            for (int k = B.fixed[b * nf + j] + 1; ok && k <= B.shown[b * nf + j]; ++k, q += tracelinesize)
-                ok = puttraceline(q, k, p, times[j]);
-        B.failed[b] = !ok;
-    };
-    std::vector<int> error(nf);
-    bool stop = false;
-    const int n = nwritten();
-    const int nbatches = (n + batch - 1) / batch;
-    if (nbatches > 0) count(batches[0], 1, std::min(batch, n));
 #pragma omp parallel num_threads(tp::trace_threads)
     {
         // Each file's zone lines (and the whole zones of a particle with a number that is not
@@ -480,7 +486,7 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
             for (int b = 0; b < B.nb; ++b) {
                 const auto& p = tp::ptc(B.i0 + b);
                 const std::string id = tostring_i4(B.i0 + b);
-                const int d = B.shown[b * nf + j];
+                const int d = shown[static_cast<std::size_t>(B.i0 + b - 1) * nf + j];
                 at[b] = zones.size();
                 zones += "Zone T=\"Particle Trace " + id + "\", StrandID=" + id + zonetime[j] + tostring_i4(d) +
                          ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT SINGLE)\n";
@@ -502,16 +508,13 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
             for (int b = 0; b < B.nb; ++b) {
                 piece(zones.data() + at[b], at[b + 1] - at[b]);
                 if (B.failed[b]) continue;
-                const int d = B.shown[b * nf + j], m = B.fixed[b * nf + j];
+                const std::size_t i = static_cast<std::size_t>(B.i0 + b - 1) * nf + j;
+                const int d = shown[i], m = fixed[i];
                 piece(B.text.data() + B.start[b], static_cast<std::size_t>(m) * tracelinesize);
                 piece(B.text.data() + B.own[b * nf + j], static_cast<std::size_t>(d - m) * tracelinesize);
             }
             error[j] = files[j].write(pieces);
         };
-        if (nbatches > 0) {
-#pragma omp for schedule(dynamic, chunk)
-            for (int b = 0; b < batches[0].nb; ++b) format(batches[0], b);
-        }
         for (int it = 0; it < nbatches && !stop; ++it) {
             Batch& cur = batches[it % 2];
             Batch& next = batches[(it + 1) % 2];
@@ -520,11 +523,12 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
             if (it + 1 < nbatches) count(next, i1, std::min(batch, n - i1 + 1));
             const int nnext = it + 1 < nbatches ? next.nb : 0;
             const int items = static_cast<int>(nf) + (nnext + chunk - 1) / chunk;
-            // The files of this batch first, then chunks of the next batch's particles.
+            // The files of this batch first, the longer (later) ones first, then chunks of the next
+            // batch's particles.
 #pragma omp for schedule(dynamic, 1)
             for (int w = 0; w < items; ++w) {
                 if (w < static_cast<int>(nf)) {
-                    writefile(cur, static_cast<std::size_t>(w));
+                    writefile(cur, nf - 1 - static_cast<std::size_t>(w));
                 } else {
                     const int b0 = (w - static_cast<int>(nf)) * chunk;
                     for (int b = b0; b < std::min(b0 + chunk, nnext); ++b) format(next, b);
@@ -583,45 +587,61 @@ void writeparticlelocationfile() {
     openplot(f, file, "Particle Locations", {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Group ID", ""}, {"Status", ""}});
     const int w = nwritten();
     const int nt = tp::tr.noutputtimes;
-    // One zone per output time, the zones made side by side on the tracing threads.
-    std::vector<std::string> zones(static_cast<std::size_t>(std::max(nt, 0)));
+    // One zone per output time. The lines are made on the tracing threads in blocks of particles,
+    // each block's lines of every zone at once, so that a particle's path is read once; block c's
+    // lines of zone i go to text[c nt + i - 1].
+    constexpr int block = 256;
+    const int nblocks = (w + block - 1) / block;
+    const auto ntimes = static_cast<std::size_t>(std::max(nt, 0));
+    std::vector<std::string> text(static_cast<std::size_t>(nblocks) * ntimes);
 #pragma omp parallel for num_threads(tp::trace_threads) schedule(dynamic, 1)
-    for (int i = 1; i <= nt; ++i) {
-        const double t = tp::tr.outputtimes(i);
-        std::string& z = zones[static_cast<std::size_t>(i) - 1];
-        z.reserve(static_cast<std::size_t>(w) * 80);
-        for (int k = 1; k <= w; ++k) {
+    for (int c = 0; c < nblocks; ++c) {
+        std::string* z = text.data() + static_cast<std::size_t>(c) * ntimes;
+        const int k0 = c * block + 1, k1 = std::min(w, k0 + block - 1);
+        for (std::size_t i = 0; i < ntimes; ++i) z[i].reserve(static_cast<std::size_t>(k1 - k0 + 1) * 70);
+        for (int k = k0; k <= k1; ++k) {
             const auto& p = tp::ptc(k);
             const int n = p.npoints;
-            Vec3 x;
-            int status = 0;
-            if (t < p.time(1)) {
-                x = point(p, 1);
-                status = tp::status_unreleased;
-            } else if (t >= p.time(n)) {
-                x = point(p, n);
-                status = p.status(n);
-            } else {
-                const int j = binfindsorted(t, n, p.time);
-                x = interpolate(p, j, t);
-                status = p.time(j) > t ? p.status(j - 1) : p.status(j);
+            for (std::size_t i = 0; i < ntimes; ++i) {
+                const double t = tp::tr.outputtimes(static_cast<int>(i) + 1);
+                Vec3 x;
+                int status = 0;
+                if (t < p.time(1)) {
+                    x = point(p, 1);
+                    status = tp::status_unreleased;
+                } else if (t >= p.time(n)) {
+                    x = point(p, n);
+                    status = p.status(n);
+                } else {
+                    const int j = binfindsorted(t, n, p.time);
+                    x = interpolate(p, j, t);
+                    status = p.time(j) > t ? p.status(j - 1) : p.status(j);
+                }
+                for (double v : x) appendes20(z[i], v);
+                z[i] += ' ';
+                appendi5(z[i], p.groupid);
+                z[i] += ' ';
+                appendinteger(z[i], tp::statustointeger(status));
+                z[i] += '\n';
             }
-            for (double c : x) appendes20(z, c);
-            z += ' ';
-            appendi5(z, p.groupid);
-            z += ' ';
-            appendinteger(z, tp::statustointeger(status));
-            z += '\n';
         }
     }
-    for (int i = 1; i <= nt; ++i) {
-        f.add("Zone T=\"Particle Locations\", SolutionTime=" + stringhelpersmod::tostring_r8(tp::tr.outputtimes(i)) +
-              ", DataPacking=Point, I=" + tostring_i4(w) +
-              ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SHORTINT SHORTINT)");
-        std::string& z = zones[static_cast<std::size_t>(i) - 1];
-        f.addlines(z);
-        std::string().swap(z);
+    // Each zone's line and its lines go to the file straight from where they were made.
+    std::vector<std::string> heads(ntimes);
+    std::vector<iovec> pieces;
+    for (std::size_t i = 0; i < ntimes; ++i) {
+        heads[i] = "Zone T=\"Particle Locations\", SolutionTime=" +
+                   stringhelpersmod::tostring_r8(tp::tr.outputtimes(static_cast<int>(i) + 1)) +
+                   ", DataPacking=Point, I=" + tostring_i4(w) +
+                   ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SHORTINT SHORTINT)\n";
+        pieces.push_back({heads[i].data(), heads[i].size()});
+        for (int c = 0; c < nblocks; ++c) {
+            std::string& z = text[static_cast<std::size_t>(c) * ntimes + i];
+            if (!z.empty()) pieces.push_back({z.data(), z.size()});
+        }
     }
+    f.direct();
+    if (const int e = f.write(pieces)) f.failed(e);
     f.close();
 }
 

@@ -224,6 +224,21 @@ TEST(TraceFiles, OneSweepMatchesZoneByZoneLines) {
         ASSERT_NE(body, std::string::npos) << names[j];
         EXPECT_TRUE(got.compare(body, std::string::npos, want) == 0) << names[j];
     }
+    // The location file over the same paths, made in blocks of particles: before the release
+    // every particle at its start, past the end at its last point, each zone in particle order.
+    writeparticlelocationfile();
+    const std::string loc = dir.read("t.o.particle_location.dat");
+    for (double t : {-1.0, 99.0}) {
+        const auto z = zone(loc, "Zone T=\"Particle Locations\", SolutionTime=" + r8(t) + ",", n);
+        ASSERT_EQ(z.size(), n + 1u) << t;
+        const int status = tp::statustointeger(t < 0.0 ? tp::status_unreleased : tp::status_moving);
+        for (int i = 1; i <= n; ++i) {
+            std::string want;
+            for (double c : {t < 0.0 ? 0.1 * i : 4.0, 0.0, 0.0}) appendes20(want, c);
+            want += "     " + std::to_string(i % 5) + ' ' + std::to_string(status);
+            EXPECT_EQ(z[static_cast<std::size_t>(i)], want) << t << " particle " << i;
+        }
+    }
 }
 
 TEST(ResultFilesDeathTest, AFullDiskStopsTheRunNamingTheFile) {
@@ -279,7 +294,7 @@ namespace {
 
 TEST(ResultFiles, ExponentFormAgreesWithTheFormatter) {
     // Ties and near ties at the eleventh digit, carries into the exponent, the ends of the range
-    // and of its fast part (10^-17 .. 10^37), subnormals.
+    // and of its fast part (10^-12 .. 10^30), subnormals.
     std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 9.99999999995, 9.99999999994, 1e-300, -2.5e300,
                                   4.9e-324, 123456.78901234, 1e100, 1.23456789015, 1.00000000005, 2.00000000005,
                                   9.999999999950001, 9.999999999949999, 99999999999.5, 0.1, 1e-17, 1e-18, 1e37,
@@ -305,6 +320,24 @@ TEST(ResultFiles, ExponentFormAgreesWithTheFormatter) {
     for (double v : {100000000005.0, 123456789015.0, 999999999995.0, 100000000015.0}) values.push_back(v);
     for (int k = 1; k <= 60; ++k)
         for (int m : {1, 3, 5, 7, 9, 11, 13, 15}) values.push_back(std::ldexp(m, -k));
+    // Ties with a fraction: an integer of 12 - m digits plus an odd multiple of 2^-m has twelve
+    // significant digits, the last a 5; and the doubles next to each.
+    for (int k = 0; k < 3000; ++k) {
+        x = x * 1103515245u + 12345u;
+        const int m = 1 + static_cast<int>(x % 11);
+        const double low = std::pow(10.0, 11 - m);
+        x = x * 1103515245u + 12345u;
+        const double whole = low + std::floor((x % 1000000007u) / 1000000007.0 * 9.0 * low);
+        const double tie = whole + std::ldexp(static_cast<double>(2 * (x % 1024u) % (1u << m) + 1), -m);
+        for (double v : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)}) values.push_back(v);
+    }
+    // Each power of ten, the largest value rounding below it, and their neighbours.
+    for (int e = -324; e <= 308; ++e) {
+        const double p = std::pow(10.0, e), c = 9.99999999995 * std::pow(10.0, e - 1);
+        for (double v : {p, c})
+            if (std::isfinite(v))
+                for (double w : {v, std::nextafter(v, 0.0), std::nextafter(v, 1e308)}) values.push_back(-w);
+    }
     for (double v : values) {
         std::string s;
         appendes20(s, v);
