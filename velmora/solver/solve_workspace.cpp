@@ -10,7 +10,7 @@
 
 namespace tnw::w1solveparallelmod {
 
-void workspace::init(int n_gb, int n_njaf, int n_nja) {
+void workspace::init(int n_gb) {
     using arrayhelpersmod::grow;
     partial1 = 0.0;
     partial2 = 0.0;
@@ -26,13 +26,8 @@ void workspace::init(int n_gb, int n_njaf, int n_nja) {
     grow(n_gb, idiagf, 0, "TID_w1solv P_idiagf array");
     grow(n_gb + 1, iaf, 0, "TID_w1solv P_iaf array");
     grow(n_gb + 1, iaf_level0, 0, "TID_w1solv P_iaf_level0 array");
-    grow(n_nja, mca, 0.0, "TID_w1solv MCA array");
     grow(n_gb + 1, lrow, 0, "TID_w1solv lrow array");
     grow(n_gb + 1, urow, 0, "TID_w1solv urow array");
-    grow(n_njaf, lcol, 0, "TID_w1solv lcol array");
-    grow(n_njaf, ucol, 0, "TID_w1solv ucol array");
-    grow(n_njaf, lval, 0.0, "TID_w1solv lval array");
-    grow(n_njaf, uval, 0.0, "TID_w1solv uval array");
     grow(n_gb, dinv, 0.0, "TID_w1solv dinv array");
 }
 
@@ -68,10 +63,10 @@ void ShortColumns::destroy() {
 }
 
 void workspace::destroy() {
-    for (auto* v : {&sol, &oldsol, &res, &res0, &mcx, &vbar, &avbar, &pvec, &svec, &zvec, &tvec, &mca, &lval,
-                     &uval, &dinv})
+    for (auto* v :
+         {&sol, &oldsol, &res, &res0, &mcx, &vbar, &avbar, &pvec, &svec, &zvec, &tvec, &lval, &uval, &dinv})
         arrayhelpersmod::deallocate(*v);
-    for (auto* v : {&iaf, &ibf, &idiagf, &iaf_level0, &lrow, &lcol, &urow, &ucol}) arrayhelpersmod::deallocate(*v);
+    for (auto* v : {&iaf, &ibf, &idiagf, &iaf_level0, &lrow, &lcol, &urow, &ucol, &acol}) arrayhelpersmod::deallocate(*v);
     for (auto* c : {&lshort, &ushort, &ashort}) c->destroy();
 }
 
