@@ -369,13 +369,19 @@ void setup_block(Shared& s, int t) {
     using namespace quenlo12;
     workspace& w = work(t);
     const Ranges& r = s.ranges[t - 1];
-    if (s.first) workspace_structure(t);
+    if (s.first) {
+        workspace_structure(t);
+        // The solution before an iteration is kept only where the maxima are not fused.
+        if (!r.fused_norms) arrayhelpersmod::grow(max_gb_array, w.oldsol, 0.0, "TID_w1solv oldsol array");
+    }
+    // The initial guess with the copied values, in t (written again by the first product).
+    double* guess = one(w.tvec);
     const int* perm = one(iblata);
-    selectcopy_order_trans(s.solution, r.gbs, r.gbe, one(w.mcx), r.lcs, perm, 1);
+    selectcopy_order_trans(s.solution, r.gbs, r.gbe, guess, r.lcs, perm, 1);
     for (int L = 1; L <= 2; ++L)
-        selectcopy_order_trans(s.solution, r.frg_s[L], r.frg_e[L], one(w.mcx), r.tol_s[L], perm, 1);
-    chop_sol_res(r.lo, r.hi, views_of(w).a, one(w.ibf), tid_matrix_positions(t), one(w.sol), one(w.res),
-                 one(w.mcx), w.partial1, s.solution, s.b, s.a);
+        selectcopy_order_trans(s.solution, r.frg_s[L], r.frg_e[L], guess, r.tol_s[L], perm, 1);
+    chop_sol_res(r.lo, r.hi, views_of(w).a, one(w.ibf), tid_matrix_positions(t), one(w.sol), one(w.res), guess,
+                 w.partial1, s.solution, s.b, s.a);
     if (!s.factor_in_work) {
         chop_mcaf_split(r.lo, r.hi, one(w.iaf), one(w.idiagf), one(af), one(quenlo12::iaf), gb_array_start_pt(t),
                         s.nthreads, one(w.lrow), one(w.urow), one(w.lval), one(w.uval), one(w.dinv));

@@ -32,10 +32,9 @@ struct workspace {
     double partial1 = 0.0;  // first partial result of a reduction (sum or maximum)
     double partial2 = 0.0;  // second partial result
     rt::Array<double> sol;     // the thread's solution
-    rt::Array<double> oldsol;  // the solution before the current iteration
+    rt::Array<double> oldsol;  // the solution before the current iteration (where needed)
     rt::Array<double> res;     // residual
     rt::Array<double> res0;    // shadow residual
-    rt::Array<double> mcx;     // initial guess with the copied values
     rt::Array<double> vbar;    // preconditioned direction
     rt::Array<double> avbar;   // matrix times preconditioned direction
     rt::Array<double> pvec;    // direction
