@@ -171,22 +171,31 @@ inline void with_cursor(const Columns& c, bool descending, int lo, int hi, F&& f
 }
 
 // The value of matrix entry k: a(k), or a(map(k)) when the values are read in place.
+// ahead(k0, k1) asks early for the values of entries k0 .. k1 - 1 of a row to come.
 struct Direct {
     const double* __restrict a;
     double operator[](int k) const { return a[k]; }
+    void ahead(int, int) const {}
 };
 struct InPlace {
     const double* __restrict a;
     const int* __restrict map;
     double operator[](int k) const { return a[map[k]]; }
+    // Each row's values lie in their own stretch of the matrix, away from the row before: the
+    // loads of a row a few rows on are begun now, so that they overlap the rows between.
+    void ahead(int k0, int k1) const {
+        for (int q = k0; q < k1; ++q) __builtin_prefetch(a + map[q]);
+    }
 };
 
 // out(row) = sum a(k) x(col(k)) in row order, then each(row, out(row)), over rows lo .. hi.
 template <class Cursor, class Vals, class Each>
 inline void product(int lo, int hi, Vals a, const double* __restrict x, double* __restrict out, Cursor cur,
                     Each&& each) {
+    constexpr int rows_ahead = 8;
     int k = lo <= hi ? cur.first(lo) : 0;
     for (int row = lo; row <= hi; ++row) {
+        if (row + rows_ahead <= hi) a.ahead(cur.first(row + rows_ahead), cur.first(row + rows_ahead + 1));
         const int end = k + cur.length(row);
         double t = 0.0;
         for (; k < end; ++k) t += a[k] * x[cur.column(k, row)];

@@ -21,10 +21,6 @@ void workspace::init(int n_gb) {
         {&vbar, "TID_w1solv vbar array"},   {&avbar, "TID_w1solv avbar array"}, {&pvec, "TID_w1solv pvec array"},
         {&svec, "TID_w1solv svec array"},   {&zvec, "TID_w1solv zvec array"}, {&tvec, "TID_w1solv tvec array"}};
     for (auto [v, label] : vectors) grow(n_gb, *v, 0.0, label);
-    grow(n_gb, ibf, 0, "TID_w1solv P_ibf array");
-    grow(n_gb, idiagf, 0, "TID_w1solv P_idiagf array");
-    grow(n_gb + 1, iaf, 0, "TID_w1solv P_iaf array");
-    grow(n_gb + 1, iaf_level0, 0, "TID_w1solv P_iaf_level0 array");
     grow(n_gb + 1, lrow, 0, "TID_w1solv lrow array");
     grow(n_gb + 1, urow, 0, "TID_w1solv urow array");
     grow(n_gb, dinv, 0.0, "TID_w1solv dinv array");
@@ -65,7 +61,7 @@ void workspace::destroy() {
     for (auto* v :
          {&sol, &oldsol, &res, &res0, &vbar, &avbar, &pvec, &svec, &zvec, &tvec, &lval, &uval, &dinv})
         arrayhelpersmod::deallocate(*v);
-    for (auto* v : {&iaf, &ibf, &idiagf, &iaf_level0, &lrow, &lcol, &urow, &ucol, &acol}) arrayhelpersmod::deallocate(*v);
+    for (auto* v : {&lrow, &lcol, &urow, &ucol, &acol}) arrayhelpersmod::deallocate(*v);
     for (auto* c : {&lshort, &ushort, &ashort}) c->destroy();
 }
 

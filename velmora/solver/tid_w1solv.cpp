@@ -158,6 +158,10 @@ Ranges ranges_of(int t, int nthreads) {
     return r;
 }
 
+// Thread t's column of a per-thread row structure of the layout, 1-based: the row starts,
+// diagonal positions and model numbers of its rows are read there, not copied.
+const int* layout_column(const rt::Array2<int>& a, int t) { return a.column(t) - 1; }
+
 // Thread t's local columns of the n new positions cols into out.
 void local_columns(int t, const int* cols, int n, int* out) {
     for (int i = 0; i < n; ++i) out[i] = tid_local_column(t, cols[i]);
@@ -168,19 +172,13 @@ void local_columns(int t, const int* cols, int n, int* out) {
 void copy_structure(workspace& w, int t, int lo, int hi) {
     using namespace quenlo12;
     if (hi < lo) return;
-    for (int row = lo; row <= hi + 1; ++row) {
-        w.iaf(row) = tid_iaf(row, t);
-        w.iaf_level0(row) = tid_iaf_level0(row, t);
-    }
-    for (int row = lo; row <= hi; ++row) {
-        w.idiagf(row) = tid_idiagf(row, t);
-        w.ibf(row) = tid_iblata(row, t);
-    }
+    const int* start = layout_column(tid_iaf, t);
+    const int* diag = layout_column(tid_idiagf, t);
     // L and U sized exactly: the entries before and after the diagonals of the thread's rows.
     int nl = 0, nu = 0;
     for (int row = lo; row <= hi; ++row) {
-        nl += w.idiagf(row) - w.iaf(row);
-        nu += w.iaf(row + 1) - w.idiagf(row) - 1;
+        nl += diag[row] - start[row];
+        nu += start[row + 1] - diag[row] - 1;
     }
     auto size = [](auto& a, int n, const char* label) {
         if (!a.allocated() || a.size() != std::max(n, 1)) check_alloc(a.allocate(std::max(n, 1)), label);
@@ -194,8 +192,8 @@ void copy_structure(workspace& w, int t, int lo, int hi) {
     // rows of the thread; the plain form is kept only for rows the short form cannot hold. The
     // three are made one after the other, so that only one plain form is held at a time.
     const int g0 = gb_array_start_pt(t), g1 = gb_array_start_pt(t + 1);
-    split_factor_pattern(lo, hi, one(w.iaf), jaf.data() + (iaf(g0) - 2), one(w.idiagf), one(w.lrow), one(lcol),
-                         one(w.urow), one(ucol));
+    split_factor_pattern(lo, hi, start, jaf.data() + (iaf(g0) - 2), diag, one(w.lrow), one(lcol), one(w.urow),
+                         one(ucol));
     local_columns(t, lcol.data(), nl, lcol.data());
     local_columns(t, ucol.data(), nu, ucol.data());
     const int rows = w.lrow.size();
@@ -206,7 +204,7 @@ void copy_structure(workspace& w, int t, int lo, int hi) {
     const int matrix = iaf_level0(g1) - iaf_level0(g0);
     size(acol, matrix, "TID_w1solv matrix columns");
     local_columns(t, level0_columns().data() + (iaf_level0(g0) - 1), matrix, acol.data());
-    w.ashort.build(lo, hi, false, one(w.iaf_level0), one(acol), rows, matrix);
+    w.ashort.build(lo, hi, false, layout_column(tid_iaf_level0, t), one(acol), rows, matrix);
     if (w.ashort.usable) acol.deallocate();
     w.lcol = std::move(lcol);
     w.ucol = std::move(ucol);
@@ -218,15 +216,15 @@ struct Views {
     Columns l, u, a;
 };
 template <class Col>
-Columns view(const ShortColumns& c, const rt::Array<int>& start, Col col) {
-    if (!c.usable) return Columns{.start = one(start), .col = col()};
-    return Columns{.start = one(start), .len = one(c.len), .off = one(c.off), .far = one(c.far),
+Columns view(const ShortColumns& c, const int* start, Col col) {
+    if (!c.usable) return Columns{.start = start, .col = col()};
+    return Columns{.start = start, .len = one(c.len), .off = one(c.off), .far = one(c.far),
                    .far_start = one(c.far_start)};
 }
-Views views_of(const workspace& w) {
-    return Views{view(w.lshort, w.lrow, [&] { return one(w.lcol); }),
-                 view(w.ushort, w.urow, [&] { return one(w.ucol); }),
-                 view(w.ashort, w.iaf_level0, [&] { return one(w.acol); })};
+Views views_of(const workspace& w, int t) {
+    return Views{view(w.lshort, one(w.lrow), [&] { return one(w.lcol); }),
+                 view(w.ushort, one(w.urow), [&] { return one(w.ucol); }),
+                 view(w.ashort, layout_column(quenlo12::tid_iaf_level0, t), [&] { return one(w.acol); })};
 }
 
 // The sum and the maximum of one partial result over threads 1..n, in thread order.
@@ -305,7 +303,7 @@ void wait_for_blocks(Epoch* e, int b, const std::vector<int>& others, unsigned n
 void apply_stage(Shared& s, unsigned step, int stage, int t) {
     workspace& w = work(t);
     const Ranges& r = s.ranges[t - 1];
-    const Views c = views_of(w);
+    const Views c = views_of(w, t);
     const int b = t - 1;
     const unsigned n = s.napp;
     double* x = s.x;
@@ -380,11 +378,12 @@ void setup_block(Shared& s, int t) {
     selectcopy_order_trans(s.solution, r.gbs, r.gbe, guess, r.lcs, perm, 1);
     for (int L = 1; L <= 2; ++L)
         selectcopy_order_trans(s.solution, r.frg_s[L], r.frg_e[L], guess, r.tol_s[L], perm, 1);
-    chop_sol_res(r.lo, r.hi, views_of(w).a, one(w.ibf), tid_matrix_positions(t), one(w.sol), one(w.res), guess,
-                 w.partial1, s.solution, s.b, s.a);
+    chop_sol_res(r.lo, r.hi, views_of(w, t).a, layout_column(tid_iblata, t), tid_matrix_positions(t), one(w.sol),
+                 one(w.res), guess, w.partial1, s.solution, s.b, s.a);
     if (!s.factor_in_work) {
-        chop_mcaf_split(r.lo, r.hi, one(w.iaf), one(w.idiagf), one(af), one(quenlo12::iaf), gb_array_start_pt(t),
-                        s.nthreads, one(w.lrow), one(w.urow), one(w.lval), one(w.uval), one(w.dinv));
+        chop_mcaf_split(r.lo, r.hi, layout_column(tid_iaf, t), layout_column(tid_idiagf, t), one(af),
+                        one(quenlo12::iaf), gb_array_start_pt(t), s.nthreads, one(w.lrow), one(w.urow), one(w.lval),
+                        one(w.uval), one(w.dinv));
     } else if (w.pivots_held) {
         // The factorisation left the pivots themselves: the sweeps take their reciprocals.
         for (int row = r.lo; row <= r.hi; ++row) w.dinv(row) = 1.0 / w.dinv(row);

@@ -41,10 +41,9 @@ struct workspace {
     rt::Array<double> svec;    // s
     rt::Array<double> zvec;    // preconditioned s
     rt::Array<double> tvec;    // matrix times preconditioned s
-    rt::Array<int> iaf;        // factor row starts
-    rt::Array<int> ibf;        // model number of each local row
-    rt::Array<int> idiagf;     // position of each factor row's diagonal
-    rt::Array<int> iaf_level0;  // matrix row starts
+    // The factor's and the matrix's row starts, the diagonal positions and the model number of
+    // each local row are read from the layout (quenlo12::tid_iaf, tid_iaf_level0, tid_idiagf,
+    // tid_iblata), not copied.
     rt::Array<int> acol;       // matrix columns (held only where the short form does not hold them)
     // The position in vr_data::r of every matrix entry is read from the layout (quenlo12::mc_a)
     // and the matrix values in vr_data::r itself.
@@ -69,7 +68,7 @@ struct workspace {
     double partial_tt = 0.0;  // (t, t)
     double partial_ts = 0.0;  // (t, s)
 
-    // Grows the vectors to n_gb (the structure row starts to n_gb + 1); clears the partial
+    // Grows the vectors to n_gb (the sweep layout's row starts to n_gb + 1); clears the partial
     // results. The factor's entry arrays are sized by the structure's copy.
     void init(int n_gb);
     // Releases every array.

@@ -552,7 +552,7 @@ TEST(SolveWorkspace, GrowsAndReplacesItsRecords) {
     EXPECT_EQ(ws::work(1).sol.data(), before);
     ws::work(1).init(12);
     EXPECT_EQ(ws::work(1).sol.size(), 15);
-    EXPECT_EQ(ws::work(1).iaf.size(), 17);
+    EXPECT_EQ(ws::work(1).lrow.size(), 17);
     ws::tid_w1solvallocate(4, 3);
     EXPECT_EQ(ws::work.size(), 4);
     EXPECT_FALSE(ws::work(1).sol.allocated());
