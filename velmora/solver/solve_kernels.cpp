@@ -221,7 +221,8 @@ inline void product(int lo, int hi, const double* a, const int* map, const doubl
 }  // namespace
 
 void chop_sol_res(int lo, int hi, const Columns& c, const int* orig, const int* map, double* x_out, double* r_out,
-                  const double* x_in, double& rr, const double* x_glob, const double* b_glob, const double* a_glob) {
+                  const double* x_in, double& rr, const double* x_glob, const double* b_glob, const double* a_glob,
+                  double* a_out) {
     double sum = 0.0;
     // The rows lie scattered in the model numbering: the values of the row a few rows ahead are
     // requested early so that the gathers overlap.
@@ -237,7 +238,11 @@ void chop_sol_res(int lo, int hi, const Columns& c, const int* orig, const int* 
             }
             double t = b_glob[orig[row]];
             const int end = k + cur.length(row);
-            for (; k < end; ++k) t -= a_glob[map[k]] * x_in[cur.column(k, row)];
+            for (; k < end; ++k) {
+                const double a = a_glob[map[k]];
+                if (a_out) a_out[k] = a;
+                t -= a * x_in[cur.column(k, row)];
+            }
             r_out[row] = t;
             x_out[row] = x_glob[orig[row]];
             sum += t * t;

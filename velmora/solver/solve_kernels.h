@@ -161,9 +161,10 @@ void selectcopy_mat_vect_ddot2(const double* y, int g_s, int g_e, int l_s, int l
 
 // The thread's local system, its matrix values read in place: r_out(row) = b_glob(orig(row)) -
 // sum a_glob(map(k)) x_in(col(k)) over the row's entries (columns in either form), x_out(row) =
-// x_glob(orig(row)), rr = sum r_out^2.
+// x_glob(orig(row)), rr = sum r_out^2; with a_out given, also a_out(k) = a_glob(map(k)).
 void chop_sol_res(int lo, int hi, const Columns& c, const int* orig, const int* map, double* x_out, double* r_out,
-                  const double* x_in, double& rr, const double* x_glob, const double* b_glob, const double* a_glob);
+                  const double* x_in, double& rr, const double* x_glob, const double* b_glob, const double* a_glob,
+                  double* a_out = nullptr);
 
 // Start of a cycle over rows lo .. hi: p = 0, v = 0, r0 = r and rr = sum r^2.
 void start_cycle(int lo, int hi, double* p, double* v, double* r0, const double* r, double& rr);

@@ -44,9 +44,9 @@ struct workspace {
     // The factor's and the matrix's row starts, the diagonal positions and the model number of
     // each local row are read from the layout (quenlo12::tid_iaf, tid_iaf_level0, tid_idiagf,
     // tid_iblata), not copied.
+    rt::Array<double> mca;     // matrix values of the thread's rows, copied once per solve
     rt::Array<int> acol;       // matrix columns (held only where the short form does not hold them)
-    // The position in vr_data::r of every matrix entry is read from the layout (quenlo12::mc_a)
-    // and the matrix values in vr_data::r itself.
+    // The position in vr_data::r of every matrix entry is read from the layout (quenlo12::mc_a).
     // The factor held for the sweeps (solve_kernels.h): L and U apart, reciprocal pivots. The
     // threaded factorisation writes it here, the only place it is held.
     rt::Array<int> lrow;      // first L entry of each row, ascending rows
