@@ -219,8 +219,9 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Ar
     // The factor goes straight into the records of the threaded solve: the row form is not held.
     arrayhelpersmod::deallocate(af);
     tid_w1solvallocate(T, 0);
-    // The records take the layout's structure one after the other (once per layout): each one's
-    // plain columns, held only while its short form is made, are then never held all at once.
+    // The records take the layout's structure one after the other where the set-up has not given
+    // it to them: each one's plain columns, held only while its short form is made, are then never
+    // held all at once.
     for (int c = 1; c <= T; ++c) workspace_structure(c);
     parts.assign(static_cast<std::size_t>(T), Part{});
     quenlo_pages::advise(ia, true);
