@@ -313,12 +313,6 @@ bool w2_level_order_renumber_private(rt::Array<int>& color, int nb, GroupList& g
     rt::write_line(ilst, rt::fmt("(1x,a,i10)", "ILU level of fill                   = ", level));
     quenlo12::tid_layout_built = true;
     ++w1solveparallelmod::layout_generation;
-    // The threaded solve's records take the layout's structure with the set-up, one after the
-    // other (each one's plain columns are held only while its short form is made).
-    if (numthread > 1) {
-        w1solveparallelmod::tid_w1solvallocate(numthread, 0);
-        for (int c = 1; c <= numthread; ++c) w1solveparallelmod::workspace_structure(c);
-    }
     return false;
 }
 
