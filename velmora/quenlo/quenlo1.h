@@ -91,23 +91,6 @@ void w1fctr_end(bool sweep_values = true);
 // writes the factor into the serial solve's sweep layout alone where that layout is laid out,
 // and the row form only for the threaded solve.
 void ensure_row_values();
-// Rows first .. last of w0nfac's factorisation, in order, with the work vectors mark and w as
-// 1-based views by factor column (w zero and no mark at or above first on entry; w is left
-// zero by every row that succeeds). Returns 0, or the row that failed with ierr > 0, its lines
-// written to iunit only when report is set. A small pivot ratio sets ierr to -2 and goes on.
-int w0nfac_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
-                const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
-                const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
-                rt::Array<double>& af, int* mark, double* w, int& ierr, int iunit, bool report);
-// The same rows with the matrix read through its pattern in factor order (start iaf0, factor
-// columns jaf0, position in a of each entry map: quenlo12::iaf_level0, jaf_level0, mc_a), which
-// holds exactly the matrix entries of the factor pattern: the same values, bit for bit, without
-// the walk through the model's rows. Failures are not reported; rerun the failing row with
-// w0nfac_rows to report it.
-int w0nfac_rows_level0(int first, int last, const rt::Array<int>& iaf0, const rt::Array<int>& jaf0,
-                       const rt::Array<int>& map, const rt::Array<double>& a, const rt::Array<int>& iaf,
-                       const rt::Array<int>& jaf, const rt::Array<int>& idiagf, const rt::Array<int>& iblata,
-                       int imilu, double mindia, rt::Array<double>& af, int* mark, double* w, int& ierr, int iunit);
 
 // Solve entry: parameter checks and the accelerated iteration on the reduced black system.
 // itmax returns the iterations done, x the solution (in: the initial guess). status as in

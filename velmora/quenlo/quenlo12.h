@@ -73,6 +73,10 @@ inline int sweep_fill = 0;
 // then needs no gather through the solution array. Set by every analysis.
 inline bool identity_order = false;
 
+// Counts the factorisations begun (w1fctr_begin) and the analyses (w0anfc): a holder of a
+// factor that notes the count it was written at knows whether it is still the current one.
+inline long factorisations = 0;
+
 // Small-diagonal reporting: the equation whose diagonal stopped the last factorisation (ierr
 // 10), 0 when none did. Set by the factorisation's reporting pass only (never on a thread).
 inline int small_diagonal_equation = 0;
@@ -105,10 +109,9 @@ inline int max_tid_nja = 0;
 inline int total_njaf = 0;
 inline int max_tid_njaf = 0;
 // Each thread's own rows of the factor pattern in its local numbering, column c for thread c:
-// row starts (max_gb_array + 1 rows, one past the last own row closing it), local columns
-// (total_njaf rows), diagonal positions and the model number of each local row.
+// row starts (max_gb_array + 1 rows, one past the last own row closing it), diagonal positions
+// and the model number of each local row. The local columns are not held (tid_local_column).
 inline rt::Array2<int> tid_iaf;
-inline rt::Array2<int> tid_jaf;
 inline rt::Array2<int> tid_idiagf;
 inline rt::Array2<int> tid_iblata;
 // The matrix pattern itself (the factor pattern without fill) in new positions: row starts
@@ -116,11 +119,9 @@ inline rt::Array2<int> tid_iblata;
 inline rt::Array<int> iaf_level0;
 inline rt::Array<int> jaf_level0;
 inline rt::Array<int> mc_a;
-// The same per thread in its local numbering: row starts (max_gb_array + 1 rows) and local
-// columns (max_tid_nja rows), column c for thread c; the value positions are those of mc_a from
-// the thread's first row on.
+// The same per thread in its local numbering: row starts (max_gb_array + 1 rows), column c for
+// thread c; the value positions are those of mc_a from the thread's first row on.
 inline rt::Array2<int> tid_iaf_level0;
-inline rt::Array2<int> tid_jaf_level0;
 // Set when a parallel ordering left a complete per-thread layout for the threaded solve.
 inline bool tid_layout_built = false;
 

@@ -151,6 +151,7 @@ void w0anfc(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
     ierr = 0;
     mneq = neq;
     mstage = 0;
+    ++factorisations;
     quenlo_sweep::invalidate();
     mnja = nja;
     mredbl = redblk;

@@ -20,6 +20,7 @@
 #include "velmora/quenlo/sweep_layout.h"
 #include "velmora/solver/parallel_ordering.h"
 #include "velmora/solver/threaded_factor.h"
+#include "velmora/solver/w1solveparallelmod.h"
 
 namespace tnw::precondmod {
 
@@ -330,7 +331,14 @@ void setup_iaja() {
         parallel_ordering();
         // The threaded solve sweeps its own copy of the factor: the serial solve's layout of it
         // would only take memory.
-        if (solvertype != 1 && numthread > 1 && quenlo12::tid_layout_built) quenlo_sweep::release();
+        if (solvertype != 1 && numthread > 1 && quenlo12::tid_layout_built) {
+            quenlo_sweep::release();
+            // Its records take the layout's structure with the set-up, once the ordering's work
+            // arrays are gone, one after the other (each one's plain columns are held only while
+            // its short form is made).
+            w1solveparallelmod::tid_w1solvallocate(numthread, 0);
+            for (int c = 1; c <= numthread; ++c) w1solveparallelmod::workspace_structure(c);
+        }
     } else {
         w1anly(nunk, nja, ia, ja, redblk, level, lorder, ierror, ilst);
     }

@@ -170,12 +170,32 @@ inline void with_cursor(const Columns& c, bool descending, int lo, int hi, F&& f
     }
 }
 
+// The value of matrix entry k: a(k), or a(map(k)) when the values are read in place.
+// ahead(k0, k1) asks early for the values of entries k0 .. k1 - 1 of a row to come.
+struct Direct {
+    const double* __restrict a;
+    double operator[](int k) const { return a[k]; }
+    void ahead(int, int) const {}
+};
+struct InPlace {
+    const double* __restrict a;
+    const int* __restrict map;
+    double operator[](int k) const { return a[map[k]]; }
+    // Each row's values lie in their own stretch of the matrix, away from the row before: the
+    // loads of a row a few rows on are begun now, so that they overlap the rows between.
+    void ahead(int k0, int k1) const {
+        for (int q = k0; q < k1; ++q) __builtin_prefetch(a + map[q]);
+    }
+};
+
 // out(row) = sum a(k) x(col(k)) in row order, then each(row, out(row)), over rows lo .. hi.
-template <class Cursor, class Each>
-inline void product(int lo, int hi, const double* __restrict a, const double* __restrict x, double* __restrict out,
-                    Cursor cur, Each&& each) {
+template <class Cursor, class Vals, class Each>
+inline void product(int lo, int hi, Vals a, const double* __restrict x, double* __restrict out, Cursor cur,
+                    Each&& each) {
+    constexpr int rows_ahead = 8;
     int k = lo <= hi ? cur.first(lo) : 0;
     for (int row = lo; row <= hi; ++row) {
+        if (row + rows_ahead <= hi) a.ahead(cur.first(row + rows_ahead), cur.first(row + rows_ahead + 1));
         const int end = k + cur.length(row);
         double t = 0.0;
         for (; k < end; ++k) t += a[k] * x[cur.column(k, row)];
@@ -185,33 +205,76 @@ inline void product(int lo, int hi, const double* __restrict a, const double* __
     close_streams();
 }
 
+// The product on either form of the columns and either place of the values.
+template <class Each>
+inline void product(int lo, int hi, const double* a, const int* map, const double* x, double* out,
+                    const Columns& c, Each&& each) {
+    with_cursor(c, false, lo, hi, [&](auto cur) {
+        if (map) {
+            product(lo, hi, InPlace{a, map}, x, out, cur, each);
+        } else {
+            product(lo, hi, Direct{a}, x, out, cur, each);
+        }
+    });
+}
+
 }  // namespace
 
-void selectcopy_mat_vect_ddot(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a, double* x,
-                              double* out, const Columns& c, const double* w, double& dot) {
+void chop_sol_res(int lo, int hi, const Columns& c, const int* orig, const int* map, double* x_out, double* r_out,
+                  const double* x_in, double& rr, const double* x_glob, const double* b_glob, const double* a_glob,
+                  double* a_out) {
+    double sum = 0.0;
+    // The rows lie scattered in the model numbering: the values of the row a few rows ahead are
+    // requested early so that the gathers overlap.
+    constexpr int ahead = 8;
+    with_cursor(c, false, lo, hi, [&](auto cur) {
+        int k = lo <= hi ? cur.first(lo) : 0;
+        for (int row = lo; row <= hi; ++row) {
+            if (row + ahead <= hi) {
+                const int o = orig[row + ahead];
+                __builtin_prefetch(b_glob + o);
+                __builtin_prefetch(x_glob + o);
+                __builtin_prefetch(a_glob + map[c.start[row + ahead]]);
+            }
+            double t = b_glob[orig[row]];
+            const int end = k + cur.length(row);
+            for (; k < end; ++k) {
+                const double a = a_glob[map[k]];
+                if (a_out) a_out[k] = a;
+                t -= a * x_in[cur.column(k, row)];
+            }
+            r_out[row] = t;
+            x_out[row] = x_glob[orig[row]];
+            sum += t * t;
+        }
+    });
+    rr = sum;
+}
+
+void selectcopy_mat_vect_ddot(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
+                              const int* map, double* x, double* out, const Columns& c, const double* w,
+                              double& dot) {
     fetch(y, g_s, g_e, x, l_s);
     double d = 0.0;
-    with_cursor(c, false, lo, hi, [&](auto cur) {
-        product(lo, hi, a, x, out, cur, [&](int row, double t) { d += w[row] * t; });
-    });
+    product(lo, hi, a, map, x, out, c, [&](int row, double t) { d += w[row] * t; });
     dot = d;
 }
 
-void selectcopy_mat_vect_ddot(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a, double* x,
-                              double* out, const int* rowstart, const int* col, const double* w, double& dot) {
-    selectcopy_mat_vect_ddot(y, g_s, g_e, l_s, lo, hi, a, x, out, Columns{.start = rowstart, .col = col}, w, dot);
+void selectcopy_mat_vect_ddot(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
+                              double* x, double* out, const int* rowstart, const int* col, const double* w,
+                              double& dot) {
+    selectcopy_mat_vect_ddot(y, g_s, g_e, l_s, lo, hi, a, nullptr, x, out,
+                             Columns{.start = rowstart, .col = col}, w, dot);
 }
 
 void selectcopy_mat_vect_ddot2(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
-                               double* x, double* out, const Columns& c, const double* w, double& dot_oo,
-                               double& dot_wo) {
+                               const int* map, double* x, double* out, const Columns& c, const double* w,
+                               double& dot_oo, double& dot_wo) {
     fetch(y, g_s, g_e, x, l_s);
     double oo = 0.0, wo = 0.0;
-    with_cursor(c, false, lo, hi, [&](auto cur) {
-        product(lo, hi, a, x, out, cur, [&](int row, double t) {
-            oo += t * t;
-            wo += w[row] * t;
-        });
+    product(lo, hi, a, map, x, out, c, [&](int row, double t) {
+        oo += t * t;
+        wo += w[row] * t;
     });
     dot_oo = oo;
     dot_wo = wo;
@@ -220,8 +283,8 @@ void selectcopy_mat_vect_ddot2(const double* y, int g_s, int g_e, int l_s, int l
 void selectcopy_mat_vect_ddot2(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
                                double* x, double* out, const int* rowstart, const int* col, const double* w,
                                double& dot_oo, double& dot_wo) {
-    selectcopy_mat_vect_ddot2(y, g_s, g_e, l_s, lo, hi, a, x, out, Columns{.start = rowstart, .col = col}, w, dot_oo,
-                              dot_wo);
+    selectcopy_mat_vect_ddot2(y, g_s, g_e, l_s, lo, hi, a, nullptr, x, out,
+                              Columns{.start = rowstart, .col = col}, w, dot_oo, dot_wo);
 }
 
 void ddot_p2_tid2(int lo, int hi, const double* x, const double* y, double& dot) {
@@ -261,33 +324,6 @@ void update_vect(int lo, int hi, double alpha, double omega, const double* __res
         const double v = s[row] - omega * t[row];
         r[row] = v;
         sum += v * v;
-    }
-    rr = sum;
-}
-
-void chop_sol_res_mca(int lo, int hi, const int* rowstart, const int* col, const int* orig, const int* map,
-                      double* x_out, double* r_out, double* a_out, const double* x_in, double& rr,
-                      const double* x_glob, const double* b_glob, const double* a_glob) {
-    double sum = 0.0;
-    // The rows lie scattered in the model numbering: the values of the row a few rows ahead are
-    // requested early so that the gathers overlap.
-    constexpr int ahead = 8;
-    for (int row = lo; row <= hi; ++row) {
-        if (row + ahead <= hi) {
-            const int o = orig[row + ahead];
-            __builtin_prefetch(b_glob + o);
-            __builtin_prefetch(x_glob + o);
-            __builtin_prefetch(a_glob + map[rowstart[row + ahead]]);
-        }
-        double t = b_glob[orig[row]];
-        for (int k = rowstart[row]; k < rowstart[row + 1]; ++k) {
-            const double a = a_glob[map[k]];
-            a_out[k] = a;
-            t -= a * x_in[col[k]];
-        }
-        r_out[row] = t;
-        x_out[row] = x_glob[orig[row]];
-        sum += t * t;
     }
     rr = sum;
 }

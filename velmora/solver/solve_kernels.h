@@ -75,11 +75,6 @@ double tiddmax2(int lo, int hi, const double* x, const double* y);
 void update_vect(int lo, int hi, double alpha, double omega, const double* phat, const double* shat, double* x,
                  double* r, const double* s, const double* t, double& rr);
 
-// The thread's local system: a_out(k) = a_glob(map(k)) over each row's entries, r_out(row) =
-// b_glob(orig(row)) - sum a_out(k) x_in(col(k)), x_out(row) = x_glob(orig(row)), rr = sum r_out^2.
-void chop_sol_res_mca(int lo, int hi, const int* rowstart, const int* col, const int* orig, const int* map,
-                      double* x_out, double* r_out, double* a_out, const double* x_in, double& rr,
-                      const double* x_glob, const double* b_glob, const double* a_glob);
 // The thread's factor values: f_out(k) = f_glob(k) with one thread, else f_glob(k +
 // rowstart_glob(first_row) - 1), over the rows' entries.
 void chop_mcaf(int lo, int hi, const int* rowstart, double* f_out, const double* f_glob, const int* rowstart_glob,
@@ -155,11 +150,21 @@ void split_forward_s(int g_s, int g_e, int l_s, int lo, int hi, double* s, const
                      int y_start);
 void split_backward(int g_s, int g_e, int l_s, int lo, int hi, const Columns& u, const double* uval,
                     const double* dinv, double* x, int c_lo, int c_hi, double* y, int y_end);
-void selectcopy_mat_vect_ddot(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a, double* x,
-                              double* out, const Columns& c, const double* w, double& dot);
+// The products take the value of entry k from a(map(k)) when map is given (the values read in
+// place), else from a(k).
+void selectcopy_mat_vect_ddot(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
+                              const int* map, double* x, double* out, const Columns& c, const double* w,
+                              double& dot);
 void selectcopy_mat_vect_ddot2(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
-                               double* x, double* out, const Columns& c, const double* w, double& dot_oo,
-                               double& dot_wo);
+                               const int* map, double* x, double* out, const Columns& c, const double* w,
+                               double& dot_oo, double& dot_wo);
+
+// The thread's local system, its matrix values read in place: r_out(row) = b_glob(orig(row)) -
+// sum a_glob(map(k)) x_in(col(k)) over the row's entries (columns in either form), x_out(row) =
+// x_glob(orig(row)), rr = sum r_out^2; with a_out given, also a_out(k) = a_glob(map(k)).
+void chop_sol_res(int lo, int hi, const Columns& c, const int* orig, const int* map, double* x_out, double* r_out,
+                  const double* x_in, double& rr, const double* x_glob, const double* b_glob, const double* a_glob,
+                  double* a_out = nullptr);
 
 // Start of a cycle over rows lo .. hi: p = 0, v = 0, r0 = r and rr = sum r^2.
 void start_cycle(int lo, int hi, double* p, double* v, double* r0, const double* r, double& rr);

@@ -10,29 +10,19 @@
 
 namespace tnw::w1solveparallelmod {
 
-void workspace::init(int n_gb, int n_njaf, int n_nja) {
+void workspace::init(int n_gb) {
     using arrayhelpersmod::grow;
     partial1 = 0.0;
     partial2 = 0.0;
     partial3 = 0.0;
     partial4 = 0.0;
     const std::pair<rt::Array<double>*, const char*> vectors[] = {
-        {&sol, "TID_w1solv sol array"},     {&oldsol, "TID_w1solv oldsol array"}, {&res, "TID_w1solv res array"},
-        {&res0, "TID_w1solv res0 array"},   {&mcx, "TID_w1solv MCX array"},       {&vbar, "TID_w1solv vbar array"},
-        {&avbar, "TID_w1solv avbar array"}, {&pvec, "TID_w1solv pvec array"},     {&svec, "TID_w1solv svec array"},
-        {&zvec, "TID_w1solv zvec array"},   {&tvec, "TID_w1solv tvec array"}};
+        {&sol, "TID_w1solv sol array"},     {&res, "TID_w1solv res array"},   {&res0, "TID_w1solv res0 array"},
+        {&vbar, "TID_w1solv vbar array"},   {&avbar, "TID_w1solv avbar array"}, {&pvec, "TID_w1solv pvec array"},
+        {&svec, "TID_w1solv svec array"},   {&zvec, "TID_w1solv zvec array"}, {&tvec, "TID_w1solv tvec array"}};
     for (auto [v, label] : vectors) grow(n_gb, *v, 0.0, label);
-    grow(n_gb, ibf, 0, "TID_w1solv P_ibf array");
-    grow(n_gb, idiagf, 0, "TID_w1solv P_idiagf array");
-    grow(n_gb + 1, iaf, 0, "TID_w1solv P_iaf array");
-    grow(n_gb + 1, iaf_level0, 0, "TID_w1solv P_iaf_level0 array");
-    grow(n_nja, mca, 0.0, "TID_w1solv MCA array");
     grow(n_gb + 1, lrow, 0, "TID_w1solv lrow array");
     grow(n_gb + 1, urow, 0, "TID_w1solv urow array");
-    grow(n_njaf, lcol, 0, "TID_w1solv lcol array");
-    grow(n_njaf, ucol, 0, "TID_w1solv ucol array");
-    grow(n_njaf, lval, 0.0, "TID_w1solv lval array");
-    grow(n_njaf, uval, 0.0, "TID_w1solv uval array");
     grow(n_gb, dinv, 0.0, "TID_w1solv dinv array");
 }
 
@@ -68,10 +58,9 @@ void ShortColumns::destroy() {
 }
 
 void workspace::destroy() {
-    for (auto* v : {&sol, &oldsol, &res, &res0, &mcx, &vbar, &avbar, &pvec, &svec, &zvec, &tvec, &mca, &lval,
-                     &uval, &dinv})
+    for (auto* v : {&sol, &oldsol, &res, &res0, &vbar, &avbar, &pvec, &svec, &zvec, &tvec, &mca, &lval, &uval, &dinv})
         arrayhelpersmod::deallocate(*v);
-    for (auto* v : {&iaf, &ibf, &idiagf, &iaf_level0, &lrow, &lcol, &urow, &ucol}) arrayhelpersmod::deallocate(*v);
+    for (auto* v : {&lrow, &lcol, &urow, &ucol, &acol}) arrayhelpersmod::deallocate(*v);
     for (auto* c : {&lshort, &ushort, &ashort}) c->destroy();
 }
 

@@ -37,11 +37,10 @@ int local_or_stop(int c, int col, const char* routine, bool level0) {
     fatalerror(std::string("Level order renumbering: ") + routine + which);
 }
 
-// The per-thread factor pattern for nb threads: factor entries of up to entries a thread (the
-// largest thread's count, not the whole factor's in every column), rows of up to max_gb_array.
-void allocate_tid_pattern(int nb, int entries) {
+// The per-thread factor pattern for nb threads, rows of up to max_gb_array. The columns in each
+// thread's numbering are not held: tid_local_column gives them.
+void allocate_tid_pattern(int nb) {
     using namespace quenlo12;
-    check_alloc(tid_jaf.allocate(std::max(entries, 1), nb), "TID_jaf");
     check_alloc(tid_iblata.allocate(max_gb_array + 1, nb), "TID_iblata");
     check_alloc(tid_iaf.allocate(max_gb_array + 1, nb), "TID_iaf");
     check_alloc(tid_idiagf.allocate(max_gb_array + 1, nb), "TID_idiagf");
@@ -200,6 +199,11 @@ int tid_local_column(int c, int col) {
     return 0;
 }
 
+int tid_factor_column(int c, int p) {
+    using namespace quenlo12;
+    return tid_local_column(c, jaf(p - 1 + iaf(gb_array_start_pt(c))));
+}
+
 bool w2tid_sweeps_not_local(int nb) {
     using namespace vr_data;
     using namespace quenlo12;
@@ -274,9 +278,7 @@ void w2tid_max_tid_nja_gb_array(int nunk, int nb) {
 void w2tid_iaf_jaf_idiagf(int nunk, int nb, const GroupList& g) {
     using namespace vr_data;
     using namespace quenlo12;
-    int entries = 0;
-    for (int c = 1; c <= nb; ++c) entries = std::max(entries, iaf(gb_array_start_pt(c + 1)) - iaf(gb_array_start_pt(c)));
-    allocate_tid_pattern(nb, entries);
+    allocate_tid_pattern(nb);
     for (int c = 1; c <= nb; ++c) {
         const int g0 = gb_array_start_pt(c), g1 = gb_array_start_pt(c + 1), base = iaf(g0);
         for (int k = g0; k < g1; ++k) {
@@ -285,8 +287,7 @@ void w2tid_iaf_jaf_idiagf(int nunk, int nb, const GroupList& g) {
             tid_idiagf(r, c) = idiagf(k) - base + 1;
             if (k == g1 - 1) tid_iaf(r + 1, c) = iaf(k + 1) - base + 1;
             tid_iblata(r, c) = iblata(k);
-            for (int p = iaf(k); p < iaf(k + 1); ++p)
-                tid_jaf(p - base + 1, c) = local_or_stop(c, jaf(p), "w2TID_MCA_IAF_JAF_IDIAGF", false);
+            for (int p = iaf(k); p < iaf(k + 1); ++p) local_or_stop(c, jaf(p), "w2TID_MCA_IAF_JAF_IDIAGF", false);
         }
     }
     (void)nunk;
@@ -296,10 +297,9 @@ void w2tid_iaf_jaf_idiagf(int nunk, int nb, const GroupList& g) {
 void w2tid_serial_iaf_jaf_idiagf(int nunk) {
     using namespace quenlo12;
     max_gb_array = nunk;
-    allocate_tid_pattern(1, iaf(nunk + 1) - 1);
+    allocate_tid_pattern(1);
     vr_data::tid_array_size(1) = nunk;
     for (int k = 1; k <= nunk + 1; ++k) tid_iaf(k, 1) = iaf(k);
-    for (int p = 1; p < iaf(nunk + 1); ++p) tid_jaf(p, 1) = jaf(p);
     for (int k = 1; k <= nunk; ++k) {
         tid_idiagf(k, 1) = idiagf(k);
         tid_iblata(k, 1) = iblata(k);
@@ -311,8 +311,8 @@ void w2_mca_iaf_jaf_level0(int nunk, int nja, const rt::Array<int>& ia, const rt
     if (!iaf_level0.allocated() || iaf_level0.size() != nunk + 1 || mc_a.size() != total_nja) {
         check_alloc(mc_a.allocate(total_nja), "mc_a");
         check_alloc(iaf_level0.allocate(nunk + 1), "iaf_level0");
-        check_alloc(jaf_level0.allocate(total_nja), "jaf_level0");
     }
+    if (jaf_level0.size() != total_nja) check_alloc(jaf_level0.allocate(total_nja), "jaf_level0");
     mc_a.fill(0);
     iaf_level0.fill(0);
     int dropped = 0;
@@ -333,13 +333,14 @@ void w2_mca_iaf_jaf_level0(int nunk, int nja, const rt::Array<int>& ia, const rt
         }
     }
     iaf_level0(nunk + 1) = iaf(nunk + 1) - dropped;
+    // Without fill the matrix's pattern is the factor's: its columns are not held twice.
+    if (dropped == 0) jaf_level0.deallocate();
     (void)nja;
 }
 
 void w2tid_mca_iaf_jaf_level0(int nunk, int nb, int nthreads, const GroupList& g) {
     using namespace quenlo12;
     check_alloc(tid_iaf_level0.allocate(max_gb_array + 1, nb), "TID_iaf_level0");
-    check_alloc(tid_jaf_level0.allocate(max_tid_nja, nb), "TID_jaf_level0");
     for (int c = 1; c <= nthreads; ++c) {
         const int g0 = gb_array_start_pt(c), g1 = gb_array_start_pt(c + 1);
         const int base = iaf_level0(g0);
@@ -347,10 +348,8 @@ void w2tid_mca_iaf_jaf_level0(int nunk, int nb, int nthreads, const GroupList& g
             const int lr = vr_data::tid_start(1, c) + j - g0;
             tid_iaf_level0(lr, c) = iaf_level0(j) - base + 1;
             if (j == g1 - 1) tid_iaf_level0(lr + 1, c) = iaf_level0(j + 1) - base + 1;
-            for (int k = iaf_level0(j); k < iaf_level0(j + 1); ++k) {
-                const int h = k - base + 1;
-                tid_jaf_level0(h, c) = local_or_stop(c, jaf_level0(k), "w2TID_MCA_IAF_JAF_LEVEL0", true);
-            }
+            for (int k = iaf_level0(j); k < iaf_level0(j + 1); ++k)
+                local_or_stop(c, level0_columns()(k), "w2TID_MCA_IAF_JAF_LEVEL0", true);
         }
     }
     (void)nunk;
@@ -383,7 +382,7 @@ void w2tid_mca_iaf_jaf_level0(int nunk, int nb, int nthreads, const GroupList& g
         rt::write_line(u, "zone t=\"TID_" + std::to_string(c) + "\"");
         for (int r = istart1(c); r <= iend1(c); ++r)
             for (int p = tid_iaf(r, c); p < tid_iaf(r + 1, c); ++p)
-                rt::write_line(u, rt::fmt(three, c, r, tid_jaf(p, c)));
+                rt::write_line(u, rt::fmt(three, c, r, tid_factor_column(c, p)));
     }
     close(u);
     static const rt::Format eight("(8i10)");
@@ -406,7 +405,7 @@ void w2tid_mca_iaf_jaf_level0(int nunk, int nb, int nthreads, const GroupList& g
         for (int r = istart1(c); r <= iend1(c); ++r)
             for (int p = tid_iaf(r, c); p < tid_iaf(r + 1, c); ++p) {
                 const int level0 = p < tid_iaf_level0(iend1(c) + 1, c) ? tid_matrix_positions(c)[p] : 0;
-                rt::write_line(u, rt::fmt(eight, c, r, tid_iblata(r, c), tid_iaf(r, c), p, tid_jaf(p, c), level0,
+                rt::write_line(u, rt::fmt(eight, c, r, tid_iblata(r, c), tid_iaf(r, c), p, tid_factor_column(c, p), level0,
                                           tid_iaf(r + 1, c) - tid_iaf(r, c)));
             }
     }

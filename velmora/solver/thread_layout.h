@@ -38,16 +38,23 @@ bool w2tid_sweeps_not_local(int nb);
 // and the parallelization summary on the listing file.
 void w2tid_max_tid_nja_gb_array(int nunk, int nb);
 
-// Each thread's own factor rows in local columns (quenlo12::tid_iaf, tid_jaf, tid_idiagf,
-// tid_iblata): for two or more threads, and the plain copy for one.
+// Each thread's own factor rows (quenlo12::tid_iaf, tid_idiagf, tid_iblata), every column checked
+// to lie in the thread's local numbering: for two or more threads, and the plain copy for one.
 void w2tid_iaf_jaf_idiagf(int nunk, int nb, const GroupList& g);
 void w2tid_serial_iaf_jaf_idiagf(int nunk);
 
 // The matrix pattern in new positions with the position in vr_data::r of every entry
-// (quenlo12::iaf_level0, jaf_level0, mc_a), then per thread in local columns (tid_iaf_level0,
-// tid_jaf_level0; the positions are those of mc_a from the thread's first row on).
+// (quenlo12::iaf_level0, jaf_level0, mc_a), then per thread its row starts (tid_iaf_level0; the
+// positions are those of mc_a from the thread's first row on), every column checked to lie in
+// the thread's local numbering.
 void w2_mca_iaf_jaf_level0(int nunk, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja);
 void w2tid_mca_iaf_jaf_level0(int nunk, int nb, int nthreads, const GroupList& g);
+
+// The columns of the matrix pattern in new positions (by iaf_level0): quenlo12::jaf_level0,
+// held only where the factor has fill, else the factor's own columns quenlo12::jaf.
+inline const rt::Array<int>& level0_columns() {
+    return quenlo12::jaf_level0.allocated() ? quenlo12::jaf_level0 : quenlo12::jaf;
+}
 
 // Thread c's positions in vr_data::r of its matrix entries, 1-based by its entries
 // (tid_iaf_level0): a view into quenlo12::mc_a.
@@ -55,6 +62,10 @@ inline const int* tid_matrix_positions(int c) {
     using namespace quenlo12;
     return mc_a.data() + (iaf_level0(gb_array_start_pt(c)) - 2);
 }
+
+// Local column of entry p (1-based from the thread's first row, as tid_iaf counts) of thread
+// c's factor rows.
+int tid_factor_column(int c, int p);
 
 // Local column in thread c's numbering of new position col: an own row, or a row of the copy it
 // receives from thread c - 1 (col before its own rows) or from thread c + 1 (after them). 0 when

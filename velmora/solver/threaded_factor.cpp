@@ -12,13 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/model/vr_data/parallel.h"
 #include "velmora/model/vr_data/solver.h"
 #include "velmora/quenlo/huge_pages.h"
+#include "velmora/quenlo/numeric_rows.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
+#include "velmora/solver/solve_kernels.h"
 #include "velmora/solver/team_barrier.h"
+#include "velmora/solver/thread_layout.h"
 #include "velmora/solver/w1solveparallelmod.h"
 
 namespace tnw::w1solveparallelmod {
@@ -123,6 +127,66 @@ void build_blocks(const rt::Array<int>& ia, const rt::Array<int>& ja, int nthrea
     blocks.usable = true;
 }
 
+// Where a block's factor rows go: its record's sweep layout (L and U apart, in sweep order; the
+// pivots in dinv, inverted by the solve). Global factor row k of the block is its local row
+// k + shift.
+struct Part {
+    int g0 = 1, g1 = 1, shift = 0;
+    double *l = nullptr, *u = nullptr, *piv = nullptr;
+    const int *lrow = nullptr, *urow = nullptr;
+};
+std::vector<Part> parts;
+
+// Part of block c (1-based), from its record once the record holds the layout's structure.
+Part part_of(int c) {
+    using namespace quenlo12;
+    workspace& w = work(c);
+    Part p;
+    p.g0 = gb_array_start_pt(c);
+    p.g1 = gb_array_start_pt(c + 1);
+    p.shift = istart1(c) - p.g0;
+    p.l = one(w.lval);
+    p.u = one(w.uval);
+    p.piv = one(w.dinv);
+    p.lrow = one(w.lrow);
+    p.urow = one(w.urow);
+    return p;
+}
+
+// The factor's values as the rows of the factorisation reach them (numeric_rows.h): a row of
+// the block at work (home) directly, a row of another block through that block's part. Only
+// parts of blocks whose level-1 rows are done are read.
+struct ThreadValues {
+    const Part* home;
+    const Part* all;
+    int nthreads;
+    const int* iaf;     // iaf[k] = iaf(k)
+    const int* idiagf;  // idiagf[k] = idiagf(k)
+    const Part& of(int k) const {
+        if (k >= home->g0 && k < home->g1) [[likely]]
+            return *home;
+        return all[owner_of(k, nthreads) - 1];
+    }
+    double* lrow(int k) const {
+        const Part& p = of(k);
+        return p.l + p.lrow[k + p.shift] - iaf[k];
+    }
+    double* urow(int k) const {
+        const Part& p = of(k);
+        return p.u + p.urow[k + p.shift + 1] - idiagf[k] - 1;
+    }
+    double& pivot(int k, int) const {
+        const Part& p = of(k);
+        return p.piv[k + p.shift];
+    }
+};
+
+ThreadValues values_of(int c) {
+    using namespace quenlo12;
+    return {&parts[static_cast<std::size_t>(c - 1)], parts.data(), static_cast<int>(parts.size()),
+            iaf.data() - 1, idiagf.data() - 1};
+}
+
 // Waits until block c's level-1 rows are done: a short spin, then giving the processor away,
 // since the thread that works on them may be waiting for one.
 void wait_done1(int c) {
@@ -146,12 +210,20 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Ar
         blocks.of = layout_generation;
         blocks.nthreads = T;
     }
+    work_factor = -1;
     if (!blocks.usable || T < 2 || iaf_level0.size() != mnblak + 1) {
         w1fctr(ia, ja, a, imilu, mindia, ierr, iunit);
         return;
     }
     if (!w1fctr_begin(imilu, mindia, ierr, iunit)) return;
-    ensure_row_values();
+    // The factor goes straight into the records of the threaded solve: the row form is not held.
+    arrayhelpersmod::deallocate(af);
+    tid_w1solvallocate(T, 0);
+    // The records take the layout's structure one after the other where the set-up has not given
+    // it to them: each one's plain columns, held only while its short form is made, are then never
+    // held all at once.
+    for (int c = 1; c <= T; ++c) workspace_structure(c);
+    parts.assign(static_cast<std::size_t>(T), Part{});
     quenlo_pages::advise(ia, true);
     quenlo_pages::advise(ja, true);
     quenlo_pages::advise(a, true);
@@ -164,25 +236,31 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Ar
     // the level-1 rows they read. Each thread takes its own block's task first, then any task
     // still left, so the work of a thread the system has not run yet is done by the others
     // (a row gives the same value whichever thread factorises it); every level-1 task is taken
-    // before any level-2 task, so a level-2 task waits only on tasks under way.
+    // before any level-2 task, so a level-2 task waits only on tasks under way. A level-1 task
+    // publishes its block's part with its rows.
     auto run = [&](int task) {
         const bool level2 = task >= T;
-        Block& k = blocks.b[static_cast<std::size_t>(level2 ? task - T : task)];
+        const int c = (level2 ? task - T : task) + 1;
+        Block& k = blocks.b[static_cast<std::size_t>(c - 1)];
         int* mark = k.mark.data() - k.lo;
         double* w = k.row.data() - k.lo;
         if (!level2) {
+            work(c).pivots_held = true;
+            parts[static_cast<std::size_t>(c - 1)] = part_of(c);
             k.mark.fill(0);
             k.row.fill(0.0);
             k.ierr = 0;
-            k.failed = w0nfac_rows_level0(k.first1, k.last1, iaf_level0, jaf_level0, mc_a, a, iaf, jaf,
-                                          idiagf, iblata, imilu, mindia, af, mark, w, k.ierr, iunit);
-            blocks.done1[static_cast<std::size_t>(task)].store(1, std::memory_order_release);
+            k.failed = quenlo_numeric::level0_rows(k.first1, k.last1, iaf_level0, level0_columns(), mc_a, a, iaf,
+                                                   jaf, idiagf, iblata, imilu, mindia, values_of(c), mark, w,
+                                                   k.ierr, iunit);
+            blocks.done1[static_cast<std::size_t>(c - 1)].store(1, std::memory_order_release);
             return;
         }
-        for (int c : k.after) wait_done1(c);
+        for (int o : k.after) wait_done1(o);
         if (k.failed == 0)
-            k.failed = w0nfac_rows_level0(k.first2, k.last2, iaf_level0, jaf_level0, mc_a, a, iaf, jaf,
-                                          idiagf, iblata, imilu, mindia, af, mark, w, k.ierr, iunit);
+            k.failed = quenlo_numeric::level0_rows(k.first2, k.last2, iaf_level0, level0_columns(), mc_a, a, iaf,
+                                                   jaf, idiagf, iblata, imilu, mindia, values_of(c), mark, w,
+                                                   k.ierr, iunit);
     };
     auto take = [&](int task) {
         auto& f = blocks.taken[static_cast<std::size_t>(task)];
@@ -210,11 +288,15 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Ar
         first->mark.fill(0);
         first->row.fill(0.0);
         ierr = 0;
-        w0nfac_rows(first->failed, first->failed, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia,
-                    af, first->mark.data() - first->lo, first->row.data() - first->lo, ierr, iunit, true);
+        const int c = static_cast<int>(first - blocks.b.data()) + 1;
+        quenlo_numeric::model_rows(first->failed, first->failed, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata,
+                                   imilu, mindia, values_of(c), first->mark.data() - first->lo,
+                                   first->row.data() - first->lo, ierr, iunit, true);
         return;
     }
     ierr = warned ? -2 : 0;
+    work_factor = factorisations;
+    work_factor_layout = layout_generation;
     w1fctr_end(false);
 }
 

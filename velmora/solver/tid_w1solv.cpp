@@ -1,7 +1,10 @@
 // The threaded solve: right-preconditioned BiCGSTAB on the level-ordered layout. Every thread
-// block of the layout holds its rows in its local numbering with private copies of its matrix
-// and factor values (once per solve; the row structure once per layout, the columns read from
-// the layout itself); values other blocks need travel through the exchange vector.
+// block of the layout holds its rows in its local numbering with its factor values (written
+// there by the threaded factorisation, else copied once per solve) and its row structure (once
+// per layout, the matrix columns read from the layout itself) and its matrix values, gathered
+// once per solve through the layout's positions (the products read that copy: read in place,
+// each row's values lie in their own stretch of vr_data::r and the products wait on them);
+// values other blocks need travel through the exchange vector.
 //
 // The work of the blocks is taken as tasks by whichever thread of the team is ready (the task
 // board of team_barrier.h): each step of the solve (the set-up, each preconditioner application
@@ -22,9 +25,11 @@
 // wherever a block's rows fit it, and store the vectors a pass only writes past the caches.
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rt/format.h"
@@ -73,6 +78,8 @@ struct Shared {
     int status = 0;
     // The first cycle of the solve (no restart yet).
     bool first = true;
+    // The records hold the factor (factor_in_work): nothing to copy.
+    bool factor_in_work = false;
     // The count of preconditioner applications begun.
     unsigned napp = 0;
     // The team's task board.
@@ -152,44 +159,74 @@ Ranges ranges_of(int t, int nthreads) {
     return r;
 }
 
-// Thread t's column of a per-thread structure of the layout, 1-based. The factor and matrix
-// columns and the matrix positions are read there; they are not copied.
-const int* column_of(const rt::Array2<int>& a, int t) { return a.column(t) - 1; }
+// Thread t's column of a per-thread row structure of the layout, 1-based: the row starts,
+// diagonal positions and model numbers of its rows are read there, not copied.
+const int* layout_column(const rt::Array2<int>& a, int t) { return a.column(t) - 1; }
 
-// Copies thread t's column of the per-thread row structures into its workspace and lays out
-// its factor for the sweeps (once per layout).
-void copy_structure(workspace& w, const Ranges& r) {
+// Thread t's local columns of the n new positions cols into out.
+void local_columns(int t, const int* cols, int n, int* out) {
+    for (int i = 0; i < n; ++i) out[i] = tid_local_column(t, cols[i]);
+}
+
+// Copies thread t's column of the per-thread row structures (rows lo .. hi) into its workspace
+// and lays out its factor for the sweeps (once per layout).
+void copy_structure(workspace& w, int t, int lo, int hi) {
     using namespace quenlo12;
-    const int t = r.t;
-    if (r.hi < r.lo) return;
-    for (int row = r.lo; row <= r.hi + 1; ++row) {
-        w.iaf(row) = tid_iaf(row, t);
-        w.iaf_level0(row) = tid_iaf_level0(row, t);
+    if (hi < lo) return;
+    const int* start = layout_column(tid_iaf, t);
+    const int* diag = layout_column(tid_idiagf, t);
+    // L and U sized exactly: the entries before and after the diagonals of the thread's rows.
+    int nl = 0, nu = 0;
+    for (int row = lo; row <= hi; ++row) {
+        nl += diag[row] - start[row];
+        nu += start[row + 1] - diag[row] - 1;
     }
-    for (int row = r.lo; row <= r.hi; ++row) {
-        w.idiagf(row) = tid_idiagf(row, t);
-        w.ibf(row) = tid_iblata(row, t);
-    }
-    split_factor_pattern(r.lo, r.hi, one(w.iaf), column_of(tid_jaf, t), one(w.idiagf), one(w.lrow), one(w.lcol),
-                         one(w.urow), one(w.ucol));
-    const int rows = w.lrow.size(), factor = w.lcol.size(), matrix = static_cast<int>(tid_jaf_level0.size(1));
-    w.lshort.build(r.lo, r.hi, false, one(w.lrow), one(w.lcol), rows, factor);
-    w.ushort.build(r.lo, r.hi, true, one(w.urow), one(w.ucol), rows, factor);
-    w.ashort.build(r.lo, r.hi, false, one(w.iaf_level0), column_of(tid_jaf_level0, t), rows, matrix);
+    auto size = [](auto& a, int n, const char* label) {
+        if (!a.allocated() || a.size() != std::max(n, 1)) check_alloc(a.allocate(std::max(n, 1)), label);
+    };
+    rt::Array<int> lcol, ucol, acol;
+    size(lcol, nl, "TID_w1solv lcol array");
+    size(ucol, nu, "TID_w1solv ucol array");
+    size(w.lval, nl, "TID_w1solv lval array");
+    size(w.uval, nu, "TID_w1solv uval array");
+    // The columns of L, U and the matrix in the thread's numbering, from the global patterns'
+    // rows of the thread; the plain form is kept only for rows the short form cannot hold. The
+    // three are made one after the other, so that only one plain form is held at a time.
+    const int g0 = gb_array_start_pt(t), g1 = gb_array_start_pt(t + 1);
+    split_factor_pattern(lo, hi, start, jaf.data() + (iaf(g0) - 2), diag, one(w.lrow), one(lcol), one(w.urow),
+                         one(ucol));
+    local_columns(t, lcol.data(), nl, lcol.data());
+    local_columns(t, ucol.data(), nu, ucol.data());
+    const int rows = w.lrow.size();
+    w.lshort.build(lo, hi, false, one(w.lrow), one(lcol), rows, nl);
+    w.ushort.build(lo, hi, true, one(w.urow), one(ucol), rows, nu);
+    if (w.lshort.usable) lcol.deallocate();
+    if (w.ushort.usable) ucol.deallocate();
+    const int matrix = iaf_level0(g1) - iaf_level0(g0);
+    size(acol, matrix, "TID_w1solv matrix columns");
+    size(w.mca, matrix, "TID_w1solv MCA array");
+    local_columns(t, level0_columns().data() + (iaf_level0(g0) - 1), matrix, acol.data());
+    w.ashort.build(lo, hi, false, layout_column(tid_iaf_level0, t), one(acol), rows, matrix);
+    if (w.ashort.usable) acol.deallocate();
+    w.lcol = std::move(lcol);
+    w.ucol = std::move(ucol);
+    w.acol = std::move(acol);
 }
 
 // The columns the kernels read: the short form where it holds the thread's rows.
 struct Views {
     Columns l, u, a;
 };
-Columns view(const ShortColumns& c, const rt::Array<int>& start, const int* col) {
-    if (!c.usable) return Columns{.start = one(start), .col = col};
-    return Columns{.start = one(start), .len = one(c.len), .off = one(c.off), .far = one(c.far),
+template <class Col>
+Columns view(const ShortColumns& c, const int* start, Col col) {
+    if (!c.usable) return Columns{.start = start, .col = col()};
+    return Columns{.start = start, .len = one(c.len), .off = one(c.off), .far = one(c.far),
                    .far_start = one(c.far_start)};
 }
 Views views_of(const workspace& w, int t) {
-    return Views{view(w.lshort, w.lrow, one(w.lcol)), view(w.ushort, w.urow, one(w.ucol)),
-                 view(w.ashort, w.iaf_level0, column_of(quenlo12::tid_jaf_level0, t))};
+    return Views{view(w.lshort, one(w.lrow), [&] { return one(w.lcol); }),
+                 view(w.ushort, one(w.urow), [&] { return one(w.ucol); }),
+                 view(w.ashort, layout_column(quenlo12::tid_iaf_level0, t), [&] { return one(w.acol); })};
 }
 
 // The sum and the maximum of one partial result over threads 1..n, in thread order.
@@ -312,15 +349,16 @@ void apply_stage(Shared& s, unsigned step, int stage, int t) {
                            r.frl_e[1], x, r.tog_e[1]);
             s.bwd1[b].advance();
             break;
-        default:
+        default: {
             // The matrix product after it fetches the lower neighbour's level-1 rows of the sweep.
             wait_for_blocks(s.bwd1, b, r.from1, n);
             if (p)
-                selectcopy_mat_vect_ddot(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, one(w.mca), one(w.vbar),
-                                         one(w.avbar), c.a, one(w.res0), w.partial_vr);
+                selectcopy_mat_vect_ddot(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, one(w.mca), nullptr,
+                                         one(w.vbar), one(w.avbar), c.a, one(w.res0), w.partial_vr);
             else
-                selectcopy_mat_vect_ddot2(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, one(w.mca), one(w.zvec),
-                                          one(w.tvec), c.a, one(w.svec), w.partial_tt, w.partial_ts);
+                selectcopy_mat_vect_ddot2(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, one(w.mca), nullptr,
+                                          one(w.zvec), one(w.tvec), c.a, one(w.svec), w.partial_tt, w.partial_ts);
+        }
     }
 }
 
@@ -330,21 +368,28 @@ void setup_block(Shared& s, int t) {
     using namespace quenlo12;
     workspace& w = work(t);
     const Ranges& r = s.ranges[t - 1];
-    if (s.first) w.init(max_gb_array, max_tid_njaf, max_tid_nja);
-    // The structure stands as long as the layout it was copied from.
-    if (w.structure_of != layout_generation) {
-        copy_structure(w, r);
-        w.structure_of = layout_generation;
+    if (s.first) {
+        workspace_structure(t);
+        // The solution before an iteration is kept only where the maxima are not fused.
+        if (!r.fused_norms) arrayhelpersmod::grow(max_gb_array, w.oldsol, 0.0, "TID_w1solv oldsol array");
     }
+    // The initial guess with the copied values, in t (written again by the first product).
+    double* guess = one(w.tvec);
     const int* perm = one(iblata);
-    selectcopy_order_trans(s.solution, r.gbs, r.gbe, one(w.mcx), r.lcs, perm, 1);
+    selectcopy_order_trans(s.solution, r.gbs, r.gbe, guess, r.lcs, perm, 1);
     for (int L = 1; L <= 2; ++L)
-        selectcopy_order_trans(s.solution, r.frg_s[L], r.frg_e[L], one(w.mcx), r.tol_s[L], perm, 1);
-    chop_sol_res_mca(r.lo, r.hi, one(w.iaf_level0), column_of(tid_jaf_level0, t), one(w.ibf),
-                     tid_matrix_positions(t), one(w.sol), one(w.res), one(w.mca), one(w.mcx), w.partial1, s.solution,
-                     s.b, s.a);
-    chop_mcaf_split(r.lo, r.hi, one(w.iaf), one(w.idiagf), one(af), one(quenlo12::iaf), gb_array_start_pt(t),
-                    s.nthreads, one(w.lrow), one(w.urow), one(w.lval), one(w.uval), one(w.dinv));
+        selectcopy_order_trans(s.solution, r.frg_s[L], r.frg_e[L], guess, r.tol_s[L], perm, 1);
+    chop_sol_res(r.lo, r.hi, views_of(w, t).a, layout_column(tid_iblata, t), tid_matrix_positions(t), one(w.sol),
+                 one(w.res), guess, w.partial1, s.solution, s.b, s.a, one(w.mca));
+    if (!s.factor_in_work) {
+        chop_mcaf_split(r.lo, r.hi, layout_column(tid_iaf, t), layout_column(tid_idiagf, t), one(af),
+                        one(quenlo12::iaf), gb_array_start_pt(t), s.nthreads, one(w.lrow), one(w.urow), one(w.lval),
+                        one(w.uval), one(w.dinv));
+    } else if (w.pivots_held) {
+        // The factorisation left the pivots themselves: the sweeps take their reciprocals.
+        for (int row = r.lo; row <= r.hi; ++row) w.dinv(row) = 1.0 / w.dinv(row);
+        w.pivots_held = false;
+    }
     if (s.first || s.check_initial) w.partial2 = tiddmax1(r.lcs, r.lce, one(w.res));
     // Unused when the solve ends before its cycle.
     start_cycle(r.lo, r.hi, one(w.pvec), one(w.avbar), one(w.res0), one(w.res), w.partial3);
@@ -574,6 +619,38 @@ bool level2_fetch_meets_publication(int nthreads) {
 
 }  // namespace
 
+void workspace_structure(int t) {
+    using namespace quenlo12;
+    workspace& w = work(t);
+    w.init(max_gb_array);
+    // The structure stands as long as the layout it was copied from.
+    if (w.structure_of != layout_generation) {
+        copy_structure(w, t, istart1(t), iend1(t));
+        w.structure_of = layout_generation;
+    }
+}
+
+bool factor_in_work() {
+    return work_factor == quenlo12::factorisations && work_factor_layout == layout_generation && work.allocated() &&
+           work.size() >= vr_data::numthread;
+}
+
+void work_factor_rows(rt::Array<double>& af) {
+    using namespace quenlo12;
+    const int nfill = iaf(mnblak + 1) - 1;
+    if (!af.allocated() || af.size() < nfill) check_alloc(af.allocate(std::max(nfill, 1)), "quenlo af array");
+    for (int t = 1; t <= vr_data::numthread; ++t) {
+        const workspace& w = work(t);
+        const int lo = istart1(t), g0 = gb_array_start_pt(t);
+        for (int k = g0; k < gb_array_start_pt(t + 1); ++k) {
+            const int row = lo + k - g0, d = idiagf(k);
+            for (int p = iaf(k); p < d; ++p) af(p) = w.lval(w.lrow(row) + p - iaf(k));
+            af(d) = w.pivots_held ? w.dinv(row) : 1.0 / w.dinv(row);
+            for (int p = d + 1; p < iaf(k + 1); ++p) af(p) = w.uval(w.urow(row + 1) + p - d - 1);
+        }
+    }
+}
+
 void tid_w1solv(const rt::Array<double>& a, const rt::Array<double>& b, int& iterations, int ischek, double rstall,
                 double tol, bool check_initial, double resdivtol, std::span<double> solution, int north,
                 int print_level, bool& converged, int& status, int iunit) {
@@ -584,11 +661,12 @@ void tid_w1solv(const rt::Array<double>& a, const rt::Array<double>& b, int& ite
                            converged, status);
         return;
     }
+    Shared s;
+    s.factor_in_work = factor_in_work();
     // The serial factorisation (one thread) holds the factor in the serial solve's sweep layout
     // alone; the threads' copies are taken from its row form.
-    if (quenlo_sweep::ready(quenlo12::mnblak, quenlo12::mnfill) && !quenlo12::af.allocated())
+    if (!s.factor_in_work && quenlo_sweep::ready(quenlo12::mnblak, quenlo12::mnfill) && !quenlo12::af.allocated())
         quenlo_sweep::row_values(quenlo12::mnblak, quenlo12::iaf, quenlo12::idiagf, quenlo12::af);
-    Shared s;
     s.a = one(a);
     s.b = one(b);
     s.solution = solution.data() - 1;

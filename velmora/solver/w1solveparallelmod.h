@@ -32,32 +32,31 @@ struct workspace {
     double partial1 = 0.0;  // first partial result of a reduction (sum or maximum)
     double partial2 = 0.0;  // second partial result
     rt::Array<double> sol;     // the thread's solution
-    rt::Array<double> oldsol;  // the solution before the current iteration
+    rt::Array<double> oldsol;  // the solution before the current iteration (where needed)
     rt::Array<double> res;     // residual
     rt::Array<double> res0;    // shadow residual
-    rt::Array<double> mcx;     // initial guess with the copied values
     rt::Array<double> vbar;    // preconditioned direction
     rt::Array<double> avbar;   // matrix times preconditioned direction
     rt::Array<double> pvec;    // direction
     rt::Array<double> svec;    // s
     rt::Array<double> zvec;    // preconditioned s
     rt::Array<double> tvec;    // matrix times preconditioned s
-    rt::Array<double> mca;     // matrix values of the thread's rows
-    rt::Array<int> iaf;        // factor row starts
-    rt::Array<int> ibf;        // model number of each local row
-    rt::Array<int> idiagf;     // position of each factor row's diagonal
-    rt::Array<int> iaf_level0;  // matrix row starts
-    // The factor and matrix columns in local numbering and the position in vr_data::r of
-    // every matrix entry are read from the layout's own arrays (quenlo12::tid_jaf,
-    // tid_jaf_level0, mc_a), not copied.
-    // The factor held for the sweeps (solve_kernels.h): L and U apart, reciprocal pivots.
+    // The factor's and the matrix's row starts, the diagonal positions and the model number of
+    // each local row are read from the layout (quenlo12::tid_iaf, tid_iaf_level0, tid_idiagf,
+    // tid_iblata), not copied.
+    rt::Array<double> mca;     // matrix values of the thread's rows, copied once per solve
+    rt::Array<int> acol;       // matrix columns (held only where the short form does not hold them)
+    // The position in vr_data::r of every matrix entry is read from the layout (quenlo12::mc_a).
+    // The factor held for the sweeps (solve_kernels.h): L and U apart, reciprocal pivots. The
+    // threaded factorisation writes it here, the only place it is held.
     rt::Array<int> lrow;      // first L entry of each row, ascending rows
-    rt::Array<int> lcol;      // L columns
+    rt::Array<int> lcol;      // L columns (held only where the short form does not hold them)
     rt::Array<int> urow;      // U entries of row i end before urow(i), descending rows
-    rt::Array<int> ucol;      // U columns
-    rt::Array<double> lval;   // L values
-    rt::Array<double> uval;   // U values
-    rt::Array<double> dinv;   // reciprocal pivots
+    rt::Array<int> ucol;      // U columns (the same)
+    rt::Array<double> lval;   // L values, sized exactly
+    rt::Array<double> uval;   // U values, sized exactly
+    rt::Array<double> dinv;   // reciprocal pivots (the pivots themselves while pivots_held)
+    bool pivots_held = false; // set by the threaded factorisation, cleared when inverted
     // The short columns of L, U and the matrix, rebuilt with the structure.
     ShortColumns lshort, ushort, ashort;
     // The layout_generation the structure above was copied from (-1: none yet).
@@ -69,9 +68,9 @@ struct workspace {
     double partial_tt = 0.0;  // (t, t)
     double partial_ts = 0.0;  // (t, s)
 
-    // Grows the vectors to n_gb (the structure row starts to n_gb + 1), the factor arrays to
-    // n_njaf and the matrix arrays to n_nja; clears the partial results.
-    void init(int n_gb, int n_njaf, int n_nja);
+    // Grows the vectors to n_gb (the sweep layout's row starts to n_gb + 1); clears the partial
+    // results. The factor's entry arrays are sized by the structure's copy.
+    void init(int n_gb);
     // Releases every array.
     void destroy();
 };
@@ -80,8 +79,16 @@ struct workspace {
 // when a new layout has been built since it last did.
 inline long layout_generation = 0;
 
-// One record per thread (record t for thread t), created by the first threaded solve.
+// One record per thread (record t for thread t), created by the first threaded factorisation
+// or solve.
 inline rt::Array<workspace> work;
+// The quenlo12::factorisations count and layout_generation at which the threaded factorisation
+// wrote the factor into the records (-1: the factor is held elsewhere, in the serial solve's
+// sweep layout or the row form quenlo12::af, and every solve copies it into the records).
+inline long work_factor = -1;
+inline long work_factor_layout = -1;
+// True when the records hold the current factor.
+bool factor_in_work();
 // Ring of recent relative residuals of the stall test (ischek + 1 values).
 inline rt::Array<double> oldres;
 // The values the threads exchange between sweeps, in new positions (nunk); the caller's
@@ -91,6 +98,12 @@ inline rt::Array<double> exchange;
 // Makes work hold at least nthreads records (a larger count replaces it with fresh records) and
 // grows oldres to window + 1 values.
 void tid_w1solvallocate(int nthreads, int window);
+// Makes record t hold its vectors and the row structure of thread t's rows of the current
+// layout (copied once per layout).
+void workspace_structure(int t);
+// The factor the records hold (factor_in_work, before the solve that inverts its pivots) in
+// row form on the pattern quenlo12::iaf, into af (allocated when too small). For checks.
+void work_factor_rows(rt::Array<double>& af);
 // Releases oldres, every record and work. Nothing in a run calls it.
 void tid_w1solvdeallocate();
 // Block of part (counted from 0) of items 1..n split into nparts contiguous blocks, the first

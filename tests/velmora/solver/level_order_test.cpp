@@ -88,14 +88,14 @@ void expect_layout(int nb, const GroupList& g, const rt::Array<int>& color, int 
             ASSERT_EQ(tid_iaf(lr + 1, c) - tid_iaf(lr, c), iaf(k + 1) - iaf(k));
             for (int p = tid_iaf(lr, c); p < tid_iaf(lr + 1, c); ++p) {
                 const int gp = p - tid_iaf(istart1(c), c) + iaf(g0);
-                ASSERT_EQ(local_unknown(c, tid_jaf(p, c)), iblata(jaf(gp))) << "thread " << c << " row " << lr;
+                ASSERT_EQ(local_unknown(c, tid_factor_column(c, p)), iblata(jaf(gp))) << "thread " << c << " row " << lr;
             }
             const int o = iblata(k);
             for (int h = tid_iaf_level0(lr, c); h < tid_iaf_level0(lr + 1, c); ++h) {
                 const int q = tid_matrix_positions(c)[h];
                 ASSERT_GE(q, ia(o));
                 ASSERT_LT(q, ia(o + 1));
-                ASSERT_EQ(ja(q), local_unknown(c, tid_jaf_level0(h, c))) << "thread " << c << " row " << lr;
+                ASSERT_EQ(ja(q), local_unknown(c, tid_local_column(c, level0_columns()(h - 1 + iaf_level0(g0))))) << "thread " << c << " row " << lr;
             }
             // The level-0 row holds every matrix entry of the unknown.
             EXPECT_EQ(tid_iaf_level0(lr + 1, c) - tid_iaf_level0(lr, c), ia(o + 1) - ia(o));

@@ -12,6 +12,7 @@
 #include "velmora/quenlo/quenlo12.h"
 #include "velmora/quenlo/sweep_layout.h"
 #include "velmora/solver/threaded_fixtures.h"
+#include "velmora/solver/w1solveparallelmod.h"
 
 namespace tnw {
 namespace {
@@ -24,8 +25,15 @@ protected:
     // The factor's entries.
     static std::vector<double> factor() {
         using namespace quenlo12;
-        // The serial factorisation holds it in the sweep layout alone where that is laid out.
-        if (quenlo_sweep::ready(mnblak, mnfill)) quenlo_sweep::row_values(mnblak, iaf, idiagf, af);
+        // The threaded factorisation holds it in the threaded solve's records alone, the serial one
+        // in its sweep layout alone where that is laid out.
+        if (w1solveparallelmod::factor_in_work()) {
+            w1solveparallelmod::work_factor_rows(af);
+        } else if (quenlo_sweep::ready(mnblak, mnfill)) {
+            quenlo_sweep::row_values(mnblak, iaf, idiagf, af);
+        }
+        // A failed threaded factorisation leaves no factor in row form.
+        if (af.size() < iaf(mnblak + 1) - 1) return {};
         return {af.begin(), af.begin() + (iaf(mnblak + 1) - 1)};
     }
     struct Outcome {

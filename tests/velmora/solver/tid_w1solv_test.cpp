@@ -43,6 +43,10 @@ protected:
     }
     Outcome serial(int limit, double tol) {
         using namespace vr_data;
+        // The threaded factorisation holds the factor in the threaded solve's records alone: the
+        // serial package takes its row form (the pivots as factorised, before a threaded solve
+        // inverts them).
+        if (ws::factor_in_work() && !quenlo12::af.allocated()) ws::work_factor_rows(quenlo12::af);
         Outcome o;
         o.x.assign(nunk, 0.0);
         o.iterations = limit;
@@ -480,14 +484,24 @@ TEST(SolveKernels, ShortColumnsGiveThePlainFormsBits) {
         same(s1, s2, "s");
         rt::Array<double> o1(n), o2(n);
         double d1 = 0.0, d2 = 0.0, e1 = 0.0, e2 = 0.0;
-        ws::selectcopy_mat_vect_ddot(one(y1), 1, 0, 1, lo2 <= hi2 ? lo2 : 1, n, one(f), one(x1), one(o1), ap, one(r),
-                                     d1);
-        ws::selectcopy_mat_vect_ddot(one(y1), 1, 0, 1, lo2 <= hi2 ? lo2 : 1, n, one(f), one(x1), one(o2),
-                                     as.view(rs), one(r), d2);
+        // The second product reads its values in place, through positions into a reversed copy.
+        const int entries = f.size();
+        rt::Array<double> placed(entries);
+        rt::Array<int> pos(entries);
+        for (int k = 1; k <= entries; ++k) {
+            pos(k) = entries + 1 - k;
+            placed(pos(k)) = f(k);
+        }
+        ws::selectcopy_mat_vect_ddot(one(y1), 1, 0, 1, lo2 <= hi2 ? lo2 : 1, n, one(f), nullptr, one(x1),
+                                     one(o1), ap, one(r), d1);
+        ws::selectcopy_mat_vect_ddot(one(y1), 1, 0, 1, lo2 <= hi2 ? lo2 : 1, n, one(placed), one(pos),
+                                     one(x1), one(o2), as.view(rs), one(r), d2);
         same(o1, o2, "product");
         EXPECT_EQ(std::memcmp(&d1, &d2, sizeof d1), 0);
-        ws::selectcopy_mat_vect_ddot2(one(y1), 1, 0, 1, 1, n, one(f), one(x1), one(o1), ap, one(r), d1, e1);
-        ws::selectcopy_mat_vect_ddot2(one(y1), 1, 0, 1, 1, n, one(f), one(x1), one(o2), as.view(rs), one(r), d2, e2);
+        ws::selectcopy_mat_vect_ddot2(one(y1), 1, 0, 1, 1, n, one(f), nullptr, one(x1), one(o1), ap, one(r),
+                                      d1, e1);
+        ws::selectcopy_mat_vect_ddot2(one(y1), 1, 0, 1, 1, n, one(placed), one(pos), one(x1), one(o2),
+                                      as.view(rs), one(r), d2, e2);
         same(o1, o2, "second product");
         EXPECT_EQ(std::memcmp(&d1, &d2, sizeof d1), 0);
         EXPECT_EQ(std::memcmp(&e1, &e2, sizeof e1), 0);
@@ -532,13 +546,13 @@ TEST(SolveWorkspace, GrowsAndReplacesItsRecords) {
     EXPECT_EQ(ws::oldres.size(), 1);
     ws::tid_w1solvdeallocate();
     ws::tid_w1solvallocate(2, 3);
-    ws::work(1).init(10, 20, 30);
+    ws::work(1).init(10);
     const double* before = ws::work(1).sol.data();
-    ws::work(1).init(10, 20, 30);
+    ws::work(1).init(10);
     EXPECT_EQ(ws::work(1).sol.data(), before);
-    ws::work(1).init(12, 20, 30);
+    ws::work(1).init(12);
     EXPECT_EQ(ws::work(1).sol.size(), 15);
-    EXPECT_EQ(ws::work(1).iaf.size(), 17);
+    EXPECT_EQ(ws::work(1).lrow.size(), 17);
     ws::tid_w1solvallocate(4, 3);
     EXPECT_EQ(ws::work.size(), 4);
     EXPECT_FALSE(ws::work(1).sol.allocated());
