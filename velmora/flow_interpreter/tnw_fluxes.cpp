@@ -67,21 +67,39 @@ bool refresh(PassKey& kept, const PassKey& key, Build&& build, bool& fresh) {
 }
 
 // The places of the local pairs (i, k) of every element of a 3-D pass in the packed neighbour rows
-// of its domain, 8 x 8 per element (0: look the pair up), found in the first packed pass.
+// of its domain, 8 x 8 per element (0: look the pair up), found in the first packed pass. Most
+// elements of a mesh share their places with many others: once found, the distinct tables are
+// kept once and each element names its own (2 bytes an element instead of 64), unless there are
+// more distinct tables than a name holds.
 struct PairSlots {
     PassKey key;
-    std::vector<std::uint8_t> slot;
+    std::vector<std::uint8_t> slot;    // 64 per element, or the distinct tables when shared
+    std::vector<std::uint16_t> kind;   // per element, its table in slot (empty: its own)
+    std::uint8_t* of(int j) {
+        const std::size_t g = kind.empty() ? static_cast<std::size_t>(j - 1) : kind[static_cast<std::size_t>(j - 1)];
+        return slot.data() + g * 64;
+    }
+    // After the pass that found them: the distinct tables kept once.
+    void share(int elements) {
+        std::vector<std::uint8_t> shared;
+        if (!assembly_positions::share_rows(slot.data(), static_cast<std::size_t>(elements), 64, 1, shared, kind))
+            return;
+        slot.swap(shared);
+    }
 };
 PairSlots pair_slots[2];  // porous medium, dual continuum
 
 // The slots of the pass over dom, or null while its rows are unpacked; fresh is set when they are
-// to be found in this pass.
-std::uint8_t* pass_slots(int pass, const tnwdomaintype& dom, int elements, bool& fresh) {
+// to be found in this pass (then each element's table is its own).
+PairSlots* pass_slots(int pass, const tnwdomaintype& dom, int elements, bool& fresh) {
     fresh = false;
     if (!dom.neighbors.packed()) return nullptr;
     PairSlots& p = pair_slots[pass == 3 ? 1 : 0];
-    const auto build = [&p, elements] { p.slot.assign(static_cast<std::size_t>(elements) * 64, 0); };
-    return refresh(p.key, key_of(dom, elements), build, fresh) ? p.slot.data() : nullptr;
+    const auto build = [&p, elements] {
+        p.kind.clear();
+        p.slot.assign(static_cast<std::size_t>(elements) * 64, 0);
+    };
+    return refresh(p.key, key_of(dom, elements), build, fresh) ? &p : nullptr;
 }
 
 // The pair flux of pairflux at the kept places s(i, k) and s(k, i) of the element's pairs, with
@@ -213,7 +231,7 @@ void get_flux_3d(int iloc, model_components& model) {
     const auto element = element_routines.element_3d;
     const bool kept = element == &assembly_element_3d;
     bool fresh = false;
-    std::uint8_t* const slots = pass_slots(pass, dom, e_count, fresh);
+    PairSlots* const slots = pass_slots(pass, dom, e_count, fresh);
     const ChunkSplit split = shared_split(positions_3d(), nthreads);
     ChunkBoard queue(split);
     RowMarks& marks = row_marks[pass == 3 ? 1 : 0];
@@ -290,7 +308,7 @@ void get_flux_3d(int iloc, model_components& model) {
                     }
                 }
                 if (slots) {
-                    std::uint8_t* s = slots + static_cast<std::size_t>(j - 1) * 64;
+                    std::uint8_t* s = slots->of(j);
                     if (fresh)
                         for (int i = 1; i <= n; ++i)
                             for (int k = 1; k <= n; ++k) {
@@ -325,6 +343,13 @@ void get_flux_3d(int iloc, model_components& model) {
         begun.fetch_add(mine, std::memory_order_relaxed);
     }
     end_unknown_terms();
+    if (slots && fresh) {
+        try {
+            slots->share(e_count);
+        } catch (const std::bad_alloc&) {
+            slots->kind.clear();  // each element keeps its own table
+        }
+    }
     // Rows no element of the pass reached.
     if (begun.load() < dom.getnumnodes())
         for (int i = 1; i <= dom.getnumnodes(); ++i)
