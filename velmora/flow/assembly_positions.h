@@ -83,6 +83,12 @@ struct PositionTable {
     mutable std::array<int, 65> split_phases{};
 };
 
+// Names each of the nrows rows of w bytes at rows by its distinct row in shared (names[g] the
+// row of row g), trying first the row that named row g - period; false, both left empty, when
+// there are more distinct rows than a name holds.
+bool share_rows(const std::uint8_t* rows, std::size_t nrows, std::size_t w, std::size_t period,
+                std::vector<std::uint8_t>& shared, std::vector<std::uint16_t>& names);
+
 // The ordered split of a pass over `threads` logical threads in `phases` phases: the elements in
 // phases x threads contiguous chunks, thread t running chunk phases t + p in phase p, each phase
 // begun once every thread has ended the one before. The split is used only where every row is

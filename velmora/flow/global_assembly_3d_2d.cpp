@@ -132,23 +132,21 @@ void PositionTable::reset(int elements, int entries, bool wide_form) {
     }
 }
 
-void PositionTable::share_offsets() {
-    if (wide || width <= 0) return;
-    const std::size_t w = static_cast<std::size_t>(width), nrows = base.size();
-    std::vector<std::uint8_t> shared;
-    std::vector<std::uint16_t> names(nrows);
-    // The distinct rows met so far, found by their bytes; the last row named for each local row k
+bool share_rows(const std::uint8_t* rows, std::size_t nrows, std::size_t w, std::size_t period,
+                std::vector<std::uint8_t>& shared, std::vector<std::uint16_t>& names) {
+    shared.clear();
+    names.assign(nrows, 0);
+    // The distinct rows met so far, found by their bytes; the last row named for row g - period
     // is tried first (neighbouring elements mostly share their rows).
     std::unordered_map<std::string_view, std::uint16_t> seen;
     // The map's keys view these strings: room for every key is made before the first.
     constexpr std::size_t limit = 65536;
     std::vector<std::string> keys;
     keys.reserve(std::min<std::size_t>(nrows, limit));
-    std::array<int, 8> last;
-    last.fill(-1);
+    std::vector<int> last(period, -1);
     for (std::size_t g = 0; g < nrows; ++g) {
-        const std::uint8_t* o = offset.data() + g * w;
-        int& hint = last[g % 8];
+        const std::uint8_t* o = rows + g * w;
+        int& hint = last[g % period];
         if (hint >= 0 && std::memcmp(shared.data() + static_cast<std::size_t>(hint) * w, o, w) == 0) {
             names[g] = static_cast<std::uint16_t>(hint);
             continue;
@@ -156,7 +154,11 @@ void PositionTable::share_offsets() {
         const std::string_view bytes(reinterpret_cast<const char*>(o), w);
         auto it = seen.find(bytes);
         if (it == seen.end()) {
-            if (keys.size() == limit) return;  // too many distinct rows: each keeps its own
+            if (keys.size() == limit) {  // too many distinct rows: each keeps its own
+                shared.clear();
+                names.clear();
+                return false;
+            }
             keys.emplace_back(bytes);
             it = seen.emplace(keys.back(), static_cast<std::uint16_t>(keys.size() - 1)).first;
             shared.insert(shared.end(), o, o + w);
@@ -165,6 +167,14 @@ void PositionTable::share_offsets() {
         hint = it->second;
     }
     shared.shrink_to_fit();
+    return true;
+}
+
+void PositionTable::share_offsets() {
+    if (wide || width <= 0) return;
+    std::vector<std::uint8_t> shared;
+    std::vector<std::uint16_t> names;
+    if (!share_rows(offset.data(), base.size(), static_cast<std::size_t>(width), 8, shared, names)) return;
     offset.swap(shared);
     kind.swap(names);
 }

@@ -143,6 +143,16 @@ void sprowtype::clearvalues(int threads) {
     for (auto& r : rows) r.values.fill(0.0);
 }
 
+void sprowtype::clearrow(int i) {
+    if (ispacked) {
+        double* v = values.data();
+        std::fill(v + (rowstart(i) - 1), v + (rowstart(i + 1) - 1), 0.0);
+        return;
+    }
+    auto& r = rows(i);
+    for (int j = 1; j <= r.count; ++j) r.values(j) = 0.0;
+}
+
 void sprowtype::compress() {
     if (ispacked) return;
     std::int64_t total = numnonzeros();

@@ -52,6 +52,8 @@ class sprowtype {
     void addvalue(int i, int ix, double v);
     // Zeroes every value, on `threads` threads for a packed set.
     void clearvalues(int threads = 1);
+    // Zeroes the values of row i.
+    void clearrow(int i);
     // Packed: the place of ix within row i (from 1), 0 when absent or unpacked.
     int slot(int i, int ix) const {
         if (!ispacked) return 0;

@@ -65,10 +65,14 @@ constexpr DomainPass passes[] = {
 
 void get_model_fluxes_tnw(model_components& model) {
     using namespace vr_data;
+    // The 3-D passes zero their own domains' neighbour fluxes and storages.
+    const int pm = model.domainmap(kind_pm), dual = model.domainmap(kind_dual);
     for (int i = 1; i <= model.numdomains; ++i) {
         tnwdomaintype& d = model.domains(i);
-        d.clearstorage(numthread);
-        d.clearneighborflux(numthread);
+        if (i != pm && i != dual) {
+            d.clearstorage(numthread);
+            d.clearneighborflux(numthread);
+        }
         d.clearexchflux(numthread);
         d.clearbcflux();
     }

@@ -15,6 +15,7 @@
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/solver/precondmod.h"
+#include "velmora/solver/team_barrier.h"
 
 namespace tnw::tnw_routines {
 
@@ -66,21 +67,39 @@ bool refresh(PassKey& kept, const PassKey& key, Build&& build, bool& fresh) {
 }
 
 // The places of the local pairs (i, k) of every element of a 3-D pass in the packed neighbour rows
-// of its domain, 8 x 8 per element (0: look the pair up), found in the first packed pass.
+// of its domain, 8 x 8 per element (0: look the pair up), found in the first packed pass. Most
+// elements of a mesh share their places with many others: once found, the distinct tables are
+// kept once and each element names its own (2 bytes an element instead of 64), unless there are
+// more distinct tables than a name holds.
 struct PairSlots {
     PassKey key;
-    std::vector<std::uint8_t> slot;
+    std::vector<std::uint8_t> slot;    // 64 per element, or the distinct tables when shared
+    std::vector<std::uint16_t> kind;   // per element, its table in slot (empty: its own)
+    std::uint8_t* of(int j) {
+        const std::size_t g = kind.empty() ? static_cast<std::size_t>(j - 1) : kind[static_cast<std::size_t>(j - 1)];
+        return slot.data() + g * 64;
+    }
+    // After the pass that found them: the distinct tables kept once.
+    void share(int elements) {
+        std::vector<std::uint8_t> shared;
+        if (!assembly_positions::share_rows(slot.data(), static_cast<std::size_t>(elements), 64, 1, shared, kind))
+            return;
+        slot.swap(shared);
+    }
 };
 PairSlots pair_slots[2];  // porous medium, dual continuum
 
 // The slots of the pass over dom, or null while its rows are unpacked; fresh is set when they are
-// to be found in this pass.
-std::uint8_t* pass_slots(int pass, const tnwdomaintype& dom, int elements, bool& fresh) {
+// to be found in this pass (then each element's table is its own).
+PairSlots* pass_slots(int pass, const tnwdomaintype& dom, int elements, bool& fresh) {
     fresh = false;
     if (!dom.neighbors.packed()) return nullptr;
     PairSlots& p = pair_slots[pass == 3 ? 1 : 0];
-    const auto build = [&p, elements] { p.slot.assign(static_cast<std::size_t>(elements) * 64, 0); };
-    return refresh(p.key, key_of(dom, elements), build, fresh) ? p.slot.data() : nullptr;
+    const auto build = [&p, elements] {
+        p.kind.clear();
+        p.slot.assign(static_cast<std::size_t>(elements) * 64, 0);
+    };
+    return refresh(p.key, key_of(dom, elements), build, fresh) ? &p : nullptr;
 }
 
 // The pair flux of pairflux at the kept places s(i, k) and s(k, i) of the element's pairs, with
@@ -120,10 +139,12 @@ double downwardflux(int n, const IVec8& node, const IVec8& unk, const Vec8& h, c
     return s;
 }
 
-// The chunks of a split over a team of any size, phase by phase: the chunks of one phase never
-// meet in a row, so whichever thread takes one and whenever, every row sums in the order of the
-// phases. A thread takes the next chunk of the phase when done with its last, so a thread that
-// the machine holds back delays the phase by one chunk, not by its share. The split asks for
+// The chunks of a split over a team of any size. The chunks of one phase never meet in a row,
+// and a row is added into by a few neighbouring chunks, of different phases, only: a chunk
+// begins once those of its neighbours of earlier phases are done, so every row sums in the order
+// of the phases whichever thread takes a chunk and whenever, without the whole team meeting
+// between phases. The threads take the chunks one at a time, phase after phase, so a thread that
+// the machine holds back delays only the chunks next to the one it holds. The split asks for
 // kChunksPerThread chunks per thread and phase (fewer where the rows allow no more); on one
 // thread it is the serial split, the elements in order.
 using assembly_positions::ChunkSplit;
@@ -133,34 +154,68 @@ ChunkSplit shared_split(const PositionTable& table, int nthreads) {
     return assembly_positions::chunk_split(table,
                                            nthreads > 1 ? std::min(64, kChunksPerThread * nthreads) : 1);
 }
-class PhaseQueue {
+class ChunkBoard {
   public:
-    explicit PhaseQueue(const ChunkSplit& split) : split_(split) {}
-    // Runs body(first, last) over the chunks this thread takes, every phase closed by a barrier of
-    // the whole team, which must call it.
+    explicit ChunkBoard(const ChunkSplit& split) : split_(split) {}
+    // Runs body(first, last) over the chunks this thread takes; every thread of the team calls it.
     template <class Body>
     void run(Body&& body) {
-        for (int p = 0; p < split_.phases; ++p) {
-            for (int t; (t = next_[p].fetch_add(1, std::memory_order_relaxed)) < split_.threads;) {
-                int first = 1, last = 0;
-                split_.chunk(split_.phases * t + p, first, last);
-                if (first <= last) body(first, last);
-            }
-#pragma omp barrier
+        const int phases = split_.phases, count = phases * split_.threads;
+        for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            const int p = i / split_.threads;
+            const int c = phases * (i % split_.threads) + p;
+            // The chunks that can share a row with c lie within phases - 1 of it.
+            for (int d = std::max(0, c - phases + 1); d <= std::min(count - 1, c + phases - 1); ++d)
+                if (d % phases < p) wait(d);
+            int first = 1, last = 0;
+            split_.chunk(c, first, last);
+            if (first <= last) body(first, last);
+            finish(c);
         }
     }
 
   private:
+    bool done(int c) const { return done_[c].load(std::memory_order_seq_cst) != 0; }
+    void wait(int c) {
+        using namespace w1solveparallelmod;
+        if (done(c) || spin_until([&] { return done(c); })) return;
+        sleepers_.fetch_add(1, std::memory_order_seq_cst);
+        for (unsigned n = finished_.load(std::memory_order_seq_cst); !done(c);
+             n = finished_.load(std::memory_order_seq_cst))
+            futex_wait(finished_, n);
+        sleepers_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    void finish(int c) {
+        done_[c].store(1, std::memory_order_seq_cst);
+        finished_.fetch_add(1, std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) > 0) w1solveparallelmod::futex_wake_all(finished_);
+    }
+
     const ChunkSplit& split_;
-    std::atomic<int> next_[4] = {0, 0, 0, 0};
+    alignas(64) std::atomic<int> next_{0};
+    alignas(64) std::atomic<unsigned> finished_{0};
+    alignas(64) std::atomic<int> sleepers_{0};
+    // At most 64 threads in 4 phases.
+    std::atomic<unsigned char> done_[256] = {};
 };
+
+// Which rows of a 3-D pass's domain the pass has begun: their neighbour fluxes and storages are
+// zeroed as the pass first adds into them (the row is fetched then anyway), and rows the pass
+// never reaches are zeroed after it. A row is begun by the first chunk, in phase order, that
+// adds into it, which no other thread touches meanwhile.
+struct RowMarks {
+    std::vector<std::uint32_t> mark;  // per local node, from 1
+    std::uint32_t pass = 0;
+};
+RowMarks row_marks[2];  // porous medium, dual continuum
 
 }  // namespace
 
 // The element passes run ordered chunks of the kind the flow passes run
-// (assembly_positions::chunk_split), finer and handed out by PhaseQueue: no two threads add into
+// (assembly_positions::chunk_split), finer and handed out by ChunkBoard: no two threads add into
 // one row at a time and every row sums in one order, whatever the size of
 // the team and its timing, so a run repeats bit for bit; on one thread the elements run in order.
+// The 3-D pass sets its domain's neighbour fluxes and storages (it zeroes them itself).
 void get_flux_3d(int iloc, model_components& model) {
     using namespace vr_data;
     using namespace assembly_positions;
@@ -176,9 +231,22 @@ void get_flux_3d(int iloc, model_components& model) {
     const auto element = element_routines.element_3d;
     const bool kept = element == &assembly_element_3d;
     bool fresh = false;
-    std::uint8_t* const slots = pass_slots(pass, dom, e_count, fresh);
+    PairSlots* const slots = pass_slots(pass, dom, e_count, fresh);
     const ChunkSplit split = shared_split(positions_3d(), nthreads);
-    PhaseQueue queue(split);
+    ChunkBoard queue(split);
+    RowMarks& marks = row_marks[pass == 3 ? 1 : 0];
+    const std::size_t rows = static_cast<std::size_t>(std::max(dom.getnumnodes(), 0)) + 1;
+    if (marks.mark.size() != rows) {
+        marks.mark.assign(rows, 0);
+        marks.pass = 0;
+    }
+    if (++marks.pass == 0) {
+        std::fill(marks.mark.begin(), marks.mark.end(), 0);
+        marks.pass = 1;
+    }
+    std::uint32_t* const mark = marks.mark.data();
+    const std::uint32_t current = marks.pass;
+    std::atomic<int> begun{0};
     do_mass_balance = true;
     // The nonlinear terms once per unknown, as the flow passes take them.
     const bool by_unknown = begin_unknown_terms(e_count);
@@ -197,6 +265,14 @@ void get_flux_3d(int iloc, model_components& model) {
         // The flow's element routine keeps its working state across the thread's elements, as the
         // flow passes keep it.
         Element3dState state;
+        int mine = 0;
+        const auto begin_row = [&](int u) {
+            std::uint32_t& m = mark[dom.getnode(u)];
+            if (m == current) return;
+            m = current;
+            dom.clearnode(u);
+            ++mine;
+        };
         queue.run([&](int first, int last) {
             // The next element, gathered ahead of its turn (`ahead`), is taken from there.
             bool ahead = false;
@@ -222,6 +298,7 @@ void get_flux_3d(int iloc, model_components& model) {
                 const bool withdual = dual_continuum && iprop_dual(iel) != 0;
                 domain_share_3d(iel, n, a, b, stor, vol, diag, vdt);
                 heads_3d(n, node, unk, h);
+                for (int k = 1; k <= n; ++k) begin_row(unk(k));
                 for (int k = 1; k <= n; ++k) dom.addstorage(unk(k), vol(k) - dt * stor(k), stor(k), dt);
                 if (pass == 1 && withdual && dualdom) {
                     for (int k = 1; k <= n; ++k) {
@@ -231,7 +308,7 @@ void get_flux_3d(int iloc, model_components& model) {
                     }
                 }
                 if (slots) {
-                    std::uint8_t* s = slots + static_cast<std::size_t>(j - 1) * 64;
+                    std::uint8_t* s = slots->of(j);
                     if (fresh)
                         for (int i = 1; i <= n; ++i)
                             for (int k = 1; k <= n; ++k) {
@@ -252,6 +329,7 @@ void get_flux_3d(int iloc, model_components& model) {
                         const int u = unk(k);
                         if (!ispmwallunknown(u)) continue;
                         const int w = linkwallnodepm(u - wallnodestartpm + 1);
+                        begin_row(w);
                         const double q = (hnew(u) - hnew(w)) * wallc(k);
                         dom.addneighborflux(w, u, q);
                         dom.addneighborflux(u, w, -q);
@@ -262,8 +340,20 @@ void get_flux_3d(int iloc, model_components& model) {
                     down_flux_el(iel) += downwardflux(n, node, unk, h, a);
             }
         });
+        begun.fetch_add(mine, std::memory_order_relaxed);
     }
     end_unknown_terms();
+    if (slots && fresh) {
+        try {
+            slots->share(e_count);
+        } catch (const std::bad_alloc&) {
+            slots->kind.clear();  // each element keeps its own table
+        }
+    }
+    // Rows no element of the pass reached.
+    if (begun.load() < dom.getnumnodes())
+        for (int i = 1; i <= dom.getnumnodes(); ++i)
+            if (mark[i] != current) dom.clearnode(dom.getunknown(i));
     do_mass_balance = false;
 }
 
@@ -284,7 +374,7 @@ void get_flux_2d(int iloc, model_components& model) {
     // The rows of the split are those of the element's unknowns, partners and nodes; a dual row is
     // added into only by the elements holding its node.
     const ChunkSplit split = shared_split(positions_2d(), nthreads);
-    PhaseQueue queue(split);
+    ChunkBoard queue(split);
     do_mass_balance = true;
 #pragma omp parallel num_threads(std::min(nthreads, split.threads))
     {

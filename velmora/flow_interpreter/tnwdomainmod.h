@@ -71,6 +71,14 @@ class tnwdomaintype {
     void clearexchflux(int threads = 1) { exchconnections.clearvalues(threads); }
     void clearneighborflux(int threads = 1) { neighbors.clearvalues(threads); }
     void clearstorage(int threads = 1);
+    // Zeroes the neighbour fluxes and the storages of unknown u.
+    void clearnode(int u) {
+        const int i = unknownnode(u);
+        neighbors.clearrow(i);
+        storageold(i) = 0.0;
+        storagenew(i) = 0.0;
+        storagechange(i) = 0.0;
+    }
     void setunknown(int i, int u) {
         nodeunknown(i) = u;
         unknownnode(u) = i;

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <chrono>
 #include <cmath>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "rt/units.h"
@@ -83,6 +85,16 @@ protected:
         model_components m;
         get_model_details_tnw(m);
         return m;
+    }
+    // Every storage and neighbour flux of the porous medium.
+    static std::vector<double> values(const model_components& m) {
+        const auto& d = m.domains(1);
+        std::vector<double> v;
+        for (int u = 1; u <= vd::nn; ++u) {
+            v.insert(v.end(), {d.getstorageold(u), d.getstoragenew(u), d.storagechange(d.getnode(u))});
+            for (int j = 1; j <= d.getnumneighbors(u); ++j) v.push_back(d.getneighborflux(u, j));
+        }
+        return v;
     }
     static std::vector<int> row(const tnwdomainmod::tnwdomaintype& d, int u) {
         std::vector<int> r;
@@ -400,10 +412,38 @@ TEST_F(Interp3d, DualFractionScalesTheMatrixAndStorageNotTheExchange) {
     dual_continuum = false;
 }
 
-// Symmetric coupling of every node pair and storage terms that differ from element to element.
+// A pass sets the rows it reaches and zeroes those it no longer reaches: the upper block switched
+// off after a pass leaves what a model built with it off gives (its top nodes all 0).
+TEST_F(Interp3d, APassSetsItsRowsAndZeroesThoseNoElementReaches) {
+    using namespace vr_data;
+    column(ColumnKind::block, 2);
+    testing::fillsystem(true);
+    coupling_tables();
+    hnew.fill(3.0);
+    hnew(5) = 6.0;
+    hnew(9) = 5.0;
+    model_components m = build();
+    m.shrinktofit();
+    get_flux_3d(1, m);
+    inactive(2) = 1;
+    get_flux_3d(1, m);
+    model_components fresh = build();
+    fresh.shrinktofit();
+    get_flux_3d(1, fresh);
+    EXPECT_EQ(values(m), values(fresh));
+    for (int u = 9; u <= 12; ++u) EXPECT_EQ(m.domains(1).getstoragenew(u), 0.0) << u;
+    EXPECT_EQ(m.domains(1).getneighborflux(9, 1), 0.0);
+    EXPECT_NE(m.domains(1).getstoragenew(5), 0.0);
+    inactive(2) = 0;
+}
+
+// Symmetric coupling of every node pair and storage terms that differ from element to element;
+// with held_back, the first element's thread pauses before returning.
 struct Varying3d {
+    static inline bool held_back = false;
     static void element(int iel, const IVec8&, Mat8& a, Vec8&, Vec8& stor, Vec8& vol, double&, Vec8&, Vec8&,
                         Vec8&, const IVec8&, Mat8x2&, const IVec8&, Vec8& wallc, Vec8&, Mat8x2&) {
+        if (held_back && iel == 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         for (int i = 1; i <= 8; ++i)
             for (int j = 1; j <= 8; ++j) a(i, j) = i == j ? 0.0 : -(1.0 + 0.01 * iel * (i + j));
         for (int k = 1; k <= 8; ++k) {
@@ -472,10 +512,10 @@ TEST_F(Interp, ThreadedExtractionRepeatsAndMatchesOneThread) {
         numthread = threads;
         model_components m = build();
         m.shrinktofit();
-        // The first packed pass finds the pairs' places, a later one adds at them.
+        // The first packed pass finds the pairs' places, a later one adds at them; each sets the
+        // domain's rows anew.
+        std::vector<double> first;
         for (int pass = 1; pass <= 2; ++pass) {
-            m.domains(1).clearstorage();
-            m.domains(1).clearneighborflux();
             if (granted_one) {
                 const int levels = omp_get_max_active_levels();
                 omp_set_max_active_levels(1);
@@ -488,18 +528,10 @@ TEST_F(Interp, ThreadedExtractionRepeatsAndMatchesOneThread) {
             } else {
                 get_flux_3d(1, m);
             }
+            if (pass == 1) first = values(m);
         }
+        EXPECT_EQ(values(m), first) << threads << " threads, the later pass";
         return m;
-    };
-    // Every storage and neighbour flux of a run.
-    auto values = [&](const model_components& m) {
-        const auto& d = m.domains(1);
-        std::vector<double> v;
-        for (int u = 1; u <= nn; ++u) {
-            v.insert(v.end(), {d.getstorageold(u), d.getstoragenew(u), d.storagechange(d.getnode(u))});
-            for (int j = 1; j <= d.getnumneighbors(u); ++j) v.push_back(d.getneighborflux(u, j));
-        }
-        return v;
     };
     const std::vector<double> one = values(run(1, false));
     const std::vector<double> many = values(run(8, false));
@@ -511,6 +543,10 @@ TEST_F(Interp, ThreadedExtractionRepeatsAndMatchesOneThread) {
     }
     for (int repeat = 1; repeat <= 3; ++repeat) EXPECT_EQ(values(run(8, false)), many) << "repeat " << repeat;
     EXPECT_EQ(values(run(8, true)), many) << "granted fewer";
+    // The chunks after the first wait for it wherever they share its rows.
+    Varying3d::held_back = true;
+    EXPECT_EQ(values(run(8, false)), many) << "first chunk held back";
+    Varying3d::held_back = false;
     // The threads' order of additions is not that of one thread, or the fixture shows nothing.
     EXPECT_TRUE(differs);
     numthread = 1;
