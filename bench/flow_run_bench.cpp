@@ -31,9 +31,8 @@
 // BENCH_REM_NEG_C=1 (positive element couplings moved onto the diagonal); for one variant in the
 // plain runs BENCH_ZERO_K (1 kxx, 2 kyy, 3 kzz) and BENCH_HELD (0 x faces, 1 y faces) set it.
 // In the finite-element form a zero component gives the bricks positive couplings (in the node
-// sheets for kxx or kyy, between them for kzz), weighted by the lesser relative permeability of
-// their nodes; the kxx = 0 and kyy = 0 variants still cut steps there (their first iterations'
-// linear solves do not converge), so run them with one of the two settings.
+// sheets for kxx or kyy, between them for kzz), weighted by the least relative permeability of
+// the element's nodes.
 //
 // Usage: bench_flow_run [--busy] [--assembly | --runs | --anisotropic] [rounds] [n ...]
 //   rounds 3 and boxes n = 47 and 100 by default (about 10^5 and 10^6 unknowns; with

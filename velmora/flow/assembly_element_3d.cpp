@@ -233,9 +233,16 @@ namespace {
 // the higher: a correction of the element's consistent form, not a connection with an upstream end.
 // In an element without conductivity in one direction (a brick without kzz couples the nodes of
 // its two sheets so, one without kxx or kyy those of a sheet) such pairs are as strong as the
-// element's ordinary ones, and under upstream weighting they take the lesser relative
-// permeability of their two nodes: weighted by the wetter node's value they draw a dry node ever
-// drier as its head falls (a Jacobian without a positive diagonal, and steps cut to the smallest).
+// element's ordinary ones, and under upstream weighting they take the least relative
+// permeability of the element's nodes. Weighted by the wetter node's value they draw a dry node
+// ever drier as its head falls (a Jacobian without a positive diagonal, and steps cut to the
+// smallest). The lesser value of their own two nodes is not enough either: in a brick across the
+// water table the pairs of its wet sheet would keep their full weight while the pairs to the dry
+// sheet, which hold them in check in the element's form, take the dry nodes' value, and the
+// element's matrix is no longer positive semi-definite (the iterative solves of such a model
+// fail). Below every weight of the element's other pairs, the positive pairs leave it so: the
+// element's matrix is then the least value times its consistent form plus pairs of positive
+// conductance.
 // The positive pairs of flat or tall elements with every component positive keep the upstream
 // choice, as do pairs positive only by round-off.
 // N = 8: every node couples with all 8 (jloop(i, k) = k), fixed at compile time (no table reads);
@@ -258,6 +265,9 @@ void conductances(Element3dState& e, Mat8& a) {
     // The Newton columns read the pair sums a column at a time, the node's own slot included.
     if constexpr (Plain)
         for (int i = 0; i < 8; ++i) e.pairg[9 * i] = 0.0;
+    double kr_least = 1.0;
+    if (weigh_positive)
+        for (int i = 1; i <= n; ++i) kr_least = std::min(kr_least, e.kr(i));
     for (int i = 1; i <= n; ++i)
         for (int k = 0; k < nlnj; ++k) {
             const int j = coupled(i, k);
@@ -267,7 +277,7 @@ void conductances(Element3dState& e, Mat8& a) {
                 g += e.cxy * e.xy(i, j) + e.czx * e.xz(i, j) + e.cyz * e.yz(i, j);
             double m = 1.0;
             if (weigh_positive && g > positive_floor) {
-                m = std::min(e.kr(i), e.kr(j));
+                m = kr_least;
                 e.positive_pairs |= std::uint64_t{1} << ((i - 1) + 8 * (j - 1));
                 e.positive_pairs |= std::uint64_t{1} << ((j - 1) + 8 * (i - 1));
             } else if constexpr (Plain) {

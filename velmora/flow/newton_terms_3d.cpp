@@ -145,8 +145,21 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
     const double w = vd::upwfactor, tw = vd::tw;
     double kr[8];
     for (int i = 1; i <= n; ++i) kr[i - 1] = e.kr(i);
+    double kr_held = 1.0, least_top = 0.0;
+    int least_ties = 0;
+    if (e.positive_pairs) {
+        for (int i = 1; i <= n; ++i) kr_held = std::min(kr_held, kr[i - 1]);
+        least_top = kr_held + 1.0e-12 * kr_held;
+        for (int i = 1; i <= n; ++i) least_ties += kr[i - 1] <= least_top;
+    }
     for (int i = 1; i <= n; ++i) {
         const double kri = krp(i), hi = hp(i);
+        // The positive pairs' weight, the least relative permeability of the element's nodes (see
+        // the conductances), as it stands and with this node perturbed. Nodes that share the least
+        // value (to round-off: the same state, as along a uniform axis) share its change, so that
+        // their columns together move it as a common change of their heads does.
+        double kr_least = kr_held;
+        if (least_ties > 0 && kr[i - 1] <= least_top) kr_least = kr_held + (kri - kr[i - 1]) / least_ties;
         const double ti0 = t[i - 1], ti = hi + e.zt(i);
         double colsum = 0.0;
         if constexpr (Plain) {
@@ -164,12 +177,12 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
                     store2(v + j, nev * ((tj - tiv) * pp - (tj - ti0v) * load2(col + j)));
                 }
             } else {
-                // An element with a zero conductivity component: its positive pairs take the lesser
-                // relative permeability of their nodes (see the conductances and the loop below).
+                // An element with a zero conductivity component: its positive pairs take the
+                // element's least relative permeability (see above and the loop below).
                 for (int j = 0; j < 8; ++j) {
                     const double krj = kr[j], tj = t[j];
-                    const bool positive = (e.positive_pairs >> ((i - 1) + 8 * j)) & 1 && kr[i - 1] != krj;
-                    const double m = positive ? std::min(kri, krj) : tj > ti0 ? krj : kri;
+                    const bool positive = (e.positive_pairs >> ((i - 1) + 8 * j)) & 1;
+                    const double m = positive ? kr_least : tj > ti0 ? krj : kri;
                     v[j] = -einv * ((tj - ti) * (tw * m * g[j]) - (tj - ti0) * col[j]);
                 }
             }
@@ -183,16 +196,14 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
             const int j = coupled(i, k);
             if (j == i) continue;
             const double krj = kr[j - 1];
-            // A positive pair takes the lesser relative permeability of its nodes (see the
-            // conductances). Where the two are equal either one-sided derivative of the lesser is
-            // right: the column keeps the upstream choice there.
-            const bool positive = (e.positive_pairs >> ((i - 1) + 8 * (j - 1))) & 1 && kr[i - 1] != krj;
+            // A positive pair takes the element's least relative permeability.
+            const bool positive = (e.positive_pairs >> ((i - 1) + 8 * (j - 1))) & 1;
             double pp = 0.0;
             {
                 const int lo = i < j ? i : j, up = i < j ? j : i;
                 double m = 0.0;
                 if (positive) {
-                    m = std::min(kri, krj);
+                    m = kr_least;
                 } else if (upstream) {
                     const bool self = weigh_up && !(t[j - 1] > ti0);
                     m = self ? weighted_harmonic_mean(kri, krj, w, harmonic)
@@ -206,6 +217,22 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
             const double v = -einv * ((tj - ti) * pp - (tj - ti0) * a(j, i));
             a(j, i) = v;
             colsum += v;
+        }
+        // The element's least relative permeability weights every positive pair: when this node
+        // holds it, its change moves the pairs without the node too (their two rows, opposite).
+        if (e.positive_pairs && kr_least != kr_held) {
+            for (int j = 1; j <= n; ++j)
+                for (int l = j + 1; l <= n; ++l) {
+                    if (j == i || l == i || !((e.positive_pairs >> ((j - 1) + 8 * (l - 1))) & 1)) continue;
+                    double dp = 0.0;
+                    if (!Plain && e.general)
+                        dp = element_3d_pair_general(e, j, l, kr_least) - element_3d_pair_general(e, j, l, kr_held);
+                    else
+                        dp = tw * (kr_least - kr_held) * e.pairg[(j - 1) + 8 * (l - 1)];
+                    const double v = einv * dp * (t[l - 1] - t[j - 1]);
+                    a(j, i) += v;
+                    a(l, i) -= v;
+                }
         }
         // The node's whole storage residual at the perturbed state minus at the current one.
         double dp = 0.0, bp = 0.0;

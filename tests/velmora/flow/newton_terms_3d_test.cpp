@@ -313,6 +313,35 @@ TEST(NewtonTerms3d, JacobianColumnsAreFirstOrderDifferencesOfTheResidual) {
     }
 }
 
+// A brick without one conductivity component above a water table that flows down into it: the
+// lower sheet saturated, the upper one drier and upstream. Whatever the weights, the element's
+// form must stay positive semi-definite (its conductance matrix has a Cholesky factor).
+TEST(NewtonTerms3d, BrickWithoutOneComponentAtTheWaterTableKeepsASemiDefiniteForm) {
+    ts::TempDir dir;
+    for (int zero = 1; zero <= 3; ++zero) {
+        const int iel = build(Row{"", kBlock, 3, kUpstream});
+        vd::kxx(1) = zero == 1 ? 0.0 : 1.2;
+        vd::kyy(1) = zero == 2 ? 0.0 : 0.8;
+        vd::kzz(1) = zero == 3 ? 0.0 : 0.5;
+        for (int k = 1; k <= vd::nn; ++k) vd::hnew(k) = vd::z(k) > 0.4 ? -0.6 : 0.0;
+        const Form f = conductance(iel);
+        ASSERT_LT(f.e.kr(8), 0.5 * f.e.kr(1)) << "the upper sheet is not drier";
+        double s[8][8], scale = 0.0;
+        for (int i = 0; i < 8; ++i) scale = std::max(scale, std::fabs(f.a(i + 1, i + 1)));
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 8; ++j) s[i][j] = f.a(i + 1, j + 1) + (i == j ? 1e-12 * scale : 0.0);
+        for (int j = 0; j < 8; ++j) {
+            for (int k = 0; k < j; ++k) s[j][j] -= s[j][k] * s[j][k];
+            ASSERT_GT(s[j][j], 0.0) << "component " << zero << " zero, pivot " << j + 1;
+            s[j][j] = std::sqrt(s[j][j]);
+            for (int i = j + 1; i < 8; ++i) {
+                for (int k = 0; k < j; ++k) s[i][j] -= s[i][k] * s[j][k];
+                s[i][j] /= s[j][j];
+            }
+        }
+    }
+}
+
 TEST(NewtonTerms3d, SwitchedUnknownBelowResidualIsRaisedAndReported) {
     ts::TempDir dir;
     const Row r{"", kBlock, 3, kSwitching};
