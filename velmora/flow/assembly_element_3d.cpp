@@ -260,7 +260,7 @@ void conductances(Element3dState& e, Mat8& a) {
     double t[8];
     for (int i = 1; i <= n; ++i) t[i - 1] = e.h(i) + e.zt(i);
     const bool weigh_positive = weighted && upstream && (e.kxx == 0.0 || e.kyy == 0.0 || e.kzz == 0.0);
-    const double positive_floor = 1.0e-12 * std::fabs(element_3d_pair_sum(e, 1, 1));
+    const double positive_floor = weigh_positive ? 1.0e-12 * std::fabs(element_3d_pair_sum(e, 1, 1)) : 0.0;
     e.positive_pairs = 0;
     // The Newton columns read the pair sums a column at a time, the node's own slot included.
     if constexpr (Plain)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -156,7 +157,11 @@ ChunkSplit shared_split(const PositionTable& table, int nthreads) {
 }
 class ChunkBoard {
   public:
-    explicit ChunkBoard(const ChunkSplit& split) : split_(split) {}
+    // chunk_split makes at most 64 threads of at most 4 phases.
+    static constexpr int kMostChunks = 64 * 4;
+    explicit ChunkBoard(const ChunkSplit& split) : split_(split) {
+        assert(split.phases * split.threads <= kMostChunks);
+    }
     // Runs body(first, last) over the chunks this thread takes; every thread of the team calls it.
     template <class Body>
     void run(Body&& body) {
@@ -195,8 +200,7 @@ class ChunkBoard {
     alignas(64) std::atomic<int> next_{0};
     alignas(64) std::atomic<unsigned> finished_{0};
     alignas(64) std::atomic<int> sleepers_{0};
-    // At most 64 threads in 4 phases.
-    std::atomic<unsigned char> done_[256] = {};
+    std::atomic<unsigned char> done_[kMostChunks] = {};
 };
 
 // Which rows of a 3-D pass's domain the pass has begun: their neighbour fluxes and storages are

@@ -56,8 +56,9 @@ std::array<int*, 19> arraymaxsizes() {
 // whose items are stored in the general model file can be no larger than that file holds at 4
 // bytes an item: nothing it describes could fill more. The matrix capacity nja and the unused
 // bounds are only kept from being negative, and so are the table capacities (max_table to
-// max_table_bcc), which size nothing: the zone tables grow with the rows read and are held to
-// their capacity as each table's length is read.
+// max_table_bcc): the zone tables grow with the rows read and are held to their capacity as each
+// table's length is read; the wall tables, stored as one record of max_table rows a zone, have
+// that record checked against the file where they are read.
 static void check_array_sizes(const std::string& name) {
     static const char* const names[19] = {
         "nja",           "nb",           "max_nn_obsw",    "max_table",     "max_tablef",
