@@ -380,16 +380,32 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
     // batch while they make the next one's lines.
     constexpr int batch = 1024, chunk = 16;
     const int n = nwritten();
-    // The points each file shows of each particle, and how many of them stand as they are:
-    // particle i's in shown and fixed from (i - 1) nf, the most of those in common (at the time
-    // of file widest).
-    const auto nn = static_cast<std::size_t>(std::max(n, 0));
-    std::vector<int> shown(nn * nf), fixed(nn * nf), common(nn), widest(nn);
-    auto measure = [&](int i) {
-        const auto& p = tp::ptc(i);
-        const std::size_t at = static_cast<std::size_t>(i - 1) * nf;
-        int& c = common[static_cast<std::size_t>(i) - 1];
-        int& wide = widest[static_cast<std::size_t>(i) - 1];
+    // A batch's particles: the points each file shows of each, and how many of them stand as they
+    // are (particle b's in shown and fixed from b nf), the most of those in common (at the time of
+    // file widest); where its lines go in its text. A batch is measured two batches ahead of the
+    // one written, so three are held.
+    struct Batch {
+        int i0 = 0, nb = 0;
+        std::vector<int> shown, fixed, common, widest;
+        std::vector<std::size_t> own, start;
+        std::vector<unsigned char> failed;
+        std::vector<char> text;
+    };
+    Batch batches[3];
+    for (Batch& B : batches) {
+        B.shown.resize(static_cast<std::size_t>(batch) * nf), B.fixed.resize(static_cast<std::size_t>(batch) * nf);
+        B.common.resize(batch), B.widest.resize(batch);
+        B.own.resize(static_cast<std::size_t>(batch) * nf);
+        B.failed.resize(batch), B.start.resize(batch + 1);
+    }
+    const int nbatches = (n + batch - 1) / batch;
+    auto batch_of = [&](int it) -> Batch& { return batches[it % 3]; };
+    auto size_of = [&](int it) { return std::min(batch, n - it * batch); };
+    auto measure = [&](Batch& B, int b) {
+        const auto& p = tp::ptc(B.i0 + b);
+        const std::size_t at = static_cast<std::size_t>(b) * nf;
+        int& c = B.common[static_cast<std::size_t>(b)];
+        int& wide = B.widest[static_cast<std::size_t>(b)];
         c = 1, wide = 0;
         for (std::size_t j = 0; j < nf; ++j) {
             const double t = times[j];
@@ -397,54 +413,47 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
             // Point 1 always stands as it is; a later one when t is past it.
             int m = 1;
             while (m < d && t > p.time(m + 1)) ++m;
-            shown[at + j] = d;
-            fixed[at + j] = m;
+            B.shown[at + j] = d;
+            B.fixed[at + j] = m;
             if (m > c) c = m, wide = static_cast<int>(j);
         }
     };
-    struct Batch {
-        int i0 = 0, nb = 0;
-        std::vector<std::size_t> own, start;
-        std::vector<unsigned char> failed;
-        std::vector<char> text;
+    auto begin = [&](int it) {
+        Batch& B = batch_of(it);
+        B.i0 = it * batch + 1, B.nb = size_of(it);
     };
-    Batch batches[2];
-    for (Batch& B : batches) {
-        B.own.resize(static_cast<std::size_t>(batch) * nf);
-        B.failed.resize(batch), B.start.resize(batch + 1);
-    }
-    // Where the lines of the batch of nb particles from i0 go.
-    auto count = [&](Batch& B, int i0, int nb) {
-        B.i0 = i0, B.nb = nb;
+    // Where the lines of a measured batch go.
+    auto count = [&](Batch& B) {
         std::size_t lines = 0;
-        for (int b = 0; b < nb; ++b) {
-            const std::size_t i = static_cast<std::size_t>(i0 + b - 1);
+        for (int b = 0; b < B.nb; ++b) {
+            const std::size_t i = static_cast<std::size_t>(b);
             B.start[b] = lines * tracelinesize;
-            lines += static_cast<std::size_t>(common[i]);
+            lines += static_cast<std::size_t>(B.common[i]);
             for (std::size_t j = 0; j < nf; ++j) {
                 B.own[b * nf + j] = lines * tracelinesize;
-                lines += static_cast<std::size_t>(shown[i * nf + j] - fixed[i * nf + j]);
+                lines += static_cast<std::size_t>(B.shown[i * nf + j] - B.fixed[i * nf + j]);
             }
         }
-        B.start[nb] = lines * tracelinesize;
-        B.text.resize(B.start[nb]);
+        B.start[B.nb] = lines * tracelinesize;
+        B.text.resize(B.start[B.nb]);
     };
     auto format = [&](Batch& B, int b) {
         const auto& p = tp::ptc(B.i0 + b);
-        const std::size_t i = static_cast<std::size_t>(B.i0 + b - 1);
+        const std::size_t i = static_cast<std::size_t>(b);
         char* q = B.text.data() + B.start[b];
         bool ok = true;
-        const double tw = times[static_cast<std::size_t>(widest[i])];
-        for (int k = 1; ok && k <= common[i]; ++k, q += tracelinesize) ok = puttraceline(q, k, p, tw);
+        const double tw = times[static_cast<std::size_t>(B.widest[i])];
+        for (int k = 1; ok && k <= B.common[i]; ++k, q += tracelinesize) ok = puttraceline(q, k, p, tw);
         for (std::size_t j = 0; ok && j < nf; ++j)
-            for (int k = fixed[i * nf + j] + 1; ok && k <= shown[i * nf + j]; ++k, q += tracelinesize)
+            for (int k = B.fixed[i * nf + j] + 1; ok && k <= B.shown[i * nf + j]; ++k, q += tracelinesize)
                 ok = puttraceline(q, k, p, times[j]);
         B.failed[b] = !ok;
     };
     std::vector<int> error(nf);
     bool stop = false;
-    const int nbatches = (n + batch - 1) / batch;
-    const int nfirst = nbatches > 0 ? std::min(batch, n) : 0;
+    const int nfirst = nbatches > 0 ? size_of(0) : 0;
+    const int nsecond = nbatches > 1 ? size_of(1) : 0;
+    for (int it = 0; it < std::min(nbatches, 2); ++it) begin(it);
     // Files left from an earlier run are emptied side by side while the points of every particle
     // are counted and the first batch's lines are made: freeing their old blocks takes a good part
     // of the time of writing them, and opening them through the file layer would do it one file
@@ -459,11 +468,11 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
             if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) (void)::truncate(file.c_str(), 0);
         }
 #pragma omp for schedule(dynamic, 64)
-        for (int i = 1; i <= n; ++i) measure(i);
+        for (int i = 0; i < nfirst + nsecond; ++i) measure(batch_of(i / batch), i % batch);
 #pragma omp single
-        if (nfirst > 0) count(batches[0], 1, nfirst);
+        if (nfirst > 0) count(batch_of(0));
 #pragma omp for schedule(dynamic, chunk)
-        for (int b = 0; b < nfirst; ++b) format(batches[0], b);
+        for (int b = 0; b < nfirst; ++b) format(batch_of(0), b);
     }
     for (std::size_t j = 0; j < nf; ++j) {
         const std::string file = rt::rtrim(names[j]);
@@ -486,7 +495,7 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
             for (int b = 0; b < B.nb; ++b) {
                 const auto& p = tp::ptc(B.i0 + b);
                 const std::string id = tostring_i4(B.i0 + b);
-                const int d = shown[static_cast<std::size_t>(B.i0 + b - 1) * nf + j];
+                const int d = B.shown[static_cast<std::size_t>(b) * nf + j];
                 at[b] = zones.size();
                 zones += "Zone T=\"Particle Trace " + id + "\", StrandID=" + id + zonetime[j] + tostring_i4(d) +
                          ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT SINGLE)\n";
@@ -508,30 +517,38 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
             for (int b = 0; b < B.nb; ++b) {
                 piece(zones.data() + at[b], at[b + 1] - at[b]);
                 if (B.failed[b]) continue;
-                const std::size_t i = static_cast<std::size_t>(B.i0 + b - 1) * nf + j;
-                const int d = shown[i], m = fixed[i];
+                const std::size_t i = static_cast<std::size_t>(b) * nf + j;
+                const int d = B.shown[i], m = B.fixed[i];
                 piece(B.text.data() + B.start[b], static_cast<std::size_t>(m) * tracelinesize);
                 piece(B.text.data() + B.own[b * nf + j], static_cast<std::size_t>(d - m) * tracelinesize);
             }
             error[j] = files[j].write(pieces);
         };
         for (int it = 0; it < nbatches && !stop; ++it) {
-            Batch& cur = batches[it % 2];
-            Batch& next = batches[(it + 1) % 2];
-            const int i1 = cur.i0 + cur.nb;
+            Batch& cur = batch_of(it);
+            Batch& next = batch_of(it + 1);
+            Batch& after = batch_of(it + 2);
 #pragma omp single
-            if (it + 1 < nbatches) count(next, i1, std::min(batch, n - i1 + 1));
+            {
+                if (it + 1 < nbatches) count(next);
+                if (it + 2 < nbatches) begin(it + 2);
+            }
             const int nnext = it + 1 < nbatches ? next.nb : 0;
-            const int items = static_cast<int>(nf) + (nnext + chunk - 1) / chunk;
+            const int nafter = it + 2 < nbatches ? after.nb : 0;
+            const int nformat = (nnext + chunk - 1) / chunk;
+            const int items = static_cast<int>(nf) + nformat + (nafter + chunk - 1) / chunk;
             // The files of this batch first, the longer (later) ones first, then chunks of the next
-            // batch's particles.
+            // batch's particles to format and of the one after it to measure.
 #pragma omp for schedule(dynamic, 1)
             for (int w = 0; w < items; ++w) {
                 if (w < static_cast<int>(nf)) {
                     writefile(cur, nf - 1 - static_cast<std::size_t>(w));
-                } else {
+                } else if (w < static_cast<int>(nf) + nformat) {
                     const int b0 = (w - static_cast<int>(nf)) * chunk;
                     for (int b = b0; b < std::min(b0 + chunk, nnext); ++b) format(next, b);
+                } else {
+                    const int b0 = (w - static_cast<int>(nf) - nformat) * chunk;
+                    for (int b = b0; b < std::min(b0 + chunk, nafter); ++b) measure(after, b);
                 }
             }
 #pragma omp single

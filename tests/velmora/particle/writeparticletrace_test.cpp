@@ -185,11 +185,12 @@ TEST(TraceFiles, SteadyRunWritesEveryOutputTimeInOneCall) {
 }
 
 TEST(TraceFiles, OneSweepMatchesZoneByZoneLines) {
-    // Two batches of particles; output times before, at and between path times and past the end;
-    // one path with a point that is not a number, one with two points at one time.
+    // Three batches of particles (the last one short); output times before, at and between path
+    // times and past the end; one path with a point that is not a number, one with two points at
+    // one time.
     testing::TempDir dir;
     const std::vector<double> outputs = {-1.0, 0.0, 4.0, 10.0, 15.0, 20.0, 99.0};
-    const int n = 1030;
+    const int n = 2100;
     settings(n, outputs);
     for (int i = 1; i <= n; ++i)
         path(i, {0.0, 10.0 + i % 3, 20.0, 30.0}, {0.1 * i, 1.0 + i, 3.0, 4.0}, tp::status_moving, i % 5);
