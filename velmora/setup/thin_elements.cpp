@@ -62,13 +62,16 @@ void warn(const ThinElements& t, const std::string& what, const std::string& wei
 namespace {
 
 // The bricks whose couplings are positive between the nodes of one sheet (across false) or
-// between the nodes of the lower and the upper sheet (across true).
+// between the nodes of the lower and the upper sheet (across true). Bricks without conductivity
+// in one direction are not counted: the element routine weights their positive pairs by the
+// element's least relative permeability, which keeps their form positive semi-definite.
 ThinElements positive_brick_couplings(bool across) {
     ThinElements t;
     if (vd::nln != 8 || vd::tetra || vd::finite_diff) return t;
     for (int e = 1; e <= vd::ne; ++e) {
         const int kidx = vd::k_variable ? e : vd::iprop(e);
         if (kidx < 1 || kidx > vd::kxx.size()) continue;
+        if (vd::kxx(kidx) == 0.0 || vd::kyy(kidx) == 0.0 || vd::kzz(kidx) == 0.0) continue;
         double dx = 0.0, dy = 0.0, dz = 0.0;
         elemdim(e, dx, dy, dz);
         if (!(dx > 0.0 && dy > 0.0 && dz > 0.0)) continue;

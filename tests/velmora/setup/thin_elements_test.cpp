@@ -50,21 +50,29 @@ TEST(ThinElements, OneWarningOnlyUnderUpstreamWeighting) {
     }
 }
 
-// A zero vertical conductivity: the bricks couple across the sheets only, and the warning says so.
-TEST(ThinElements, ZeroVerticalConductivityWarnsOfTheCouplingsBetweenSheets) {
-    const testing::ChildResult r = testing::run_in_child([] {
-        bricks(1.0, 1.0, 1.0, 0.0);
-        vd::upstream = true;
-        warn_thin_elements();
-    });
-    ASSERT_TRUE(r.exited && r.status == 0) << r.err;
-    const std::string said = r.out + r.err;
-    EXPECT_NE(
-        said.find("4 finite-element bricks couple the nodes of neighbouring node sheets through positive"),
-        std::string::npos)
-        << said;
-    EXPECT_EQ(said.find("couple the nodes of a node sheet"), std::string::npos) << said;
-    EXPECT_NE(said.find("control-volume"), std::string::npos) << said;
+// A zero vertical conductivity couples across the sheets only, and the element routine weighs
+// those pairs so that the iteration converges: no warning. A tall brick of every conductivity
+// gets the between-sheets warning.
+TEST(ThinElements, BetweenSheetsWarningForTallBricksNoneForAZeroComponent) {
+    for (double kz : {0.0, 1.0}) {
+        const testing::ChildResult r = testing::run_in_child([kz] {
+            bricks(1.0, 1.0, kz == 0.0 ? 1.0 : 10.0, kz);
+            vd::upstream = true;
+            warn_thin_elements();
+        });
+        ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+        const std::string said = r.out + r.err;
+        if (kz == 0.0) {
+            EXPECT_EQ(said.find("WARNING"), std::string::npos) << said;
+            continue;
+        }
+        EXPECT_NE(
+            said.find("4 finite-element bricks couple the nodes of neighbouring node sheets through positive"),
+            std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("couple the nodes of a node sheet"), std::string::npos) << said;
+        EXPECT_NE(said.find("control-volume"), std::string::npos) << said;
+    }
 }
 
 // The 3 x 3 x 2 node block mesh of unit conductivities under a dual-node overland domain (four
@@ -85,7 +93,7 @@ void rectangles(double dx, double dy, double fx, double fy) {
 }
 
 // Bricks: positive in-sheet couplings once flatter than wide, positive couplings between the sheets
-// once taller than wide (a zero vertical conductivity among them), their vertical conductivity counted;
+// once taller than wide (bricks without vertical conductivity left out), their vertical conductivity counted;
 // overland rectangles: positive couplings above an aspect ratio of sqrt 2, their friction counted.
 TEST(ThinElements, PositiveCouplingsFromSidesAndMaterial) {
     using Count = ThinElements (*)();
@@ -108,7 +116,8 @@ TEST(ThinElements, PositiveCouplingsFromSidesAndMaterial) {
         {"cube: zero couplings between sheets", [] { bricks(1.0, 1.0, 1.0, 1.0); }, across, 0, 0.0},
         {"flat brick, between sheets", [] { bricks(10.0, 10.0, 1.0, 1.0); }, across, 0, 0.0},
         {"tall brick, between sheets", [] { bricks(1.0, 1.0, 10.0, 1.0); }, across, 4, 10.0},
-        {"cube without vertical conductivity", [] { bricks(1.0, 1.0, 1.0, 0.0); }, across, 4, 1.0},
+        // Without vertical conductivity the couplings are positive, but such bricks are weighted safely.
+        {"cube without vertical conductivity", [] { bricks(1.0, 1.0, 1.0, 0.0); }, across, 0, 0.0},
         {"flat brick of small vertical conductivity, between sheets", [] { bricks(10.0, 10.0, 1.0, 1.0e-3); },
          across, 4, 10.0},
         {"squares", [] { rectangles(1.0, 1.0, 0.03, 0.03); }, overland, 0, 0.0},
