@@ -379,6 +379,12 @@ void readcondition(int unit, int i, int max_npanel, int max_npanel_pq) {
     if (n < 0 || n > max_npanel)
         badvalue("Panel count " + tostring_i4(n) + " outside 0.." + tostring_i4(max_npanel) +
                  " (the panel capacity of the file)");
+    // A value source without a panel block leaves its panels at their defaults, every one at time
+    // 0: beyond the two a condition fed during the run takes they hold nothing, and a damaged
+    // count would size the panel arrays of every condition.
+    if ((code < 1 || code > 9) && n > 2)
+        badvalue("Panel count " + tostring_i4(n) + " of value source " + tostring_i4(code) +
+                 ", which reads no panels: at most 2");
     readvaluesource(unit, i, code, n);
     // A value source without a panel block leaves the condition's panels at their defaults.
     holdpanel(n, n);

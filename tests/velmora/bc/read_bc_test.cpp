@@ -291,11 +291,17 @@ TEST_F(BcTest, BadInputStopsNamingConditionAndFile) {
     tvshort.tvfile = "short.dat";
     BcCondition shiftpanels = condition("shift", 1, "top");
     shiftpanels.npanel = 4;
+    BcCondition nopanels = condition("nopanels", 1, "top");
+    nopanels.source = 0;
+    nopanels.npanel = 3;
+    nopanels.times.clear();
 
     const BadInput cases[] = {
         {"unknown type code", onecondition(unknown), "Unknown boundary condition type code 7"},
         {"panel count above capacity", onecondition(toomanypanels, 2), "Panel count 3 outside 0..2"},
         {"count larger than what follows", onecondition(shiftpanels, 4), "Error reading parameter 17"},
+        {"panels of a source that reads none", onecondition(nopanels, 1000000000),
+         "Panel count 3 of value source 0, which reads no panels: at most 2"},
         {"node outside the mesh", onecondition(outside), "holds node 99 outside 1..18"},
         {"set count larger than its items", onecondition(shortset), "Error reading item 4 of a set"},
         {"face number outside the table", onecondition(badface), "holds local face 69 outside 1..68"},
