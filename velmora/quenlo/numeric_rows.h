@@ -187,6 +187,19 @@ struct RowScaling {
     int next;
 };
 
+// Scales model row i of a (factor row k, read through start, col and pos as level0_rows reads
+// it) and b(i) by the factor of its diagonal; false, touching nothing, when the row has none.
+inline bool scale_row(int k, int i, const int* start, const int* col, const int* pos, RowScaling& s) {
+    int qd = start[k];
+    while (qd < start[k + 1] && col[qd] != k) ++qd;
+    if (qd == start[k + 1]) return false;
+    const double f = row_scale_factor(s.a[pos[qd]], s.eps);
+    for (int q = start[k]; q < start[k + 1]; ++q) s.a[pos[q]] *= f;
+    s.b[i] *= f;
+    s.next = k + 1;
+    return true;
+}
+
 // The same rows with the matrix read through its pattern in factor order (start iaf0, factor
 // columns jaf0, position in a of each entry map: quenlo12::iaf_level0, jaf_level0, mc_a), which
 // holds exactly the matrix entries of the factor pattern: the same values, bit for bit, without
@@ -216,28 +229,10 @@ inline int level0_rows(int first, int last, const rt::Array<int>& iaf0, const rt
                                    __builtin_prefetch(av + pos[q1 - 1]);
                                }
                            }
-                           if (scale) {
-                               double* sa = scale->a;
-                               int qd = start[k];
-                               while (qd < start[k + 1] && col[qd] != k) ++qd;
-                               // The set-up puts a diagonal in every row of the matrix.
-                               if (qd == start[k + 1]) {
-                                   ierr = 7;
-                                   return false;
-                               }
-                               const double f = row_scale_factor(sa[pos[qd]], scale->eps);
-                               for (int q = start[k]; q < start[k + 1]; ++q) {
-                                   const int c = col[q];
-                                   const double v = sa[pos[q]] *= f;
-                                   if (c == k) {
-                                       w[k] = v;
-                                   } else {
-                                       w[c] += v;
-                                   }
-                               }
-                               scale->b[i] *= f;
-                               scale->next = k + 1;
-                               return true;
+                           // The set-up puts a diagonal in every row of the matrix.
+                           if (scale && !scale_row(k, i, start, col, pos, *scale)) {
+                               ierr = 7;
+                               return false;
                            }
                            // Every entry lands on its own column once, on a zero: the same
                            // value as the matrix row's walk gives.

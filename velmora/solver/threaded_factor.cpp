@@ -208,14 +208,7 @@ void scale_rows(int first, int last, quenlo_numeric::RowScaling& s) {
     const int* start = iaf_level0.data() - 1;
     const int* col = level0_columns().data() - 1;
     const int* pos = mc_a.data() - 1;
-    for (int k = first; k <= last; ++k) {
-        int qd = start[k];
-        while (qd < start[k + 1] && col[qd] != k) ++qd;
-        if (qd == start[k + 1]) continue;
-        const double f = row_scale_factor(s.a[pos[qd]], s.eps);
-        for (int q = start[k]; q < start[k + 1]; ++q) s.a[pos[q]] *= f;
-        s.b[iblata(k)] *= f;
-    }
+    for (int k = first; k <= last; ++k) quenlo_numeric::scale_row(k, iblata(k), start, col, pos, s);
 }
 
 // Whether the current layout's rows split into the threads' blocks.
