@@ -15,6 +15,7 @@
 #include "velmora/model/vr_data/walls.h"
 #include "velmora/model/vr_data/solver.h"
 #include "velmora/model/vr_data/parallel.h"
+#include "velmora/quenlo/huge_pages.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
 #include "velmora/quenlo/sweep_layout.h"
@@ -323,6 +324,11 @@ void setup_iaja() {
     ierror = 0;
     w1rowf(nunk, nja, ia, ja, r, iadpiv, ierror, ilst);
     if (ierror > 0) report_status(ierror);
+    // Every factorisation and iteration streams the matrix: its pages are gathered into 2 MB
+    // pages once here, not by the first factorisation (which asks again at little cost).
+    quenlo_pages::advise(ia, true);
+    quenlo_pages::advise(ja, true);
+    quenlo_pages::advise(r, true);
 
     // Preconditioner analysis, once per run: the parallel ordering for a level-of-fill
     // preconditioner on several subdomains, else the serial analysis.
