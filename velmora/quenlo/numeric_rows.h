@@ -177,32 +177,62 @@ inline int model_rows(int first, int last, const rt::Array<int>& ia, const rt::A
         });
 }
 
+// Row scaling done by the rows' read of the matrix (w1scal with symm 0, the same values): each
+// model row of a and its entry of b multiplied in place by the factor of its diagonal. next is
+// left at the first row of the call not yet scaled.
+struct RowScaling {
+    double* a;  // a[p] = a(p)
+    double* b;  // b[i] = b(i)
+    double eps;
+    int next;
+};
+
+// Scales model row i of a (factor row k, read through start, col and pos as level0_rows reads
+// it) and b(i) by the factor of its diagonal; false, touching nothing, when the row has none.
+inline bool scale_row(int k, int i, const int* start, const int* col, const int* pos, RowScaling& s) {
+    int qd = start[k];
+    while (qd < start[k + 1] && col[qd] != k) ++qd;
+    if (qd == start[k + 1]) return false;
+    const double f = row_scale_factor(s.a[pos[qd]], s.eps);
+    for (int q = start[k]; q < start[k + 1]; ++q) s.a[pos[q]] *= f;
+    s.b[i] *= f;
+    s.next = k + 1;
+    return true;
+}
+
 // The same rows with the matrix read through its pattern in factor order (start iaf0, factor
 // columns jaf0, position in a of each entry map: quenlo12::iaf_level0, jaf_level0, mc_a), which
 // holds exactly the matrix entries of the factor pattern: the same values, bit for bit, without
-// the walk through the model's rows. Failures are not reported; rerun the failing row with
-// model_rows to report it.
+// the walk through the model's rows. With scale, each row is scaled as it is read (the pattern
+// must then hold every entry of the matrix). Failures are not reported; rerun the failing row
+// with model_rows to report it.
 template <class Values>
 inline int level0_rows(int first, int last, const rt::Array<int>& iaf0, const rt::Array<int>& jaf0,
                        const rt::Array<int>& map, const rt::Array<double>& a, const rt::Array<int>& iaf,
                        const rt::Array<int>& jaf, const rt::Array<int>& idiagf, const rt::Array<int>& iblata,
                        int imilu, double mindia, const Values& af, int* mark, double* w, int& ierr,
-                       int iunit) {
+                       int iunit, RowScaling* scale = nullptr) {
     const int* start = iaf0.data() - 1;
     const int* col = jaf0.data() - 1;
     const int* pos = map.data() - 1;
     const double* av = a.data() - 1;
+    if (scale) scale->next = first;
     // The rows lie scattered in the matrix: the values of the row a few rows ahead are
     // requested early so that their loads overlap the work of the rows between.
     constexpr int ahead = 4;
     return factor_rows(first, last, iaf, jaf, idiagf, iblata, imilu, mindia, af, mark, w, ierr, iunit, false,
-                       [&](int k, int) {
+                       [&](int k, int i) {
                            if (k + ahead <= last) {
                                const int q0 = start[k + ahead], q1 = start[k + ahead + 1];
                                if (q1 > q0) {
                                    __builtin_prefetch(av + pos[q0]);
                                    __builtin_prefetch(av + pos[q1 - 1]);
                                }
+                           }
+                           // The set-up puts a diagonal in every row of the matrix.
+                           if (scale && !scale_row(k, i, start, col, pos, *scale)) {
+                               ierr = 7;
+                               return false;
                            }
                            // Every entry lands on its own column once, on a zero: the same
                            // value as the matrix row's walk gives.

@@ -39,6 +39,8 @@ void w1rowf(int neq, int nja, const rt::Array<int>& ia, rt::Array<int>& ja, rt::
 // nthreads > 1 scales the rows on that many threads, to the same values.
 void w1scal(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, int symm, rt::Array<double>& a,
             rt::Array<double>& b, int& ierr, int iunit, rt::Array<double>* scale = nullptr, int nthreads = 1);
+// The factor by which row scaling multiplies a row whose diagonal is d (eps: d1mach(1)).
+inline double row_scale_factor(double d, double eps) { return d >= 0.0 ? 1.0 / (d + eps) : 1.0 / (d - eps); }
 // Checks the structure of a pattern and, when iord(1) >= 1, an ordering vector.
 void w1chek(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<int>& iord,
             int& ierr, int iunit);

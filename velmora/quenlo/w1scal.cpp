@@ -60,9 +60,6 @@ int diagonal_of(const rt::Array<int>& ia, const rt::Array<int>& ja, int i) {
     return 0;
 }
 
-// The factor of a row whose diagonal is d.
-double row_factor(double d, double eps) { return d >= 0.0 ? 1.0 / (d + eps) : 1.0 / (d - eps); }
-
 // Scales rows 1..neq on nthreads threads when none of them fails (every row's values depend
 // only on its own factor, so the threads give the serial values); false, touching nothing, when
 // a row would fail: the serial pass then scales up to it and reports it.
@@ -72,7 +69,7 @@ bool scale_on_threads(int neq, const rt::Array<int>& ia, const rt::Array<int>& j
 #pragma omp parallel for num_threads(nthreads) schedule(static) reduction(&& : ok)
     for (int i = 1; i <= neq; ++i) {
         const int kd = diagonal_of(ia, ja, i);
-        ok = ok && kd > 0 && (symm == 0 || row_factor(a(kd), eps) >= 0.0);
+        ok = ok && kd > 0 && (symm == 0 || row_scale_factor(a(kd), eps) >= 0.0);
     }
     if (!ok) return false;
     rt::Array<double> scale;
@@ -81,7 +78,7 @@ bool scale_on_threads(int neq, const rt::Array<int>& ia, const rt::Array<int>& j
     {
 #pragma omp for schedule(static)
         for (int i = 1; i <= neq; ++i) {
-            double f = row_factor(a(diagonal_of(ia, ja, i)), eps);
+            double f = row_scale_factor(a(diagonal_of(ia, ja, i)), eps);
             if (symm == 1) {
                 f = std::sqrt(f);
                 scale(i) = f;
@@ -146,7 +143,7 @@ void w1scal(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
             return;
         }
         const double d = a(kd);
-        double f = row_factor(d, eps);
+        double f = row_scale_factor(d, eps);
         if (symm == 1) {
             if (f < 0.0) {
                 ierr = 16;

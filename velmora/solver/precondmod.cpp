@@ -15,6 +15,7 @@
 #include "velmora/model/vr_data/walls.h"
 #include "velmora/model/vr_data/solver.h"
 #include "velmora/model/vr_data/parallel.h"
+#include "velmora/quenlo/huge_pages.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
 #include "velmora/quenlo/sweep_layout.h"
@@ -323,6 +324,11 @@ void setup_iaja() {
     ierror = 0;
     w1rowf(nunk, nja, ia, ja, r, iadpiv, ierror, ilst);
     if (ierror > 0) report_status(ierror);
+    // Every factorisation and iteration streams the matrix: its pages are gathered into 2 MB
+    // pages once here, not by the first factorisation (which asks again at little cost).
+    quenlo_pages::advise(ia, true);
+    quenlo_pages::advise(ja, true);
+    quenlo_pages::advise(r, true);
 
     // Preconditioner analysis, once per run: the parallel ordering for a level-of-fill
     // preconditioner on several subdomains, else the serial analysis.
@@ -338,6 +344,8 @@ void setup_iaja() {
             // its short form is made).
             w1solveparallelmod::tid_w1solvallocate(numthread, 0);
             for (int c = 1; c <= numthread; ++c) w1solveparallelmod::workspace_structure(c);
+            // And the threaded factorisation its rows of each thread.
+            w1solveparallelmod::tid_factor_blocks(ia, ja);
         }
     } else {
         w1anly(nunk, nja, ia, ja, redblk, level, lorder, ierror, ilst);
@@ -353,14 +361,17 @@ void iluc(bool& small) {
     ierror = 0;
     quenlo12::small_diagonal_equation = 0;
     const bool threaded = drtype == 0 && solvertype != 1 && quenlo12::tid_layout_built && numthread > 1;
-    w1scal(nunk, nja, ia, ja, symm, r, gb, ierror, ilst, &symm_scale, threaded ? numthread : 1);
+    // Row scaling on the threads is done by the factorisation's read of the matrix.
+    const bool scaled_by_factor = threaded && symm == 0 && w1solveparallelmod::tid_w1fctr_scales(ia, ja);
+    if (!scaled_by_factor)
+        w1scal(nunk, nja, ia, ja, symm, r, gb, ierror, ilst, &symm_scale, threaded ? numthread : 1);
     // A failed scaling leaves a partly scaled system: it ends the run instead of being hidden by
     // the status of the factorisation that follows.
     if (ierror > 0) report_status(ierror);
 
     if (threaded) {
         // The factor of the threaded solve, on its threads.
-        w1solveparallelmod::tid_w1fctr(ia, ja, r, imilu, mindia, ierror, ilst);
+        w1solveparallelmod::tid_w1fctr(ia, ja, r, imilu, mindia, ierror, ilst, scaled_by_factor ? &gb : nullptr);
     } else if (drtype == 0) {
         w1fctr(ia, ja, r, imilu, mindia, ierror, ilst);
     } else {

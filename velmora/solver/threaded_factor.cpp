@@ -16,6 +16,7 @@
 #include "tnwcommon/error/error.h"
 #include "velmora/model/vr_data/parallel.h"
 #include "velmora/model/vr_data/solver.h"
+#include "velmora/quenlo/d1mach.h"
 #include "velmora/quenlo/huge_pages.h"
 #include "velmora/quenlo/numeric_rows.h"
 #include "velmora/quenlo/quenlo1.h"
@@ -39,6 +40,7 @@ struct Block {
     std::vector<int> after;  // blocks whose level-1 rows its level-2 rows read (itself first)
     int failed = 0;          // the row that failed (0 none)
     int ierr = 0;
+    int next1 = 1, next2 = 1;  // the first row of each level not scaled yet, where rows are scaled
 };
 
 struct Blocks {
@@ -199,19 +201,52 @@ void wait_done1(int c) {
     }
 }
 
+// Scales the model rows of factor rows first .. last and their entries of b, as the rows' read
+// of the matrix does (a row without a diagonal, which the set-up never leaves, stays as it is).
+void scale_rows(int first, int last, quenlo_numeric::RowScaling& s) {
+    using namespace quenlo12;
+    const int* start = iaf_level0.data() - 1;
+    const int* col = level0_columns().data() - 1;
+    const int* pos = mc_a.data() - 1;
+    for (int k = first; k <= last; ++k) quenlo_numeric::scale_row(k, iblata(k), start, col, pos, s);
+}
+
+// Whether the current layout's rows split into the threads' blocks.
+bool on_threads() {
+    using namespace quenlo12;
+    return blocks.usable && vr_data::numthread >= 2 && iaf_level0.size() == mnblak + 1;
+}
+
 }  // namespace
 
-void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a, int imilu,
-                double mindia, int& ierr, int iunit) {
-    using namespace quenlo12;
+void tid_factor_blocks(const rt::Array<int>& ia, const rt::Array<int>& ja) {
     const int T = vr_data::numthread;
     if (blocks.of != layout_generation || blocks.nthreads != T) {
         build_blocks(ia, ja, T);
         blocks.of = layout_generation;
         blocks.nthreads = T;
     }
+}
+
+bool tid_w1fctr_scales(const rt::Array<int>& ia, const rt::Array<int>& ja) {
+    using namespace quenlo12;
+    tid_factor_blocks(ia, ja);
+    // Every entry of the matrix has its place in the pattern the rows read.
+    return on_threads() && ia.size() == mnblak + 1 && iaf_level0(mnblak + 1) == ia(mnblak + 1);
+}
+
+void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<double>& a, int imilu,
+                double mindia, int& ierr, int iunit, rt::Array<double>* b) {
+    using namespace quenlo12;
+    const int T = vr_data::numthread;
+    const bool scales = b && tid_w1fctr_scales(ia, ja);
+    tid_factor_blocks(ia, ja);
     work_factor = -1;
-    if (!blocks.usable || T < 2 || iaf_level0.size() != mnblak + 1) {
+    if (b && !scales) {
+        w1scal(mneq, ia(mneq + 1) - 1, ia, ja, 0, a, *b, ierr, iunit, nullptr, T);
+        if (ierr > 0) return;
+    }
+    if (!on_threads()) {
         w1fctr(ia, ja, a, imilu, mindia, ierr, iunit);
         return;
     }
@@ -244,6 +279,8 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Ar
         Block& k = blocks.b[static_cast<std::size_t>(c - 1)];
         int* mark = k.mark.data() - k.lo;
         double* w = k.row.data() - k.lo;
+        quenlo_numeric::RowScaling sc{a.data() - 1, scales ? b->data() - 1 : nullptr, d1mach(1), 0};
+        quenlo_numeric::RowScaling* s = scales ? &sc : nullptr;
         if (!level2) {
             work(c).pivots_held = true;
             parts[static_cast<std::size_t>(c - 1)] = part_of(c);
@@ -252,15 +289,18 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Ar
             k.ierr = 0;
             k.failed = quenlo_numeric::level0_rows(k.first1, k.last1, iaf_level0, level0_columns(), mc_a, a, iaf,
                                                    jaf, idiagf, iblata, imilu, mindia, values_of(c), mark, w,
-                                                   k.ierr, iunit);
+                                                   k.ierr, iunit, s);
+            k.next1 = sc.next;
             blocks.done1[static_cast<std::size_t>(c - 1)].store(1, std::memory_order_release);
             return;
         }
         for (int o : k.after) wait_done1(o);
+        sc.next = k.first2;
         if (k.failed == 0)
             k.failed = quenlo_numeric::level0_rows(k.first2, k.last2, iaf_level0, level0_columns(), mc_a, a, iaf,
                                                    jaf, idiagf, iblata, imilu, mindia, values_of(c), mark, w,
-                                                   k.ierr, iunit);
+                                                   k.ierr, iunit, s);
+        k.next2 = sc.next;
     };
     auto take = [&](int task) {
         auto& f = blocks.taken[static_cast<std::size_t>(task)];
@@ -285,6 +325,14 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Ar
         warned = warned || k.ierr == -2;
     }
     if (first) {
+        // The rows the failure left unread are scaled as the whole matrix would have been.
+        if (scales) {
+            quenlo_numeric::RowScaling sc{a.data() - 1, b->data() - 1, d1mach(1), 0};
+            for (const Block& k : blocks.b) {
+                scale_rows(k.next1, k.last1, sc);
+                scale_rows(k.next2, k.last2, sc);
+            }
+        }
         first->mark.fill(0);
         first->row.fill(0.0);
         ierr = 0;

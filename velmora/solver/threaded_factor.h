@@ -14,7 +14,17 @@ namespace tnw::w1solveparallelmod {
 // rows each thread works on and its work vectors are kept while the layout stands. Falls back
 // to the serial factorisation when the layout's rows do not split into the two levels. Any
 // number of running threads completes it.
-void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a, int imilu,
-                double mindia, int& ierr, int iunit);
+//
+// With b given, a and b are scaled first as w1scal scales them with symm 0 (the same values): on
+// the threads each row as the factorisation reads it, where tid_w1fctr_scales holds.
+void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<double>& a, int imilu,
+                double mindia, int& ierr, int iunit, rt::Array<double>* b = nullptr);
+
+// Builds the rows each thread works on for the current layout (once while it stands).
+void tid_factor_blocks(const rt::Array<int>& ia, const rt::Array<int>& ja);
+
+// True when tid_w1fctr factorises on the threads and scales the rows as it reads them: the
+// layout splits into the threads' blocks and the pattern the rows read holds every entry of a.
+bool tid_w1fctr_scales(const rt::Array<int>& ia, const rt::Array<int>& ja);
 
 }  // namespace tnw::w1solveparallelmod

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,55 @@ TEST_F(ThreadedFactor, ReportsTheFirstFailingRowOfTheFactorsOrder) {
     bool small = false;
     precondmod::iluc(small);
     EXPECT_TRUE(small);
+}
+
+// The entry of the run leaves the row scaling on the threads to the factorisation's read of the
+// matrix: the scaled matrix, right-hand side and factor are the serial scaling's and factor's
+// to the bit, also when a row fails and the rows after it are never read.
+TEST_F(ThreadedFactor, ScalesTheRowsAsTheSerialScalingDoes) {
+    using namespace vr_data;
+    struct Case {
+        Mesh mesh;
+        Values values;
+        int threads;
+        bool failing;
+    };
+    for (const Case c : {Case{Mesh::bricks, Values::upwind, 4, false}, Case{Mesh::dual_overland, Values::poisson, 8, false},
+                         Case{Mesh::bricks, Values::upwind, 4, true}}) {
+        SCOPED_TRACE("mesh " + std::to_string(static_cast<int>(c.mesh)) + " threads " + std::to_string(c.threads) +
+                     (c.failing ? " failing" : ""));
+        prepare(c.mesh, c.values, c.threads);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(w1solveparallelmod::tid_w1fctr_scales(ia, ja));
+        fill_values(c.values);
+        if (c.failing) {
+            // An empty row at level 2 of thread 2: its level-2 rows after it stay unread.
+            const int k = quenlo12::gb_array_start_pt(3) - 2;
+            const int i = quenlo12::iblata(k);
+            for (int q = ia(i); q < ia(i + 1); ++q) r(q) = 0.0;
+        }
+        const std::vector<double> a0(r.begin(), r.begin() + (ia(nunk + 1) - 1)), b0(gb.begin(), gb.begin() + nunk);
+        bool small = false;
+        precondmod::iluc(small);
+        EXPECT_EQ(small, c.failing);
+        const std::vector<double> at(r.begin(), r.begin() + (ia(nunk + 1) - 1)), bt(gb.begin(), gb.begin() + nunk);
+        const std::vector<double> ft = factor();
+
+        std::copy(a0.begin(), a0.end(), r.begin());
+        std::copy(b0.begin(), b0.end(), gb.begin());
+        int ierr = 0;
+        w1scal(nunk, nja, ia, ja, 0, r, gb, ierr, ilst);
+        ASSERT_EQ(ierr, 0);
+        const std::vector<double> as(r.begin(), r.begin() + (ia(nunk + 1) - 1)), bs(gb.begin(), gb.begin() + nunk);
+        EXPECT_NE(as, a0);
+        EXPECT_EQ(at, as);
+        EXPECT_EQ(bt, bs);
+        const Outcome s = run(false);
+        EXPECT_EQ(s.ierr, c.failing ? 10 : 0);
+        if (!c.failing) {
+            EXPECT_EQ(ft, s.af);
+        }
+    }
 }
 
 }  // namespace
