@@ -132,18 +132,18 @@ void build_blocks(const rt::Array<int>& ia, const rt::Array<int>& ja, int nthrea
 // Where a block's factor rows go: its record's sweep layout (L and U apart, in sweep order; the
 // pivots in dinv, inverted by the solve). Global factor row k of the block is its local row
 // k + shift.
-struct Part {
+struct BlockFactor {
     int g0 = 1, g1 = 1, shift = 0;
     double *l = nullptr, *u = nullptr, *piv = nullptr;
     const int *lrow = nullptr, *urow = nullptr;
 };
-std::vector<Part> parts;
+std::vector<BlockFactor> block_factors;
 
-// Part of block c (1-based), from its record once the record holds the layout's structure.
-Part part_of(int c) {
+// The factor of block c (1-based), from its record once the record holds the layout's structure.
+BlockFactor factor_of(int c) {
     using namespace quenlo12;
     workspace& w = work(c);
-    Part p;
+    BlockFactor p;
     p.g0 = gb_array_start_pt(c);
     p.g1 = gb_array_start_pt(c + 1);
     p.shift = istart1(c) - p.g0;
@@ -156,36 +156,36 @@ Part part_of(int c) {
 }
 
 // The factor's values as the rows of the factorisation reach them (numeric_rows.h): a row of
-// the block at work (home) directly, a row of another block through that block's part. Only
-// parts of blocks whose level-1 rows are done are read.
+// the block at work (home) directly, a row of another block through that block's factor. Only
+// the factors of blocks whose level-1 rows are done are read.
 struct ThreadValues {
-    const Part* home;
-    const Part* all;
+    const BlockFactor* home;
+    const BlockFactor* all;
     int nthreads;
     const int* iaf;     // iaf[k] = iaf(k)
     const int* idiagf;  // idiagf[k] = idiagf(k)
-    const Part& of(int k) const {
+    const BlockFactor& of(int k) const {
         if (k >= home->g0 && k < home->g1) [[likely]]
             return *home;
         return all[owner_of(k, nthreads) - 1];
     }
     double* lrow(int k) const {
-        const Part& p = of(k);
+        const BlockFactor& p = of(k);
         return p.l + p.lrow[k + p.shift] - iaf[k];
     }
     double* urow(int k) const {
-        const Part& p = of(k);
+        const BlockFactor& p = of(k);
         return p.u + p.urow[k + p.shift + 1] - idiagf[k] - 1;
     }
     double& pivot(int k, int) const {
-        const Part& p = of(k);
+        const BlockFactor& p = of(k);
         return p.piv[k + p.shift];
     }
 };
 
 ThreadValues values_of(int c) {
     using namespace quenlo12;
-    return {&parts[static_cast<std::size_t>(c - 1)], parts.data(), static_cast<int>(parts.size()),
+    return {&block_factors[static_cast<std::size_t>(c - 1)], block_factors.data(), static_cast<int>(block_factors.size()),
             iaf.data() - 1, idiagf.data() - 1};
 }
 
@@ -258,7 +258,7 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
     // it to them: each one's plain columns, held only while its short form is made, are then never
     // held all at once.
     for (int c = 1; c <= T; ++c) workspace_structure(c);
-    parts.assign(static_cast<std::size_t>(T), Part{});
+    block_factors.assign(static_cast<std::size_t>(T), BlockFactor{});
     quenlo_pages::advise(ia, true);
     quenlo_pages::advise(ja, true);
     quenlo_pages::advise(a, true);
@@ -283,7 +283,7 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
         quenlo_numeric::RowScaling* s = scales ? &sc : nullptr;
         if (!level2) {
             work(c).pivots_held = true;
-            parts[static_cast<std::size_t>(c - 1)] = part_of(c);
+            block_factors[static_cast<std::size_t>(c - 1)] = factor_of(c);
             k.mark.fill(0);
             k.row.fill(0.0);
             k.ierr = 0;

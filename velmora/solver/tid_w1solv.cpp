@@ -2,8 +2,8 @@
 // block of the layout holds its rows in its local numbering with its factor values (written
 // there by the threaded factorisation, else copied once per solve) and its row structure (once
 // per layout, the matrix columns read from the layout itself) and its matrix values, gathered
-// once per solve through the layout's positions (the products read that copy: read in place,
-// each row's values lie in their own stretch of vr_data::r and the products wait on them);
+// once per solve through the layout's positions (the products read that copy; read in place
+// they waited on each row's stretch of vr_data::r);
 // values other blocks need travel through the exchange vector.
 //
 // The work of the blocks is taken as tasks by whichever thread of the team is ready (the task

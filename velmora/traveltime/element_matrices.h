@@ -15,7 +15,7 @@ void gradient_matrix(int nsd, int ndm, int nnodes, const double* dadl, const dou
 // The determinant of gradient_matrix without the gradients.
 void element_determinant(int nsd, int ndm, int n, const double* dadl, const double* xyz, double& det);
 
-// Part of the element's measure that belongs to each node, from vr_data::xyz and the work arrays
+// The share of the element's measure that belongs to each node, from vr_data::xyz and the work arrays
 // sized by alloc_shape_gauss_weights(ndm, n); volumes gets n values.
 void node_influence_volume(int nsd, int ndm, int n, double* volumes);
 // Consistent mass matrix of the element in vr_data::xyz, times factor, into vr_data::stiffm.
