@@ -28,6 +28,19 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace vd = vr_data;
+
+// The address sanitizer's shadow memory does not fit the address-space limits of the memory tests.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 using testing::ChildResult;
 using testing::TempDir;
 
@@ -167,13 +180,7 @@ ChildResult run_tnw_limited() {
 // mesh bounds it: a capacity of 2 x 10^9 entries (24 GB) is refused once the mesh is read and
 // before anything is sized by it, in an address space the undamaged model runs to its end in.
 TEST(ReadModel, DamagedMatrixCapacityStopsWithinTheModelsMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
-#endif
-#endif
+    if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
     TempDir dir;
     write_block_model(dir);
     ChildResult ok = run_tnw_limited();
@@ -203,13 +210,7 @@ TEST(ReadModel, DamagedMatrixCapacityStopsWithinTheModelsMemory) {
 // panels in every condition (once 128 GB each), the model reads and runs to the same heads in the
 // address space of the undamaged run.
 TEST(ReadModel, DamagedTableAndPanelCapacitiesRunWithinTheModelsMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
-#endif
-#endif
+    if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
     TempDir dir;
     testing::write_case([] {
         vd::prefix = "a";
