@@ -80,7 +80,6 @@ using namespace tnw;
 using namespace tnw::testing;
 namespace vd = vr_data;
 
-constexpr double kSide = 20.0;
 
 double load_average() {
     std::ifstream f("/proc/loadavg");
@@ -115,46 +114,21 @@ struct Variant {
 Variant variant;
 
 CaseModel box(int n) {
-    richards_box(n + 1, n + 1, n + 1, 1.0, 13.0);
-    const double h = kSide / n;
-    for (int i = 1; i <= vd::nn; ++i) vd::x(i) *= h, vd::y(i) *= h, vd::z(i) *= h;
-    vd::por(1) = 0.25f;
-    vd::stor(1) = 1.0e-4;
-    van_genuchten(1, 2.0, 2.0, 0.1);
-    vd::hold.fill(13.0);
-    vd::level = 0;
-    even_steps(10, 10.0);
-    vd::deltamin = 1.0e-6;
-    // The user's choices for this box (each may be varied from the environment).
+    CaseModel m = flow_speed_box(n, variant.zero, variant.held == 1);
+    // The user's choices for this box, each of which may be varied from the environment.
     vd::comprelfac = setting("BENCH_COMPRELFAC", 1.0) != 0.0;
-    vd::under_rel = 1.0;
-    vd::min_relfac_allowed = setting("BENCH_MIN_RELFAC", 0.0);
-    vd::min_relfac_convergence = 0.0;
-    vd::dellim = setting("BENCH_DELLIM", 1.0e20);
-    vd::nr_dhtol = setting("BENCH_DHTOL", 1.0);
-    vd::delnewt = setting("BENCH_DELNEWT", 1.0e-6);
-    vd::resnewt = setting("BENCH_RESNEWT", 1.0e-8);
-    vd::restol = setting("BENCH_RESTOL", 1.0e-10);
-    vd::resreltol = setting("BENCH_RESRELTOL", 1.0e-8);
-    vd::maxnewt = static_cast<int>(setting("BENCH_MAXNEWT", 40));
-    vd::maxfit = 500;
-    vd::newtinfo = true;
+    vd::min_relfac_allowed = setting("BENCH_MIN_RELFAC", vd::min_relfac_allowed);
+    vd::dellim = setting("BENCH_DELLIM", vd::dellim);
+    vd::nr_dhtol = setting("BENCH_DHTOL", vd::nr_dhtol);
+    vd::delnewt = setting("BENCH_DELNEWT", vd::delnewt);
+    vd::resnewt = setting("BENCH_RESNEWT", vd::resnewt);
+    vd::restol = setting("BENCH_RESTOL", vd::restol);
+    vd::resreltol = setting("BENCH_RESRELTOL", vd::resreltol);
+    vd::maxnewt = static_cast<int>(setting("BENCH_MAXNEWT", vd::maxnewt));
     vd::tcontrol = setting("BENCH_TCONTROL", 1.0) != 0.0;
-    if (vd::tcontrol) vd::deltamax = 10.0, vd::deltain = setting("BENCH_DELTAIN", 10.0);
+    vd::deltain = setting("BENCH_DELTAIN", vd::deltain);
     vd::finite_diff = setting("BENCH_FINITE_DIFF", 0.0) != 0.0;
     vd::rem_neg_c = setting("BENCH_REM_NEG_C", 0.0) != 0.0;
-    if (variant.zero == 1) vd::kxx(1) = 0.0;
-    if (variant.zero == 2) vd::kyy(1) = 0.0;
-    if (variant.zero == 3) vd::kzz(1) = 0.0;
-    std::vector<int> west, east;
-    for (int i = 1; i <= vd::nn; ++i) {
-        const double c = variant.held == 1 ? vd::y(i) : vd::x(i);
-        if (c < 0.5 * h) west.push_back(i);
-        if (c > kSide - 0.5 * h) east.push_back(i);
-    }
-    CaseModel m;
-    m.nodesets = {{"west", west}, {"east", east}};
-    m.conditions = {held_condition("west", 1, "west", 11.0), held_condition("east", 1, "east", 15.0)};
     return m;
 }
 

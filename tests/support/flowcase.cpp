@@ -91,6 +91,49 @@ void richards_box(int nx, int ny, int nz, double k, double water_table) {
     vd::hold.fill(water_table);
 }
 
+CaseModel flow_speed_box(int n, int zero, bool y_held) {
+    constexpr double side = 20.0;
+    richards_box(n + 1, n + 1, n + 1, 1.0, 13.0);
+    const double h = side / n;
+    for (int i = 1; i <= vd::nn; ++i) vd::x(i) *= h, vd::y(i) *= h, vd::z(i) *= h;
+    vd::por(1) = 0.25f;
+    vd::stor(1) = 1.0e-4;
+    van_genuchten(1, 2.0, 2.0, 0.1);
+    vd::hold.fill(13.0);
+    vd::level = 0;
+    even_steps(10, 10.0);
+    vd::deltamin = 1.0e-6;
+    vd::comprelfac = true;
+    vd::under_rel = 1.0;
+    vd::min_relfac_allowed = 0.0;
+    vd::min_relfac_convergence = 0.0;
+    vd::dellim = 1.0e20;
+    vd::nr_dhtol = 1.0;
+    vd::delnewt = 1.0e-6;
+    vd::resnewt = 1.0e-8;
+    vd::restol = 1.0e-10;
+    vd::resreltol = 1.0e-8;
+    vd::maxnewt = 40;
+    vd::maxfit = 500;
+    vd::newtinfo = true;
+    vd::tcontrol = true;
+    vd::deltamax = 10.0;
+    vd::deltain = 10.0;
+    if (zero == 1) vd::kxx(1) = 0.0;
+    if (zero == 2) vd::kyy(1) = 0.0;
+    if (zero == 3) vd::kzz(1) = 0.0;
+    std::vector<int> west, east;
+    for (int i = 1; i <= vd::nn; ++i) {
+        const double c = y_held ? vd::y(i) : vd::x(i);
+        if (c < 0.5 * h) west.push_back(i);
+        if (c > side - 0.5 * h) east.push_back(i);
+    }
+    CaseModel m;
+    m.nodesets = {{"west", west}, {"east", east}};
+    m.conditions = {held_condition("west", 1, "west", 11.0), held_condition("east", 1, "east", 15.0)};
+    return m;
+}
+
 void van_genuchten(int zone, double alpha, double n, double swr) {
     vd::mprops_unsat_type(zone) = 3;
     vd::unsat_functype(zone) = 0;

@@ -76,6 +76,14 @@ struct CaseModel {
 };
 void write_case(const std::function<CaseModel()>& build);
 
+// The box of the flow-speed comparison: a 20 m cube of n^3 bricks of one van Genuchten soil (K = 1,
+// alpha 2 1/m, n 2, residual saturation 0.1, porosity 0.25, specific storage 1e-4 1/m) at rest with
+// the water table at 13 m, heads of 11 m and 15 m held on the faces x = 0 and 20 m (on y = 0 and
+// 20 m with y_held), the conductivity component zero (1 kxx, 2 kyy, 3 kzz; 0 none) set to 0, ten
+// steps of 10 time units, Newton with the computed relaxation factor, a largest head update of 1 m
+// and the step control on: the settings a user would choose for it. A case may change them.
+CaseModel flow_speed_box(int n, int zero = 0, bool y_held = false);
+
 // In a child, with standard input closed: reads the case in the working folder, solves its first
 // step and balances it (the balance files flushed). False when the solve cut the step.
 bool solve_and_balance_first_step();

@@ -26,7 +26,6 @@ namespace vd = vr_data;
 namespace t = testing;
 
 constexpr int kCells = 4;
-constexpr double kSide = 20.0;
 
 enum class Form { finite_element, control_volume };
 
@@ -38,40 +37,10 @@ struct Variant {
 };
 
 t::CaseModel box(const Variant& v) {
-    t::richards_box(kCells + 1, kCells + 1, kCells + 1, 1.0, 13.0);
-    const double h = kSide / kCells;
-    for (int i = 1; i <= vd::nn; ++i) vd::x(i) *= h, vd::y(i) *= h, vd::z(i) *= h;
-    vd::por(1) = 0.25f;
-    vd::stor(1) = 1.0e-4;
-    t::van_genuchten(1, 2.0, 2.0, 0.1);
-    vd::hold.fill(13.0);
-    vd::level = 0;
-    t::even_steps(10, 10.0);
+    t::CaseModel m = t::flow_speed_box(kCells, v.zero, v.y_held);
     // A failing run stops soon at this smallest step instead of halving the step to 1e-6.
     vd::deltamin = 1.0e-2;
-    vd::comprelfac = true;
-    vd::under_rel = 1.0;
-    vd::min_relfac_allowed = 0.0;
-    vd::min_relfac_convergence = 0.0;
-    vd::nr_dhtol = 1.0;
-    vd::delnewt = 1.0e-6;
-    vd::resnewt = 1.0e-8;
-    vd::maxnewt = 40;
-    vd::tcontrol = true;
-    vd::deltamax = 10.0;
-    vd::deltain = 10.0;
     vd::finite_diff = v.form == Form::control_volume;
-    if (v.zero == 1) vd::kxx(1) = 0.0;
-    if (v.zero == 3) vd::kzz(1) = 0.0;
-    std::vector<int> west, east;
-    for (int i = 1; i <= vd::nn; ++i) {
-        const double c = v.y_held ? vd::y(i) : vd::x(i);
-        if (c < 0.5 * h) west.push_back(i);
-        if (c > kSide - 0.5 * h) east.push_back(i);
-    }
-    t::CaseModel m;
-    m.nodesets = {{"west", west}, {"east", east}};
-    m.conditions = {t::held_condition("west", 1, "west", 11.0), t::held_condition("east", 1, "east", 15.0)};
     return m;
 }
 
