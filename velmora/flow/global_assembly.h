@@ -21,10 +21,10 @@ void thread_block(int e, int nthreads, int t, int& first, int& count);
 // The per-unknown nonlinear terms of a 3-D pass (global_assembly_3d, and the flow interpreter's
 // extraction, which reruns the element routine): begin_unknown_terms, serially before the
 // parallel region, sets the table the elements read when it applies (returns false otherwise);
-// fill_unknown_terms_of_block, called by every thread of the region with its block of elements,
-// fills it (ends with a barrier); end_unknown_terms, after the region, clears it.
+// fill_unknown_terms, called by every thread of the region with the pass's elements, fills it
+// (ends with a barrier); end_unknown_terms, after the region, clears it.
 bool begin_unknown_terms(int e_count);
-void fill_unknown_terms_of_block(int first, int cnt, int n);
+void fill_unknown_terms(int e_count, int n);
 void end_unknown_terms();
 
 }  // namespace tnw

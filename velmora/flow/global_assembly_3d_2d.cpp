@@ -95,15 +95,27 @@ namespace {
 PositionTable table_pm, table_dual, table_frac, table_olf;
 
 // Identifies the pattern (and the switches that decide the element unknowns) so that a table is
-// rebuilt whenever either changes.
+// rebuilt whenever either changes. It runs before every pass, serially: the row starts are mixed
+// in eight interleaved lanes, so that the multiplications of one lane wait for each other only.
 std::uint64_t pattern_key() {
     using namespace vr_data;
+    constexpr std::uint64_t prime = 1099511628211ull;
     std::uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    auto mix = [&h](std::uint64_t v) { h = (h ^ v) * prime; };
     mix(static_cast<std::uint64_t>(nunk));
     mix(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(ja.data())));
     mix(static_cast<std::uint64_t>(ja.size()));
-    for (int i = 1; i <= nunk + 1 && ia.allocated(); ++i) mix(static_cast<std::uint64_t>(ia(i)));
+    if (ia.allocated()) {
+        const std::int64_t rows = std::min<std::int64_t>(std::int64_t{nunk} + 1, ia.size());
+        const int* start = ia.data();
+        std::uint64_t lane[8];
+        for (int k = 0; k < 8; ++k) lane[k] = h + static_cast<std::uint64_t>(k);
+        std::int64_t i = 0;
+        for (; i + 8 <= rows; i += 8)
+            for (int k = 0; k < 8; ++k) lane[k] = (lane[k] ^ static_cast<std::uint64_t>(start[i + k])) * prime;
+        for (; i < rows; ++i) mix(static_cast<std::uint64_t>(start[i]));
+        for (const std::uint64_t v : lane) mix(v);
+    }
     mix(static_cast<std::uint64_t>(dual_continuum) | static_cast<std::uint64_t>(tetra) << 1 |
         static_cast<std::uint64_t>(olf_wall) << 2 | static_cast<std::uint64_t>(cutoffwallpm) << 3);
     mix(static_cast<std::uint64_t>(frac_scheme * 16 + olf_scheme));
@@ -450,16 +462,23 @@ void raise_zone(int u, int z) {
     }
 }
 
-// Fills the table of the unknowns' terms inside the pass's parallel region (every thread calls it
-// with its block of elements): the zone of each unknown from the elements, then its terms, once per
-// unknown instead of once per element holding it. Ends with a barrier.
-void fill_unknown_terms(int first, int cnt, int n) {
+// The table of the 3-D pass under way, set by begin_unknown_terms.
+UnknownTermsTable pass_table;
+
+}  // namespace
+
+// The zone of each unknown from the elements, then its terms, once per unknown instead of once
+// per element holding it. Both loops hand out their pieces as the threads come free (a thread may
+// share its core), and the zones are the largest of each unknown's elements whichever thread
+// raises them.
+void fill_unknown_terms(int e_count, int n) {
     using namespace vr_data;
     const int pass = processing_3d;
 #pragma omp for schedule(static)
     for (int u = 0; u <= nunk; ++u) terms_zone[static_cast<std::size_t>(u)] = 0;
     IVec8 node, unk, partner;
-    for (int j = first; j < first + cnt; ++j) {
+#pragma omp for schedule(dynamic, 4096)
+    for (int j = 1; j <= e_count; ++j) {
         int iel = 0;
         if (!gather_3d(j, n, iel, node, unk, partner)) continue;
         const int zone = pass == 3 ? iprop_dual(iel) : iprop(iel);
@@ -467,7 +486,6 @@ void fill_unknown_terms(int first, int cnt, int n) {
         for (int k = 1; k <= n; ++k)
             if (unk(k) >= 1) raise_zone(unk(k), zone);
     }
-#pragma omp barrier
     // Saturated and unsaturated unknowns cost differently, and a thread may share its core: the
     // threads take chunks of unknowns as they come free (each unknown's terms are its own, so the
     // values do not depend on which thread computes them).
@@ -477,11 +495,6 @@ void fill_unknown_terms(int first, int cnt, int n) {
         if (z != 0) unknown_nlterms(z, u, terms_values[static_cast<std::size_t>(u)]);
     }
 }
-
-// The table of the 3-D pass under way, set by begin_unknown_terms.
-UnknownTermsTable pass_table;
-
-}  // namespace
 
 bool begin_unknown_terms(int e_count) {
     using namespace vr_data;
@@ -495,10 +508,6 @@ bool begin_unknown_terms(int e_count) {
     pass_table.terms = terms_values.data();
     unknown_terms_table = &pass_table;
     return true;
-}
-
-void fill_unknown_terms_of_block(int first, int cnt, int n) {
-    fill_unknown_terms(first, cnt, n);
 }
 
 void end_unknown_terms() {
@@ -597,12 +606,7 @@ void global_assembly_3d() {
 #pragma omp parallel num_threads(split.threads)
     {
         double s_pm = 0.0, s_dual = 0.0, s_init = 0.0, s_soil = 0.0, s_gw = 0.0, s_stor = 0.0;
-        if (by_unknown) {
-            // The zones are the largest of each unknown's elements: any split of the elements serves.
-            int first = 1, cnt = 0;
-            thread_block(e_count, omp_get_num_threads(), omp_get_thread_num(), first, cnt);
-            fill_unknown_terms(first, cnt, n);
-        }
+        if (by_unknown) fill_unknown_terms(e_count, n);
         IVec8 node, unk, partner;
         Mat8 a;
         Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq, h;

@@ -146,11 +146,12 @@ double downwardflux(int n, const IVec8& node, const IVec8& unk, const Vec8& h, c
 // of the phases whichever thread takes a chunk and whenever, without the whole team meeting
 // between phases. The threads take the chunks one at a time, phase after phase, so a thread that
 // the machine holds back delays only the chunks next to the one it holds. The split asks for
-// kChunksPerThread chunks per thread and phase (fewer where the rows allow no more); on one
-// thread it is the serial split, the elements in order.
+// kChunksPerThread chunks per thread and phase (fewer where the rows allow no more, at most 64
+// per phase): the pass ends when the last chunk handed out does, so the threads idle for about
+// half a chunk at its end. On one thread it is the serial split, the elements in order.
 using assembly_positions::ChunkSplit;
 using assembly_positions::PositionTable;
-constexpr int kChunksPerThread = 4;
+constexpr int kChunksPerThread = 8;
 ChunkSplit shared_split(const PositionTable& table, int nthreads) {
     return assembly_positions::chunk_split(table,
                                            nthreads > 1 ? std::min(64, kChunksPerThread * nthreads) : 1);
@@ -256,12 +257,7 @@ void get_flux_3d(int iloc, model_components& model) {
     const bool by_unknown = begin_unknown_terms(e_count);
 #pragma omp parallel num_threads(std::min(nthreads, split.threads))
     {
-        if (by_unknown) {
-            // The blocks are those of the team that runs, which may be smaller than asked for.
-            int first = 1, cnt = 0;
-            thread_block(e_count, omp_get_num_threads(), omp_get_thread_num(), first, cnt);
-            fill_unknown_terms_of_block(first, cnt, n);
-        }
+        if (by_unknown) fill_unknown_terms(e_count, n);
         IVec8 node, unk, partner, nextnode, nextunk, nextpartner;
         Mat8 a;
         Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq, h;

@@ -173,11 +173,12 @@ void tnwdomaintype::indexbcs() {
 }
 
 void tnwdomaintype::clearbcflux() {
-    // Only listed entries can hold a flux.
-    indexbcs();
-    for (int i = 1; i <= numnodes; ++i)
-        for (int p = bcfirst[static_cast<std::size_t>(i - 1)]; p < bcfirst[static_cast<std::size_t>(i)]; ++p)
-            bcflux(i, bccolumn(bcacting[static_cast<std::size_t>(p)])) = 0.0;
+    // Only written entries can hold a flux: their bits, a word for 64 entries, are read instead of
+    // every node's list.
+    double* const flux = bcflux.data();
+    for (std::size_t w = 0; w < bcseen.size(); ++w)
+        for (std::uint64_t bits = bcseen[w]; bits != 0; bits &= bits - 1)
+            flux[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))] = 0.0;
 }
 
 }  // namespace tnw::tnwdomainmod

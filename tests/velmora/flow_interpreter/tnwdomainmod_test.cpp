@@ -143,6 +143,24 @@ TEST(TnwDomain, ActingConditionLists) {
     EXPECT_EQ(sum, 1.0);
 }
 
+// Clearing zeroes every flux written since the domain's columns were set, listed yet or not,
+// in any column and at any node, and keeps the lists.
+TEST(TnwDomain, ClearedFluxesListedOrNot) {
+    tnwdomaintype d;
+    d.init("pm", "pm", 1, 1, 50, 60, 0, 3);
+    for (int i = 1; i <= 50; ++i) d.setunknown(i, i + 10);
+    const int written[][2] = {{11, 1}, {23, 1}, {60, 2}, {24, 3}, {60, 3}};  // unknown, condition
+    d.setbcflux(11, 1, 1.0);
+    d.indexbcs();
+    for (const auto& w : written) d.updatebcflux(w[0], w[1], 2.0);
+    d.clearbcflux();
+    for (int u = 11; u <= 60; ++u)
+        for (int k = 1; k <= 3; ++k) EXPECT_EQ(d.getbcflux(u, k), 0.0) << u << " " << k;
+    d.indexbcs();
+    EXPECT_EQ(d.getnumbcs(60), 2);
+    EXPECT_EQ(d.getnumbcs(12), 0);
+}
+
 }  // namespace
 }  // namespace tnw::tnwdomainmod
 
