@@ -10,6 +10,7 @@
 #pragma once
 
 #include "velmora/quenlo/quenlo12.h"
+#include "velmora/solver/solve_kernels.h"
 #include "velmora/solver/level_order.h"
 
 namespace tnw {
@@ -57,11 +58,8 @@ inline const rt::Array<int>& level0_columns() {
 }
 
 // Thread c's positions in vr_data::r of its matrix entries, 1-based by its entries
-// (tid_iaf_level0): a view into quenlo12::mc_a.
-inline const int* tid_matrix_positions(int c) {
-    using namespace quenlo12;
-    return mc_a.data() + (iaf_level0(gb_array_start_pt(c)) - 2);
-}
+// (tid_iaf_level0), by local row: views into quenlo12::mc_off or mc_a.
+w1solveparallelmod::Positions tid_matrix_positions(int c);
 
 // Local column of entry p (1-based from the thread's first row, as tid_iaf counts) of thread
 // c's factor rows.

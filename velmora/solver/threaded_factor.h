@@ -20,8 +20,13 @@ namespace tnw::w1solveparallelmod {
 void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<double>& a, int imilu,
                 double mindia, int& ierr, int iunit, rt::Array<double>* b = nullptr);
 
-// Builds the rows each thread works on for the current layout (once while it stands).
+// Builds the rows each thread works on for the current layout (once while it stands), on the
+// row structures of the threaded solve's records (made here where they are not yet).
 void tid_factor_blocks(const rt::Array<int>& ia, const rt::Array<int>& ja);
+
+// True when tid_w1fctr factorises on the threads: the layout splits into the threads' blocks.
+// It then reads the factor's pattern from the records alone, not from quenlo12::jaf.
+bool tid_w1fctr_on_threads(const rt::Array<int>& ia, const rt::Array<int>& ja);
 
 // True when tid_w1fctr factorises on the threads and scales the rows as it reads them: the
 // layout splits into the threads' blocks and the pattern the rows read holds every entry of a.

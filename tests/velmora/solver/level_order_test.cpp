@@ -92,7 +92,8 @@ void expect_layout(int nb, const GroupList& g, const rt::Array<int>& color, int 
             }
             const int o = iblata(k);
             for (int h = tid_iaf_level0(lr, c); h < tid_iaf_level0(lr + 1, c); ++h) {
-                const int q = tid_matrix_positions(c)[h];
+                const w1solveparallelmod::Positions pos = tid_matrix_positions(c);
+                const int q = pos.at(h, pos.base(lr));
                 ASSERT_GE(q, ia(o));
                 ASSERT_LT(q, ia(o + 1));
                 ASSERT_EQ(ja(q), local_unknown(c, tid_local_column(c, level0_columns()(h - 1 + iaf_level0(g0))))) << "thread " << c << " row " << lr;
