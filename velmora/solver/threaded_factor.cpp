@@ -286,15 +286,20 @@ void build_blocks(int nthreads) {
 }
 
 // Scales the model row i of local row r of block k and its entry of b by the factor of its
-// diagonal (w1scal with symm 0, the same values), or returns false, touching nothing, when the
-// row has none.
-bool scale_row(const Block& k, int r, int i, quenlo_numeric::RowScaling& s) {
+// diagonal (w1scal with symm 0, the same values), handing each entry's column and scaled value
+// to each in the row's order; returns false, touching nothing, when the row has none.
+template <class Each>
+bool scale_row(const Block& k, int r, int i, quenlo_numeric::RowScaling& s, Each&& each) {
     const int qd = k.a.diagonal(r);
     if (qd == 0) return false;
     const Positions& pos = k.positions;
     const int base = pos.base(r);
     const double f = row_scale_factor(s.a[pos.at(qd, base)], s.eps);
-    for (int q = k.a.first(r); q < k.a.end(r); ++q) s.a[pos.at(q, base)] *= f;
+    k.a.each(r, [&](int q, int col) {
+        double& v = s.a[pos.at(q, base)];
+        v *= f;
+        each(col, v);
+    });
     s.b[i] *= f;
     s.next = r + 1;
     return true;
@@ -328,20 +333,25 @@ bool scale_row(const Block& k, int r, int i, quenlo_numeric::RowScaling& s) {
                     __builtin_prefetch(av + pos.at(q1 - 1, b));
                 }
             }
-            // The set-up puts a diagonal in every row of the matrix.
-            if (scale && !scale_row(k, r, i, *scale)) {
+            // Every entry lands on its own column once, on a zero.
+            auto add = [&](int col, double v) {
+                if (col == r) {
+                    w[r] = v;
+                } else {
+                    w[col] += v;
+                }
+            };
+            if (scale) {
+                // The set-up puts a diagonal in every row of the matrix.
+                if (scale_row(k, r, i, *scale, add)) return true;
                 ierr = 7;
                 return false;
             }
             bool diagonal = false;
             const int base = pos.base(r);
             k.a.each(r, [&](int q, int col) {
-                if (col == r) {
-                    w[r] = av[pos.at(q, base)];
-                    diagonal = true;
-                } else {
-                    w[col] += av[pos.at(q, base)];
-                }
+                diagonal = diagonal || col == r;
+                add(col, av[pos.at(q, base)]);
             });
             if (report && !diagonal) {
                 ierr = 7;
@@ -370,7 +380,7 @@ void wait_done1(int c) {
 // Scales the model rows of local rows first .. last of block k and their entries of b, as the
 // rows' read of the matrix does.
 void scale_rows(const Block& k, int first, int last, quenlo_numeric::RowScaling& s) {
-    for (int r = first; r <= last; ++r) scale_row(k, r, k.model[r], s);
+    for (int r = first; r <= last; ++r) scale_row(k, r, k.model[r], s, [](int, double) {});
 }
 
 // Whether the current layout's rows split into the threads' blocks.
