@@ -1,8 +1,9 @@
 // The rows of the numeric incomplete-LU factorisation on the fixed level-of-fill pattern, for any
-// place that holds the factor's values: the serial package's row form or sweep layout, or the
-// threaded solve's per-thread layout. A Values type gives, for factor row k, lrow(k)[p] and
-// urow(k)[p], the entry at position p of the pattern's row k (L before the diagonal, U after it),
-// and pivot(k, d), its pivot (d being idiagf(k)).
+// place that holds the factor's pattern and values (a Factor, see factor_rows): the serial
+// package's row form or sweep layout on the global pattern (GlobalFactor, with a Values type that
+// gives, for factor row k, lrow(k)[p] and urow(k)[p], the entry at position p of the pattern's
+// row k, L before the diagonal and U after it, and pivot(k, d), its pivot, d being idiagf(k)), or
+// the threaded solve's per-thread layout in each thread's own numbering.
 #pragma once
 
 #include <algorithm>

@@ -45,9 +45,9 @@ void w2tid_iaf_jaf_idiagf(int nunk, int nb, const GroupList& g);
 void w2tid_serial_iaf_jaf_idiagf(int nunk);
 
 // The matrix pattern in new positions with the position in vr_data::r of every entry
-// (quenlo12::iaf_level0, jaf_level0, mc_a), then per thread its row starts (tid_iaf_level0; the
-// positions are those of mc_a from the thread's first row on), every column checked to lie in
-// the thread's local numbering.
+// (quenlo12::iaf_level0, jaf_level0, and mc_off or mc_a), then per thread its row starts
+// (tid_iaf_level0; the positions are those from the thread's first row on), every column checked
+// to lie in the thread's local numbering.
 void w2_mca_iaf_jaf_level0(int nunk, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja);
 void w2tid_mca_iaf_jaf_level0(int nunk, int nb, int nthreads, const GroupList& g);
 

@@ -1,6 +1,8 @@
 // The threaded incomplete-LU factorisation of the level-ordered layout: the blocks of factor
-// rows of every thread, their column spans and work vectors, and the two-level factorisation,
-// its blocks taken as tasks by whichever thread of the team comes first.
+// rows of every thread, read in the thread's local numbering from the row structures of its
+// record in the threaded solve (the factor's pattern is held there alone once the set-up is
+// done), and the two-level factorisation, its blocks taken as tasks by whichever thread of the
+// team comes first.
 #include "velmora/solver/threaded_factor.h"
 
 #include <omp.h>

@@ -8,8 +8,9 @@
 
 namespace tnw::w1solveparallelmod {
 
-// Factorises the scaled matrix a (pattern ia, ja) into quenlo12::af on vr_data::numthread
-// threads, with the same values, bit for bit, as the serial factorisation (w1fctr) and the same
+// Factorises the scaled matrix a (pattern ia, ja) into the threaded solve's records on
+// vr_data::numthread threads, with the same values, bit for bit, as the serial factorisation
+// (w1fctr) and the same
 // status: the first failing row in the factor's order is reported with its lines on iunit. The
 // rows each thread works on and its work vectors are kept while the layout stands. Falls back
 // to the serial factorisation when the layout's rows do not split into the two levels. Any

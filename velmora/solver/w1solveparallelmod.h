@@ -46,7 +46,7 @@ struct workspace {
     // tid_iblata), not copied.
     rt::Array<double> mca;     // matrix values of the thread's rows, copied once per solve
     rt::Array<int> acol;       // matrix columns (held only where the short form does not hold them)
-    // The position in vr_data::r of every matrix entry is read from the layout (quenlo12::mc_a).
+    // The position in vr_data::r of every matrix entry is read from the layout (quenlo12::mc_off).
     // The factor held for the sweeps (solve_kernels.h): L and U apart, reciprocal pivots. The
     // threaded factorisation writes it here, the only place it is held.
     rt::Array<int> lrow;      // first L entry of each row, ascending rows
