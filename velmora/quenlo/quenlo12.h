@@ -112,6 +112,8 @@ inline int max_tid_njaf = 0;
 // Each thread's own rows of the factor pattern in its local numbering, column c for thread c:
 // row starts (max_gb_array + 1 rows, one past the last own row closing it), diagonal positions
 // and the model number of each local row. The local columns are not held (tid_local_column).
+// Held only until the threaded solve's records have taken the structure from them (and, with
+// them, iaf, jaf and idiagf), where the threaded factorisation runs on the threads.
 inline rt::Array2<int> tid_iaf;
 inline rt::Array2<int> tid_idiagf;
 inline rt::Array2<int> tid_iblata;

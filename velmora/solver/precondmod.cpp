@@ -345,12 +345,11 @@ void setup_iaja() {
             // And the threaded factorisation its rows of each thread, on those structures.
             w1solveparallelmod::tid_factor_blocks(ia, ja);
             // The records now hold the factor's pattern for the threaded factorisation and solve:
-            // its columns and the threads' row starts of it, from which the records took theirs,
-            // would only take memory.
+            // its rows and columns, and the threads' copies of its row starts and model rows, from
+            // which the records took theirs, would only take memory.
             if (w1solveparallelmod::tid_w1fctr_on_threads(ia, ja)) {
-                quenlo12::jaf.deallocate();
-                quenlo12::tid_iaf.deallocate();
-                quenlo12::tid_idiagf.deallocate();
+                for (auto* a : {&quenlo12::iaf, &quenlo12::jaf, &quenlo12::idiagf}) a->deallocate();
+                for (auto* a : {&quenlo12::tid_iaf, &quenlo12::tid_idiagf, &quenlo12::tid_iblata}) a->deallocate();
             }
         }
     } else {

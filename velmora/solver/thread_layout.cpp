@@ -354,7 +354,7 @@ w1solveparallelmod::Positions tid_matrix_positions(int c) {
     using namespace quenlo12;
     const int from = iaf_level0(gb_array_start_pt(c)) - 2;
     w1solveparallelmod::Positions p;
-    p.model = tid_iblata.column(c) - 1;
+    p.model = tid_model_rows(c);
     if (mc_off.allocated()) {
         p.off = mc_off.data() + from;
         p.row_start = vr_data::ia.data() - 1;

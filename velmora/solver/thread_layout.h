@@ -57,6 +57,13 @@ inline const rt::Array<int>& level0_columns() {
     return quenlo12::jaf_level0.allocated() ? quenlo12::jaf_level0 : quenlo12::jaf;
 }
 
+// The model row of each of thread c's own local rows, 1-based by local row: a view into
+// quenlo12::iblata.
+inline const int* tid_model_rows(int c) {
+    using namespace quenlo12;
+    return iblata.data() + (gb_array_start_pt(c) - istart1(c) - 1);
+}
+
 // Thread c's positions in vr_data::r of its matrix entries, 1-based by its entries
 // (tid_iaf_level0), by local row: views into quenlo12::mc_off or mc_a.
 w1solveparallelmod::Positions tid_matrix_positions(int c);

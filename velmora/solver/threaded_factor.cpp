@@ -204,7 +204,7 @@ void bind_record(Block& k, int c) {
     k.l = row_columns(w.lshort, one(w.lrow), w.lcol, false);
     k.u = row_columns(w.ushort, one(w.urow), w.ucol, true);
     k.a = row_columns(w.ashort, layout_column(tid_iaf_level0, c), w.acol, false);
-    k.model = layout_column(tid_iblata, c);
+    k.model = tid_model_rows(c);
     k.positions = tid_matrix_positions(c);
     k.lval = one(w.lval);
     k.uval = one(w.uval);

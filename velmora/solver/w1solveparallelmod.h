@@ -41,9 +41,8 @@ struct workspace {
     rt::Array<double> svec;    // s
     rt::Array<double> zvec;    // preconditioned s
     rt::Array<double> tvec;    // matrix times preconditioned s
-    // The factor's and the matrix's row starts, the diagonal positions and the model number of
-    // each local row are read from the layout (quenlo12::tid_iaf, tid_iaf_level0, tid_idiagf,
-    // tid_iblata), not copied.
+    // The matrix's row starts and the model number of each local row are read from the layout
+    // (quenlo12::tid_iaf_level0, iblata), not copied.
     rt::Array<double> mca;     // matrix values of the thread's rows, copied once per solve
     rt::Array<int> acol;       // matrix columns (held only where the short form does not hold them)
     // The position in vr_data::r of every matrix entry is read from the layout (quenlo12::mc_off).
