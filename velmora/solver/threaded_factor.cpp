@@ -196,8 +196,8 @@ struct LocalFactor {
     }
 };
 
-// Block c's views of its record (workspace_structure made), taken again before every
-// factorisation: the record's arrays may have been grown since.
+// Block c's views of its record's structure (workspace_structure made), taken again before every
+// factorisation with its work vectors: the record's arrays may have been grown since.
 void bind_record(Block& k, int c) {
     using namespace quenlo12;
     workspace& w = work(c);
@@ -209,6 +209,11 @@ void bind_record(Block& k, int c) {
     k.lval = one(w.lval);
     k.uval = one(w.uval);
     k.piv = one(w.dinv);
+}
+
+// Block c's work vectors (bind_record's record with its vectors grown).
+void bind_work(Block& k, int c) {
+    workspace& w = work(c);
     if (w.svec.size() > k.hi && w.tvec.size() > k.hi) {
         k.mark = w.svec.data();
         k.row = w.tvec.data();
@@ -280,7 +285,6 @@ void build_blocks(int nthreads) {
         if (bad) return;
         if (reads_copy) k.after.push_back(k.copy_owner);
         k.hi = hi;
-        bind_record(k, c);
     }
     blocks.taken = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(2 * nthreads));
     blocks.done1 = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(nthreads));
@@ -402,9 +406,10 @@ void tid_factor_blocks(const rt::Array<int>& ia, const rt::Array<int>& ja) {
         if (T < 2 || !quenlo12::tid_layout_built) return;
         // The records take the layout's structure one after the other where the set-up has not
         // given it to them: each one's plain columns, held only while its short form is made, are
-        // then never held all at once.
+        // then never held all at once. Their vectors are grown by the first factorisation or
+        // solve, after the set-up's and the first assembly's work arrays are gone.
         tid_w1solvallocate(T, 0);
-        for (int c = 1; c <= T; ++c) workspace_structure(c);
+        for (int c = 1; c <= T; ++c) workspace_structure(c, false);
         build_blocks(T);
     }
     (void)ia;
@@ -444,6 +449,7 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
     for (int c = 1; c <= T; ++c) {
         workspace_structure(c);
         bind_record(blocks.b[static_cast<std::size_t>(c - 1)], c);
+        bind_work(blocks.b[static_cast<std::size_t>(c - 1)], c);
     }
     quenlo_pages::advise(ia, true);
     quenlo_pages::advise(ja, true);

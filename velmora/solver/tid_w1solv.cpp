@@ -619,10 +619,14 @@ bool level2_fetch_meets_publication(int nthreads) {
 
 }  // namespace
 
-void workspace_structure(int t) {
+void workspace_structure(int t, bool vectors) {
     using namespace quenlo12;
     workspace& w = work(t);
-    w.init(max_gb_array);
+    if (vectors) {
+        w.init(max_gb_array);
+    } else {
+        w.init_structure(max_gb_array);
+    }
     // The structure stands as long as the layout it was copied from.
     if (w.structure_of != layout_generation) {
         copy_structure(w, t, istart1(t), iend1(t));
