@@ -93,6 +93,17 @@ struct Block {
     // The upper neighbour's rows copied after the own ones: local rows from upper_lo, new
     // positions from upper_g.
     int upper_lo = 1, upper_hi = 0, upper_g = 1;
+    // The local column of the copy's owner's local column m (0 when block c does not number
+    // it), as tid_local_column gives it for the column's new position: the owner's own rows that
+    // block c copies, and the owner's copy of block c's own rows.
+    struct OwnerColumns {
+        int lo1 = 1, hi1 = 0, shift1 = 0, lo2 = 1, hi2 = 0, shift2 = 0;
+        int operator()(int m) const {
+            if (m >= lo1 && m <= hi1) return m + shift1;
+            if (m >= lo2 && m <= hi2) return m + shift2;
+            return 0;
+        }
+    } owner_columns;
     // The work vectors by local column 0 .. hi: the marks of the rows' patterns and the dense
     // row, in two of the record's solve vectors (which hold nothing from one solve to the next)
     // where they are long enough, else in arrays of the block's own.
@@ -106,22 +117,6 @@ struct Block {
 
     bool own(int r) const { return r >= first1 && r <= last2; }
     int position(int r) const { return g0 + r - first1; }
-    // The local column of new position g (0 when it lies in none of the block's ranges), as
-    // tid_local_column gives it.
-    int local(int g) const {
-        const int d = g - g0;
-        if (d >= 0 && d <= last2 - first1) return first1 + d;
-        if (g >= copy_g && g <= copy_g + copy_hi - copy_lo) return copy_lo + g - copy_g;
-        if (g >= upper_g && g <= upper_g + upper_hi - upper_lo) return upper_lo + g - upper_g;
-        return 0;
-    }
-    // The new position of local column m (0 when it lies in none of the block's ranges).
-    int global(int m) const {
-        if (own(m)) return position(m);
-        if (m >= upper_lo && m <= upper_hi) return upper_g + m - upper_lo;
-        if (m >= copy_lo && m <= copy_hi) return copy_g + m - copy_lo;
-        return 0;
-    }
 };
 
 struct Blocks {
@@ -192,7 +187,7 @@ struct LocalFactor {
             return;
         }
         const Block& o = blocks.b[static_cast<std::size_t>(k.copy_owner)];
-        o.u.each(owner_row(k, jc), [&](int q, int m) { f(o.uval[q], k.local(o.global(m))); });
+        o.u.each(owner_row(k, jc), [&](int q, int m) { f(o.uval[q], k.owner_columns(m)); });
     }
 };
 
@@ -258,6 +253,19 @@ void build_blocks(int nthreads) {
             k.copy_owner = owner_of(k.copy_g, nthreads) - 1;
             if (owner_of(k.copy_g + k.copy_hi - k.copy_lo, nthreads) - 1 != k.copy_owner) return;
         }
+    }
+    for (Block& k : blocks.b) {
+        if (k.copy_owner < 0) continue;
+        const Block& o = blocks.b[static_cast<std::size_t>(k.copy_owner)];
+        // The owner's own rows in new positions copy_g .. copy_g + copy_hi - copy_lo, and the
+        // owner's upper copy, of which the rows in block c's own new positions.
+        auto& m = k.owner_columns;
+        m.lo1 = std::max(o.first1, o.first1 + k.copy_g - o.g0);
+        m.hi1 = std::min(o.last2, o.first1 + k.copy_g - o.g0 + k.copy_hi - k.copy_lo);
+        m.shift1 = o.g0 - o.first1 + k.copy_lo - k.copy_g;
+        m.lo2 = std::max(o.upper_lo, o.upper_lo + k.g0 - o.upper_g);
+        m.hi2 = std::min(o.upper_hi, o.upper_lo + k.g0 - o.upper_g + k.last2 - k.first1);
+        m.shift2 = o.upper_g - o.upper_lo + k.first1 - k.g0;
     }
     for (int c = 1; c <= nthreads; ++c) {
         Block& k = blocks.b[static_cast<std::size_t>(c - 1)];
