@@ -1,8 +1,9 @@
 // The rows of the numeric incomplete-LU factorisation on the fixed level-of-fill pattern, for any
-// place that holds the factor's values: the serial package's row form or sweep layout, or the
-// threaded solve's per-thread layout. A Values type gives, for factor row k, lrow(k)[p] and
-// urow(k)[p], the entry at position p of the pattern's row k (L before the diagonal, U after it),
-// and pivot(k, d), its pivot (d being idiagf(k)).
+// place that holds the factor's pattern and values (a Factor, see factor_rows): the serial
+// package's row form or sweep layout on the global pattern (GlobalFactor, with a Values type that
+// gives, for factor row k, lrow(k)[p] and urow(k)[p], the entry at position p of the pattern's
+// row k, L before the diagonal and U after it, and pivot(k, d), its pivot, d being idiagf(k)), or
+// the threaded solve's per-thread layout in each thread's own numbering.
 #pragma once
 
 #include <algorithm>
@@ -24,56 +25,47 @@ struct RowValues {
     double* urow(int) const { return v; }
     double& pivot(int, int d) const { return v[d]; }
 };
-// Rows first .. last of the factorisation, with the row k of the matrix loaded into the dense
-// row w (by factor column) by load(k, i) for model row i; load returns false with ierr set when
-// the row cannot be taken.
-template <class Values, class Load>
-inline int factor_rows(int first, int last, const rt::Array<int>& iaf, const rt::Array<int>& jaf,
-                       const rt::Array<int>& idiagf, const rt::Array<int>& iblata, int imilu, double mindia,
-                       const Values& af, int* mark, double* w, int& ierr, int iunit, bool report,
-                       Load&& load) {
+// Rows first .. last of the factorisation on the pattern and values f (a Factor: see
+// GlobalFactor below for the calls it answers), with the row k of the matrix loaded into the
+// dense row w (by f's columns) by load(k, i) for model row i; load returns false with ierr set
+// when the row cannot be taken. mark holds, per column, the last row whose pattern holds it (of
+// any type that holds the row numbers exactly). The entries of each row are met in the pattern's order, so any
+// numbering of the columns gives the same values.
+template <class Factor, class Mark, class Load>
+inline int factor_rows(int first, int last, const Factor& f, int imilu, double mindia, Mark* mark, double* w,
+                       int& ierr, int iunit, bool report, Load&& load) {
     const double eps3 = d1mach(3);
     for (int k = first; k <= last; ++k) {
-        const int pbeg = iaf(k), pdiag = idiagf(k), pend = iaf(k + 1);
-        for (int p = pbeg; p < pend; ++p) mark[jaf(p)] = k;
-        const int i = iblata(k);
+        f.columns(k, [&](int c) { mark[c] = k; });
+        const int i = f.model_row(k);
         if (!load(k, i)) return k;
 
-        double* lk = af.lrow(k);
+        const int dc = f.diagonal(k);
         double rmax = 0.0;
-        for (int p = pbeg; p < pdiag; ++p) {
-            const int jc = jaf(p);
-            const int dj = idiagf(jc);
-            const double l = w[jc] / af.pivot(jc, dj);
+        f.lower(k, [&](double& lk, int jc) {
+            const double l = w[jc] / f.pivot_of(jc);
             w[jc] = 0.0;
-            lk[p] = l;
+            lk = l;
             rmax = std::max(rmax, std::abs(l));
-            const double* uj = af.urow(jc);
             double s = 0.0;
-            for (int q = dj + 1; q < iaf(jc + 1); ++q) {
-                const int m = jaf(q);
+            f.upper_of(jc, [&](double u, int m) {
                 if (mark[m] == k) {
-                    w[m] -= uj[q] * l;
+                    w[m] -= u * l;
                 } else if (imilu == 1) {
-                    s += uj[q];
+                    s += u;
                 }
-            }
-            if (imilu == 1) w[k] -= l * s;
-        }
-        double& piv = af.pivot(k, pdiag);
-        {
-            const int c = jaf(pdiag);
-            piv = w[c];
+            });
+            if (imilu == 1) w[dc] -= l * s;
+        });
+        double& piv = f.pivot(k);
+        piv = w[dc];
+        w[dc] = 0.0;
+        rmax = std::max(rmax, std::abs(piv));
+        f.upper(k, [&](double& uk, int c) {
+            uk = w[c];
             w[c] = 0.0;
-            rmax = std::max(rmax, std::abs(piv));
-        }
-        double* uk = af.urow(k);
-        for (int p = pdiag + 1; p < pend; ++p) {
-            const int c = jaf(p);
-            uk[p] = w[c];
-            w[c] = 0.0;
-            rmax = std::max(rmax, std::abs(uk[p]));
-        }
+            rmax = std::max(rmax, std::abs(uk));
+        });
         const double ratio = rmax == 0.0 ? 0.0 : std::abs(piv / rmax);
         if (rmax == 0.0 || ratio <= mindia) {
             ierr = 10;
@@ -81,7 +73,7 @@ inline int factor_rows(int first, int last, const rt::Array<int>& iaf, const rt:
                 quenlo12::small_diagonal_equation = i;
                 rt::write_line(iunit,
                                rt::fmt("(a,a,i8)", "W0NFAC: Diagonal less than machine relative epsilon ",
-                                       "at row ", k));
+                                       "at row ", f.factor_row(k)));
                 w0errp(ierr, iunit);
             }
             return k;
@@ -90,6 +82,44 @@ inline int factor_rows(int first, int last, const rt::Array<int>& iaf, const rt:
     }
     return 0;
 }
+
+// The factor pattern iaf, jaf, idiagf in the factor's own rows and columns, with its values in
+// a Values holder (RowValues, the serial sweep layout): the Factor of the serial factorisation.
+template <class Values>
+struct GlobalFactor {
+    const int* iaf;     // iaf[k] = iaf(k), and the same for the others
+    const int* jaf;
+    const int* idiagf;
+    const int* iblata;
+    const Values& v;
+    int model_row(int k) const { return iblata[k]; }
+    int factor_row(int k) const { return k; }
+    int diagonal(int k) const { return jaf[idiagf[k]]; }
+    // Every column of row k.
+    template <class F>
+    void columns(int k, F&& f) const {
+        for (int p = iaf[k]; p < iaf[k + 1]; ++p) f(jaf[p]);
+    }
+    // The entries of L and of U of row k: their value's place and their column.
+    template <class F>
+    void lower(int k, F&& f) const {
+        double* lk = v.lrow(k);
+        for (int p = iaf[k]; p < idiagf[k]; ++p) f(lk[p], jaf[p]);
+    }
+    template <class F>
+    void upper(int k, F&& f) const {
+        double* uk = v.urow(k);
+        for (int p = idiagf[k] + 1; p < iaf[k + 1]; ++p) f(uk[p], jaf[p]);
+    }
+    double& pivot(int k) const { return v.pivot(k, idiagf[k]); }
+    // The pivot and the entries of U (value, column) of the factor row in column jc of L.
+    double pivot_of(int jc) const { return v.pivot(jc, idiagf[jc]); }
+    template <class F>
+    void upper_of(int jc, F&& f) const {
+        const double* uj = v.urow(jc);
+        for (int q = idiagf[jc] + 1; q < iaf[jc + 1]; ++q) f(uj[q], jaf[q]);
+    }
+};
 
 // Rows first .. last of w0nfac's factorisation, in order, with the work vectors mark and w as
 // 1-based views by factor column (w zero and no mark at or above first on entry; w is left
@@ -102,8 +132,9 @@ inline int model_rows(int first, int last, const rt::Array<int>& ia, const rt::A
                       const rt::Array<int>& iblata, int imilu, double mindia, const Values& af, int* mark,
                       double* w, int& ierr, int iunit, bool report) {
     const double eps1 = d1mach(1);
+    const GlobalFactor<Values> f{iaf.data() - 1, jaf.data() - 1, idiagf.data() - 1, iblata.data() - 1, af};
     return factor_rows(
-        first, last, iaf, jaf, idiagf, iblata, imilu, mindia, af, mark, w, ierr, iunit, report,
+        first, last, f, imilu, mindia, mark, w, ierr, iunit, report,
         [&](int k, int i) {
             if (ia(i + 1) <= ia(i) || ja(ia(i)) != i) {
                 ierr = 7;
@@ -186,66 +217,5 @@ struct RowScaling {
     double eps;
     int next;
 };
-
-// Scales model row i of a (factor row k, read through start, col and pos as level0_rows reads
-// it) and b(i) by the factor of its diagonal; false, touching nothing, when the row has none.
-inline bool scale_row(int k, int i, const int* start, const int* col, const int* pos, RowScaling& s) {
-    int qd = start[k];
-    while (qd < start[k + 1] && col[qd] != k) ++qd;
-    if (qd == start[k + 1]) return false;
-    const double f = row_scale_factor(s.a[pos[qd]], s.eps);
-    for (int q = start[k]; q < start[k + 1]; ++q) s.a[pos[q]] *= f;
-    s.b[i] *= f;
-    s.next = k + 1;
-    return true;
-}
-
-// The same rows with the matrix read through its pattern in factor order (start iaf0, factor
-// columns jaf0, position in a of each entry map: quenlo12::iaf_level0, jaf_level0, mc_a), which
-// holds exactly the matrix entries of the factor pattern: the same values, bit for bit, without
-// the walk through the model's rows. With scale, each row is scaled as it is read (the pattern
-// must then hold every entry of the matrix). Failures are not reported; rerun the failing row
-// with model_rows to report it.
-template <class Values>
-inline int level0_rows(int first, int last, const rt::Array<int>& iaf0, const rt::Array<int>& jaf0,
-                       const rt::Array<int>& map, const rt::Array<double>& a, const rt::Array<int>& iaf,
-                       const rt::Array<int>& jaf, const rt::Array<int>& idiagf, const rt::Array<int>& iblata,
-                       int imilu, double mindia, const Values& af, int* mark, double* w, int& ierr,
-                       int iunit, RowScaling* scale = nullptr) {
-    const int* start = iaf0.data() - 1;
-    const int* col = jaf0.data() - 1;
-    const int* pos = map.data() - 1;
-    const double* av = a.data() - 1;
-    if (scale) scale->next = first;
-    // The rows lie scattered in the matrix: the values of the row a few rows ahead are
-    // requested early so that their loads overlap the work of the rows between.
-    constexpr int ahead = 4;
-    return factor_rows(first, last, iaf, jaf, idiagf, iblata, imilu, mindia, af, mark, w, ierr, iunit, false,
-                       [&](int k, int i) {
-                           if (k + ahead <= last) {
-                               const int q0 = start[k + ahead], q1 = start[k + ahead + 1];
-                               if (q1 > q0) {
-                                   __builtin_prefetch(av + pos[q0]);
-                                   __builtin_prefetch(av + pos[q1 - 1]);
-                               }
-                           }
-                           // The set-up puts a diagonal in every row of the matrix.
-                           if (scale && !scale_row(k, i, start, col, pos, *scale)) {
-                               ierr = 7;
-                               return false;
-                           }
-                           // Every entry lands on its own column once, on a zero: the same
-                           // value as the matrix row's walk gives.
-                           for (int q = start[k]; q < start[k + 1]; ++q) {
-                               const int c = col[q];
-                               if (c == k) {
-                                   w[k] = av[pos[q]];
-                               } else {
-                                   w[c] += av[pos[q]];
-                               }
-                           }
-                           return true;
-                       });
-}
 
 }  // namespace tnw::quenlo_numeric

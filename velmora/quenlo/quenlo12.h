@@ -3,6 +3,7 @@
 // layout of the factors that the threaded solve reads; and the two reporting routines of a solve.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -111,16 +112,21 @@ inline int max_tid_njaf = 0;
 // Each thread's own rows of the factor pattern in its local numbering, column c for thread c:
 // row starts (max_gb_array + 1 rows, one past the last own row closing it), diagonal positions
 // and the model number of each local row. The local columns are not held (tid_local_column).
+// Held only until the threaded solve's records have taken the structure from them (and, with
+// them, iaf, jaf and idiagf), where the threaded factorisation runs on the threads.
 inline rt::Array2<int> tid_iaf;
 inline rt::Array2<int> tid_idiagf;
 inline rt::Array2<int> tid_iblata;
 // The matrix pattern itself (the factor pattern without fill) in new positions: row starts
-// (nunk + 1), columns and the position in vr_data::r of each entry (total_nja).
+// (nunk + 1), columns and the position in vr_data::r of each entry (total_nja): its offset in
+// its model row (mc_off, from ia(iblata(row))), or where a model row has more entries than a
+// byte counts, the position itself (mc_a; mc_off then not held).
 inline rt::Array<int> iaf_level0;
 inline rt::Array<int> jaf_level0;
+inline rt::Array<std::uint8_t> mc_off;
 inline rt::Array<int> mc_a;
 // The same per thread in its local numbering: row starts (max_gb_array + 1 rows), column c for
-// thread c; the value positions are those of mc_a from the thread's first row on.
+// thread c; the value positions are those of mc_off or mc_a from the thread's first row on.
 inline rt::Array2<int> tid_iaf_level0;
 // Set when a parallel ordering left a complete per-thread layout for the threaded solve.
 inline bool tid_layout_built = false;

@@ -342,10 +342,15 @@ void setup_iaja() {
             // Its records take the layout's structure with the set-up, once the ordering's work
             // arrays are gone, one after the other (each one's plain columns are held only while
             // its short form is made).
-            w1solveparallelmod::tid_w1solvallocate(numthread, 0);
-            for (int c = 1; c <= numthread; ++c) w1solveparallelmod::workspace_structure(c);
-            // And the threaded factorisation its rows of each thread.
+            // And the threaded factorisation its rows of each thread, on those structures.
             w1solveparallelmod::tid_factor_blocks(ia, ja);
+            // The records now hold the factor's pattern for the threaded factorisation and solve:
+            // its rows and columns, and the threads' copies of its row starts and model rows, from
+            // which the records took theirs, would only take memory.
+            if (w1solveparallelmod::tid_w1fctr_on_threads(ia, ja)) {
+                for (auto* a : {&quenlo12::iaf, &quenlo12::jaf, &quenlo12::idiagf}) a->deallocate();
+                for (auto* a : {&quenlo12::tid_iaf, &quenlo12::tid_idiagf, &quenlo12::tid_iblata}) a->deallocate();
+            }
         }
     } else {
         w1anly(nunk, nja, ia, ja, redblk, level, lorder, ierror, ilst);

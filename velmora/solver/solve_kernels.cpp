@@ -220,9 +220,9 @@ inline void product(int lo, int hi, const double* a, const int* map, const doubl
 
 }  // namespace
 
-void chop_sol_res(int lo, int hi, const Columns& c, const int* orig, const int* map, double* x_out, double* r_out,
-                  const double* x_in, double& rr, const double* x_glob, const double* b_glob, const double* a_glob,
-                  double* a_out) {
+void chop_sol_res(int lo, int hi, const Columns& c, const int* orig, const Positions& map, double* x_out,
+                  double* r_out, const double* x_in, double& rr, const double* x_glob, const double* b_glob,
+                  const double* a_glob, double* a_out) {
     double sum = 0.0;
     // The rows lie scattered in the model numbering: the values of the row a few rows ahead are
     // requested early so that the gathers overlap.
@@ -234,12 +234,13 @@ void chop_sol_res(int lo, int hi, const Columns& c, const int* orig, const int* 
                 const int o = orig[row + ahead];
                 __builtin_prefetch(b_glob + o);
                 __builtin_prefetch(x_glob + o);
-                __builtin_prefetch(a_glob + map[c.start[row + ahead]]);
+                __builtin_prefetch(a_glob + map.at(c.start[row + ahead], map.base(row + ahead)));
             }
             double t = b_glob[orig[row]];
             const int end = k + cur.length(row);
+            const int base = map.base(row);
             for (; k < end; ++k) {
-                const double a = a_glob[map[k]];
+                const double a = a_glob[map.at(k, base)];
                 if (a_out) a_out[k] = a;
                 t -= a * x_in[cur.column(k, row)];
             }

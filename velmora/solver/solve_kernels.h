@@ -159,12 +159,25 @@ void selectcopy_mat_vect_ddot2(const double* y, int g_s, int g_e, int l_s, int l
                                const int* map, double* x, double* out, const Columns& c, const double* w,
                                double& dot_oo, double& dot_wo);
 
+// The place in the matrix values of each entry of a thread's matrix rows: its offset in its model
+// row (one byte), after that row's first place (row_start(model(row))); or, where a model row is
+// too long for a byte, the place itself (full).
+struct Positions {
+    const int* full = nullptr;
+    const std::uint8_t* off = nullptr;
+    const int* row_start = nullptr;
+    const int* model = nullptr;
+    // The base of local row row, and with it the place of its entry k.
+    int base(int row) const { return full ? 0 : row_start[model[row]]; }
+    int at(int k, int b) const { return full ? full[k] : b + off[k]; }
+};
+
 // The thread's local system, its matrix values read in place: r_out(row) = b_glob(orig(row)) -
 // sum a_glob(map(k)) x_in(col(k)) over the row's entries (columns in either form), x_out(row) =
 // x_glob(orig(row)), rr = sum r_out^2; with a_out given, also a_out(k) = a_glob(map(k)).
-void chop_sol_res(int lo, int hi, const Columns& c, const int* orig, const int* map, double* x_out, double* r_out,
-                  const double* x_in, double& rr, const double* x_glob, const double* b_glob, const double* a_glob,
-                  double* a_out = nullptr);
+void chop_sol_res(int lo, int hi, const Columns& c, const int* orig, const Positions& map, double* x_out,
+                  double* r_out, const double* x_in, double& rr, const double* x_glob, const double* b_glob,
+                  const double* a_glob, double* a_out = nullptr);
 
 // Start of a cycle over rows lo .. hi: p = 0, v = 0, r0 = r and rr = sum r^2.
 void start_cycle(int lo, int hi, double* p, double* v, double* r0, const double* r, double& rr);

@@ -21,6 +21,11 @@ void workspace::init(int n_gb) {
         {&vbar, "TID_w1solv vbar array"},   {&avbar, "TID_w1solv avbar array"}, {&pvec, "TID_w1solv pvec array"},
         {&svec, "TID_w1solv svec array"},   {&zvec, "TID_w1solv zvec array"}, {&tvec, "TID_w1solv tvec array"}};
     for (auto [v, label] : vectors) grow(n_gb, *v, 0.0, label);
+    init_structure(n_gb);
+}
+
+void workspace::init_structure(int n_gb) {
+    using arrayhelpersmod::grow;
     grow(n_gb + 1, lrow, 0, "TID_w1solv lrow array");
     grow(n_gb + 1, urow, 0, "TID_w1solv urow array");
     grow(n_gb, dinv, 0.0, "TID_w1solv dinv array");

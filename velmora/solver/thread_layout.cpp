@@ -308,12 +308,20 @@ void w2tid_serial_iaf_jaf_idiagf(int nunk) {
 
 void w2_mca_iaf_jaf_level0(int nunk, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja) {
     using namespace quenlo12;
-    if (!iaf_level0.allocated() || iaf_level0.size() != nunk + 1 || mc_a.size() != total_nja) {
-        check_alloc(mc_a.allocate(total_nja), "mc_a");
-        check_alloc(iaf_level0.allocate(nunk + 1), "iaf_level0");
+    // Offsets in a byte where every model row of the factor rows has at most 256 entries.
+    bool bytes = true;
+    for (int j = 1; j <= nunk && bytes; ++j) bytes = ia(iblata(j) + 1) - ia(iblata(j)) <= 256;
+    if (!iaf_level0.allocated() || iaf_level0.size() != nunk + 1) check_alloc(iaf_level0.allocate(nunk + 1), "iaf_level0");
+    if (bytes) {
+        mc_a.deallocate();
+        if (mc_off.size() != total_nja) check_alloc(mc_off.allocate(total_nja), "mc_a");
+        mc_off.fill(0);
+    } else {
+        mc_off.deallocate();
+        if (mc_a.size() != total_nja) check_alloc(mc_a.allocate(total_nja), "mc_a");
+        mc_a.fill(0);
     }
     if (jaf_level0.size() != total_nja) check_alloc(jaf_level0.allocate(total_nja), "jaf_level0");
-    mc_a.fill(0);
     iaf_level0.fill(0);
     int dropped = 0;
     for (int j = 1; j <= nunk; ++j) {
@@ -327,7 +335,11 @@ void w2_mca_iaf_jaf_level0(int nunk, int nja, const rt::Array<int>& ia, const rt
             if (found == 0) {
                 ++dropped;  // a fill entry: no matrix value
             } else {
-                mc_a(m - dropped) = found;
+                if (bytes) {
+                    mc_off(m - dropped) = static_cast<std::uint8_t>(found - ia(o));
+                } else {
+                    mc_a(m - dropped) = found;
+                }
                 jaf_level0(m - dropped) = c;
             }
         }
@@ -336,6 +348,20 @@ void w2_mca_iaf_jaf_level0(int nunk, int nja, const rt::Array<int>& ia, const rt
     // Without fill the matrix's pattern is the factor's: its columns are not held twice.
     if (dropped == 0) jaf_level0.deallocate();
     (void)nja;
+}
+
+w1solveparallelmod::Positions tid_matrix_positions(int c) {
+    using namespace quenlo12;
+    const int from = iaf_level0(gb_array_start_pt(c)) - 2;
+    w1solveparallelmod::Positions p;
+    p.model = tid_model_rows(c);
+    if (mc_off.allocated()) {
+        p.off = mc_off.data() + from;
+        p.row_start = vr_data::ia.data() - 1;
+    } else {
+        p.full = mc_a.data() + from;
+    }
+    return p;
 }
 
 void w2tid_mca_iaf_jaf_level0(int nunk, int nb, int nthreads, const GroupList& g) {
@@ -393,7 +419,8 @@ void w2tid_mca_iaf_jaf_level0(int nunk, int nb, int nthreads, const GroupList& g
         rt::write_line(u, heading);
         for (int k = gb_array_start_pt(c); k < gb_array_start_pt(c + 1); ++k)
             for (int p = iaf(k); p < iaf(k + 1); ++p) {
-                const int level0 = p <= mc_a.size() ? mc_a(p) : 0;
+                int level0 = 0;
+                if (p <= total_nja) level0 = mc_off.allocated() ? vr_data::ia(iblata(k)) + mc_off(p) : mc_a(p);
                 rt::write_line(u, rt::fmt(eight, c, k, iblata(k), iaf(k), p, jaf(p), level0, iaf(k + 1) - iaf(k)));
             }
     }
@@ -404,7 +431,8 @@ void w2tid_mca_iaf_jaf_level0(int nunk, int nb, int nthreads, const GroupList& g
         rt::write_line(u, heading);
         for (int r = istart1(c); r <= iend1(c); ++r)
             for (int p = tid_iaf(r, c); p < tid_iaf(r + 1, c); ++p) {
-                const int level0 = p < tid_iaf_level0(iend1(c) + 1, c) ? tid_matrix_positions(c)[p] : 0;
+                const w1solveparallelmod::Positions pos = tid_matrix_positions(c);
+                const int level0 = p < tid_iaf_level0(iend1(c) + 1, c) ? pos.at(p, pos.base(r)) : 0;
                 rt::write_line(u, rt::fmt(eight, c, r, tid_iblata(r, c), tid_iaf(r, c), p, tid_factor_column(c, p), level0,
                                           tid_iaf(r + 1, c) - tid_iaf(r, c)));
             }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "velmora/quenlo/quenlo12.h"
+#include "velmora/solver/solve_kernels.h"
 #include "velmora/solver/level_order.h"
 
 namespace tnw {
@@ -44,9 +45,9 @@ void w2tid_iaf_jaf_idiagf(int nunk, int nb, const GroupList& g);
 void w2tid_serial_iaf_jaf_idiagf(int nunk);
 
 // The matrix pattern in new positions with the position in vr_data::r of every entry
-// (quenlo12::iaf_level0, jaf_level0, mc_a), then per thread its row starts (tid_iaf_level0; the
-// positions are those of mc_a from the thread's first row on), every column checked to lie in
-// the thread's local numbering.
+// (quenlo12::iaf_level0, jaf_level0, and mc_off or mc_a), then per thread its row starts
+// (tid_iaf_level0; the positions are those from the thread's first row on), every column checked
+// to lie in the thread's local numbering.
 void w2_mca_iaf_jaf_level0(int nunk, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja);
 void w2tid_mca_iaf_jaf_level0(int nunk, int nb, int nthreads, const GroupList& g);
 
@@ -56,12 +57,16 @@ inline const rt::Array<int>& level0_columns() {
     return quenlo12::jaf_level0.allocated() ? quenlo12::jaf_level0 : quenlo12::jaf;
 }
 
-// Thread c's positions in vr_data::r of its matrix entries, 1-based by its entries
-// (tid_iaf_level0): a view into quenlo12::mc_a.
-inline const int* tid_matrix_positions(int c) {
+// The model row of each of thread c's own local rows, 1-based by local row: a view into
+// quenlo12::iblata.
+inline const int* tid_model_rows(int c) {
     using namespace quenlo12;
-    return mc_a.data() + (iaf_level0(gb_array_start_pt(c)) - 2);
+    return iblata.data() + (gb_array_start_pt(c) - istart1(c) - 1);
 }
+
+// Thread c's positions in vr_data::r of its matrix entries, 1-based by its entries
+// (tid_iaf_level0), by local row: views into quenlo12::mc_off or mc_a.
+w1solveparallelmod::Positions tid_matrix_positions(int c);
 
 // Local column of entry p (1-based from the thread's first row, as tid_iaf counts) of thread
 // c's factor rows.

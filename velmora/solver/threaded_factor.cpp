@@ -1,6 +1,8 @@
 // The threaded incomplete-LU factorisation of the level-ordered layout: the blocks of factor
-// rows of every thread, their column spans and work vectors, and the two-level factorisation,
-// its blocks taken as tasks by whichever thread of the team comes first.
+// rows of every thread, read in the thread's local numbering from the row structures of its
+// record in the threaded solve (the factor's pattern is held there alone once the set-up is
+// done), and the two-level factorisation, its blocks taken as tasks by whichever thread of the
+// team comes first.
 #include "velmora/solver/threaded_factor.h"
 
 #include <omp.h>
@@ -30,17 +32,91 @@ namespace tnw::w1solveparallelmod {
 
 namespace {
 
-// One thread's block: its factor rows at level 1 and at level 2 (global factor rows), the span
-// of factor columns those rows touch and the work vectors over that span.
+// Thread c's column of a per-thread row structure of the layout, 1-based by local row.
+const int* layout_column(const rt::Array2<int>& a, int c) { return a.column(c) - 1; }
+
+// The columns of one row structure of a thread's record (its L, its U or its matrix rows), in
+// either form the record holds (solve_kernels.h, Columns), row by row.
+struct RowColumns {
+    Columns c;
+    bool descending = false;  // U: row r at start(r + 1) .. start(r) - 1
+    int first(int r) const { return descending ? c.start[r + 1] : c.start[r]; }
+    int end(int r) const { return descending ? c.start[r] : c.start[r + 1]; }
+    // f(k, col) for the entries k of local row r in order.
+    template <class F>
+    void each(int r, F&& f) const {
+        const int k0 = first(r), k1 = end(r);
+        if (c.col) {
+            for (int k = k0; k < k1; ++k) f(k, c.col[k]);
+            return;
+        }
+        const int* far = nullptr;
+        for (int k = k0; k < k1; ++k) {
+            const int o = c.off[k];
+            if (o != Columns::kFar) [[likely]] {
+                f(k, r + o);
+            } else {
+                if (!far) far = c.far + c.far_start[r];
+                f(k, *far++);
+            }
+        }
+    }
+    // The entry of row r in column r (0 when it has none).
+    int diagonal(int r) const {
+        const int k0 = first(r), k1 = end(r);
+        for (int k = k0; k < k1; ++k)
+            if (c.col ? c.col[k] == r : c.off[k] == 0) return k;
+        return 0;
+    }
+};
+
+RowColumns row_columns(const ShortColumns& s, const int* start, const rt::Array<int>& plain, bool descending) {
+    if (!s.usable) return {Columns{.start = start, .col = one(plain)}, descending};
+    return {Columns{.start = start, .len = one(s.len), .off = one(s.off), .far = one(s.far),
+                    .far_start = one(s.far_start)},
+            descending};
+}
+
+// One thread's block: its own rows in its local numbering (those swept at level 1, then those
+// at level 2), the row structures and factor values of its record, and its work vectors over
+// its local columns.
 struct Block {
-    int first1 = 1, last1 = 0, first2 = 1, last2 = 0;
-    int lo = 1, hi = 0;
-    rt::Array<int> mark;
-    rt::Array<double> row;
+    int first1 = 1, last1 = 0, first2 = 1, last2 = 0;  // local rows
+    int g0 = 1;                                         // new position of local row first1
+    RowColumns l, u, a;
+    const int* model = nullptr;      // model row of each local row
+    Positions positions;             // position in vr_data::r of each matrix entry
+    double *lval = nullptr, *uval = nullptr, *piv = nullptr;
+    // The copy of the lower neighbour's rows: local rows copy_lo .. copy_hi, new positions from
+    // copy_g on, all of them owned by block copy_owner (0-based).
+    int copy_lo = 1, copy_hi = 0, copy_g = 1, copy_owner = -1;
+    // The upper neighbour's rows copied after the own ones: local rows from upper_lo, new
+    // positions from upper_g.
+    int upper_lo = 1, upper_hi = 0, upper_g = 1;
+    // The local column of the copy's owner's local column m (0 when block c does not number
+    // it), as tid_local_column gives it for the column's new position: the owner's own rows that
+    // block c copies, and the owner's copy of block c's own rows.
+    struct OwnerColumns {
+        int lo1 = 1, hi1 = 0, shift1 = 0, lo2 = 1, hi2 = 0, shift2 = 0;
+        int operator()(int m) const {
+            if (m >= lo1 && m <= hi1) return m + shift1;
+            if (m >= lo2 && m <= hi2) return m + shift2;
+            return 0;
+        }
+    } owner_columns;
+    // The work vectors by local column 0 .. hi: the marks of the rows' patterns and the dense
+    // row, in two of the record's solve vectors (which hold nothing from one solve to the next)
+    // where they are long enough, else in arrays of the block's own.
+    int hi = 0;
+    double *mark = nullptr, *row = nullptr;
+    rt::Array<double> own_mark, own_row;
     std::vector<int> after;  // blocks whose level-1 rows its level-2 rows read (itself first)
-    int failed = 0;          // the row that failed (0 none)
+    int failed = 0;          // the local row that failed (0 none)
     int ierr = 0;
     int next1 = 1, next2 = 1;  // the first row of each level not scaled yet, where rows are scaled
+
+    bool own(int r) const { return r >= first1 && r <= last2; }
+    int position(int r) const { return g0 + r - first1; }
 };
 
 struct Blocks {
@@ -68,125 +144,239 @@ int owner_of(int row, int nthreads) {
     return lo;
 }
 
-// The blocks of the current layout. usable stays false when a row at level 1 reads a row of
-// another thread, or a row at level 2 reads a row of another thread's level 2: the two phases
-// would then not hold every row a row reads.
-void build_blocks(const rt::Array<int>& ia, const rt::Array<int>& ja, int nthreads) {
+// Block c's local row of a row of the lower neighbour's copy, in that row's owner.
+int owner_row(const Block& k, int jc) {
+    const Block& o = blocks.b[static_cast<std::size_t>(k.copy_owner)];
+    return o.first1 + (k.copy_g + jc - k.copy_lo) - o.g0;
+}
+
+// The factor of block c as the factorisation's rows (numeric_rows.h) reach it, in the block's
+// local numbering: its own rows in its record, a row of the lower neighbour's copy in its
+// owner's record, that row's columns taken over into block c's numbering. Only the rows of
+// blocks whose level-1 rows are done are read there.
+struct LocalFactor {
+    int c;  // 1-based
+    const Block& k;
+    int model_row(int r) const { return k.model[r]; }
+    int factor_row(int r) const { return k.position(r); }
+    int diagonal(int r) const { return r; }
+    template <class F>
+    void columns(int r, F&& f) const {
+        k.l.each(r, [&](int, int col) { f(col); });
+        f(r);
+        k.u.each(r, [&](int, int col) { f(col); });
+    }
+    template <class F>
+    void lower(int r, F&& f) const {
+        k.l.each(r, [&](int p, int col) { f(k.lval[p], col); });
+    }
+    template <class F>
+    void upper(int r, F&& f) const {
+        k.u.each(r, [&](int p, int col) { f(k.uval[p], col); });
+    }
+    double& pivot(int r) const { return k.piv[r]; }
+    double pivot_of(int jc) const {
+        if (k.own(jc)) [[likely]]
+            return k.piv[jc];
+        return blocks.b[static_cast<std::size_t>(k.copy_owner)].piv[owner_row(k, jc)];
+    }
+    template <class F>
+    void upper_of(int jc, F&& f) const {
+        if (k.own(jc)) [[likely]] {
+            k.u.each(jc, [&](int q, int m) { f(k.uval[q], m); });
+            return;
+        }
+        const Block& o = blocks.b[static_cast<std::size_t>(k.copy_owner)];
+        o.u.each(owner_row(k, jc), [&](int q, int m) { f(o.uval[q], k.owner_columns(m)); });
+    }
+};
+
+// Block c's views of its record's structure (workspace_structure made), taken again before every
+// factorisation with its work vectors: the record's arrays may have been grown since.
+void bind_record(Block& k, int c) {
+    using namespace quenlo12;
+    workspace& w = work(c);
+    k.l = row_columns(w.lshort, one(w.lrow), w.lcol, false);
+    k.u = row_columns(w.ushort, one(w.urow), w.ucol, true);
+    k.a = row_columns(w.ashort, layout_column(tid_iaf_level0, c), w.acol, false);
+    k.model = tid_model_rows(c);
+    k.positions = tid_matrix_positions(c);
+    k.lval = one(w.lval);
+    k.uval = one(w.uval);
+    k.piv = one(w.dinv);
+}
+
+// Block c's work vectors (bind_record's record with its vectors grown).
+void bind_work(Block& k, int c) {
+    workspace& w = work(c);
+    if (w.svec.size() > k.hi && w.tvec.size() > k.hi) {
+        k.mark = w.svec.data();
+        k.row = w.tvec.data();
+    } else {
+        if (k.own_mark.size() <= k.hi) check_alloc(k.own_mark.allocate(k.hi + 1), "threaded factorisation marks");
+        if (k.own_row.size() <= k.hi) check_alloc(k.own_row.allocate(k.hi + 1), "threaded factorisation row");
+        k.mark = k.own_mark.data();
+        k.row = k.own_row.data();
+    }
+}
+
+// Clears block k's work vectors.
+void clear_work(Block& k) {
+    std::fill(k.mark, k.mark + k.hi + 1, 0.0);
+    std::fill(k.row, k.row + k.hi + 1, 0.0);
+}
+
+// The blocks of the current layout, on the records' row structures (workspace_structure).
+// usable stays false when a row at level 1 reads a row of another thread, or a row at level 2
+// reads a row of another thread's level 2: the two phases would then not hold every row a row
+// reads.
+void build_blocks(int nthreads) {
     using namespace quenlo12;
     blocks.b.assign(static_cast<std::size_t>(nthreads), Block{});
     blocks.usable = false;
     for (int c = 1; c <= nthreads; ++c) {
         Block& k = blocks.b[static_cast<std::size_t>(c - 1)];
-        const int g0 = gb_array_start_pt(c), g1 = gb_array_start_pt(c + 1);
+        k.first1 = istart1(c);
+        k.last2 = iend1(c);
+        k.g0 = gb_array_start_pt(c);
         const int n1 = vr_data::tid_end(1, c) - vr_data::tid_start(1, c) + 1;
-        k.first1 = g0;
-        k.last1 = std::min(g0 + std::max(n1, 0) - 1, g1 - 1);
+        k.last1 = std::min(k.first1 + std::max(n1, 0) - 1, k.last2);
         k.first2 = k.last1 + 1;
-        k.last2 = g1 - 1;
+        bind_record(k, c);
+        k.copy_lo = vr_data::to_lc_s(1, c);
+        k.copy_hi = vr_data::to_lc_e(1, c);
+        k.copy_g = vr_data::fr_gb_s(1, c);
+        k.upper_lo = vr_data::to_lc_s(2, c);
+        k.upper_hi = vr_data::to_lc_e(2, c);
+        k.upper_g = vr_data::fr_gb_s(2, c);
+        if (k.copy_hi >= k.copy_lo) {
+            k.copy_owner = owner_of(k.copy_g, nthreads) - 1;
+            if (owner_of(k.copy_g + k.copy_hi - k.copy_lo, nthreads) - 1 != k.copy_owner) return;
+        }
+    }
+    for (Block& k : blocks.b) {
+        if (k.copy_owner < 0) continue;
+        const Block& o = blocks.b[static_cast<std::size_t>(k.copy_owner)];
+        // The owner's own rows in new positions copy_g .. copy_g + copy_hi - copy_lo, and the
+        // owner's upper copy, of which the rows in block c's own new positions.
+        auto& m = k.owner_columns;
+        m.lo1 = std::max(o.first1, o.first1 + k.copy_g - o.g0);
+        m.hi1 = std::min(o.last2, o.first1 + k.copy_g - o.g0 + k.copy_hi - k.copy_lo);
+        m.shift1 = o.g0 - o.first1 + k.copy_lo - k.copy_g;
+        m.lo2 = std::max(o.upper_lo, o.upper_lo + k.g0 - o.upper_g);
+        m.hi2 = std::min(o.upper_hi, o.upper_lo + k.g0 - o.upper_g + k.last2 - k.first1);
+        m.shift2 = o.upper_g - o.upper_lo + k.first1 - k.g0;
     }
     for (int c = 1; c <= nthreads; ++c) {
         Block& k = blocks.b[static_cast<std::size_t>(c - 1)];
         k.after.assign(1, c - 1);
-        int lo = k.first1, hi = k.last2;
-        auto take = [&](int col) {
-            lo = std::min(lo, col);
-            hi = std::max(hi, col);
-        };
-        for (int r = k.first1; r <= k.last2; ++r) {
-            for (int p = iaf(r); p < iaf(r + 1); ++p) {
-                const int col = jaf(p);
-                take(col);
-                if (p >= idiagf(r)) continue;
-                // A row of L: the row it reads must be done before this one starts.
-                if (col < k.first1) {
-                    if (r <= k.last1) return;
-                    const int oc = owner_of(col, nthreads);
-                    const Block& o = blocks.b[static_cast<std::size_t>(oc - 1)];
-                    if (col > o.last1) return;
-                    if (std::find(k.after.begin(), k.after.end(), oc - 1) == k.after.end())
-                        k.after.push_back(oc - 1);
+        int hi = vr_data::tid_array_size(c);
+        bool bad = false, reads_copy = false;
+        auto take = [&](int col) { hi = std::max(hi, col); };
+        for (int r = k.first1; r <= k.last2 && !bad; ++r) {
+            k.l.each(r, [&](int, int jc) {
+                take(jc);
+                if (k.own(jc)) return;
+                // A row of L reading another block's row: a level-2 row reading a level-1 row
+                // of the lower neighbour's copy.
+                if (r <= k.last1 || jc < k.copy_lo || jc > k.copy_hi) {
+                    bad = true;
+                    return;
                 }
-                for (int q = idiagf(col) + 1; q < iaf(col + 1); ++q) take(jaf(q));
-            }
-            const int i = iblata(r);
-            for (int p = ia(i); p < ia(i + 1); ++p) {
-                const int j = ja(p), cj = iatorb(j);
-                if (cj > 0) {
-                    take(cj);
-                    continue;
-                }
-                for (int q = ia(j) + 1; q < ia(j + 1); ++q)
-                    if (iatorb(ja(q)) > 0) take(iatorb(ja(q)));
-            }
+                const Block& o = blocks.b[static_cast<std::size_t>(k.copy_owner)];
+                if (owner_row(k, jc) > o.last1) bad = true;
+                reads_copy = true;
+            });
+            k.u.each(r, [&](int, int col) { take(col); });
+            k.a.each(r, [&](int, int col) { take(col); });
         }
-        k.lo = lo;
+        if (bad) return;
+        if (reads_copy) k.after.push_back(k.copy_owner);
         k.hi = hi;
-        check_alloc(k.mark.allocate(hi - lo + 1), "threaded factorisation marks");
-        check_alloc(k.row.allocate(hi - lo + 1), "threaded factorisation row");
     }
     blocks.taken = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(2 * nthreads));
     blocks.done1 = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(nthreads));
     blocks.usable = true;
 }
 
-// Where a block's factor rows go: its record's sweep layout (L and U apart, in sweep order; the
-// pivots in dinv, inverted by the solve). Global factor row k of the block is its local row
-// k + shift.
-struct BlockFactor {
-    int g0 = 1, g1 = 1, shift = 0;
-    double *l = nullptr, *u = nullptr, *piv = nullptr;
-    const int *lrow = nullptr, *urow = nullptr;
-};
-std::vector<BlockFactor> block_factors;
-
-// The factor of block c (1-based), from its record once the record holds the layout's structure.
-BlockFactor factor_of(int c) {
-    using namespace quenlo12;
-    workspace& w = work(c);
-    BlockFactor p;
-    p.g0 = gb_array_start_pt(c);
-    p.g1 = gb_array_start_pt(c + 1);
-    p.shift = istart1(c) - p.g0;
-    p.l = one(w.lval);
-    p.u = one(w.uval);
-    p.piv = one(w.dinv);
-    p.lrow = one(w.lrow);
-    p.urow = one(w.urow);
-    return p;
+// Scales the model row i of local row r of block k and its entry of b by the factor of its
+// diagonal (w1scal with symm 0, the same values), handing each entry's column and scaled value
+// to each in the row's order; returns false, touching nothing, when the row has none.
+template <class Each>
+bool scale_row(const Block& k, int r, int i, quenlo_numeric::RowScaling& s, Each&& each) {
+    const int qd = k.a.diagonal(r);
+    if (qd == 0) return false;
+    const Positions& pos = k.positions;
+    const int base = pos.base(r);
+    const double f = row_scale_factor(s.a[pos.at(qd, base)], s.eps);
+    k.a.each(r, [&](int q, int col) {
+        double& v = s.a[pos.at(q, base)];
+        v *= f;
+        each(col, v);
+    });
+    s.b[i] *= f;
+    s.next = r + 1;
+    return true;
 }
 
-// The factor's values as the rows of the factorisation reach them (numeric_rows.h): a row of
-// the block at work (home) directly, a row of another block through that block's factor. Only
-// the factors of blocks whose level-1 rows are done are read.
-struct ThreadValues {
-    const BlockFactor* home;
-    const BlockFactor* all;
-    int nthreads;
-    const int* iaf;     // iaf[k] = iaf(k)
-    const int* idiagf;  // idiagf[k] = idiagf(k)
-    const BlockFactor& of(int k) const {
-        if (k >= home->g0 && k < home->g1) [[likely]]
-            return *home;
-        return all[owner_of(k, nthreads) - 1];
-    }
-    double* lrow(int k) const {
-        const BlockFactor& p = of(k);
-        return p.l + p.lrow[k + p.shift] - iaf[k];
-    }
-    double* urow(int k) const {
-        const BlockFactor& p = of(k);
-        return p.u + p.urow[k + p.shift + 1] - idiagf[k] - 1;
-    }
-    double& pivot(int k, int) const {
-        const BlockFactor& p = of(k);
-        return p.piv[k + p.shift];
-    }
-};
-
-ThreadValues values_of(int c) {
-    using namespace quenlo12;
-    return {&block_factors[static_cast<std::size_t>(c - 1)], block_factors.data(), static_cast<int>(block_factors.size()),
-            iaf.data() - 1, idiagf.data() - 1};
+// Rows first .. last (local) of block c, the matrix read through the record's matrix rows:
+// each entry lands on its own column once, on a zero, which gives the value the model row's walk
+// (model_rows) gives. With scale, each row is scaled as it is read (the pattern must then hold
+// every entry of the matrix). With report, a failure is reported as the serial factorisation
+// reports it.
+[[gnu::flatten]] int block_rows(int c, int first, int last, const rt::Array<int>& ia, const rt::Array<int>& ja,
+               const rt::Array<double>& a, int imilu, double mindia, int& ierr, int iunit, bool report,
+               quenlo_numeric::RowScaling* scale) {
+    Block& k = blocks.b[static_cast<std::size_t>(c - 1)];
+    double* mark = k.mark;
+    double* w = k.row;
+    const Positions& pos = k.positions;
+    const double* av = a.data() - 1;
+    if (scale) scale->next = first;
+    // The rows lie scattered in the matrix: the values of the row a few rows ahead are
+    // requested early so that their loads overlap the work of the rows between.
+    constexpr int ahead = 4;
+    const int* start = k.a.c.start;
+    return quenlo_numeric::factor_rows(
+        first, last, LocalFactor{c, k}, imilu, mindia, mark, w, ierr, iunit, report, [&](int r, int i) {
+            if (r + ahead <= last) {
+                const int q0 = start[r + ahead], q1 = start[r + ahead + 1];
+                if (q1 > q0) {
+                    const int b = pos.base(r + ahead);
+                    __builtin_prefetch(av + pos.at(q0, b));
+                    __builtin_prefetch(av + pos.at(q1 - 1, b));
+                }
+            }
+            // Every entry lands on its own column once, on a zero.
+            auto add = [&](int col, double v) {
+                if (col == r) {
+                    w[r] = v;
+                } else {
+                    w[col] += v;
+                }
+            };
+            if (scale) {
+                // The set-up puts a diagonal in every row of the matrix.
+                if (scale_row(k, r, i, *scale, add)) return true;
+                ierr = 7;
+                return false;
+            }
+            bool diagonal = false;
+            const int base = pos.base(r);
+            k.a.each(r, [&](int q, int col) {
+                diagonal = diagonal || col == r;
+                add(col, av[pos.at(q, base)]);
+            });
+            if (report && !diagonal) {
+                ierr = 7;
+                rt::write_line(iunit, rt::fmt("(a,i8)", "W0NFAC: Error in matrix structure row ", i));
+                rt::write_line(iunit, rt::fmt("(a,3i8)", "W0NFAC: ja(ia(ibf)),ia(ibf),ia(ibf+1) = ",
+                                              ia(i + 1) > ia(i) ? ja(ia(i)) : 0, ia(i), ia(i + 1)));
+                w0errp(ierr, iunit);
+                return false;
+            }
+            return true;
+        });
 }
 
 // Waits until block c's level-1 rows are done: a short spin, then giving the processor away,
@@ -201,14 +391,10 @@ void wait_done1(int c) {
     }
 }
 
-// Scales the model rows of factor rows first .. last and their entries of b, as the rows' read
-// of the matrix does (a row without a diagonal, which the set-up never leaves, stays as it is).
-void scale_rows(int first, int last, quenlo_numeric::RowScaling& s) {
-    using namespace quenlo12;
-    const int* start = iaf_level0.data() - 1;
-    const int* col = level0_columns().data() - 1;
-    const int* pos = mc_a.data() - 1;
-    for (int k = first; k <= last; ++k) quenlo_numeric::scale_row(k, iblata(k), start, col, pos, s);
+// Scales the model rows of local rows first .. last of block k and their entries of b, as the
+// rows' read of the matrix does.
+void scale_rows(const Block& k, int first, int last, quenlo_numeric::RowScaling& s) {
+    for (int r = first; r <= last; ++r) scale_row(k, r, k.model[r], s, [](int, double) {});
 }
 
 // Whether the current layout's rows split into the threads' blocks.
@@ -222,17 +408,31 @@ bool on_threads() {
 void tid_factor_blocks(const rt::Array<int>& ia, const rt::Array<int>& ja) {
     const int T = vr_data::numthread;
     if (blocks.of != layout_generation || blocks.nthreads != T) {
-        build_blocks(ia, ja, T);
+        blocks.usable = false;
         blocks.of = layout_generation;
         blocks.nthreads = T;
+        if (T < 2 || !quenlo12::tid_layout_built) return;
+        // The records take the layout's structure one after the other where the set-up has not
+        // given it to them: each one's plain columns, held only while its short form is made, are
+        // then never held all at once. Their vectors are grown by the first factorisation or
+        // solve, after the set-up's and the first assembly's work arrays are gone.
+        tid_w1solvallocate(T, 0);
+        for (int c = 1; c <= T; ++c) workspace_structure(c, false);
+        build_blocks(T);
     }
+    (void)ia;
+    (void)ja;
+}
+
+bool tid_w1fctr_on_threads(const rt::Array<int>& ia, const rt::Array<int>& ja) {
+    tid_factor_blocks(ia, ja);
+    return on_threads();
 }
 
 bool tid_w1fctr_scales(const rt::Array<int>& ia, const rt::Array<int>& ja) {
     using namespace quenlo12;
-    tid_factor_blocks(ia, ja);
     // Every entry of the matrix has its place in the pattern the rows read.
-    return on_threads() && ia.size() == mnblak + 1 && iaf_level0(mnblak + 1) == ia(mnblak + 1);
+    return tid_w1fctr_on_threads(ia, ja) && ia.size() == mnblak + 1 && iaf_level0(mnblak + 1) == ia(mnblak + 1);
 }
 
 void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<double>& a, int imilu,
@@ -254,11 +454,11 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
     // The factor goes straight into the records of the threaded solve: the row form is not held.
     arrayhelpersmod::deallocate(af);
     tid_w1solvallocate(T, 0);
-    // The records take the layout's structure one after the other where the set-up has not given
-    // it to them: each one's plain columns, held only while its short form is made, are then never
-    // held all at once.
-    for (int c = 1; c <= T; ++c) workspace_structure(c);
-    block_factors.assign(static_cast<std::size_t>(T), BlockFactor{});
+    for (int c = 1; c <= T; ++c) {
+        workspace_structure(c);
+        bind_record(blocks.b[static_cast<std::size_t>(c - 1)], c);
+        bind_work(blocks.b[static_cast<std::size_t>(c - 1)], c);
+    }
     quenlo_pages::advise(ia, true);
     quenlo_pages::advise(ja, true);
     quenlo_pages::advise(a, true);
@@ -277,29 +477,20 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
         const bool level2 = task >= T;
         const int c = (level2 ? task - T : task) + 1;
         Block& k = blocks.b[static_cast<std::size_t>(c - 1)];
-        int* mark = k.mark.data() - k.lo;
-        double* w = k.row.data() - k.lo;
         quenlo_numeric::RowScaling sc{a.data() - 1, scales ? b->data() - 1 : nullptr, d1mach(1), 0};
         quenlo_numeric::RowScaling* s = scales ? &sc : nullptr;
         if (!level2) {
             work(c).pivots_held = true;
-            block_factors[static_cast<std::size_t>(c - 1)] = factor_of(c);
-            k.mark.fill(0);
-            k.row.fill(0.0);
+            clear_work(k);
             k.ierr = 0;
-            k.failed = quenlo_numeric::level0_rows(k.first1, k.last1, iaf_level0, level0_columns(), mc_a, a, iaf,
-                                                   jaf, idiagf, iblata, imilu, mindia, values_of(c), mark, w,
-                                                   k.ierr, iunit, s);
+            k.failed = block_rows(c, k.first1, k.last1, ia, ja, a, imilu, mindia, k.ierr, iunit, false, s);
             k.next1 = sc.next;
             blocks.done1[static_cast<std::size_t>(c - 1)].store(1, std::memory_order_release);
             return;
         }
         for (int o : k.after) wait_done1(o);
         sc.next = k.first2;
-        if (k.failed == 0)
-            k.failed = quenlo_numeric::level0_rows(k.first2, k.last2, iaf_level0, level0_columns(), mc_a, a, iaf,
-                                                   jaf, idiagf, iblata, imilu, mindia, values_of(c), mark, w,
-                                                   k.ierr, iunit, s);
+        if (k.failed == 0) k.failed = block_rows(c, k.first2, k.last2, ia, ja, a, imilu, mindia, k.ierr, iunit, false, s);
         k.next2 = sc.next;
     };
     auto take = [&](int task) {
@@ -321,7 +512,7 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
     Block* first = nullptr;
     bool warned = false;
     for (Block& k : blocks.b) {
-        if (k.failed > 0 && (!first || k.failed < first->failed)) first = &k;
+        if (k.failed > 0 && (!first || k.position(k.failed) < first->position(first->failed))) first = &k;
         warned = warned || k.ierr == -2;
     }
     if (first) {
@@ -329,17 +520,14 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
         if (scales) {
             quenlo_numeric::RowScaling sc{a.data() - 1, b->data() - 1, d1mach(1), 0};
             for (const Block& k : blocks.b) {
-                scale_rows(k.next1, k.last1, sc);
-                scale_rows(k.next2, k.last2, sc);
+                scale_rows(k, k.next1, k.last1, sc);
+                scale_rows(k, k.next2, k.last2, sc);
             }
         }
-        first->mark.fill(0);
-        first->row.fill(0.0);
+        clear_work(*first);
         ierr = 0;
         const int c = static_cast<int>(first - blocks.b.data()) + 1;
-        quenlo_numeric::model_rows(first->failed, first->failed, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata,
-                                   imilu, mindia, values_of(c), first->mark.data() - first->lo,
-                                   first->row.data() - first->lo, ierr, iunit, true);
+        block_rows(c, first->failed, first->failed, ia, ja, a, imilu, mindia, ierr, iunit, true, nullptr);
         return;
     }
     ierr = warned ? -2 : 0;

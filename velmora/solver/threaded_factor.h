@@ -8,8 +8,9 @@
 
 namespace tnw::w1solveparallelmod {
 
-// Factorises the scaled matrix a (pattern ia, ja) into quenlo12::af on vr_data::numthread
-// threads, with the same values, bit for bit, as the serial factorisation (w1fctr) and the same
+// Factorises the scaled matrix a (pattern ia, ja) into the threaded solve's records on
+// vr_data::numthread threads, with the same values, bit for bit, as the serial factorisation
+// (w1fctr) and the same
 // status: the first failing row in the factor's order is reported with its lines on iunit. The
 // rows each thread works on and its work vectors are kept while the layout stands. Falls back
 // to the serial factorisation when the layout's rows do not split into the two levels. Any
@@ -20,8 +21,13 @@ namespace tnw::w1solveparallelmod {
 void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<double>& a, int imilu,
                 double mindia, int& ierr, int iunit, rt::Array<double>* b = nullptr);
 
-// Builds the rows each thread works on for the current layout (once while it stands).
+// Builds the rows each thread works on for the current layout (once while it stands), on the
+// row structures of the threaded solve's records (made here where they are not yet).
 void tid_factor_blocks(const rt::Array<int>& ia, const rt::Array<int>& ja);
+
+// True when tid_w1fctr factorises on the threads: the layout splits into the threads' blocks.
+// It then reads the factor's pattern from the records alone, not from quenlo12::jaf.
+bool tid_w1fctr_on_threads(const rt::Array<int>& ia, const rt::Array<int>& ja);
 
 // True when tid_w1fctr factorises on the threads and scales the rows as it reads them: the
 // layout splits into the threads' blocks and the pattern the rows read holds every entry of a.

@@ -379,7 +379,7 @@ void setup_block(Shared& s, int t) {
     selectcopy_order_trans(s.solution, r.gbs, r.gbe, guess, r.lcs, perm, 1);
     for (int L = 1; L <= 2; ++L)
         selectcopy_order_trans(s.solution, r.frg_s[L], r.frg_e[L], guess, r.tol_s[L], perm, 1);
-    chop_sol_res(r.lo, r.hi, views_of(w, t).a, layout_column(tid_iblata, t), tid_matrix_positions(t), one(w.sol),
+    chop_sol_res(r.lo, r.hi, views_of(w, t).a, tid_model_rows(t), tid_matrix_positions(t), one(w.sol),
                  one(w.res), guess, w.partial1, s.solution, s.b, s.a, one(w.mca));
     if (!s.factor_in_work) {
         chop_mcaf_split(r.lo, r.hi, layout_column(tid_iaf, t), layout_column(tid_idiagf, t), one(af),
@@ -619,10 +619,14 @@ bool level2_fetch_meets_publication(int nthreads) {
 
 }  // namespace
 
-void workspace_structure(int t) {
+void workspace_structure(int t, bool vectors) {
     using namespace quenlo12;
     workspace& w = work(t);
-    w.init(max_gb_array);
+    if (vectors) {
+        w.init(max_gb_array);
+    } else {
+        w.init_structure(max_gb_array);
+    }
     // The structure stands as long as the layout it was copied from.
     if (w.structure_of != layout_generation) {
         copy_structure(w, t, istart1(t), iend1(t));

@@ -41,12 +41,11 @@ struct workspace {
     rt::Array<double> svec;    // s
     rt::Array<double> zvec;    // preconditioned s
     rt::Array<double> tvec;    // matrix times preconditioned s
-    // The factor's and the matrix's row starts, the diagonal positions and the model number of
-    // each local row are read from the layout (quenlo12::tid_iaf, tid_iaf_level0, tid_idiagf,
-    // tid_iblata), not copied.
+    // The matrix's row starts and the model number of each local row are read from the layout
+    // (quenlo12::tid_iaf_level0, iblata), not copied.
     rt::Array<double> mca;     // matrix values of the thread's rows, copied once per solve
     rt::Array<int> acol;       // matrix columns (held only where the short form does not hold them)
-    // The position in vr_data::r of every matrix entry is read from the layout (quenlo12::mc_a).
+    // The position in vr_data::r of every matrix entry is read from the layout (quenlo12::mc_off).
     // The factor held for the sweeps (solve_kernels.h): L and U apart, reciprocal pivots. The
     // threaded factorisation writes it here, the only place it is held.
     rt::Array<int> lrow;      // first L entry of each row, ascending rows
@@ -68,9 +67,11 @@ struct workspace {
     double partial_tt = 0.0;  // (t, t)
     double partial_ts = 0.0;  // (t, s)
 
-    // Grows the vectors to n_gb (the sweep layout's row starts to n_gb + 1); clears the partial
-    // results. The factor's entry arrays are sized by the structure's copy.
+    // Grows the vectors to n_gb with init_structure; clears the partial results.
     void init(int n_gb);
+    // Grows the sweep layout's row starts to n_gb + 1 and the pivots to n_gb. The factor's entry
+    // arrays are sized by the structure's copy.
+    void init_structure(int n_gb);
     // Releases every array.
     void destroy();
 };
@@ -98,9 +99,9 @@ inline rt::Array<double> exchange;
 // Makes work hold at least nthreads records (a larger count replaces it with fresh records) and
 // grows oldres to window + 1 values.
 void tid_w1solvallocate(int nthreads, int window);
-// Makes record t hold its vectors and the row structure of thread t's rows of the current
-// layout (copied once per layout).
-void workspace_structure(int t);
+// Makes record t hold its vectors (unless vectors is false) and the row structure of thread t's
+// rows of the current layout (copied once per layout).
+void workspace_structure(int t, bool vectors = true);
 // The factor the records hold (factor_in_work, before the solve that inverts its pivots) in
 // row form on the pattern quenlo12::iaf, into af (allocated when too small). For checks.
 void work_factor_rows(rt::Array<double>& af);

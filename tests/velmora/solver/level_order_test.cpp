@@ -92,7 +92,8 @@ void expect_layout(int nb, const GroupList& g, const rt::Array<int>& color, int 
             }
             const int o = iblata(k);
             for (int h = tid_iaf_level0(lr, c); h < tid_iaf_level0(lr + 1, c); ++h) {
-                const int q = tid_matrix_positions(c)[h];
+                const w1solveparallelmod::Positions pos = tid_matrix_positions(c);
+                const int q = pos.at(h, pos.base(lr));
                 ASSERT_GE(q, ia(o));
                 ASSERT_LT(q, ia(o + 1));
                 ASSERT_EQ(ja(q), local_unknown(c, tid_local_column(c, level0_columns()(h - 1 + iaf_level0(g0))))) << "thread " << c << " row " << lr;
@@ -116,6 +117,56 @@ TEST_F(Ordering, LayoutsOfEveryMeshAndThreadCountHoldTogether) {
             expect_layout(nb, g, color, vr_data::nn / vr_data::nz);
             if (::testing::Test::HasFatalFailure()) return;
         }
+}
+
+// The place of every matrix entry of a factor row, as an offset in its model row where every
+// row has at most 256 entries and as the place itself where one has more: a star whose centre
+// couples to every other unknown, its rows (diagonal first) taken in the natural order.
+TEST_F(Ordering, MatrixPositionsGiveEveryEntrysPlaceInBytesOrInFull) {
+    using namespace vr_data;
+    using namespace quenlo12;
+    for (const int n : {256, 257}) {
+        SCOPED_TRACE("unknowns " + std::to_string(n));
+        nunk = n;
+        nja = n + 2 * (n - 1);
+        ia.allocate(n + 1);
+        ja.allocate(nja);
+        iaf.allocate(n + 1);
+        jaf.allocate(nja);
+        for (auto* a : {&iblata, &iatorb}) a->allocate(n);
+        int p = 1;
+        for (int i = 1; i <= n; ++i) {
+            ia(i) = iaf(i) = p;
+            iblata(i) = iatorb(i) = i;
+            ja(p) = i;
+            if (i == 1) {
+                // The centre's row: its couplings in falling order, its factor row in rising order.
+                for (int j = n; j >= 2; --j) ja(p + n - j + 1) = j;
+                for (int j = 1; j <= n; ++j) jaf(p + j - 1) = j;
+                p += n;
+            } else {
+                ja(p + 1) = 1;
+                jaf(p) = 1;
+                jaf(p + 1) = i;
+                p += 2;
+            }
+        }
+        ia(n + 1) = iaf(n + 1) = p;
+        total_nja = nja;
+        for (auto* a : {&istart1, &gb_array_start_pt}) a->allocate(2);
+        istart1(1) = gb_array_start_pt(1) = 1;
+        gb_array_start_pt(2) = n + 1;
+        w2_mca_iaf_jaf_level0(n, nja, ia, ja);
+        EXPECT_EQ(mc_off.allocated(), n <= 256);
+        const w1solveparallelmod::Positions pos = tid_matrix_positions(1);
+        for (int k = 1; k <= n; ++k)
+            for (int h = iaf_level0(k); h < iaf_level0(k + 1); ++h) {
+                const int q = pos.at(h, pos.base(k));
+                ASSERT_GE(q, ia(k));
+                ASSERT_LT(q, ia(k + 1));
+                ASSERT_EQ(ja(q), level0_columns()(h)) << "row " << k;
+            }
+    }
 }
 
 TEST_F(Ordering, TwoSlabsLayTheirBordersOutForTheTwoLevelSweeps) {
