@@ -152,7 +152,7 @@ struct SmallLu {
             double big = 0.0;
             each<0, N>([&](auto j) { big = std::max(big, std::fabs(m[i][j])); });
             if (big == 0.0) singular_row(i + 1);
-            vv[i] = unit_or_reciprocal(big);
+            vv[i] = big == 1.0 ? 1.0 : 1.0 / big;  // big is not negative
         });
         d = 1.0;
         int first = -1;  // the first row of a nonzero forward value
@@ -217,8 +217,10 @@ struct SmallLu {
     template <int i>
     [[gnu::always_inline]] void forward(double* b, int& first) const {
         double sum = b[i];
-        if (first >= 0) {
-            each<0, i>([&](auto k) {
+        if (first == 0) {  // the common case: every term
+            each<0, i>([&](auto k) { sum -= m[i][k] * b[k]; });
+        } else if (first > 0) {
+            each<1, i>([&](auto k) {
                 if (k >= first) sum -= m[i][k] * b[k];
             });
         } else if (!(sum == 0.0)) {
@@ -254,12 +256,18 @@ double fmin_sized(NewtFunc func, const double* x, double* fvec, int nrun) {
     return 0.5 * s;
 }
 
-// The warning text once for each component of p above 1e100 in magnitude. The largest magnitude
-// decides whether any is: a NaN component never replaces it, as it never passes the test.
+// The largest magnitude of the components of v (a NaN component never replaces it).
 template <int N>
-[[gnu::always_inline]] inline void warn_overflow(int n, const double* p, const char* text) {
+[[gnu::always_inline]] inline double largest_of(int n, const double* v) {
     double largest = 0.0;
-    upto<N>(n, [&](auto i) { largest = std::max(largest, std::fabs(p[i])); });
+    upto<N>(n, [&](auto i) { largest = std::max(largest, std::fabs(v[i])); });
+    return largest;
+}
+
+// The warning text once for each component of p above 1e100 in magnitude; largest, the largest
+// magnitude of p, decides whether any is (a NaN component never passes the test).
+template <int N>
+[[gnu::always_inline]] inline void warn_overflow(int n, const double* p, double largest, const char* text) {
     if (largest > 1.0e100) [[unlikely]]
         upto<N>(n, [&](auto i) {
             if (std::fabs(p[i]) > 1.0e100) rt::write_list(rt::stdout_unit, text);
@@ -291,9 +299,12 @@ template <int N>
     const int n = N > 0 ? N : nrun;
     const double stpmax = lim.stpmax, tolx = lim.tolx;
     check = false;
-    warn_overflow<N>(n, p, "WARNING NEWT : overflow p(i) in lnsrch");
     double sum = 0.0;
     upto<N>(n, [&](auto i) { sum += p[i] * p[i]; });
+    // A component above 1e100 in magnitude makes the squared length at least the square of 1e100
+    // (rounding keeps the order), so a shorter step has none.
+    if (!(sum < 1.0e100 * 1.0e100)) [[unlikely]]
+        warn_overflow<N>(n, p, largest_of<N>(n, p), "WARNING NEWT : overflow p(i) in lnsrch");
     // The step is cut where its length exceeds stpmax; no root for a length clearly below it.
     if (!(sum < lim.short_step)) {
         sum = std::sqrt(sum);
@@ -350,10 +361,16 @@ template <int N>
     }
 }
 
+struct NewtOutcome {
+    bool check;
+    int its;
+};
+
 // The small sizes keep their vectors and matrices in local arrays, the others in the work storage.
+// The outcome is kept locally (not behind the callers' references, which every callback might
+// reach) and returned.
 template <int N>
-void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, int maxits, double tolf, double tolx,
-                int& its) {
+NewtOutcome newt_run(NewtFunc func, NewtJac jac, double* x, int nrun, int maxits, double tolf, double tolx) {
     const int n = N > 0 ? N : nrun;
     constexpr int M = N > 0 ? N : 1;
     double fjac_l[M * M], fvec_l[M], g_l[M], p_l[M], xold_l[M];
@@ -363,17 +380,15 @@ void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, in
     double* p = N > 0 ? p_l : work.p.data();
     double* xold = N > 0 ? xold_l : work.xold.data();
     const double tolmin = 0.01 * tolf;
-    its = 0;
-    check = false;
+    bool check = false;
     double f = fmin_sized<N>(func, x, fvec, n);
-    double test = 0.0;
-    upto<N>(n, [&](auto i) { test = std::max(test, std::fabs(fvec[i])); });
-    if (test < 0.01 * tolf) return;
+    // The largest residual magnitude at x; also the largest component of the step's right-hand side.
+    double fbig = largest_of<N>(n, fvec);
+    if (fbig < 0.01 * tolf) return {false, 0};
     double sum = 0.0;
     upto<N>(n, [&](auto i) { sum += x[i] * x[i]; });
     const SearchLimits lim(std::max(std::sqrt(sum), static_cast<double>(n)), tolx);
     for (int k = 1; k <= maxits; ++k) {
-        its = k;
         jac(n, x, fjac);
         upto<N>(n, [&](auto i) {
             double s = 0.0;
@@ -383,7 +398,7 @@ void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, in
         upto<N>(n, [&](auto i) { xold[i] = x[i]; });
         const double fold = f;
         upto<N>(n, [&](auto i) { p[i] = -fvec[i]; });
-        warn_overflow<N>(n, p, " WARNING NEWT: hello overflow");
+        warn_overflow<N>(n, p, fbig, " WARNING NEWT: hello overflow");
         if constexpr (N > 0) {
             SmallLu<N> lu;
             lu.load(fjac);
@@ -403,30 +418,32 @@ void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, in
             // rejected trial point before they are tested.
             f = fmin_sized<N>(func, x, fvec, n);
         }
-        test = 0.0;
-        upto<N>(n, [&](auto i) { test = std::max(test, std::fabs(fvec[i])); });
-        if (test < tolf) {
-            check = false;
-            return;
-        }
+        fbig = largest_of<N>(n, fvec);
+        if (fbig < tolf) return {false, k};
+        double test = 0.0;
         if (check) {
-            test = 0.0;
             const double den = std::max(f, 0.5 * n);
             upto<N>(n, [&](auto i) {
                 const double temp = std::fabs(g[i]) * std::max(std::fabs(x[i]), 1.0) / den;
                 test = std::max(test, temp);
             });
-            check = test < tolmin;
-            return;
+            return {test < tolmin, k};
         }
-        test = 0.0;
         upto<N>(n, [&](auto i) {
             test = std::max(test, relative_to(std::fabs(x[i] - xold[i]), x[i]));
         });
-        if (test < tolx) return;
+        if (test < tolx) return {false, k};
     }
-    its = std::max(maxits, 0);
     rt::write_list(rt::stdout_unit, " MAXITS exceeded in newt");
+    return {check, std::max(maxits, 0)};
+}
+
+template <int N>
+void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, int maxits, double tolf, double tolx,
+                int& its) {
+    const NewtOutcome outcome = newt_run<N>(func, jac, x, nrun, maxits, tolf, tolx);
+    check = outcome.check;
+    its = outcome.its;
 }
 
 // Calls f with the size n as a compile-time constant when it is small, else with 0.
