@@ -8,7 +8,7 @@
 // and of later calls, the median and minimum over rounds of
 //   time(newt on one node) / time(the residual and Jacobian evaluations it made)   target <= 2
 // with every evaluation the solve makes recorded (its kind and point) during one solve and then
-// exactly those timed alone, in the solve's order and at its points.
+// exactly those timed alone, in the solve's order and at its points, each after the one before.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -136,19 +136,27 @@ struct Round {
     double solve, evaluations;
 };
 
-// Every recorded evaluation once, through pointers as the solve calls them. Alone, consecutive
-// evaluations may overlap in the processor, which in a solve they cannot (each point follows from
-// the evaluations before it); chaining each point to its predecessor's result costs about as much
-// as that overlap gains, so the plain replay stands.
-void replay() {
-    static tnw::NewtFunc volatile func = tnw::funcv;
-    static tnw::NewtJac volatile dfunc = tnw::fdjac;
-    double f[3], jac[9];
+// Every recorded evaluation once, through pointers as the solve calls them, each point chained to
+// its predecessor's result (plus a zero made from it): in a solve every point follows from the
+// evaluations before it, so an evaluation cannot start before the previous one has ended. A plain
+// replay of independent calls lets consecutive evaluations overlap in the processor and times
+// them 20-30 % faster than a solve can run them. The chain's own cost (the multiply, the add and
+// passing the point through memory) is measured with callbacks that do nothing and taken off.
+void do_nothing_f(int, const double* x, double* f) { f[2] = x[0]; }
+void do_nothing_j(int, const double* x, double* j) { j[8] = x[0]; }
+template <bool chained>
+void replay(tnw::NewtFunc func, tnw::NewtJac dfunc) {
+    double f[3] = {0.0, 0.0, 0.0}, jac[9] = {};
+    double dep = 0.0;
     for (const Evaluation& e : made) {
-        if (e.jacobian)
-            dfunc(3, e.x, jac);
-        else
-            func(3, e.x, f);
+        const double y[3] = {e.x[0] + dep, e.x[1] + dep, e.x[2] + dep};
+        if (e.jacobian) {
+            dfunc(3, y, jac);
+            if (chained) dep = jac[8] * 0.0;
+        } else {
+            func(3, y, f);
+            if (chained) dep = f[2] * 0.0;
+        }
     }
     benchmark::DoNotOptimize(f[0]);
     benchmark::DoNotOptimize(jac[0]);
@@ -176,9 +184,17 @@ Round solve_round(const double* start) {
             benchmark::DoNotOptimize(x[2]);
         }
         round.solve += thread_seconds() - t;
+        static tnw::NewtFunc volatile func = tnw::funcv, nothing_f = do_nothing_f;
+        static tnw::NewtJac volatile dfunc = tnw::fdjac, nothing_j = do_nothing_j;
         t = thread_seconds();
-        for (int r = 0; r < kRepeat; ++r) replay();
+        for (int r = 0; r < kRepeat; ++r) replay<true>(func, dfunc);
         round.evaluations += thread_seconds() - t;
+        t = thread_seconds();
+        for (int r = 0; r < kRepeat; ++r) replay<true>(nothing_f, nothing_j);
+        const double chain = thread_seconds() - t;
+        t = thread_seconds();
+        for (int r = 0; r < kRepeat; ++r) replay<false>(nothing_f, nothing_j);
+        round.evaluations -= chain - (thread_seconds() - t);
     }
     round.solve *= 1e9 / (kBlocks * kRepeat), round.evaluations *= 1e9 / (kBlocks * kRepeat);
     return round;
