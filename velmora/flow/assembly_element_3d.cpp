@@ -245,6 +245,42 @@ namespace {
 // conductance.
 // The positive pairs of flat or tall elements with every component positive keep the upstream
 // choice, as do pairs positive only by round-off.
+// The plain upstream form of a brick whose nodes all couple (see conductances below) by whole
+// columns, lanes of two rows: the pair sums of all 64 entries (the unit tables are symmetric, so
+// both halves hold the same values, and the diagonal's, which the Newton columns read and drop),
+// then the pairs' conductances, then each diagonal as the negative sum of its row in the order of
+// the couplings, the diagonal's own zero left in (x - 0 is x).
+void brick_conductances(Element3dState& e, Mat8& a, const double* t) {
+    const V2 cx = {e.cx, e.cx}, cy = {e.cy, e.cy}, cz = {e.cz, e.cz}, tw = {vd::tw, vd::tw};
+    for (int q = 0; q < 64; q += 2)
+        store2(e.pairg + q, cx * load2(e.xx.v + q) + cy * load2(e.yy.v + q) + cz * load2(e.zz.v + q));
+    const double* kr = e.kr.v;
+    for (int c = 0; c < 8; ++c) {
+        // Rows above the diagonal pair (r, c), those below it (c, r): the node of the higher
+        // total head upstream, the first node on a tie.
+        const V2 tc = {t[c], t[c]}, krc = {kr[c], kr[c]};
+        for (int r = 0; r < 8; r += 2) {
+            const V2 tr = load2(t + r), krr = load2(kr + r);
+            V2 m;
+            if (r + 1 < c || r == c - 1) {
+                const auto up = tc > tr;
+                m = up ? krc : krr;
+            } else {
+                const auto up = tr > tc;
+                m = up ? krr : krc;
+            }
+            V2 p = tw * m * load2(e.pairg + 8 * c + r);
+            if (r == c) p[0] = 0.0;
+            if (r + 1 == c) p[1] = 0.0;
+            store2(a.v + 8 * c + r, p);
+        }
+    }
+    V2 d[4] = {};
+    for (int j = 0; j < 8; ++j)
+        for (int q = 0; q < 4; ++q) d[q] -= load2(a.v + 8 * j + 2 * q);
+    for (int i = 0; i < 8; ++i) a.v[9 * i] = d[i / 2][i % 2];
+}
+
 // N = 8: every node couples with all 8 (jloop(i, k) = k), fixed at compile time (no table reads);
 // N = 0: the coupling table as it stands. Plain: weighted upstream by the upstream node's value
 // alone (the harmonic mean off), the plain pair form.
@@ -262,6 +298,11 @@ void conductances(Element3dState& e, Mat8& a) {
     const bool weigh_positive = weighted && upstream && (e.kxx == 0.0 || e.kyy == 0.0 || e.kzz == 0.0);
     const double positive_floor = weigh_positive ? 1.0e-12 * std::fabs(element_3d_pair_sum(e, 1, 1)) : 0.0;
     e.positive_pairs = 0;
+    if constexpr (N == 8 && Plain)
+        if (!weigh_positive) {
+            brick_conductances(e, a, t);
+            return;
+        }
     // The Newton columns read the pair sums a column at a time, the node's own slot included.
     if constexpr (Plain)
         for (int i = 0; i < 8; ++i) e.pairg[9 * i] = 0.0;

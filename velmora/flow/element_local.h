@@ -3,6 +3,8 @@
 // so the element routines allocate nothing.
 #pragma once
 
+#include <cstring>
+
 namespace tnw {
 
 template <class T>
@@ -30,5 +32,17 @@ using IVec8 = Local8<int>;
 using Mat8 = Local8xN<double, 8>;
 using IMat8 = Local8xN<int, 8>;
 using Mat8x2 = Local8xN<double, 2>;
+
+// Two doubles side by side: each lane takes the same operations in the same order as the scalar
+// form, so the results are those of the scalar form to the bit.
+using V2 = double __attribute__((vector_size(16)));
+inline V2 load2(const double* p) {
+    V2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store2(double* p, V2 v) {
+    std::memcpy(p, &v, sizeof v);
+}
 
 }  // namespace tnw

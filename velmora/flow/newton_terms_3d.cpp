@@ -3,7 +3,6 @@
 #include "velmora/flow/newton_terms_3d.h"
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 
 #include "rt/listio.h"
@@ -89,18 +88,6 @@ void compute_nlterms_pvar(int iel, Vec8& h, const IVec8& u, Vec8& so, Vec8& s, V
 }
 
 namespace {
-
-// Two doubles side by side: each lane takes the same operations in the same order as the scalar
-// form, so the results are those of the scalar form to the bit.
-using V2 = double __attribute__((vector_size(16)));
-inline V2 load2(const double* p) {
-    V2 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store2(double* p, V2 v) {
-    std::memcpy(p, &v, sizeof v);
-}
 
 // The negative residual and the Newton columns of the element, written over the conductances in
 // place: column i of a still holds them when its turn comes (a is symmetric, so a(j, i) is the
