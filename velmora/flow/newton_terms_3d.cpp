@@ -3,6 +3,7 @@
 #include "velmora/flow/newton_terms_3d.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 
 #include "rt/listio.h"
@@ -89,6 +90,41 @@ void compute_nlterms_pvar(int iel, Vec8& h, const IVec8& u, Vec8& so, Vec8& s, V
 
 namespace {
 
+// The Newton columns of a brick whose nodes all couple, in the plain upstream form without
+// positive pairs (see residual_columns), two columns side by side: column i's terms are those of
+// row i of the unperturbed conductances and pair sums (both symmetric), read from a copy as the
+// columns are written, and each column's sum adds its terms in the order of the couplings, a zero
+// in the node's own slot (x + 0 is x: a sum begun at +0 is never -0).
+void brick_columns(const Element3dState& e, Mat8& a, const double* r0, const double* t, const double* kr,
+                   const Vec8& hp, const Vec8& sp, const Vec8& krp, const Vec8& wp) {
+    const double einv = vd::epsinv;
+    const V2 tw = {vd::tw, vd::tw}, ne = {-einv, -einv};
+    double a0[64], colsum[8];
+    std::memcpy(a0, a.v, sizeof a0);
+    for (int c = 0; c < 8; c += 2) {
+        const V2 ti0 = load2(t + c), ti = {hp.v[c] + e.zt.v[c], hp.v[c + 1] + e.zt.v[c + 1]},
+                 kri = {krp.v[c], krp.v[c + 1]};
+        V2 sum = {};
+        for (int j = 0; j < 8; ++j) {
+            const V2 tj = {t[j], t[j]}, krj = {kr[j], kr[j]};
+            const V2 pp = tw * (tj > ti0 ? krj : kri) * load2(e.pairg + 8 * j + c);
+            V2 v = ne * ((tj - ti) * pp - (tj - ti0) * load2(a0 + 8 * j + c));
+            a.v[8 * c + j] = v[0];
+            a.v[8 * c + 8 + j] = v[1];
+            if (j == c) v[0] = 0.0;
+            if (j == c + 1) v[1] = 0.0;
+            sum += v;
+        }
+        store2(colsum + c, sum);
+    }
+    // The node's whole storage residual at the perturbed state minus at the current one.
+    for (int i = 1; i <= 8; ++i) {
+        double dp = 0.0, bp = 0.0;
+        element_3d_storage(e, i, wp(i), sp(i), dp, bp);
+        a(i, i) = einv * ((dp * hp(i) - bp) - r0[i - 1]) - colsum[i - 1];
+    }
+}
+
 // The negative residual and the Newton columns of the element, written over the conductances in
 // place: column i of a still holds them when its turn comes (a is symmetric, so a(j, i) is the
 // conductance a(i, j) of the residual), and the diagonal is no longer needed once the residual
@@ -132,6 +168,12 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
     const double w = vd::upwfactor, tw = vd::tw;
     double kr[8];
     for (int i = 1; i <= n; ++i) kr[i - 1] = e.kr(i);
+    if constexpr (Plain)
+        if (e.positive_pairs == 0) {
+            brick_columns(e, a, r0, t, kr, hp, sp, krp, wp);
+            for (int i = 1; i <= n; ++i) b(i) = -res[i - 1];
+            return;
+        }
     double kr_held = 1.0, least_top = 0.0;
     int least_ties = 0;
     if (e.positive_pairs) {
@@ -155,15 +197,7 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
             double* col = &a(1, i);
             const double* g = e.pairg + 8 * (i - 1);
             double v[8];
-            if (e.positive_pairs == 0) {
-                const V2 ti0v = {ti0, ti0}, tiv = {ti, ti}, kriv = {kri, kri}, twv = {tw, tw},
-                         nev = {-einv, -einv};
-                for (int j = 0; j < 8; j += 2) {
-                    const V2 tj = load2(t + j);
-                    const V2 pp = twv * (tj > ti0v ? load2(kr + j) : kriv) * load2(g + j);
-                    store2(v + j, nev * ((tj - tiv) * pp - (tj - ti0v) * load2(col + j)));
-                }
-            } else {
+            {
                 // An element with a zero conductivity component: its positive pairs take the
                 // element's least relative permeability (see above and the loop below).
                 for (int j = 0; j < 8; ++j) {
