@@ -24,6 +24,15 @@ namespace tnw {
 
 namespace vd = vr_data;
 
+bool four_lanes() {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
 namespace {
 
 void copy_unit(Mat8& m, const rt::Array2<double>& t) {
@@ -246,39 +255,55 @@ namespace {
 // The positive pairs of flat or tall elements with every component positive keep the upstream
 // choice, as do pairs positive only by round-off.
 // The plain upstream form of a brick whose nodes all couple (see conductances below) by whole
-// columns, lanes of two rows: the pair sums of all 64 entries (the unit tables are symmetric, so
+// columns, in lanes of W rows: the pair sums of all 64 entries (the unit tables are symmetric, so
 // both halves hold the same values, and the diagonal's, which the Newton columns read and drop),
 // then the pairs' conductances, then each diagonal as the negative sum of its row in the order of
 // the couplings, the diagonal's own zero left in (x - 0 is x).
-void brick_conductances(Element3dState& e, Mat8& a, const double* t) {
-    const V2 cx = {e.cx, e.cx}, cy = {e.cy, e.cy}, cz = {e.cz, e.cz}, tw = {vd::tw, vd::tw};
-    for (int q = 0; q < 64; q += 2)
-        store2(e.pairg + q, cx * load2(e.xx.v + q) + cy * load2(e.yy.v + q) + cz * load2(e.zz.v + q));
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"  // the four-lane form runs only inside its own function
+template <int W>
+[[gnu::always_inline]] inline void brick_conductances_in(Element3dState& e, Mat8& a, const double* t) {
+    using L = Lanes<W>;
+    const L cx = splat<W>(e.cx), cy = splat<W>(e.cy), cz = splat<W>(e.cz), tw = splat<W>(vd::tw), zero = {};
+#pragma GCC unroll 32
+    for (int q = 0; q < 64; q += W)
+        store<W>(e.pairg + q, cx * load<W>(e.xx.v + q) + cy * load<W>(e.yy.v + q) + cz * load<W>(e.zz.v + q));
     const double* kr = e.kr.v;
+#pragma GCC unroll 8
     for (int c = 0; c < 8; ++c) {
-        // Rows above the diagonal pair (r, c), those below it (c, r): the node of the higher
+        // Rows above the diagonal pair (row, c), those below it (c, row): the node of the higher
         // total head upstream, the first node on a tie.
-        const V2 tc = {t[c], t[c]}, krc = {kr[c], kr[c]};
-        for (int r = 0; r < 8; r += 2) {
-            const V2 tr = load2(t + r), krr = load2(kr + r);
-            V2 m;
-            if (r + 1 < c || r == c - 1) {
-                const auto up = tc > tr;
-                m = up ? krc : krr;
-            } else {
-                const auto up = tr > tc;
-                m = up ? krr : krc;
-            }
-            V2 p = tw * m * load2(e.pairg + 8 * c + r);
-            if (r == c) p[0] = 0.0;
-            if (r + 1 == c) p[1] = 0.0;
-            store2(a.v + 8 * c + r, p);
+        const L tc = splat<W>(t[c]), krc = splat<W>(kr[c]);
+#pragma GCC unroll 8
+        for (int r = 0; r < 8; r += W) {
+            const L tr = load<W>(t + r), krr = load<W>(kr + r);
+            const Mask<W> row = lane_index<W>(r);
+            const L m = row < c ? (tc > tr ? krc : krr) : (tr > tc ? krr : krc);
+            store<W>(a.v + 8 * c + r, row == c ? zero : tw * m * load<W>(e.pairg + 8 * c + r));
         }
     }
-    V2 d[4] = {};
+    L d[8 / W] = {};
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j)
-        for (int q = 0; q < 4; ++q) d[q] -= load2(a.v + 8 * j + 2 * q);
-    for (int i = 0; i < 8; ++i) a.v[9 * i] = d[i / 2][i % 2];
+        for (int q = 0; q < 8 / W; ++q) d[q] -= load<W>(a.v + 8 * j + W * q);
+    for (int i = 0; i < 8; ++i) a.v[9 * i] = d[i / W][i % W];
+}
+#pragma GCC diagnostic pop
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void brick_conductances_4(Element3dState& e, Mat8& a, const double* t) {
+    brick_conductances_in<4>(e, a, t);
+}
+#endif
+
+void brick_conductances(Element3dState& e, Mat8& a, const double* t) {
+#if defined(__x86_64__)
+    if (four_lanes()) {
+        brick_conductances_4(e, a, t);
+        return;
+    }
+#endif
+    brick_conductances_in<2>(e, a, t);
 }
 
 // N = 8: every node couples with all 8 (jloop(i, k) = k), fixed at compile time (no table reads);

@@ -33,16 +33,63 @@ using Mat8 = Local8xN<double, 8>;
 using IMat8 = Local8xN<int, 8>;
 using Mat8x2 = Local8xN<double, 2>;
 
-// Two doubles side by side: each lane takes the same operations in the same order as the scalar
-// form, so the results are those of the scalar form to the bit.
-using V2 = double __attribute__((vector_size(16)));
-inline V2 load2(const double* p) {
-    V2 v;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+// W doubles side by side: each lane takes the same operations in the same order as the scalar
+// form, so the results are those of the scalar form to the bit. Lane masks (the results of
+// comparisons) are Mask<W>.
+template <int W>
+struct LaneTypes;
+template <>
+struct LaneTypes<2> {
+    typedef double V __attribute__((vector_size(16)));
+    typedef long long M __attribute__((vector_size(16)));
+};
+template <>
+struct LaneTypes<4> {
+    typedef double V __attribute__((vector_size(32)));
+    typedef long long M __attribute__((vector_size(32)));
+};
+template <int W>
+using Lanes = typename LaneTypes<W>::V;
+template <int W>
+using Mask = typename LaneTypes<W>::M;
+// Always inlined: the four-lane forms run inside functions built for four lanes, and these helpers
+// never pass their vectors across a call.
+template <int W>
+[[gnu::always_inline]] inline Lanes<W> load(const double* p) {
+    Lanes<W> v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void store2(double* p, V2 v) {
+template <int W>
+[[gnu::always_inline]] inline void store(double* p, Lanes<W> v) {
     std::memcpy(p, &v, sizeof v);
 }
+template <int W>
+[[gnu::always_inline]] inline Lanes<W> splat(double x) {
+    Lanes<W> v;
+    for (int l = 0; l < W; ++l) v[l] = x;
+    return v;
+}
+// Lane l holds first + l.
+template <int W>
+[[gnu::always_inline]] inline Mask<W> lane_index(int first) {
+    Mask<W> v;
+    for (int l = 0; l < W; ++l) v[l] = first + l;
+    return v;
+}
+#pragma GCC diagnostic pop
+using V2 = Lanes<2>;
+inline V2 load2(const double* p) {
+    return load<2>(p);
+}
+inline void store2(double* p, V2 v) {
+    store<2>(p, v);
+}
+
+// Whether the processor takes four lanes (the element kernels that have a four-lane form choose it
+// once; both forms give the same results).
+bool four_lanes();
 
 }  // namespace tnw

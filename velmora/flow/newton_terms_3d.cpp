@@ -91,33 +91,63 @@ void compute_nlterms_pvar(int iel, Vec8& h, const IVec8& u, Vec8& so, Vec8& s, V
 namespace {
 
 // The Newton columns of a brick whose nodes all couple, in the plain upstream form without
-// positive pairs (see residual_columns), two columns side by side: column i's terms are those of
+// positive pairs (see residual_columns), W columns side by side: column i's terms are those of
 // row i of the unperturbed conductances and pair sums (both symmetric), read from a copy as the
 // columns are written, and each column's sum adds its terms in the order of the couplings, a zero
 // in the node's own slot (x + 0 is x: a sum begun at +0 is never -0).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"  // the four-lane form runs only inside its own function
+template <int W>
+[[gnu::always_inline]] inline void brick_column_terms(const Element3dState& e, Mat8& a, const double* t,
+                                                      const double* kr, const Vec8& hp, const Vec8& krp,
+                                                      double* colsum) {
+    using L = Lanes<W>;
+    const double einv = vd::epsinv;
+    const L tw = splat<W>(vd::tw), ne = splat<W>(-einv), zero = {};
+    double a0[64];
+    std::memcpy(a0, a.v, sizeof a0);
+#pragma GCC unroll 4
+    for (int c = 0; c < 8; c += W) {
+        L ti, kri;
+        for (int l = 0; l < W; ++l) {
+            ti[l] = hp.v[c + l] + e.zt.v[c + l];
+            kri[l] = krp.v[c + l];
+        }
+        const L ti0 = load<W>(t + c);
+        const Mask<W> col = lane_index<W>(c);
+        L sum = {};
+#pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j) {
+            const L tj = splat<W>(t[j]), krj = splat<W>(kr[j]);
+            const L pp = tw * (tj > ti0 ? krj : kri) * load<W>(e.pairg + 8 * j + c);
+            const L v = ne * ((tj - ti) * pp - (tj - ti0) * load<W>(a0 + 8 * j + c));
+            for (int l = 0; l < W; ++l) a.v[8 * (c + l) + j] = v[l];
+            sum += col == j ? zero : v;
+        }
+        store<W>(colsum + c, sum);
+    }
+}
+#pragma GCC diagnostic pop
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void brick_column_terms_4(const Element3dState& e, Mat8& a, const double* t,
+                                                           const double* kr, const Vec8& hp, const Vec8& krp,
+                                                           double* colsum) {
+    brick_column_terms<4>(e, a, t, kr, hp, krp, colsum);
+}
+#endif
+
 void brick_columns(const Element3dState& e, Mat8& a, const double* r0, const double* t, const double* kr,
                    const Vec8& hp, const Vec8& sp, const Vec8& krp, const Vec8& wp) {
-    const double einv = vd::epsinv;
-    const V2 tw = {vd::tw, vd::tw}, ne = {-einv, -einv};
-    double a0[64], colsum[8];
-    std::memcpy(a0, a.v, sizeof a0);
-    for (int c = 0; c < 8; c += 2) {
-        const V2 ti0 = load2(t + c), ti = {hp.v[c] + e.zt.v[c], hp.v[c + 1] + e.zt.v[c + 1]},
-                 kri = {krp.v[c], krp.v[c + 1]};
-        V2 sum = {};
-        for (int j = 0; j < 8; ++j) {
-            const V2 tj = {t[j], t[j]}, krj = {kr[j], kr[j]};
-            const V2 pp = tw * (tj > ti0 ? krj : kri) * load2(e.pairg + 8 * j + c);
-            V2 v = ne * ((tj - ti) * pp - (tj - ti0) * load2(a0 + 8 * j + c));
-            a.v[8 * c + j] = v[0];
-            a.v[8 * c + 8 + j] = v[1];
-            if (j == c) v[0] = 0.0;
-            if (j == c + 1) v[1] = 0.0;
-            sum += v;
-        }
-        store2(colsum + c, sum);
-    }
+    double colsum[8];
+#if defined(__x86_64__)
+    if (four_lanes())
+        brick_column_terms_4(e, a, t, kr, hp, krp, colsum);
+    else
+#endif
+        brick_column_terms<2>(e, a, t, kr, hp, krp, colsum);
     // The node's whole storage residual at the perturbed state minus at the current one.
+    const double einv = vd::epsinv;
     for (int i = 1; i <= 8; ++i) {
         double dp = 0.0, bp = 0.0;
         element_3d_storage(e, i, wp(i), sp(i), dp, bp);
