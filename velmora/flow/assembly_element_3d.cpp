@@ -257,8 +257,9 @@ namespace {
 // The plain upstream form of a brick whose nodes all couple (see conductances below) by whole
 // columns, in lanes of W rows: the pair sums of all 64 entries (the unit tables are symmetric, so
 // both halves hold the same values, and the diagonal's, which the Newton columns read and drop),
-// then the pairs' conductances, then each diagonal as the negative sum of its row in the order of
-// the couplings, the diagonal's own zero left in (x - 0 is x).
+// then the pairs' conductances, kept for the Newton columns as well, with each diagonal the
+// negative sum of its row in the order of the couplings, the diagonal's own zero left in (x - 0
+// is x). Whole lanes are stored and read back, never single entries under wider reads.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"  // the four-lane form runs only inside its own function
 template <int W>
@@ -269,6 +270,7 @@ template <int W>
     for (int q = 0; q < 64; q += W)
         store<W>(e.pairg + q, cx * load<W>(e.xx.v + q) + cy * load<W>(e.yy.v + q) + cz * load<W>(e.zz.v + q));
     const double* kr = e.kr.v;
+    L d[8 / W] = {};
 #pragma GCC unroll 8
     for (int c = 0; c < 8; ++c) {
         // Rows above the diagonal pair (row, c), those below it (c, row): the node of the higher
@@ -279,14 +281,18 @@ template <int W>
             const L tr = load<W>(t + r), krr = load<W>(kr + r);
             const Mask<W> row = lane_index<W>(r);
             const L m = row < c ? (tc > tr ? krc : krr) : (tr > tc ? krr : krc);
-            store<W>(a.v + 8 * c + r, row == c ? zero : tw * m * load<W>(e.pairg + 8 * c + r));
+            const L p = row == c ? zero : tw * m * load<W>(e.pairg + 8 * c + r);
+            store<W>(e.pairp + 8 * c + r, p);
+            d[r / W] -= p;
         }
     }
-    L d[8 / W] = {};
 #pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j)
-        for (int q = 0; q < 8 / W; ++q) d[q] -= load<W>(a.v + 8 * j + W * q);
-    for (int i = 0; i < 8; ++i) a.v[9 * i] = d[i / W][i % W];
+    for (int c = 0; c < 8; ++c)
+#pragma GCC unroll 8
+        for (int r = 0; r < 8; r += W)
+            store<W>(a.v + 8 * c + r,
+                     lane_index<W>(r) == c ? splat<W>(d[c / W][c % W]) : load<W>(e.pairp + 8 * c + r));
+    e.brick_form = true;
 }
 #pragma GCC diagnostic pop
 
@@ -323,6 +329,7 @@ void conductances(Element3dState& e, Mat8& a) {
     const bool weigh_positive = weighted && upstream && (e.kxx == 0.0 || e.kyy == 0.0 || e.kzz == 0.0);
     const double positive_floor = weigh_positive ? 1.0e-12 * std::fabs(element_3d_pair_sum(e, 1, 1)) : 0.0;
     e.positive_pairs = 0;
+    e.brick_form = false;
     if constexpr (N == 8 && Plain)
         if (!weigh_positive) {
             brick_conductances(e, a, t);

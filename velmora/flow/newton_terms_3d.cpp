@@ -3,7 +3,6 @@
 #include "velmora/flow/newton_terms_3d.h"
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 
 #include "rt/listio.h"
@@ -92,8 +91,8 @@ namespace {
 
 // The Newton columns of a brick whose nodes all couple, in the plain upstream form without
 // positive pairs (see residual_columns), W columns side by side: column i's terms are those of
-// row i of the unperturbed conductances and pair sums (both symmetric), read from a copy as the
-// columns are written, and each column's sum adds its terms in the order of the couplings, a zero
+// row i of the unperturbed pair conductances and pair sums (both symmetric, kept by the brick form
+// of the conductances), and each column's sum adds its terms in the order of the couplings, a zero
 // in the node's own slot (x + 0 is x: a sum begun at +0 is never -0).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"  // the four-lane form runs only inside its own function
@@ -104,8 +103,6 @@ template <int W>
     using L = Lanes<W>;
     const double einv = vd::epsinv;
     const L tw = splat<W>(vd::tw), ne = splat<W>(-einv), zero = {};
-    double a0[64];
-    std::memcpy(a0, a.v, sizeof a0);
 #pragma GCC unroll 4
     for (int c = 0; c < 8; c += W) {
         L ti, kri;
@@ -120,7 +117,7 @@ template <int W>
         for (int j = 0; j < 8; ++j) {
             const L tj = splat<W>(t[j]), krj = splat<W>(kr[j]);
             const L pp = tw * (tj > ti0 ? krj : kri) * load<W>(e.pairg + 8 * j + c);
-            const L v = ne * ((tj - ti) * pp - (tj - ti0) * load<W>(a0 + 8 * j + c));
+            const L v = ne * ((tj - ti) * pp - (tj - ti0) * load<W>(e.pairp + 8 * j + c));
             for (int l = 0; l < W; ++l) a.v[8 * (c + l) + j] = v[l];
             sum += col == j ? zero : v;
         }
@@ -199,7 +196,7 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
     double kr[8];
     for (int i = 1; i <= n; ++i) kr[i - 1] = e.kr(i);
     if constexpr (Plain)
-        if (e.positive_pairs == 0) {
+        if (e.brick_form) {
             brick_columns(e, a, r0, t, kr, hp, sp, krp, wp);
             for (int i = 1; i <= n; ++i) b(i) = -res[i - 1];
             return;
