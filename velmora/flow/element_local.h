@@ -79,6 +79,22 @@ template <int W>
     for (int l = 0; l < W; ++l) v[l] = first + l;
     return v;
 }
+// Turns the W x W block whose rows are v[0..W) into its columns, in place.
+[[gnu::always_inline]] inline void transpose(Lanes<2>* v) {
+    const Lanes<2> a = v[0], b = v[1];
+    v[0] = __builtin_shufflevector(a, b, 0, 2);
+    v[1] = __builtin_shufflevector(a, b, 1, 3);
+}
+[[gnu::always_inline]] inline void transpose(Lanes<4>* v) {
+    const Lanes<4> t0 = __builtin_shufflevector(v[0], v[1], 0, 4, 2, 6),
+                   t1 = __builtin_shufflevector(v[0], v[1], 1, 5, 3, 7),
+                   t2 = __builtin_shufflevector(v[2], v[3], 0, 4, 2, 6),
+                   t3 = __builtin_shufflevector(v[2], v[3], 1, 5, 3, 7);
+    v[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    v[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    v[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    v[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
 #pragma GCC diagnostic pop
 using V2 = Lanes<2>;
 inline V2 load2(const double* p) {

@@ -114,12 +114,19 @@ template <int W>
         const Mask<W> col = lane_index<W>(c);
         L sum = {};
 #pragma GCC unroll 8
-        for (int j = 0; j < 8; ++j) {
-            const L tj = splat<W>(t[j]), krj = splat<W>(kr[j]);
-            const L pp = tw * (tj > ti0 ? krj : kri) * load<W>(e.pairg + 8 * j + c);
-            const L v = ne * ((tj - ti) * pp - (tj - ti0) * load<W>(e.pairp + 8 * j + c));
-            for (int l = 0; l < W; ++l) a.v[8 * (c + l) + j] = v[l];
-            sum += col == j ? zero : v;
+        for (int j0 = 0; j0 < 8; j0 += W) {
+            // W rows of the W columns, then turned into the columns' lanes for the stores.
+            L v[W];
+#pragma GCC unroll 4
+            for (int k = 0; k < W; ++k) {
+                const int j = j0 + k;
+                const L tj = splat<W>(t[j]), krj = splat<W>(kr[j]);
+                const L pp = tw * (tj > ti0 ? krj : kri) * load<W>(e.pairg + 8 * j + c);
+                v[k] = ne * ((tj - ti) * pp - (tj - ti0) * load<W>(e.pairp + 8 * j + c));
+                sum += col == j ? zero : v[k];
+            }
+            transpose(v);
+            for (int l = 0; l < W; ++l) store<W>(a.v + 8 * (c + l) + j0, v[l]);
         }
         store<W>(colsum + c, sum);
     }
