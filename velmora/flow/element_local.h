@@ -96,14 +96,6 @@ template <int W>
     v[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 #pragma GCC diagnostic pop
-using V2 = Lanes<2>;
-inline V2 load2(const double* p) {
-    return load<2>(p);
-}
-inline void store2(double* p, V2 v) {
-    store<2>(p, v);
-}
-
 // Whether the processor takes four lanes (the element kernels that have a four-lane form choose it
 // once; both forms give the same results).
 bool four_lanes();

@@ -96,11 +96,27 @@ namespace {
 // in the node's own slot (x + 0 is x: a sum begun at +0 is never -0).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"  // the four-lane form runs only inside its own function
+// The unperturbed residual r0 + A t of an element whose nodes all couple, down the columns of a in
+// lanes of W rows, each row's sum still in the order of its couplings.
+template <int W>
+[[gnu::always_inline]] inline void residual_rows(const Mat8& a, const double* r0, const double* t, double* res) {
+    using L = Lanes<W>;
+    L sum[8 / W] = {};
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+        const L tj = splat<W>(t[j]);
+        for (int q = 0; q < 8 / W; ++q) sum[q] += load<W>(a.v + W * q + 8 * j) * tj;
+    }
+    for (int q = 0; q < 8 / W; ++q) store<W>(res + W * q, load<W>(r0 + W * q) + sum[q]);
+}
+
 template <int W>
 [[gnu::always_inline]] inline void brick_column_terms(const Element3dState& e, Mat8& a, const double* t,
-                                                      const double* kr, const Vec8& hp, const Vec8& krp,
-                                                      double* colsum) {
+                                                      const double* r0, const Vec8& hp, const Vec8& krp,
+                                                      double* res, double* colsum) {
     using L = Lanes<W>;
+    residual_rows<W>(a, r0, t, res);
+    const double* kr = e.kr.v;
     const double einv = vd::epsinv;
     const L tw = splat<W>(vd::tw), ne = splat<W>(-einv), zero = {};
 #pragma GCC unroll 4
@@ -135,21 +151,22 @@ template <int W>
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void brick_column_terms_4(const Element3dState& e, Mat8& a, const double* t,
-                                                           const double* kr, const Vec8& hp, const Vec8& krp,
-                                                           double* colsum) {
-    brick_column_terms<4>(e, a, t, kr, hp, krp, colsum);
+                                                           const double* r0, const Vec8& hp, const Vec8& krp,
+                                                           double* res, double* colsum) {
+    brick_column_terms<4>(e, a, t, r0, hp, krp, res, colsum);
 }
 #endif
 
-void brick_columns(const Element3dState& e, Mat8& a, const double* r0, const double* t, const double* kr,
-                   const Vec8& hp, const Vec8& sp, const Vec8& krp, const Vec8& wp) {
-    double colsum[8];
+// The negative residual and the Newton columns of such a brick (see residual_columns).
+void brick_columns(const Element3dState& e, Mat8& a, Vec8& b, const double* r0, const double* t, const Vec8& hp,
+                   const Vec8& sp, const Vec8& krp, const Vec8& wp) {
+    double res[8], colsum[8];
 #if defined(__x86_64__)
     if (four_lanes())
-        brick_column_terms_4(e, a, t, kr, hp, krp, colsum);
+        brick_column_terms_4(e, a, t, r0, hp, krp, res, colsum);
     else
 #endif
-        brick_column_terms<2>(e, a, t, kr, hp, krp, colsum);
+        brick_column_terms<2>(e, a, t, r0, hp, krp, res, colsum);
     // The node's whole storage residual at the perturbed state minus at the current one.
     const double einv = vd::epsinv;
     for (int i = 1; i <= 8; ++i) {
@@ -157,6 +174,7 @@ void brick_columns(const Element3dState& e, Mat8& a, const double* r0, const dou
         element_3d_storage(e, i, wp(i), sp(i), dp, bp);
         a(i, i) = einv * ((dp * hp(i) - bp) - r0[i - 1]) - colsum[i - 1];
     }
+    for (int i = 1; i <= 8; ++i) b(i) = -res[i - 1];
 }
 
 // The negative residual and the Newton columns of the element, written over the conductances in
@@ -179,14 +197,13 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
     double t[8], r0[8], res[8];
     for (int i = 1; i <= n; ++i) t[i - 1] = e.h(i) + e.zt(i);
     for (int i = 1; i <= n; ++i) r0[i - 1] = diag(i) * e.h(i) - b(i);
-    if constexpr (N == 8) {
-        // Down the columns of a, each row's sum still in the order of its couplings.
-        V2 sum[4] = {};
-        for (int j = 0; j < 8; ++j) {
-            const V2 tj = {t[j], t[j]};
-            for (int q = 0; q < 4; ++q) sum[q] += load2(a.v + 2 * q + 8 * j) * tj;
+    if constexpr (Plain)
+        if (e.brick_form) {
+            brick_columns(e, a, b, r0, t, hp, sp, krp, wp);
+            return;
         }
-        for (int q = 0; q < 4; ++q) store2(res + 2 * q, load2(r0 + 2 * q) + sum[q]);
+    if constexpr (N == 8) {
+        residual_rows<2>(a, r0, t, res);
     } else {
         for (int i = 1; i <= n; ++i) {
             double sum = 0.0;
@@ -202,12 +219,6 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
     const double w = vd::upwfactor, tw = vd::tw;
     double kr[8];
     for (int i = 1; i <= n; ++i) kr[i - 1] = e.kr(i);
-    if constexpr (Plain)
-        if (e.brick_form) {
-            brick_columns(e, a, r0, t, kr, hp, sp, krp, wp);
-            for (int i = 1; i <= n; ++i) b(i) = -res[i - 1];
-            return;
-        }
     double kr_held = 1.0, least_top = 0.0;
     int least_ties = 0;
     if (e.positive_pairs) {
