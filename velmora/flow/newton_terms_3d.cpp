@@ -89,11 +89,6 @@ void compute_nlterms_pvar(int iel, Vec8& h, const IVec8& u, Vec8& so, Vec8& s, V
 
 namespace {
 
-// The Newton columns of a brick whose nodes all couple, in the plain upstream form without
-// positive pairs (see residual_columns), W columns side by side: column i's terms are those of
-// row i of the unperturbed pair conductances and pair sums (both symmetric, kept by the brick form
-// of the conductances), and each column's sum adds its terms in the order of the couplings, a zero
-// in the node's own slot (x + 0 is x: a sum begun at +0 is never -0).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"  // the four-lane form runs only inside its own function
 // The unperturbed residual r0 + A t of an element whose nodes all couple, down the columns of a in
@@ -110,6 +105,11 @@ template <int W>
     for (int q = 0; q < 8 / W; ++q) store<W>(res + W * q, load<W>(r0 + W * q) + sum[q]);
 }
 
+// The Newton columns of a brick whose nodes all couple, in the plain upstream form without
+// positive pairs (see residual_columns), W columns side by side: column i's terms are those of
+// row i of the unperturbed pair conductances and pair sums (both symmetric, kept by the brick form
+// of the conductances), and each column's sum adds its terms in the order of the couplings, a zero
+// in the node's own slot (x + 0 is x: a sum begun at +0 is never -0).
 template <int W>
 [[gnu::always_inline]] inline void brick_column_terms(const Element3dState& e, Mat8& a, const double* t,
                                                       const double* r0, const Vec8& hp, const Vec8& krp,
@@ -242,15 +242,13 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
             double* col = &a(1, i);
             const double* g = e.pairg + 8 * (i - 1);
             double v[8];
-            {
-                // An element with a zero conductivity component: its positive pairs take the
-                // element's least relative permeability (see above and the loop below).
-                for (int j = 0; j < 8; ++j) {
-                    const double krj = kr[j], tj = t[j];
-                    const bool positive = (e.positive_pairs >> ((i - 1) + 8 * j)) & 1;
-                    const double m = positive ? kr_least : tj > ti0 ? krj : kri;
-                    v[j] = -einv * ((tj - ti) * (tw * m * g[j]) - (tj - ti0) * col[j]);
-                }
+            // An element with a zero conductivity component: its positive pairs take the
+            // element's least relative permeability (see above and the loop below).
+            for (int j = 0; j < 8; ++j) {
+                const double krj = kr[j], tj = t[j];
+                const bool positive = (e.positive_pairs >> ((i - 1) + 8 * j)) & 1;
+                const double m = positive ? kr_least : tj > ti0 ? krj : kri;
+                v[j] = -einv * ((tj - ti) * (tw * m * g[j]) - (tj - ti0) * col[j]);
             }
             for (int j = 0; j < 8; ++j) {
                 if (j == i - 1) continue;
