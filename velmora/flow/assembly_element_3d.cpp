@@ -24,6 +24,15 @@ namespace tnw {
 
 namespace vd = vr_data;
 
+bool four_lanes() {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
 namespace {
 
 void copy_unit(Mat8& m, const rt::Array2<double>& t) {
@@ -245,6 +254,64 @@ namespace {
 // conductance.
 // The positive pairs of flat or tall elements with every component positive keep the upstream
 // choice, as do pairs positive only by round-off.
+// The plain upstream form of a brick whose nodes all couple (see conductances below) by whole
+// columns, in lanes of W rows: the pair sums of all 64 entries (the unit tables are symmetric, so
+// both halves hold the same values, and the diagonal's, which the Newton columns read and drop),
+// then the pairs' conductances, kept for the Newton columns as well, with each diagonal the
+// negative sum of its row in the order of the couplings, the diagonal's own zero left in (x - 0
+// is x). Whole lanes are stored and read back, never single entries under wider reads.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"  // the four-lane form runs only inside its own function
+template <int W>
+[[gnu::always_inline]] inline void brick_conductances_in(Element3dState& e, Mat8& a, const double* t) {
+    using L = Lanes<W>;
+    const L cx = splat<W>(e.cx), cy = splat<W>(e.cy), cz = splat<W>(e.cz), tw = splat<W>(vd::tw), zero = {};
+#pragma GCC unroll 32
+    for (int q = 0; q < 64; q += W)
+        store<W>(e.pairg + q, cx * load<W>(e.xx.v + q) + cy * load<W>(e.yy.v + q) + cz * load<W>(e.zz.v + q));
+    const double* kr = e.kr.v;
+    L d[8 / W] = {};
+#pragma GCC unroll 8
+    for (int c = 0; c < 8; ++c) {
+        // Rows above the diagonal pair (row, c), those below it (c, row): the node of the higher
+        // total head upstream, the first node on a tie.
+        const L tc = splat<W>(t[c]), krc = splat<W>(kr[c]);
+#pragma GCC unroll 8
+        for (int r = 0; r < 8; r += W) {
+            const L tr = load<W>(t + r), krr = load<W>(kr + r);
+            const Mask<W> row = lane_index<W>(r);
+            const L m = row < c ? (tc > tr ? krc : krr) : (tr > tc ? krr : krc);
+            const L p = row == c ? zero : tw * m * load<W>(e.pairg + 8 * c + r);
+            store<W>(e.pairp + 8 * c + r, p);
+            d[r / W] -= p;
+        }
+    }
+#pragma GCC unroll 8
+    for (int c = 0; c < 8; ++c)
+#pragma GCC unroll 8
+        for (int r = 0; r < 8; r += W)
+            store<W>(a.v + 8 * c + r,
+                     lane_index<W>(r) == c ? splat<W>(d[c / W][c % W]) : load<W>(e.pairp + 8 * c + r));
+    e.brick_form = true;
+}
+#pragma GCC diagnostic pop
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void brick_conductances_4(Element3dState& e, Mat8& a, const double* t) {
+    brick_conductances_in<4>(e, a, t);
+}
+#endif
+
+void brick_conductances(Element3dState& e, Mat8& a, const double* t) {
+#if defined(__x86_64__)
+    if (four_lanes()) {
+        brick_conductances_4(e, a, t);
+        return;
+    }
+#endif
+    brick_conductances_in<2>(e, a, t);
+}
+
 // N = 8: every node couples with all 8 (jloop(i, k) = k), fixed at compile time (no table reads);
 // N = 0: the coupling table as it stands. Plain: weighted upstream by the upstream node's value
 // alone (the harmonic mean off), the plain pair form.
@@ -262,6 +329,12 @@ void conductances(Element3dState& e, Mat8& a) {
     const bool weigh_positive = weighted && upstream && (e.kxx == 0.0 || e.kyy == 0.0 || e.kzz == 0.0);
     const double positive_floor = weigh_positive ? 1.0e-12 * std::fabs(element_3d_pair_sum(e, 1, 1)) : 0.0;
     e.positive_pairs = 0;
+    e.brick_form = false;
+    if constexpr (N == 8 && Plain)
+        if (!weigh_positive) {
+            brick_conductances(e, a, t);
+            return;
+        }
     // The Newton columns read the pair sums a column at a time, the node's own slot included.
     if constexpr (Plain)
         for (int i = 0; i < 8; ++i) e.pairg[9 * i] = 0.0;

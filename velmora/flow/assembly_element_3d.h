@@ -35,8 +35,14 @@ struct Element3dState {
     Mat8 xx, yy, zz, xy, xz, yz;
     // Plain-form geometric sums of the coupled pairs (entries (i - 1) + 8 (j - 1) and (j - 1) +
     // 8 (i - 1)), written by the conductances for the Newton columns; left uninitialised, as only
-    // those pairs are read (and the diagonal, zeroed, where every node couples with all 8).
+    // those pairs are read (and the diagonal where every node couples with all 8: zeroed, or in
+    // the brick form the diagonal's own sum, read and dropped).
     double pairg[64];
+    // The conductances of the pairs of a brick in the plain upstream form (the diagonal 0), all 64,
+    // written with the pair sums by the brick form of the conductances for the Newton columns,
+    // which then set brick_form.
+    double pairp[64];
+    bool brick_form = false;
     // Bit (i - 1) + 8 (j - 1) set: the pair couples positively and takes the lesser relative
     // permeability of its nodes, written by the conductances for the Newton columns.
     std::uint64_t positive_pairs = 0;

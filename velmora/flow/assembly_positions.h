@@ -62,6 +62,11 @@ struct PositionTable {
         }
         const int b = base[g];
         const std::uint8_t* o = offsets(g);
+        if (width == 8) {  // the brick's rows, unrolled
+            for (int m = 0; m < 8; ++m)
+                if (o[m] != 0) f(m + 1, b + o[m]);
+            return;
+        }
         for (int m = 0; m < width; ++m)
             if (o[m] != 0) f(m + 1, b + o[m]);
     }

@@ -3,6 +3,8 @@
 // so the element routines allocate nothing.
 #pragma once
 
+#include <cstring>
+
 namespace tnw {
 
 template <class T>
@@ -30,5 +32,72 @@ using IVec8 = Local8<int>;
 using Mat8 = Local8xN<double, 8>;
 using IMat8 = Local8xN<int, 8>;
 using Mat8x2 = Local8xN<double, 2>;
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+// W doubles side by side: each lane takes the same operations in the same order as the scalar
+// form, so the results are those of the scalar form to the bit. Lane masks (the results of
+// comparisons) are Mask<W>.
+template <int W>
+struct LaneTypes;
+template <>
+struct LaneTypes<2> {
+    typedef double V __attribute__((vector_size(16)));
+    typedef long long M __attribute__((vector_size(16)));
+};
+template <>
+struct LaneTypes<4> {
+    typedef double V __attribute__((vector_size(32)));
+    typedef long long M __attribute__((vector_size(32)));
+};
+template <int W>
+using Lanes = typename LaneTypes<W>::V;
+template <int W>
+using Mask = typename LaneTypes<W>::M;
+// Always inlined: the four-lane forms run inside functions built for four lanes, and these helpers
+// never pass their vectors across a call.
+template <int W>
+[[gnu::always_inline]] inline Lanes<W> load(const double* p) {
+    Lanes<W> v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <int W>
+[[gnu::always_inline]] inline void store(double* p, Lanes<W> v) {
+    std::memcpy(p, &v, sizeof v);
+}
+template <int W>
+[[gnu::always_inline]] inline Lanes<W> splat(double x) {
+    Lanes<W> v;
+    for (int l = 0; l < W; ++l) v[l] = x;
+    return v;
+}
+// Lane l holds first + l.
+template <int W>
+[[gnu::always_inline]] inline Mask<W> lane_index(int first) {
+    Mask<W> v;
+    for (int l = 0; l < W; ++l) v[l] = first + l;
+    return v;
+}
+// Turns the W x W block whose rows are v[0..W) into its columns, in place.
+[[gnu::always_inline]] inline void transpose(Lanes<2>* v) {
+    const Lanes<2> a = v[0], b = v[1];
+    v[0] = __builtin_shufflevector(a, b, 0, 2);
+    v[1] = __builtin_shufflevector(a, b, 1, 3);
+}
+[[gnu::always_inline]] inline void transpose(Lanes<4>* v) {
+    const Lanes<4> t0 = __builtin_shufflevector(v[0], v[1], 0, 4, 2, 6),
+                   t1 = __builtin_shufflevector(v[0], v[1], 1, 5, 3, 7),
+                   t2 = __builtin_shufflevector(v[2], v[3], 0, 4, 2, 6),
+                   t3 = __builtin_shufflevector(v[2], v[3], 1, 5, 3, 7);
+    v[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    v[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    v[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    v[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+#pragma GCC diagnostic pop
+// Whether the processor takes four lanes (the element kernels that have a four-lane form choose it
+// once; both forms give the same results).
+bool four_lanes();
 
 }  // namespace tnw

@@ -3,7 +3,6 @@
 #include "velmora/flow/newton_terms_3d.h"
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 
 #include "rt/listio.h"
@@ -90,16 +89,92 @@ void compute_nlterms_pvar(int iel, Vec8& h, const IVec8& u, Vec8& so, Vec8& s, V
 
 namespace {
 
-// Two doubles side by side: each lane takes the same operations in the same order as the scalar
-// form, so the results are those of the scalar form to the bit.
-using V2 = double __attribute__((vector_size(16)));
-inline V2 load2(const double* p) {
-    V2 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"  // the four-lane form runs only inside its own function
+// The unperturbed residual r0 + A t of an element whose nodes all couple, down the columns of a in
+// lanes of W rows, each row's sum still in the order of its couplings.
+template <int W>
+[[gnu::always_inline]] inline void residual_rows(const Mat8& a, const double* r0, const double* t, double* res) {
+    using L = Lanes<W>;
+    L sum[8 / W] = {};
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+        const L tj = splat<W>(t[j]);
+        for (int q = 0; q < 8 / W; ++q) sum[q] += load<W>(a.v + W * q + 8 * j) * tj;
+    }
+    for (int q = 0; q < 8 / W; ++q) store<W>(res + W * q, load<W>(r0 + W * q) + sum[q]);
 }
-inline void store2(double* p, V2 v) {
-    std::memcpy(p, &v, sizeof v);
+
+// The Newton columns of a brick whose nodes all couple, in the plain upstream form without
+// positive pairs (see residual_columns), W columns side by side: column i's terms are those of
+// row i of the unperturbed pair conductances and pair sums (both symmetric, kept by the brick form
+// of the conductances), and each column's sum adds its terms in the order of the couplings, a zero
+// in the node's own slot (x + 0 is x: a sum begun at +0 is never -0).
+template <int W>
+[[gnu::always_inline]] inline void brick_column_terms(const Element3dState& e, Mat8& a, const double* t,
+                                                      const double* r0, const Vec8& hp, const Vec8& krp,
+                                                      double* res, double* colsum) {
+    using L = Lanes<W>;
+    residual_rows<W>(a, r0, t, res);
+    const double* kr = e.kr.v;
+    const double einv = vd::epsinv;
+    const L tw = splat<W>(vd::tw), ne = splat<W>(-einv), zero = {};
+#pragma GCC unroll 4
+    for (int c = 0; c < 8; c += W) {
+        L ti, kri;
+        for (int l = 0; l < W; ++l) {
+            ti[l] = hp.v[c + l] + e.zt.v[c + l];
+            kri[l] = krp.v[c + l];
+        }
+        const L ti0 = load<W>(t + c);
+        const Mask<W> col = lane_index<W>(c);
+        L sum = {};
+#pragma GCC unroll 8
+        for (int j0 = 0; j0 < 8; j0 += W) {
+            // W rows of the W columns, then turned into the columns' lanes for the stores.
+            L v[W];
+#pragma GCC unroll 4
+            for (int k = 0; k < W; ++k) {
+                const int j = j0 + k;
+                const L tj = splat<W>(t[j]), krj = splat<W>(kr[j]);
+                const L pp = tw * (tj > ti0 ? krj : kri) * load<W>(e.pairg + 8 * j + c);
+                v[k] = ne * ((tj - ti) * pp - (tj - ti0) * load<W>(e.pairp + 8 * j + c));
+                sum += col == j ? zero : v[k];
+            }
+            transpose(v);
+            for (int l = 0; l < W; ++l) store<W>(a.v + 8 * (c + l) + j0, v[l]);
+        }
+        store<W>(colsum + c, sum);
+    }
+}
+#pragma GCC diagnostic pop
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void brick_column_terms_4(const Element3dState& e, Mat8& a, const double* t,
+                                                           const double* r0, const Vec8& hp, const Vec8& krp,
+                                                           double* res, double* colsum) {
+    brick_column_terms<4>(e, a, t, r0, hp, krp, res, colsum);
+}
+#endif
+
+// The negative residual and the Newton columns of such a brick (see residual_columns).
+void brick_columns(const Element3dState& e, Mat8& a, Vec8& b, const double* r0, const double* t, const Vec8& hp,
+                   const Vec8& sp, const Vec8& krp, const Vec8& wp) {
+    double res[8], colsum[8];
+#if defined(__x86_64__)
+    if (four_lanes())
+        brick_column_terms_4(e, a, t, r0, hp, krp, res, colsum);
+    else
+#endif
+        brick_column_terms<2>(e, a, t, r0, hp, krp, res, colsum);
+    // The node's whole storage residual at the perturbed state minus at the current one.
+    const double einv = vd::epsinv;
+    for (int i = 1; i <= 8; ++i) {
+        double dp = 0.0, bp = 0.0;
+        element_3d_storage(e, i, wp(i), sp(i), dp, bp);
+        a(i, i) = einv * ((dp * hp(i) - bp) - r0[i - 1]) - colsum[i - 1];
+    }
+    for (int i = 1; i <= 8; ++i) b(i) = -res[i - 1];
 }
 
 // The negative residual and the Newton columns of the element, written over the conductances in
@@ -122,14 +197,13 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
     double t[8], r0[8], res[8];
     for (int i = 1; i <= n; ++i) t[i - 1] = e.h(i) + e.zt(i);
     for (int i = 1; i <= n; ++i) r0[i - 1] = diag(i) * e.h(i) - b(i);
-    if constexpr (N == 8) {
-        // Down the columns of a, each row's sum still in the order of its couplings.
-        V2 sum[4] = {};
-        for (int j = 0; j < 8; ++j) {
-            const V2 tj = {t[j], t[j]};
-            for (int q = 0; q < 4; ++q) sum[q] += load2(a.v + 2 * q + 8 * j) * tj;
+    if constexpr (Plain)
+        if (e.brick_form) {
+            brick_columns(e, a, b, r0, t, hp, sp, krp, wp);
+            return;
         }
-        for (int q = 0; q < 4; ++q) store2(res + 2 * q, load2(r0 + 2 * q) + sum[q]);
+    if constexpr (N == 8) {
+        residual_rows<2>(a, r0, t, res);
     } else {
         for (int i = 1; i <= n; ++i) {
             double sum = 0.0;
@@ -168,23 +242,13 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
             double* col = &a(1, i);
             const double* g = e.pairg + 8 * (i - 1);
             double v[8];
-            if (e.positive_pairs == 0) {
-                const V2 ti0v = {ti0, ti0}, tiv = {ti, ti}, kriv = {kri, kri}, twv = {tw, tw},
-                         nev = {-einv, -einv};
-                for (int j = 0; j < 8; j += 2) {
-                    const V2 tj = load2(t + j);
-                    const V2 pp = twv * (tj > ti0v ? load2(kr + j) : kriv) * load2(g + j);
-                    store2(v + j, nev * ((tj - tiv) * pp - (tj - ti0v) * load2(col + j)));
-                }
-            } else {
-                // An element with a zero conductivity component: its positive pairs take the
-                // element's least relative permeability (see above and the loop below).
-                for (int j = 0; j < 8; ++j) {
-                    const double krj = kr[j], tj = t[j];
-                    const bool positive = (e.positive_pairs >> ((i - 1) + 8 * j)) & 1;
-                    const double m = positive ? kr_least : tj > ti0 ? krj : kri;
-                    v[j] = -einv * ((tj - ti) * (tw * m * g[j]) - (tj - ti0) * col[j]);
-                }
+            // An element with a zero conductivity component: its positive pairs take the
+            // element's least relative permeability (see above and the loop below).
+            for (int j = 0; j < 8; ++j) {
+                const double krj = kr[j], tj = t[j];
+                const bool positive = (e.positive_pairs >> ((i - 1) + 8 * j)) & 1;
+                const double m = positive ? kr_least : tj > ti0 ? krj : kri;
+                v[j] = -einv * ((tj - ti) * (tw * m * g[j]) - (tj - ti0) * col[j]);
             }
             for (int j = 0; j < 8; ++j) {
                 if (j == i - 1) continue;

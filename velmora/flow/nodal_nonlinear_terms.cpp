@@ -86,6 +86,12 @@ ZoneLaw zone_law(int zone) {
     return z;
 }
 
+// Whether the law of type 3 gives full saturation at head h and at every higher head (the
+// thresholds of saturation()).
+bool saturated_from(const ZoneLaw& z, double h) {
+    return (z.ft == 0 && h >= 0.0) || (z.ft == 1 && h >= z.ae);
+}
+
 // The terms of one node (global node g) at heads h, hold and hp; what is not computed is left alone.
 void node_terms(const ZoneLaw& z, double h, double hold, double hp, int g, bool freeze, bool perturbed, double& so,
                 double& s, double& kr, double& sp, double& krp, double& ice, double& iceo) {
@@ -119,7 +125,12 @@ void node_terms(const ZoneLaw& z, double h, double hold, double hp, int g, bool 
                 ice_step(g, so, s, ice, iceo);
                 kr = relative_perm(s, z.swr, z.swrmin, z.ga, z.ex, z.pc, z.ft, z.krmin);
             }
-            if (perturbed) {
+            if (perturbed && !freeze && hp >= h && saturated_from(z, h)) {
+                // Full saturation at h holds at the higher head too: the same law at the same
+                // saturation gives the same values.
+                sp = s;
+                krp = kr;
+            } else if (perturbed) {
                 unsat_function(hp, sp, krp, z.ae, z.swr, z.swrmin, z.al, z.be, z.ga, z.ex, z.pc, z.ft, z.krmin);
                 if (freeze) {
                     sp -= ice;
