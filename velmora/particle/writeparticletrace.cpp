@@ -41,6 +41,16 @@ using ph::Vec3;
 
 namespace {
 
+// A write call takes at most callbytes. The system sizes the pages it takes into a file's cache by
+// the length of each write: calls of 2 MiB and more get huge pages, which on a virtual machine that
+// hands its free memory back to its host are mostly pages the host must supply afresh, one by one.
+// Smaller calls get smaller pages, taken first from free memory the machine still holds: the trace
+// files of a steady step (565 MB into an empty folder) took 0.13 s in calls of 1 MiB against
+// 0.5-0.6 s in the ~6 MiB a file's part of a batch comes to. Calls of 64 KiB were no faster there,
+// and slower over files just emptied.
+constexpr std::size_t callbytes = std::size_t{1} << 20;
+constexpr std::size_t callpieces = std::min<std::size_t>(IOV_MAX, 1024);
+
 // A text output file whose every write is checked: a failure stops the run naming the file.
 // After direct() the file's further text goes from the caller's storage straight to the system
 // (writev), past the run-time file layer and its one lock, so that several threads write several
@@ -67,17 +77,22 @@ class CheckedFile {
     // Writes the pieces in order (direct mode); 0, or the system's error number. Safe to call
     // on several files from several threads.
     int write(std::span<iovec> pieces) const {
+        std::array<iovec, callpieces> call;
         std::size_t i = 0;
         while (i < pieces.size()) {
-            const int n = static_cast<int>(std::min<std::size_t>(pieces.size() - i, IOV_MAX));
-            const ssize_t w = ::writev(fd_, pieces.data() + i, n);
+            // The next pieces up to callbytes, the last one cut there.
+            std::size_t n = 0, asked = 0;
+            while (i + n < pieces.size() && n < call.size() && asked < callbytes) {
+                call[n] = pieces[i + n];
+                call[n].iov_len = std::min(call[n].iov_len, callbytes - asked);
+                asked += call[n++].iov_len;
+            }
+            const ssize_t w = ::writev(fd_, call.data(), static_cast<int>(n));
             if (w < 0) {
                 if (errno == EINTR) continue;
                 return errno;
             }
             auto left = static_cast<std::size_t>(w);
-            std::size_t asked = 0;
-            for (int k = 0; k < n; ++k) asked += pieces[i + k].iov_len;
             if (left == 0 && asked > 0) return EIO;
             while (i < pieces.size() && left >= pieces[i].iov_len) left -= pieces[i++].iov_len;
             if (left > 0) {
