@@ -190,13 +190,17 @@ TEST_F(ThreadedSolve, SameBitsOnATeamOfAnySize) {
 
 TEST(TeamSize, CountsRunnableThreadsAndTakesNoMoreThanTheFreeProcessors) {
     // Spinning threads of this process are runnable whether or not they hold a processor.
+    // (Counted once each has started: a thread may sleep while it starts.)
     std::atomic<bool> stop{false};
+    std::atomic<int> started{0};
     std::vector<std::thread> spinners;
     for (int i = 0; i < 3; ++i)
         spinners.emplace_back([&] {
+            started.fetch_add(1);
             while (!stop.load(std::memory_order_relaxed)) {
             }
         });
+    while (started.load() < 3) std::this_thread::yield();
     const int own = ws::own_runnable_threads(), all = ws::runnable_threads();
     const int one = ws::team_size(1), eight = ws::team_size(8), many = ws::team_size(100000);
     stop = true;
