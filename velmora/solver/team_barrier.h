@@ -203,11 +203,13 @@ inline int own_runnable_threads() {
 }
 
 // The threads a team of at most `threads` runs on: all of them when the machine has a processor
-// for each beside the other work that is ready to run, else as many as it has free of that work
-// (at least one). A team member that must share its processor with other work is taken off it
-// for a time slice now and then, and every block that waits on a task it holds waits with it; a
-// team the machine can run whole does not wait so. The team's work is a fixed set of blocks
-// whichever threads take them, so only its speed depends on this.
+// for each beside the other work that is ready to run, else as many as it has free of that work,
+// but at least half of them. A team member that must share its processor with other work is
+// taken off it for a time slice now and then, and every block that waits on a task it holds
+// waits with it; a team the machine can run whole does not wait so. The count is taken at one
+// moment, and other work comes and goes: the half keeps a passing crowd from leaving a solve on
+// one thread. The team's work is a fixed set of blocks whichever threads take them, so only its
+// speed depends on this.
 inline int team_size(int threads) {
     if (threads <= 1) return 1;
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
@@ -220,7 +222,7 @@ inline int team_size(int threads) {
     // This process's own runnable threads (the caller, threads of an earlier team still spinning)
     // are no other work.
     const int others = std::max(running - own_runnable_threads(), 0);
-    return std::clamp(cpus - others, 1, threads);
+    return std::clamp(cpus - others, (threads + 1) / 2, threads);
 }
 
 static_assert(sizeof(std::atomic<unsigned>) == sizeof(unsigned), "the futex word is the generation itself");

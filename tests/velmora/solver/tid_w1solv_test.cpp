@@ -166,8 +166,7 @@ TEST_F(ThreadedSolve, RepeatsBitForBitAtEachThreadCount) {
 
 TEST_F(ThreadedSolve, SameBitsOnATeamOfAnySize) {
     // The blocks' tasks go to whichever threads the team has: a team smaller than the layout's
-    // thread count, down to one thread (a machine with no processor free), repeats the solve of
-    // the full team bit for bit.
+    // thread count, down to one thread, repeats the solve of the full team bit for bit.
     struct Restore {
         ~Restore() { ws::team_limit = 0; }
     } restore;
@@ -188,7 +187,7 @@ TEST_F(ThreadedSolve, SameBitsOnATeamOfAnySize) {
     }
 }
 
-TEST(TeamSize, CountsRunnableThreadsAndTakesNoMoreThanTheFreeProcessors) {
+TEST(TeamSize, CountsRunnableThreadsAndTakesAtLeastHalfTheTeam) {
     // Spinning threads of this process are runnable whether or not they hold a processor.
     // (Counted once each has started: a thread may sleep while it starts.)
     std::atomic<bool> stop{false};
@@ -202,17 +201,17 @@ TEST(TeamSize, CountsRunnableThreadsAndTakesNoMoreThanTheFreeProcessors) {
         });
     while (started.load() < 3) std::this_thread::yield();
     const int own = ws::own_runnable_threads(), all = ws::runnable_threads();
-    const int one = ws::team_size(1), eight = ws::team_size(8), many = ws::team_size(100000);
+    const int cpus = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    const int one = ws::team_size(1), eight = ws::team_size(8), many = ws::team_size(4 * cpus);
     stop = true;
     for (auto& t : spinners) t.join();
     EXPECT_GE(own, 4);
     EXPECT_GE(all, 4);
     EXPECT_EQ(one, 1);
-    EXPECT_GE(eight, 1);
+    EXPECT_GE(eight, 4);
     EXPECT_LE(eight, 8);
-    // More threads than the machine has processors: at most those free of other work.
-    EXPECT_GE(many, 1);
-    EXPECT_LE(many, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+    // More threads than the machine has processors: half of them.
+    EXPECT_EQ(many, 2 * cpus);
 }
 
 TEST_F(ThreadedSolve, EndsEarlyAsItsStatusSays) {
