@@ -3,14 +3,19 @@
 // working (or to other work on the machine) instead of burning them.
 #pragma once
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <string_view>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -152,6 +157,73 @@ class TaskBoard {
     alignas(64) std::atomic<int> sleepers_{0};
     alignas(64) std::atomic<int> done_{0};
 };
+
+// The contents of a small file of /proc as read at once into buf (empty when it cannot be read).
+inline std::string_view read_proc_file(const char* path, char* buf, std::size_t size) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    const ssize_t n = read(fd, buf, size);
+    close(fd);
+    return n > 0 ? std::string_view(buf, static_cast<std::size_t>(n)) : std::string_view{};
+}
+
+// The threads of the machine that are running or ready to run, the caller among them (the
+// kernel's count in /proc/loadavg, "1.00 0.50 0.25 running/total last"); -1 when unknown.
+inline int runnable_threads() {
+    char buf[128];
+    const std::string_view s = read_proc_file("/proc/loadavg", buf, sizeof buf);
+    std::size_t p = 0;
+    for (int field = 0; field < 3; ++field) {
+        p = s.find(' ', p);
+        if (p == std::string_view::npos) return -1;
+        ++p;
+    }
+    int n = 0;
+    const std::size_t first = p;
+    for (; p < s.size() && s[p] >= '0' && s[p] <= '9' && n < 1'000'000; ++p) n = 10 * n + (s[p] - '0');
+    return p > first && p < s.size() && s[p] == '/' ? n : -1;
+}
+
+// The threads of this process that are running or ready to run, at least one (the caller).
+inline int own_runnable_threads() {
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return 1;
+    int n = 0;
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        char path[320], buf[256];
+        std::snprintf(path, sizeof path, "/proc/self/task/%s/stat", e->d_name);
+        // "tid (name) state ...": the name may hold parentheses, the state follows the last.
+        const std::string_view s = read_proc_file(path, buf, sizeof buf);
+        const std::size_t p = s.rfind(')');
+        if (p != std::string_view::npos && p + 2 < s.size() && s[p + 2] == 'R') ++n;
+    }
+    closedir(dir);
+    return std::max(n, 1);
+}
+
+// The threads a team of at most `threads` runs on: all of them when the machine has a processor
+// for each beside the other work that is ready to run, else as many as it has free of that work,
+// but at least half of them. A team member that must share its processor with other work is
+// taken off it for a time slice now and then, and every block that waits on a task it holds
+// waits with it; a team the machine can run whole does not wait so. The count is taken at one
+// moment, and other work comes and goes: the half keeps a passing crowd from leaving a solve on
+// one thread. The team's work is a fixed set of blocks whichever threads take them, so only its
+// speed depends on this.
+inline int team_size(int threads) {
+    if (threads <= 1) return 1;
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    const int cpus = online > 0 ? static_cast<int>(online) : 1;
+    const int running = runnable_threads();
+    if (running < 0) return threads;
+    // The common case, decided without looking at this process's own threads: even if every
+    // runnable thread but the caller were other work, the whole team would find processors.
+    if (running - 1 + threads <= cpus) return threads;
+    // This process's own runnable threads (the caller, threads of an earlier team still spinning)
+    // are no other work.
+    const int others = std::max(running - own_runnable_threads(), 0);
+    return std::clamp(cpus - others, (threads + 1) / 2, threads);
+}
 
 static_assert(sizeof(std::atomic<unsigned>) == sizeof(unsigned), "the futex word is the generation itself");
 

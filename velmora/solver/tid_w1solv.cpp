@@ -14,7 +14,9 @@
 // the system has not scheduled does not hold its block back: the others take it. A block's
 // arithmetic is the same whichever thread runs it, and each reduction combines the blocks'
 // partial results in block order 1..T in that single section; there are no atomics, locks or
-// reduction clauses in the arithmetic, so a solve repeats bit for bit at a given thread count.
+// reduction clauses in the arithmetic, so a solve repeats bit for bit at a given thread count
+// (the layout's T blocks), whatever number of threads the team runs on: T, or fewer when the
+// machine has fewer processors free of other work (team_size).
 //
 // Each block holds its factor rows as the sweeps read them (L and U apart, in sweep order, the
 // pivots inverted) and the vector updates, inner products and norms are fused into the sweeps,
@@ -575,15 +577,11 @@ int claim_task(TaskBoard& board, unsigned phase, unsigned step, int T, int t) {
     return -1;
 }
 
-// The body of the parallel region: every thread takes tasks until the solve ends. A thread that
-// finds no task left in the current phase waits for the next one.
+// The body of the parallel region: every thread of the team (of T or fewer) takes tasks until
+// the solve ends. A thread that finds no task left in the current phase waits for the next one.
 void tid_w1solv_parallel_iteration(Shared& s) {
     const int T = s.nthreads;
-    if (omp_get_num_threads() != T) {
-#pragma omp single
-        fatalerror("The threaded solve needs " + std::to_string(T) + " threads but runs on " +
-                   std::to_string(omp_get_num_threads()) + ".");
-    }
+    // Thread t takes block t first where there is one.
     const int t = omp_get_thread_num() + 1;
     TaskBoard& board = *s.board;
     for (;;) {
@@ -700,7 +698,8 @@ void tid_w1solv(const rt::Array<double>& a, const rt::Array<double>& b, int& ite
     s.bwd2 = s.fwd2 + T;
     s.bwd1 = s.bwd2 + T;
 
-#pragma omp parallel num_threads(T)
+    const int team = team_limit > 0 ? std::min(T, team_limit) : team_size(T);
+#pragma omp parallel num_threads(team)
     tid_w1solv_parallel_iteration(s);
 
     converged = s.converged;

@@ -111,10 +111,15 @@ void tid_w1solvdeallocate();
 // n mod nparts of them one item longer. Nothing in a run calls it.
 void compute_parallel_workload(int n, int nparts, int part, int& first, int& last);
 
-// The threaded solve: right-preconditioned BiCGSTAB on vr_data::numthread threads with the
-// incomplete-LU factor of the level-ordered layout, applied by sweeps that run level by level on
-// all threads at once; every reduction sums the threads' partial results in thread order, so
-// that a solve repeats bit for bit at a given thread count. a and b are the matrix values and
+// The most threads the threaded solve's team takes; 0: one per block where the machine has
+// processors free for them (team_barrier.h, team_size).
+inline int team_limit = 0;
+
+// The threaded solve: right-preconditioned BiCGSTAB on the vr_data::numthread blocks of the
+// level-ordered layout with its incomplete-LU factor, applied by sweeps that run level by level on
+// all blocks at once; every reduction sums the blocks' partial results in block order, so that a
+// solve repeats bit for bit at a given thread count. Its team takes a thread per block, or fewer
+// when the machine has fewer processors free (team_limit). a and b are the matrix values and
 // right-hand side (model numbering), iterations the limit on entry and the count on return,
 // north the restart limit after stalls (ischek, rstall). converged and status as for
 // w1solv_parallel. The solution is written only after complete iterations.

@@ -1,18 +1,21 @@
 // The threaded solve: the same iterates as the serial package's CGSTAB on the same order and
-// factor, bit-for-bit repetition at a thread count, the iteration table and restart lines, the
+// factor, bit-for-bit repetition at a thread count (on a team of any size), the team's size, the
 // early ends of a solve, and the kernels and workspace it is built from.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/childprocess.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/solver/solve_kernels.h"
+#include "velmora/solver/team_barrier.h"
 #include "velmora/solver/threaded_fixtures.h"
 
 namespace tnw {
@@ -159,6 +162,56 @@ TEST_F(ThreadedSolve, RepeatsBitForBitAtEachThreadCount) {
         EXPECT_EQ(its, a.iterations);
         EXPECT_EQ(std::memcmp(a.x.data(), x.data(), x.size() * sizeof(double)), 0);
     }
+}
+
+TEST_F(ThreadedSolve, SameBitsOnATeamOfAnySize) {
+    // The blocks' tasks go to whichever threads the team has: a team smaller than the layout's
+    // thread count, down to one thread, repeats the solve of the full team bit for bit.
+    struct Restore {
+        ~Restore() { ws::team_limit = 0; }
+    } restore;
+    for (int nb : {4, 8}) {
+        SCOPED_TRACE("blocks " + std::to_string(nb));
+        prepare(Mesh::bricks, Values::upwind, nb);
+        if (HasFatalFailure()) return;
+        ws::team_limit = nb;
+        const Outcome full = threaded(500, 1e-9);
+        ASSERT_TRUE(full.converged);
+        for (int team : {1, 3, nb - 1, 0}) {
+            SCOPED_TRACE("team " + std::to_string(team));
+            ws::team_limit = team;
+            const Outcome o = threaded(500, 1e-9);
+            EXPECT_EQ(o.iterations, full.iterations);
+            EXPECT_EQ(std::memcmp(o.x.data(), full.x.data(), full.x.size() * sizeof(double)), 0);
+        }
+    }
+}
+
+TEST(TeamSize, CountsRunnableThreadsAndTakesAtLeastHalfTheTeam) {
+    // Spinning threads of this process are runnable whether or not they hold a processor.
+    // (Counted once each has started: a thread may sleep while it starts.)
+    std::atomic<bool> stop{false};
+    std::atomic<int> started{0};
+    std::vector<std::thread> spinners;
+    for (int i = 0; i < 3; ++i)
+        spinners.emplace_back([&] {
+            started.fetch_add(1);
+            while (!stop.load(std::memory_order_relaxed)) {
+            }
+        });
+    while (started.load() < 3) std::this_thread::yield();
+    const int own = ws::own_runnable_threads(), all = ws::runnable_threads();
+    const int cpus = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    const int one = ws::team_size(1), eight = ws::team_size(8), many = ws::team_size(4 * cpus);
+    stop = true;
+    for (auto& t : spinners) t.join();
+    EXPECT_GE(own, 4);
+    EXPECT_GE(all, 4);
+    EXPECT_EQ(one, 1);
+    EXPECT_GE(eight, 4);
+    EXPECT_LE(eight, 8);
+    // More threads than the machine has processors: half of them.
+    EXPECT_EQ(many, 2 * cpus);
 }
 
 TEST_F(ThreadedSolve, EndsEarlyAsItsStatusSays) {
