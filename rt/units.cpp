@@ -120,10 +120,12 @@ public:
         if (::fstat(fd_, &st) != 0) return 0;
         return static_cast<std::int64_t>(st.st_size);
     }
-    // Writes all n bytes (at offset when positioned, else at the descriptor's position).
+    // Writes all n bytes (at offset when positioned, else at the descriptor's position), at most
+    // write_call_bytes a call.
     int write_all(const char* p, std::size_t n, std::int64_t offset, bool positioned) {
         while (n > 0) {
-            ssize_t w = positioned ? ::pwrite(fd_, p, n, offset) : ::write(fd_, p, n);
+            const std::size_t c = std::min(n, write_call_bytes);
+            ssize_t w = positioned ? ::pwrite(fd_, p, c, offset) : ::write(fd_, p, c);
             if (w < 0) {
                 if (errno == EINTR) continue;
                 return note_failure(iostat::write_error, errno);

@@ -19,6 +19,15 @@ inline constexpr int stdin_unit = 5;
 inline constexpr int stdout_unit = 6;
 inline constexpr int stderr_unit = 0;
 
+// A write call to a file takes at most this many bytes. The system sizes the pages it takes into a
+// file's cache by the length of each write: calls of 2 MiB and more get huge pages, which on a
+// virtual machine that hands its free memory back to its host are mostly pages the host must
+// supply afresh, one by one. Smaller calls get smaller pages, taken first from free memory the
+// machine still holds: the particle trace files of a steady step (565 MB into an empty folder)
+// took 0.13 s in calls of 1 MiB against 0.5-0.6 s in calls of ~6 MiB. Calls of 64 KiB were no
+// faster there, and slower over files just emptied.
+inline constexpr std::size_t write_call_bytes = std::size_t{1} << 20;
+
 namespace iostat {
 inline constexpr int ok = 0;
 inline constexpr int end_of_file = -1;

@@ -154,8 +154,9 @@ TEST(Units, CrLfLineEnds) {
 TEST(Units, LongLinesAndLargeBlocksCrossTheBuffer) {
     TempDir dir;
     const std::string long_line(200000, 'q');
-    std::vector<char> block(300000);
-    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 7);
+    // Longer than two write calls, with no period that a repeated call would hide.
+    std::vector<char> block(2 * write_call_bytes + 300000);
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 7) ^ (i >> 16));
     ASSERT_EQ(open(12, "big.txt", opts(OpenStatus::replace)), 0);
     write_line(12, "head");
     write_line(12, long_line);
@@ -169,7 +170,7 @@ TEST(Units, LongLinesAndLargeBlocksCrossTheBuffer) {
     stream_write(12, small, 3);
     stream_write(12, block.data(), block.size());
     stream_write(12, small, 3);
-    EXPECT_EQ(file_size(12), 300006);
+    EXPECT_EQ(file_size(12), static_cast<std::int64_t>(block.size()) + 6);
     ASSERT_EQ(seek(12, 0), 0);
     std::vector<char> back(block.size());
     char s[3];

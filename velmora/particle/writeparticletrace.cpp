@@ -41,14 +41,8 @@ using ph::Vec3;
 
 namespace {
 
-// A write call takes at most callbytes. The system sizes the pages it takes into a file's cache by
-// the length of each write: calls of 2 MiB and more get huge pages, which on a virtual machine that
-// hands its free memory back to its host are mostly pages the host must supply afresh, one by one.
-// Smaller calls get smaller pages, taken first from free memory the machine still holds: the trace
-// files of a steady step (565 MB into an empty folder) took 0.13 s in calls of 1 MiB against
-// 0.5-0.6 s in the ~6 MiB a file's part of a batch comes to. Calls of 64 KiB were no faster there,
-// and slower over files just emptied.
-constexpr std::size_t callbytes = std::size_t{1} << 20;
+// A write call takes at most callbytes (see rt::write_call_bytes for why).
+constexpr std::size_t callbytes = rt::write_call_bytes;
 constexpr std::size_t callpieces = std::min<std::size_t>(IOV_MAX, 1024);
 
 // A text output file whose every write is checked: a failure stops the run naming the file.
