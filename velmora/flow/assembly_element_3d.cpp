@@ -27,7 +27,7 @@ namespace vd = vr_data;
 bool four_lanes() {
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
+    return avx2 && !two_lanes_only;
 #else
     return false;
 #endif

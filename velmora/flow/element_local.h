@@ -97,7 +97,9 @@ template <int W>
 }
 #pragma GCC diagnostic pop
 // Whether the processor takes four lanes (the element kernels that have a four-lane form choose it
-// once; both forms give the same results).
+// once; both forms give the same results), and not two_lanes_only.
 bool four_lanes();
+// The two-lane forms even where the processor takes four (for checks of the two forms).
+inline bool two_lanes_only = false;
 
 }  // namespace tnw

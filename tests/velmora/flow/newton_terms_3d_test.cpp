@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "element_fixture.h"
 #include "support/tempdir.h"
@@ -310,6 +313,37 @@ TEST(NewtonTerms3d, JacobianColumnsAreFirstOrderDifferencesOfTheResidual) {
         const Mismatch m1 = mismatch(iel, 1e-4), m2 = mismatch(iel, 5e-5);
         expect_first_order(m1.jac, m2.jac, m1.scale, std::string(r.what) + " (element)");
         if (r.flags & kDual) expect_first_order(m1.dual, m2.dual, m1.dscale, std::string(r.what) + " (dual)");
+    }
+}
+
+// The plain brick's conductances and Newton columns in two lanes and in four (where the processor
+// takes four) are the same to the bit, with and without one component.
+TEST(NewtonTerms3d, BrickInTwoLanesAsInFour) {
+    ts::TempDir dir;
+    for (const Row& r : {Row{"block vG upstream", kBlock, 3, kUpstream},
+                         Row{"block vG upstream, no kzz", kBlock, 3, kUpstream | kNoKzz}}) {
+        const int iel = build(r);
+        vd::epsilon = 1e-4;
+        vd::epsinv = 1e4;
+        std::vector<double> forms[2];
+        for (const bool two : {false, true}) {
+            tnw::two_lanes_only = two;
+            Form f = conductance(iel);
+            tnw::Mat8 jac = f.a;
+            tnw::Vec8 bn = f.b;
+            tnw::compute_jacobian_3d(f.e, jac, bn, f.d, f.dualq, f.dualdq);
+            std::vector<double>& v = forms[two ? 1 : 0];
+            for (int i = 1; i <= 8; ++i) {
+                v.push_back(bn(i));
+                v.push_back(f.res(i));
+                for (int j = 1; j <= 8; ++j) v.push_back(f.a(j, i)), v.push_back(jac(j, i));
+            }
+        }
+        tnw::two_lanes_only = false;
+        ASSERT_EQ(forms[0].size(), forms[1].size());
+        for (std::size_t k = 0; k < forms[0].size(); ++k)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(forms[0][k]), std::bit_cast<std::uint64_t>(forms[1][k]))
+                << r.what << " entry " << k;
     }
 }
 
