@@ -25,8 +25,9 @@
 // y faces, and each of kxx, kyy and kzz set to 0 in turn, the heads held on faces across which the
 // remaining components carry flow (kxx = 0 on the y faces, kyy = 0 and kzz = 0 on the x faces).
 // Per variant it prints the medians of the whole run's wall and processor time, the Newton and
-// linear iteration counts, and each anisotropic variant's run time over that of the isotropic
-// run with the same held faces (target at most 1.3: a zero component costs no time). The bricks
+// linear iteration counts, and the median over the rounds of each anisotropic variant's run time
+// over that of the isotropic run with the same held faces in the same round (target at most 1.3:
+// a zero component costs no time). The bricks
 // take the finite-element form unless BENCH_FINITE_DIFF=1 (the control-volume form) or
 // BENCH_REM_NEG_C=1 (positive element couplings moved onto the diagonal); for one variant in the
 // plain runs BENCH_ZERO_K (1 kxx, 2 kyy, 3 kzz) and BENCH_HELD (0 x faces, 1 y faces) set it.
@@ -331,6 +332,8 @@ bool anisotropic_rounds(int n, int rounds, int threads) {
             if (!r.ok || r.newton < 1) {
                 std::fprintf(stderr, "the run %s failed\n", c.name);
                 ok = false;
+                c.wall.push_back(-1.0);
+                c.cpu.push_back(-1.0);
                 continue;
             }
             c.wall.push_back(r.wall());
@@ -338,26 +341,40 @@ bool anisotropic_rounds(int n, int rounds, int threads) {
             c.last = r;
         }
     }
+    // Times of the rounds that ran; a failed run is kept as -1 so that the rounds stay paired.
+    const auto ran = [](std::vector<double> v) {
+        v.erase(std::remove_if(v.begin(), v.end(), [](double t) { return t < 0.0; }), v.end());
+        return v;
+    };
     std::printf("  %-26s %5s %6s %7s %9s %9s %9s %9s %8s\n", "variant", "steps", "newton", "linear", "wall min",
                 "wall med", "cpu min", "cpu med", "ratio");
     for (const Case& c : cases) {
-        if (c.wall.empty()) continue;
+        const std::vector<double> wall = ran(c.wall), cpu = ran(c.cpu);
+        if (wall.empty()) continue;
         const Case& ref = cases[static_cast<std::size_t>(c.reference)];
         const bool zero = c.v.zero != 0;
-        const double t = threads == 1 ? median(c.cpu) : median(c.wall);
-        const double tr = threads == 1 ? median(ref.cpu) : median(ref.wall);
-        const double ratio = tr > 0.0 ? t / tr : 0.0;
+        // The ratio of each round's run over the isotropic run of the same round, so that the
+        // processors' speed, which moves from round to round on a shared machine, cancels.
+        std::vector<double> ratios;
+        const std::vector<double>& t = threads == 1 ? c.cpu : c.wall;
+        const std::vector<double>& tr = threads == 1 ? ref.cpu : ref.wall;
+        for (std::size_t i = 0; i < t.size() && i < tr.size(); ++i)
+            if (t[i] > 0.0 && tr[i] > 0.0) ratios.push_back(t[i] / tr[i]);
+        const double ratio = ratios.empty() ? 0.0 : median(ratios);
         std::printf("  %-26s %5d %6d %7d %9.3f %9.3f %9.3f %9.3f", c.name, c.last.steps, c.last.newton, c.last.linear,
-                    *std::min_element(c.wall.begin(), c.wall.end()), median(c.wall),
-                    *std::min_element(c.cpu.begin(), c.cpu.end()), median(c.cpu));
-        if (zero) {
+                    *std::min_element(wall.begin(), wall.end()), median(wall),
+                    *std::min_element(cpu.begin(), cpu.end()), median(cpu));
+        if (zero && ratios.empty()) {
+            std::printf(" no ratio: no round ran both");
+            ok = false;
+        } else if (zero) {
             std::printf(" %8.3f (target <= 1.3): %s", ratio, ratio <= 1.3 ? "met" : "missed");
             if (ratio > 1.3) ok = false;
         }
         std::printf("\n");
     }
-    std::printf("  (times of the whole run in s; the ratio of the medians of the %s time over the isotropic run's\n"
-                "  with the same held faces); load average %.2f\n",
+    std::printf("  (times of the whole run in s; the ratio is the median over the rounds of the %s time over\n"
+                "  that of the isotropic run with the same held faces in the same round); load average %.2f\n",
                 threads == 1 ? "processor" : "wall", load_average());
     return ok;
 }
