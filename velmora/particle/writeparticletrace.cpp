@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -403,7 +404,10 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
         std::vector<int> shown, fixed, common, widest;
         std::vector<std::size_t> own, start;
         std::vector<unsigned char> failed;
-        std::vector<char> text;
+        // Left uninitialised: every byte is formatted before it is written, and clearing it
+        // would be one more pass over the batch's memory, on one thread.
+        std::unique_ptr<char[]> text;
+        std::size_t capacity = 0;
     };
     Batch batches[3];
     for (Batch& B : batches) {
@@ -449,12 +453,16 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
             }
         }
         B.start[B.nb] = lines * tracelinesize;
-        B.text.resize(B.start[B.nb]);
+        if (B.start[B.nb] > B.capacity) {
+            B.text.reset();
+            B.text.reset(new char[B.start[B.nb]]);
+            B.capacity = B.start[B.nb];
+        }
     };
     auto format = [&](Batch& B, int b) {
         const auto& p = tp::ptc(B.i0 + b);
         const std::size_t i = static_cast<std::size_t>(b);
-        char* q = B.text.data() + B.start[b];
+        char* q = B.text.get() + B.start[b];
         bool ok = true;
         const double tw = times[static_cast<std::size_t>(B.widest[i])];
         for (int k = 1; ok && k <= B.common[i]; ++k, q += tracelinesize) ok = puttraceline(q, k, p, tw);
@@ -533,8 +541,8 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
                 if (B.failed[b]) continue;
                 const std::size_t i = static_cast<std::size_t>(b) * nf + j;
                 const int d = B.shown[i], m = B.fixed[i];
-                piece(B.text.data() + B.start[b], static_cast<std::size_t>(m) * tracelinesize);
-                piece(B.text.data() + B.own[b * nf + j], static_cast<std::size_t>(d - m) * tracelinesize);
+                piece(B.text.get() + B.start[b], static_cast<std::size_t>(m) * tracelinesize);
+                piece(B.text.get() + B.own[b * nf + j], static_cast<std::size_t>(d - m) * tracelinesize);
             }
             error[j] = files[j].write(pieces);
         };
