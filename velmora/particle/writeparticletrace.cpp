@@ -33,6 +33,7 @@
 #include "velmora/output/plotheader.h"
 #include "velmora/particle/particletraceplotbinary.h"
 #include "velmora/particle/trace_particle.h"
+#include "velmora/solver/team_barrier.h"
 
 namespace tnw {
 
@@ -135,10 +136,11 @@ void openplot(CheckedFile& f, const std::string& name, std::string_view title,
 
 int nwritten() { return std::min(tp::tr.nwrite, tp::tr.nparticles); }
 
-// The result files are made on the tracing threads, or on the run's threads when it has more:
-// making the lines and copying them into the files take about as long as the pass, and both
-// gain from every core the step holds.
-int writerthreads() { return std::max(tp::trace_threads, vr_data::numthread); }
+// The result files are made on the tracing threads, or on the run's threads when it has more
+// and the machine has processors free for them (as the threaded solve's team): making the lines
+// and copying them into the files take about as long as the pass, and both gain from every free
+// core, while a thread that must share one holds up the files it writes.
+int writerthreads() { return std::max(tp::trace_threads, w1solveparallelmod::team_size(vr_data::numthread)); }
 
 Vec3 point(const tp::particle& p, int k) { return {p.xyz(k, 1), p.xyz(k, 2), p.xyz(k, 3)}; }
 
