@@ -4,8 +4,8 @@
 //
 // Run:  bench_particle_trace [n] [rounds] [particles] [run threads]     (defaults 100, 3, 10000, 8)
 //
-// The run's thread count (that of the run control file) is the team the result files are made
-// on when it is above the tracing pass's 4.
+// The result files are made on the run's threads (the run control file's count) when it has more
+// than the tracing pass's 4 and the machine has processors free for them.
 //
 // Each round also times the in-element routine alone (traceinelement) on the same split: every
 // thread traces copies of particles that start in one window of 64 elements, whose data stay in
