@@ -2,7 +2,10 @@
 // unit blocks (default n = 100: 10^6 cells) in uniform flow oblique to the mesh, on 1 and 4 threads
 // in alternating rounds, and the step's result files (10 output times) after it.
 //
-// Run:  bench_particle_trace [n] [rounds] [particles]     (defaults 100, 3, 10000)
+// Run:  bench_particle_trace [n] [rounds] [particles] [run threads]     (defaults 100, 3, 10000, 8)
+//
+// The result files are made on the run's threads (the run control file's count) when it has more
+// than the tracing pass's 4 and the machine has processors free for them.
 //
 // Each round also times the in-element routine alone (traceinelement) on the same split: every
 // thread traces copies of particles that start in one window of 64 elements, whose data stay in
@@ -89,6 +92,7 @@ int main(int argc, char** argv) {
     const double c = std::cos(std::numbers::pi / 6.0), s = std::sin(std::numbers::pi / 6.0);
     tnw::testing::makebox(false, n, n, n, 1.0, 1.0, 1.0, {0.1 * c, 0.1 * s, 0.01}, 0.25f);
     tnw::testing::settracing(100000, 1e30, 10);
+    vd::numthread = argc > 4 ? std::atoi(argv[4]) : 8;
     for (int k = 1; k <= vd::nn; ++k)
         if (vd::x(k) >= n || vd::y(k) >= n || vd::z(k) >= n) tp::tr.sink(k) = true, tp::tr.sinkbc(k) = 1;
     vd::steady_state = false, vd::cur_time = 0.0, vd::delta = 1e30;
@@ -108,7 +112,8 @@ int main(int argc, char** argv) {
     tp::tr.nparticles = np, tp::tr.nwrite = np, tp::tr.writetraces = true;
     tp::tr.noutputtimes = 10;
     tp::tr.outputtimes.allocate(10);
-    std::printf("box %d^3, %d particles; load average before: %.2f\n", n, np, bench_box::load_average());
+    std::printf("box %d^3, %d particles, run threads %d; load average before: %.2f\n", n, np, vd::numthread,
+                bench_box::load_average());
     std::printf("%6s %12s %12s %12s %12s %12s\n", "round", "pass 1 (s)", "pass 4 (s)", "elem 1 (s)", "elem 4 (s)",
                 "files (s)");
     double best[4] = {1e30, 1e30, 1e30, 1e30}, files = 1e30, first = 0.0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "velmora/output/plotheader.h"
 #include "velmora/particle/particletraceplotbinary.h"
 #include "velmora/particle/trace_particle.h"
+#include "velmora/solver/team_barrier.h"
 
 namespace tnw {
 
@@ -133,6 +135,12 @@ void openplot(CheckedFile& f, const std::string& name, std::string_view title,
 }
 
 int nwritten() { return std::min(tp::tr.nwrite, tp::tr.nparticles); }
+
+// The result files are made on the tracing threads, or on the run's threads when it has more
+// and the machine has processors free for them (as the threaded solve's team): making the lines
+// and copying them into the files take about as long as the pass, and both gain from every free
+// core, while a thread that must share one holds up the files it writes.
+int writerthreads() { return std::max(tp::trace_threads, w1solveparallelmod::team_size(vr_data::numthread)); }
 
 Vec3 point(const tp::particle& p, int k) { return {p.xyz(k, 1), p.xyz(k, 2), p.xyz(k, 3)}; }
 
@@ -383,7 +391,7 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
     std::vector<std::string> zonetime(nf);
     // The points of a path that come before an output time are shown as they are, the same in
     // every file: their lines are made once per particle. The lines of a batch of particles are
-    // made on the tracing threads into text (each particle's shown points, then for each file the
+    // made on the writing threads into text (each particle's shown points, then for each file the
     // ones at its time); each file's part of the batch, its zone lines and the pieces of that text
     // in order, then goes to the file straight from where it was made. The threads write one
     // batch while they make the next one's lines.
@@ -398,7 +406,10 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
         std::vector<int> shown, fixed, common, widest;
         std::vector<std::size_t> own, start;
         std::vector<unsigned char> failed;
-        std::vector<char> text;
+        // Left uninitialised: every byte is formatted before it is written, and clearing it
+        // would be one more pass over the batch's memory, on one thread.
+        std::unique_ptr<char[]> text;
+        std::size_t capacity = 0;
     };
     Batch batches[3];
     for (Batch& B : batches) {
@@ -444,12 +455,16 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
             }
         }
         B.start[B.nb] = lines * tracelinesize;
-        B.text.resize(B.start[B.nb]);
+        if (B.start[B.nb] > B.capacity) {
+            B.text.reset();
+            B.text.reset(new char[B.start[B.nb]]);
+            B.capacity = B.start[B.nb];
+        }
     };
     auto format = [&](Batch& B, int b) {
         const auto& p = tp::ptc(B.i0 + b);
         const std::size_t i = static_cast<std::size_t>(b);
-        char* q = B.text.data() + B.start[b];
+        char* q = B.text.get() + B.start[b];
         bool ok = true;
         const double tw = times[static_cast<std::size_t>(B.widest[i])];
         for (int k = 1; ok && k <= B.common[i]; ++k, q += tracelinesize) ok = puttraceline(q, k, p, tw);
@@ -467,7 +482,7 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
     // are counted and the first batch's lines are made: freeing their old blocks takes a good part
     // of the time of writing them, and opening them through the file layer would do it one file
     // after the other. Opening them anew below then finds them empty (or reports what stops it).
-#pragma omp parallel num_threads(tp::trace_threads)
+#pragma omp parallel num_threads(writerthreads())
     {
         // Output times ascend, so the later files are the longer ones: they go first.
 #pragma omp for schedule(dynamic, 1) nowait
@@ -492,7 +507,7 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
         zonetime[j] = ", SolutionTime=" + stringhelpersmod::tostring_r8(times[j]) + ", DataPacking=Point, I=";
     }
     for (auto& f : files) f.direct();
-#pragma omp parallel num_threads(tp::trace_threads)
+#pragma omp parallel num_threads(writerthreads())
     {
         // Each file's zone lines (and the whole zones of a particle with a number that is not
         // finite) go into one text; the pieces point into it and into the batch's text.
@@ -528,8 +543,8 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
                 if (B.failed[b]) continue;
                 const std::size_t i = static_cast<std::size_t>(b) * nf + j;
                 const int d = B.shown[i], m = B.fixed[i];
-                piece(B.text.data() + B.start[b], static_cast<std::size_t>(m) * tracelinesize);
-                piece(B.text.data() + B.own[b * nf + j], static_cast<std::size_t>(d - m) * tracelinesize);
+                piece(B.text.get() + B.start[b], static_cast<std::size_t>(m) * tracelinesize);
+                piece(B.text.get() + B.own[b * nf + j], static_cast<std::size_t>(d - m) * tracelinesize);
             }
             error[j] = files[j].write(pieces);
         };
@@ -613,14 +628,14 @@ void writeparticlelocationfile() {
     openplot(f, file, "Particle Locations", {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Group ID", ""}, {"Status", ""}});
     const int w = nwritten();
     const int nt = tp::tr.noutputtimes;
-    // One zone per output time. The lines are made on the tracing threads in blocks of particles,
+    // One zone per output time. The lines are made on the writing threads in blocks of particles,
     // each block's lines of every zone at once, so that a particle's path is read once; block c's
     // lines of zone i go to text[c nt + i - 1].
     constexpr int block = 256;
     const int nblocks = (w + block - 1) / block;
     const auto ntimes = static_cast<std::size_t>(std::max(nt, 0));
     std::vector<std::string> text(static_cast<std::size_t>(nblocks) * ntimes);
-#pragma omp parallel for num_threads(tp::trace_threads) schedule(dynamic, 1)
+#pragma omp parallel for num_threads(writerthreads()) schedule(dynamic, 1)
     for (int c = 0; c < nblocks; ++c) {
         std::string* z = text.data() + static_cast<std::size_t>(c) * ntimes;
         const int k0 = c * block + 1, k1 = std::min(w, k0 + block - 1);
@@ -691,11 +706,11 @@ void writeparticletraveltimefile() {
         const std::string s = rt::rtrim(rt::fmt(g0, v));
         return s.substr(std::min(s.find_first_not_of(' '), s.size()));
     };
-    // The rows are made on the tracing threads and written in blocks of lines (the file's line
+    // The rows are made on the writing threads and written in blocks of lines (the file's line
     // ends are the unit's).
     const int np = tp::tr.nparticles;
     std::vector<std::string> rows(static_cast<std::size_t>(std::max(np, 0)));
-#pragma omp parallel for num_threads(tp::trace_threads) schedule(dynamic, 64)
+#pragma omp parallel for num_threads(writerthreads()) schedule(dynamic, 64)
     for (int i = 1; i <= np; ++i) {
         const auto& p = tp::ptc(i);
         const int n = p.npoints;

@@ -187,59 +187,65 @@ TEST(TraceFiles, SteadyRunWritesEveryOutputTimeInOneCall) {
 TEST(TraceFiles, OneSweepMatchesZoneByZoneLines) {
     // Three batches of particles (the last one short); output times before, at and between path
     // times and past the end; one path with a point that is not a number, one with two points at
-    // one time.
-    testing::TempDir dir;
-    const std::vector<double> outputs = {-1.0, 0.0, 4.0, 10.0, 15.0, 20.0, 99.0};
-    const int n = 2100;
-    settings(n, outputs);
-    for (int i = 1; i <= n; ++i)
-        path(i, {0.0, 10.0 + i % 3, 20.0, 30.0}, {0.1 * i, 1.0 + i, 3.0, 4.0}, tp::status_moving, i % 5);
-    tp::ptc(7).xyz(3, 2) = std::numeric_limits<double>::quiet_NaN();
-    tp::ptc(1029).time(2) = 0.0;
-    std::vector<std::string> names;
-    for (std::size_t j = 0; j < outputs.size(); ++j) names.push_back("s" + std::to_string(j) + ".dat");
-    particletraceplotascii(names, outputs);
-    for (std::size_t j = 0; j < outputs.size(); ++j) {
-        const double t = outputs[j];
-        std::string want;
-        for (int i = 1; i <= n; ++i) {
-            const auto& p = tp::ptc(i);
-            const int d = particlezonepoints(p, t);
-            want += "Zone T=\"Particle Trace " + std::to_string(i) + "\", StrandID=" + std::to_string(i) +
-                    ", SolutionTime=" + r8(t) + ", DataPacking=Point, I=" + std::to_string(d) +
-                    ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT SINGLE)\n";
-            for (int k = 1; k <= d; ++k) {
-                particletrackerhelpers::Vec3 x;
-                double tt = 0.0, v = 0.0;
-                particlelocationdata(k, p, t, x, tt, v);
-                for (double c : x) appendes20(want, c);
-                appendes20(want, tt);
-                const std::string g = std::to_string(p.groupid);
-                want += ' ' + std::string(5 - g.size(), ' ') + g + ' ';
-                appendes20(want, v);
-                want += '\n';
+    // one time. On the tracing threads alone and on a run's larger team.
+    const int runthreads = vd::numthread;
+    for (const int threads : {1, 6}) {
+        SCOPED_TRACE("run threads " + std::to_string(threads));
+        vd::numthread = threads;
+        testing::TempDir dir;
+        const std::vector<double> outputs = {-1.0, 0.0, 4.0, 10.0, 15.0, 20.0, 99.0};
+        const int n = 2100;
+        settings(n, outputs);
+        for (int i = 1; i <= n; ++i)
+            path(i, {0.0, 10.0 + i % 3, 20.0, 30.0}, {0.1 * i, 1.0 + i, 3.0, 4.0}, tp::status_moving, i % 5);
+        tp::ptc(7).xyz(3, 2) = std::numeric_limits<double>::quiet_NaN();
+        tp::ptc(1029).time(2) = 0.0;
+        std::vector<std::string> names;
+        for (std::size_t j = 0; j < outputs.size(); ++j) names.push_back("s" + std::to_string(j) + ".dat");
+        particletraceplotascii(names, outputs);
+        for (std::size_t j = 0; j < outputs.size(); ++j) {
+            const double t = outputs[j];
+            std::string want;
+            for (int i = 1; i <= n; ++i) {
+                const auto& p = tp::ptc(i);
+                const int d = particlezonepoints(p, t);
+                want += "Zone T=\"Particle Trace " + std::to_string(i) + "\", StrandID=" + std::to_string(i) +
+                        ", SolutionTime=" + r8(t) + ", DataPacking=Point, I=" + std::to_string(d) +
+                        ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT SINGLE)\n";
+                for (int k = 1; k <= d; ++k) {
+                    particletrackerhelpers::Vec3 x;
+                    double tt = 0.0, v = 0.0;
+                    particlelocationdata(k, p, t, x, tt, v);
+                    for (double c : x) appendes20(want, c);
+                    appendes20(want, tt);
+                    const std::string g = std::to_string(p.groupid);
+                    want += ' ' + std::string(5 - g.size(), ' ') + g + ' ';
+                    appendes20(want, v);
+                    want += '\n';
+                }
+            }
+            const std::string got = dir.read(names[j]);
+            const std::size_t body = got.find("Zone T=");
+            ASSERT_NE(body, std::string::npos) << names[j];
+            EXPECT_TRUE(got.compare(body, std::string::npos, want) == 0) << names[j];
+        }
+        // The location file over the same paths, made in blocks of particles: before the release
+        // every particle at its start, past the end at its last point, each zone in particle order.
+        writeparticlelocationfile();
+        const std::string loc = dir.read("t.o.particle_location.dat");
+        for (double t : {-1.0, 99.0}) {
+            const auto z = zone(loc, "Zone T=\"Particle Locations\", SolutionTime=" + r8(t) + ",", n);
+            ASSERT_EQ(z.size(), n + 1u) << t;
+            const int status = tp::statustointeger(t < 0.0 ? tp::status_unreleased : tp::status_moving);
+            for (int i = 1; i <= n; ++i) {
+                std::string want;
+                for (double c : {t < 0.0 ? 0.1 * i : 4.0, 0.0, 0.0}) appendes20(want, c);
+                want += "     " + std::to_string(i % 5) + ' ' + std::to_string(status);
+                EXPECT_EQ(z[static_cast<std::size_t>(i)], want) << t << " particle " << i;
             }
         }
-        const std::string got = dir.read(names[j]);
-        const std::size_t body = got.find("Zone T=");
-        ASSERT_NE(body, std::string::npos) << names[j];
-        EXPECT_TRUE(got.compare(body, std::string::npos, want) == 0) << names[j];
     }
-    // The location file over the same paths, made in blocks of particles: before the release
-    // every particle at its start, past the end at its last point, each zone in particle order.
-    writeparticlelocationfile();
-    const std::string loc = dir.read("t.o.particle_location.dat");
-    for (double t : {-1.0, 99.0}) {
-        const auto z = zone(loc, "Zone T=\"Particle Locations\", SolutionTime=" + r8(t) + ",", n);
-        ASSERT_EQ(z.size(), n + 1u) << t;
-        const int status = tp::statustointeger(t < 0.0 ? tp::status_unreleased : tp::status_moving);
-        for (int i = 1; i <= n; ++i) {
-            std::string want;
-            for (double c : {t < 0.0 ? 0.1 * i : 4.0, 0.0, 0.0}) appendes20(want, c);
-            want += "     " + std::to_string(i % 5) + ' ' + std::to_string(status);
-            EXPECT_EQ(z[static_cast<std::size_t>(i)], want) << t << " particle " << i;
-        }
-    }
+    vd::numthread = runthreads;
 }
 
 TEST(ResultFilesDeathTest, AFullDiskStopsTheRunNamingTheFile) {
