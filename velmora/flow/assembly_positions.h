@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "velmora/flow/element_local.h"
@@ -63,6 +64,14 @@ struct PositionTable {
         const int b = base[g];
         const std::uint8_t* o = offsets(g);
         if (width == 8) {  // the brick's rows, unrolled
+            // A row the pattern holds whole (no zero byte among its eight offsets) needs no tests.
+            std::uint64_t w = 0;
+            std::memcpy(&w, o, 8);
+            if (((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) == 0) {
+#pragma GCC unroll 8
+                for (int m = 0; m < 8; ++m) f(m + 1, b + o[m]);
+                return;
+            }
             for (int m = 0; m < 8; ++m)
                 if (o[m] != 0) f(m + 1, b + o[m]);
             return;
