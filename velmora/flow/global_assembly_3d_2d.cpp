@@ -637,7 +637,9 @@ void global_assembly_3d() {
                     // storage diagonal belongs to the linear form: the Newton Jacobian holds the
                     // storage derivative on its diagonal already.
                     const int p = unk(k);
-                    if (dense)
+                    if (dense && table->width == 8)
+                        table->add_row8(j, k, r, &a(k, 1));
+                    else if (dense)
                         table->each(j, k, [&](int m, int q) { r(q) += a(k, m); });
                     else
                         table->each(j, k, [&](int m, int q) { r(q) += a(k, jl[(k - 1) + 8 * (m - 1)]); });
