@@ -570,6 +570,113 @@ void thread_block(int e, int nthreads, int t, int& first, int& count) {
     }
 }
 
+namespace {
+
+// The rows of the matrix that the porous-medium Newton pass clears itself, each just before the
+// first element that adds into it in the order the split runs the chunks (the rows are then in
+// the cache when the elements add into them, and the matrix is not swept once more beforehand):
+// a row within one chunk at its first element, a row across two at the start of the chunk that
+// runs first. Kept for the two splits used last.
+struct RowClearing {
+    std::uint64_t key = 0;
+    int count = -1, threads = 0, phases = 0;
+    std::vector<int> start;  // rows[start[j - 1] .. start[j]) are cleared before pass index j
+    std::vector<int> rows;
+    std::vector<int> rest;   // first and last + 1 of each run of rows no element adds into
+};
+RowClearing clearings[2];
+int clearing_last = 0;
+// The clearing the next pass applies (set by clear_matrix_around_3d_pass).
+const RowClearing* pass_clearing = nullptr;
+
+const RowClearing& row_clearing(const PositionTable& t, const ChunkSplit& split) {
+    for (const int i : {clearing_last, 1 - clearing_last}) {
+        const RowClearing& c = clearings[i];
+        if (c.key == t.key && c.count == t.count && c.threads == split.threads && c.phases == split.phases) {
+            clearing_last = i;
+            return c;
+        }
+    }
+    clearing_last = 1 - clearing_last;
+    RowClearing& c = clearings[clearing_last];
+    const int e = t.count, chunks = split.phases * split.threads;
+    std::vector<int> first(static_cast<std::size_t>(chunks) + 1, e + 1);
+    for (int k = 0; k < chunks; ++k) {
+        int last = 0;
+        split.chunk(k, first[static_cast<std::size_t>(k)], last);
+    }
+    auto chunk_of = [&first](int j) {
+        return static_cast<int>(std::upper_bound(first.begin(), first.end() - 1, j) - first.begin()) - 1;
+    };
+    const int nunk = static_cast<int>(t.rows.size()) - 1;
+    std::vector<int> at(static_cast<std::size_t>(nunk) + 1, 0);
+    c.start.assign(static_cast<std::size_t>(e) + 1, 0);
+    c.rest.clear();
+    for (int u = 1; u <= nunk; ++u) {
+        const RowSpan s = t.rows[static_cast<std::size_t>(u)];
+        if (s.first == 0) {
+            if (!c.rest.empty() && c.rest.back() == u)
+                c.rest.back() = u + 1;
+            else
+                c.rest.insert(c.rest.end(), {u, u + 1});
+            continue;
+        }
+        // Of the (at most `phases` neighbouring) chunks adding into the row, the one of the
+        // earliest phase runs first.
+        const int cf = chunk_of(s.first), cl = chunk_of(s.last);
+        int lead = cf;
+        for (int k = cf + 1; k <= cl; ++k)
+            if (k % split.phases < lead % split.phases) lead = k;
+        const int j = lead == cf ? s.first : first[static_cast<std::size_t>(lead)];
+        at[static_cast<std::size_t>(u)] = j;
+        ++c.start[static_cast<std::size_t>(j)];
+    }
+    for (int j = 1; j <= e; ++j) c.start[static_cast<std::size_t>(j)] += c.start[static_cast<std::size_t>(j) - 1];
+    c.rows.assign(static_cast<std::size_t>(c.start[static_cast<std::size_t>(e)]), 0);
+    std::vector<int> fill(c.start.begin(), c.start.end() - 1);
+    for (int u = 1; u <= nunk; ++u) {
+        const int j = at[static_cast<std::size_t>(u)];
+        if (j != 0) c.rows[static_cast<std::size_t>(fill[static_cast<std::size_t>(j) - 1]++)] = u;
+    }
+    c.key = t.key;
+    c.count = e;
+    c.threads = split.threads;
+    c.phases = split.phases;
+    return c;
+}
+
+// Matrix values p0 .. p1 - 1 to zero.
+void clear_values(std::int64_t p0, std::int64_t p1) {
+    using vr_data::r;
+    if (p1 > p0) std::fill(r.data() + (p0 - r.lbound()), r.data() + (p1 - r.lbound()), 0.0);
+}
+
+void clear_rows_before(const RowClearing& c, int j) {
+    using vr_data::ia;
+    for (int q = c.start[static_cast<std::size_t>(j) - 1]; q < c.start[static_cast<std::size_t>(j)]; ++q) {
+        const int u = c.rows[static_cast<std::size_t>(q)];
+        clear_values(ia(u), ia(u + 1));
+    }
+}
+
+}  // namespace
+
+bool clear_matrix_around_3d_pass() {
+    using namespace vr_data;
+    pass_clearing = nullptr;
+    // Only where the porous-medium pass is the first to add into the matrix and the only 3-D one.
+    if (impmat || dual_continuum || usewallleakage || count_3d() <= 0 || ia.size() <= nunk || !r.allocated())
+        return false;
+    processing_3d = 1;  // the porous-medium pass's table
+    const PositionTable& t = positions_3d();
+    if (t.count <= 0 || static_cast<int>(t.rows.size()) != nunk + 1) return false;
+    const RowClearing& c = row_clearing(t, chunk_split(t, numthread > 0 ? numthread : 1));
+    for (std::size_t i = 0; i < c.rest.size(); i += 2) clear_values(ia(c.rest[i]), ia(c.rest[i + 1]));
+    clear_values(ia(nunk + 1), r.lbound() + r.size());
+    pass_clearing = &c;
+    return true;
+}
+
 void global_assembly_3d() {
     using namespace vr_data;
     const double t0 = rt::wall_time();
@@ -589,6 +696,14 @@ void global_assembly_3d() {
     const bool dual_present = dual_continuum;
     // Chunks in a fixed order, shared totals as per-thread partials added in thread order.
     const ChunkSplit split = chunk_split(*table, nthreads);
+    // The rows left to this pass to clear (see clear_matrix_around_3d_pass), for this split.
+    const RowClearing* clearing = pass == 1 && !do_mass_balance ? pass_clearing : nullptr;
+    pass_clearing = nullptr;
+    if (clearing != nullptr && (clearing->threads != split.threads || clearing->phases != split.phases ||
+                                clearing->key != table->key || clearing->count != table->count)) {
+        clear_values(r.lbound(), r.lbound() + r.size());
+        clearing = nullptr;
+    }
     double totals[6] = {};
     thread_sums::Partials& sums = pass_sums;
     sums.clear();
@@ -619,6 +734,7 @@ void global_assembly_3d() {
         Element3dState state;
         ChunkCursor chunk(split, &sums);
         for (int j = chunk.start(); j != 0; j = chunk.after(j)) {
+            if (clearing != nullptr) clear_rows_before(*clearing, j);
             int iel = 0;
             if (!gather_3d(j, n, iel, node, unk, partner)) continue;
             double vdt = 0.0;
