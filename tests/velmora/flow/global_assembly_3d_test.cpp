@@ -313,6 +313,7 @@ void column_model() {
 // chunks are cleared by the chunk that runs first), and when the thread count changes between the
 // set-up and the pass. Where another pass adds into the matrix too, it clears nothing.
 TEST(GlobalAssembly3d, PassClearingItsRowsGivesTheMatrixOfACleared) {
+    const int numthread = vd::numthread;
     column_model();
     vd::r.allocate(vd::nja + 5);  // values past the last row as well
     auto pass = [](int threads, int setup_threads) {
@@ -345,6 +346,7 @@ TEST(GlobalAssembly3d, PassClearingItsRowsGivesTheMatrixOfACleared) {
     EXPECT_FALSE(tnw::clear_matrix_around_3d_pass());
     EXPECT_EQ(vd::r(1), 1.0e10);
     vd::dual_continuum = false;
+    vd::numthread = numthread;
 }
 
 // Six consecutive tetrahedra of a split block share its inactive flag: an inactive first block
