@@ -608,36 +608,35 @@ const RowClearing& row_clearing(const PositionTable& t, const ChunkSplit& split)
     auto chunk_of = [&first](int j) {
         return static_cast<int>(std::upper_bound(first.begin(), first.end() - 1, j) - first.begin()) - 1;
     };
-    const int nunk = static_cast<int>(t.rows.size()) - 1;
-    std::vector<int> at(static_cast<std::size_t>(nunk) + 1, 0);
-    c.start.assign(static_cast<std::size_t>(e) + 1, 0);
-    c.rest.clear();
-    for (int u = 1; u <= nunk; ++u) {
+    // The pass index before which row u is cleared (0: no element adds into it). Of the (at most
+    // `phases` neighbouring) chunks adding into the row, the one of the earliest phase runs first.
+    auto clear_at = [&](int u) {
         const RowSpan s = t.rows[static_cast<std::size_t>(u)];
-        if (s.first == 0) {
-            if (!c.rest.empty() && c.rest.back() == u)
-                c.rest.back() = u + 1;
-            else
-                c.rest.insert(c.rest.end(), {u, u + 1});
-            continue;
-        }
-        // Of the (at most `phases` neighbouring) chunks adding into the row, the one of the
-        // earliest phase runs first.
+        if (s.first == 0) return 0;
         const int cf = chunk_of(s.first), cl = chunk_of(s.last);
         int lead = cf;
         for (int k = cf + 1; k <= cl; ++k)
             if (k % split.phases < lead % split.phases) lead = k;
-        const int j = lead == cf ? s.first : first[static_cast<std::size_t>(lead)];
-        at[static_cast<std::size_t>(u)] = j;
-        ++c.start[static_cast<std::size_t>(j)];
+        return lead == cf ? s.first : first[static_cast<std::size_t>(lead)];
+    };
+    const int nunk = static_cast<int>(t.rows.size()) - 1;
+    c.start.assign(static_cast<std::size_t>(e) + 1, 0);
+    c.rest.clear();
+    for (int u = 1; u <= nunk; ++u) {
+        const int j = clear_at(u);
+        if (j != 0) {
+            ++c.start[static_cast<std::size_t>(j)];
+        } else if (!c.rest.empty() && c.rest.back() == u) {
+            c.rest.back() = u + 1;
+        } else {
+            c.rest.insert(c.rest.end(), {u, u + 1});
+        }
     }
     for (int j = 1; j <= e; ++j) c.start[static_cast<std::size_t>(j)] += c.start[static_cast<std::size_t>(j) - 1];
     c.rows.assign(static_cast<std::size_t>(c.start[static_cast<std::size_t>(e)]), 0);
     std::vector<int> fill(c.start.begin(), c.start.end() - 1);
-    for (int u = 1; u <= nunk; ++u) {
-        const int j = at[static_cast<std::size_t>(u)];
-        if (j != 0) c.rows[static_cast<std::size_t>(fill[static_cast<std::size_t>(j) - 1]++)] = u;
-    }
+    for (int u = 1; u <= nunk; ++u)
+        if (const int j = clear_at(u); j != 0) c.rows[static_cast<std::size_t>(fill[static_cast<std::size_t>(j) - 1]++)] = u;
     c.key = t.key;
     c.count = e;
     c.threads = split.threads;
