@@ -695,11 +695,13 @@ void global_assembly_3d() {
     const bool dual_present = dual_continuum;
     // Chunks in a fixed order, shared totals as per-thread partials added in thread order.
     const ChunkSplit split = chunk_split(*table, nthreads);
-    // The rows left to this pass to clear (see clear_matrix_around_3d_pass), for this split.
-    const RowClearing* clearing = pass == 1 && !do_mass_balance ? pass_clearing : nullptr;
+    // The rows left to this pass to clear (see clear_matrix_around_3d_pass), for this split; any
+    // other pass, or another split, clears the whole matrix first.
+    const RowClearing* clearing = pass_clearing;
     pass_clearing = nullptr;
-    if (clearing != nullptr && (clearing->threads != split.threads || clearing->phases != split.phases ||
-                                clearing->key != table->key || clearing->count != table->count)) {
+    if (clearing != nullptr && (pass != 1 || do_mass_balance || clearing->threads != split.threads ||
+                                clearing->phases != split.phases || clearing->key != table->key ||
+                                clearing->count != table->count)) {
         clear_values(r.lbound(), r.lbound() + r.size());
         clearing = nullptr;
     }
