@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "velmora/flow/element_local.h"
@@ -69,6 +70,26 @@ struct PositionTable {
         }
         for (int m = 0; m < width; ++m)
             if (o[m] != 0) f(m + 1, b + o[m]);
+    }
+    // Adds v[8 (m - 1)] into x (indexed as the matrix values) at the position of each entry
+    // m = 1..8 of element row (j, k) of a table of width 8 that the pattern holds. A row held whole
+    // (no zero among its offsets) is added through one address without tests.
+    template <class X>
+    void add_row8(int j, int k, X& x, const double* v) const {
+        const std::size_t g = row_index(j, k);
+        if (!wide) {
+            const std::uint8_t* o = offsets(g);
+            std::uint64_t w = 0;
+            std::memcpy(&w, o, 8);
+            if (((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) == 0) {
+                double* row = &x(static_cast<std::int64_t>(base[g]) + 1);  // the offset 1
+                asm("" : "+r"(row));  // one register for the row's address
+#pragma GCC unroll 8
+                for (int m = 0; m < 8; ++m) row[o[m] - 1] += v[8 * m];
+                return;
+            }
+        }
+        each(j, k, [&](int m, int q) { x(q) += v[8 * (m - 1)]; });
     }
     // Sizes the table for count elements of width entries a row, in the compact form or the wide one.
     void reset(int elements, int entries, bool wide_form);

@@ -9,6 +9,13 @@ namespace tnw {
 // 3-D elements of the domain vr_data::processing_3d (1 porous medium, 3 dual continuum), on
 // vr_data::numthread threads, each taking one contiguous block of elements.
 void global_assembly_3d();
+// Before the porous-medium Newton pass into a matrix vr_data::r not yet cleared (the next
+// global_assembly_3d, with vr_data::processing_3d = 1 and no balance, and nothing else adding into
+// the matrix before it): clears the values no element of the pass adds into and leaves the rest to
+// that pass, which clears each row just before its first element adds into it. False,
+// with nothing cleared, where the pass is not the first or the only 3-D pass to add into the
+// matrix (dual continuum, cut-off walls, impermeable matrix) or has no pattern.
+bool clear_matrix_around_3d_pass();
 // Fracture (vr_data::processing_2d = 2) or overland (4) elements, threaded like the 3-D pass.
 void global_assembly_2d();
 // Line elements of the domain vr_data::processing_1d (5 channels, 6 wells, 7 tiles), serially.

@@ -570,6 +570,112 @@ void thread_block(int e, int nthreads, int t, int& first, int& count) {
     }
 }
 
+namespace {
+
+// The rows of the matrix that the porous-medium Newton pass clears itself, each just before the
+// first element that adds into it in the order the split runs the chunks (the rows are then in
+// the cache when the elements add into them, and the matrix is not swept once more beforehand):
+// a row within one chunk at its first element, a row across two at the start of the chunk that
+// runs first. Kept for the two splits used last.
+struct RowClearing {
+    std::uint64_t key = 0;
+    int count = -1, threads = 0, phases = 0;
+    std::vector<int> start;  // rows[start[j - 1] .. start[j]) are cleared before pass index j
+    std::vector<int> rows;
+    std::vector<int> rest;   // first and last + 1 of each run of rows no element adds into
+};
+RowClearing clearings[2];
+int clearing_last = 0;
+// The clearing the next pass applies (set by clear_matrix_around_3d_pass).
+const RowClearing* pass_clearing = nullptr;
+
+const RowClearing& row_clearing(const PositionTable& t, const ChunkSplit& split) {
+    for (const int i : {clearing_last, 1 - clearing_last}) {
+        const RowClearing& c = clearings[i];
+        if (c.key == t.key && c.count == t.count && c.threads == split.threads && c.phases == split.phases) {
+            clearing_last = i;
+            return c;
+        }
+    }
+    clearing_last = 1 - clearing_last;
+    RowClearing& c = clearings[clearing_last];
+    const int e = t.count, chunks = split.phases * split.threads;
+    std::vector<int> first(static_cast<std::size_t>(chunks) + 1, e + 1);
+    for (int k = 0; k < chunks; ++k) {
+        int last = 0;
+        split.chunk(k, first[static_cast<std::size_t>(k)], last);
+    }
+    auto chunk_of = [&first](int j) {
+        return static_cast<int>(std::upper_bound(first.begin(), first.end() - 1, j) - first.begin()) - 1;
+    };
+    // The pass index before which row u is cleared (0: no element adds into it). Of the (at most
+    // `phases` neighbouring) chunks adding into the row, the one of the earliest phase runs first.
+    auto clear_at = [&](int u) {
+        const RowSpan s = t.rows[static_cast<std::size_t>(u)];
+        if (s.first == 0) return 0;
+        const int cf = chunk_of(s.first), cl = chunk_of(s.last);
+        int lead = cf;
+        for (int k = cf + 1; k <= cl; ++k)
+            if (k % split.phases < lead % split.phases) lead = k;
+        return lead == cf ? s.first : first[static_cast<std::size_t>(lead)];
+    };
+    const int nunk = static_cast<int>(t.rows.size()) - 1;
+    c.start.assign(static_cast<std::size_t>(e) + 1, 0);
+    c.rest.clear();
+    for (int u = 1; u <= nunk; ++u) {
+        const int j = clear_at(u);
+        if (j != 0) {
+            ++c.start[static_cast<std::size_t>(j)];
+        } else if (!c.rest.empty() && c.rest.back() == u) {
+            c.rest.back() = u + 1;
+        } else {
+            c.rest.insert(c.rest.end(), {u, u + 1});
+        }
+    }
+    for (int j = 1; j <= e; ++j) c.start[static_cast<std::size_t>(j)] += c.start[static_cast<std::size_t>(j) - 1];
+    c.rows.assign(static_cast<std::size_t>(c.start[static_cast<std::size_t>(e)]), 0);
+    std::vector<int> fill(c.start.begin(), c.start.end() - 1);
+    for (int u = 1; u <= nunk; ++u)
+        if (const int j = clear_at(u); j != 0) c.rows[static_cast<std::size_t>(fill[static_cast<std::size_t>(j) - 1]++)] = u;
+    c.key = t.key;
+    c.count = e;
+    c.threads = split.threads;
+    c.phases = split.phases;
+    return c;
+}
+
+// Matrix values p0 .. p1 - 1 to zero.
+void clear_values(std::int64_t p0, std::int64_t p1) {
+    using vr_data::r;
+    if (p1 > p0) std::fill(r.data() + (p0 - r.lbound()), r.data() + (p1 - r.lbound()), 0.0);
+}
+
+void clear_rows_before(const RowClearing& c, int j) {
+    using vr_data::ia;
+    for (int q = c.start[static_cast<std::size_t>(j) - 1]; q < c.start[static_cast<std::size_t>(j)]; ++q) {
+        const int u = c.rows[static_cast<std::size_t>(q)];
+        clear_values(ia(u), ia(u + 1));
+    }
+}
+
+}  // namespace
+
+bool clear_matrix_around_3d_pass() {
+    using namespace vr_data;
+    pass_clearing = nullptr;
+    // Only where the porous-medium pass is the first to add into the matrix and the only 3-D one.
+    if (impmat || dual_continuum || usewallleakage || count_3d() <= 0 || ia.size() <= nunk || !r.allocated())
+        return false;
+    processing_3d = 1;  // the porous-medium pass's table
+    const PositionTable& t = positions_3d();
+    if (t.count <= 0 || static_cast<int>(t.rows.size()) != nunk + 1) return false;
+    const RowClearing& c = row_clearing(t, chunk_split(t, numthread > 0 ? numthread : 1));
+    for (std::size_t i = 0; i < c.rest.size(); i += 2) clear_values(ia(c.rest[i]), ia(c.rest[i + 1]));
+    clear_values(ia(nunk + 1), r.lbound() + r.size());
+    pass_clearing = &c;
+    return true;
+}
+
 void global_assembly_3d() {
     using namespace vr_data;
     const double t0 = rt::wall_time();
@@ -589,6 +695,16 @@ void global_assembly_3d() {
     const bool dual_present = dual_continuum;
     // Chunks in a fixed order, shared totals as per-thread partials added in thread order.
     const ChunkSplit split = chunk_split(*table, nthreads);
+    // The rows left to this pass to clear (see clear_matrix_around_3d_pass), for this split; any
+    // other pass, or another split, clears the whole matrix first.
+    const RowClearing* clearing = pass_clearing;
+    pass_clearing = nullptr;
+    if (clearing != nullptr && (pass != 1 || do_mass_balance || clearing->threads != split.threads ||
+                                clearing->phases != split.phases || clearing->key != table->key ||
+                                clearing->count != table->count)) {
+        clear_values(r.lbound(), r.lbound() + r.size());
+        clearing = nullptr;
+    }
     double totals[6] = {};
     thread_sums::Partials& sums = pass_sums;
     sums.clear();
@@ -619,6 +735,7 @@ void global_assembly_3d() {
         Element3dState state;
         ChunkCursor chunk(split, &sums);
         for (int j = chunk.start(); j != 0; j = chunk.after(j)) {
+            if (clearing != nullptr) clear_rows_before(*clearing, j);
             int iel = 0;
             if (!gather_3d(j, n, iel, node, unk, partner)) continue;
             double vdt = 0.0;
@@ -637,7 +754,9 @@ void global_assembly_3d() {
                     // storage diagonal belongs to the linear form: the Newton Jacobian holds the
                     // storage derivative on its diagonal already.
                     const int p = unk(k);
-                    if (dense)
+                    if (dense && table->width == 8)
+                        table->add_row8(j, k, r, &a(k, 1));
+                    else if (dense)
                         table->each(j, k, [&](int m, int q) { r(q) += a(k, m); });
                     else
                         table->each(j, k, [&](int m, int q) { r(q) += a(k, jl[(k - 1) + 8 * (m - 1)]); });

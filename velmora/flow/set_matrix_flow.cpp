@@ -65,7 +65,8 @@ void set_matrix_flow() {
         compdt2.fill(0.0);
     }
     clear_on_threads(gb.data(), static_cast<std::ptrdiff_t>(gb.size()));
-    clear_on_threads(r.data(), static_cast<std::ptrdiff_t>(r.size()));
+    // The porous-medium pass below clears the rows it adds into as it reaches them.
+    if (!clear_matrix_around_3d_pass()) clear_on_threads(r.data(), static_cast<std::ptrdiff_t>(r.size()));
     if (hydromechs) stress_rate();
     if (freezing_thawing) compute_ice_sat(sim_time);
 

@@ -278,6 +278,77 @@ TEST(GlobalAssembly3d, RowsOfOneBlockGiveTheBitsOfOneThread) {
     }
 }
 
+// A column of 4 x 3 x 40 blocks, variably saturated and upstream-weighted, with one inactive
+// element and three unknowns after the porous medium's that no element holds (their rows hold
+// their diagonals only).
+void column_model() {
+    ts::block_grid(Grid{4, 3, 40, 1.0, 1.5, 0.8}, {}, 0.3f);
+    vd::tetra = false;
+    vd::dual_continuum = vd::usewallleakage = vd::impmat = false;
+    vd::nunk = vd::nn + 3;
+    ts::element_model(1, vd::nunk);
+    vd::saturated = false;
+    vd::upstream = true;
+    vd::delta = 0.5;
+    vd::stor(1) = 1e-3;
+    vd::kxx(1) = 1.2;
+    vd::kyy(1) = 0.8;
+    vd::kzz(1) = 0.5;
+    vd::inactive.allocate(vd::ne);
+    vd::inactive.fill(0);
+    vd::inactive(100) = 1;
+    for (int k = 1; k <= vd::nunk; ++k) {
+        vd::hnew(k) = 1.0 - 0.1 * vd::z(std::min(k, vd::nn)) + 0.05 * std::sin(0.7 * k);
+        vd::hold(k) = vd::hnew(k) + 0.02;
+    }
+    vd::steady_state = false;
+    vd::first_timestep = false;
+    vd::nodelay_compaction = vd::do_n_flow_check = false;
+    element_pattern();
+}
+
+// The porous-medium Newton pass that clears the matrix rows itself as it reaches them (after
+// clear_matrix_around_3d_pass, as set_matrix_flow runs it) leaves, over whatever the matrix held,
+// to the bit the matrix of the pass into a cleared matrix: on every thread count (rows across two
+// chunks are cleared by the chunk that runs first), and when the thread count changes between the
+// set-up and the pass. Where another pass adds into the matrix too, it clears nothing.
+TEST(GlobalAssembly3d, PassClearingItsRowsGivesTheMatrixOfACleared) {
+    const int numthread = vd::numthread;
+    column_model();
+    vd::r.allocate(vd::nja + 5);  // values past the last row as well
+    auto pass = [](int threads, int setup_threads) {
+        vd::gb.fill(0.0);
+        if (setup_threads > 0) {
+            vd::r.fill(1.0e10);
+            vd::numthread = setup_threads;
+            EXPECT_TRUE(tnw::clear_matrix_around_3d_pass());
+        } else {
+            vd::r.fill(0.0);
+        }
+        vd::numthread = threads;
+        vd::processing_3d = 1;
+        vd::do_mass_balance = false;
+        tnw::global_assembly_3d();
+        return std::vector<double>(vd::r.data(), vd::r.data() + vd::r.size());
+    };
+    for (int t : {1, 2, 3, 8}) {
+        SCOPED_TRACE(t);
+        const std::vector<double> cleared = pass(t, 0);
+        for (int s : {t, t == 1 ? 8 : 1}) {
+            const std::vector<double> own = pass(t, s);
+            for (std::size_t p = 0; p < own.size(); ++p)
+                ASSERT_EQ(std::memcmp(&own[p], &cleared[p], sizeof(double)), 0)
+                    << "set-up on " << s << " threads, position " << p + 1 << ": " << own[p] << " " << cleared[p];
+        }
+    }
+    vd::dual_continuum = true;
+    vd::r.fill(1.0e10);
+    EXPECT_FALSE(tnw::clear_matrix_around_3d_pass());
+    EXPECT_EQ(vd::r(1), 1.0e10);
+    vd::dual_continuum = false;
+    vd::numthread = numthread;
+}
+
 // Six consecutive tetrahedra of a split block share its inactive flag: an inactive first block
 // leaves the rows of the nodes only it holds empty.
 TEST(GlobalAssembly3d, SplitTetrahedraShareTheirBlocksInactiveFlag) {
