@@ -37,7 +37,8 @@
 // its blocks (on one thread the serial factorisation of the natural order). The threaded
 // iteration's bytes are those of two matrix products, two preconditioner applications of a
 // forward and a backward sweep on the split factor and 27 vector passes of its kernels; its
-// ceiling in a round is those bytes over the 8-thread triad bandwidth measured in that round.
+// ceiling in a round is those bytes over the 8-thread triad bandwidth measured just before the
+// 8-thread solve, on the same team of threads.
 // Targets on 8 threads, from the medians over the rounds: time per iteration at most 1.15 times
 // that ceiling; iterations at most 1.1 times the serial package's; factorisation at most 0.25
 // of the one-thread factorisation; solve no slower than on 4 threads and, at 10^5 unknowns,
@@ -112,6 +113,8 @@ double minimum(const std::vector<double>& v) { return v.empty() ? NAN : *std::mi
 // 24 bytes per element; best of eight passes. On one thread it takes the thread's processor time;
 // on eight (static split) the wall-clock time: the bandwidth the threaded iterations share, whose
 // ratio to the single-thread best is what an iteration bound by memory can gain on eight threads.
+// Each thread count has arrays of its own, first written by the threads that stream them, in the
+// split of the passes, as the threaded solve's records are by the threads that take their blocks.
 std::vector<double>& bandwidths() {
     static std::vector<double> b;
     return b;
@@ -121,21 +124,36 @@ std::vector<double>& bandwidths8() {
     return b;
 }
 double triad(int threads) {
-    const std::size_t n = std::size_t{1} << 24;
-    static std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
-    const long m = static_cast<long>(n);
+    constexpr long n = 1L << 24;
+    struct Arrays {
+        std::unique_ptr<double[]> a, b, c;
+    };
+    static std::map<int, Arrays> by_threads;
+    Arrays& arr = by_threads[threads];
+    if (!arr.a) {
+        arr.a.reset(new double[n]);
+        arr.b.reset(new double[n]);
+        arr.c.reset(new double[n]);
+        double *pa = arr.a.get(), *pb = arr.b.get(), *pc = arr.c.get();
+#pragma omp parallel for num_threads(threads) schedule(static) if (threads > 1)
+        for (long i = 0; i < n; ++i) {
+            pa[i] = 0.0;
+            pb[i] = 1.0;
+            pc[i] = 2.0;
+        }
+    }
     auto now = [threads] { return threads > 1 ? tnw::rt::wall_time() : thread_seconds(); };
     double best = 0.0;
     for (int pass = 0; pass < 8; ++pass) {
         const double s = 0.5 + 1e-3 * pass;
-        double* pa = a.data();
-        const double* pb = b.data();
-        const double* pc = c.data();
+        double* pa = arr.a.get();
+        const double* pb = arr.b.get();
+        const double* pc = arr.c.get();
         const double t0 = now();
 #pragma omp parallel for num_threads(threads) schedule(static) if (threads > 1)
-        for (long i = 0; i < m; ++i) pa[i] = pb[i] + s * pc[i];
+        for (long i = 0; i < n; ++i) pa[i] = pb[i] + s * pc[i];
         const double t = now() - t0;
-        benchmark::DoNotOptimize(a.data());
+        benchmark::DoNotOptimize(pa);
         benchmark::ClobberMemory();
         best = std::max(best, 24.0 * static_cast<double>(n) / t);
     }
@@ -482,7 +500,7 @@ struct ThreadedRow {
     int iterations = 0;
     double residual = 0.0, bytes = 0.0;
     std::vector<double> order, factor, solve;
-    std::vector<double> triad8;  // the 8-thread triad bandwidth of the round of each sample
+    std::vector<double> triad8;  // the 8-thread triad bandwidth beside each sample
     std::uint64_t hash = 0;
     bool repeated = true;
 };
@@ -588,6 +606,12 @@ void bench_threaded(benchmark::State& state, const std::string& kind, int n, con
         std::vector<double> x(static_cast<std::size_t>(nunk), 0.0);
         int its = iteration_limit, status = 0;
         bool converged = false;
+        // The ceiling of the 8-thread solve: the triad on the same team of threads, just before.
+        double team_triad = bandwidths8().empty() ? NAN : bandwidths8().back();
+        if (threads == 8) {
+            team_triad = triad(8);
+            bandwidths8().push_back(team_triad);
+        }
         t0 = tnw::rt::wall_time();
         tnw::w1solveparallelmod::tid_w1solv(r, gb, its, 0, 0.0, p.package_tol, false, 1e10, x, 5, 0, converged,
                                             status, unit);
@@ -605,7 +629,7 @@ void bench_threaded(benchmark::State& state, const std::string& kind, int n, con
         tr.bytes = threaded_iteration_bytes(p);
         tr.order.push_back(order + first_factor);
         tr.factor.push_back(factor);
-        tr.triad8.push_back(bandwidths8().empty() ? NAN : bandwidths8().back());
+        tr.triad8.push_back(team_triad);
         tr.solve.push_back(solve);
         state.counters["threads"] = threads;
         state.counters["iterations"] = its;

@@ -202,6 +202,24 @@ inline int own_runnable_threads() {
     return std::max(n, 1);
 }
 
+// Whether a team of `threads` finds a processor for each on a machine of `cpus` processors where
+// `running` threads are running or ready to run, the caller among them, even if every one but
+// the caller were other work. Beside other work a processor is kept to spare: the count is taken
+// at one moment, and one more thread ready to run would otherwise share a processor with a team
+// member, which every block that waits on that member's task then waits for.
+inline bool team_fits(int threads, int cpus, int running) {
+    const int beside = running - 1;
+    return beside + threads + (beside > 0 ? 1 : 0) <= cpus;
+}
+
+// The team beside `others` threads of other work that are ready to run: as many as the machine
+// has processors free of it, one of them kept to spare as above, but at least half of `threads`
+// and at most all of them.
+inline int team_beside(int threads, int cpus, int others) {
+    others = std::max(others, 0);
+    return std::clamp(cpus - others - (others > 0 ? 1 : 0), (threads + 1) / 2, threads);
+}
+
 // The threads a team of at most `threads` runs on: all of them when the machine has a processor
 // for each beside the other work that is ready to run, else as many as it has free of that work,
 // but at least half of them. A team member that must share its processor with other work is
@@ -216,13 +234,11 @@ inline int team_size(int threads) {
     const int cpus = online > 0 ? static_cast<int>(online) : 1;
     const int running = runnable_threads();
     if (running < 0) return threads;
-    // The common case, decided without looking at this process's own threads: even if every
-    // runnable thread but the caller were other work, the whole team would find processors.
-    if (running - 1 + threads <= cpus) return threads;
+    // The common case, decided without looking at this process's own threads.
+    if (team_fits(threads, cpus, running)) return threads;
     // This process's own runnable threads (the caller, threads of an earlier team still spinning)
     // are no other work.
-    const int others = std::max(running - own_runnable_threads(), 0);
-    return std::clamp(cpus - others, (threads + 1) / 2, threads);
+    return team_beside(threads, cpus, running - own_runnable_threads());
 }
 
 static_assert(sizeof(std::atomic<unsigned>) == sizeof(unsigned), "the futex word is the generation itself");

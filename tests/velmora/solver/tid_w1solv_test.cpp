@@ -214,6 +214,26 @@ TEST(TeamSize, CountsRunnableThreadsAndTakesAtLeastHalfTheTeam) {
     EXPECT_EQ(many, 2 * cpus);
 }
 
+TEST(TeamSize, KeepsAProcessorToSpareBesideOtherWork) {
+    // A whole team where nothing else runs; beside other work only with a processor to spare.
+    struct Fit {
+        int threads, cpus, running;
+        bool fits;
+    };
+    for (const Fit& c : {Fit{8, 15, 1, true}, Fit{15, 15, 1, true}, Fit{16, 15, 1, false}, Fit{8, 15, 7, true},
+                         Fit{8, 15, 8, false}, Fit{4, 15, 8, true}, Fit{4, 15, 11, true}, Fit{4, 15, 12, false}})
+        EXPECT_EQ(ws::team_fits(c.threads, c.cpus, c.running), c.fits)
+            << c.threads << " threads, " << c.cpus << " processors, " << c.running << " running";
+    // Else the processors free of the other work less the spare one, between half and all.
+    struct Beside {
+        int threads, cpus, others, team;
+    };
+    for (const Beside& c : {Beside{8, 15, 0, 8}, Beside{8, 15, 6, 8}, Beside{8, 15, 7, 7}, Beside{8, 15, 9, 5},
+                            Beside{8, 15, 20, 4}, Beside{7, 15, 20, 4}, Beside{4, 15, 7, 4}, Beside{8, 15, -3, 8}})
+        EXPECT_EQ(ws::team_beside(c.threads, c.cpus, c.others), c.team)
+            << c.threads << " threads, " << c.cpus << " processors, " << c.others << " others";
+}
+
 TEST_F(ThreadedSolve, EndsEarlyAsItsStatusSays) {
     prepare(Mesh::bricks, Values::poisson, 2);
     ASSERT_FALSE(HasFatalFailure());
