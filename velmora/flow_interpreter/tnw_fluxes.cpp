@@ -12,6 +12,7 @@
 #include "velmora/flow/assembly_positions.h"
 #include "velmora/flow/channel_sections.h"
 #include "velmora/flow/global_assembly.h"
+#include "velmora/flow/nodal_nonlinear_terms.h"
 #include "velmora/flow_interpreter/tnw_routines.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -124,6 +125,16 @@ inline void pairfluxes_at(tnwdomaintype& d, const std::uint8_t* s, int n, const 
             else
                 row[k - 1][pk - 1] += -q;
         }
+}
+
+// A hint that the nonlinear terms of unknown u are worked out soon (no effect on them): its zone,
+// heads and terms in the pass's table.
+inline void prefetchterms(int u) {
+    const UnknownTermsTable* t = unknown_terms_table;
+    __builtin_prefetch(t->zone + u, 0);
+    __builtin_prefetch(t->terms + u, 1);
+    __builtin_prefetch(vr_data::hnew.data() + (u - 1), 0);
+    __builtin_prefetch(vr_data::hold.data() + (u - 1), 0);
 }
 
 // Net downward flow along the vertical edges of a 3-D element (pairs of nodes on one vertical
@@ -295,10 +306,13 @@ void get_flux_3d(int iloc, model_components& model) {
                 } else if (!gather_3d(j, n, iel, node, unk, partner)) {
                     continue;
                 }
-                // The next element's rows come from memory while this element is worked out.
+                // The next element's rows and terms come from memory while this element is worked
+                // out.
                 ahead = j < last && gather_3d(j + 1, n, inext, nextnode, nextunk, nextpartner);
                 if (ahead)
                     for (int k = 1; k <= n; ++k) dom.prefetchnode(nextunk(k));
+                if (ahead && by_unknown)
+                    for (int k = 1; k <= n; ++k) prefetchterms(nextunk(k));
                 for (int k = 1; k <= n; ++k) begin_row(unk(k));
                 double vdt = 0.0;
                 if (kept)
