@@ -471,7 +471,7 @@ UnknownTermsTable pass_table;
 // per element holding it. Both loops hand out their pieces as the threads come free (a thread may
 // share its core), and the zones are the largest of each unknown's elements whichever thread
 // raises them.
-void fill_unknown_terms(int e_count, int n) {
+void fill_unknown_zones(int e_count, int n) {
     using namespace vr_data;
     const int pass = processing_3d;
 #pragma omp for schedule(static)
@@ -486,14 +486,21 @@ void fill_unknown_terms(int e_count, int n) {
         for (int k = 1; k <= n; ++k)
             if (unk(k) >= 1) raise_zone(unk(k), zone);
     }
+}
+
+void fill_unknown_term(int u) {
+    const int z = terms_zone[static_cast<std::size_t>(u)];
+    if (z != 0) unknown_nlterms(z, u, terms_values[static_cast<std::size_t>(u)]);
+}
+
+void fill_unknown_terms(int e_count, int n) {
+    using namespace vr_data;
+    fill_unknown_zones(e_count, n);
     // Saturated and unsaturated unknowns cost differently, and a thread may share its core: the
     // threads take chunks of unknowns as they come free (each unknown's terms are its own, so the
     // values do not depend on which thread computes them).
 #pragma omp for schedule(dynamic, 1024)
-    for (int u = 1; u <= nunk; ++u) {
-        const int z = terms_zone[static_cast<std::size_t>(u)];
-        if (z != 0) unknown_nlterms(z, u, terms_values[static_cast<std::size_t>(u)]);
-    }
+    for (int u = 1; u <= nunk; ++u) fill_unknown_term(u);
 }
 
 bool begin_unknown_terms(int e_count) {

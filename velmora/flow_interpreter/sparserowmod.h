@@ -68,8 +68,8 @@ class sprowtype {
         for (const double* p = v; p < e; p += 8) __builtin_prefetch(p, 1);
         if (e > v) __builtin_prefetch(e - 1, 1);
     }
-    // Adds v at place j of packed row i, for a row no other thread adds into meanwhile.
-    void addslot(int i, int j, double v) { values(rowstart(i) + j - 1) += v; }
+    // The values of packed row i, place j at [j - 1].
+    double* rowvalues(int i) { return values.data() + (rowstart(i) - 1); }
     // Packs the rows in their stored order; does nothing when packed. When the packed arrays
     // cannot be had the set stays unpacked with its rows shrunk to their entries.
     void compress();

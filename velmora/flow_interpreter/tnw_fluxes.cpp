@@ -12,6 +12,7 @@
 #include "velmora/flow/assembly_positions.h"
 #include "velmora/flow/channel_sections.h"
 #include "velmora/flow/global_assembly.h"
+#include "velmora/flow/nodal_nonlinear_terms.h"
 #include "velmora/flow_interpreter/tnw_routines.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -103,20 +104,37 @@ PairSlots* pass_slots(int pass, const tnwdomaintype& dom, int elements, bool& fr
     return refresh(p.key, key_of(dom, elements), build, fresh) ? &p : nullptr;
 }
 
-// The pair flux of pairflux at the kept places s(i, k) and s(k, i) of the element's pairs, with
-// plain additions (no other thread adds into the rows meanwhile).
-inline void pairflux_at(tnwdomaintype& d, const std::uint8_t* s, int i, int k, int ui, int uk, double dh,
-                        double aik) {
-    const double q = dh * aik;
-    const int a = s[(i - 1) * 8 + k - 1], b = s[(k - 1) * 8 + i - 1];
-    if (a == 0)
-        d.addneighborflux(ui, uk, q);
-    else
-        d.addneighborfluxat(ui, a, q);
-    if (b == 0)
-        d.addneighborflux(uk, ui, -q);
-    else
-        d.addneighborfluxat(uk, b, -q);
+// The pair fluxes of pairflux over the n nodes of an element at the kept places s(i, k) of its
+// pairs in the rows of its unknowns, with plain additions (no other thread adds into the rows
+// meanwhile).
+inline void pairfluxes_at(tnwdomaintype& d, const std::uint8_t* s, int n, const IVec8& unk, const Vec8& h,
+                          const Mat8& a) {
+    double* row[8];
+    for (int k = 1; k <= n; ++k) row[k - 1] = d.neighborfluxes(unk(k));
+    for (int i = 1; i <= n; ++i)
+        for (int k = 1; k <= n; ++k) {
+            if (k == i || !(h(i) > h(k))) continue;
+            const double q = (h(i) - h(k)) * a(i, k);
+            const int pi = s[(i - 1) * 8 + k - 1], pk = s[(k - 1) * 8 + i - 1];
+            if (pi == 0)
+                d.addneighborflux(unk(i), unk(k), q);
+            else
+                row[i - 1][pi - 1] += q;
+            if (pk == 0)
+                d.addneighborflux(unk(k), unk(i), -q);
+            else
+                row[k - 1][pk - 1] += -q;
+        }
+}
+
+// A hint that the nonlinear terms of unknown u are worked out soon (no effect on them): its zone,
+// heads and terms in the pass's table.
+inline void prefetchterms(int u) {
+    const UnknownTermsTable* t = unknown_terms_table;
+    __builtin_prefetch(t->zone + u, 0);
+    __builtin_prefetch(t->terms + u, 1);
+    __builtin_prefetch(vr_data::hnew.data() + (u - 1), 0);
+    __builtin_prefetch(vr_data::hold.data() + (u - 1), 0);
 }
 
 // Net downward flow along the vertical edges of a 3-D element (pairs of nodes on one vertical
@@ -205,9 +223,10 @@ class ChunkBoard {
 };
 
 // Which rows of a 3-D pass's domain the pass has begun: their neighbour fluxes and storages are
-// zeroed as the pass first adds into them (the row is fetched then anyway), and rows the pass
-// never reaches are zeroed after it. A row is begun by the first chunk, in phase order, that
-// adds into it, which no other thread touches meanwhile.
+// zeroed and their unknowns' nonlinear terms worked out as the pass first reaches them (before the
+// first element holding them runs), and rows the pass never reaches are zeroed after it. A row is
+// begun by the first chunk, in phase order, that adds into it, which no other thread touches
+// meanwhile; the chunks after it that share the row wait for it.
 struct RowMarks {
     std::vector<std::uint32_t> mark;  // per local node, from 1
     std::uint32_t pass = 0;
@@ -253,11 +272,13 @@ void get_flux_3d(int iloc, model_components& model) {
     const std::uint32_t current = marks.pass;
     std::atomic<int> begun{0};
     do_mass_balance = true;
-    // The nonlinear terms once per unknown, as the flow passes take them.
+    // The nonlinear terms once per unknown, as the flow passes take them, each worked out as the
+    // pass begins its row, before the first element holding it runs: the same terms, but taken
+    // while they are in the cache and without the team waiting for the whole table.
     const bool by_unknown = begin_unknown_terms(e_count);
 #pragma omp parallel num_threads(std::min(nthreads, split.threads))
     {
-        if (by_unknown) fill_unknown_terms(e_count, n);
+        if (by_unknown) fill_unknown_zones(e_count, n);
         IVec8 node, unk, partner, nextnode, nextunk, nextpartner;
         Mat8 a;
         Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq, h;
@@ -271,6 +292,7 @@ void get_flux_3d(int iloc, model_components& model) {
             if (m == current) return;
             m = current;
             dom.clearnode(u);
+            if (by_unknown) fill_unknown_term(u);
             ++mine;
         };
         queue.run([&](int first, int last) {
@@ -284,10 +306,14 @@ void get_flux_3d(int iloc, model_components& model) {
                 } else if (!gather_3d(j, n, iel, node, unk, partner)) {
                     continue;
                 }
-                // The next element's rows come from memory while this element is worked out.
+                // The next element's rows and terms come from memory while this element is worked
+                // out.
                 ahead = j < last && gather_3d(j + 1, n, inext, nextnode, nextunk, nextpartner);
                 if (ahead)
                     for (int k = 1; k <= n; ++k) dom.prefetchnode(nextunk(k));
+                if (ahead && by_unknown)
+                    for (int k = 1; k <= n; ++k) prefetchterms(nextunk(k));
+                for (int k = 1; k <= n; ++k) begin_row(unk(k));
                 double vdt = 0.0;
                 if (kept)
                     assembly_element_3d_kept(state, j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner,
@@ -298,7 +324,6 @@ void get_flux_3d(int iloc, model_components& model) {
                 const bool withdual = dual_continuum && iprop_dual(iel) != 0;
                 domain_share_3d(iel, n, a, b, stor, vol, diag, vdt);
                 heads_3d(n, node, unk, h);
-                for (int k = 1; k <= n; ++k) begin_row(unk(k));
                 for (int k = 1; k <= n; ++k) dom.addstorage(unk(k), vol(k) - dt * stor(k), stor(k), dt);
                 if (pass == 1 && withdual && dualdom) {
                     for (int k = 1; k <= n; ++k) {
@@ -315,10 +340,7 @@ void get_flux_3d(int iloc, model_components& model) {
                                 const int p = k == i ? 0 : dom.getneighborslot(unk(i), unk(k));
                                 s[(i - 1) * 8 + k - 1] = static_cast<std::uint8_t>(p <= 255 ? p : 0);
                             }
-                    for (int i = 1; i <= n; ++i)
-                        for (int k = 1; k <= n; ++k)
-                            if (k != i && h(i) > h(k))
-                                pairflux_at(dom, s, i, k, unk(i), unk(k), h(i) - h(k), a(i, k));
+                    pairfluxes_at(dom, s, n, unk, h, a);
                 } else {
                     for (int i = 1; i <= n; ++i)
                         for (int k = 1; k <= n; ++k)

@@ -98,9 +98,9 @@ class tnwdomaintype {
     int getneighborslot(int u, int v) const { return neighbors.slot(unknownnode(u), v); }
     std::int64_t getnumneighborentries() const { return neighbors.numnonzeros(); }
     void updatestorage(int u, double s, double r, double dt);
-    // The addition at a place of u's neighbour row, and updateneighborflux, updateexchflux and
-    // updatestorage without atomics, for a row of u that no other thread adds into meanwhile.
-    void addneighborfluxat(int u, int j, double q) { neighbors.addslot(unknownnode(u), j, q); }
+    // Once packed: u's neighbour fluxes, place j at [j - 1]; and updateneighborflux, updateexchflux
+    // and updatestorage without atomics: for a row of u that no other thread adds into meanwhile.
+    double* neighborfluxes(int u) { return neighbors.rowvalues(unknownnode(u)); }
     void addneighborflux(int u, int v, double q) { neighbors.addvalue(unknownnode(u), v, q); }
     void addexchflux(int u, int v, double q) { exchconnections.addvalue(unknownnode(u), v, q); }
     // A hint that the neighbour fluxes and storages of u are added into soon (no effect on them).

@@ -20,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/bcwriter.h"
 #include "support/childprocess.h"
@@ -159,8 +160,8 @@ bool fracpartner(const tnwdomainmod::tnwdomaintype& dom, int u) {
             vd::link_pm2frac.allocated() && vd::link_pm2frac(u) != 0);
 }
 
-TEST(InterpreterBalance, EveryDomainBoxClosesNodeByNode) {
-    TempDir dir;
+// The box of every domain for one step, a head held at its bottom, interpreted.
+void write_every_domain_box() {
     write_case([] {
         every_domain_box(3.0);
         vd::nts = 1;
@@ -175,6 +176,11 @@ TEST(InterpreterBalance, EveryDomainBoxClosesNodeByNode) {
         flow_solution_interpreter_mod::use_flow_solution_interpreter = true;
         return m;
     });
+}
+
+TEST(InterpreterBalance, EveryDomainBoxClosesNodeByNode) {
+    TempDir dir;
+    write_every_domain_box();
     const ChildResult r = solve_and_interpret([] {
         const auto& model = interface_flow_model_mod::model;
         std::ofstream out("interpreted.txt");
@@ -245,6 +251,48 @@ TEST(InterpreterBalance, EveryDomainBoxClosesNodeByNode) {
     EXPECT_NEAR(v.at("base"), wb.column("base")[0], kFile);
     EXPECT_NEAR(v.at("storage"), wb.column("NET2 Accumulation")[0], kFile);
     EXPECT_NEAR(v.at("total"), wb.column("NET1 Sources/Sinks")[0] - wb.column("NET2 Accumulation")[0], kFile);
+}
+
+// The extraction takes the nonlinear terms of the converged heads whatever the flow passes left in
+// their per-unknown table: after an assembly at other heads, a pass at the converged state gives
+// the storages and fluxes of the pass before it, bit for bit, on one thread and on four.
+TEST(InterpreterBalance, ALaterPassDoesNotDependOnTheTermsLeftByAnAssembly) {
+    TempDir dir;
+    write_every_domain_box();
+    const ChildResult r = solve_and_interpret([] {
+        auto& model = interface_flow_model_mod::model;
+        auto values = [&model] {
+            std::vector<double> v;
+            for (int d = 1; d <= model.numdomains; ++d) {
+                const auto& dom = model.domains(d);
+                for (int i = 1; i <= dom.getnumnodes(); ++i) {
+                    const int u = dom.getunknown(i);
+                    v.push_back(dom.getstoragenew(u));
+                    for (int j = 1; j <= dom.getnumneighbors(u); ++j) v.push_back(dom.getneighborflux(u, j));
+                }
+            }
+            return v;
+        };
+        std::ofstream out("interpreted.txt");
+        for (int threads : {1, 4}) {
+            vd::numthread = threads;
+            tnw_routines::get_model_fluxes_tnw(model);
+            const std::vector<double> before = values();
+            const rt::Array<double> converged = vd::hnew;
+            for (int u = 1; u <= vd::nunk; ++u) vd::hnew(u) -= 0.7;
+            set_matrix_flow();
+            vd::hnew = converged;
+            tnw_routines::get_model_fluxes_tnw(model);
+            out << "threads." << threads << " " << (values() == before ? 1 : 0) << "\n";
+        }
+    });
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    Values v;
+    std::ifstream in("interpreted.txt");
+    std::string name;
+    for (double x; in >> name >> x;) v[name] = x;
+    EXPECT_EQ(v["threads.1"], 1.0);
+    EXPECT_EQ(v["threads.4"], 1.0);
 }
 
 TEST(InterpreterBalance, ProgramWritesTheInterpreterLinesEveryStep) {
