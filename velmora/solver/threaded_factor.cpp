@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,12 +41,17 @@ const int* layout_column(const rt::Array2<int>& a, int c) { return a.column(c) -
 struct RowColumns {
     Columns c;
     bool descending = false;  // U: row r at start(r + 1) .. start(r) - 1
+    bool near = false;        // the short form, with no far column in the block's rows
     int first(int r) const { return descending ? c.start[r + 1] : c.start[r]; }
     int end(int r) const { return descending ? c.start[r] : c.start[r + 1]; }
     // f(k, col) for the entries k of local row r in order.
     template <class F>
     void each(int r, F&& f) const {
         const int k0 = first(r), k1 = end(r);
+        if (near) [[likely]] {
+            for (int k = k0; k < k1; ++k) f(k, r + c.off[k]);
+            return;
+        }
         if (c.col) {
             for (int k = k0; k < k1; ++k) f(k, c.col[k]);
             return;
@@ -104,12 +110,18 @@ struct Block {
             return 0;
         }
     } owner_columns;
-    // The work vectors by local column 0 .. hi: the marks of the rows' patterns and the dense
-    // row, in two of the record's solve vectors (which hold nothing from one solve to the next)
-    // where they are long enough, else in arrays of the block's own.
+    // Whether the block's rows of L, U and the matrix are in the short form with no far column
+    // (their columns read as row plus offset alone), and whether every matrix row of the block
+    // holds its diagonal first.
+    bool near_l = false, near_u = false, near_a = false, diagonal_first = false;
+    // The work vectors by local column 0 .. hi: the marks of the rows' patterns, in an array of
+    // the block's own, and the dense row, in one of the record's solve vectors (which hold
+    // nothing from one solve to the next) where it is long enough, else in an array of its own.
     int hi = 0;
-    double *mark = nullptr, *row = nullptr;
-    rt::Array<double> own_mark, own_row;
+    int* mark = nullptr;
+    double* row = nullptr;
+    rt::Array<int> own_mark;
+    rt::Array<double> own_row;
     std::vector<int> after;  // blocks whose level-1 rows its level-2 rows read (itself first)
     int failed = 0;          // the local row that failed (0 none)
     int ierr = 0;
@@ -127,8 +139,24 @@ struct Blocks {
     // Per task (level 1 of every block, then level 2 of every block): taken by a thread; per
     // block: its level-1 rows done.
     std::unique_ptr<std::atomic<int>[]> taken, done1;
+    // The places and lengths of ia, ja and a when last asked onto 2 MB pages.
+    const void* advised[3] = {};
+    std::size_t advised_bytes[3] = {};
 };
 Blocks blocks;
+
+// Asks the matrix array x (slot 0 ia, 1 ja, 2 a) onto 2 MB pages where it is not where it was
+// when last asked. The analysis that allocates the matrix asks for its arrays itself; asking
+// again at every factorisation costs a system call on each (up to milliseconds while the
+// system gathers pages), which on the threads is a good part of the factorisation.
+template <class T>
+void advise_where_moved(const rt::Array<T>& x, int slot) {
+    const std::size_t bytes = x.allocated() ? static_cast<std::size_t>(x.size()) * sizeof(T) : 0;
+    if (x.data() == blocks.advised[slot] && bytes == blocks.advised_bytes[slot]) return;
+    blocks.advised[slot] = x.data();
+    blocks.advised_bytes[slot] = bytes;
+    quenlo_pages::advise(x, true);
+}
 
 int owner_of(int row, int nthreads) {
     const auto& s = quenlo12::gb_array_start_pt;
@@ -199,6 +227,9 @@ void bind_record(Block& k, int c) {
     k.l = row_columns(w.lshort, one(w.lrow), w.lcol, false);
     k.u = row_columns(w.ushort, one(w.urow), w.ucol, true);
     k.a = row_columns(w.ashort, layout_column(tid_iaf_level0, c), w.acol, false);
+    k.l.near = k.near_l && w.lshort.usable;
+    k.u.near = k.near_u && w.ushort.usable;
+    k.a.near = k.near_a && w.ashort.usable;
     k.model = tid_model_rows(c);
     k.positions = tid_matrix_positions(c);
     k.lval = one(w.lval);
@@ -209,21 +240,29 @@ void bind_record(Block& k, int c) {
 // Block c's work vectors (bind_record's record with its vectors grown).
 void bind_work(Block& k, int c) {
     workspace& w = work(c);
-    if (w.svec.size() > k.hi && w.tvec.size() > k.hi) {
-        k.mark = w.svec.data();
+    if (k.own_mark.size() <= k.hi) check_alloc(k.own_mark.allocate(k.hi + 1), "threaded factorisation marks");
+    k.mark = k.own_mark.data();
+    if (w.tvec.size() > k.hi) {
         k.row = w.tvec.data();
     } else {
-        if (k.own_mark.size() <= k.hi) check_alloc(k.own_mark.allocate(k.hi + 1), "threaded factorisation marks");
         if (k.own_row.size() <= k.hi) check_alloc(k.own_row.allocate(k.hi + 1), "threaded factorisation row");
-        k.mark = k.own_mark.data();
         k.row = k.own_row.data();
     }
 }
 
 // Clears block k's work vectors.
 void clear_work(Block& k) {
-    std::fill(k.mark, k.mark + k.hi + 1, 0.0);
+    std::fill(k.mark, k.mark + k.hi + 1, 0);
     std::fill(k.row, k.row + k.hi + 1, 0.0);
+}
+
+// Whether rows lo .. hi of x are in the short form with no far column.
+bool no_far_column(const RowColumns& x, int lo, int hi) {
+    if (x.c.col) return false;
+    for (int r = lo; r <= hi; ++r)
+        for (int k = x.first(r); k < x.end(r); ++k)
+            if (x.c.off[k] == Columns::kFar) return false;
+    return true;
 }
 
 // The blocks of the current layout, on the records' row structures (workspace_structure).
@@ -293,6 +332,13 @@ void build_blocks(int nthreads) {
         if (bad) return;
         if (reads_copy) k.after.push_back(k.copy_owner);
         k.hi = hi;
+        k.near_l = no_far_column(k.l, k.first1, k.last2);
+        k.near_u = no_far_column(k.u, k.first1, k.last2);
+        k.near_a = no_far_column(k.a, k.first1, k.last2);
+        k.diagonal_first = true;
+        for (int r = k.first1; r <= k.last2 && k.diagonal_first; ++r)
+            k.diagonal_first = k.a.end(r) > k.a.first(r) && k.a.diagonal(r) == k.a.first(r);
+        bind_record(k, c);
     }
     blocks.taken = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(2 * nthreads));
     blocks.done1 = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(nthreads));
@@ -304,7 +350,7 @@ void build_blocks(int nthreads) {
 // to each in the row's order; returns false, touching nothing, when the row has none.
 template <class Each>
 bool scale_row(const Block& k, int r, int i, quenlo_numeric::RowScaling& s, Each&& each) {
-    const int qd = k.a.diagonal(r);
+    const int qd = k.diagonal_first ? k.a.first(r) : k.a.diagonal(r);
     if (qd == 0) return false;
     const Positions& pos = k.positions;
     const int base = pos.base(r);
@@ -319,6 +365,59 @@ bool scale_row(const Block& k, int r, int i, quenlo_numeric::RowScaling& s, Each
     return true;
 }
 
+// Requests the data local row r of block k reads and writes before it is reached: its matrix
+// values (av, 1-based) and entry of bv (where given), its L and U (their columns read, their
+// values written; U's rows run down through memory, where the processor's own prefetch does not
+// follow), and for a level-2 row the U rows and pivots of the level-1 rows it reads, done long
+// before (the block's own, or the lower neighbour's by another thread) and no longer in this
+// processor's caches.
+void prefetch_row(const Block& k, int r, const double* av, const double* bv) {
+    const Positions& pos = k.positions;
+    const int* start = k.a.c.start;
+    const int q0 = start[r], q1 = start[r + 1];
+    if (q1 > q0) {
+        const int b = pos.base(r);
+        if (pos.full) {
+            __builtin_prefetch(av + pos.at(q0, b));
+            __builtin_prefetch(av + pos.at(q1 - 1, b));
+        } else {
+            // The entries lie at offsets below 256 from the row's first place, the first
+            // q1 - q0 places where the pattern holds the whole model row.
+            const auto p0 = reinterpret_cast<std::uintptr_t>(av + b) & ~std::uintptr_t{63};
+            const auto p1 = reinterpret_cast<std::uintptr_t>(av + b + (q1 - q0 - 1));
+            for (std::uintptr_t p = p0; p <= p1; p += 64) __builtin_prefetch(reinterpret_cast<const void*>(p));
+        }
+        if (bv) __builtin_prefetch(bv + k.model[r]);
+    }
+    const int l0 = k.l.first(r), l1 = k.l.end(r) - 1;
+    const int u0 = k.u.first(r), u1 = k.u.end(r) - 1;
+    if (l1 >= l0) {
+        __builtin_prefetch(k.lval + l0, 1);
+        __builtin_prefetch(k.lval + l1, 1);
+        if (k.l.near) __builtin_prefetch(k.l.c.off + l1);
+    }
+    if (u1 >= u0) {
+        __builtin_prefetch(k.uval + u0, 1);
+        __builtin_prefetch(k.uval + u1, 1);
+        if (k.u.near) __builtin_prefetch(k.u.c.off + u0);
+    }
+    if (r < k.first2) return;
+    k.l.each(r, [&](int, int jc) {
+        const Block* o = &k;
+        int row = jc;
+        if (!k.own(jc)) {
+            o = &blocks.b[static_cast<std::size_t>(k.copy_owner)];
+            row = owner_row(k, jc);
+        }
+        __builtin_prefetch(o->piv + row);
+        const int p0 = o->u.first(row), p1 = o->u.end(row) - 1;
+        if (p1 < p0) return;
+        __builtin_prefetch(o->uval + p0);
+        __builtin_prefetch(o->uval + p1);
+        if (o->u.near) __builtin_prefetch(o->u.c.off + p0);
+    });
+}
+
 // Rows first .. last (local) of block c, the matrix read through the record's matrix rows:
 // each entry lands on its own column once, on a zero, which gives the value the model row's walk
 // (model_rows) gives. With scale, each row is scaled as it is read (the pattern must then hold
@@ -328,25 +427,21 @@ bool scale_row(const Block& k, int r, int i, quenlo_numeric::RowScaling& s, Each
                const rt::Array<double>& a, int imilu, double mindia, int& ierr, int iunit, bool report,
                quenlo_numeric::RowScaling* scale) {
     Block& k = blocks.b[static_cast<std::size_t>(c - 1)];
-    double* mark = k.mark;
+    int* mark = k.mark;
     double* w = k.row;
     const Positions& pos = k.positions;
     const double* av = a.data() - 1;
     if (scale) scale->next = first;
-    // The rows lie scattered in the matrix: the values of the row a few rows ahead are
-    // requested early so that their loads overlap the work of the rows between.
-    constexpr int ahead = 4;
-    const int* start = k.a.c.start;
+    // The rows lie scattered in the matrix (a thread's rows run across the model's numbering):
+    // what the row `ahead` rows on reads and writes is requested early, so that its loads
+    // overlap the work of the rows between, and the row start of the row twice as far on,
+    // which the first of these requests needs.
+    constexpr int ahead = 8;
+    const double* bv = scale ? scale->b : nullptr;
     return quenlo_numeric::factor_rows(
         first, last, LocalFactor{c, k}, imilu, mindia, mark, w, ierr, iunit, report, [&](int r, int i) {
-            if (r + ahead <= last) {
-                const int q0 = start[r + ahead], q1 = start[r + ahead + 1];
-                if (q1 > q0) {
-                    const int b = pos.base(r + ahead);
-                    __builtin_prefetch(av + pos.at(q0, b));
-                    __builtin_prefetch(av + pos.at(q1 - 1, b));
-                }
-            }
+            if (r + 2 * ahead <= last && !pos.full) __builtin_prefetch(pos.row_start + k.model[r + 2 * ahead]);
+            if (r + ahead <= last) prefetch_row(k, r + ahead, av, bv);
             // Every entry lands on its own column once, on a zero.
             auto add = [&](int col, double v) {
                 if (col == r) {
@@ -389,6 +484,13 @@ void wait_done1(int c) {
             sched_yield();
         }
     }
+}
+
+// Whether the level-1 rows that block k's level-2 rows read are done.
+bool level1_done(const Block& k) {
+    for (int o : k.after)
+        if (blocks.done1[static_cast<std::size_t>(o)].load(std::memory_order_acquire) == 0) return false;
+    return true;
 }
 
 // Scales the model rows of local rows first .. last of block k and their entries of b, as the
@@ -459,9 +561,9 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
         bind_record(blocks.b[static_cast<std::size_t>(c - 1)], c);
         bind_work(blocks.b[static_cast<std::size_t>(c - 1)], c);
     }
-    quenlo_pages::advise(ia, true);
-    quenlo_pages::advise(ja, true);
-    quenlo_pages::advise(a, true);
+    advise_where_moved(ia, 0);
+    advise_where_moved(ja, 1);
+    advise_where_moved(a, 2);
 
     const int T2 = 2 * T;
     for (int i = 0; i < T2; ++i)
@@ -471,8 +573,9 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
     // the level-1 rows they read. Each thread takes its own block's task first, then any task
     // still left, so the work of a thread the system has not run yet is done by the others
     // (a row gives the same value whichever thread factorises it); every level-1 task is taken
-    // before any level-2 task, so a level-2 task waits only on tasks under way. A level-1 task
-    // publishes its block's part with its rows.
+    // before any level-2 task, so a level-2 task waits only on tasks under way, and one that
+    // need not wait is taken before one that must. A level-1 task publishes its block's part
+    // with its rows.
     auto run = [&](int task) {
         const bool level2 = task >= T;
         const int c = (level2 ? task - T : task) + 1;
@@ -497,13 +600,21 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
         auto& f = blocks.taken[static_cast<std::size_t>(task)];
         return f.load(std::memory_order_relaxed) == 0 && f.exchange(1, std::memory_order_acq_rel) == 0;
     };
-#pragma omp parallel num_threads(T)
+    // The team: a thread per block where the machine has a processor free for each, else as
+    // many as it has (the threaded solve's team_size); a block's rows give the same values
+    // whichever thread takes them.
+    const int team = team_limit > 0 ? std::min(T, team_limit) : team_size(T);
+#pragma omp parallel num_threads(team)
     {
         const int me = omp_get_thread_num() % T;
-        for (int level = 0; level < 2; ++level)
+        for (int j = 0; j < T; ++j)
+            if (take((me + j) % T)) run((me + j) % T);
+        // Level 2: first the blocks whose level-1 rows they read are done, then any left.
+        for (int pass = 0; pass < 2; ++pass)
             for (int j = 0; j < T; ++j) {
-                const int task = level * T + (me + j) % T;
-                if (take(task)) run(task);
+                const int c = (me + j) % T;
+                if (pass == 0 && !level1_done(blocks.b[static_cast<std::size_t>(c)])) continue;
+                if (take(T + c)) run(T + c);
             }
     }
 

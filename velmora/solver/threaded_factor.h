@@ -1,7 +1,9 @@
 // The incomplete-LU factorisation of the level-ordered layout on the threads of the threaded
-// solve: each thread factorises its own block of factor rows, the rows it sweeps at level 1
-// first and then those at level 2, once the level-1 rows they read (its own and the thread
-// below's) are done. A thread that finds its block taken helps with a block still left.
+// solve: each block of factor rows is factorised by one thread of the team, the rows swept at
+// level 1 first and then those at level 2, once the level-1 rows they read (the block's own and
+// the block below's) are done. The team takes a thread per block where the machine has the
+// processors free, else fewer; every thread takes whichever block is still left, so a block
+// waits on the rows it reads, never on a particular thread.
 #pragma once
 
 #include "rt/array.h"
@@ -12,9 +14,9 @@ namespace tnw::w1solveparallelmod {
 // vr_data::numthread threads, with the same values, bit for bit, as the serial factorisation
 // (w1fctr) and the same
 // status: the first failing row in the factor's order is reported with its lines on iunit. The
-// rows each thread works on and its work vectors are kept while the layout stands. Falls back
-// to the serial factorisation when the layout's rows do not split into the two levels. Any
-// number of running threads completes it.
+// rows of each block and its work vectors are kept while the layout stands. Falls back to the
+// serial factorisation when the layout's rows do not split into the two levels. A team of any
+// size (team_size, or at most team_limit threads) completes it with the same values.
 //
 // With b given, a and b are scaled first as w1scal scales them with symm 0 (the same values): on
 // the threads each row as the factorisation reads it, where tid_w1fctr_scales holds.

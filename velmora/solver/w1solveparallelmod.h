@@ -111,8 +111,8 @@ void tid_w1solvdeallocate();
 // n mod nparts of them one item longer. Nothing in a run calls it.
 void compute_parallel_workload(int n, int nparts, int part, int& first, int& last);
 
-// The most threads the threaded solve's team takes; 0: one per block where the machine has
-// processors free for them (team_barrier.h, team_size).
+// The most threads the team of the threaded solve and of the threaded factorisation takes; 0:
+// one per block where the machine has processors free for them (team_barrier.h, team_size).
 inline int team_limit = 0;
 
 // The threaded solve: right-preconditioned BiCGSTAB on the vr_data::numthread blocks of the

@@ -91,6 +91,53 @@ TEST_F(ThreadedFactor, GivesTheSerialFactorToTheBit) {
     }
 }
 
+TEST_F(ThreadedFactor, GivesTheSameFactorOnATeamOfAnySize) {
+    // The blocks go to whichever threads the team has: a team smaller than the layout's thread
+    // count, down to one thread, gives the serial factor to the bit, with the rows scaled as
+    // they are read, and fails at the same row.
+    struct Restore {
+        ~Restore() { w1solveparallelmod::team_limit = 0; }
+    } restore;
+    using namespace vr_data;
+    for (int nb : {4, 8}) {
+        prepare(Mesh::bricks, Values::upwind, nb);
+        if (HasFatalFailure()) return;
+        fill_values(Values::upwind);
+        const std::vector<double> a0(r.begin(), r.begin() + (ia(nunk + 1) - 1)), b0(gb.begin(), gb.begin() + nunk);
+        w1solveparallelmod::team_limit = 0;
+        int ierr = 0;
+        w1scal(nunk, nja, ia, ja, 0, r, gb, ierr, ilst);
+        const Outcome s = run(false);
+        ASSERT_EQ(s.ierr, 0);
+        for (int team : {1, 3, nb - 1}) {
+            SCOPED_TRACE("threads " + std::to_string(nb) + " team " + std::to_string(team));
+            w1solveparallelmod::team_limit = team;
+            std::copy(a0.begin(), a0.end(), r.begin());
+            std::copy(b0.begin(), b0.end(), gb.begin());
+            Outcome t;
+            w1solveparallelmod::tid_w1fctr(ia, ja, r, imilu, mindia, t.ierr, ilst, &gb);
+            EXPECT_EQ(t.ierr, 0);
+            EXPECT_EQ(factor(), s.af);
+        }
+        // A failing row at level 2 of thread 2 and one at level 1 of thread 3: the first in
+        // the factor's order is reported, whichever of the team's threads meets which.
+        const auto& start = quenlo12::gb_array_start_pt;
+        for (int k : {start(3) - 1, start(3)}) {
+            const int i = quenlo12::iblata(k);
+            for (int q = ia(i); q < ia(i + 1); ++q) r(q) = 0.0;
+        }
+        w1solveparallelmod::team_limit = 0;
+        const Outcome sf = run(false);
+        for (int team : {1, 3}) {
+            SCOPED_TRACE("failing, threads " + std::to_string(nb) + " team " + std::to_string(team));
+            w1solveparallelmod::team_limit = team;
+            const Outcome tf = run(true);
+            EXPECT_EQ(tf.ierr, 10);
+            EXPECT_EQ(tf.lines, sf.lines);
+        }
+    }
+}
+
 TEST_F(ThreadedFactor, ReportsTheFirstFailingRowOfTheFactorsOrder) {
     prepare(Mesh::bricks, Values::upwind, 4);
     ASSERT_FALSE(HasFatalFailure());
