@@ -23,7 +23,8 @@
 // first pass (8 threads, after the model details and their packing, as the interpreter takes
 // them), then rounds alternating 1 and 8 threads with the
 // flow element routine alone on cached data (see element_reference.h) and mass_balance_flow on the
-// same thread count. Targets: the extraction's 8-thread efficiency at least 0.85 of the element's,
+// same thread count. Targets: the extraction's 8-thread efficiency at least 0.85 of the element's
+// (each round's efficiencies over the same round's, the median of the rounds),
 // a later pass at most twice mass_balance_flow, the first at most 3 times a later one, and 0 heap
 // allocations in the passes after the first.
 #include <algorithm>
@@ -176,10 +177,20 @@ void interpreter(int rounds, const std::function<void()>& balance) {
         std::fprintf(table, "  ratio extraction / balance: min %.2f, median %.2f (target <= 2: %s)\n", qs.min, qs.median,
                      qs.median <= 2.0 ? "met" : "missed");
     }
-    const double eff = stat(t_ext[0]).min / (8.0 * stat(t_ext[1]).min);
-    const double reff = stat(t_ref[0]).min / (8.0 * stat(t_ref[1]).min);
-    std::fprintf(table, "8 threads: extraction efficiency %.1f %%, element alone %.1f %%, ratio %.2f (target >= 0.85: %s)\n",
-                 100.0 * eff, 100.0 * reff, eff / reff, eff / reff >= 0.85 ? "met" : "missed");
+    // The efficiencies and their ratio of each round (as the assembly bench takes them), the
+    // verdict from the median over the rounds: the processors' speed moves from round to round on
+    // a shared machine, and a ratio of minimums taken in different rounds follows it.
+    std::vector<double> eff, reff, ratio;
+    for (std::size_t i = 0; i < t_ext[0].size(); ++i) {
+        eff.push_back(t_ext[0][i] / (8.0 * t_ext[1][i]));
+        reff.push_back(t_ref[0][i] / (8.0 * t_ref[1][i]));
+        ratio.push_back(eff.back() / reff.back());
+    }
+    const Stat rs = stat(ratio);
+    std::fprintf(table,
+                 "8 threads: extraction efficiency %.1f %%, element alone %.1f %% (medians of the rounds), ratio min %.2f, "
+                 "median %.2f (target >= 0.85: %s)\n",
+                 100.0 * stat(eff).median, 100.0 * stat(reff).median, rs.min, rs.median, rs.median >= 0.85 ? "met" : "missed");
     const double later = stat(t_ext[1]).median;
     std::fprintf(table, "first pass %.4f s, %.2f times a later one (target <= 3: %s)\n", first, first / later,
                  first / later <= 3.0 ? "met" : "missed");
