@@ -88,6 +88,15 @@ void element_pattern() {
 
 // A 3 x 2 x 2 block grid, variably saturated, with a dual continuum under every other element and
 // no-delay compaction (which the element updates in its critical section).
+// The step and the storage and anisotropic conductivity of zone 1 of the fixtures below.
+void zone_one_material() {
+    vd::delta = 0.5;
+    vd::stor(1) = 1e-3;
+    vd::kxx(1) = 1.2;
+    vd::kyy(1) = 0.8;
+    vd::kzz(1) = 0.5;
+}
+
 void threaded_model(bool saturated, bool tetra = false) {
     ts::block_grid(Grid{3, 2, 2, 1.0, 1.5, 0.8}, {}, 0.3f);
     vd::tetra = tetra;
@@ -98,11 +107,7 @@ void threaded_model(bool saturated, bool tetra = false) {
     vd::nunk = 2 * nn;
     ts::element_model(1, 2 * nn);
     vd::saturated = saturated;
-    vd::delta = 0.5;
-    vd::stor(1) = 1e-3;
-    vd::kxx(1) = 1.2;
-    vd::kyy(1) = 0.8;
-    vd::kzz(1) = 0.5;
+    zone_one_material();
     vd::iprop_dual.allocate(vd::ne);
     for (int e = 1; e <= vd::ne; ++e) vd::iprop_dual(e) = e % 2;
     vd::inactive.allocate(vd::ne);
@@ -289,11 +294,7 @@ void column_model() {
     ts::element_model(1, vd::nunk);
     vd::saturated = false;
     vd::upstream = true;
-    vd::delta = 0.5;
-    vd::stor(1) = 1e-3;
-    vd::kxx(1) = 1.2;
-    vd::kyy(1) = 0.8;
-    vd::kzz(1) = 0.5;
+    zone_one_material();
     vd::inactive.allocate(vd::ne);
     vd::inactive.fill(0);
     vd::inactive(100) = 1;
