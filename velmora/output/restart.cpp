@@ -532,7 +532,7 @@ void readflowbc(int unit) {
         auto read_flags = [&](rt::Array<std::uint8_t>& a) {
             if (!flags.empty())
                 checkfileread(rt::stream_read(unit, flags.data(), 4 * flags.size()), rt::file_name(unit));
-            if (!a.allocated() || a.size() != flags.size()) a.allocate(1, bc_data::nbc);
+            if (!a.allocated() || a.size() != static_cast<std::int64_t>(flags.size())) a.allocate(1, bc_data::nbc);
             for (int i = 1; i <= bc_data::nbc; ++i) a(i) = flags[static_cast<std::size_t>(i - 1)] != 0;
         };
         read_flags(bc_data::head_falling);
