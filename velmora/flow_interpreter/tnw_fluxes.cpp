@@ -233,6 +233,31 @@ struct RowMarks {
 };
 RowMarks row_marks[2];  // porous medium, dual continuum
 
+// The nonlinear terms of the unknowns of a 3-D pass, each taken for the zone of the element that
+// begins its row (0: none taken). The element routine takes an unknown's terms from here only where
+// the zone matches its own and works them out itself otherwise, to the same values, so the zones
+// need not be those of every element holding the unknown, and the pass needs no sweep over its
+// elements for them before it begins.
+struct BegunTerms {
+    std::vector<int> zone;
+    std::vector<UnknownTerms> terms;
+    UnknownTermsTable table;
+    // Sized to the unknowns (allocates only when they grew); false when the memory cannot be had.
+    bool fit(int unknowns) {
+        const std::size_t size = static_cast<std::size_t>(std::max(unknowns, 0)) + 1;
+        try {
+            if (zone.size() < size) zone.resize(size);
+            if (terms.size() < size) terms.resize(size);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        table.zone = zone.data();
+        table.terms = terms.data();
+        return true;
+    }
+};
+BegunTerms begun_terms;
+
 }  // namespace
 
 // The element passes run ordered chunks of the kind the flow passes run
@@ -272,13 +297,20 @@ void get_flux_3d(int iloc, model_components& model) {
     const std::uint32_t current = marks.pass;
     std::atomic<int> begun{0};
     do_mass_balance = true;
-    // The nonlinear terms once per unknown, as the flow passes take them, each worked out as the
-    // pass begins its row, before the first element holding it runs: the same terms, but taken
-    // while they are in the cache and without the team waiting for the whole table.
-    const bool by_unknown = begin_unknown_terms(e_count);
+    // The nonlinear terms once per unknown where the flow passes take them so, each worked out as
+    // the pass begins its row, before the first element holding it runs: the same terms, but taken
+    // while they are in the cache and without the team meeting before the elements.
+    bool by_unknown = begin_unknown_terms(e_count);
+    if (by_unknown && begun_terms.fit(nunk)) {
+        unknown_terms_table = &begun_terms.table;
+    } else if (by_unknown) {
+        end_unknown_terms();  // each element works its terms out itself
+        by_unknown = false;
+    }
+    int* const term_zone = begun_terms.zone.data();
+    UnknownTerms* const terms = begun_terms.terms.data();
 #pragma omp parallel num_threads(std::min(nthreads, split.threads))
     {
-        if (by_unknown) fill_unknown_zones(e_count, n);
         IVec8 node, unk, partner, nextnode, nextunk, nextpartner;
         Mat8 a;
         Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq, h;
@@ -287,12 +319,16 @@ void get_flux_3d(int iloc, model_components& model) {
         // flow passes keep it.
         Element3dState state;
         int mine = 0;
-        const auto begin_row = [&](int u) {
+        // zone: that of the element beginning the row, 0 when its law has no terms.
+        const auto begin_row = [&](int u, int zone) {
             std::uint32_t& m = mark[dom.getnode(u)];
             if (m == current) return;
             m = current;
             dom.clearnode(u);
-            if (by_unknown) fill_unknown_term(u);
+            if (by_unknown) {
+                term_zone[u] = zone;
+                if (zone != 0) unknown_nlterms(zone, u, terms[u]);
+            }
             ++mine;
         };
         queue.run([&](int first, int last) {
@@ -313,7 +349,12 @@ void get_flux_3d(int iloc, model_components& model) {
                     for (int k = 1; k <= n; ++k) dom.prefetchnode(nextunk(k));
                 if (ahead && by_unknown)
                     for (int k = 1; k <= n; ++k) prefetchterms(nextunk(k));
-                for (int k = 1; k <= n; ++k) begin_row(unk(k));
+                int zone = 0;
+                if (by_unknown) {
+                    zone = pass == 3 ? iprop_dual(iel) : iprop(iel);
+                    if (zone < 1 || !has_nlterms(zone)) zone = 0;
+                }
+                for (int k = 1; k <= n; ++k) begin_row(unk(k), zone);
                 double vdt = 0.0;
                 if (kept)
                     assembly_element_3d_kept(state, j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner,
@@ -351,7 +392,7 @@ void get_flux_3d(int iloc, model_components& model) {
                         const int u = unk(k);
                         if (!ispmwallunknown(u)) continue;
                         const int w = linkwallnodepm(u - wallnodestartpm + 1);
-                        begin_row(w);
+                        begin_row(w, zone);
                         const double q = (hnew(u) - hnew(w)) * wallc(k);
                         dom.addneighborflux(w, u, q);
                         dom.addneighborflux(u, w, -q);

@@ -29,6 +29,8 @@
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/flow/assembly_element_3d.h"
+#include "velmora/flow/assembly_positions.h"
 #include "velmora/flow/set_matrix_flow.h"
 #include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
 #include "velmora/flow_interpreter/interface_flow_model_mod.h"
@@ -293,6 +295,69 @@ TEST(InterpreterBalance, ALaterPassDoesNotDependOnTheTermsLeftByAnAssembly) {
     for (double x; in >> name >> x;) v[name] = x;
     EXPECT_EQ(v["threads.1"], 1.0);
     EXPECT_EQ(v["threads.4"], 1.0);
+}
+
+// Nodes between elements of two soils: the extraction takes each element's saturations and relative
+// permeabilities by that element's own law, whichever element began the node's row. Every other
+// element of the dual continuum takes the porous medium's soil, made another; the storages of a pass
+// on one thread are those of the element routine called element by element in the same order with
+// no terms kept per unknown, bit for bit, and those of four threads the same to round-off.
+TEST(InterpreterBalance, NodesBetweenTwoSoilsTakeEachElementsOwnTerms) {
+    TempDir dir;
+    write_every_domain_box();
+    const ChildResult r = solve_and_interpret([] {
+        namespace ap = assembly_positions;
+        auto& model = interface_flow_model_mod::model;
+        auto& dual = model.domains(model.domainmap(interface_flow_model_mod::kind_dual));
+        // The second row of elements of each sheet (the box's elements run along x, then y), so that
+        // the rows the first one begins are also those of the other soil's elements.
+        for (int e = 1; e <= vd::ne; ++e)
+            if ((e - 1) / 2 % 2 == 1) vd::iprop_dual(e) = 1;
+        vd::alpha(1) = 3.0, vd::swr(1) = 0.2;  // the box's two zones hold the same soil
+        vd::vol_fracd(1) = vd::vol_fracd(vd::nzones_prop + 1);
+        // Heads below the ground everywhere, so that the soils' saturations differ at every node.
+        for (int i = 1; i <= dual.getnumnodes(); ++i) vd::hnew(dual.getunknown(i)) -= 10.0;
+        // The storage of each node, summed in element order.
+        std::vector<double> storage(static_cast<std::size_t>(dual.getnumnodes()) + 1, 0.0);
+        vd::processing_3d = 3;
+        vd::do_mass_balance = true;
+        IVec8 node, unk, partner;
+        Mat8 a;
+        Vec8 b, stor, vol, diag, dualc, dualq, wallc, wallq;
+        Mat8x2 dualdq, walldq;
+        const int n = ap::nodes_3d();
+        for (int j = 1; j <= ap::count_3d(); ++j) {
+            int iel = 0;
+            if (!ap::gather_3d(j, n, iel, node, unk, partner)) continue;
+            double vdt = 0.0;
+            assembly_element_3d(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node, wallc, wallq,
+                                walldq);
+            ap::domain_share_3d(iel, n, a, b, stor, vol, diag, vdt);
+            for (int k = 1; k <= n; ++k) storage[static_cast<std::size_t>(dual.getnode(unk(k)))] += stor(k);
+        }
+        vd::do_mass_balance = false;
+        std::ofstream out("interpreted.txt");
+        out.precision(17);
+        for (int threads : {1, 4}) {
+            vd::numthread = threads;
+            tnw_routines::get_model_fluxes_tnw(model);
+            double differ = 0.0, largest = 0.0;
+            for (int i = 1; i <= dual.getnumnodes(); ++i) {
+                const double want = storage[static_cast<std::size_t>(i)];
+                differ = std::max(differ, std::fabs(dual.storagechange(i) - want));
+                largest = std::max(largest, std::fabs(want));
+            }
+            out << "differ." << threads << " " << differ << "\nlargest." << threads << " " << largest << "\n";
+        }
+    });
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    Values v;
+    std::ifstream in("interpreted.txt");
+    std::string name;
+    for (double x; in >> name >> x;) v[name] = x;
+    ASSERT_GT(v["largest.1"], 0.0);
+    EXPECT_EQ(v["differ.1"], 0.0);
+    EXPECT_LE(v["differ.4"], 1e-12 * v["largest.4"]);
 }
 
 TEST(InterpreterBalance, ProgramWritesTheInterpreterLinesEveryStep) {
