@@ -166,7 +166,8 @@ class ChunkBoard {
             for (int col; (col = take(p, me)) >= 0;) {
                 const int c = split_.phases * col + p;
                 // The chunks that can share a row with c lie within phases - 1 of it.
-                for (int d = std::max(0, c - split_.phases + 1); d <= std::min(count_ - 1, c + split_.phases - 1); ++d)
+                for (int d = std::max(0, c - split_.phases + 1);
+                     d <= std::min(count_ - 1, c + split_.phases - 1); ++d)
                     if (d % split_.phases < p) wait(d);
                 int first = 1, last = 0;
                 split_.chunk(c, first, last);
@@ -198,7 +199,6 @@ class ChunkBoard {
     thread_sums::Partials* sums_;
     int team_, count_;
     unsigned seed_;
-    alignas(64) std::atomic<int> next_{0};
     alignas(64) std::atomic<unsigned> finished_{0};
     alignas(64) std::atomic<int> sleepers_{0};
     std::atomic<unsigned char> done_[kMostChunks] = {};

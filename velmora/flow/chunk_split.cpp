@@ -96,7 +96,8 @@ ChunkBoard::ChunkBoard(const ChunkSplit& split, int team, thread_sums::Partials*
         for (int s = 0; s < team_; ++s) {
             int first = 0, cnt = 0;
             thread_block(k, team_, s, first, cnt);
-            const auto lo = static_cast<std::uint32_t>(first - 1), hi = static_cast<std::uint32_t>(first - 1 + cnt);
+            const auto lo = static_cast<std::uint32_t>(first - 1),
+                       hi = static_cast<std::uint32_t>(first - 1 + cnt);
             for (int p = 0; p < split.phases; ++p)
                 shares_[p * team_ + s].range.store(columns(lo, hi), std::memory_order_relaxed);
         }
@@ -127,7 +128,8 @@ int ChunkBoard::take(int p, int me) {
         for (std::uint64_t v = own.load(std::memory_order_relaxed);;) {
             const auto lo = static_cast<std::uint32_t>(v), hi = static_cast<std::uint32_t>(v >> 32);
             if (lo >= hi) break;
-            if (own.compare_exchange_weak(v, columns(lo + 1, hi), std::memory_order_relaxed)) return static_cast<int>(lo);
+            if (own.compare_exchange_weak(v, columns(lo + 1, hi), std::memory_order_relaxed))
+                return static_cast<int>(lo);
         }
     }
     // The back of the share with the most columns left.
@@ -156,7 +158,8 @@ void ChunkBoard::wait(int c) {
     using namespace w1solveparallelmod;
     if (done(c) || spin_until([&] { return done(c); })) return;
     sleepers_.fetch_add(1, std::memory_order_seq_cst);
-    for (unsigned n = finished_.load(std::memory_order_seq_cst); !done(c); n = finished_.load(std::memory_order_seq_cst))
+    for (unsigned n = finished_.load(std::memory_order_seq_cst); !done(c);
+         n = finished_.load(std::memory_order_seq_cst))
         futex_wait(finished_, n);
     sleepers_.fetch_sub(1, std::memory_order_relaxed);
 }

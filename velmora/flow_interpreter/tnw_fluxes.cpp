@@ -175,9 +175,10 @@ RowMarks row_marks[2];  // porous medium, dual continuum
 }  // namespace
 
 // The element passes run the ordered chunks the flow passes run, handed out by their ChunkBoard
-// (assembly_positions::board_split): no two threads add into one row at a time and every row sums in one order, whatever the size of
-// the team and its timing, so a run repeats bit for bit; on one thread the elements run in order.
-// The 3-D pass sets its domain's neighbour fluxes and storages (it zeroes them itself).
+// (assembly_positions::board_split): no two threads add into one row at a time and every row sums
+// in one order, whatever the size of the team and its timing, so a run repeats bit for bit; on one
+// thread the elements run in order. The 3-D pass sets its domain's neighbour fluxes and storages
+// (it zeroes them itself).
 void get_flux_3d(int iloc, model_components& model) {
     using namespace vr_data;
     using namespace assembly_positions;

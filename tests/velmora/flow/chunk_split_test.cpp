@@ -108,6 +108,12 @@ TEST(ChunkBoard, RunsEveryElementOnceEachChunkAfterItsEarlierNeighbours) {
         if (split.threads != 8 || split.phases < 3)
             std::printf("split of %d threads, %d phases\n", split.threads, split.phases);
         const int chunks = split.threads * split.phases;
+        std::vector<int> chunk_of(401, 0);  // by its first element
+        for (int c = 0; c < chunks; ++c) {
+            int first = 0, last = 0;
+            split.chunk(c, first, last);
+            chunk_of[static_cast<std::size_t>(first)] = c;
+        }
         for (unsigned seed : {0u, 3u}) {
             ChunkBoard::set_test_order(seed);
             for (int region : {4, 2, 1}) {
@@ -116,13 +122,7 @@ TEST(ChunkBoard, RunsEveryElementOnceEachChunkAfterItsEarlierNeighbours) {
                 ChunkBoard board(split, 4, nullptr);
 #pragma omp parallel num_threads(region)
                 board.run([&](int first, int last, int col) {
-                    int c = 0;
-                    while (c < chunks && !([&] {
-                        int f = 0, l = 0;
-                        split.chunk(c, f, l);
-                        return f == first && l == last;
-                    })())
-                        ++c;
+                    const int c = chunk_of[static_cast<std::size_t>(first)];
                     begin[static_cast<std::size_t>(c)] = clock.fetch_add(1);
                     column[static_cast<std::size_t>(c)] = col;
                     for (int j = first; j <= last; ++j) ++runs[static_cast<std::size_t>(j)];
@@ -137,9 +137,10 @@ TEST(ChunkBoard, RunsEveryElementOnceEachChunkAfterItsEarlierNeighbours) {
                     if (column[static_cast<std::size_t>(c)] != c / split.phases)
                         std::printf("order %u, %d threads: chunk %d as column %d\n", seed, region, c,
                                     column[static_cast<std::size_t>(c)]);
-                    for (int d = std::max(0, c - split.phases + 1); d <= std::min(chunks - 1, c + split.phases - 1);
-                         ++d)
-                        if (d % split.phases < p && end[static_cast<std::size_t>(d)] > begin[static_cast<std::size_t>(c)])
+                    for (int d = std::max(0, c - split.phases + 1);
+                         d <= std::min(chunks - 1, c + split.phases - 1); ++d)
+                        if (d % split.phases < p &&
+                            end[static_cast<std::size_t>(d)] > begin[static_cast<std::size_t>(c)])
                             std::printf("order %u, %d threads: chunk %d began before chunk %d ended\n", seed,
                                         region, c, d);
                 }

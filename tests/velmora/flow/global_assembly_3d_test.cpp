@@ -395,11 +395,12 @@ TEST(GlobalAssembly3d, ChunksTakenInAnyOrderGiveTheSameBits) {
         out.push_back(bits(totals, 2));
         return out;
     };
-    const char* names[] = {"matrix", "right-hand side", "first-type fluxes", "nodal water", "element water",
-                           "totals"};
+    const char* names[] = {"matrix",      "right-hand side", "first-type fluxes",
+                           "nodal water", "element water",   "totals"};
     for (int t : {3, 8}) {
         SCOPED_TRACE(t);
-        EXPECT_GE(tnw::assembly_positions::board_split(tnw::assembly_positions::positions_3d(), t).threads, 2 * t);
+        EXPECT_GE(tnw::assembly_positions::board_split(tnw::assembly_positions::positions_3d(), t).threads,
+                  2 * t);
         const auto shares = passes(t);
         for (unsigned seed : {1u, 2u, 7u}) {
             ChunkBoard::set_test_order(seed);
