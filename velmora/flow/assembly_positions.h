@@ -2,7 +2,9 @@
 // passes, shared by the flow and the transport assembly (both scatter into the same pattern).
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -130,6 +132,79 @@ struct ChunkSplit {
 // chunks meet that rule in 2, 3 or 4 phases (the fewest that do), one thread (which then runs its
 // chunks in turn) when none do.
 ChunkSplit chunk_split(const PositionTable& table, int nthreads);
+
+// The split of a pass whose chunks a ChunkBoard hands out: kBoardChunks logical threads per
+// thread (at most 64) where the rows allow, so that a thread the machine holds back delays only a
+// small share of the pass; on one thread the serial split, the elements in order.
+inline constexpr int kBoardChunks = 8;
+ChunkSplit board_split(const PositionTable& table, int nthreads);
+
+// Hands out the chunks of a split to a team of any size without the team meeting between the
+// phases. The chunks of one phase never meet in a row, and a row is added into by a few
+// neighbouring chunks, of different phases, only: a chunk begins once those of its neighbours of
+// earlier phases are done, so every row sums in the order of the phases whichever thread takes a
+// chunk and whenever. The logical threads (the columns of chunks, one chunk per phase) are dealt
+// out in contiguous shares, one per thread of the team asked for: a thread runs its own share
+// phase by phase, front first (its rows stay in its caches from one phase to the next), and when
+// its share of a phase is done takes the last chunks of the share with the most left (a thread
+// that starts late or runs slowly loses chunks to the others). The chunks of one column run in
+// phase order, so the shared totals of a column (partials of logical thread `column`) add in one
+// order too.
+class ChunkBoard {
+  public:
+    // chunk_split makes at most 64 threads of at most 4 phases.
+    static constexpr int kMostChunks = 64 * 4;
+    // team: the threads asked for the region (fewer may come); sums: the pass's partials (may be
+    // nullptr), entered as logical thread `column` while a chunk runs.
+    ChunkBoard(const ChunkSplit& split, int team, thread_sums::Partials* sums);
+    // Runs body(first, last, column) over the chunks this thread takes, first..last never empty;
+    // every thread of the region calls it.
+    template <class Body>
+    void run(Body&& body) {
+        const int me = omp_thread();
+        for (int p = 0; p < split_.phases; ++p) {
+            for (int col; (col = take(p, me)) >= 0;) {
+                const int c = split_.phases * col + p;
+                // The chunks that can share a row with c lie within phases - 1 of it.
+                for (int d = std::max(0, c - split_.phases + 1);
+                     d <= std::min(count_ - 1, c + split_.phases - 1); ++d)
+                    if (d % split_.phases < p) wait(d);
+                int first = 1, last = 0;
+                split_.chunk(c, first, last);
+                if (first <= last) {
+                    thread_sums::enter(sums_, col);
+                    body(first, last, col);
+                    thread_sums::enter(nullptr, 0);
+                }
+                finish(c);
+            }
+        }
+    }
+
+    // For tests: a seed other than 0 makes every board hand its chunks out from one counter, phase
+    // by phase, the columns of a phase in an order drawn from the seed (0: the shares as above).
+    static void set_test_order(unsigned seed);
+
+  private:
+    static int omp_thread();
+    int take(int p, int me);
+    bool done(int c) const { return done_[c].load(std::memory_order_seq_cst) != 0; }
+    void wait(int c);
+    void finish(int c);
+
+    struct alignas(64) Share {
+        std::atomic<std::uint64_t> range{0};  // columns [low word, high word) left
+    };
+    const ChunkSplit& split_;
+    thread_sums::Partials* sums_;
+    int team_, count_;
+    unsigned seed_;
+    alignas(64) std::atomic<unsigned> finished_{0};
+    alignas(64) std::atomic<int> sleepers_{0};
+    std::atomic<unsigned char> done_[kMostChunks] = {};
+    Share shares_[kMostChunks];
+    short order_[kMostChunks] = {};
+};
 
 // The chunks one thread of the pass's parallel region runs, in order; between the phases the
 // whole team meets at a barrier, so every thread of the region must run the cursor to its end.

@@ -1,8 +1,9 @@
-// The threaded 3-D and 2-D assembly passes. Each pass is one parallel region, the threads running
-// the ordered chunks of assembly_positions::chunk_split: no two threads add into one row at a time
-// and every row and nodal sum adds in one order, so a run repeats bit for bit at a fixed thread
-// count. Totals shared by all elements (balance sums, zone and slice sums) are per-thread partials
-// added in thread order (thread_sums).
+// The threaded 3-D and 2-D assembly passes. Each pass is one parallel region, the threads taking
+// the ordered chunks of assembly_positions::board_split from a ChunkBoard: no two threads add into
+// one row at a time and every row and nodal sum adds in one order, whichever thread runs a chunk,
+// so a run repeats bit for bit at a fixed thread count. Totals shared by all elements (balance
+// sums, zone and slice sums) are partials per column of chunks added in column order
+// (thread_sums).
 //
 // The matrix position of every element entry is looked up once per pattern and kept in a table per
 // domain, so that the element loop does no row scans and allocates nothing.
@@ -70,6 +71,30 @@ void couple_newton(int p, int q, double a, double b, double e) {
 
 // The shared totals of the passes (kept between calls so that a pass allocates nothing).
 thread_sums::Partials pass_sums;
+
+// A thread's running totals while it runs a chunk: they start from the partials of the chunk's
+// column and are left there when the chunk ends. The chunks of a column run one after the other in
+// phase order, so each column sums its elements in one order whichever thread runs them.
+template <int N>
+class ColumnTotals {
+  public:
+    ColumnTotals(thread_sums::Partials& sums, int column, double* totals, double* const (&locals)[N])
+        : locals_(locals) {
+        for (int i = 0; i < N; ++i) {
+            slots_[i] = sums.slot(column, &totals[i]);
+            *locals_[i] = *slots_[i];
+        }
+    }
+    ~ColumnTotals() {
+        for (int i = 0; i < N; ++i) *slots_[i] = *locals_[i];
+    }
+    ColumnTotals(const ColumnTotals&) = delete;
+    ColumnTotals& operator=(const ColumnTotals&) = delete;
+
+  private:
+    double* const (&locals_)[N];
+    double* slots_[N];
+};
 
 // Binds the flux-volume slice sums of the flow passes.
 void bind_slice_sums(thread_sums::Partials& sums) {
@@ -676,7 +701,7 @@ bool clear_matrix_around_3d_pass() {
     processing_3d = 1;  // the porous-medium pass's table
     const PositionTable& t = positions_3d();
     if (t.count <= 0 || static_cast<int>(t.rows.size()) != nunk + 1) return false;
-    const RowClearing& c = row_clearing(t, chunk_split(t, numthread > 0 ? numthread : 1));
+    const RowClearing& c = row_clearing(t, board_split(t, numthread > 0 ? numthread : 1));
     for (std::size_t i = 0; i < c.rest.size(); i += 2) clear_values(ia(c.rest[i]), ia(c.rest[i + 1]));
     clear_values(ia(nunk + 1), r.lbound() + r.size());
     pass_clearing = &c;
@@ -700,8 +725,8 @@ void global_assembly_3d() {
     const PositionTable* table = &positions_3d();
     const int nthreads = numthread > 0 ? numthread : 1;
     const bool dual_present = dual_continuum;
-    // Chunks in a fixed order, shared totals as per-thread partials added in thread order.
-    const ChunkSplit split = chunk_split(*table, nthreads);
+    // Chunks in a fixed order, shared totals as partials per column of chunks added in column order.
+    const ChunkSplit split = board_split(*table, nthreads);
     // The rows left to this pass to clear (see clear_matrix_around_3d_pass), for this split; any
     // other pass, or another split, clears the whole matrix first.
     const RowClearing* clearing = pass_clearing;
@@ -726,9 +751,12 @@ void global_assembly_3d() {
     // the unknowns' heads as they stand.
     const bool by_unknown = begin_unknown_terms(e_count);
 
-#pragma omp parallel num_threads(split.threads)
+    const int team = std::min(nthreads, split.threads);
+    ChunkBoard board(split, team, &sums);
+#pragma omp parallel num_threads(team)
     {
         double s_pm = 0.0, s_dual = 0.0, s_init = 0.0, s_soil = 0.0, s_gw = 0.0, s_stor = 0.0;
+        double* const locals[6] = {&s_pm, &s_dual, &s_init, &s_soil, &s_gw, &s_stor};
         if (by_unknown) fill_unknown_terms(e_count, n);
         IVec8 node, unk, partner;
         Mat8 a;
@@ -740,183 +768,184 @@ void global_assembly_3d() {
             for (int m = 1; m <= nlnj; ++m) dense = dense && jl[(k - 1) + 8 * (m - 1)] == m;
         Mat8x2 dualdq, walldq;
         Element3dState state;
-        ChunkCursor chunk(split, &sums);
-        for (int j = chunk.start(); j != 0; j = chunk.after(j)) {
-            if (clearing != nullptr) clear_rows_before(*clearing, j);
-            int iel = 0;
-            if (!gather_3d(j, n, iel, node, unk, partner)) continue;
-            double vdt = 0.0;
-            assembly_element_3d_kept(state, j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq,
-                                     node, wallc, wallq, walldq);
+        board.run([&](int first, int last, int col) {
+            ColumnTotals<6> column(sums, col, totals, locals);
+            for (int j = first; j <= last; ++j) {
+                if (clearing != nullptr) clear_rows_before(*clearing, j);
+                int iel = 0;
+                if (!gather_3d(j, n, iel, node, unk, partner)) continue;
+                double vdt = 0.0;
+                assembly_element_3d_kept(state, j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner,
+                                         dualdq, node, wallc, wallq, walldq);
 
-            // Share of the element's volume in the domain of the pass.
-            domain_share_3d(iel, n, a, b, stor, vol, diag, vdt);
+                // Share of the element's volume in the domain of the pass.
+                domain_share_3d(iel, n, a, b, stor, vol, diag, vdt);
 
-            // Local hydraulic heads for the balance sums.
-            heads_3d(n, node, unk, h);
+                // Local hydraulic heads for the balance sums.
+                heads_3d(n, node, unk, h);
 
-            if (!do_mass_balance) {
-                for (int k = 1; k <= n; ++k) {
-                    // No other thread adds into the row while this chunk runs: plain additions. The
-                    // storage diagonal belongs to the linear form: the Newton Jacobian holds the
-                    // storage derivative on its diagonal already.
-                    const int p = unk(k);
-                    if (dense && table->width == 8)
-                        table->add_row8(j, k, r, &a(k, 1));
-                    else if (dense)
-                        table->each(j, k, [&](int m, int q) { r(q) += a(k, m); });
-                    else
-                        table->each(j, k, [&](int m, int q) { r(q) += a(k, jl[(k - 1) + 8 * (m - 1)]); });
-                    gb(p) += b(k);
-                    if (saturated) r(iadpiv(p)) += diag(k);
-                }
-                if (pass == 1) {
+                if (!do_mass_balance) {
                     for (int k = 1; k <= n; ++k) {
+                        // No other thread adds into the row while this chunk runs: plain additions. The
+                        // storage diagonal belongs to the linear form: the Newton Jacobian holds the
+                        // storage derivative on its diagonal already.
                         const int p = unk(k);
-                        if (usewallleakage && ispmwallunknown(p)) {
-                            const int q = linkwallnodepm(p - wallnodestartpm + 1);
-                            if (saturated) {
-                                couple_linear(p, q, wallc(k));
-                            } else {
-                                couple_newton(p, q, walldq(k, 1), walldq(k, 2), wallq(k));
-                            }
-                        }
-                        if (dual_present && iprop_dual(iel) != 0) {
-                            if (saturated) {
-                                couple_linear(p, partner(k), dualc(k));
-                            } else {
-                                couple_newton(p, partner(k), dualdq(k, 1), dualdq(k, 2), dualq(k));
-                            }
-                        }
+                        if (dense && table->width == 8)
+                            table->add_row8(j, k, r, &a(k, 1));
+                        else if (dense)
+                            table->each(j, k, [&](int m, int q) { r(q) += a(k, m); });
+                        else
+                            table->each(j, k, [&](int m, int q) { r(q) += a(k, jl[(k - 1) + 8 * (m - 1)]); });
+                        gb(p) += b(k);
+                        if (saturated) r(iadpiv(p)) += diag(k);
                     }
-                }
-            } else {
-                for (int k = 1; k <= n; ++k) {
-                    const int u = unk(k);
-                    if (ic(u) == 0) continue;
-                    double s = 0.0;
-                    for (int m = 1; m <= nlnj; ++m) s += a(k, jloop(k, m)) * h(jloop(k, m));
-                    if (fluid_pressure) {
-                        atomic_add(
-                            qbc_head(u),
-                            s * grav + (hnew(u) / (fluid_density(u) * grav) + elev(node(k))) * diag(k));
-                    } else {
-                        atomic_add(qbc_head(u), s - b(k) + diag(k) * hnew(u));
-                    }
-                }
-                if (pass == 1 && usewallleakage) {
-                    for (int k = 1; k <= n; ++k) {
-                        const int w = unk(k);
-                        if (!ispmwallunknown(w)) continue;
-                        const int p = linkwallnodepm(w - wallnodestartpm + 1);
-                        atomicupdate(-wallc(k) * (hnew(p) - hnew(w)), wallleakagein(p), wallleakageout(p));
-                    }
-                }
-                if (pass == 1 && dual_present && iprop_dual(iel) != 0) {
-                    for (int k = 1; k <= n; ++k)
-                        atomic_add(flexch_flux(partner(k) - nn),
-                                   (hnew(partner(k)) - hnew(unk(k))) * dualc(k));
-                }
-            }
-
-            if (!steady_state) {
-                if (pass == 1) {
-                    for (int k = 1; k <= n; ++k) s_pm += stor(k);
-                    if (do_mass_balance) {
-                        for (int k = 1; k <= n; ++k) {
-                            if (gowatervolumezone) thread_sums::add(vwpmzone(iprop(iel)), vol(k));
-                            if (gowatervolumeselectarea && iselectarea_pm(iel) > 0)
-                                thread_sums::add(vwpmarea(iselectarea_pm(iel)), vol(k));
-                        }
-                    }
-                    if (soil_water_balance) {
-                        for (int k = 1; k <= n; ++k) {
-                            if (hnew(unk(k)) < 0.0) {
-                                s_soil += vol(k);
-                            } else {
-                                s_gw += vol(k);
-                            }
-                            s_stor += vol(k);
-                        }
-                        for (int i = 1; i <= swb_ndepths; ++i)
-                            watervolaccumatdepth(n, node.v, vol.v, swb_depths(i), stor_depth(i));
-                    }
-                } else if (pass == 3) {
-                    for (int k = 1; k <= n; ++k) s_dual += stor(k);
-                }
-                if (first_timestep)
-                    for (int k = 1; k <= n; ++k) s_init += hold(unk(k)) * vdt;
-            }
-
-            if (do_mass_balance) {
-                if (pass == 1) {
-                    double sum = 0.0;
-                    for (int k = 1; k <= n; ++k) {
-                        sum += vol(k);
-                        atomic_add(volwatercontentpm(node(k)), vol(k));
-                        if (dofvolconcthresh) atomic_add(vwaternodal(node(k)), vol(k));
-                    }
-                    atomic_add(vwaterpmelem(iel), sum);
-                } else if (pass == 3) {
-                    for (int k = 1; k <= n; ++k)
-                        atomic_add(volwatercontentdual(pmduallinkloc(node(k))), vol(k));
-                }
-            }
-
-            if (do_flux_volume_calc && fvolelems(j) != 0) {
-                const int layer = ne2d > 0 ? (j - 1) / ne2d : 0;
-                const int half = n / 2;
-                for (int s = 1; s <= n_fvol; ++s) {
-                    // Flux into the slice's active nodes of local nodes k0..k1 from contributing nodes
-                    // outside it; v maps a local node to the porous-medium node tested.
-                    auto slice_flux = [&](int k0, int k1, auto v) {
-                        double f = 0.0;
-                        for (int k = k0; k <= k1; ++k) {
-                            if (!in_slice(fluid_slice_active, s, v(k))) continue;
-                            for (int l = 1; l <= n; ++l) {
-                                if (l == k) continue;
-                                if (!in_slice(fluid_slice_active, s, v(l)) &&
-                                    in_slice(fluid_slice_contributing, s, v(l)))
-                                    f += (h(l) - h(k)) * a(k, l);
-                            }
-                        }
-                        return f;
-                    };
                     if (pass == 1) {
-                        auto pm = [&](int k) { return node(k); };
-                        const double fb = slice_flux(1, half, pm);
-                        atomicupdate(-fb, fluid_slice_mat(s, 1), fluid_slice_mat_neg(s, 1));
-                        if (fvolbylayer(s) != 0 || fvolbysheet(s) != 0)
-                            atomicupdate(-fb, fluid_slice_layer_pm(s, layer + 1),
-                                         fluid_slice_layer_pm_neg(s, layer + 1));
-                        const double ft = slice_flux(half + 1, n, pm);
-                        atomicupdate(-ft, fluid_slice_mat(s, 1), fluid_slice_mat_neg(s, 1));
-                        if (fvolbylayer(s) != 0) {
-                            atomicupdate(-ft, fluid_slice_layer_pm(s, layer + 1),
-                                         fluid_slice_layer_pm_neg(s, layer + 1));
-                        } else if (fvolbysheet(s) != 0) {
-                            atomicupdate(-ft, fluid_slice_layer_pm(s, layer + 2),
-                                         fluid_slice_layer_pm_neg(s, layer + 2));
+                        for (int k = 1; k <= n; ++k) {
+                            const int p = unk(k);
+                            if (usewallleakage && ispmwallunknown(p)) {
+                                const int q = linkwallnodepm(p - wallnodestartpm + 1);
+                                if (saturated) {
+                                    couple_linear(p, q, wallc(k));
+                                } else {
+                                    couple_newton(p, q, walldq(k, 1), walldq(k, 2), wallq(k));
+                                }
+                            }
+                            if (dual_present && iprop_dual(iel) != 0) {
+                                if (saturated) {
+                                    couple_linear(p, partner(k), dualc(k));
+                                } else {
+                                    couple_newton(p, partner(k), dualdq(k, 1), dualdq(k, 2), dualq(k));
+                                }
+                            }
+                        }
+                    }
+                } else {
+                    for (int k = 1; k <= n; ++k) {
+                        const int u = unk(k);
+                        if (ic(u) == 0) continue;
+                        double s = 0.0;
+                        for (int m = 1; m <= nlnj; ++m) s += a(k, jloop(k, m)) * h(jloop(k, m));
+                        if (fluid_pressure) {
+                            atomic_add(
+                                qbc_head(u),
+                                s * grav + (hnew(u) / (fluid_density(u) * grav) + elev(node(k))) * diag(k));
+                        } else {
+                            atomic_add(qbc_head(u), s - b(k) + diag(k) * hnew(u));
+                        }
+                    }
+                    if (pass == 1 && usewallleakage) {
+                        for (int k = 1; k <= n; ++k) {
+                            const int w = unk(k);
+                            if (!ispmwallunknown(w)) continue;
+                            const int p = linkwallnodepm(w - wallnodestartpm + 1);
+                            atomicupdate(-wallc(k) * (hnew(p) - hnew(w)), wallleakagein(p),
+                                         wallleakageout(p));
+                        }
+                    }
+                    if (pass == 1 && dual_present && iprop_dual(iel) != 0) {
+                        for (int k = 1; k <= n; ++k)
+                            atomic_add(flexch_flux(partner(k) - nn),
+                                       (hnew(partner(k)) - hnew(unk(k))) * dualc(k));
+                    }
+                }
+
+                if (!steady_state) {
+                    if (pass == 1) {
+                        for (int k = 1; k <= n; ++k) s_pm += stor(k);
+                        if (do_mass_balance) {
+                            for (int k = 1; k <= n; ++k) {
+                                if (gowatervolumezone) thread_sums::add(vwpmzone(iprop(iel)), vol(k));
+                                if (gowatervolumeselectarea && iselectarea_pm(iel) > 0)
+                                    thread_sums::add(vwpmarea(iselectarea_pm(iel)), vol(k));
+                            }
+                        }
+                        if (soil_water_balance) {
+                            for (int k = 1; k <= n; ++k) {
+                                if (hnew(unk(k)) < 0.0) {
+                                    s_soil += vol(k);
+                                } else {
+                                    s_gw += vol(k);
+                                }
+                                s_stor += vol(k);
+                            }
+                            for (int i = 1; i <= swb_ndepths; ++i)
+                                watervolaccumatdepth(n, node.v, vol.v, swb_depths(i), stor_depth(i));
                         }
                     } else if (pass == 3) {
-                        auto dl = [&](int k) { return link_d2pm(unk(k) - nn); };
-                        const double f = slice_flux(1, n, dl);
-                        atomicupdate(-f, fluid_slice_mat(s, 3), fluid_slice_mat_neg(s, 3));
+                        for (int k = 1; k <= n; ++k) s_dual += stor(k);
+                    }
+                    if (first_timestep)
+                        for (int k = 1; k <= n; ++k) s_init += hold(unk(k)) * vdt;
+                }
+
+                if (do_mass_balance) {
+                    if (pass == 1) {
+                        double sum = 0.0;
+                        for (int k = 1; k <= n; ++k) {
+                            sum += vol(k);
+                            atomic_add(volwatercontentpm(node(k)), vol(k));
+                            if (dofvolconcthresh) atomic_add(vwaternodal(node(k)), vol(k));
+                        }
+                        atomic_add(vwaterpmelem(iel), sum);
+                    } else if (pass == 3) {
+                        for (int k = 1; k <= n; ++k)
+                            atomic_add(volwatercontentdual(pmduallinkloc(node(k))), vol(k));
+                    }
+                }
+
+                if (do_flux_volume_calc && fvolelems(j) != 0) {
+                    const int layer = ne2d > 0 ? (j - 1) / ne2d : 0;
+                    const int half = n / 2;
+                    for (int s = 1; s <= n_fvol; ++s) {
+                        // Flux into the slice's active nodes of local nodes k0..k1 from contributing nodes
+                        // outside it; v maps a local node to the porous-medium node tested.
+                        auto slice_flux = [&](int k0, int k1, auto v) {
+                            double f = 0.0;
+                            for (int k = k0; k <= k1; ++k) {
+                                if (!in_slice(fluid_slice_active, s, v(k))) continue;
+                                for (int l = 1; l <= n; ++l) {
+                                    if (l == k) continue;
+                                    if (!in_slice(fluid_slice_active, s, v(l)) &&
+                                        in_slice(fluid_slice_contributing, s, v(l)))
+                                        f += (h(l) - h(k)) * a(k, l);
+                                }
+                            }
+                            return f;
+                        };
+                        if (pass == 1) {
+                            auto pm = [&](int k) { return node(k); };
+                            const double fb = slice_flux(1, half, pm);
+                            atomicupdate(-fb, fluid_slice_mat(s, 1), fluid_slice_mat_neg(s, 1));
+                            if (fvolbylayer(s) != 0 || fvolbysheet(s) != 0)
+                                atomicupdate(-fb, fluid_slice_layer_pm(s, layer + 1),
+                                             fluid_slice_layer_pm_neg(s, layer + 1));
+                            const double ft = slice_flux(half + 1, n, pm);
+                            atomicupdate(-ft, fluid_slice_mat(s, 1), fluid_slice_mat_neg(s, 1));
+                            if (fvolbylayer(s) != 0) {
+                                atomicupdate(-ft, fluid_slice_layer_pm(s, layer + 1),
+                                             fluid_slice_layer_pm_neg(s, layer + 1));
+                            } else if (fvolbysheet(s) != 0) {
+                                atomicupdate(-ft, fluid_slice_layer_pm(s, layer + 2),
+                                             fluid_slice_layer_pm_neg(s, layer + 2));
+                            }
+                        } else if (pass == 3) {
+                            auto dl = [&](int k) { return link_d2pm(unk(k) - nn); };
+                            const double f = slice_flux(1, n, dl);
+                            atomicupdate(-f, fluid_slice_mat(s, 3), fluid_slice_mat_neg(s, 3));
+                        }
+                    }
+                }
+
+                if (do_n_flow_check) {
+                    for (int k = 1; k <= n; ++k) {
+                        double f = 0.0;
+                        for (int l = 1; l <= n; ++l)
+                            if (l != k && h(l) > h(k)) f += a(k, l) * (h(l) - h(k));
+                        atomic_add(n_flow_pos(unk(k)), f);
                     }
                 }
             }
-
-            if (do_n_flow_check) {
-                for (int k = 1; k <= n; ++k) {
-                    double f = 0.0;
-                    for (int l = 1; l <= n; ++l)
-                        if (l != k && h(l) > h(k)) f += a(k, l) * (h(l) - h(k));
-                    atomic_add(n_flow_pos(unk(k)), f);
-                }
-            }
-        }
-        const double part[6] = {s_pm, s_dual, s_init, s_soil, s_gw, s_stor};
-        for (int i = 0; i < 6; ++i) *sums.slot(chunk.thread(), &totals[i]) += part[i];
+        });
     }
     sums.finish();
     const double s_pm = totals[0], s_dual = totals[1], s_init = totals[2], s_soil = totals[3],
@@ -974,8 +1003,8 @@ void global_assembly_2d() {
     }
     const PositionTable* table = &positions_2d();
     const int nthreads = numthread > 0 ? numthread : 1;
-    // Chunks in a fixed order, shared totals as per-thread partials added in thread order.
-    const ChunkSplit split = chunk_split(*table, nthreads);
+    // Chunks in a fixed order, shared totals as partials per column of chunks added in column order.
+    const ChunkSplit split = board_split(*table, nthreads);
     double totals[4] = {};
     thread_sums::Partials& sums = pass_sums;
     sums.clear();
@@ -986,139 +1015,142 @@ void global_assembly_2d() {
     bind_slice_sums(sums);
     sums.start(split.threads);
 
-#pragma omp parallel num_threads(split.threads)
+    const int team = std::min(nthreads, split.threads);
+    ChunkBoard board(split, team, &sums);
+#pragma omp parallel num_threads(team)
     {
         double s_frac = 0.0, s_olf = 0.0, s_stor = 0.0, s_init = 0.0;
+        double* const locals[4] = {&s_frac, &s_olf, &s_stor, &s_init};
         IVec8 node, unk, partner, dual;
         Mat8 a;
         Vec8 b, stor, vol, diag, cx, qx, cf, qf, cd, qd, h, d;
         Mat8x2 jx, jf, jd;
-        ChunkCursor chunk(split, &sums);
-        for (int m = chunk.start(); m != 0; m = chunk.after(m)) {
-            int n = 0;
-            if (!gather_2d(m, n, node, unk, partner)) continue;
-            double vdt = 0.0;
-            assembly_element_2d(m, node, unk, n, a, b, stor, vol, vdt, diag, jx, cx, qx, jf, cf, qf, dual, jd,
-                                cd, qd);
+        board.run([&](int first, int last, int col) {
+            ColumnTotals<4> column(sums, col, totals, locals);
+            for (int m = first; m <= last; ++m) {
+                int n = 0;
+                if (!gather_2d(m, n, node, unk, partner)) continue;
+                double vdt = 0.0;
+                assembly_element_2d(m, node, unk, n, a, b, stor, vol, vdt, diag, jx, cx, qx, jf, cf, qf, dual,
+                                    jd, cd, qd);
 
-            // Local heads: density-scaled elevation heads, and the overland depths.
-            heads_2d(n, node, unk, h);
-            if (olf)
-                for (int k = 1; k <= n; ++k) d(k) = comp_min_depth(hnew(unk(k)));
+                // Local heads: density-scaled elevation heads, and the overland depths.
+                heads_2d(n, node, unk, h);
+                if (olf)
+                    for (int k = 1; k <= n; ++k) d(k) = comp_min_depth(hnew(unk(k)));
 
-            if (!do_mass_balance) {
-                for (int k = 1; k <= n; ++k) {
-                    const int p = unk(k);
-                    for (int l = 1; l <= n; ++l) add_at(table->at(m, k, l), a(k, l));
-                    atomic_add(gb(p), b(k));
-                    if (saturated) add_diag(p, diag(k));
-                }
-                if (!olf && frac_scheme == 1 && saturated) {
-                    for (int k = 1; k <= n; ++k) couple_linear(unk(k), node(k), cf(k));
-                }
-                if (olf && olf_scheme == 1) {
-                    const bool with_dual = dual_continuum && iprop_dual(iolf_3d_elem_map(m)) != 0;
+                if (!do_mass_balance) {
                     for (int k = 1; k <= n; ++k) {
                         const int p = unk(k);
-                        couple_newton(p, partner(k), jx(k, 1), jx(k, 2), qx(k));
-                        atomic_add(bottom_leakage_flux(p), qx(k));
-                        // A saturated run forms no surface exchange, so no dual unknown is named.
-                        if (with_dual && dual(k) != 0) {
-                            couple_newton(p, dual(k), jd(k, 1), jd(k, 2), qd(k));
-                            atomic_add(bottom_leakage_flux_dual(p), qd(k));
+                        for (int l = 1; l <= n; ++l) add_at(table->at(m, k, l), a(k, l));
+                        atomic_add(gb(p), b(k));
+                        if (saturated) add_diag(p, diag(k));
+                    }
+                    if (!olf && frac_scheme == 1 && saturated) {
+                        for (int k = 1; k <= n; ++k) couple_linear(unk(k), node(k), cf(k));
+                    }
+                    if (olf && olf_scheme == 1) {
+                        const bool with_dual = dual_continuum && iprop_dual(iolf_3d_elem_map(m)) != 0;
+                        for (int k = 1; k <= n; ++k) {
+                            const int p = unk(k);
+                            couple_newton(p, partner(k), jx(k, 1), jx(k, 2), qx(k));
+                            atomic_add(bottom_leakage_flux(p), qx(k));
+                            // A saturated run forms no surface exchange, so no dual unknown is named.
+                            if (with_dual && dual(k) != 0) {
+                                couple_newton(p, dual(k), jd(k, 1), jd(k, 2), qd(k));
+                                atomic_add(bottom_leakage_flux_dual(p), qd(k));
+                            }
                         }
                     }
-                }
-            } else {
-                for (int k = 1; k <= n; ++k) {
-                    const int u = unk(k);
-                    if (ic(u) != 0) {
-                        double s = 0.0;
-                        for (int l = 1; l <= n; ++l) s += a(k, l) * h(l);
-                        atomic_add(qbc_head(u), s - b(k) + diag(k) * hnew(u) - qx(k));
-                    }
-                    if (ic(partner(k)) != 0) atomic_add(qbc_head(partner(k)), qx(k));
-                }
-                if (olf && exchange_for_olf_zones && olf_scheme == 1) {
-                    double sum = 0.0;
-                    for (int k = 1; k <= n; ++k) sum += qx(k);
-                    thread_sums::add(exchange_fluid_olfz(iolf_id_elem(m)), sum);
-                }
-                if (!olf && frac_scheme == 1 && saturated) {
-                    for (int k = 1; k <= n; ++k)
-                        atomic_add(frac_leakage_flux(unk(k)), (hnew(unk(k)) - hnew(node(k))) * cf(k));
-                }
-                if (!steady_state) {
+                } else {
                     for (int k = 1; k <= n; ++k) {
-                        if (!olf) {
-                            s_frac += stor(k);
-                        } else {
-                            s_olf += stor(k);
-                            s_stor += vol(k);
-                            if (gowatervolumezone) thread_sums::add(vwolfzone(iolf_id_elem(m)), vol(k));
-                            if (gowatervolumeselectarea && iselectarea_olf(m) > 0)
-                                thread_sums::add(vwolfarea(iselectarea_olf(m)), vol(k));
+                        const int u = unk(k);
+                        if (ic(u) != 0) {
+                            double s = 0.0;
+                            for (int l = 1; l <= n; ++l) s += a(k, l) * h(l);
+                            atomic_add(qbc_head(u), s - b(k) + diag(k) * hnew(u) - qx(k));
+                        }
+                        if (ic(partner(k)) != 0) atomic_add(qbc_head(partner(k)), qx(k));
+                    }
+                    if (olf && exchange_for_olf_zones && olf_scheme == 1) {
+                        double sum = 0.0;
+                        for (int k = 1; k <= n; ++k) sum += qx(k);
+                        thread_sums::add(exchange_fluid_olfz(iolf_id_elem(m)), sum);
+                    }
+                    if (!olf && frac_scheme == 1 && saturated) {
+                        for (int k = 1; k <= n; ++k)
+                            atomic_add(frac_leakage_flux(unk(k)), (hnew(unk(k)) - hnew(node(k))) * cf(k));
+                    }
+                    if (!steady_state) {
+                        for (int k = 1; k <= n; ++k) {
+                            if (!olf) {
+                                s_frac += stor(k);
+                            } else {
+                                s_olf += stor(k);
+                                s_stor += vol(k);
+                                if (gowatervolumezone) thread_sums::add(vwolfzone(iolf_id_elem(m)), vol(k));
+                                if (gowatervolumeselectarea && iselectarea_olf(m) > 0)
+                                    thread_sums::add(vwolfarea(iselectarea_olf(m)), vol(k));
+                            }
+                        }
+                    }
+                    if (olf) {
+                        double sum = 0.0;
+                        for (int k = 1; k <= n; ++k) {
+                            double q = 0.0;
+                            for (int l = 1; l <= n; ++l)
+                                if (h(l) > h(k) && d(l) > 0.0) q += (h(k) - h(l)) * a(k, l);
+                            atomic_add(flowrateolf(pmolflinkloc(node(k))), q);
+                            if (hydrograph) {
+                                const int g = hydgrf_node_is(unk(k));
+                                if (g != 0) {
+                                    double qh = 0.0;
+                                    for (int l = 1; l <= n; ++l)
+                                        if (hydgrf_node_is(unk(l)) != g && h(l) > h(k) && d(l) > 0.0)
+                                            qh += (h(k) - h(l)) * a(k, l);
+                                    atomic_add(a_olf_flux(unk(k)), qh);
+                                }
+                            }
+                            sum += vol(k);
+                            if (dofvolconcthresh) atomic_add(vwaternodal(link_pm2olf(node(k))), vol(k));
+                        }
+                        vwaterolfelem(m) = sum;
+                        if (go_spatial_hgrf_info) {
+                            for (int k = 1; k <= n; ++k)
+                                for (int l = 1; l <= n; ++l)
+                                    if (h(l) > h(k) && d(l) > 0.0)
+                                        amatholf(m, (k - 1) * olfnln + l) = (h(k) - h(l)) * a(k, l);
                         }
                     }
                 }
-                if (olf) {
-                    double sum = 0.0;
+
+                if (!steady_state && first_timestep)
+                    for (int k = 1; k <= n; ++k) s_init += hold(unk(k)) * vdt;
+
+                if (do_flux_volume_calc) {
+                    for (int s = 1; s <= n_fvol; ++s) {
+                        double fl = 0.0;
+                        for (int k = 1; k <= n; ++k) {
+                            if (!in_slice(fluid_slice_active, s, node(k))) continue;
+                            for (int l = 1; l <= n; ++l)
+                                if (l != k && !in_slice(fluid_slice_active, s, node(l)) &&
+                                    in_slice(fluid_slice_contributing, s, node(l)))
+                                    fl += (h(l) - h(k)) * a(k, l);
+                        }
+                        atomicupdate(-fl, fluid_slice_mat(s, pass), fluid_slice_mat_neg(s, pass));
+                    }
+                }
+
+                if (do_n_flow_check) {
                     for (int k = 1; k <= n; ++k) {
                         double q = 0.0;
                         for (int l = 1; l <= n; ++l)
-                            if (h(l) > h(k) && d(l) > 0.0) q += (h(k) - h(l)) * a(k, l);
-                        atomic_add(flowrateolf(pmolflinkloc(node(k))), q);
-                        if (hydrograph) {
-                            const int g = hydgrf_node_is(unk(k));
-                            if (g != 0) {
-                                double qh = 0.0;
-                                for (int l = 1; l <= n; ++l)
-                                    if (hydgrf_node_is(unk(l)) != g && h(l) > h(k) && d(l) > 0.0)
-                                        qh += (h(k) - h(l)) * a(k, l);
-                                atomic_add(a_olf_flux(unk(k)), qh);
-                            }
-                        }
-                        sum += vol(k);
-                        if (dofvolconcthresh) atomic_add(vwaternodal(link_pm2olf(node(k))), vol(k));
-                    }
-                    vwaterolfelem(m) = sum;
-                    if (go_spatial_hgrf_info) {
-                        for (int k = 1; k <= n; ++k)
-                            for (int l = 1; l <= n; ++l)
-                                if (h(l) > h(k) && d(l) > 0.0)
-                                    amatholf(m, (k - 1) * olfnln + l) = (h(k) - h(l)) * a(k, l);
+                            if (l != k && h(l) > h(k)) q += a(k, l) * (h(l) - h(k));
+                        atomic_add(n_flow_pos(unk(k)), q);
                     }
                 }
             }
-
-            if (!steady_state && first_timestep)
-                for (int k = 1; k <= n; ++k) s_init += hold(unk(k)) * vdt;
-
-            if (do_flux_volume_calc) {
-                for (int s = 1; s <= n_fvol; ++s) {
-                    double fl = 0.0;
-                    for (int k = 1; k <= n; ++k) {
-                        if (!in_slice(fluid_slice_active, s, node(k))) continue;
-                        for (int l = 1; l <= n; ++l)
-                            if (l != k && !in_slice(fluid_slice_active, s, node(l)) &&
-                                in_slice(fluid_slice_contributing, s, node(l)))
-                                fl += (h(l) - h(k)) * a(k, l);
-                    }
-                    atomicupdate(-fl, fluid_slice_mat(s, pass), fluid_slice_mat_neg(s, pass));
-                }
-            }
-
-            if (do_n_flow_check) {
-                for (int k = 1; k <= n; ++k) {
-                    double q = 0.0;
-                    for (int l = 1; l <= n; ++l)
-                        if (l != k && h(l) > h(k)) q += a(k, l) * (h(l) - h(k));
-                    atomic_add(n_flow_pos(unk(k)), q);
-                }
-            }
-        }
-        const double part[4] = {s_frac, s_olf, s_stor, s_init};
-        for (int i = 0; i < 4; ++i) *sums.slot(chunk.thread(), &totals[i]) += part[i];
+        });
     }
     sums.finish();
     const double s_frac = totals[0], s_olf = totals[1], s_stor = totals[2], s_init = totals[3];

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cassert>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -17,7 +16,6 @@
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/solver/precondmod.h"
-#include "velmora/solver/team_barrier.h"
 
 namespace tnw::tnw_routines {
 
@@ -158,69 +156,10 @@ double downwardflux(int n, const IVec8& node, const IVec8& unk, const Vec8& h, c
     return s;
 }
 
-// The chunks of a split over a team of any size. The chunks of one phase never meet in a row,
-// and a row is added into by a few neighbouring chunks, of different phases, only: a chunk
-// begins once those of its neighbours of earlier phases are done, so every row sums in the order
-// of the phases whichever thread takes a chunk and whenever, without the whole team meeting
-// between phases. The threads take the chunks one at a time, phase after phase, so a thread that
-// the machine holds back delays only the chunks next to the one it holds. The split asks for
-// kChunksPerThread chunks per thread and phase (fewer where the rows allow no more, at most 64
-// per phase): the pass ends when the last chunk handed out does, so the threads idle for about
-// half a chunk at its end. On one thread it is the serial split, the elements in order.
+// The element passes take the chunks of the flow passes' board (assembly_positions::ChunkBoard).
+using assembly_positions::ChunkBoard;
 using assembly_positions::ChunkSplit;
 using assembly_positions::PositionTable;
-constexpr int kChunksPerThread = 8;
-ChunkSplit shared_split(const PositionTable& table, int nthreads) {
-    return assembly_positions::chunk_split(table,
-                                           nthreads > 1 ? std::min(64, kChunksPerThread * nthreads) : 1);
-}
-class ChunkBoard {
-  public:
-    // chunk_split makes at most 64 threads of at most 4 phases.
-    static constexpr int kMostChunks = 64 * 4;
-    explicit ChunkBoard(const ChunkSplit& split) : split_(split) {
-        assert(split.phases * split.threads <= kMostChunks);
-    }
-    // Runs body(first, last) over the chunks this thread takes; every thread of the team calls it.
-    template <class Body>
-    void run(Body&& body) {
-        const int phases = split_.phases, count = phases * split_.threads;
-        for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) {
-            const int p = i / split_.threads;
-            const int c = phases * (i % split_.threads) + p;
-            // The chunks that can share a row with c lie within phases - 1 of it.
-            for (int d = std::max(0, c - phases + 1); d <= std::min(count - 1, c + phases - 1); ++d)
-                if (d % phases < p) wait(d);
-            int first = 1, last = 0;
-            split_.chunk(c, first, last);
-            if (first <= last) body(first, last);
-            finish(c);
-        }
-    }
-
-  private:
-    bool done(int c) const { return done_[c].load(std::memory_order_seq_cst) != 0; }
-    void wait(int c) {
-        using namespace w1solveparallelmod;
-        if (done(c) || spin_until([&] { return done(c); })) return;
-        sleepers_.fetch_add(1, std::memory_order_seq_cst);
-        for (unsigned n = finished_.load(std::memory_order_seq_cst); !done(c);
-             n = finished_.load(std::memory_order_seq_cst))
-            futex_wait(finished_, n);
-        sleepers_.fetch_sub(1, std::memory_order_relaxed);
-    }
-    void finish(int c) {
-        done_[c].store(1, std::memory_order_seq_cst);
-        finished_.fetch_add(1, std::memory_order_seq_cst);
-        if (sleepers_.load(std::memory_order_seq_cst) > 0) w1solveparallelmod::futex_wake_all(finished_);
-    }
-
-    const ChunkSplit& split_;
-    alignas(64) std::atomic<int> next_{0};
-    alignas(64) std::atomic<unsigned> finished_{0};
-    alignas(64) std::atomic<int> sleepers_{0};
-    std::atomic<unsigned char> done_[kMostChunks] = {};
-};
 
 // Which rows of a 3-D pass's domain the pass has begun: their neighbour fluxes and storages are
 // zeroed and their unknowns' nonlinear terms worked out as the pass first reaches them (before the
@@ -260,11 +199,11 @@ BegunTerms begun_terms;
 
 }  // namespace
 
-// The element passes run ordered chunks of the kind the flow passes run
-// (assembly_positions::chunk_split), finer and handed out by ChunkBoard: no two threads add into
-// one row at a time and every row sums in one order, whatever the size of
-// the team and its timing, so a run repeats bit for bit; on one thread the elements run in order.
-// The 3-D pass sets its domain's neighbour fluxes and storages (it zeroes them itself).
+// The element passes run the ordered chunks the flow passes run, handed out by their ChunkBoard
+// (assembly_positions::board_split): no two threads add into one row at a time and every row sums
+// in one order, whatever the size of the team and its timing, so a run repeats bit for bit; on one
+// thread the elements run in order. The 3-D pass sets its domain's neighbour fluxes and storages
+// (it zeroes them itself).
 void get_flux_3d(int iloc, model_components& model) {
     using namespace vr_data;
     using namespace assembly_positions;
@@ -281,8 +220,8 @@ void get_flux_3d(int iloc, model_components& model) {
     const bool kept = element == &assembly_element_3d;
     bool fresh = false;
     PairSlots* const slots = pass_slots(pass, dom, e_count, fresh);
-    const ChunkSplit split = shared_split(positions_3d(), nthreads);
-    ChunkBoard queue(split);
+    const ChunkSplit split = board_split(positions_3d(), nthreads);
+    ChunkBoard queue(split, std::min(nthreads, split.threads), nullptr);
     RowMarks& marks = row_marks[pass == 3 ? 1 : 0];
     const std::size_t rows = static_cast<std::size_t>(std::max(dom.getnumnodes(), 0)) + 1;
     if (marks.mark.size() != rows) {
@@ -331,7 +270,7 @@ void get_flux_3d(int iloc, model_components& model) {
             }
             ++mine;
         };
-        queue.run([&](int first, int last) {
+        queue.run([&](int first, int last, int) {
             // The next element, gathered ahead of its turn (`ahead`), is taken from there.
             bool ahead = false;
             int inext = 0;
@@ -436,8 +375,8 @@ void get_flux_2d(int iloc, model_components& model) {
     }
     // The rows of the split are those of the element's unknowns, partners and nodes; a dual row is
     // added into only by the elements holding its node.
-    const ChunkSplit split = shared_split(positions_2d(), nthreads);
-    ChunkBoard queue(split);
+    const ChunkSplit split = board_split(positions_2d(), nthreads);
+    ChunkBoard queue(split, std::min(nthreads, split.threads), nullptr);
     do_mass_balance = true;
 #pragma omp parallel num_threads(std::min(nthreads, split.threads))
     {
@@ -445,7 +384,7 @@ void get_flux_2d(int iloc, model_components& model) {
         Mat8 a;
         Vec8 b, stor, vol, diag, cx, qx, cf, qf, cd, qd, h;
         Mat8x2 jx, jf, jd;
-        queue.run([&](int first, int last) {
+        queue.run([&](int first, int last, int) {
             for (int m = first; m <= last; ++m) {
                 int n = 0;
                 if (!gather_2d(m, n, node, unk, partner)) continue;

@@ -95,6 +95,61 @@ TEST(ChunkCursor, RunsEveryElementOnceAndTheSecondChunksAfterAllFirstOnes) {
     });
 }
 
+// The board runs every element once, on the team asked for and on smaller teams than its
+// shares (the missing threads' shares are taken by the others), in its shares' order and in
+// drawn orders; every chunk begins after the chunks of earlier phases within phases - 1 of it
+// have ended, and the chunks of a column run in phase order, whichever threads take them.
+TEST(ChunkBoard, RunsEveryElementOnceEachChunkAfterItsEarlierNeighbours) {
+    using assembly_positions::ChunkBoard;
+    expect_in_child([] {
+        // Rows over 30 elements: 8 threads kept in 3 phases, chunks of 16 or 17.
+        const PositionTable t = spans(400, 30);
+        const ChunkSplit split = assembly_positions::chunk_split(t, 8);
+        if (split.threads != 8 || split.phases < 3)
+            std::printf("split of %d threads, %d phases\n", split.threads, split.phases);
+        const int chunks = split.threads * split.phases;
+        std::vector<int> chunk_of(401, 0);  // by its first element
+        for (int c = 0; c < chunks; ++c) {
+            int first = 0, last = 0;
+            split.chunk(c, first, last);
+            chunk_of[static_cast<std::size_t>(first)] = c;
+        }
+        for (unsigned seed : {0u, 3u}) {
+            ChunkBoard::set_test_order(seed);
+            for (int region : {4, 2, 1}) {
+                std::vector<int> runs(401, 0), begin(chunks, 0), end(chunks, 0), column(chunks, -1);
+                std::atomic<int> clock{0};
+                ChunkBoard board(split, 4, nullptr);
+#pragma omp parallel num_threads(region)
+                board.run([&](int first, int last, int col) {
+                    const int c = chunk_of[static_cast<std::size_t>(first)];
+                    begin[static_cast<std::size_t>(c)] = clock.fetch_add(1);
+                    column[static_cast<std::size_t>(c)] = col;
+                    for (int j = first; j <= last; ++j) ++runs[static_cast<std::size_t>(j)];
+                    end[static_cast<std::size_t>(c)] = clock.fetch_add(1);
+                });
+                for (int j = 1; j <= 400; ++j)
+                    if (runs[static_cast<std::size_t>(j)] != 1)
+                        std::printf("order %u, %d threads: element %d ran %d times\n", seed, region, j,
+                                    runs[static_cast<std::size_t>(j)]);
+                for (int c = 0; c < chunks; ++c) {
+                    const int p = c % split.phases;
+                    if (column[static_cast<std::size_t>(c)] != c / split.phases)
+                        std::printf("order %u, %d threads: chunk %d as column %d\n", seed, region, c,
+                                    column[static_cast<std::size_t>(c)]);
+                    for (int d = std::max(0, c - split.phases + 1);
+                         d <= std::min(chunks - 1, c + split.phases - 1); ++d)
+                        if (d % split.phases < p &&
+                            end[static_cast<std::size_t>(d)] > begin[static_cast<std::size_t>(c)])
+                            std::printf("order %u, %d threads: chunk %d began before chunk %d ended\n", seed,
+                                        region, c, d);
+                }
+            }
+        }
+        ChunkBoard::set_test_order(0);
+    });
+}
+
 TEST(ThreadSums, AddsThePartialsInThreadOrderAndOtherTargetsDirectly) {
     expect_in_child([] {
         // Values whose sum depends on the order of the additions.

@@ -350,6 +350,69 @@ TEST(GlobalAssembly3d, PassClearingItsRowsGivesTheMatrixOfACleared) {
     vd::numthread = numthread;
 }
 
+// Which thread takes which chunk changes no bit: with the chunks handed out in orders drawn from
+// a seed (phase by phase) instead of the threads' own shares, the Newton pass clearing its own
+// rows gives the same matrix and right-hand side, and the balance pass the same nodal sums and
+// totals, as in the shares' order, on 3 and 8 threads (the column splits into many chunks a
+// thread).
+TEST(GlobalAssembly3d, ChunksTakenInAnyOrderGiveTheSameBits) {
+    using tnw::assembly_positions::ChunkBoard;
+    const int numthread = vd::numthread;
+    column_model();
+    vd::first_timestep = true;
+    ts::sized(vd::qbc_head, vd::nunk, 0.0);
+    ts::sized(vd::volwatercontentpm, vd::nn, 0.0);
+    ts::sized(vd::nodal_3d_volume, vd::nn, 2.0);
+    ts::sized(vd::vwaterpmelem, vd::ne, 0.0);
+    ts::sized<std::uint8_t>(vd::ic, vd::nunk, 0);
+    for (int i = 1; i <= vd::nunk; i += 3) vd::ic(i) = 1;
+    auto bits = [](const double* v, std::size_t n) {
+        std::vector<std::uint64_t> out(n);
+        std::memcpy(out.data(), v, n * sizeof(double));
+        return out;
+    };
+    auto passes = [&](int threads) {
+        vd::numthread = threads;
+        vd::r.fill(1.0e10);
+        vd::gb.fill(0.0);
+        EXPECT_TRUE(tnw::clear_matrix_around_3d_pass());
+        vd::processing_3d = 1;
+        vd::do_mass_balance = false;
+        tnw::global_assembly_3d();
+        std::vector<std::vector<std::uint64_t>> out = {bits(vd::r.data(), vd::r.size()),
+                                                       bits(vd::gb.data(), vd::gb.size())};
+        vd::qbc_head.fill(0.0);
+        vd::volwatercontentpm.fill(0.0);
+        vd::vwaterpmelem.fill(0.0);
+        vd::totmacc_pm = vd::fmass_init = 0.0;
+        vd::do_mass_balance = true;
+        tnw::global_assembly_3d();
+        vd::do_mass_balance = false;
+        out.push_back(bits(vd::qbc_head.data(), vd::qbc_head.size()));
+        out.push_back(bits(vd::volwatercontentpm.data(), vd::volwatercontentpm.size()));
+        out.push_back(bits(vd::vwaterpmelem.data(), vd::vwaterpmelem.size()));
+        const double totals[2] = {vd::totmacc_pm, vd::fmass_init};
+        out.push_back(bits(totals, 2));
+        return out;
+    };
+    const char* names[] = {"matrix",      "right-hand side", "first-type fluxes",
+                           "nodal water", "element water",   "totals"};
+    for (int t : {3, 8}) {
+        SCOPED_TRACE(t);
+        EXPECT_GE(tnw::assembly_positions::board_split(tnw::assembly_positions::positions_3d(), t).threads,
+                  2 * t);
+        const auto shares = passes(t);
+        for (unsigned seed : {1u, 2u, 7u}) {
+            ChunkBoard::set_test_order(seed);
+            const auto drawn = passes(t);
+            ChunkBoard::set_test_order(0);
+            for (std::size_t i = 0; i < shares.size(); ++i)
+                EXPECT_TRUE(drawn[i] == shares[i]) << names[i] << ", order " << seed;
+        }
+    }
+    vd::numthread = numthread;
+}
+
 // Six consecutive tetrahedra of a split block share its inactive flag: an inactive first block
 // leaves the rows of the nodes only it holds empty.
 TEST(GlobalAssembly3d, SplitTetrahedraShareTheirBlocksInactiveFlag) {
