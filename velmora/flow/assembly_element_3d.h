@@ -43,6 +43,12 @@ struct Element3dState {
     // which then set brick_form.
     double pairp[64];
     bool brick_form = false;
+    // Set by the element call when the Newton form follows the conductances (it writes every entry
+    // of A): the brick form then leaves A as it is and keeps in cond_t its product with the total
+    // heads, the conductances' part of the unperturbed residual, and sets cond_t_known.
+    bool newton_follows = false;
+    bool cond_t_known = false;
+    double cond_t[8];
     // Bit (i - 1) + 8 (j - 1) set: the pair couples positively and takes the lesser relative
     // permeability of its nodes, written by the conductances for the Newton columns.
     std::uint64_t positive_pairs = 0;

@@ -109,14 +109,18 @@ template <int W>
 // positive pairs (see residual_columns), W columns side by side: column i's terms are those of
 // row i of the unperturbed pair conductances and pair sums (both symmetric, kept by the brick form
 // of the conductances), and each column's sum adds its terms in the order of the couplings, a zero
-// in the node's own slot (x + 0 is x: a sum begun at +0 is never -0).
+// in the node's own slot (x + 0 is x: a sum begun at +0 is never -0). The unperturbed residual
+// takes A t as the conductances kept it where they left A to the columns, otherwise from A.
 template <int W>
 [[gnu::always_inline]] inline void brick_column_terms(const Element3dState& e, Mat8& a, const double* t,
                                                       const double* r0, const Vec8& hp, const Vec8& krp,
                                                       double* res, double* colsum) {
     using L = Lanes<W>;
-    residual_rows<W>(a, r0, t, res);
-    const double* kr = e.kr.v;
+    if (e.cond_t_known) {
+        for (int q = 0; q < 8; q += W) store<W>(res + q, load<W>(r0 + q) + load<W>(e.cond_t + q));
+    } else {
+        residual_rows<W>(a, r0, t, res);
+    }
     const double einv = vd::epsinv;
     const L tw = splat<W>(vd::tw), ne = splat<W>(-einv), zero = {};
 #pragma GCC unroll 4
@@ -126,7 +130,7 @@ template <int W>
             ti[l] = hp.v[c + l] + e.zt.v[c + l];
             kri[l] = krp.v[c + l];
         }
-        const L ti0 = load<W>(t + c);
+        const L ti0 = load<W>(t + c), twkri = tw * kri;
         const Mask<W> col = lane_index<W>(c);
         L sum = {};
 #pragma GCC unroll 8
@@ -136,9 +140,10 @@ template <int W>
 #pragma GCC unroll 4
             for (int k = 0; k < W; ++k) {
                 const int j = j0 + k;
-                const L tj = splat<W>(t[j]), krj = splat<W>(kr[j]);
-                const L pp = tw * (tj > ti0 ? krj : kri) * load<W>(e.pairg + 8 * j + c);
-                v[k] = ne * ((tj - ti) * pp - (tj - ti0) * load<W>(e.pairp + 8 * j + c));
+                const L tj = splat<W>(t[j]), p0 = load<W>(e.pairp + 8 * j + c);
+                // Node j upstream: the pair keeps its unperturbed conductance, which took j's value.
+                const L pp = tj > ti0 ? p0 : twkri * load<W>(e.pairg + 8 * j + c);
+                v[k] = ne * ((tj - ti) * pp - (tj - ti0) * p0);
                 sum += col == j ? zero : v[k];
             }
             transpose(v);
