@@ -152,34 +152,61 @@ template <int W>
         store<W>(colsum + c, sum);
     }
 }
+
+// The negative residual and the Newton columns of such a brick (see residual_columns), in lanes of
+// W nodes: the total heads, the unperturbed residual, the columns, and on the diagonal the node's
+// whole storage residual at the perturbed state minus at the current one.
+template <int W>
+[[gnu::always_inline]] inline void brick_newton(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag,
+                                                const Vec8& hp, const Vec8& sp, const Vec8& krp, const Vec8& wp) {
+    using L = Lanes<W>;
+    double t[8], r0[8], res[8], colsum[8];
+    for (int q = 0; q < 8; q += W) {
+        const L h = load<W>(e.h.v + q);
+        store<W>(t + q, h + load<W>(e.zt.v + q));
+        store<W>(r0 + q, load<W>(diag.v + q) * h - load<W>(b.v + q));
+    }
+    brick_column_terms<W>(e, a, t, r0, hp, krp, res, colsum);
+    const double einv = vd::epsinv;
+    if (e.storage_plain) {
+        const L vdt = splat<W>(e.vdt), ss = splat<W>(e.ss), ai = splat<W>(e.ai), ei = splat<W>(einv);
+        double dg[8];
+        for (int q = 0; q < 8; q += W) {
+            // element_3d_storage's plain terms, lane by lane.
+            const L dp = load<W>(wp.v + q) * vdt * ss;
+            L bp = dp * load<W>(e.hold.v + q);
+            if (e.storage_unsat) bp -= (load<W>(sp.v + q) - load<W>(e.so.v + q)) * ai;
+            store<W>(dg + q, ei * ((dp * load<W>(hp.v + q) - bp) - load<W>(r0 + q)) - load<W>(colsum + q));
+        }
+        for (int i = 0; i < 8; ++i) a.v[9 * i] = dg[i];
+    } else {
+        for (int i = 1; i <= 8; ++i) {
+            double dp = 0.0, bp = 0.0;
+            element_3d_storage_terms(e, i, wp(i), sp(i), dp, bp);
+            a(i, i) = einv * ((dp * hp(i) - bp) - r0[i - 1]) - colsum[i - 1];
+        }
+    }
+    for (int q = 0; q < 8; q += W) store<W>(b.v + q, -load<W>(res + q));
+}
 #pragma GCC diagnostic pop
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void brick_column_terms_4(const Element3dState& e, Mat8& a, const double* t,
-                                                           const double* r0, const Vec8& hp, const Vec8& krp,
-                                                           double* res, double* colsum) {
-    brick_column_terms<4>(e, a, t, r0, hp, krp, res, colsum);
+__attribute__((target("avx2"))) void brick_newton_4(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag,
+                                                     const Vec8& hp, const Vec8& sp, const Vec8& krp,
+                                                     const Vec8& wp) {
+    brick_newton<4>(e, a, b, diag, hp, sp, krp, wp);
 }
 #endif
 
-// The negative residual and the Newton columns of such a brick (see residual_columns).
-void brick_columns(const Element3dState& e, Mat8& a, Vec8& b, const double* r0, const double* t, const Vec8& hp,
-                   const Vec8& sp, const Vec8& krp, const Vec8& wp) {
-    double res[8], colsum[8];
+void brick_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, const Vec8& hp, const Vec8& sp,
+                   const Vec8& krp, const Vec8& wp) {
 #if defined(__x86_64__)
-    if (four_lanes())
-        brick_column_terms_4(e, a, t, r0, hp, krp, res, colsum);
-    else
-#endif
-        brick_column_terms<2>(e, a, t, r0, hp, krp, res, colsum);
-    // The node's whole storage residual at the perturbed state minus at the current one.
-    const double einv = vd::epsinv;
-    for (int i = 1; i <= 8; ++i) {
-        double dp = 0.0, bp = 0.0;
-        element_3d_storage(e, i, wp(i), sp(i), dp, bp);
-        a(i, i) = einv * ((dp * hp(i) - bp) - r0[i - 1]) - colsum[i - 1];
+    if (four_lanes()) {
+        brick_newton_4(e, a, b, diag, hp, sp, krp, wp);
+        return;
     }
-    for (int i = 1; i <= 8; ++i) b(i) = -res[i - 1];
+#endif
+    brick_newton<2>(e, a, b, diag, hp, sp, krp, wp);
 }
 
 // The negative residual and the Newton columns of the element, written over the conductances in
@@ -198,15 +225,15 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
     const int* jl = &vd::jloop(1, 1);  // 8 x 8, column k - 1 holds the k-th coupled nodes
     auto coupled = [jl](int i, int k) { return N ? k + 1 : jl[(i - 1) + 8 * k]; };
     const double einv = vd::epsinv;
+    if constexpr (Plain)
+        if (e.brick_form) {
+            brick_columns(e, a, b, diag, hp, sp, krp, wp);
+            return;
+        }
     // 1. Unperturbed residual.
     double t[8], r0[8], res[8];
     for (int i = 1; i <= n; ++i) t[i - 1] = e.h(i) + e.zt(i);
     for (int i = 1; i <= n; ++i) r0[i - 1] = diag(i) * e.h(i) - b(i);
-    if constexpr (Plain)
-        if (e.brick_form) {
-            brick_columns(e, a, b, r0, t, hp, sp, krp, wp);
-            return;
-        }
     if constexpr (N == 8) {
         residual_rows<2>(a, r0, t, res);
     } else {
