@@ -396,6 +396,23 @@ void conductances(Element3dState& e, Mat8& a) {
         }
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+// The plain storage terms of the 8 nodes (element_3d_storage) in pairs of lanes: D, and the
+// head-independent part added into b.
+void plain_storage_rows(const Element3dState& e, Vec8& diag, Vec8& b) {
+    using L = Lanes<2>;
+    const L vdt = splat<2>(e.vdt), ss = splat<2>(e.ss), ai = splat<2>(e.ai);
+    for (int q = 0; q < 8; q += 2) {
+        const L d = load<2>(e.w.v + q) * vdt * ss;
+        L bs = d * load<2>(e.hold.v + q);
+        if (e.storage_unsat) bs -= (load<2>(e.s.v + q) - load<2>(e.so.v + q)) * ai;
+        store<2>(diag.v + q, d);
+        store<2>(b.v + q, load<2>(b.v + q) + bs);
+    }
+}
+#pragma GCC diagnostic pop
+
 }  // namespace
 
 bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, const IVec8& dualunk,
@@ -626,6 +643,10 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
     else
         conductances<0, false>(e, a);
     // 17-20. Storage and sources.
+    if (n == 8 && e.storage_plain) {
+        plain_storage_rows(e, diag, b);
+        return true;
+    }
     for (int i = 1; i <= n; ++i) {
         double d = 0.0, bs = 0.0;
         element_3d_storage(e, i, e.w(i), e.s(i), d, bs);

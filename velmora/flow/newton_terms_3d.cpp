@@ -339,9 +339,8 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
     for (int i = 1; i <= n; ++i) b(i) = -res[i - 1];
 }
 
-}  // namespace
-
-void compute_jacobian_3d(Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, Vec8& dualq, Mat8x2& dualdq) {
+// compute_jacobian_3d for every other element.
+[[gnu::noinline]] void jacobian_terms(Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, Vec8& dualq, Mat8x2& dualdq) {
     const int n = e.n;
     const double eps = vd::epsilon, einv = vd::epsinv;
     // Perturbed state, once for all nodes.
@@ -391,6 +390,19 @@ void compute_jacobian_3d(Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, 
             dualdq(j, 2) = -einv * (c * k2 * (hd - hpm + eps) - q);
         }
     }
+}
+
+}  // namespace
+
+void compute_jacobian_3d(Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, Vec8& dualq, Mat8x2& dualdq) {
+    // The plain brick (the conductances chose its form) takes its perturbed state as it stands.
+    if (e.brick_form && !vd::do_primary_variable_switching && !vd::temp_heat_flow && !e.dual && e.n == 8 &&
+        vd::nlnj == 8 && e.dense_coupling && vd::upstream && !vd::quasi_steady_gw && !vd::uwharmonic &&
+        !e.general) {
+        brick_columns(e, a, b, diag, e.hp, e.sp, e.krp, e.sp);
+        return;
+    }
+    jacobian_terms(e, a, b, diag, dualq, dualdq);
 }
 
 }  // namespace tnw
