@@ -269,19 +269,21 @@ template <int W>
 #pragma GCC unroll 32
     for (int q = 0; q < 64; q += W)
         store<W>(e.pairg + q, cx * load<W>(e.xx.v + q) + cy * load<W>(e.yy.v + q) + cz * load<W>(e.zz.v + q));
-    const double* kr = e.kr.v;
+    // The pair weights tw m, m the upstream node's relative permeability, taken from tw kr.
+    double twkr[8];
+    for (int r = 0; r < 8; r += W) store<W>(twkr + r, tw * load<W>(e.kr.v + r));
     L d[8 / W] = {};
 #pragma GCC unroll 8
     for (int c = 0; c < 8; ++c) {
         // Rows above the diagonal pair (row, c), those below it (c, row): the node of the higher
         // total head upstream, the first node on a tie.
-        const L tc = splat<W>(t[c]), krc = splat<W>(kr[c]);
+        const L tc = splat<W>(t[c]), wc = splat<W>(twkr[c]);
 #pragma GCC unroll 8
         for (int r = 0; r < 8; r += W) {
-            const L tr = load<W>(t + r), krr = load<W>(kr + r);
+            const L tr = load<W>(t + r), wr = load<W>(twkr + r);
             const Mask<W> row = lane_index<W>(r);
-            const L m = row < c ? (tc > tr ? krc : krr) : (tr > tc ? krr : krc);
-            const L p = row == c ? zero : tw * m * load<W>(e.pairg + 8 * c + r);
+            const L m = row < c ? (tc > tr ? wc : wr) : (tr > tc ? wr : wc);
+            const L p = row == c ? zero : m * load<W>(e.pairg + 8 * c + r);
             store<W>(e.pairp + 8 * c + r, p);
             d[r / W] -= p;
         }
