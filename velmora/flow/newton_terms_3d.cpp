@@ -154,59 +154,62 @@ template <int W>
 }
 
 // The negative residual and the Newton columns of such a brick (see residual_columns), in lanes of
-// W nodes: the total heads, the unperturbed residual, the columns, and on the diagonal the node's
-// whole storage residual at the perturbed state minus at the current one.
+// W nodes: the total heads, the unperturbed residual r0 + A t, the columns with their sums, and
+// with plain storage terms the diagonal, the node's whole storage residual at the perturbed state
+// minus at the current one (true; otherwise r0 and the columns' sums are left for the caller).
 template <int W>
-[[gnu::always_inline]] inline void brick_newton(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag,
-                                                const Vec8& hp, const Vec8& sp, const Vec8& krp, const Vec8& wp) {
+[[gnu::always_inline]] inline bool brick_newton(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag,
+                                                const Vec8& hp, const Vec8& sp, const Vec8& krp, const Vec8& wp,
+                                                double* r0, double* colsum) {
     using L = Lanes<W>;
-    double t[8], r0[8], res[8], colsum[8];
+    double t[8], res[8];
     for (int q = 0; q < 8; q += W) {
         const L h = load<W>(e.h.v + q);
         store<W>(t + q, h + load<W>(e.zt.v + q));
         store<W>(r0 + q, load<W>(diag.v + q) * h - load<W>(b.v + q));
     }
     brick_column_terms<W>(e, a, t, r0, hp, krp, res, colsum);
-    const double einv = vd::epsinv;
-    if (e.storage_plain) {
-        const L vdt = splat<W>(e.vdt), ss = splat<W>(e.ss), ai = splat<W>(e.ai), ei = splat<W>(einv);
-        double dg[8];
-        for (int q = 0; q < 8; q += W) {
-            // element_3d_storage's plain terms, lane by lane.
-            const L dp = load<W>(wp.v + q) * vdt * ss;
-            L bp = dp * load<W>(e.hold.v + q);
-            if (e.storage_unsat) bp -= (load<W>(sp.v + q) - load<W>(e.so.v + q)) * ai;
-            store<W>(dg + q, ei * ((dp * load<W>(hp.v + q) - bp) - load<W>(r0 + q)) - load<W>(colsum + q));
-        }
-        for (int i = 0; i < 8; ++i) a.v[9 * i] = dg[i];
-    } else {
-        for (int i = 1; i <= 8; ++i) {
-            double dp = 0.0, bp = 0.0;
-            element_3d_storage_terms(e, i, wp(i), sp(i), dp, bp);
-            a(i, i) = einv * ((dp * hp(i) - bp) - r0[i - 1]) - colsum[i - 1];
-        }
-    }
     for (int q = 0; q < 8; q += W) store<W>(b.v + q, -load<W>(res + q));
+    if (!e.storage_plain) return false;
+    const L vdt = splat<W>(e.vdt), ss = splat<W>(e.ss), ai = splat<W>(e.ai), ei = splat<W>(vd::epsinv);
+    double dg[8];
+    for (int q = 0; q < 8; q += W) {
+        // element_3d_storage's plain terms, lane by lane.
+        const L dp = load<W>(wp.v + q) * vdt * ss;
+        L bp = dp * load<W>(e.hold.v + q);
+        if (e.storage_unsat) bp -= (load<W>(sp.v + q) - load<W>(e.so.v + q)) * ai;
+        store<W>(dg + q, ei * ((dp * load<W>(hp.v + q) - bp) - load<W>(r0 + q)) - load<W>(colsum + q));
+    }
+    for (int i = 0; i < 8; ++i) a.v[9 * i] = dg[i];
+    return true;
 }
 #pragma GCC diagnostic pop
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void brick_newton_4(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag,
+__attribute__((target("avx2"))) bool brick_newton_4(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag,
                                                      const Vec8& hp, const Vec8& sp, const Vec8& krp,
-                                                     const Vec8& wp) {
-    brick_newton<4>(e, a, b, diag, hp, sp, krp, wp);
+                                                     const Vec8& wp, double* r0, double* colsum) {
+    return brick_newton<4>(e, a, b, diag, hp, sp, krp, wp, r0, colsum);
 }
 #endif
 
 void brick_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, const Vec8& hp, const Vec8& sp,
                    const Vec8& krp, const Vec8& wp) {
+    double r0[8], colsum[8];
+    bool done = false;
 #if defined(__x86_64__)
-    if (four_lanes()) {
-        brick_newton_4(e, a, b, diag, hp, sp, krp, wp);
-        return;
-    }
+    if (four_lanes())
+        done = brick_newton_4(e, a, b, diag, hp, sp, krp, wp, r0, colsum);
+    else
 #endif
-    brick_newton<2>(e, a, b, diag, hp, sp, krp, wp);
+        done = brick_newton<2>(e, a, b, diag, hp, sp, krp, wp, r0, colsum);
+    if (done) return;
+    const double einv = vd::epsinv;
+    for (int i = 1; i <= 8; ++i) {
+        double dp = 0.0, bp = 0.0;
+        element_3d_storage_terms(e, i, wp(i), sp(i), dp, bp);
+        a(i, i) = einv * ((dp * hp(i) - bp) - r0[i - 1]) - colsum[i - 1];
+    }
 }
 
 // The negative residual and the Newton columns of the element, written over the conductances in
@@ -395,10 +398,9 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
 }  // namespace
 
 void compute_jacobian_3d(Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, Vec8& dualq, Mat8x2& dualdq) {
-    // The plain brick (the conductances chose its form) takes its perturbed state as it stands.
-    if (e.brick_form && !vd::do_primary_variable_switching && !vd::temp_heat_flow && !e.dual && e.n == 8 &&
-        vd::nlnj == 8 && e.dense_coupling && vd::upstream && !vd::quasi_steady_gw && !vd::uwharmonic &&
-        !e.general) {
+    // The plain brick (its conductances chose the form, so its nodes all couple and its pairs take
+    // the upstream value) takes its perturbed state as it stands.
+    if (e.brick_form && !vd::do_primary_variable_switching && !vd::temp_heat_flow && !e.dual) {
         brick_columns(e, a, b, diag, e.hp, e.sp, e.krp, e.sp);
         return;
     }
