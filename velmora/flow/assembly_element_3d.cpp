@@ -403,12 +403,9 @@ void conductances(Element3dState& e, Mat8& a) {
 // The plain storage terms of the 8 nodes (element_3d_storage) in pairs of lanes: D, and the
 // head-independent part added into b.
 void plain_storage_rows(const Element3dState& e, Vec8& diag, Vec8& b) {
-    using L = Lanes<2>;
-    const L vdt = splat<2>(e.vdt), ss = splat<2>(e.ss), ai = splat<2>(e.ai);
     for (int q = 0; q < 8; q += 2) {
-        const L d = load<2>(e.w.v + q) * vdt * ss;
-        L bs = d * load<2>(e.hold.v + q);
-        if (e.storage_unsat) bs -= (load<2>(e.s.v + q) - load<2>(e.so.v + q)) * ai;
+        Lanes<2> d, bs;
+        element_3d_storage_lanes<2>(e, q, load<2>(e.w.v + q), load<2>(e.s.v + q), d, bs);
         store<2>(diag.v + q, d);
         store<2>(b.v + q, load<2>(b.v + q) + bs);
     }

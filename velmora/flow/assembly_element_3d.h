@@ -98,5 +98,16 @@ inline void element_3d_storage(const Element3dState& e, int i, double w, double 
     bs = d * e.hold(i);
     if (e.storage_unsat) bs -= (s - e.so(i)) * e.ai;
 }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"  // inlined only: the vectors never cross a call
+// The plain terms of element_3d_storage for the W nodes from slot q (0-based), lane by lane.
+template <int W>
+[[gnu::always_inline]] inline void element_3d_storage_lanes(const Element3dState& e, int q, Lanes<W> w, Lanes<W> s,
+                                                            Lanes<W>& d, Lanes<W>& bs) {
+    d = w * splat<W>(e.vdt) * splat<W>(e.ss);
+    bs = d * load<W>(e.hold.v + q);
+    if (e.storage_unsat) bs -= (s - load<W>(e.so.v + q)) * splat<W>(e.ai);
+}
+#pragma GCC diagnostic pop
 
 }  // namespace tnw

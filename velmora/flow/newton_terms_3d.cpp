@@ -171,13 +171,11 @@ template <int W>
     brick_column_terms<W>(e, a, t, r0, hp, krp, res, colsum);
     for (int q = 0; q < 8; q += W) store<W>(b.v + q, -load<W>(res + q));
     if (!e.storage_plain) return false;
-    const L vdt = splat<W>(e.vdt), ss = splat<W>(e.ss), ai = splat<W>(e.ai), ei = splat<W>(vd::epsinv);
+    const L ei = splat<W>(vd::epsinv);
     double dg[8];
     for (int q = 0; q < 8; q += W) {
-        // element_3d_storage's plain terms, lane by lane.
-        const L dp = load<W>(wp.v + q) * vdt * ss;
-        L bp = dp * load<W>(e.hold.v + q);
-        if (e.storage_unsat) bp -= (load<W>(sp.v + q) - load<W>(e.so.v + q)) * ai;
+        L dp, bp;
+        element_3d_storage_lanes<W>(e, q, load<W>(wp.v + q), load<W>(sp.v + q), dp, bp);
         store<W>(dg + q, ei * ((dp * load<W>(hp.v + q) - bp) - load<W>(r0 + q)) - load<W>(colsum + q));
     }
     for (int i = 0; i < 8; ++i) a.v[9 * i] = dg[i];
@@ -343,7 +341,8 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
 }
 
 // compute_jacobian_3d for every other element.
-[[gnu::noinline]] void jacobian_terms(Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, Vec8& dualq, Mat8x2& dualdq) {
+[[gnu::noinline]] void jacobian_terms(Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, Vec8& dualq,
+                                      Mat8x2& dualdq) {
     const int n = e.n;
     const double eps = vd::epsilon, einv = vd::epsinv;
     // Perturbed state, once for all nodes.

@@ -378,7 +378,8 @@ TEST(NewtonTerms3d, ElementCallGivesTheNewtonFormOfItsConductanceForm) {
                                           wdq);
             const std::string what = std::string(r.what) + (two ? ", two lanes" : ", four lanes");
             for (int i = 1; i <= 8; ++i) {
-                EXPECT_EQ(std::bit_cast<std::uint64_t>(b(i)), std::bit_cast<std::uint64_t>(f.b(i))) << what << " b " << i;
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(b(i)), std::bit_cast<std::uint64_t>(f.b(i)))
+                    << what << " b " << i;
                 for (int j = 1; j <= 8; ++j)
                     EXPECT_EQ(std::bit_cast<std::uint64_t>(a(j, i)), std::bit_cast<std::uint64_t>(f.a(j, i)))
                         << what << " entry " << j << ", " << i;
