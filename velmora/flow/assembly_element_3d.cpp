@@ -403,12 +403,9 @@ void conductances(Element3dState& e, Mat8& a) {
 // The plain storage terms of the 8 nodes (element_3d_storage) in pairs of lanes: D, and the
 // head-independent part added into b.
 void plain_storage_rows(const Element3dState& e, Vec8& diag, Vec8& b) {
-    for (int q = 0; q < 8; q += 2) {
-        Lanes<2> d, bs;
-        element_3d_storage_lanes<2>(e, q, load<2>(e.w.v + q), load<2>(e.s.v + q), d, bs);
-        store<2>(diag.v + q, d);
-        store<2>(b.v + q, load<2>(b.v + q) + bs);
-    }
+    double bs[8];
+    element_3d_storage_lanes<2>(e, e.w.v, e.s.v, diag.v, bs);
+    for (int q = 0; q < 8; q += 2) store<2>(b.v + q, load<2>(b.v + q) + load<2>(bs + q));
 }
 #pragma GCC diagnostic pop
 

@@ -98,15 +98,22 @@ inline void element_3d_storage(const Element3dState& e, int i, double w, double 
     bs = d * e.hold(i);
     if (e.storage_unsat) bs -= (s - e.so(i)) * e.ai;
 }
+// The plain terms of element_3d_storage of the 8 nodes at storage weights w and saturations s, in
+// lanes of W nodes: the diagonals d and the head-independent parts bs.
 #pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"  // inlined only: the vectors never cross a call
-// The plain terms of element_3d_storage for the W nodes from slot q (0-based), lane by lane.
+#pragma GCC diagnostic ignored "-Wpsabi"  // the four-lane form runs only inside functions built for it
 template <int W>
-[[gnu::always_inline]] inline void element_3d_storage_lanes(const Element3dState& e, int q, Lanes<W> w, Lanes<W> s,
-                                                            Lanes<W>& d, Lanes<W>& bs) {
-    d = w * splat<W>(e.vdt) * splat<W>(e.ss);
-    bs = d * load<W>(e.hold.v + q);
-    if (e.storage_unsat) bs -= (s - load<W>(e.so.v + q)) * splat<W>(e.ai);
+[[gnu::always_inline]] inline void element_3d_storage_lanes(const Element3dState& e, const double* w, const double* s,
+                                                            double* d, double* bs) {
+    const Lanes<W> vdt = splat<W>(e.vdt), ss = splat<W>(e.ss), ai = splat<W>(e.ai);
+    const bool unsat = e.storage_unsat;
+    for (int q = 0; q < 8; q += W) {
+        const Lanes<W> dq = load<W>(w + q) * vdt * ss;
+        Lanes<W> bq = dq * load<W>(e.hold.v + q);
+        if (unsat) bq -= (load<W>(s + q) - load<W>(e.so.v + q)) * ai;
+        store<W>(d + q, dq);
+        store<W>(bs + q, bq);
+    }
 }
 #pragma GCC diagnostic pop
 

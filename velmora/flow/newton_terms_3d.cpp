@@ -172,12 +172,11 @@ template <int W>
     for (int q = 0; q < 8; q += W) store<W>(b.v + q, -load<W>(res + q));
     if (!e.storage_plain) return false;
     const L ei = splat<W>(vd::epsinv);
-    double dg[8];
-    for (int q = 0; q < 8; q += W) {
-        L dp, bp;
-        element_3d_storage_lanes<W>(e, q, load<W>(wp.v + q), load<W>(sp.v + q), dp, bp);
-        store<W>(dg + q, ei * ((dp * load<W>(hp.v + q) - bp) - load<W>(r0 + q)) - load<W>(colsum + q));
-    }
+    double dp[8], bp[8], dg[8];
+    element_3d_storage_lanes<W>(e, wp.v, sp.v, dp, bp);
+    for (int q = 0; q < 8; q += W)
+        store<W>(dg + q, ei * ((load<W>(dp + q) * load<W>(hp.v + q) - load<W>(bp + q)) - load<W>(r0 + q)) -
+                             load<W>(colsum + q));
     for (int i = 0; i < 8; ++i) a.v[9 * i] = dg[i];
     return true;
 }
