@@ -269,22 +269,40 @@ template <int W>
 #pragma GCC unroll 32
     for (int q = 0; q < 64; q += W)
         store<W>(e.pairg + q, cx * load<W>(e.xx.v + q) + cy * load<W>(e.yy.v + q) + cz * load<W>(e.zz.v + q));
-    const double* kr = e.kr.v;
+    // The pair weights tw m, m the upstream node's relative permeability, taken from tw kr.
+    double twkr[8];
+    for (int r = 0; r < 8; r += W) store<W>(twkr + r, tw * load<W>(e.kr.v + r));
     L d[8 / W] = {};
 #pragma GCC unroll 8
     for (int c = 0; c < 8; ++c) {
         // Rows above the diagonal pair (row, c), those below it (c, row): the node of the higher
         // total head upstream, the first node on a tie.
-        const L tc = splat<W>(t[c]), krc = splat<W>(kr[c]);
+        const L tc = splat<W>(t[c]), wc = splat<W>(twkr[c]);
 #pragma GCC unroll 8
         for (int r = 0; r < 8; r += W) {
-            const L tr = load<W>(t + r), krr = load<W>(kr + r);
+            const L tr = load<W>(t + r), wr = load<W>(twkr + r);
             const Mask<W> row = lane_index<W>(r);
-            const L m = row < c ? (tc > tr ? krc : krr) : (tr > tc ? krr : krc);
-            const L p = row == c ? zero : tw * m * load<W>(e.pairg + 8 * c + r);
+            const L m = row < c ? (tc > tr ? wc : wr) : (tr > tc ? wr : wc);
+            const L p = row == c ? zero : m * load<W>(e.pairg + 8 * c + r);
             store<W>(e.pairp + 8 * c + r, p);
             d[r / W] -= p;
         }
+    }
+    e.brick_form = true;
+    if (e.newton_follows) {
+        // The rows' sums of A t as the residual takes them, column by column.
+        L sum[8 / W] = {};
+#pragma GCC unroll 8
+        for (int c = 0; c < 8; ++c) {
+            const L tc = splat<W>(t[c]);
+#pragma GCC unroll 8
+            for (int r = 0; r < 8; r += W)
+                sum[r / W] +=
+                    (lane_index<W>(r) == c ? splat<W>(d[c / W][c % W]) : load<W>(e.pairp + 8 * c + r)) * tc;
+        }
+        for (int r = 0; r < 8; r += W) store<W>(e.cond_t + r, sum[r / W]);
+        e.cond_t_known = true;
+        return;
     }
 #pragma GCC unroll 8
     for (int c = 0; c < 8; ++c)
@@ -292,7 +310,6 @@ template <int W>
         for (int r = 0; r < 8; r += W)
             store<W>(a.v + 8 * c + r,
                      lane_index<W>(r) == c ? splat<W>(d[c / W][c % W]) : load<W>(e.pairp + 8 * c + r));
-    e.brick_form = true;
 }
 #pragma GCC diagnostic pop
 
@@ -330,11 +347,13 @@ void conductances(Element3dState& e, Mat8& a) {
     const double positive_floor = weigh_positive ? 1.0e-12 * std::fabs(element_3d_pair_sum(e, 1, 1)) : 0.0;
     e.positive_pairs = 0;
     e.brick_form = false;
+    e.cond_t_known = false;
     if constexpr (N == 8 && Plain)
         if (!weigh_positive) {
-            brick_conductances(e, a, t);
+            brick_conductances(e, a, t);  // sets every entry of A, or leaves it to the Newton form
             return;
         }
+    a.fill(0.0);
     // The Newton columns read the pair sums a column at a time, the node's own slot included.
     if constexpr (Plain)
         for (int i = 0; i < 8; ++i) e.pairg[9 * i] = 0.0;
@@ -379,6 +398,17 @@ void conductances(Element3dState& e, Mat8& a) {
         }
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+// The plain storage terms of the 8 nodes (element_3d_storage) in pairs of lanes: D, and the
+// head-independent part added into b.
+void plain_storage_rows(const Element3dState& e, Vec8& diag, Vec8& b) {
+    double bs[8];
+    element_3d_storage_lanes<2>(e, e.w.v, e.s.v, diag.v, bs);
+    for (int q = 0; q < 8; q += 2) store<2>(b.v + q, load<2>(b.v + q) + load<2>(bs + q));
+}
+#pragma GCC diagnostic pop
+
 }  // namespace
 
 bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, const IVec8& dualunk,
@@ -411,8 +441,7 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
     properties(e);
     e.relk = vd::relk_xy(e.zone) != 0;
     e.general = vd::kxterms || e.relk || vd::rem_neg_c || vd::useinflcoeffthreshold || vd::tetramesh;
-    // 5. Clearing and start values.
-    a.fill(0.0);
+    // 5. Clearing and start values (A where the conductances or a balance call without them set it).
     b.fill(0.0);
     diag.fill(0.0);
     dualc.fill(0.0);
@@ -590,12 +619,18 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
         if (e.dual)
             for (int i = 1; i <= n; ++i) dualc(i) *= e.kri(i);
         if (e.pass == 1 && vd::usewallleakage) wallleakagepm(e.parent, n, unk, e.vol, wallc, wallq, walldq);
-        if (fluidvolumemod::dofluidvolume) return false;
+        if (fluidvolumemod::dofluidvolume) {
+            a.fill(0.0);
+            return false;
+        }
         bool need = vd::hydrograph || vd::flux_volume_calc || vd::zoned_flow_mass_balance ||
                     vd::gomassbalanceselectarea || polygontrackingmod::dopolygontracking ||
                     flow_solution_interpreter_mod::flow_solution_interpreter_active;
         for (int i = 1; i <= n && !need; ++i) need = vd::ic(unk(i)) != 0;
-        if (!need) return false;
+        if (!need) {
+            a.fill(0.0);
+            return false;
+        }
     }
     // 16. Conductances.
     const bool plain = !vd::saturated && !vd::quasi_steady_gw && vd::upstream && !vd::uwharmonic && !e.general;
@@ -604,6 +639,10 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
     else
         conductances<0, false>(e, a);
     // 17-20. Storage and sources.
+    if (n == 8 && e.storage_plain) {
+        plain_storage_rows(e, diag, b);
+        return true;
+    }
     for (int i = 1; i <= n; ++i) {
         double d = 0.0, bs = 0.0;
         element_3d_storage(e, i, e.w(i), e.s(i), d, bs);
@@ -624,14 +663,17 @@ void assembly_element_3d(int iel, const IVec8& unk, Mat8& a, Vec8& b, Vec8& stor
 void assembly_element_3d_kept(Element3dState& e, int iel, const IVec8& unk, Mat8& a, Vec8& b, Vec8& storage,
                          Vec8& volume, double& vdt, Vec8& diag, Vec8& dualc, Vec8& dualq, const IVec8& dualunk,
                          Mat8x2& dualdq, const IVec8& nodes, Vec8& wallc, Vec8& wallq, Mat8x2& walldq) {
+    const bool newton = !vd::saturated && !vd::do_mass_balance;
+    e.newton_follows = newton;
     const bool full =
         element_3d_conductance_form(e, iel, unk, dualunk, nodes, a, b, storage, volume, diag, dualc, dualq, wallc,
                                     wallq, walldq);
+    e.newton_follows = false;
     vdt = e.vdt;
     if (!full) return;
     const int n = e.n;
     // 21. Newton form.
-    if (!vd::saturated && !vd::do_mass_balance) compute_jacobian_3d(e, a, b, diag, dualq, dualdq);
+    if (newton) compute_jacobian_3d(e, a, b, diag, dualq, dualdq);
     // 22. Cut-off walls.
     if (e.pass == 1 && vd::usewallleakage && !vd::do_mass_balance)
         wallleakagepm(e.parent, n, unk, e.vol, wallc, wallq, walldq);

@@ -43,6 +43,12 @@ struct Element3dState {
     // which then set brick_form.
     double pairp[64];
     bool brick_form = false;
+    // Set by the element call when the Newton form follows the conductances (it writes every entry
+    // of A): the brick form then leaves A as it is and keeps in cond_t its product with the total
+    // heads, the conductances' part of the unperturbed residual, and sets cond_t_known.
+    bool newton_follows = false;
+    bool cond_t_known = false;
+    double cond_t[8];
     // Bit (i - 1) + 8 (j - 1) set: the pair couples positively and takes the lesser relative
     // permeability of its nodes, written by the conductances for the Newton columns.
     std::uint64_t positive_pairs = 0;
@@ -92,5 +98,23 @@ inline void element_3d_storage(const Element3dState& e, int i, double w, double 
     bs = d * e.hold(i);
     if (e.storage_unsat) bs -= (s - e.so(i)) * e.ai;
 }
+// The plain terms of element_3d_storage of the 8 nodes at storage weights w and saturations s, in
+// lanes of W nodes: the diagonals d and the head-independent parts bs.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"  // the four-lane form runs only inside functions built for it
+template <int W>
+[[gnu::always_inline]] inline void element_3d_storage_lanes(const Element3dState& e, const double* w, const double* s,
+                                                            double* d, double* bs) {
+    const Lanes<W> vdt = splat<W>(e.vdt), ss = splat<W>(e.ss), ai = splat<W>(e.ai);
+    const bool unsat = e.storage_unsat;
+    for (int q = 0; q < 8; q += W) {
+        const Lanes<W> dq = load<W>(w + q) * vdt * ss;
+        Lanes<W> bq = dq * load<W>(e.hold.v + q);
+        if (unsat) bq -= (load<W>(s + q) - load<W>(e.so.v + q)) * ai;
+        store<W>(d + q, dq);
+        store<W>(bs + q, bq);
+    }
+}
+#pragma GCC diagnostic pop
 
 }  // namespace tnw

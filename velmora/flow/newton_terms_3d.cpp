@@ -109,14 +109,18 @@ template <int W>
 // positive pairs (see residual_columns), W columns side by side: column i's terms are those of
 // row i of the unperturbed pair conductances and pair sums (both symmetric, kept by the brick form
 // of the conductances), and each column's sum adds its terms in the order of the couplings, a zero
-// in the node's own slot (x + 0 is x: a sum begun at +0 is never -0).
+// in the node's own slot (x + 0 is x: a sum begun at +0 is never -0). The unperturbed residual
+// takes A t as the conductances kept it where they left A to the columns, otherwise from A.
 template <int W>
 [[gnu::always_inline]] inline void brick_column_terms(const Element3dState& e, Mat8& a, const double* t,
                                                       const double* r0, const Vec8& hp, const Vec8& krp,
                                                       double* res, double* colsum) {
     using L = Lanes<W>;
-    residual_rows<W>(a, r0, t, res);
-    const double* kr = e.kr.v;
+    if (e.cond_t_known) {
+        for (int q = 0; q < 8; q += W) store<W>(res + q, load<W>(r0 + q) + load<W>(e.cond_t + q));
+    } else {
+        residual_rows<W>(a, r0, t, res);
+    }
     const double einv = vd::epsinv;
     const L tw = splat<W>(vd::tw), ne = splat<W>(-einv), zero = {};
 #pragma GCC unroll 4
@@ -126,7 +130,7 @@ template <int W>
             ti[l] = hp.v[c + l] + e.zt.v[c + l];
             kri[l] = krp.v[c + l];
         }
-        const L ti0 = load<W>(t + c);
+        const L ti0 = load<W>(t + c), twkri = tw * kri;
         const Mask<W> col = lane_index<W>(c);
         L sum = {};
 #pragma GCC unroll 8
@@ -136,9 +140,10 @@ template <int W>
 #pragma GCC unroll 4
             for (int k = 0; k < W; ++k) {
                 const int j = j0 + k;
-                const L tj = splat<W>(t[j]), krj = splat<W>(kr[j]);
-                const L pp = tw * (tj > ti0 ? krj : kri) * load<W>(e.pairg + 8 * j + c);
-                v[k] = ne * ((tj - ti) * pp - (tj - ti0) * load<W>(e.pairp + 8 * j + c));
+                const L tj = splat<W>(t[j]), p0 = load<W>(e.pairp + 8 * j + c);
+                // Node j upstream: the pair keeps its unperturbed conductance, which took j's value.
+                const L pp = tj > ti0 ? p0 : twkri * load<W>(e.pairg + 8 * j + c);
+                v[k] = ne * ((tj - ti) * pp - (tj - ti0) * p0);
                 sum += col == j ? zero : v[k];
             }
             transpose(v);
@@ -147,34 +152,61 @@ template <int W>
         store<W>(colsum + c, sum);
     }
 }
+
+// The negative residual and the Newton columns of such a brick (see residual_columns), in lanes of
+// W nodes: the total heads, the unperturbed residual r0 + A t, the columns with their sums, and
+// with plain storage terms the diagonal, the node's whole storage residual at the perturbed state
+// minus at the current one (true; otherwise r0 and the columns' sums are left for the caller).
+template <int W>
+[[gnu::always_inline]] inline bool brick_newton(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag,
+                                                const Vec8& hp, const Vec8& sp, const Vec8& krp, const Vec8& wp,
+                                                double* r0, double* colsum) {
+    using L = Lanes<W>;
+    double t[8], res[8];
+    for (int q = 0; q < 8; q += W) {
+        const L h = load<W>(e.h.v + q);
+        store<W>(t + q, h + load<W>(e.zt.v + q));
+        store<W>(r0 + q, load<W>(diag.v + q) * h - load<W>(b.v + q));
+    }
+    brick_column_terms<W>(e, a, t, r0, hp, krp, res, colsum);
+    for (int q = 0; q < 8; q += W) store<W>(b.v + q, -load<W>(res + q));
+    if (!e.storage_plain) return false;
+    const L ei = splat<W>(vd::epsinv);
+    double dp[8], bp[8], dg[8];
+    element_3d_storage_lanes<W>(e, wp.v, sp.v, dp, bp);
+    for (int q = 0; q < 8; q += W)
+        store<W>(dg + q, ei * ((load<W>(dp + q) * load<W>(hp.v + q) - load<W>(bp + q)) - load<W>(r0 + q)) -
+                             load<W>(colsum + q));
+    for (int i = 0; i < 8; ++i) a.v[9 * i] = dg[i];
+    return true;
+}
 #pragma GCC diagnostic pop
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void brick_column_terms_4(const Element3dState& e, Mat8& a, const double* t,
-                                                           const double* r0, const Vec8& hp, const Vec8& krp,
-                                                           double* res, double* colsum) {
-    brick_column_terms<4>(e, a, t, r0, hp, krp, res, colsum);
+__attribute__((target("avx2"))) bool brick_newton_4(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag,
+                                                     const Vec8& hp, const Vec8& sp, const Vec8& krp,
+                                                     const Vec8& wp, double* r0, double* colsum) {
+    return brick_newton<4>(e, a, b, diag, hp, sp, krp, wp, r0, colsum);
 }
 #endif
 
-// The negative residual and the Newton columns of such a brick (see residual_columns).
-void brick_columns(const Element3dState& e, Mat8& a, Vec8& b, const double* r0, const double* t, const Vec8& hp,
-                   const Vec8& sp, const Vec8& krp, const Vec8& wp) {
-    double res[8], colsum[8];
+void brick_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, const Vec8& hp, const Vec8& sp,
+                   const Vec8& krp, const Vec8& wp) {
+    double r0[8], colsum[8];
+    bool done = false;
 #if defined(__x86_64__)
     if (four_lanes())
-        brick_column_terms_4(e, a, t, r0, hp, krp, res, colsum);
+        done = brick_newton_4(e, a, b, diag, hp, sp, krp, wp, r0, colsum);
     else
 #endif
-        brick_column_terms<2>(e, a, t, r0, hp, krp, res, colsum);
-    // The node's whole storage residual at the perturbed state minus at the current one.
+        done = brick_newton<2>(e, a, b, diag, hp, sp, krp, wp, r0, colsum);
+    if (done) return;
     const double einv = vd::epsinv;
     for (int i = 1; i <= 8; ++i) {
         double dp = 0.0, bp = 0.0;
-        element_3d_storage(e, i, wp(i), sp(i), dp, bp);
+        element_3d_storage_terms(e, i, wp(i), sp(i), dp, bp);
         a(i, i) = einv * ((dp * hp(i) - bp) - r0[i - 1]) - colsum[i - 1];
     }
-    for (int i = 1; i <= 8; ++i) b(i) = -res[i - 1];
 }
 
 // The negative residual and the Newton columns of the element, written over the conductances in
@@ -193,15 +225,15 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
     const int* jl = &vd::jloop(1, 1);  // 8 x 8, column k - 1 holds the k-th coupled nodes
     auto coupled = [jl](int i, int k) { return N ? k + 1 : jl[(i - 1) + 8 * k]; };
     const double einv = vd::epsinv;
+    if constexpr (Plain)
+        if (e.brick_form) {
+            brick_columns(e, a, b, diag, hp, sp, krp, wp);
+            return;
+        }
     // 1. Unperturbed residual.
     double t[8], r0[8], res[8];
     for (int i = 1; i <= n; ++i) t[i - 1] = e.h(i) + e.zt(i);
     for (int i = 1; i <= n; ++i) r0[i - 1] = diag(i) * e.h(i) - b(i);
-    if constexpr (Plain)
-        if (e.brick_form) {
-            brick_columns(e, a, b, r0, t, hp, sp, krp, wp);
-            return;
-        }
     if constexpr (N == 8) {
         residual_rows<2>(a, r0, t, res);
     } else {
@@ -307,9 +339,9 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
     for (int i = 1; i <= n; ++i) b(i) = -res[i - 1];
 }
 
-}  // namespace
-
-void compute_jacobian_3d(Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, Vec8& dualq, Mat8x2& dualdq) {
+// compute_jacobian_3d for every other element.
+[[gnu::noinline]] void jacobian_terms(Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, Vec8& dualq,
+                                      Mat8x2& dualdq) {
     const int n = e.n;
     const double eps = vd::epsilon, einv = vd::epsinv;
     // Perturbed state, once for all nodes.
@@ -359,6 +391,18 @@ void compute_jacobian_3d(Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, 
             dualdq(j, 2) = -einv * (c * k2 * (hd - hpm + eps) - q);
         }
     }
+}
+
+}  // namespace
+
+void compute_jacobian_3d(Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, Vec8& dualq, Mat8x2& dualdq) {
+    // The plain brick (its conductances chose the form, so its nodes all couple and its pairs take
+    // the upstream value) takes its perturbed state as it stands.
+    if (e.brick_form && !vd::do_primary_variable_switching && !vd::temp_heat_flow && !e.dual) {
+        brick_columns(e, a, b, diag, e.hp, e.sp, e.krp, e.sp);
+        return;
+    }
+    jacobian_terms(e, a, b, diag, dualq, dualdq);
 }
 
 }  // namespace tnw

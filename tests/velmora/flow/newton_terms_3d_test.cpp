@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -344,6 +345,47 @@ TEST(NewtonTerms3d, BrickInTwoLanesAsInFour) {
         for (std::size_t k = 0; k < forms[0].size(); ++k)
             EXPECT_EQ(std::bit_cast<std::uint64_t>(forms[0][k]), std::bit_cast<std::uint64_t>(forms[1][k]))
                 << r.what << " entry " << k;
+    }
+}
+
+// The element call, which lets the plain brick's conductances hand A t to the Newton form instead
+// of writing A, gives what the conductance form followed by the Newton form gives, to the bit,
+// whatever A held before, in two lanes and in four, with the storage terms plain and otherwise.
+TEST(NewtonTerms3d, ElementCallGivesTheNewtonFormOfItsConductanceForm) {
+    ts::TempDir dir;
+    for (const Row& r : {Row{"block vG upstream", kBlock, 3, kUpstream},
+                         Row{"block pseudo-soil", kBlock, 1, kUpstream},
+                         Row{"block vG upstream, no kzz", kBlock, 3, kUpstream | kNoKzz},
+                         Row{"block compaction", kBlock, 3, kUpstream | kCompaction},
+                         Row{"block density", kBlock, 3, kUpstream | kDensity},
+                         Row{"block dual", kBlock, 3, kUpstream | kDual},
+                         Row{"block heat tables", kBlock, 2, kUpstream | kHeat}}) {
+        const int iel = build(r);
+        vd::epsilon = 1e-4;
+        vd::epsinv = 1e4;
+        for (const bool two : {false, true}) {
+            tnw::two_lanes_only = two;
+            Form f = conductance(iel);
+            tnw::compute_jacobian_3d(f.e, f.a, f.b, f.d, f.dualq, f.dualdq);
+            const ts::ElementCall c = ts::element_nodes(iel);
+            tnw::Element3dState e;
+            tnw::Mat8 a;
+            a.fill(std::numeric_limits<double>::quiet_NaN());
+            tnw::Vec8 b, st, vol, d, dc, dq, wc, wq;
+            tnw::Mat8x2 ddq, wdq;
+            double vdt = 0.0;
+            tnw::assembly_element_3d_kept(e, iel, c.unk, a, b, st, vol, vdt, d, dc, dq, c.dual, ddq, c.nodes, wc, wq,
+                                          wdq);
+            const std::string what = std::string(r.what) + (two ? ", two lanes" : ", four lanes");
+            for (int i = 1; i <= 8; ++i) {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(b(i)), std::bit_cast<std::uint64_t>(f.b(i)))
+                    << what << " b " << i;
+                for (int j = 1; j <= 8; ++j)
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(a(j, i)), std::bit_cast<std::uint64_t>(f.a(j, i)))
+                        << what << " entry " << j << ", " << i;
+            }
+        }
+        tnw::two_lanes_only = false;
     }
 }
 
