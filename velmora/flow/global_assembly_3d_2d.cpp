@@ -781,8 +781,8 @@ void global_assembly_3d() {
                 // Share of the element's volume in the domain of the pass.
                 domain_share_3d(iel, n, a, b, stor, vol, diag, vdt);
 
-                // Local hydraulic heads for the balance sums.
-                heads_3d(n, node, unk, h);
+                // Local hydraulic heads for the balance sums, the flux slices and the flow check.
+                if (do_mass_balance || do_flux_volume_calc || do_n_flow_check) heads_3d(n, node, unk, h);
 
                 if (!do_mass_balance) {
                     for (int k = 1; k <= n; ++k) {
@@ -799,7 +799,7 @@ void global_assembly_3d() {
                         gb(p) += b(k);
                         if (saturated) r(iadpiv(p)) += diag(k);
                     }
-                    if (pass == 1) {
+                    if (pass == 1 && (usewallleakage || (dual_present && iprop_dual(iel) != 0))) {
                         for (int k = 1; k <= n; ++k) {
                             const int p = unk(k);
                             if (usewallleakage && ispmwallunknown(p)) {
