@@ -139,24 +139,11 @@ struct Blocks {
     // Per task (level 1 of every block, then level 2 of every block): taken by a thread; per
     // block: its level-1 rows done.
     std::unique_ptr<std::atomic<int>[]> taken, done1;
-    // The places and lengths of ia, ja and a when last asked onto 2 MB pages.
-    const void* advised[3] = {};
-    std::size_t advised_bytes[3] = {};
+    // Where ia, ja and a were when last asked onto 2 MB pages. The analysis that allocates the
+    // matrix asks for its arrays itself.
+    quenlo_pages::Placement advised[3];
 };
 Blocks blocks;
-
-// Asks the matrix array x (slot 0 ia, 1 ja, 2 a) onto 2 MB pages where it is not where it was
-// when last asked. The analysis that allocates the matrix asks for its arrays itself; asking
-// again at every factorisation costs a system call on each (up to milliseconds while the
-// system gathers pages), which on the threads is a good part of the factorisation.
-template <class T>
-void advise_where_moved(const rt::Array<T>& x, int slot) {
-    const std::size_t bytes = x.allocated() ? static_cast<std::size_t>(x.size()) * sizeof(T) : 0;
-    if (x.data() == blocks.advised[slot] && bytes == blocks.advised_bytes[slot]) return;
-    blocks.advised[slot] = x.data();
-    blocks.advised_bytes[slot] = bytes;
-    quenlo_pages::advise(x, true);
-}
 
 int owner_of(int row, int nthreads) {
     const auto& s = quenlo12::gb_array_start_pt;
@@ -561,9 +548,9 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
         bind_record(blocks.b[static_cast<std::size_t>(c - 1)], c);
         bind_work(blocks.b[static_cast<std::size_t>(c - 1)], c);
     }
-    advise_where_moved(ia, 0);
-    advise_where_moved(ja, 1);
-    advise_where_moved(a, 2);
+    blocks.advised[0].ask(ia);
+    blocks.advised[1].ask(ja);
+    blocks.advised[2].ask(a);
 
     const int T2 = 2 * T;
     for (int i = 0; i < T2; ++i)
