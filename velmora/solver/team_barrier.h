@@ -241,6 +241,50 @@ inline int team_size(int threads) {
     return team_beside(threads, cpus, running - own_runnable_threads());
 }
 
+// The team of a parallel region started with `threads` members, decided inside it: its first
+// member waits until the others have entered (at most kEnter), then takes the machine's runnable
+// threads at that moment and counts this process's own among them as the members that have
+// entered, which are running then, spinning on the decision. team_size counts them by reading
+// the state of each of the process's threads (a file each, 0.1-0.3 ms in all); here one file
+// is read while the team is already awake. Members numbered at or above the team leave the
+// region's work to the others. A member that has not entered in time (not given a processor)
+// counts as other work.
+class RegionTeam {
+  public:
+    static constexpr std::chrono::nanoseconds kEnter{20'000};
+
+    // Called by member `member` of the region on entry; returns the team, the same for every
+    // member: all `threads` where limit is 0 and the machine has a processor for each beside
+    // its other work, else as team_beside gives it; at most limit where limit > 0.
+    int enter(int member, int threads, int limit) {
+        entered_.fetch_add(1, std::memory_order_acq_rel);
+        if (member != 0) {
+            int t;
+            while ((t = team_.load(std::memory_order_acquire)) == 0) relax();
+            return t;
+        }
+        const int t = limit > 0 ? std::min(threads, limit) : decide(threads);
+        team_.store(t, std::memory_order_release);
+        return t;
+    }
+
+  private:
+    int decide(int threads) {
+        if (threads <= 1) return 1;
+        const auto until = std::chrono::steady_clock::now() + kEnter;
+        while (entered_.load(std::memory_order_acquire) < threads && std::chrono::steady_clock::now() < until)
+            for (int i = 0; i < 32; ++i) relax();
+        static const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        const int running = runnable_threads();
+        if (running < 0) return threads;
+        return team_beside(threads, online > 0 ? static_cast<int>(online) : 1,
+                           running - entered_.load(std::memory_order_acquire));
+    }
+
+    alignas(64) std::atomic<int> entered_{0};
+    alignas(64) std::atomic<int> team_{0};
+};
+
 static_assert(sizeof(std::atomic<unsigned>) == sizeof(unsigned), "the futex word is the generation itself");
 
 }  // namespace tnw::w1solveparallelmod

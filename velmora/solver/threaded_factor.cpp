@@ -658,24 +658,26 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
         return f.load(std::memory_order_relaxed) == 0 && f.exchange(1, std::memory_order_acq_rel) == 0;
     };
     // The team: a thread per block where the machine has a processor free for each, else as
-    // many as it has (the threaded solve's team_size); a block's rows give the same values
-    // whichever thread takes them.
-    const int team = team_limit > 0 ? std::min(T, team_limit) : team_size(T);
-#pragma omp parallel num_threads(team)
+    // many as it has (as the threaded solve's team_size decides it, but taken inside the region,
+    // where it costs little); a block's rows give the same values whichever thread takes them.
+    RegionTeam team;
+#pragma omp parallel num_threads(team_limit > 0 ? std::min(T, team_limit) : T)
     {
-        const int me = omp_get_thread_num() % T;
-        for (int j = 0; j < T; ++j)
-            if (take((me + j) % T)) run((me + j) % T);
-        // Level 2: first the thread's own block if its first row can begin, and the blocks whose
-        // level-1 rows of the lower neighbour are done; then those whose first row can begin;
-        // then any left.
-        for (int pass = 0; pass < 3; ++pass)
-            for (int j = 0; j < T; ++j) {
-                const int c = (me + j) % T;
-                const int ready = level2_ready(blocks.b[static_cast<std::size_t>(c)]);
-                if ((pass == 0 && ready < (j == 0 ? 1 : 2)) || (pass == 1 && ready < 1)) continue;
-                if (take(T + c)) run(T + c);
-            }
+        const int me = omp_get_thread_num();
+        if (me < team.enter(me, omp_get_num_threads(), team_limit)) {
+            for (int j = 0; j < T; ++j)
+                if (take((me + j) % T)) run((me + j) % T);
+            // Level 2: first the thread's own block if its first row can begin, and the blocks whose
+            // level-1 rows of the lower neighbour are done; then those whose first row can begin;
+            // then any left.
+            for (int pass = 0; pass < 3; ++pass)
+                for (int j = 0; j < T; ++j) {
+                    const int c = (me + j) % T;
+                    const int ready = level2_ready(blocks.b[static_cast<std::size_t>(c)]);
+                    if ((pass == 0 && ready < (j == 0 ? 1 : 2)) || (pass == 1 && ready < 1)) continue;
+                    if (take(T + c)) run(T + c);
+                }
+        }
     }
 
     // The first failing row in the factor's order read only rows that succeeded: it fails as
