@@ -142,9 +142,9 @@ TEST_F(ThreadedFactor, GivesTheSameFactorOnATeamOfAnySize) {
     }
 }
 
-TEST(RegionTeam, GivesEveryMemberOneTeamWithoutWaitingForALateOne) {
-    // Every member of a region learns the same team, at least half of it; the first member does
-    // not wait for one that enters late, and a limit is kept.
+TEST(RegionTeam, GivesEveryMemberOneTeamWithoutWaitingForTheOthers) {
+    // Every member of a region learns the same team, at least half of it; the first member
+    // decides without waiting for the others to enter, and a limit is kept.
     using w1solveparallelmod::RegionTeam;
     for (int limit : {0, 3}) {
         SCOPED_TRACE("limit " + std::to_string(limit));
