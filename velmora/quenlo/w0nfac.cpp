@@ -145,10 +145,12 @@ void w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<
             double mindia, int& ierr, int iunit) {
     using namespace quenlo12;
     if (!w1fctr_begin(imilu, mindia, ierr, iunit)) return;
-    // The matrix is streamed by the factorisation and twice by every iteration after it.
-    quenlo_pages::advise(ia, true);
-    quenlo_pages::advise(ja, true);
-    quenlo_pages::advise(a, true);
+    // The matrix is streamed by the factorisation and twice by every iteration after it; the
+    // analysis that allocates it asks for its arrays itself.
+    static quenlo_pages::Placement placed[3];
+    placed[0].ask(ia);
+    placed[1].ask(ja);
+    placed[2].ask(a);
     if (quenlo_sweep::laid_out(mnblak)) {
         // The serial solve reads the factor in its sweep layout only: the factorisation writes
         // it there, and the row form is not held beside it.

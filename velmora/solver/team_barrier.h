@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -240,6 +241,47 @@ inline int team_size(int threads) {
     // are no other work.
     return team_beside(threads, cpus, running - own_runnable_threads());
 }
+
+// The team of a parallel region started with `threads` members, decided inside it by its first
+// member as team_size decides it, with this process's own runnable threads counted as the
+// region's members: once the region has begun every member is running or ready to run (woken
+// or spinning), so the machine's runnable threads less the members are the other work. team_size
+// counts them by reading the state of each of the process's threads (a file each, 0.1-0.3 ms in
+// all); here one file is read. Members numbered at or above the team leave the region's work to
+// the others.
+class RegionTeam {
+  public:
+    // Called by member `member` of the region on entry; returns the team, the same for every
+    // member: all `threads` where limit is 0 and the machine has a processor for each beside
+    // its other work, else as team_beside gives it; at most limit where limit > 0.
+    int enter(int member, int threads, int limit) {
+        if (member != 0) {
+            int t;
+            for (int i = 0; (t = team_.load(std::memory_order_acquire)) == 0; ++i) {
+                if (i < 256) {
+                    relax();
+                } else {
+                    sched_yield();
+                }
+            }
+            return t;
+        }
+        const int t = limit > 0 ? std::min(threads, limit) : decide(threads);
+        team_.store(t, std::memory_order_release);
+        return t;
+    }
+
+  private:
+    static int decide(int threads) {
+        if (threads <= 1) return 1;
+        static const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        const int running = runnable_threads();
+        if (running < 0) return threads;
+        return team_beside(threads, online > 0 ? static_cast<int>(online) : 1, running - threads);
+    }
+
+    alignas(64) std::atomic<int> team_{0};
+};
 
 static_assert(sizeof(std::atomic<unsigned>) == sizeof(unsigned), "the futex word is the generation itself");
 

@@ -114,17 +114,25 @@ struct Block {
     // (their columns read as row plus offset alone), and whether every matrix row of the block
     // holds its diagonal first.
     bool near_l = false, near_u = false, near_a = false, diagonal_first = false;
-    // The work vectors by local column 0 .. hi: the marks of the rows' patterns, in an array of
-    // the block's own, and the dense row, in one of the record's solve vectors (which hold
-    // nothing from one solve to the next) where it is long enough, else in an array of its own.
-    int hi = 0;
+    int hi = 0;  // the block's last local column
+    // The work vectors of the thread of the same number, by local column 0 .. the largest hi of
+    // the blocks (a thread takes any block's rows): the marks of the rows' patterns, in an array
+    // of their own, and the dense row, in one of the record's solve vectors (which hold nothing
+    // from one solve to the next) where it is long enough, else in an array of its own. The dense
+    // row is left zero by every row that succeeds.
     int* mark = nullptr;
     double* row = nullptr;
+    bool row_clear = false;
     rt::Array<int> own_mark;
     rt::Array<double> own_row;
-    std::vector<int> after;  // blocks whose level-1 rows its level-2 rows read (itself first)
-    int failed = 0;          // the local row that failed (0 none)
-    int ierr = 0;
+    // Per level-2 row (from first2): the last level-1 row of the block's own and of the copy's
+    // owner (in the owner's local numbering) that it or a row before it reads, 0 for none.
+    std::vector<int> own_needs, owner_needs;
+    // The local row that failed at each level (0 none), and the status of each level's rows:
+    // the two levels may run at the same time.
+    int failed1 = 0, failed2 = 0;
+    int ierr1 = 0, ierr2 = 0;
+    int failed() const { return failed1 > 0 ? failed1 : failed2; }
     int next1 = 1, next2 = 1;  // the first row of each level not scaled yet, where rows are scaled
 
     bool own(int r) const { return r >= first1 && r <= last2; }
@@ -136,27 +144,22 @@ struct Blocks {
     int nthreads = 0;
     bool usable = false;
     std::vector<Block> b;
+    int hi = 0;  // the largest hi of the blocks
     // Per task (level 1 of every block, then level 2 of every block): taken by a thread; per
     // block: its level-1 rows done.
     std::unique_ptr<std::atomic<int>[]> taken, done1;
-    // The places and lengths of ia, ja and a when last asked onto 2 MB pages.
-    const void* advised[3] = {};
-    std::size_t advised_bytes[3] = {};
+    // Per block: the local row up to which its level-1 rows are done (published as they are
+    // factorised, so that the level-2 rows of the block above follow them row by row; the last
+    // level-1 row once the task has ended, failed or not).
+    struct alignas(64) Progress {
+        std::atomic<int> v{0};
+    };
+    std::unique_ptr<Progress[]> done_to;
+    // Where ia, ja and a were when last asked onto 2 MB pages. The analysis that allocates the
+    // matrix asks for its arrays itself.
+    quenlo_pages::Placement advised[3];
 };
 Blocks blocks;
-
-// Asks the matrix array x (slot 0 ia, 1 ja, 2 a) onto 2 MB pages where it is not where it was
-// when last asked. The analysis that allocates the matrix asks for its arrays itself; asking
-// again at every factorisation costs a system call on each (up to milliseconds while the
-// system gathers pages), which on the threads is a good part of the factorisation.
-template <class T>
-void advise_where_moved(const rt::Array<T>& x, int slot) {
-    const std::size_t bytes = x.allocated() ? static_cast<std::size_t>(x.size()) * sizeof(T) : 0;
-    if (x.data() == blocks.advised[slot] && bytes == blocks.advised_bytes[slot]) return;
-    blocks.advised[slot] = x.data();
-    blocks.advised_bytes[slot] = bytes;
-    quenlo_pages::advise(x, true);
-}
 
 int owner_of(int row, int nthreads) {
     const auto& s = quenlo12::gb_array_start_pt;
@@ -237,23 +240,30 @@ void bind_record(Block& k, int c) {
     k.piv = one(w.dinv);
 }
 
-// Block c's work vectors (bind_record's record with its vectors grown).
-void bind_work(Block& k, int c) {
+// Thread c's work vectors, in block c (bind_record's record with its vectors grown), by local
+// column 0 .. hi.
+void bind_work(Block& k, int c, int hi) {
     workspace& w = work(c);
-    if (k.own_mark.size() <= k.hi) check_alloc(k.own_mark.allocate(k.hi + 1), "threaded factorisation marks");
+    if (k.own_mark.size() <= hi) check_alloc(k.own_mark.allocate(hi + 1), "threaded factorisation marks");
     k.mark = k.own_mark.data();
-    if (w.tvec.size() > k.hi) {
-        k.row = w.tvec.data();
+    double* row = nullptr;
+    if (w.tvec.size() > hi) {
+        row = w.tvec.data();
     } else {
-        if (k.own_row.size() <= k.hi) check_alloc(k.own_row.allocate(k.hi + 1), "threaded factorisation row");
-        k.row = k.own_row.data();
+        if (k.own_row.size() <= hi) check_alloc(k.own_row.allocate(hi + 1), "threaded factorisation row");
+        row = k.own_row.data();
     }
+    // The solve's vectors hold what the solve left there.
+    if (row != k.row || row == w.tvec.data()) k.row_clear = false;
+    k.row = row;
 }
 
-// Clears block k's work vectors.
-void clear_work(Block& k) {
-    std::fill(k.mark, k.mark + k.hi + 1, 0);
-    std::fill(k.row, k.row + k.hi + 1, 0.0);
+// Readies thread k's work vectors for the rows of block c: no marks from another block's rows
+// (which are numbered as block c's are), and a zero dense row.
+void clear_work(Block& k, const Block& c) {
+    std::fill(k.mark, k.mark + c.hi + 1, 0);
+    if (!k.row_clear) std::fill(k.row, k.row + blocks.hi + 1, 0.0);
+    k.row_clear = true;
 }
 
 // Whether rows lo .. hi of x are in the short form with no far column.
@@ -273,6 +283,7 @@ void build_blocks(int nthreads) {
     using namespace quenlo12;
     blocks.b.assign(static_cast<std::size_t>(nthreads), Block{});
     blocks.usable = false;
+    blocks.hi = 0;
     for (int c = 1; c <= nthreads; ++c) {
         Block& k = blocks.b[static_cast<std::size_t>(c - 1)];
         k.first1 = istart1(c);
@@ -308,9 +319,8 @@ void build_blocks(int nthreads) {
     }
     for (int c = 1; c <= nthreads; ++c) {
         Block& k = blocks.b[static_cast<std::size_t>(c - 1)];
-        k.after.assign(1, c - 1);
         int hi = vr_data::tid_array_size(c);
-        bool bad = false, reads_copy = false;
+        bool bad = false;
         auto take = [&](int col) { hi = std::max(hi, col); };
         for (int r = k.first1; r <= k.last2 && !bad; ++r) {
             k.l.each(r, [&](int, int jc) {
@@ -324,13 +334,27 @@ void build_blocks(int nthreads) {
                 }
                 const Block& o = blocks.b[static_cast<std::size_t>(k.copy_owner)];
                 if (owner_row(k, jc) > o.last1) bad = true;
-                reads_copy = true;
             });
             k.u.each(r, [&](int, int col) { take(col); });
             k.a.each(r, [&](int, int col) { take(col); });
         }
         if (bad) return;
-        if (reads_copy) k.after.push_back(k.copy_owner);
+        const auto rows2 = static_cast<std::size_t>(std::max(k.last2 - k.first2 + 1, 0));
+        k.own_needs.assign(rows2, 0);
+        k.owner_needs.assign(rows2, 0);
+        int own_need = 0, owner_need = 0;
+        for (int r = k.first2; r <= k.last2; ++r) {
+            k.l.each(r, [&](int, int jc) {
+                if (!k.own(jc)) {
+                    owner_need = std::max(owner_need, owner_row(k, jc));
+                } else if (jc <= k.last1) {
+                    own_need = std::max(own_need, jc);
+                }
+            });
+            k.own_needs[static_cast<std::size_t>(r - k.first2)] = own_need;
+            k.owner_needs[static_cast<std::size_t>(r - k.first2)] = owner_need;
+        }
+        blocks.hi = std::max(blocks.hi, hi);
         k.hi = hi;
         k.near_l = no_far_column(k.l, k.first1, k.last2);
         k.near_u = no_far_column(k.u, k.first1, k.last2);
@@ -342,6 +366,7 @@ void build_blocks(int nthreads) {
     }
     blocks.taken = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(2 * nthreads));
     blocks.done1 = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(nthreads));
+    blocks.done_to = std::make_unique<Blocks::Progress[]>(static_cast<std::size_t>(nthreads));
     blocks.usable = true;
 }
 
@@ -418,17 +443,34 @@ void prefetch_row(const Block& k, int r, const double* av, const double* bv) {
     });
 }
 
-// Rows first .. last (local) of block c, the matrix read through the record's matrix rows:
+// Waits until the row published in done (Blocks::done_to) reaches at least need: a short spin,
+// then giving the processor away, since the thread that works on those rows may be waiting for
+// one. Returns the row last read.
+int wait_rows(const std::atomic<int>& done, int need) {
+    int v;
+    for (int i = 0; (v = done.load(std::memory_order_acquire)) < need; ++i) {
+        if (i < 64) {
+            relax();
+        } else {
+            sched_yield();
+        }
+    }
+    return v;
+}
+
+// Rows first .. last (local) of block c, with the work vectors of work (the calling thread's),
+// the matrix read through the record's matrix rows:
 // each entry lands on its own column once, on a zero, which gives the value the model row's walk
 // (model_rows) gives. With scale, each row is scaled as it is read (the pattern must then hold
 // every entry of the matrix). With report, a failure is reported as the serial factorisation
 // reports it.
-[[gnu::flatten]] int block_rows(int c, int first, int last, const rt::Array<int>& ia, const rt::Array<int>& ja,
-               const rt::Array<double>& a, int imilu, double mindia, int& ierr, int iunit, bool report,
-               quenlo_numeric::RowScaling* scale) {
+[[gnu::flatten]] int block_rows(int c, int first, int last, Block& work, const rt::Array<int>& ia,
+                                const rt::Array<int>& ja, const rt::Array<double>& a, int imilu, double mindia,
+                                int& ierr, int iunit, bool report, quenlo_numeric::RowScaling* scale) {
     Block& k = blocks.b[static_cast<std::size_t>(c - 1)];
-    int* mark = k.mark;
-    double* w = k.row;
+    clear_work(work, k);
+    int* mark = work.mark;
+    double* w = work.row;
     const Positions& pos = k.positions;
     const double* av = a.data() - 1;
     if (scale) scale->next = first;
@@ -438,8 +480,23 @@ void prefetch_row(const Block& k, int r, const double* av, const double* bv) {
     // which the first of these requests needs.
     constexpr int ahead = 8;
     const double* bv = scale ? scale->b : nullptr;
-    return quenlo_numeric::factor_rows(
+    // Level-1 rows publish how far they are; level-2 rows wait for the level-1 rows they read.
+    std::atomic<int>& published = blocks.done_to[static_cast<std::size_t>(c - 1)].v;
+    std::atomic<int>* lower_done =
+        k.copy_owner >= 0 ? &blocks.done_to[static_cast<std::size_t>(k.copy_owner)].v : nullptr;
+    int own_seen = 0, lower_seen = 0;
+    const int failed = quenlo_numeric::factor_rows(
         first, last, LocalFactor{c, k}, imilu, mindia, mark, w, ierr, iunit, report, [&](int r, int i) {
+            if (r <= k.last1) {
+                // The rows before r are done: every 32 rows they are published.
+                if (((r - k.first1) & 31) == 0) published.store(r - 1, std::memory_order_release);
+            } else {
+                // A level-2 row, after the level-1 rows it reads (row by row as they are done).
+                const auto j = static_cast<std::size_t>(r - k.first2);
+                if (k.own_needs[j] > own_seen) own_seen = wait_rows(published, k.own_needs[j]);
+                if (lower_done && k.owner_needs[j] > lower_seen)
+                    lower_seen = wait_rows(*lower_done, k.owner_needs[j]);
+            }
             if (r + 2 * ahead <= last && !pos.full) __builtin_prefetch(pos.row_start + k.model[r + 2 * ahead]);
             if (r + ahead <= last) prefetch_row(k, r + ahead, av, bv);
             // Every entry lands on its own column once, on a zero.
@@ -472,25 +529,18 @@ void prefetch_row(const Block& k, int r, const double* av, const double* bv) {
             }
             return true;
         });
+    // A failed row leaves its values in the dense row.
+    if (failed > 0) work.row_clear = false;
+    return failed;
 }
 
-// Waits until block c's level-1 rows are done: a short spin, then giving the processor away,
-// since the thread that works on them may be waiting for one.
-void wait_done1(int c) {
-    for (int i = 0; blocks.done1[static_cast<std::size_t>(c)].load(std::memory_order_acquire) == 0; ++i) {
-        if (i < 64) {
-            relax();
-        } else {
-            sched_yield();
-        }
-    }
-}
-
-// Whether the level-1 rows that block k's level-2 rows read are done.
-bool level1_done(const Block& k) {
-    for (int o : k.after)
-        if (blocks.done1[static_cast<std::size_t>(o)].load(std::memory_order_acquire) == 0) return false;
-    return true;
+// How far the level-1 rows of the lower neighbour that block k's level-2 rows read are: 2 all
+// done (or none read), 1 those of its first level-2 row, 0 not yet.
+int level2_ready(const Block& k) {
+    if (k.copy_owner < 0 || k.first2 > k.last2) return 2;
+    const auto o = static_cast<std::size_t>(k.copy_owner);
+    if (blocks.done1[o].load(std::memory_order_acquire) != 0) return 2;
+    return blocks.done_to[o].v.load(std::memory_order_acquire) >= k.owner_needs[0] ? 1 : 0;
 }
 
 // Scales the model rows of local rows first .. last of block k and their entries of b, as the
@@ -559,41 +609,48 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
     for (int c = 1; c <= T; ++c) {
         workspace_structure(c);
         bind_record(blocks.b[static_cast<std::size_t>(c - 1)], c);
-        bind_work(blocks.b[static_cast<std::size_t>(c - 1)], c);
+        bind_work(blocks.b[static_cast<std::size_t>(c - 1)], c, blocks.hi);
     }
-    advise_where_moved(ia, 0);
-    advise_where_moved(ja, 1);
-    advise_where_moved(a, 2);
+    blocks.advised[0].ask(ia);
+    blocks.advised[1].ask(ja);
+    blocks.advised[2].ask(a);
 
     const int T2 = 2 * T;
     for (int i = 0; i < T2; ++i)
         blocks.taken[static_cast<std::size_t>(i)].store(0, std::memory_order_relaxed);
-    for (int c = 0; c < T; ++c) blocks.done1[static_cast<std::size_t>(c)].store(0, std::memory_order_relaxed);
-    // Task i < T: the level-1 rows of block i; task T + c: the level-2 rows of block c, after
-    // the level-1 rows they read. Each thread takes its own block's task first, then any task
-    // still left, so the work of a thread the system has not run yet is done by the others
-    // (a row gives the same value whichever thread factorises it); every level-1 task is taken
-    // before any level-2 task, so a level-2 task waits only on tasks under way, and one that
-    // need not wait is taken before one that must. A level-1 task publishes its block's part
-    // with its rows.
+    for (int c = 0; c < T; ++c) {
+        blocks.done1[static_cast<std::size_t>(c)].store(0, std::memory_order_relaxed);
+        blocks.done_to[static_cast<std::size_t>(c)].v.store(0, std::memory_order_relaxed);
+    }
+    // Task i < T: the level-1 rows of block i; task T + c: the level-2 rows of block c, each
+    // row after the level-1 rows it reads, of its own block and of the lower neighbour's, as
+    // those are published (block_rows): a level-2 task runs beside the level-1 tasks it follows,
+    // on any thread. Each thread takes its own block's task first, then any task still left, so
+    // the work of a thread the system has not run yet is done by the others (a row gives the
+    // same value whichever thread factorises it); every level-1 task is taken before any
+    // level-2 task, so a level-2 task waits only on tasks under way.
     auto run = [&](int task) {
         const bool level2 = task >= T;
         const int c = (level2 ? task - T : task) + 1;
         Block& k = blocks.b[static_cast<std::size_t>(c - 1)];
         quenlo_numeric::RowScaling sc{a.data() - 1, scales ? b->data() - 1 : nullptr, d1mach(1), 0};
         quenlo_numeric::RowScaling* s = scales ? &sc : nullptr;
+        // The work vectors of the calling thread.
+        Block& mine = blocks.b[static_cast<std::size_t>(omp_get_thread_num())];
         if (!level2) {
             work(c).pivots_held = true;
-            clear_work(k);
-            k.ierr = 0;
-            k.failed = block_rows(c, k.first1, k.last1, ia, ja, a, imilu, mindia, k.ierr, iunit, false, s);
+            k.ierr1 = 0;
+            k.failed1 = block_rows(c, k.first1, k.last1, mine, ia, ja, a, imilu, mindia, k.ierr1, iunit, false, s);
             k.next1 = sc.next;
+            blocks.done_to[static_cast<std::size_t>(c - 1)].v.store(k.last1, std::memory_order_release);
             blocks.done1[static_cast<std::size_t>(c - 1)].store(1, std::memory_order_release);
             return;
         }
-        for (int o : k.after) wait_done1(o);
         sc.next = k.first2;
-        if (k.failed == 0) k.failed = block_rows(c, k.first2, k.last2, ia, ja, a, imilu, mindia, k.ierr, iunit, false, s);
+        k.ierr2 = 0;
+        k.failed2 = 0;
+        if (k.first2 <= k.last2)
+            k.failed2 = block_rows(c, k.first2, k.last2, mine, ia, ja, a, imilu, mindia, k.ierr2, iunit, false, s);
         k.next2 = sc.next;
     };
     auto take = [&](int task) {
@@ -601,21 +658,26 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
         return f.load(std::memory_order_relaxed) == 0 && f.exchange(1, std::memory_order_acq_rel) == 0;
     };
     // The team: a thread per block where the machine has a processor free for each, else as
-    // many as it has (the threaded solve's team_size); a block's rows give the same values
-    // whichever thread takes them.
-    const int team = team_limit > 0 ? std::min(T, team_limit) : team_size(T);
-#pragma omp parallel num_threads(team)
+    // many as it has (as the threaded solve's team_size decides it, but taken inside the region,
+    // where it costs little); a block's rows give the same values whichever thread takes them.
+    RegionTeam team;
+#pragma omp parallel num_threads(team_limit > 0 ? std::min(T, team_limit) : T)
     {
-        const int me = omp_get_thread_num() % T;
-        for (int j = 0; j < T; ++j)
-            if (take((me + j) % T)) run((me + j) % T);
-        // Level 2: first the blocks whose level-1 rows they read are done, then any left.
-        for (int pass = 0; pass < 2; ++pass)
-            for (int j = 0; j < T; ++j) {
-                const int c = (me + j) % T;
-                if (pass == 0 && !level1_done(blocks.b[static_cast<std::size_t>(c)])) continue;
-                if (take(T + c)) run(T + c);
-            }
+        const int me = omp_get_thread_num();
+        if (me < team.enter(me, omp_get_num_threads(), team_limit)) {
+            for (int j = 0; j < T; ++j)
+                if (take((me + j) % T)) run((me + j) % T);
+            // Level 2: first the thread's own block if its first row can begin, and the blocks whose
+            // level-1 rows of the lower neighbour are done; then those whose first row can begin;
+            // then any left.
+            for (int pass = 0; pass < 3; ++pass)
+                for (int j = 0; j < T; ++j) {
+                    const int c = (me + j) % T;
+                    const int ready = level2_ready(blocks.b[static_cast<std::size_t>(c)]);
+                    if ((pass == 0 && ready < (j == 0 ? 1 : 2)) || (pass == 1 && ready < 1)) continue;
+                    if (take(T + c)) run(T + c);
+                }
+        }
     }
 
     // The first failing row in the factor's order read only rows that succeeded: it fails as
@@ -623,8 +685,8 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
     Block* first = nullptr;
     bool warned = false;
     for (Block& k : blocks.b) {
-        if (k.failed > 0 && (!first || k.position(k.failed) < first->position(first->failed))) first = &k;
-        warned = warned || k.ierr == -2;
+        if (k.failed() > 0 && (!first || k.position(k.failed()) < first->position(first->failed()))) first = &k;
+        warned = warned || k.ierr1 == -2 || k.ierr2 == -2;
     }
     if (first) {
         // The rows the failure left unread are scaled as the whole matrix would have been.
@@ -635,10 +697,10 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
                 scale_rows(k, k.next2, k.last2, sc);
             }
         }
-        clear_work(*first);
         ierr = 0;
         const int c = static_cast<int>(first - blocks.b.data()) + 1;
-        block_rows(c, first->failed, first->failed, ia, ja, a, imilu, mindia, ierr, iunit, true, nullptr);
+        block_rows(c, first->failed(), first->failed(), blocks.b[0], ia, ja, a, imilu, mindia, ierr, iunit, true,
+                   nullptr);
         return;
     }
     ierr = warned ? -2 : 0;

@@ -16,7 +16,8 @@ namespace tnw::w1solveparallelmod {
 // status: the first failing row in the factor's order is reported with its lines on iunit. The
 // rows of each block and its work vectors are kept while the layout stands. Falls back to the
 // serial factorisation when the layout's rows do not split into the two levels. A team of any
-// size (team_size, or at most team_limit threads) completes it with the same values.
+// size (RegionTeam, as team_size sizes it, or at most team_limit threads) completes it with the same
+// values.
 //
 // With b given, a and b are scaled first as w1scal scales them with symm 0 (the same values): on
 // the threads each row as the factorisation reads it, where tid_w1fctr_scales holds.

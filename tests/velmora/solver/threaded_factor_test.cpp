@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
 #include "velmora/quenlo/sweep_layout.h"
+#include "velmora/solver/team_barrier.h"
 #include "velmora/solver/threaded_fixtures.h"
 #include "velmora/solver/w1solveparallelmod.h"
 
@@ -134,6 +138,39 @@ TEST_F(ThreadedFactor, GivesTheSameFactorOnATeamOfAnySize) {
             const Outcome tf = run(true);
             EXPECT_EQ(tf.ierr, 10);
             EXPECT_EQ(tf.lines, sf.lines);
+        }
+    }
+}
+
+TEST(RegionTeam, GivesEveryMemberOneTeamWithoutWaitingForTheOthers) {
+    // Every member of a region learns the same team, at least half of it; the first member
+    // decides without waiting for the others to enter, and a limit is kept.
+    using w1solveparallelmod::RegionTeam;
+    for (int limit : {0, 3}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        RegionTeam team;
+        constexpr int n = 8;
+        std::vector<int> got(n, -1);
+        std::atomic<bool> late_entered{false}, decided_before_late{false};
+        std::vector<std::thread> members;
+        for (int m = 1; m < n; ++m)
+            members.emplace_back([&, m] {
+                if (m == n - 1) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    late_entered = true;
+                }
+                got[static_cast<std::size_t>(m)] = team.enter(m, n, limit);
+            });
+        got[0] = team.enter(0, n, limit);
+        decided_before_late = !late_entered.load();
+        for (auto& t : members) t.join();
+        EXPECT_TRUE(decided_before_late);
+        for (int t : got) EXPECT_EQ(t, got[0]);
+        if (limit > 0) {
+            EXPECT_EQ(got[0], limit);
+        } else {
+            EXPECT_GE(got[0], n / 2);
+            EXPECT_LE(got[0], n);
         }
     }
 }
