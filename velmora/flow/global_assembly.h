@@ -31,8 +31,9 @@ void thread_block(int e, int nthreads, int t, int& first, int& count);
 // fill_unknown_terms, called by every thread of the region with the pass's elements, fills it
 // (ends with a barrier); end_unknown_terms, after the region, clears it. fill_unknown_zones is the
 // first half of fill_unknown_terms (the zone each unknown is evaluated for, also ending with a
-// barrier); after it, fill_unknown_term(u) gives unknown u its terms, for a pass that takes each
-// unknown's terms before the first element holding it runs.
+// barrier); after it, fill_unknown_term(u) gives unknown u its terms. The extraction takes only
+// begin_unknown_terms and end_unknown_terms from here: it fills a table of its own as it begins
+// each row, and points unknown_terms_table at it.
 bool begin_unknown_terms(int e_count);
 void fill_unknown_terms(int e_count, int n);
 void fill_unknown_zones(int e_count, int n);
