@@ -271,8 +271,12 @@ void assembly_rounds(int rounds) {
     const double r = median(ratio), e = median(eff);
     std::fprintf(table, "  Newton assembly / balance pass on 1 thread: %.2f (target <= 1.5): %s\n", r,
                  r <= 1.5 ? "met" : "missed");
+    // The processor-time ratio, as the wall-time one, round by round: the processors' speed moves
+    // between rounds, so medians taken from different rounds need not share one.
+    std::vector<double> c_ratio;
+    for (std::size_t i = 0; i < c_asm.size(); ++i) c_ratio.push_back(c_asm[i] / c_bal[i]);
     std::fprintf(table, "  the same in processor time of the thread: Newton assembly %.4f s, balance pass %.4f s (medians), %.2f\n",
-                 median(c_asm), median(c_bal), median(c_asm) / median(c_bal));
+                 median(c_asm), median(c_bal), median(c_ratio));
     std::fprintf(table, "  8-thread efficiency of the 3-D pass over the element routine's: %.3f (target >= 0.9): %s\n", e,
                  e >= 0.9 ? "met" : "missed");
     std::fclose(table);
