@@ -29,15 +29,11 @@ void thread_block(int e, int nthreads, int t, int& first, int& count);
 // extraction, which reruns the element routine): begin_unknown_terms, serially before the
 // parallel region, sets the table the elements read when it applies (returns false otherwise);
 // fill_unknown_terms, called by every thread of the region with the pass's elements, fills it
-// (ends with a barrier); end_unknown_terms, after the region, clears it. fill_unknown_zones is the
-// first half of fill_unknown_terms (the zone each unknown is evaluated for, also ending with a
-// barrier); after it, fill_unknown_term(u) gives unknown u its terms. The extraction takes only
-// begin_unknown_terms and end_unknown_terms from here: it fills a table of its own as it begins
-// each row, and points unknown_terms_table at it.
+// (ends with a barrier); end_unknown_terms, after the region, clears it. The extraction takes
+// only begin_unknown_terms and end_unknown_terms from here: it fills a table of its own as it
+// begins each row, and points unknown_terms_table at it.
 bool begin_unknown_terms(int e_count);
 void fill_unknown_terms(int e_count, int n);
-void fill_unknown_zones(int e_count, int n);
-void fill_unknown_term(int u);
 void end_unknown_terms();
 
 }  // namespace tnw

@@ -496,7 +496,7 @@ UnknownTermsTable pass_table;
 // per element holding it. Both loops hand out their pieces as the threads come free (a thread may
 // share its core), and the zones are the largest of each unknown's elements whichever thread
 // raises them.
-void fill_unknown_zones(int e_count, int n) {
+static void fill_unknown_zones(int e_count, int n) {
     using namespace vr_data;
     const int pass = processing_3d;
 #pragma omp for schedule(static)
@@ -513,7 +513,7 @@ void fill_unknown_zones(int e_count, int n) {
     }
 }
 
-void fill_unknown_term(int u) {
+static void fill_unknown_term(int u) {
     const int z = terms_zone[static_cast<std::size_t>(u)];
     if (z != 0) unknown_nlterms(z, u, terms_values[static_cast<std::size_t>(u)]);
 }
