@@ -34,15 +34,17 @@
 // its rows take wall-clock time (ordering, factorisation, solve) and a hash of the solution's
 // bits, by which two builds can be compared bit for bit; the rounds must repeat bit for bit.
 // The factorisation is timed on the layout it keeps, a second time after the one that builds
-// its blocks (on one thread the serial factorisation of the natural order). The threaded
+// its blocks (the one-thread row factorises a layout of one subdomain in colouring order; beside
+// it, in the same round, the serial factorisation of the natural order is timed, as a one-thread
+// run does it, and the targets hold the threads against that and the serial package). The threaded
 // iteration's bytes are those of two matrix products, two preconditioner applications of a
 // forward and a backward sweep on the split factor and 27 vector passes of its kernels; its
 // ceiling in a round is those bytes over the 8-thread triad bandwidth measured just before the
 // 8-thread solve, on the same team of threads.
 // Targets on 8 threads, from the medians over the rounds: time per iteration at most 1.15 times
 // that ceiling; iterations at most 1.1 times the serial package's; factorisation at most 0.25
-// of the one-thread factorisation; solve no slower than on 4 threads and, at 10^5 unknowns,
-// faster than on one. No verdict on the ceiling where the run's 8-thread triad moves less than
+// of the natural-order serial factorisation; solve no slower than on 4 threads and, at 10^5
+// unknowns, faster than the serial package. No verdict on the ceiling where the run's 8-thread triad moves less than
 // 4 times its single-thread triad, or where the 8-thread median exceeds 1.5 times its best
 // round: the machine was too busy for the figure to mean anything, and the table says so.
 //
@@ -500,6 +502,8 @@ struct ThreadedRow {
     int iterations = 0;
     double residual = 0.0, bytes = 0.0;
     std::vector<double> order, factor, solve;
+    // One thread: the serial factorisation of the natural order, as a one-thread run factorises.
+    std::vector<double> natural_factor;
     std::vector<double> triad8;  // the 8-thread triad bandwidth beside each sample
     std::uint64_t hash = 0;
     bool repeated = true;
@@ -631,6 +635,20 @@ void bench_threaded(benchmark::State& state, const std::string& kind, int n, con
         tr.factor.push_back(factor);
         tr.triad8.push_back(team_triad);
         tr.solve.push_back(solve);
+        if (threads == 1) {
+            // A one-thread run takes the serial analysis of the natural order, not a layout of
+            // one subdomain in colouring order (whose rows lie far apart in memory): that is the
+            // factorisation the threaded one is held against.
+            load_global_system(p);
+            lorder.fill(0);
+            tnw::w1anly(nunk, nja, ia, ja, 0, 0, lorder, ierr, unit);
+            tnw::w1scal(nunk, nja, ia, ja, 0, r, gb, ierr, unit);
+            tnw::w1fctr(ia, ja, r, 0, 1e-20, ierr, unit);
+            t0 = tnw::rt::wall_time();
+            tnw::w1fctr(ia, ja, r, 0, 1e-20, ierr, unit);
+            tr.natural_factor.push_back(tnw::rt::wall_time() - t0);
+            if (ierr > 0) state.SkipWithError("the natural-order factorisation failed");
+        }
         state.counters["threads"] = threads;
         state.counters["iterations"] = its;
         state.counters["solve_s"] = solve;
@@ -695,17 +713,20 @@ void print_threaded_table(double bw, double bw8) {
                         r8->iterations, serial->iterations, it, verdict(it <= 1.1));
         }
         if (r1) {
-            const double f = median_ratio(r8->factor, r1->factor);
-            std::printf("%s: 8-thread factorisation / one-thread %.3f (target <= 0.25): %s\n", key.c_str(), f,
-                        verdict(f <= 0.25));
+            const double f = median_ratio(r8->factor, r1->natural_factor);
+            std::printf("%s: 8-thread factorisation / one-thread (natural order, %.1f ms) %.3f (target <= 0.25): "
+                        "%s\n",
+                        key.c_str(), 1e3 * median(r1->natural_factor), f, verdict(f <= 0.25));
         }
         if (r4) {
             const double q = median(r8->solve) / median(r4->solve);
             std::printf("%s: 8-thread solve / 4-thread %.3f (target <= 1): %s\n", key.c_str(), q, verdict(q <= 1.0));
         }
-        if (r1 && r8->iterations > 0 && key.find("100k") != std::string::npos) {
-            const double q = median(r8->solve) / median(r1->solve);
-            std::printf("%s: 8-thread solve / one-thread %.3f (target < 1): %s\n", key.c_str(), q, verdict(q < 1.0));
+        if (serial && r8->iterations > 0 && key.find("100k") != std::string::npos) {
+            // One thread runs the serial package on the natural order.
+            const double q = median(r8->solve) / median(serial->solve_wall);
+            std::printf("%s: 8-thread solve / one-thread (the serial package) %.3f (target < 1): %s\n", key.c_str(),
+                        q, verdict(q < 1.0));
         }
         std::printf("%s: rounds bit for bit: %s\n", key.c_str(), r8->repeated ? "yes" : "no");
     }
