@@ -46,7 +46,10 @@
 // on 10^6 unknowns its solve fails), up to 40 iterations, the step halved on a failure (time-step
 // control on, steps of at most 10), the writer's convergence thresholds (largest residual 1e-8,
 // largest change 1e-6) and solver tolerances (1e-10 absolute, 1e-8 relative to the largest
-// right-hand side), ILU(0). The variables BENCH_* of the environment vary them (see box()).
+// right-hand side), ILU(0). The variables BENCH_* of the environment vary them (see box()), the
+// linear solver's options among them (BENCH_LEVEL, BENCH_IACCEL, BENCH_NORTH, BENCH_SYMM,
+// BENCH_DRTYPE and BENCH_THRESH, BENCH_REDBLK; a factor with fill needs BENCH_NJA_PER_UNKNOWN, up
+// to the array-size file's bound) and the Newton columns' increment (BENCH_EPSILON).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -130,6 +133,19 @@ CaseModel box(int n) {
     vd::deltain = setting("BENCH_DELTAIN", vd::deltain);
     vd::finite_diff = setting("BENCH_FINITE_DIFF", 0.0) != 0.0;
     vd::rem_neg_c = setting("BENCH_REM_NEG_C", 0.0) != 0.0;
+    vd::epsilon = setting("BENCH_EPSILON", vd::epsilon);
+    // The linear solver's options: level of fill, accelerator and its kept directions, scaling,
+    // drop-tolerance rule and tolerance, red-black reduction.
+    vd::level = static_cast<int>(setting("BENCH_LEVEL", vd::level));
+    vd::iaccel = static_cast<int>(setting("BENCH_IACCEL", vd::iaccel));
+    vd::north = static_cast<int>(setting("BENCH_NORTH", vd::north));
+    vd::symm = static_cast<int>(setting("BENCH_SYMM", vd::symm));
+    vd::drtype = static_cast<int>(setting("BENCH_DRTYPE", vd::drtype));
+    vd::thresh = setting("BENCH_THRESH", vd::thresh);
+    vd::redblk = static_cast<int>(setting("BENCH_REDBLK", vd::redblk));
+    // Stored entries per unknown of the array-size file (a factor with fill needs more).
+    if (const double per = setting("BENCH_NJA_PER_UNKNOWN", 0.0); per > 0.0)
+        vd::nja = static_cast<int>(per * vd::nn);
     return m;
 }
 

@@ -317,6 +317,49 @@ TEST(NewtonTerms3d, JacobianColumnsAreFirstOrderDifferencesOfTheResidual) {
     }
 }
 
+// Bricks without one component (kzz: positive pairs between the sheets, kxx: in them), in the plain
+// upstream form and the weighted one, at states that move the least relative permeability, which
+// weights every positive pair, and the upstream choices: the least at an upper or a lower node,
+// shared by two nodes (each node's column then carries half of its change, as a central difference
+// of the least gives), within the increment of the next least, and pairs whose total heads lie
+// within the increment, in a sheet and across the brick. The columns keep the choices of the
+// unperturbed state, so they follow the branch of the state itself.
+TEST(NewtonTerms3d, BrickWithoutOneComponentColumnsAtTheLeastAndUpstreamChoices) {
+    ts::TempDir dir;
+    // Nodes of the unit grid's brick: 1 (0, 0, 0), 2 (1, 0, 0), 5 above 1, 8 opposite 1.
+    // Below both increments and near the smaller, above the central difference's: a column that
+    // took the perturbed state's choice would be off by a part that does not halve with them.
+    const double gap = 4e-5;
+    struct State {
+        const char* what;
+        double h0, slope;  // h(k) = h0 + slope k, then the node set below
+        int node, from;    // node's head set from that of node from (0: none)
+        double shift;
+    };
+    const State states[] = {
+        {"least at the upper node 8", -0.33, -0.137, 0, 0, 0.0},
+        {"least at the lower node 1", -1.3, 0.09, 0, 0, 0.0},
+        {"least shared by node 1 and node 5 above it", -1.3, 0.09, 5, 1, 0.0},
+        {"least at node 8 within the increment of node 7", -0.33, -0.137, 7, 8, gap},
+        {"total heads of nodes 1 and 2 within the increment", -0.33, -0.137, 2, 1, -gap},
+        {"total heads of nodes 8 and 1 within the increment", -1.3, 0.09, 8, 1, -0.8 - gap},
+    };
+    for (const int zero : {1, 3})
+        for (const unsigned form : {unsigned{kUpstream}, unsigned{kUpstream | kHarmonic}})
+            for (const State& st : states) {
+                const int iel = build(Row{"", kBlock, 3, form});
+                vd::kxx(1) = zero == 1 ? 0.0 : 1.2;
+                vd::kzz(1) = zero == 3 ? 0.0 : 0.5;
+                for (int k = 1; k <= vd::nn; ++k) vd::hnew(k) = st.h0 + st.slope * k;
+                if (st.node) vd::hnew(st.node) = vd::hnew(st.from) + st.shift;
+                const std::string what = std::string(zero == 1 ? "no kxx, " : "no kzz, ") +
+                                         (form & kHarmonic ? "weighted, " : "plain, ") + st.what;
+                ASSERT_NE(conductance(iel).e.positive_pairs, 0u) << what;
+                const Mismatch m1 = mismatch(iel, 1e-4), m2 = mismatch(iel, 5e-5);
+                expect_first_order(m1.jac, m2.jac, m1.scale, what);
+            }
+}
+
 // The plain brick's conductances and Newton columns in two lanes and in four (where the processor
 // takes four) are the same to the bit, with and without one component.
 TEST(NewtonTerms3d, BrickInTwoLanesAsInFour) {
