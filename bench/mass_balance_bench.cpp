@@ -26,9 +26,13 @@
 // same thread count. Targets: the extraction's 8-thread efficiency at least 0.85 of the element's
 // (each round's efficiencies over the same round's, the median of the rounds),
 // a later pass at most twice mass_balance_flow, the first at most 3 times a later one, and 0 heap
-// allocations in the passes after the first.
+// allocations in the passes after the first. Last, a hash of what the extraction wrote (every
+// domain's neighbour, exchange and boundary fluxes and storages) after a pass on 1, 3 and 8
+// threads, to compare two builds bit for bit.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -138,6 +142,38 @@ using bench_case::seconds;
 using bench_case::stat;
 using bench_case::Stat;
 
+// A hash (64-bit FNV-1a over the bits) of every domain's neighbour, exchange and boundary fluxes
+// and storages.
+std::uint64_t results_hash(tnw::interface_flow_model_mod::model_components& model) {
+    std::uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](const double* p, std::int64_t n) {
+        for (std::int64_t i = 0; i < n; ++i) {
+            std::uint64_t b;
+            std::memcpy(&b, p + i, sizeof b);
+            for (int k = 0; k < 8; ++k) h = (h ^ ((b >> (8 * k)) & 0xff)) * 1099511628211ull;
+        }
+    };
+    for (int i = 1; i <= model.numdomains; ++i) {
+        auto& d = model.domains(i);
+        for (int u = 1; u <= d.getnumnodes(); ++u) {
+            const int g = d.getunknown(u);
+            for (int j = 1; j <= d.getnumneighbors(g); ++j) {
+                const double q = d.getneighborflux(g, j);
+                mix(&q, 1);
+            }
+            for (int j = 1; j <= d.getnumexchconnections(g); ++j) {
+                const double q = d.getexchflux(g, j);
+                mix(&q, 1);
+            }
+            const double s[2] = {d.getstorageold(g), d.getstoragenew(g)};
+            mix(s, 2);
+        }
+        mix(d.storagechange.data(), d.storagechange.size());
+        mix(d.bcflux.data(), d.bcflux.size());
+    }
+    return h;
+}
+
 // The interpreter's extraction on the state the balance timed (see the head of the file).
 void interpreter(int rounds, const std::function<void()>& balance) {
     auto& model = tnw::interface_flow_model_mod::model;
@@ -195,6 +231,13 @@ void interpreter(int rounds, const std::function<void()>& balance) {
     std::fprintf(table, "first pass %.4f s, %.2f times a later one (target <= 3: %s)\n", first, first / later,
                  first / later <= 3.0 ? "met" : "missed");
     std::fprintf(table, "heap allocations in the passes after the first: %ld (target 0)\n", allocations);
+    std::fprintf(table, "hash of the fluxes and storages:");
+    for (int t : {1, 3, 8}) {
+        vd::numthread = t;
+        extraction();
+        std::fprintf(table, " %d threads %016llx", t, static_cast<unsigned long long>(results_hash(model)));
+    }
+    std::fprintf(table, "\n");
 }
 
 // Sets up the written box in the working folder as a run does, takes it to the start of its first

@@ -178,7 +178,15 @@ void compute_nlterms_from_table(const UnknownTermsTable& table, const Vec8& h, V
     bool law = false;
     for (int k = 1; k <= n; ++k) {
         const int u = unk(k);
-        if (table.zone[u] == zone) {
+        if (table.balance) {
+            const BalanceTerms& t = table.balance[u];
+            if (t.zone == zone) {
+                so(k) = t.so;
+                s(k) = t.s;
+                kr(k) = t.kr;
+                continue;
+            }
+        } else if (table.zone[u] == zone) {
             const UnknownTerms& t = table.terms[u];
             so(k) = t.so;
             s(k) = t.s;

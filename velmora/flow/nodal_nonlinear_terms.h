@@ -2,6 +2,8 @@
 // continuum) at the old time, the current iterate and the Newton-perturbed iterate.
 #pragma once
 
+#include <cstdint>
+
 #include "velmora/flow/element_local.h"
 
 namespace tnw {
@@ -24,9 +26,17 @@ struct UnknownTerms {
 // Terms of the unknowns of a 3-D pass evaluated once per unknown before its element loop, each for
 // one zone (zone(u), 0 for none). Only valid where compute_nlterms takes the unknown's heads as they
 // stand: an unsaturated run without primary-variable switching, quasi-steady groundwater or freezing.
+// A table of a balance pass (vr_data::do_mass_balance: no perturbed terms are read) may keep
+// instead, with the zone in one piece, only the three terms such a pass reads (32 bytes an unknown).
+struct alignas(32) BalanceTerms {
+    double so = 1.0, s = 1.0, kr = 1.0;
+    int zone = 0;
+    std::uint32_t mark = 0;  // the filling pass's own (the elements do not read it)
+};
 struct UnknownTermsTable {
     const int* zone = nullptr;
     const UnknownTerms* terms = nullptr;
+    const BalanceTerms* balance = nullptr;  // when set, zone and terms are not read
 };
 
 // The table of the 3-D pass under way, set by global_assembly_3d around its element loop (read-only

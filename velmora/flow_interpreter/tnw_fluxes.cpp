@@ -125,12 +125,10 @@ inline void pairfluxes_at(tnwdomaintype& d, const std::uint8_t* s, int n, const 
         }
 }
 
-// A hint that the nonlinear terms of unknown u are worked out soon (no effect on them): its zone,
-// heads and terms in the pass's table.
+// A hint that the nonlinear terms of unknown u are worked out soon (no effect on them): its terms,
+// zone and mark in the pass's table, and its heads.
 inline void prefetchterms(int u) {
-    const UnknownTermsTable* t = unknown_terms_table;
-    __builtin_prefetch(t->zone + u, 0);
-    __builtin_prefetch(t->terms + u, 1);
+    __builtin_prefetch(unknown_terms_table->balance + u, 1);
     __builtin_prefetch(vr_data::hnew.data() + (u - 1), 0);
     __builtin_prefetch(vr_data::hold.data() + (u - 1), 0);
 }
@@ -165,7 +163,8 @@ using assembly_positions::PositionTable;
 // zeroed and their unknowns' nonlinear terms worked out as the pass first reaches them (before the
 // first element holding them runs), and rows the pass never reaches are zeroed after it. A row is
 // begun by the first chunk, in phase order, that adds into it, which no other thread touches
-// meanwhile; the chunks after it that share the row wait for it.
+// meanwhile; the chunks after it that share the row wait for it. A pass that keeps its unknowns'
+// terms (BegunTerms) marks its rows beside them instead, in the line it writes when it begins one.
 struct RowMarks {
     std::vector<std::uint32_t> mark;  // per local node, from 1
     std::uint32_t pass = 0;
@@ -173,25 +172,32 @@ struct RowMarks {
 RowMarks row_marks[2];  // porous medium, dual continuum
 
 // The nonlinear terms of the unknowns of a 3-D pass, each taken for the zone of the element that
-// begins its row (0: none taken). The element routine takes an unknown's terms from here only where
-// the zone matches its own and works them out itself otherwise, to the same values, so the zones
-// need not be those of every element holding the unknown, and the pass needs no sweep over its
-// elements for them before it begins.
+// begins its row (zone 0: none taken). The element routine takes an unknown's terms from here only
+// where the zone matches its own and works them out itself otherwise, to the same values, so the
+// zones need not be those of every element holding the unknown, and the pass needs no sweep over
+// its elements for them before it begins. The pass reads no perturbed terms: only those it reads
+// are kept, with the zone, 32 bytes an unknown.
 struct BegunTerms {
-    std::vector<int> zone;
-    std::vector<UnknownTerms> terms;
+    std::vector<BalanceTerms> terms;
     UnknownTermsTable table;
+    std::uint32_t pass = 0;  // the mark of the last pass
+    // The mark of a new pass (the marks restart from 1 when they wrap).
+    std::uint32_t next() {
+        if (++pass == 0) {
+            for (BalanceTerms& t : terms) t.mark = 0;
+            pass = 1;
+        }
+        return pass;
+    }
     // Sized to the unknowns (allocates only when they grew); false when the memory cannot be had.
     bool fit(int unknowns) {
         const std::size_t size = static_cast<std::size_t>(std::max(unknowns, 0)) + 1;
         try {
-            if (zone.size() < size) zone.resize(size);
             if (terms.size() < size) terms.resize(size);
         } catch (const std::bad_alloc&) {
             return false;
         }
-        table.zone = zone.data();
-        table.terms = terms.data();
+        table.balance = terms.data();
         return true;
     }
 };
@@ -222,18 +228,6 @@ void get_flux_3d(int iloc, model_components& model) {
     PairSlots* const slots = pass_slots(pass, dom, e_count, fresh);
     const ChunkSplit split = board_split(positions_3d(), nthreads);
     ChunkBoard queue(split, std::min(nthreads, split.threads), nullptr);
-    RowMarks& marks = row_marks[pass == 3 ? 1 : 0];
-    const std::size_t rows = static_cast<std::size_t>(std::max(dom.getnumnodes(), 0)) + 1;
-    if (marks.mark.size() != rows) {
-        marks.mark.assign(rows, 0);
-        marks.pass = 0;
-    }
-    if (++marks.pass == 0) {
-        std::fill(marks.mark.begin(), marks.mark.end(), 0);
-        marks.pass = 1;
-    }
-    std::uint32_t* const mark = marks.mark.data();
-    const std::uint32_t current = marks.pass;
     std::atomic<int> begun{0};
     do_mass_balance = true;
     // The nonlinear terms once per unknown where the flow passes take them so, each worked out as
@@ -246,8 +240,25 @@ void get_flux_3d(int iloc, model_components& model) {
         end_unknown_terms();  // each element works its terms out itself
         by_unknown = false;
     }
-    int* const term_zone = begun_terms.zone.data();
-    UnknownTerms* const terms = begun_terms.terms.data();
+    BalanceTerms* const terms = begun_terms.terms.data();
+    std::uint32_t* mark = nullptr;
+    std::uint32_t current = 0;
+    if (by_unknown) {
+        current = begun_terms.next();
+    } else {
+        RowMarks& marks = row_marks[pass == 3 ? 1 : 0];
+        const std::size_t rows = static_cast<std::size_t>(std::max(dom.getnumnodes(), 0)) + 1;
+        if (marks.mark.size() != rows) {
+            marks.mark.assign(rows, 0);
+            marks.pass = 0;
+        }
+        if (++marks.pass == 0) {
+            std::fill(marks.mark.begin(), marks.mark.end(), 0);
+            marks.pass = 1;
+        }
+        mark = marks.mark.data();
+        current = marks.pass;
+    }
 #pragma omp parallel num_threads(std::min(nthreads, split.threads))
     {
         IVec8 node, unk, partner, nextnode, nextunk, nextpartner;
@@ -260,13 +271,18 @@ void get_flux_3d(int iloc, model_components& model) {
         int mine = 0;
         // zone: that of the element beginning the row, 0 when its law has no terms.
         const auto begin_row = [&](int u, int zone) {
-            std::uint32_t& m = mark[dom.getnode(u)];
+            std::uint32_t& m = by_unknown ? terms[u].mark : mark[dom.getnode(u)];
             if (m == current) return;
             m = current;
             dom.clearnode(u);
             if (by_unknown) {
-                term_zone[u] = zone;
-                if (zone != 0) unknown_nlterms(zone, u, terms[u]);
+                BalanceTerms& t = terms[u];
+                t.zone = zone;
+                if (zone != 0) {
+                    UnknownTerms w;
+                    unknown_nlterms(zone, u, w);
+                    t.so = w.so, t.s = w.s, t.kr = w.kr;
+                }
             }
             ++mine;
         };
@@ -354,8 +370,10 @@ void get_flux_3d(int iloc, model_components& model) {
     }
     // Rows no element of the pass reached.
     if (begun.load() < dom.getnumnodes())
-        for (int i = 1; i <= dom.getnumnodes(); ++i)
-            if (mark[i] != current) dom.clearnode(dom.getunknown(i));
+        for (int i = 1; i <= dom.getnumnodes(); ++i) {
+            const int u = dom.getunknown(i);
+            if ((by_unknown ? terms[u].mark : mark[i]) != current) dom.clearnode(u);
+        }
     do_mass_balance = false;
 }
 
