@@ -152,7 +152,7 @@ struct Block {
     // Per chain: the local row that failed (0 none), its status, and the first row not scaled
     // yet, where rows are scaled.
     std::vector<int> failed, ierr, next;
-    int mark_block = -1;  // as work vectors: the block whose rows last marked them
+    bool marks_clear = false;  // as work vectors: no marks but those of rows of the current blocks
 
     bool own(int r) const { return r >= first1 && r <= last2; }
     int position(int r) const { return g0 + r - first1; }
@@ -262,7 +262,7 @@ void bind_record(Block& k, int c) {
 void bind_work(Block& k, int c, int hi) {
     workspace& w = work(c);
     if (k.own_mark.size() <= hi) check_alloc(k.own_mark.allocate(hi + 1), "threaded factorisation marks");
-    if (k.mark != k.own_mark.data()) k.mark_block = -1;
+    if (k.mark != k.own_mark.data()) k.marks_clear = false;
     k.mark = k.own_mark.data();
     double* row = nullptr;
     if (w.tvec.size() > hi) {
@@ -276,14 +276,14 @@ void bind_work(Block& k, int c, int hi) {
     k.row = row;
 }
 
-// Readies thread k's work vectors for the rows of block c: no marks from another block's rows
-// (which are numbered as block c's are), and a zero dense row. The marks of the block's own rows
-// may stay, from this factorisation or an earlier one on the same blocks: a row marks its own
+// Readies thread k's work vectors for the rows of the blocks: no marks but those of the rows of
+// the current blocks, and a zero dense row. A row marks by its place in the factor, which no
+// other row of any block shares, so marks of the rows of other blocks (numbered as its own
+// columns are) or of an earlier factorisation on the same blocks may stay: a row marks its own
 // columns before it reads a mark, and a mark left by the same row holds one of those columns.
-void clear_work(Block& k, const Block& c) {
-    const int b = static_cast<int>(&c - blocks.b.data());
-    if (k.mark_block != b) std::fill(k.mark, k.mark + c.hi + 1, 0);
-    k.mark_block = b;
+void clear_work(Block& k) {
+    if (!k.marks_clear) std::fill(k.mark, k.mark + blocks.hi + 1, 0);
+    k.marks_clear = true;
     if (!k.row_clear) std::fill(k.row, k.row + blocks.hi + 1, 0.0);
     k.row_clear = true;
 }
@@ -297,18 +297,24 @@ bool no_far_column(const RowColumns& x, int lo, int hi) {
     return true;
 }
 
+// How often a chain publishes how far its rows are done (block_rows).
+constexpr int kPublish = 16;
+
 // The chain of block k that holds its local row r.
 int chain_of(const Block& k, int r) {
     return static_cast<int>(std::upper_bound(k.chain_first.begin(), k.chain_first.end(), r) - k.chain_first.begin()) - 1;
 }
 
-// Cuts the rows of block k into chains, each level on its own: a chain ends before a row that
-// begins a run (it does not read the row before it) and reads no row of the run before, once
-// the chain has at least factor_chain_rows rows.
+// Cuts the rows of block k into chains, each level on its own: at level 1 a chain ends before
+// a row that begins a run (it does not read the row before it) and reads no row of the run
+// before, once the chain has at least factor_chain_rows rows. At level 2, whose rows can begin
+// only once the lower neighbour's level-1 rows are done, before any row that begins a run once
+// the chain has an eighth of that: its chains then follow each other run by run, a few threads
+// down the same rows.
 void cut_chains(Block& k) {
-    const int kChainRows = std::max(factor_chain_rows, 1);
     k.chain_first.clear();
-    auto level = [&](int first, int last) {
+    auto level = [&](int first, int last, bool level2) {
+        const int kChainRows = std::max(level2 ? factor_chain_rows / 8 : factor_chain_rows, 1);
         if (first > last) return;
         k.chain_first.push_back(first);
         int chain = first, run = first;  // the current chain's and run's first rows
@@ -320,23 +326,23 @@ void cut_chains(Block& k) {
             });
             if (previous) continue;
             // Row r begins a run.
-            if (!last_run && r - chain >= kChainRows) {
+            if ((level2 || !last_run) && r - chain >= kChainRows) {
                 k.chain_first.push_back(r);
                 chain = r;
             }
             run = r;
         }
     };
-    level(k.first1, k.last1);
+    level(k.first1, k.last1, false);
     k.chains1 = static_cast<int>(k.chain_first.size());
-    level(k.first2, k.last2);
+    level(k.first2, k.last2, true);
     k.chain_first.push_back(k.last2 + 1);
 }
 
 // The waits of the chains of block k (cut_chains, the numbers of every block's chains given):
 // before each row, on the rows it reads in other chains that the waits before it do not cover.
-// The rows of a chain are published every 32 rows, so a wait is for the first published row at
-// or above the one read.
+// The rows of a chain are published every kPublish rows, so a wait is for the first published
+// row at or above the one read.
 void chain_waits(Block& k) {
     k.waits.clear();
     k.wait_first.assign(1, 0);
@@ -355,7 +361,7 @@ void chain_waits(Block& k) {
                 const int p = chain_of(*b, row);
                 if (b == &k && p == q) return;
                 const int f = b->chain_first[p], e = b->chain_first[p + 1] - 1;
-                const int need = std::min(f + ((row - f) / 32 + 1) * 32 - 1, e);
+                const int need = std::min(f + ((row - f) / kPublish + 1) * kPublish - 1, e);
                 const int chain = b->chain0 + p;
                 if (b == o)
                     k.owner_taken[static_cast<std::size_t>(q)] = std::max(k.owner_taken[static_cast<std::size_t>(q)], p + 1);
@@ -564,7 +570,7 @@ int wait_rows(const std::atomic<int>& done, int need) {
                                 const rt::Array<int>& ja, const rt::Array<double>& a, int imilu, double mindia,
                                 int& ierr, int iunit, bool report, quenlo_numeric::RowScaling* scale) {
     Block& k = blocks.b[static_cast<std::size_t>(c - 1)];
-    clear_work(work, k);
+    clear_work(work);
     int* mark = work.mark;
     double* w = work.row;
     const Positions& pos = k.positions;
@@ -583,8 +589,8 @@ int wait_rows(const std::atomic<int>& done, int need) {
     const int failed = quenlo_numeric::factor_rows(
         first, last, LocalFactor{c, k}, imilu, mindia, mark, w, ierr, iunit, report, [&](int r, int i) {
             if (published) {
-                // The rows before r are done: every 32 rows they are published.
-                if (((r - first) & 31) == 0) published->store(r - 1, std::memory_order_release);
+                // The rows before r are done: every kPublish rows they are published.
+                if ((r - first) % kPublish == 0) published->store(r - 1, std::memory_order_release);
                 for (; wait != wait_end && wait->row == r; ++wait)
                     wait_rows(blocks.done_to[static_cast<std::size_t>(wait->chain)].v, wait->need);
             }

@@ -28,6 +28,14 @@ using testing::Values;
 
 class ThreadedFactor : public testing::ThreadedSystem {
 protected:
+    // The team's limit and the chains' length, as a test may set them, put back after it.
+    void TearDown() override {
+        w1solveparallelmod::team_limit = 0;
+        w1solveparallelmod::factor_chain_rows = chain_rows;
+        testing::ThreadedSystem::TearDown();
+    }
+    const int chain_rows = w1solveparallelmod::factor_chain_rows;
+
     // The factor's entries.
     static std::vector<double> factor() {
         using namespace quenlo12;
@@ -102,14 +110,8 @@ TEST_F(ThreadedFactor, GivesTheSameFactorOnATeamOfAnySize) {
     // they are read, and fails at the same row. With chains of a few rows each block is cut
     // into many, which the threads take in turn, each row waiting for the rows it reads in the
     // chains before it, of its block and of the block below.
-    struct Restore {
-        ~Restore() {
-            w1solveparallelmod::team_limit = 0;
-            w1solveparallelmod::factor_chain_rows = 1024;
-        }
-    } restore;
     using namespace vr_data;
-    for (const auto& [nb, chain] : std::vector<std::pair<int, int>>{{4, 1024}, {8, 1024}, {4, 4}, {8, 4}}) {
+    for (const auto& [nb, chain] : std::vector<std::pair<int, int>>{{4, chain_rows}, {8, chain_rows}, {4, 4}, {8, 4}}) {
         w1solveparallelmod::factor_chain_rows = chain;
         prepare(Mesh::bricks, Values::upwind, nb);
         if (HasFatalFailure()) return;
@@ -157,12 +159,6 @@ TEST_F(ThreadedFactor, FollowsTheChainsItReadsOnAFewThreads) {
     // one before it, so each row must wait for the rows it reads. Repeated on new values each
     // time (the records then hold the last factor's values, not these), as which thread takes
     // which chain varies.
-    struct Restore {
-        ~Restore() {
-            w1solveparallelmod::team_limit = 0;
-            w1solveparallelmod::factor_chain_rows = 1024;
-        }
-    } restore;
     using namespace vr_data;
     w1solveparallelmod::factor_chain_rows = 16;
     reset();
