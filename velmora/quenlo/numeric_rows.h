@@ -28,15 +28,16 @@ struct RowValues {
 // Rows first .. last of the factorisation on the pattern and values f (a Factor: see
 // GlobalFactor below for the calls it answers), with the row k of the matrix loaded into the
 // dense row w (by f's columns) by load(k, i) for model row i; load returns false with ierr set
-// when the row cannot be taken. mark holds, per column, the last row whose pattern holds it (of
-// any type that holds the row numbers exactly). The entries of each row are met in the pattern's order, so any
+// when the row cannot be taken. mark holds, per column, the last row whose pattern holds it, by
+// the row's number in the factor (f.factor_row, in a type that holds it exactly). The entries of each row are met in the pattern's order, so any
 // numbering of the columns gives the same values.
 template <class Factor, class Mark, class Load>
 inline int factor_rows(int first, int last, const Factor& f, int imilu, double mindia, Mark* mark, double* w,
                        int& ierr, int iunit, bool report, Load&& load) {
     const double eps3 = d1mach(3);
     for (int k = first; k <= last; ++k) {
-        f.columns(k, [&](int c) { mark[c] = k; });
+        const int id = f.factor_row(k);
+        f.columns(k, [&](int c) { mark[c] = id; });
         const int i = f.model_row(k);
         if (!load(k, i)) return k;
 
@@ -49,7 +50,7 @@ inline int factor_rows(int first, int last, const Factor& f, int imilu, double m
             rmax = std::max(rmax, std::abs(l));
             double s = 0.0;
             f.upper_of(jc, [&](double u, int m) {
-                if (mark[m] == k) {
+                if (mark[m] == id) {
                     w[m] -= u * l;
                 } else if (imilu == 1) {
                     s += u;

@@ -1,8 +1,8 @@
 // The threaded incomplete-LU factorisation of the level-ordered layout: the blocks of factor
 // rows of every thread, read in the thread's local numbering from the row structures of its
 // record in the threaded solve (the factor's pattern is held there alone once the set-up is
-// done), and the two-level factorisation, its blocks taken as tasks by whichever thread of the
-// team comes first.
+// done), and the two-level factorisation, the chains of its blocks taken as tasks by whichever
+// thread of the team comes first.
 #include "velmora/solver/threaded_factor.h"
 
 #include <omp.h>
@@ -30,6 +30,8 @@
 #include "velmora/solver/w1solveparallelmod.h"
 
 namespace tnw::w1solveparallelmod {
+
+int factor_chain_rows = 1024;
 
 namespace {
 
@@ -125,15 +127,32 @@ struct Block {
     bool row_clear = false;
     rt::Array<int> own_mark;
     rt::Array<double> own_row;
-    // Per level-2 row (from first2): the last level-1 row of the block's own and of the copy's
-    // owner (in the owner's local numbering) that it or a row before it reads, 0 for none.
-    std::vector<int> own_needs, owner_needs;
-    // The local row that failed at each level (0 none), and the status of each level's rows:
-    // the two levels may run at the same time.
-    int failed1 = 0, failed2 = 0;
-    int ierr1 = 0, ierr2 = 0;
-    int failed() const { return failed1 > 0 ? failed1 : failed2; }
-    int next1 = 1, next2 = 1;  // the first row of each level not scaled yet, where rows are scaled
+    // The block's rows cut into chains, runs of rows one thread factorises in order (each level
+    // on its own): chain q holds local rows chain_first[q] .. chain_first[q + 1] - 1, those at
+    // level 1 first (chains1 of them). A chain begins where a run of rows along which each row
+    // reads the one before begins without reading the run before it, so that the chains of a
+    // block form a wavefront: a chain needs only the first rows of the one before it, and
+    // several threads can follow each other down one block.
+    std::vector<int> chain_first;
+    int chains1 = 0;
+    int chain0 = 0;  // the number of the block's first chain among all the blocks' chains
+    int chains() const { return static_cast<int>(chain_first.size()) - 1; }
+    // What the rows of a chain wait for, in their order: before local row `row`, the rows up to
+    // `need` (in the local numbering of the block of chain `chain`, a number among all the
+    // blocks' chains) of another chain. Chain q's waits are waits[wait_first[q]] ..
+    // waits[wait_first[q + 1] - 1].
+    struct Wait {
+        int row, chain, need;
+    };
+    std::vector<Wait> waits;
+    std::vector<int> wait_first;
+    // The chains of the copy's owner that must be taken before chain q may be: its level-2 rows
+    // wait on the owner's level-1 rows, which must then be under way.
+    std::vector<int> owner_taken;
+    // Per chain: the local row that failed (0 none), its status, and the first row not scaled
+    // yet, where rows are scaled.
+    std::vector<int> failed, ierr, next;
+    bool marks_clear = false;  // as work vectors: no marks but those of rows of the current blocks
 
     bool own(int r) const { return r >= first1 && r <= last2; }
     int position(int r) const { return g0 + r - first1; }
@@ -145,16 +164,14 @@ struct Blocks {
     bool usable = false;
     std::vector<Block> b;
     int hi = 0;  // the largest hi of the blocks
-    // Per task (level 1 of every block, then level 2 of every block): taken by a thread; per
-    // block: its level-1 rows done.
-    std::unique_ptr<std::atomic<int>[]> taken, done1;
-    // Per block: the local row up to which its level-1 rows are done (published as they are
-    // factorised, so that the level-2 rows of the block above follow them row by row; the last
-    // level-1 row once the task has ended, failed or not).
+    // Per block: the chains taken so far (they are taken in order); per chain: the local row up
+    // to which its rows are done (published as they are factorised, so that the chains that
+    // read them follow them; the chain's last row once it has ended, failed or not).
     struct alignas(64) Progress {
         std::atomic<int> v{0};
     };
-    std::unique_ptr<Progress[]> done_to;
+    std::unique_ptr<Progress[]> taken, done_to;
+    int chains = 0;
     // Where ia, ja and a were when last asked onto 2 MB pages. The analysis that allocates the
     // matrix asks for its arrays itself.
     quenlo_pages::Placement advised[3];
@@ -245,6 +262,7 @@ void bind_record(Block& k, int c) {
 void bind_work(Block& k, int c, int hi) {
     workspace& w = work(c);
     if (k.own_mark.size() <= hi) check_alloc(k.own_mark.allocate(hi + 1), "threaded factorisation marks");
+    if (k.mark != k.own_mark.data()) k.marks_clear = false;
     k.mark = k.own_mark.data();
     double* row = nullptr;
     if (w.tvec.size() > hi) {
@@ -258,10 +276,14 @@ void bind_work(Block& k, int c, int hi) {
     k.row = row;
 }
 
-// Readies thread k's work vectors for the rows of block c: no marks from another block's rows
-// (which are numbered as block c's are), and a zero dense row.
-void clear_work(Block& k, const Block& c) {
-    std::fill(k.mark, k.mark + c.hi + 1, 0);
+// Readies thread k's work vectors for the rows of the blocks: no marks but those of the rows of
+// the current blocks, and a zero dense row. A row marks by its place in the factor, which no
+// other row of any block shares, so marks of the rows of other blocks (numbered as its own
+// columns are) or of an earlier factorisation on the same blocks may stay: a row marks its own
+// columns before it reads a mark, and a mark left by the same row holds one of those columns.
+void clear_work(Block& k) {
+    if (!k.marks_clear) std::fill(k.mark, k.mark + blocks.hi + 1, 0);
+    k.marks_clear = true;
     if (!k.row_clear) std::fill(k.row, k.row + blocks.hi + 1, 0.0);
     k.row_clear = true;
 }
@@ -273,6 +295,94 @@ bool no_far_column(const RowColumns& x, int lo, int hi) {
         for (int k = x.first(r); k < x.end(r); ++k)
             if (x.c.off[k] == Columns::kFar) return false;
     return true;
+}
+
+// How often a chain publishes how far its rows are done (block_rows).
+constexpr int kPublish = 16;
+
+// The chain of block k that holds its local row r.
+int chain_of(const Block& k, int r) {
+    return static_cast<int>(std::upper_bound(k.chain_first.begin(), k.chain_first.end(), r) - k.chain_first.begin()) - 1;
+}
+
+// Cuts the rows of block k into chains, each level on its own: at level 1 a chain ends before
+// a row that begins a run (it does not read the row before it) and reads no row of the run
+// before, once the chain has at least factor_chain_rows rows. At level 2, whose rows can begin
+// only once the lower neighbour's level-1 rows are done, before any row that begins a run once
+// the chain has an eighth of that: its chains then follow each other run by run, a few threads
+// down the same rows.
+void cut_chains(Block& k) {
+    k.chain_first.clear();
+    auto level = [&](int first, int last, bool level2) {
+        const int kChainRows = std::max(level2 ? factor_chain_rows / 8 : factor_chain_rows, 1);
+        if (first > last) return;
+        k.chain_first.push_back(first);
+        int chain = first, run = first;  // the current chain's and run's first rows
+        for (int r = first + 1; r <= last; ++r) {
+            bool previous = false, last_run = false;
+            k.l.each(r, [&](int, int jc) {
+                previous = previous || jc == r - 1;
+                last_run = last_run || (jc >= run && jc < r);
+            });
+            if (previous) continue;
+            // Row r begins a run.
+            if ((level2 || !last_run) && r - chain >= kChainRows) {
+                k.chain_first.push_back(r);
+                chain = r;
+            }
+            run = r;
+        }
+    };
+    level(k.first1, k.last1, false);
+    k.chains1 = static_cast<int>(k.chain_first.size());
+    level(k.first2, k.last2, true);
+    k.chain_first.push_back(k.last2 + 1);
+}
+
+// The waits of the chains of block k (cut_chains, the numbers of every block's chains given):
+// before each row, on the rows it reads in other chains that the waits before it do not cover.
+// The rows of a chain are published every kPublish rows, so a wait is for the first published
+// row at or above the one read.
+void chain_waits(Block& k) {
+    k.waits.clear();
+    k.wait_first.assign(1, 0);
+    k.owner_taken.assign(static_cast<std::size_t>(k.chains()), 0);
+    const Block* o = k.copy_owner >= 0 ? &blocks.b[static_cast<std::size_t>(k.copy_owner)] : nullptr;
+    for (int q = 0; q < k.chains(); ++q) {
+        std::vector<std::pair<int, int>> covered;  // chain, row up to which its rows were waited for
+        for (int r = k.chain_first[q]; r < k.chain_first[q + 1]; ++r) {
+            k.l.each(r, [&](int, int jc) {
+                const Block* b = &k;
+                int row = jc;
+                if (!k.own(jc)) {
+                    b = o;
+                    row = owner_row(k, jc);
+                }
+                const int p = chain_of(*b, row);
+                if (b == &k && p == q) return;
+                const int f = b->chain_first[p], e = b->chain_first[p + 1] - 1;
+                const int need = std::min(f + ((row - f) / kPublish + 1) * kPublish - 1, e);
+                const int chain = b->chain0 + p;
+                if (b == o)
+                    k.owner_taken[static_cast<std::size_t>(q)] = std::max(k.owner_taken[static_cast<std::size_t>(q)], p + 1);
+                auto it = std::find_if(covered.begin(), covered.end(), [&](const auto& c) { return c.first == chain; });
+                if (it == covered.end()) {
+                    covered.emplace_back(chain, need);
+                } else if (it->second >= need) {
+                    return;
+                } else {
+                    it->second = need;
+                }
+                k.waits.push_back({r, chain, need});
+            });
+        }
+        k.wait_first.push_back(static_cast<int>(k.waits.size()));
+    }
+    k.waits.shrink_to_fit();
+    const auto n = static_cast<std::size_t>(k.chains());
+    k.failed.assign(n, 0);
+    k.ierr.assign(n, 0);
+    k.next.assign(n, 0);
 }
 
 // The blocks of the current layout, on the records' row structures (workspace_structure).
@@ -339,21 +449,7 @@ void build_blocks(int nthreads) {
             k.a.each(r, [&](int, int col) { take(col); });
         }
         if (bad) return;
-        const auto rows2 = static_cast<std::size_t>(std::max(k.last2 - k.first2 + 1, 0));
-        k.own_needs.assign(rows2, 0);
-        k.owner_needs.assign(rows2, 0);
-        int own_need = 0, owner_need = 0;
-        for (int r = k.first2; r <= k.last2; ++r) {
-            k.l.each(r, [&](int, int jc) {
-                if (!k.own(jc)) {
-                    owner_need = std::max(owner_need, owner_row(k, jc));
-                } else if (jc <= k.last1) {
-                    own_need = std::max(own_need, jc);
-                }
-            });
-            k.own_needs[static_cast<std::size_t>(r - k.first2)] = own_need;
-            k.owner_needs[static_cast<std::size_t>(r - k.first2)] = owner_need;
-        }
+        cut_chains(k);
         blocks.hi = std::max(blocks.hi, hi);
         k.hi = hi;
         k.near_l = no_far_column(k.l, k.first1, k.last2);
@@ -364,9 +460,14 @@ void build_blocks(int nthreads) {
             k.diagonal_first = k.a.end(r) > k.a.first(r) && k.a.diagonal(r) == k.a.first(r);
         bind_record(k, c);
     }
-    blocks.taken = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(2 * nthreads));
-    blocks.done1 = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(nthreads));
-    blocks.done_to = std::make_unique<Blocks::Progress[]>(static_cast<std::size_t>(nthreads));
+    blocks.chains = 0;
+    for (Block& k : blocks.b) {
+        k.chain0 = blocks.chains;
+        blocks.chains += k.chains();
+    }
+    for (Block& k : blocks.b) chain_waits(k);
+    blocks.taken = std::make_unique<Blocks::Progress[]>(static_cast<std::size_t>(nthreads));
+    blocks.done_to = std::make_unique<Blocks::Progress[]>(static_cast<std::size_t>(blocks.chains));
     blocks.usable = true;
 }
 
@@ -459,16 +560,17 @@ int wait_rows(const std::atomic<int>& done, int need) {
 }
 
 // Rows first .. last (local) of block c, with the work vectors of work (the calling thread's),
-// the matrix read through the record's matrix rows:
+// those of chain q (none where q < 0) after the rows of other chains they read and published as
+// they are done, the matrix read through the record's matrix rows:
 // each entry lands on its own column once, on a zero, which gives the value the model row's walk
 // (model_rows) gives. With scale, each row is scaled as it is read (the pattern must then hold
 // every entry of the matrix). With report, a failure is reported as the serial factorisation
 // reports it.
-[[gnu::flatten]] int block_rows(int c, int first, int last, Block& work, const rt::Array<int>& ia,
+[[gnu::flatten]] int block_rows(int c, int q, int first, int last, Block& work, const rt::Array<int>& ia,
                                 const rt::Array<int>& ja, const rt::Array<double>& a, int imilu, double mindia,
                                 int& ierr, int iunit, bool report, quenlo_numeric::RowScaling* scale) {
     Block& k = blocks.b[static_cast<std::size_t>(c - 1)];
-    clear_work(work, k);
+    clear_work(work);
     int* mark = work.mark;
     double* w = work.row;
     const Positions& pos = k.positions;
@@ -480,22 +582,17 @@ int wait_rows(const std::atomic<int>& done, int need) {
     // which the first of these requests needs.
     constexpr int ahead = 8;
     const double* bv = scale ? scale->b : nullptr;
-    // Level-1 rows publish how far they are; level-2 rows wait for the level-1 rows they read.
-    std::atomic<int>& published = blocks.done_to[static_cast<std::size_t>(c - 1)].v;
-    std::atomic<int>* lower_done =
-        k.copy_owner >= 0 ? &blocks.done_to[static_cast<std::size_t>(k.copy_owner)].v : nullptr;
-    int own_seen = 0, lower_seen = 0;
+    // The chain's rows publish how far they are and wait for the rows of other chains they read.
+    std::atomic<int>* published = q >= 0 ? &blocks.done_to[static_cast<std::size_t>(k.chain0 + q)].v : nullptr;
+    const Block::Wait* wait = q >= 0 ? k.waits.data() + k.wait_first[static_cast<std::size_t>(q)] : nullptr;
+    const Block::Wait* wait_end = q >= 0 ? k.waits.data() + k.wait_first[static_cast<std::size_t>(q) + 1] : nullptr;
     const int failed = quenlo_numeric::factor_rows(
         first, last, LocalFactor{c, k}, imilu, mindia, mark, w, ierr, iunit, report, [&](int r, int i) {
-            if (r <= k.last1) {
-                // The rows before r are done: every 32 rows they are published.
-                if (((r - k.first1) & 31) == 0) published.store(r - 1, std::memory_order_release);
-            } else {
-                // A level-2 row, after the level-1 rows it reads (row by row as they are done).
-                const auto j = static_cast<std::size_t>(r - k.first2);
-                if (k.own_needs[j] > own_seen) own_seen = wait_rows(published, k.own_needs[j]);
-                if (lower_done && k.owner_needs[j] > lower_seen)
-                    lower_seen = wait_rows(*lower_done, k.owner_needs[j]);
+            if (published) {
+                // The rows before r are done: every kPublish rows they are published.
+                if ((r - first) % kPublish == 0) published->store(r - 1, std::memory_order_release);
+                for (; wait != wait_end && wait->row == r; ++wait)
+                    wait_rows(blocks.done_to[static_cast<std::size_t>(wait->chain)].v, wait->need);
             }
             if (r + 2 * ahead <= last && !pos.full) __builtin_prefetch(pos.row_start + k.model[r + 2 * ahead]);
             if (r + ahead <= last) prefetch_row(k, r + ahead, av, bv);
@@ -532,15 +629,6 @@ int wait_rows(const std::atomic<int>& done, int need) {
     // A failed row leaves its values in the dense row.
     if (failed > 0) work.row_clear = false;
     return failed;
-}
-
-// How far the level-1 rows of the lower neighbour that block k's level-2 rows read are: 2 all
-// done (or none read), 1 those of its first level-2 row, 0 not yet.
-int level2_ready(const Block& k) {
-    if (k.copy_owner < 0 || k.first2 > k.last2) return 2;
-    const auto o = static_cast<std::size_t>(k.copy_owner);
-    if (blocks.done1[o].load(std::memory_order_acquire) != 0) return 2;
-    return blocks.done_to[o].v.load(std::memory_order_acquire) >= k.owner_needs[0] ? 1 : 0;
 }
 
 // Scales the model rows of local rows first .. last of block k and their entries of b, as the
@@ -615,47 +703,50 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
     blocks.advised[1].ask(ja);
     blocks.advised[2].ask(a);
 
-    const int T2 = 2 * T;
-    for (int i = 0; i < T2; ++i)
-        blocks.taken[static_cast<std::size_t>(i)].store(0, std::memory_order_relaxed);
     for (int c = 0; c < T; ++c) {
-        blocks.done1[static_cast<std::size_t>(c)].store(0, std::memory_order_relaxed);
-        blocks.done_to[static_cast<std::size_t>(c)].v.store(0, std::memory_order_relaxed);
+        blocks.taken[static_cast<std::size_t>(c)].v.store(0, std::memory_order_relaxed);
+        work(c + 1).pivots_held = true;
     }
-    // Task i < T: the level-1 rows of block i; task T + c: the level-2 rows of block c, each
-    // row after the level-1 rows it reads, of its own block and of the lower neighbour's, as
-    // those are published (block_rows): a level-2 task runs beside the level-1 tasks it follows,
-    // on any thread. Each thread takes its own block's task first, then any task still left, so
-    // the work of a thread the system has not run yet is done by the others (a row gives the
-    // same value whichever thread factorises it); every level-1 task is taken before any
-    // level-2 task, so a level-2 task waits only on tasks under way.
-    auto run = [&](int task) {
-        const bool level2 = task >= T;
-        const int c = (level2 ? task - T : task) + 1;
+    for (int q = 0; q < blocks.chains; ++q) blocks.done_to[static_cast<std::size_t>(q)].v.store(0, std::memory_order_relaxed);
+    // The tasks are the chains of the blocks, each block's taken in order, by any thread of the
+    // team: each row after the rows of other chains it reads, as those are published
+    // (block_rows). A thread takes the next chain of its own block while there is one, else that
+    // of the block with the most chains left, so that the threads left without work of their own
+    // follow the others down their blocks (a row gives the same value whichever thread
+    // factorises it). A chain is taken only once the chains of the lower neighbour that it
+    // reads are taken: every chain waited for is then under way, on a thread that waits only
+    // for chains before its own.
+    auto run = [&](int c, int q) {
         Block& k = blocks.b[static_cast<std::size_t>(c - 1)];
-        quenlo_numeric::RowScaling sc{a.data() - 1, scales ? b->data() - 1 : nullptr, d1mach(1), 0};
-        quenlo_numeric::RowScaling* s = scales ? &sc : nullptr;
+        const int first = k.chain_first[static_cast<std::size_t>(q)], last = k.chain_first[static_cast<std::size_t>(q) + 1] - 1;
+        quenlo_numeric::RowScaling sc{a.data() - 1, scales ? b->data() - 1 : nullptr, d1mach(1), first};
+        const auto j = static_cast<std::size_t>(q);
+        k.ierr[j] = 0;
         // The work vectors of the calling thread.
         Block& mine = blocks.b[static_cast<std::size_t>(omp_get_thread_num())];
-        if (!level2) {
-            work(c).pivots_held = true;
-            k.ierr1 = 0;
-            k.failed1 = block_rows(c, k.first1, k.last1, mine, ia, ja, a, imilu, mindia, k.ierr1, iunit, false, s);
-            k.next1 = sc.next;
-            blocks.done_to[static_cast<std::size_t>(c - 1)].v.store(k.last1, std::memory_order_release);
-            blocks.done1[static_cast<std::size_t>(c - 1)].store(1, std::memory_order_release);
-            return;
-        }
-        sc.next = k.first2;
-        k.ierr2 = 0;
-        k.failed2 = 0;
-        if (k.first2 <= k.last2)
-            k.failed2 = block_rows(c, k.first2, k.last2, mine, ia, ja, a, imilu, mindia, k.ierr2, iunit, false, s);
-        k.next2 = sc.next;
+        k.failed[j] = block_rows(c, q, first, last, mine, ia, ja, a, imilu, mindia, k.ierr[j], iunit, false,
+                                 scales ? &sc : nullptr);
+        k.next[j] = sc.next;
+        blocks.done_to[static_cast<std::size_t>(k.chain0 + q)].v.store(last, std::memory_order_release);
     };
-    auto take = [&](int task) {
-        auto& f = blocks.taken[static_cast<std::size_t>(task)];
-        return f.load(std::memory_order_relaxed) == 0 && f.exchange(1, std::memory_order_acq_rel) == 0;
+    // Whether chain q of block c (0-based) may be taken: the chains of the lower neighbour
+    // that it reads are.
+    auto may_take_chain = [&](const Block& k, int q) {
+        return k.copy_owner < 0 || blocks.taken[static_cast<std::size_t>(k.copy_owner)].v.load(std::memory_order_acquire) >=
+                                       k.owner_taken[static_cast<std::size_t>(q)];
+    };
+    auto may_take = [&](int c) {
+        const Block& k = blocks.b[static_cast<std::size_t>(c)];
+        const int q = blocks.taken[static_cast<std::size_t>(c)].v.load(std::memory_order_acquire);
+        return q < k.chains() && may_take_chain(k, q);
+    };
+    // Takes the next chain of block c where it may be taken: its number, else -1.
+    auto take = [&](int c) {
+        const Block& k = blocks.b[static_cast<std::size_t>(c)];
+        std::atomic<int>& t = blocks.taken[static_cast<std::size_t>(c)].v;
+        for (int q = t.load(std::memory_order_acquire); q < k.chains() && may_take_chain(k, q);)
+            if (t.compare_exchange_weak(q, q + 1, std::memory_order_acq_rel, std::memory_order_acquire)) return q;
+        return -1;
     };
     // The team: a thread per block where the machine has a processor free for each, else as
     // many as it has (as the threaded solve's team_size decides it, but taken inside the region,
@@ -665,42 +756,66 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
     {
         const int me = omp_get_thread_num();
         if (me < team.enter(me, omp_get_num_threads(), team_limit)) {
-            for (int j = 0; j < T; ++j)
-                if (take((me + j) % T)) run((me + j) % T);
-            // Level 2: first the thread's own block if its first row can begin, and the blocks whose
-            // level-1 rows of the lower neighbour are done; then those whose first row can begin;
-            // then any left.
-            for (int pass = 0; pass < 3; ++pass)
-                for (int j = 0; j < T; ++j) {
-                    const int c = (me + j) % T;
-                    const int ready = level2_ready(blocks.b[static_cast<std::size_t>(c)]);
-                    if ((pass == 0 && ready < (j == 0 ? 1 : 2)) || (pass == 1 && ready < 1)) continue;
-                    if (take(T + c)) run(T + c);
+            for (int idle = 0;;) {
+                int c = me, q = take(me);
+                if (q < 0) {
+                    // The block with the most chains left that has one to take.
+                    int most = 0, best = -1;
+                    bool left = false;
+                    for (int j = 1; j < T; ++j) {
+                        const int o = (me + j) % T;
+                        const int n = blocks.b[static_cast<std::size_t>(o)].chains() -
+                                      blocks.taken[static_cast<std::size_t>(o)].v.load(std::memory_order_relaxed);
+                        left = left || n > 0;
+                        if (n > most && may_take(o)) {
+                            most = n;
+                            best = o;
+                        }
+                    }
+                    if (best >= 0 && (q = take(best)) >= 0) c = best;
+                    if (q < 0) {
+                        if (!left && blocks.taken[static_cast<std::size_t>(me)].v.load(std::memory_order_relaxed) >=
+                                         blocks.b[static_cast<std::size_t>(me)].chains())
+                            break;
+                        if (++idle < 64) {
+                            relax();
+                        } else {
+                            sched_yield();
+                        }
+                        continue;
+                    }
                 }
+                idle = 0;
+                run(c + 1, q);
+            }
         }
     }
 
     // The first failing row in the factor's order read only rows that succeeded: it fails as
     // in the serial factorisation, and is factorised once more to report it.
     Block* first = nullptr;
+    int first_row = 0;
     bool warned = false;
-    for (Block& k : blocks.b) {
-        if (k.failed() > 0 && (!first || k.position(k.failed()) < first->position(first->failed()))) first = &k;
-        warned = warned || k.ierr1 == -2 || k.ierr2 == -2;
-    }
+    for (Block& k : blocks.b)
+        for (std::size_t q = 0; q < k.failed.size(); ++q) {
+            const int f = k.failed[q];
+            if (f > 0 && (!first || k.position(f) < first->position(first_row))) {
+                first = &k;
+                first_row = f;
+            }
+            warned = warned || k.ierr[q] == -2;
+        }
     if (first) {
         // The rows the failure left unread are scaled as the whole matrix would have been.
         if (scales) {
             quenlo_numeric::RowScaling sc{a.data() - 1, b->data() - 1, d1mach(1), 0};
-            for (const Block& k : blocks.b) {
-                scale_rows(k, k.next1, k.last1, sc);
-                scale_rows(k, k.next2, k.last2, sc);
-            }
+            for (const Block& k : blocks.b)
+                for (int q = 0; q < k.chains(); ++q)
+                    scale_rows(k, k.next[static_cast<std::size_t>(q)], k.chain_first[static_cast<std::size_t>(q) + 1] - 1, sc);
         }
         ierr = 0;
         const int c = static_cast<int>(first - blocks.b.data()) + 1;
-        block_rows(c, first->failed(), first->failed(), blocks.b[0], ia, ja, a, imilu, mindia, ierr, iunit, true,
-                   nullptr);
+        block_rows(c, -1, first_row, first_row, blocks.b[0], ia, ja, a, imilu, mindia, ierr, iunit, true, nullptr);
         return;
     }
     ierr = warned ? -2 : 0;

@@ -1,9 +1,11 @@
 // The incomplete-LU factorisation of the level-ordered layout on the threads of the threaded
-// solve: each block of factor rows is factorised by one thread of the team, the rows swept at
-// level 1 first and then those at level 2, once the level-1 rows they read (the block's own and
-// the block below's) are done. The team takes a thread per block where the machine has the
-// processors free, else fewer; every thread takes whichever block is still left, so a block
-// waits on the rows it reads, never on a particular thread.
+// solve: each block of factor rows is cut into chains, the rows swept at level 1 first and then
+// those at level 2, and each chain is factorised by one thread of the team, each row once the
+// rows it reads in other chains (of the block's own and of the block below's) are done. The
+// team takes a thread per block where the machine has the processors free, else fewer; a thread
+// takes the next chain of its own block, else of the block with the most left, so a chain waits
+// on the rows it reads, never on a particular thread, and threads without work of their own
+// follow the others down their blocks.
 #pragma once
 
 #include "rt/array.h"
@@ -23,6 +25,11 @@ namespace tnw::w1solveparallelmod {
 // the threads each row as the factorisation reads it, where tid_w1fctr_scales holds.
 void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<double>& a, int imilu,
                 double mindia, int& ierr, int iunit, rt::Array<double>* b = nullptr);
+
+// The fewest rows of a chain, a run of a block's rows that one thread factorises in order
+// while others follow it down the block, where the layout's rows could be cut shorter: shorter
+// chains cost more in taking and waiting than they gain. Read when the blocks are built.
+extern int factor_chain_rows;
 
 // Builds the rows each thread works on for the current layout (once while it stands), on the
 // row structures of the threaded solve's records (made here where they are not yet).

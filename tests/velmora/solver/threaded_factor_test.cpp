@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "velmora/quenlo/quenlo1.h"
@@ -27,6 +28,14 @@ using testing::Values;
 
 class ThreadedFactor : public testing::ThreadedSystem {
 protected:
+    // The team's limit and the chains' length, as a test may set them, put back after it.
+    void TearDown() override {
+        w1solveparallelmod::team_limit = 0;
+        w1solveparallelmod::factor_chain_rows = chain_rows;
+        testing::ThreadedSystem::TearDown();
+    }
+    const int chain_rows = w1solveparallelmod::factor_chain_rows;
+
     // The factor's entries.
     static std::vector<double> factor() {
         using namespace quenlo12;
@@ -98,12 +107,12 @@ TEST_F(ThreadedFactor, GivesTheSerialFactorToTheBit) {
 TEST_F(ThreadedFactor, GivesTheSameFactorOnATeamOfAnySize) {
     // The blocks go to whichever threads the team has: a team smaller than the layout's thread
     // count, down to one thread, gives the serial factor to the bit, with the rows scaled as
-    // they are read, and fails at the same row.
-    struct Restore {
-        ~Restore() { w1solveparallelmod::team_limit = 0; }
-    } restore;
+    // they are read, and fails at the same row. With chains of a few rows each block is cut
+    // into many, which the threads take in turn, each row waiting for the rows it reads in the
+    // chains before it, of its block and of the block below.
     using namespace vr_data;
-    for (int nb : {4, 8}) {
+    for (const auto& [nb, chain] : std::vector<std::pair<int, int>>{{4, chain_rows}, {8, chain_rows}, {4, 4}, {8, 4}}) {
+        w1solveparallelmod::factor_chain_rows = chain;
         prepare(Mesh::bricks, Values::upwind, nb);
         if (HasFatalFailure()) return;
         fill_values(Values::upwind);
@@ -113,8 +122,9 @@ TEST_F(ThreadedFactor, GivesTheSameFactorOnATeamOfAnySize) {
         w1scal(nunk, nja, ia, ja, 0, r, gb, ierr, ilst);
         const Outcome s = run(false);
         ASSERT_EQ(s.ierr, 0);
-        for (int team : {1, 3, nb - 1}) {
-            SCOPED_TRACE("threads " + std::to_string(nb) + " team " + std::to_string(team));
+        for (int team : {1, 3, nb - 1, nb}) {
+            SCOPED_TRACE("threads " + std::to_string(nb) + " chains of " + std::to_string(chain) + " team " +
+                         std::to_string(team));
             w1solveparallelmod::team_limit = team;
             std::copy(a0.begin(), a0.end(), r.begin());
             std::copy(b0.begin(), b0.end(), gb.begin());
@@ -132,12 +142,45 @@ TEST_F(ThreadedFactor, GivesTheSameFactorOnATeamOfAnySize) {
         }
         w1solveparallelmod::team_limit = 0;
         const Outcome sf = run(false);
-        for (int team : {1, 3}) {
-            SCOPED_TRACE("failing, threads " + std::to_string(nb) + " team " + std::to_string(team));
+        for (int team : {1, 3, nb}) {
+            SCOPED_TRACE("failing, threads " + std::to_string(nb) + " chains of " + std::to_string(chain) + " team " +
+                         std::to_string(team));
             w1solveparallelmod::team_limit = team;
             const Outcome tf = run(true);
             EXPECT_EQ(tf.ierr, 10);
             EXPECT_EQ(tf.lines, sf.lines);
+        }
+    }
+}
+
+TEST_F(ThreadedFactor, FollowsTheChainsItReadsOnAFewThreads) {
+    // Blocks cut into many short chains and a team of fewer threads than blocks: the threads
+    // left without chains of their own crowd onto the same blocks, a chain under way beside the
+    // one before it, so each row must wait for the rows it reads. Repeated on new values each
+    // time (the records then hold the last factor's values, not these), as which thread takes
+    // which chain varies.
+    using namespace vr_data;
+    w1solveparallelmod::factor_chain_rows = 16;
+    reset();
+    testing::brick_grid(24, 24, 10);
+    GroupList g;
+    rt::Array<int> color;
+    testing::build_ordering(8, g, color);
+    ASSERT_FALSE(HasFatalFailure());
+    int values = 0;
+    for (int team : {2, 3, 5}) {
+        w1solveparallelmod::team_limit = team;
+        for (int round = 0; round < 8; ++round) {
+            SCOPED_TRACE("team " + std::to_string(team) + " round " + std::to_string(round));
+            fill_values(Values::upwind);
+            ++values;
+            for (int i = 1; i <= nunk; ++i) r(ia(i)) *= 1.0 + 0.25 * values;
+            int ierr = 0;
+            w1scal(nunk, nja, ia, ja, 0, r, gb, ierr, ilst);
+            const Outcome s = run(false), t = run(true);
+            ASSERT_EQ(s.ierr, 0);
+            EXPECT_EQ(t.ierr, 0);
+            ASSERT_EQ(t.af, s.af);
         }
     }
 }
