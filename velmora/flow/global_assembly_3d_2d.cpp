@@ -110,6 +110,17 @@ bool in_slice(const rt::Array2<std::int32_t>& bits, int s, int node) {
     return bitarraymod::bitarraytest(w, node);
 }
 
+// The nodal flow check's inflow of an element's nodes: each node's flux from its higher
+// neighbours.
+void add_inflows(int n, const Vec8& h, const Mat8& a, const IVec8& unk) {
+    for (int k = 1; k <= n; ++k) {
+        double q = 0.0;
+        for (int l = 1; l <= n; ++l)
+            if (l != k && h(l) > h(k)) q += a(k, l) * (h(l) - h(k));
+        atomic_add(vr_data::n_flow_pos(unk(k)), q);
+    }
+}
+
 }  // namespace
 
 using assembly_positions::PositionTable;
@@ -936,14 +947,7 @@ void global_assembly_3d() {
                     }
                 }
 
-                if (do_n_flow_check) {
-                    for (int k = 1; k <= n; ++k) {
-                        double f = 0.0;
-                        for (int l = 1; l <= n; ++l)
-                            if (l != k && h(l) > h(k)) f += a(k, l) * (h(l) - h(k));
-                        atomic_add(n_flow_pos(unk(k)), f);
-                    }
-                }
+                if (do_n_flow_check) add_inflows(n, h, a, unk);
             }
         });
     }
@@ -1141,14 +1145,7 @@ void global_assembly_2d() {
                     }
                 }
 
-                if (do_n_flow_check) {
-                    for (int k = 1; k <= n; ++k) {
-                        double q = 0.0;
-                        for (int l = 1; l <= n; ++l)
-                            if (l != k && h(l) > h(k)) q += a(k, l) * (h(l) - h(k));
-                        atomic_add(n_flow_pos(unk(k)), q);
-                    }
-                }
+                if (do_n_flow_check) add_inflows(n, h, a, unk);
             }
         });
     }
