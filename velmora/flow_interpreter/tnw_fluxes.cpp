@@ -218,6 +218,13 @@ void get_flux_3d(int iloc, model_components& model) {
     tnwdomaintype* dualdom = domainofkind(model, kind_dual);
     const bool downward = pass == 1 && downward_flux_el;
     if (downward) down_flux_el.fill(0.0);
+    // An impermeable porous medium takes no part in the flow, as in the balance passes: its rows,
+    // pinned in the solve, carry nothing (their heads are no water levels).
+    if (impmat) {
+        dom.clearstorage(numthread);
+        dom.clearneighborflux(numthread);
+        return;
+    }
     const int e_count = count_3d();
     const int n = nodes_3d();
     const int nthreads = numthread > 0 ? numthread : 1;

@@ -5,14 +5,18 @@
 // interpreted: each condition's positive and negative boundary fluxes sum to its inflow and outflow
 // of the balance, the porous medium's storage change to its accumulation, every free node balances
 // to the solver's tolerance, and the full model's sum error is NET1 - NET2. Blocks and their
-// tetrahedral split give the same totals. The program itself, run with the interpreter on, writes
-// the interpreter's lines at every step.
+// tetrahedral split give the same totals. Under uniform saturated flow between two held heads the
+// neighbour fluxes crossing between each two sheets of nodes are the flux field's and the held
+// rows' flow. The program itself, run with the interpreter on, writes the interpreter's lines at
+// every step.
 //
 // Source: conservation of the fluid volume; the interpreted fluxes are the element and condition
 // terms of the converged solution, so they close every node up to the solver's residual (the
 // writer asks for a relative residual of 1e-8: 1e-6 of Q on every rate).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -27,7 +31,9 @@
 #include "support/domainsbox.h"
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
+#include "support/surfacecase.h"
 #include "support/tempdir.h"
+#include "velmora/balance/compute_flux.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/flow/assembly_element_3d.h"
 #include "velmora/flow/assembly_positions.h"
@@ -147,6 +153,90 @@ TEST(InterpreterBalance, InterfaceOfAFedColumnAgreesWithTheFluidBalance) {
     }
     EXPECT_NEAR(byCells[ColumnCells::blocks].at("in.1"), byCells[ColumnCells::tetrahedra].at("in.1"),
                 1e-12 * kQ);
+}
+
+// Uniform saturated flow along a column of blocks and along its tetrahedral split, heads held at
+// its two ends (kHigh at the top, kLow at the bottom) and nothing else: the flow q A = K (kHigh -
+// kLow) / L through the unit cross-section. The neighbour fluxes that cross between each two
+// sheets of nodes (those of the nodes below into them from the nodes above) sum to the flux
+// field's -vz A of the cells between them and to the held rows' fluxes, within the solver's
+// tolerance of q A; pairs within a sheet carry nothing (their heads are equal).
+constexpr double kLow = 10.0, kHigh = 12.0, kLength = 5.0, kK = 1.0e-4;
+constexpr double kQA = kK * (kHigh - kLow) / kLength;
+
+TEST(InterpreterBalance, UniformFlowCrossesEverySheetOfNodesAsTheFluxFieldAndTheHeldRows) {
+    for (ColumnCells cells : {ColumnCells::blocks, ColumnCells::tetrahedra}) {
+        SCOPED_TRACE(cells == ColumnCells::blocks ? "blocks" : "tetrahedra");
+        TempDir dir;
+        write_case([cells] {
+            column_model({{kLength, kCells, kK}}, kLow, 0, cells);
+            vd::restol = 0.0, vd::resreltol = 1.0e-14;
+            CaseModel m;
+            m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(sheet_count())}};
+            m.conditions = {held_condition("low", 1, "bottom", kLow), held_condition("high", 1, "top", kHigh)};
+            flow_solution_interpreter_mod::use_flow_solution_interpreter = true;
+            return m;
+        });
+        const ChildResult r = solve_and_interpret([] {
+            const auto& model = interface_flow_model_mod::model;
+            const auto& pm = model.domains(model.domainmap(interface_flow_model_mod::kind_pm));
+            vd::processing_3d = 1;
+            compute_flux();
+            // The sheets of nodes by elevation, from the bottom.
+            std::vector<double> levels;
+            for (int n = 1; n <= vd::nn; ++n) levels.push_back(vd::z(n));
+            std::sort(levels.begin(), levels.end());
+            levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+            const int sheets = static_cast<int>(levels.size());
+            const auto sheet = [&levels](int u) {
+                return static_cast<int>(std::lower_bound(levels.begin(), levels.end(), vd::z(u)) - levels.begin()) + 1;
+            };
+            std::ofstream out("interpreted.txt");
+            out.precision(17);
+            std::vector<double> crossing(static_cast<std::size_t>(sheets), 0.0);
+            double within = 0.0;
+            for (int i = 1; i <= pm.getnumnodes(); ++i) {
+                const int u = pm.getunknown(i);
+                for (int j = 1; j <= pm.getnumneighbors(u); ++j) {
+                    const int v = pm.getneighbor(u, j), su = sheet(u), sv = sheet(v);
+                    const double q = pm.getneighborflux(u, j);
+                    if (su == sv) within = std::max(within, std::fabs(q));
+                    // Into the nodes below each cut from those above it.
+                    for (int c = su; c < sv; ++c) crossing[static_cast<std::size_t>(c)] += q;
+                }
+            }
+            for (int c = 1; c < sheets; ++c) out << "cross." << c << " " << crossing[static_cast<std::size_t>(c)] << "\n";
+            // The cells of a sheet follow one another (ne2d of them); with the split each block
+            // holds the mean of its tetrahedra.
+            for (int c = 1; c < sheets; ++c) {
+                double f = 0.0;
+                for (int e = (c - 1) * vd::ne2d + 1; e <= c * vd::ne2d; ++e) f -= vd::vz(e) / vd::ne2d;
+                out << "field." << c << " " << f << "\n";
+            }
+            for (int c = 1; c <= bc_data::nbc; ++c) {
+                double q = 0.0;
+                for (int i = 1; i <= pm.getnumnodes(); ++i) q += pm.getbcflux(pm.getunknown(i), c);
+                out << "held." << c << " " << q << "\n";
+            }
+            out << "within " << within << "\nsheets " << sheets << "\n";
+        });
+        ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+        Values v;
+        std::ifstream in("interpreted.txt");
+        std::string name;
+        for (double x; in >> name >> x;) v[name] = x;
+        ASSERT_EQ(v["sheets"], kCells + 1.0);
+        for (int c = 1; c <= kCells; ++c) {
+            SCOPED_TRACE("between sheets " + std::to_string(c) + " and " + std::to_string(c + 1));
+            EXPECT_NEAR(v["cross." + std::to_string(c)], kQA, 1e-6 * kQA);
+            EXPECT_NEAR(v["cross." + std::to_string(c)], v["field." + std::to_string(c)], 1e-6 * kQA);
+        }
+        // Condition 1 (the bottom) takes the flow out, condition 2 (the top) brings it in.
+        EXPECT_NEAR(v["held.1"], -kQA, 1e-6 * kQA);
+        EXPECT_NEAR(v["held.2"], kQA, 1e-6 * kQA);
+        EXPECT_NEAR(v["cross.1"], v["held.2"], 1e-6 * kQA);
+        EXPECT_LT(v["within"], 1e-12 * kQA);
+    }
 }
 
 // The box with every domain, drained by a head held at its bottom below its water table: every
@@ -393,6 +483,47 @@ std::string undated(const std::string& text) {
     return out;
 }
 
+// The rows of the Newton summary without its processor and wall-clock times (columns 8 and 9),
+// which differ from run to run.
+std::string untimed(const std::string& text) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string l; std::getline(in, l);) {
+        std::istringstream row(l);
+        std::vector<std::string> cells;
+        for (std::string c; row >> c;) cells.push_back(c);
+        if (cells.size() == 10 && (std::isdigit(static_cast<unsigned char>(cells[0][0])) || cells[0][0] == '-')) {
+            cells.erase(cells.begin() + 7, cells.begin() + 9);
+            l.clear();
+            for (const std::string& c : cells) l += c + " ";
+        }
+        out += l + "\n";
+    }
+    return out;
+}
+
+// The result files of the run in dir, by name, undated: every file of the run but the listing, the
+// run times and the model file (which carries the switch).
+std::map<std::string, std::string> result_files(const TempDir& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("ao.", 0) != 0 || name == "ao.lst" || name == "ao.time" || name == "ao.gen") continue;
+        files[name] = undated(dir.read(name));
+        if (name == "ao.newton_info.dat") files[name] = untimed(files[name]);
+    }
+    return files;
+}
+
+void expect_same_files(const std::map<std::string, std::string> (&files)[2]) {
+    ASSERT_GT(files[0].size(), 3u);
+    EXPECT_EQ(files[0].size(), files[1].size());
+    for (const auto& [name, text] : files[0]) {
+        ASSERT_TRUE(files[1].count(name)) << name;
+        EXPECT_TRUE(files[1].at(name) == text) << name;
+    }
+}
+
 TEST(InterpreterBalance, ResultFilesAreTheSameWithTheInterpreterOff) {
     std::map<std::string, std::string> files[2];
     for (int on = 0; on < 2; ++on) {
@@ -400,19 +531,52 @@ TEST(InterpreterBalance, ResultFilesAreTheSameWithTheInterpreterOff) {
         write_case([on] { return fed_column(ColumnCells::blocks, on == 1); });
         const ChildResult r = run_program(TNW_BINARY);
         ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-            const std::string name = e.path().filename().string();
-            if (name.rfind("ao.", 0) != 0 || name == "ao.lst" || name == "ao.time" || name == "ao.gen")
-                continue;
-            files[on][name] = undated(dir.read(name));
+        files[on] = result_files(dir);
+    }
+    expect_same_files(files);
+}
+
+// Every " Sum error: " of the full model in the listing, in order.
+std::vector<double> fullmodelsums(const std::string& lst) {
+    std::vector<double> sums;
+    const std::string key = " Full Model\n Sum error: ";
+    for (std::size_t p = 0; (p = lst.find(key, p)) != std::string::npos; p += key.size())
+        sums.push_back(std::strtod(lst.c_str() + p + key.size(), nullptr));
+    return sums;
+}
+
+// The tilted V-catchment run by the program with the interpreter on: the interpreter's lines at
+// every step, each step's full-model sum error the absolute error of that step's row of the water
+// balance file within 1e-9 of the rain input, and every result file as with the interpreter off.
+TEST(InterpreterBalance, VCatchmentRunInterpretsEveryStepAndWritesTheSameFiles) {
+    using V = VCatchment;
+    const VCatchmentMesh mesh;
+    const double rain_input = V::rain * (2.0 * V::plane_width + V::channel_width) * V::length * V::rain_end;
+    std::map<std::string, std::string> files[2];
+    for (int on = 0; on < 2; ++on) {
+        SCOPED_TRACE(on ? "interpreter on" : "interpreter off");
+        TempDir dir;
+        write_case([&mesh, on] {
+            CaseModel m = v_catchment_model(mesh);
+            flow_solution_interpreter_mod::use_flow_solution_interpreter = on == 1;
+            return m;
+        });
+        const ChildResult r = run_program(TNW_BINARY);
+        ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+        files[on] = result_files(dir);
+        const std::string lst = dir.read("ao.lst");
+        const std::vector<double> sums = fullmodelsums(lst);
+        if (!on) {
+            EXPECT_TRUE(sums.empty());
+            continue;
         }
+        const Series wb = read_series("ao.water_balance.dat");
+        const std::vector<double> err = wb.column("ERROR (NET1-NET2)");
+        ASSERT_EQ(err.size(), static_cast<std::size_t>(std::lround(V::end / mesh.step)));
+        ASSERT_EQ(sums.size(), err.size());
+        for (std::size_t k = 0; k < err.size(); ++k) EXPECT_NEAR(sums[k], err[k], 1e-9 * rain_input) << "step " << k + 1;
     }
-    ASSERT_GT(files[0].size(), 3u);
-    EXPECT_EQ(files[0].size(), files[1].size());
-    for (const auto& [name, text] : files[0]) {
-        ASSERT_TRUE(files[1].count(name)) << name;
-        EXPECT_TRUE(files[1].at(name) == text) << name;
-    }
+    expect_same_files(files);
 }
 
 }  // namespace
