@@ -68,6 +68,15 @@ CaseModel fed_column(ColumnCells cells, bool interpreted = true) {
 
 using Values = std::map<std::string, double>;
 
+// The name-value pairs a child wrote to "interpreted.txt" in the working folder.
+Values read_interpreted() {
+    Values v;
+    std::ifstream in("interpreted.txt");
+    std::string name;
+    for (double x; in >> name >> x;) v[name] = x;
+    return v;
+}
+
 // Solves the first step of the case written in the working folder, balances and interprets it,
 // then calls report() in the child.
 ChildResult solve_and_interpret(const std::function<void()>& report) {
@@ -109,22 +118,26 @@ Values interpret_first_step(ColumnCells cells) {
         out << "packed " << (pm.neighbors.packed() ? 1 : 0) << "\n";
     });
     EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
-    Values v;
-    std::ifstream in("interpreted.txt");
-    std::string name;
-    for (double x; in >> name >> x;) v[name] = x;
-    return v;
+    return read_interpreted();
 }
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// The value after the last " Sum error: " that follows " Full Model" in the listing.
+// Every " Sum error: " of the full model in the listing, in order.
+std::vector<double> fullmodelsums(const std::string& lst) {
+    std::vector<double> sums;
+    const std::string key = " Full Model\n Sum error: ";
+    for (std::size_t p = 0; (p = lst.find(key, p)) != std::string::npos; p += key.size())
+        sums.push_back(std::strtod(lst.c_str() + p + key.size(), nullptr));
+    return sums;
+}
+
+// The last of them (NaN when there is none).
 double fullmodelsum(const std::string& lst) {
-    const std::size_t p = lst.rfind(" Full Model\n Sum error: ");
-    if (p == std::string::npos) return std::nan("");
-    return std::strtod(lst.c_str() + p + 24, nullptr);
+    const std::vector<double> sums = fullmodelsums(lst);
+    return sums.empty() ? std::nan("") : sums.back();
 }
 
 TEST(InterpreterBalance, InterfaceOfAFedColumnAgreesWithTheFluidBalance) {
@@ -221,10 +234,7 @@ TEST(InterpreterBalance, UniformFlowCrossesEverySheetOfNodesAsTheFluxFieldAndThe
             out << "within " << within << "\nsheets " << sheets << "\n";
         });
         ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
-        Values v;
-        std::ifstream in("interpreted.txt");
-        std::string name;
-        for (double x; in >> name >> x;) v[name] = x;
+        Values v = read_interpreted();
         ASSERT_EQ(v["sheets"], kCells + 1.0);
         for (int c = 1; c <= kCells; ++c) {
             SCOPED_TRACE("between sheets " + std::to_string(c) + " and " + std::to_string(c + 1));
@@ -320,10 +330,7 @@ TEST(InterpreterBalance, EveryDomainBoxClosesNodeByNode) {
             << base << "\n";
     });
     ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
-    Values v;
-    std::ifstream in("interpreted.txt");
-    std::string name;
-    for (double x; in >> name >> x;) v[name] = x;
+    Values v = read_interpreted();
     ASSERT_FALSE(v.empty()) << "no converged step\n"
                             << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
     const Series wb = read_series("ao.water_balance.dat");
@@ -379,10 +386,7 @@ TEST(InterpreterBalance, ALaterPassDoesNotDependOnTheTermsLeftByAnAssembly) {
         }
     });
     ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
-    Values v;
-    std::ifstream in("interpreted.txt");
-    std::string name;
-    for (double x; in >> name >> x;) v[name] = x;
+    Values v = read_interpreted();
     EXPECT_EQ(v["threads.1"], 1.0);
     EXPECT_EQ(v["threads.4"], 1.0);
 }
@@ -441,10 +445,7 @@ TEST(InterpreterBalance, NodesBetweenTwoSoilsTakeEachElementsOwnTerms) {
         }
     });
     ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
-    Values v;
-    std::ifstream in("interpreted.txt");
-    std::string name;
-    for (double x; in >> name >> x;) v[name] = x;
+    Values v = read_interpreted();
     ASSERT_GT(v["largest.1"], 0.0);
     EXPECT_EQ(v["differ.1"], 0.0);
     EXPECT_LE(v["differ.4"], 1e-12 * v["largest.4"]);
@@ -534,15 +535,6 @@ TEST(InterpreterBalance, ResultFilesAreTheSameWithTheInterpreterOff) {
         files[on] = result_files(dir);
     }
     expect_same_files(files);
-}
-
-// Every " Sum error: " of the full model in the listing, in order.
-std::vector<double> fullmodelsums(const std::string& lst) {
-    std::vector<double> sums;
-    const std::string key = " Full Model\n Sum error: ";
-    for (std::size_t p = 0; (p = lst.find(key, p)) != std::string::npos; p += key.size())
-        sums.push_back(std::strtod(lst.c_str() + p + key.size(), nullptr));
-    return sums;
 }
 
 // The tilted V-catchment run by the program with the interpreter on: the interpreter's lines at
