@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "rt/format.h"
 #include "rt/listio.h"
@@ -18,6 +19,7 @@
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/seepage.h"
 #include "velmora/flow/global_assembly.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/balance_series.h"
 #include "velmora/balance/csv_series.h"
@@ -180,6 +182,38 @@ void extend_first_type_flags() {
             for (int k = 1; k <= vd::nnodes_ffch(j); ++k)
                 if (vd::h_constr(k, j)) vd::ic(vd::ffch_node(k, j)) = 1;
     }
+}
+
+// Marks as held every active seepage node not held already, so that the balance pass sums the
+// flux of its whole row; returns them.
+std::vector<int> mark_held_seepage() {
+    std::vector<int> marked;
+    for (int u = 1; u <= vd::nunk; ++u) {
+        const bool active = (vd::existbc_seepage && vd::seepage_nodeactive(u)) ||
+                            (vd::existbc_seepagenode && vd::seepagenode_nodeactive(u));
+        if (!active || vd::ic(u) != 0) continue;
+        vd::ic(u) = 1;
+        marked.push_back(u);
+    }
+    return marked;
+}
+
+// The flux of a held seepage node, as that of a held head: what the elements, the storage and the
+// exchanges with every other domain take from its row, less what the other conditions at the node
+// bring, which they book themselves. The nodes marked only for this keep no head flux.
+void held_seepage_fluxes(const std::vector<int>& marked) {
+    for (int u = 1; u <= vd::nunk; ++u) {
+        const bool face = vd::existbc_seepage && vd::seepage_nodeactive(u);
+        const bool node = vd::existbc_seepagenode && vd::seepagenode_nodeactive(u);
+        if (vd::existbc_seepage) vd::qbc_seepage(u) = 0.0;
+        if (vd::existbc_seepagenode) vd::qbc_seepagenode(u) = 0.0;
+        if (!face && !node) continue;
+        double others = vd::gettotalflowbcflux(u);
+        if (vd::existbc_head) others -= vd::qbc_head(u);
+        if (vd::existbc_potentialet) others -= vd::qbc_potentialet(u);
+        (face ? vd::qbc_seepage : vd::qbc_seepagenode)(u) = vd::qbc_head(u) - others;
+    }
+    for (int u : marked) vd::qbc_head(u) = 0.0;
 }
 
 // Zeroes the flux of the unknowns of head conditions outside their time. An unknown that a head
@@ -528,6 +562,7 @@ void mass_balance_flow() {
     check_alloc(ic_bc.allocate(std::max(vd::nunk, 0)), "First-type BC temp flag array");
     for (int u = 1; u <= vd::nunk; ++u) ic_bc(u) = vd::ic(u);
     extend_first_type_flags();
+    const std::vector<int> seepage_marked = mark_held_seepage();
 
     // 3. The detailed evapotranspiration rows of a redone step replace those of the attempt before.
     if (vd::detailedetbuf.allocated())
@@ -568,10 +603,9 @@ void mass_balance_flow() {
     if (vd::existbc_head) clear_inactive_head_fluxes();
     if (vd::existbc_potentialet)
         for (int u = 1; u <= vd::nunk; ++u) vd::qbc_head(u) -= vd::qbc_potentialet(u);
+    if (vd::existbc_seepage || vd::existbc_seepagenode) held_seepage_fluxes(seepage_marked);
     if (vd::transport)
         for (int u = 1; u <= vd::nunk; ++u) vd::fluxdch(u) = vd::qbc_head(u);
-    if (vd::existbc_seepage) backcalc_seepage();
-    if (vd::existbc_seepagenode) backcalc_seepagenode();
     traveltimeinit();
 
     // 14-18.

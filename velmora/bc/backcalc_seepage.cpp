@@ -1,6 +1,7 @@
-// Nodal flux of seepage unknowns from the element equations around them: the residual of a node's
-// row over the elements processed, storage change less what the element conduction (and the dual
-// continuum exchange) brings in, is what leaves or enters through the boundary.
+// Nodal flux of seepage unknowns from the element equations around them, for switching them in
+// the iteration: the residual of a node's row over the elements processed, storage change less
+// what the element conduction and the dual continuum exchange bring in. (The balance takes the
+// flux of the whole held row, exchanges with the other domains included.)
 #include <cmath>
 #include <vector>
 
@@ -94,7 +95,8 @@ void backcalc_seepage_scaled(bool faces, std::vector<double>* scale) {
             const int k = nodes(a);
             if (!ic(k)) continue;
             // Storage change plus what the element conducts away from the node (the row of the
-            // element matrix applied to the hydraulic heads), plus the dual continuum exchange.
+            // element matrix applied to the hydraulic heads), less what the dual continuum
+            // brings in.
             double conducted = 0.0, terms = 0.0;
             for (int c = 1; c <= n; ++c) {
                 conducted += A(a, c) * h(c);
@@ -103,7 +105,7 @@ void backcalc_seepage_scaled(bool faces, std::vector<double>* scale) {
             double q = w * (diag(a) * hnew(k) - b(a) + conducted);
             terms = w * (terms + std::fabs(diag(a) * hnew(k)) + std::fabs(b(a)));
             if (dualzone) {
-                q += (hnew(dualunk(a)) - hnew(k)) * dualc(a);
+                q -= (hnew(dualunk(a)) - hnew(k)) * dualc(a);
                 terms += (std::fabs(hnew(dualunk(a))) + std::fabs(hnew(k))) * std::fabs(dualc(a));
             }
             flux[static_cast<std::size_t>(k)] += q;

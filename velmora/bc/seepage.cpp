@@ -170,13 +170,12 @@ void assign_seepagenode() {
     }
 }
 
-// The flux through a seepage boundary is that of its held nodes (the back-calculation leaves 0 at
-// the others); both balances count every held node's flux whatever its sign, so that what the
+// The flux through a seepage boundary is that of its held nodes, as the fluid balance left it (0
+// at the others); both balances count every held node's flux whatever its sign, so that what the
 // held rows of the solution let in or out is booked.
 void fbalbc_seepage(int ibc, double& outflow) {
     using namespace vr_data;
     outflow = 0.0;
-    backcalc_seepage();
     const auto& list = bc_data::bc_nodelist(ibc);
     const int d = bc_data::bc_domain(ibc);
     for (int i = 1; i <= list.size; ++i) {

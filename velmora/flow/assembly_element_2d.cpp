@@ -362,7 +362,9 @@ void assembly_element_2d(int e, const IVec8& nodes, const IVec8& unk, int n, Mat
             }
         }
         if (fluidvolumemod::dofluidvolume) return;
-        bool needed = overland;
+        // Fracture nodes of their own exchange with the porous medium at every node, which the
+        // balance books.
+        bool needed = overland || vd::frac_scheme == 1;
         for (int k = 1; k <= n && !needed; ++k) {
             if (vd::ic(unk(k))) needed = true;
             if (vd::frac_scheme == 1 && vd::ic(nodes(k))) needed = true;

@@ -851,12 +851,26 @@ void global_assembly_3d() {
                             const int p = linkwallnodepm(w - wallnodestartpm + 1);
                             atomicupdate(-wallc(k) * (hnew(p) - hnew(w)), wallleakagein(p),
                                          wallleakageout(p));
+                            // What leaks through the wall into w is what a hold at either side
+                            // does not have to supply, or must take away.
+                            const double into = wallc(k) * (hnew(p) - hnew(w));
+                            if (ic(w) != 0) atomic_add(qbc_head(w), -into);
+                            if (ic(p) != 0) atomic_add(qbc_head(p), into);
                         }
                     }
                     if (pass == 1 && dual_present && iprop_dual(iel) != 0) {
-                        for (int k = 1; k <= n; ++k)
-                            atomic_add(flexch_flux(partner(k) - nn),
-                                       (hnew(partner(k)) - hnew(unk(k))) * dualc(k));
+                        for (int k = 1; k <= n; ++k) {
+                            const double x = (hnew(partner(k)) - hnew(unk(k))) * dualc(k);
+                            atomic_add(flexch_flux(partner(k) - nn), x);
+                            // The balance books a dual node's exchange as a flux at its own
+                            // porous-medium node; the part with a wall's other side goes to the
+                            // unknown of that side.
+                            const int own = link_d2pm(partner(k) - nn);
+                            if (own != unk(k)) {
+                                atomic_add(qbc_head(own), x);
+                                atomic_add(qbc_head(unk(k)), -x);
+                            }
+                        }
                     }
                 }
 
@@ -1001,8 +1015,9 @@ void global_assembly_2d() {
             if (dual_continuum) bottom_leakage_flux_dual.fill(0.0);
             if (existbc_reservoirspillway) a_olf_flux.fill(0.0);
         }
-    } else if (!do_mass_balance && frac_scheme == 1) {
-        frac_leakage_area.fill(0.0);
+    } else if (frac_scheme == 1) {
+        // The leakage is summed by the balance pass: a second one must not add to the first.
+        if (!do_mass_balance) frac_leakage_area.fill(0.0);
         frac_leakage_flux.fill(0.0);
     }
     const PositionTable* table = &positions_2d();
@@ -1050,8 +1065,13 @@ void global_assembly_2d() {
                         atomic_add(gb(p), b(k));
                         if (saturated) add_diag(p, diag(k));
                     }
-                    if (!olf && frac_scheme == 1 && saturated) {
-                        for (int k = 1; k <= n; ++k) couple_linear(unk(k), node(k), cf(k));
+                    if (!olf && frac_scheme == 1) {
+                        for (int k = 1; k <= n; ++k) {
+                            if (saturated)
+                                couple_linear(unk(k), node(k), cf(k));
+                            else
+                                couple_newton(unk(k), node(k), jf(k, 1), jf(k, 2), qf(k));
+                        }
                     }
                     if (olf && olf_scheme == 1) {
                         const bool with_dual = dual_continuum && iprop_dual(iolf_3d_elem_map(m)) != 0;
@@ -1067,23 +1087,33 @@ void global_assembly_2d() {
                         }
                     }
                 } else {
+                    // The exchange into each node from its porous-medium partner (and from the
+                    // dual continuum under the surface): a held node or partner supplies the rest.
+                    const bool fracnodes = !olf && frac_scheme == 1;
+                    const bool with_dual =
+                        olf && olf_scheme == 1 && dual_continuum && iprop_dual(iolf_3d_elem_map(m)) != 0;
                     for (int k = 1; k <= n; ++k) {
                         const int u = unk(k);
+                        double x = qx(k);
+                        if (fracnodes) x = saturated ? (hnew(node(k)) - hnew(u)) * cf(k) : qf(k);
+                        const double xd = with_dual && dual(k) != 0 ? qd(k) : 0.0;
                         if (ic(u) != 0) {
                             double s = 0.0;
                             for (int l = 1; l <= n; ++l) s += a(k, l) * h(l);
-                            atomic_add(qbc_head(u), s - b(k) + diag(k) * hnew(u) - qx(k));
+                            atomic_add(qbc_head(u), s - b(k) + diag(k) * hnew(u) - x - xd);
                         }
-                        if (ic(partner(k)) != 0) atomic_add(qbc_head(partner(k)), qx(k));
+                        if (ic(partner(k)) != 0) atomic_add(qbc_head(partner(k)), x);
+                        if (xd != 0.0 && ic(dual(k)) != 0) atomic_add(qbc_head(dual(k)), xd);
                     }
                     if (olf && exchange_for_olf_zones && olf_scheme == 1) {
                         double sum = 0.0;
                         for (int k = 1; k <= n; ++k) sum += qx(k);
                         thread_sums::add(exchange_fluid_olfz(iolf_id_elem(m)), sum);
                     }
-                    if (!olf && frac_scheme == 1 && saturated) {
+                    if (!olf && frac_scheme == 1) {
                         for (int k = 1; k <= n; ++k)
-                            atomic_add(frac_leakage_flux(unk(k)), (hnew(unk(k)) - hnew(node(k))) * cf(k));
+                            atomic_add(frac_leakage_flux(unk(k)),
+                                       saturated ? (hnew(unk(k)) - hnew(node(k))) * cf(k) : -qf(k));
                     }
                     if (!steady_state) {
                         for (int k = 1; k <= n; ++k) {

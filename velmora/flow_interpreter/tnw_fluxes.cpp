@@ -433,9 +433,11 @@ void get_flux_2d(int iloc, model_components& model) {
                     }
                 }
                 if (pass == 2 && frac_scheme == 1) {
+                    // A saturated run couples the two over the conductance alone.
                     for (int k = 1; k <= n; ++k) {
-                        dom.addexchflux(unk(k), node(k), qf(k));
-                        pmdom->addexchflux(node(k), unk(k), -qf(k));
+                        const double x = saturated ? (hnew(node(k)) - hnew(unk(k))) * cf(k) : qf(k);
+                        dom.addexchflux(unk(k), node(k), x);
+                        pmdom->addexchflux(node(k), unk(k), -x);
                     }
                 }
                 for (int i = 1; i <= n; ++i) {

@@ -51,13 +51,12 @@ t::CaseModel small_box() {
 
 // The pairs of domains whose couplings the box holds; "channel" is the porous-medium unknowns
 // that the channel's elements take (the channel shares them), "wall" the duplicates of the nodes
-// of the cut-off wall. (The fracture's own nodes exchange nothing with the porous medium in a
-// variably saturated run.)
+// of the cut-off wall.
 const std::vector<std::string> kPairs = {
     "porous medium - porous medium", "channel - channel", "channel - porous medium", "channel - dual",
     "channel - overland", "channel - wall", "channel - well", "dual - dual", "dual - porous medium",
     "dual - overland", "dual - wall", "overland - overland", "overland - porous medium", "overland - wall",
-    "fracture - fracture", "porous medium - well", "well - well", "porous medium - tile", "tile - tile",
+    "fracture - fracture", "fracture - porous medium", "porous medium - well", "well - well", "porous medium - tile", "tile - tile",
     "porous medium - wall", "wall - wall"};
 
 std::set<int> channel_unknowns() {

@@ -133,10 +133,11 @@ TEST(GlobalAssembly1d, ChannelStorageDiagonalAndFirstTypeBalance) {
     EXPECT_DOUBLE_EQ(at(3, 3), e.a[0][0] + e.jpm[0][0]);
     EXPECT_GT(e.a[0][0], tnw::chanflowareaderiv(1, 0.4) * f);
 
-    // Balance mode: the first-type flux of node 3 from the conductance form, and the node's share
-    // of the element in the channel arrays.
+    // Balance mode: the first-type flux of node 3 from the conductance form less what flows in
+    // from its porous-medium partner, which that partner (node 1, held too) supplies, and the
+    // node's share of the element in the channel arrays.
     vd::do_mass_balance = true;
-    vd::ic = {0, 0, 1, 0};
+    vd::ic = {1, 0, 1, 0};
     vd::qbc_head = {0.0, 0.0, 0.0, 0.0};
     vd::first_timestep = false;
     vd::totmacc_chan = vd::stor_chan = 0.0;
@@ -146,7 +147,9 @@ TEST(GlobalAssembly1d, ChannelStorageDiagonalAndFirstTypeBalance) {
     tnw::global_assembly_1d();
     vd::do_mass_balance = false;
     const double s = c.a[0][0] * c.hh[0] + c.a[0][1] * c.hh[1];
-    EXPECT_NEAR(vd::qbc_head(3), s - c.b[0] + tnw::chanflowarea(1, 0.4) * f, 1e-15);
+    EXPECT_NEAR(vd::qbc_head(3), s - c.b[0] + tnw::chanflowarea(1, 0.4) * f - c.qpm[0], 1e-15);
+    EXPECT_DOUBLE_EQ(vd::qbc_head(1), c.qpm[0]);
+    EXPECT_NE(c.qpm[0], 0.0);
     EXPECT_EQ(vd::qbc_head(4), 0.0);
     EXPECT_DOUBLE_EQ(vd::channodelength(3), 0.5 * c.len);
     EXPECT_DOUBLE_EQ(vd::pm2chanexchflux(4), c.qpm[1]);
