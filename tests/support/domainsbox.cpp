@@ -10,7 +10,7 @@ namespace tnw::testing {
 namespace vd = vr_data;
 namespace t = testing;
 
-void every_domain_box(double water_table, int sheets) {
+void every_domain_box(double water_table, int sheets, int channel_scheme) {
     vd::prefix = "a";
     t::block_model(3, 3, sheets);
     t::unsaturated_zones({3});
@@ -20,7 +20,7 @@ void every_domain_box(double water_table, int sheets) {
     t::add_tile(1);
     t::add_cutoff_wall(true);
     t::add_overland(1);
-    t::add_channel(2);
+    t::add_channel(channel_scheme);
     t::finish_model();
     t::run_settings();
     vd::steady_state = false;

@@ -15,8 +15,9 @@ namespace tnw::testing {
 // element, the wall between elements of its two sides, the fracture's relative permeability, the
 // line domains' coupling lengths, friction and smallest heads, and no downward exchange from a dry
 // surface. The buried domains start at head water_table, the surface water dry (its heads at the
-// ground of its porous-medium node).
-void every_domain_box(double water_table, int sheets = 5);
+// ground of its porous-medium node). The channel shares the porous-medium unknowns under it unless
+// channel_scheme is 1 (unknowns of its own).
+void every_domain_box(double water_table, int sheets = 5, int channel_scheme = 2);
 
 // The box taken out of rest: targets every dt up to `targets` x dt, steps starting at 1 and cut
 // where the Newton iteration does not settle (head changes up to 1 m), results written at the

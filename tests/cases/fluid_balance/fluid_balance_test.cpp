@@ -46,6 +46,7 @@
 
 #include "support/bcwriter.h"
 #include "support/childprocess.h"
+#include "support/etzone.h"
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
@@ -142,79 +143,6 @@ TEST(FluidBalance, FedClosedColumnStoresTheFluxAndADrainedOneBalancesIt) {
 constexpr int kEtSteps = 6;
 constexpr double kDt = 0.1, kRain = 1.0e-2, kPet = 4.0e-3, kCint = 1.0e-4, kLai = 2.0, kPond = 4.05;
 
-// One evapotranspiration zone on the top element: leaf-area index kLai, roots over the top two
-// cells, soil evaporation from the top cell, moisture limits as saturations.
-void canopy_zone() {
-    vd::evapotranspiration = true;
-    vd::etdetailinfo = true;
-    vd::pe_use_trans = false;
-    vd::nzones_etprop = 1;
-    vd::max_table_et = vd::max_table_mcc = vd::max_table_bcc = 1;
-    vd::max_table_rd = 0;
-    vd::canopyevapinterval = 0.0;
-    auto one = [](rt::Array<double>& a, double v) {
-        a.allocate(1);
-        a.fill(v);
-    };
-    one(vd::cint_et, kCint);
-    one(vd::c1_et, 0.2), one(vd::c2_et, 0.1), one(vd::c3_et, 1.0);  // half the demand transpires
-    one(vd::thwp_et, 0.2), one(vd::thfc_et, 0.5), one(vd::tho_et, 0.8), one(vd::than_et, 0.95);
-    one(vd::the1_et, 0.5), one(vd::the2_et, 0.1);
-    for (auto* a : {&vd::phwp_et, &vd::phfc_et, &vd::pho_et, &vd::phan_et, &vd::phe1_et, &vd::phe2_et,
-                    &vd::init_sint_et, &vd::lrt_begin, &vd::lrt_harvest, &vd::lrt_period, &vd::lrinit, &vd::lrmax,
-                    &vd::lrrate, &vd::rootdepth})
-        one(*a, 0.0);
-    one(vd::surf_evap_percent_pet, 1.0);
-    one(vd::root_depth_et, 2.0);
-    one(vd::evap_depth_et, 1.0);
-    one(vd::zalai, kLai);
-    for (auto* a : {&vd::transpiration_sat, &vd::evaporation_sat}) {
-        a->allocate(1);
-        a->fill(1);
-    }
-    for (auto* a : {&vd::pet_from_cc, &vd::rootgrowth}) {
-        a->allocate(1);
-        a->fill(0);
-    }
-    for (auto* a : {&vd::nlai_et, &vd::nmcc_et, &vd::nbcc_et, &vd::nrdtable, &vd::rootgrowth_case}) {
-        a->allocate(1);
-        a->fill(0);
-    }
-    vd::nlai_et(1) = 1;
-    vd::rdf_type.allocate(1);
-    vd::rdf_type(1) = 1;
-    for (auto* a : {&vd::lai_et_time, &vd::lai_et, &vd::mcc_et_time, &vd::mcc_et, &vd::bcc_et_time, &vd::bcc_et}) {
-        a->allocate(1, 1);
-        a->fill(0.0);
-    }
-    vd::lai_et(1, 1) = kLai;
-    vd::rdtablex.allocate(0, 1);
-    vd::rdtabley.allocate(0, 1);
-    for (auto* a : {&vd::xx_et, &vd::yy_et}) one(*a, 0.0);
-    vd::rdf_func.allocate(1);
-    vd::rdf_tab.allocate(1);
-    vd::edf_func.allocate(1);
-    vd::rdf_func(1).init(0);
-    vd::edf_func(1).init(0);
-    // The element column under the land surface: elements 4 (top) down to 1.
-    vd::ipm_et_id_elem.allocate(vd::ne);
-    vd::ipm_et_id_elem.fill(1);
-    for (auto* a : {&vd::rdf_et_el, &vd::edf_et_el}) {
-        a->allocate(vd::ne);
-        a->fill(0.0);
-    }
-    vd::rdf_et_el(4) = vd::rdf_et_el(3) = 0.5;
-    vd::edf_et_el(4) = 1.0;
-    vd::raster_retry_timeout = 0;
-    vd::tv_et_npanel = 0;
-    vd::timevaryinglairaster = false;
-    if (!vd::elem_is.allocated()) {
-        vd::elem_is.allocate(vd::ne);
-        vd::elem_is.fill(0);
-    }
-    vd::elem_is(4) |= (1 << vd::et) | (1 << vd::et_gw);
-}
-
 // The ponded canopy column, its balance reported every kpmasb steps (0: never).
 CaseModel canopy_column(int kpmasb) {
     ponded_box(2, 2, 5);
@@ -224,7 +152,8 @@ CaseModel canopy_column(int kpmasb) {
     vd::kpmasb = kpmasb;
     // At rest under a pond 5 cm deep.
     vd::hold.fill(kPond);
-    canopy_zone();
+    // Roots over the top two cells, soil evaporation from the top cell (elements 4 down to 1).
+    one_et_zone(kCint, kLai, {{4, 0.5}, {3, 0.5}}, {{4, 1.0}});
     // Two tracked areas splitting the column's node lines, every sheet.
     two_tracked_areas("south", 0b0011, "north", 0b1100, vd::nz);
 

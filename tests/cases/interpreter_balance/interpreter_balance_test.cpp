@@ -7,8 +7,10 @@
 // to the solver's tolerance, and the full model's sum error is NET1 - NET2. Blocks and their
 // tetrahedral split give the same totals. Under uniform saturated flow between two held heads the
 // neighbour fluxes crossing between each two sheets of nodes are the flux field's and the held
-// rows' flow. The program itself, run with the interpreter on, writes the interpreter's lines at
-// every step.
+// rows' flow. In a box of all seven domains under rain, evapotranspiration, a held head, a seepage
+// face and a channel outlet every node balances and each condition, storage and exchange is the
+// fluid balance's row. The program itself, run with the interpreter on, writes the interpreter's
+// lines at every step.
 //
 // Source: conservation of the fluid volume; the interpreted fluxes are the element and condition
 // terms of the converged solution, so they close every node up to the solver's residual (the
@@ -29,12 +31,14 @@
 #include "support/bcwriter.h"
 #include "support/childprocess.h"
 #include "support/domainsbox.h"
+#include "support/etzone.h"
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/surfacecase.h"
 #include "support/tempdir.h"
 #include "velmora/balance/compute_flux.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/bc/seepage.h"
 #include "velmora/flow/assembly_element_3d.h"
 #include "velmora/flow/assembly_positions.h"
 #include "velmora/flow/set_matrix_flow.h"
@@ -254,24 +258,21 @@ TEST(InterpreterBalance, UniformFlowCrossesEverySheetOfNodesAsTheFluxFieldAndThe
 // changes add up to the accumulation and the full model's sum error is NET1 - NET2.
 constexpr double kBoxDt = 10.0;
 
-// The unsaturated solve leaves the fracture-matrix exchange out of its system: the fracture nodes
-// and their porous-medium partners are not checked.
-bool fracpartner(const tnwdomainmod::tnwdomaintype& dom, int u) {
-    return dom.getdomainid() == interface_flow_model_mod::kind_frac ||
-           (dom.getdomainid() == interface_flow_model_mod::kind_pm && u <= vd::nn &&
-            vd::link_pm2frac.allocated() && vd::link_pm2frac(u) != 0);
+// One step of kBoxDt, its results written at its end.
+void one_box_step() {
+    vd::nts = 1;
+    vd::target_time.allocate(1);
+    vd::target_time(1) = kBoxDt;
+    vd::nts_out = 1;
+    vd::output_time.allocate(1);
+    vd::output_time(1) = kBoxDt;
 }
 
 // The box of every domain for one step, a head held at its bottom, interpreted.
 void write_every_domain_box() {
     write_case([] {
         every_domain_box(3.0);
-        vd::nts = 1;
-        vd::target_time.allocate(1);
-        vd::target_time(1) = kBoxDt;
-        vd::nts_out = 1;
-        vd::output_time.allocate(1);
-        vd::output_time(1) = kBoxDt;
+        one_box_step();
         CaseModel m;
         m.nodesets = {{"bottom", sheet_nodes(1)}};
         m.conditions = {held_condition("base", 1, "bottom", 2.5)};
@@ -295,7 +296,7 @@ TEST(InterpreterBalance, EveryDomainBoxClosesNodeByNode) {
                 const int u = dom.getunknown(i);
                 storage += dom.storagechange(i);
                 total += dom.getbalance(u);
-                if (vd::ic(u) == 0 && !fracpartner(dom, u))
+                if (vd::ic(u) == 0)
                     freemax = std::max(freemax, std::fabs(dom.getbalance(u)));
                 for (int j = 1; j <= dom.getnumexchconnections(u); ++j) {
                     exch += dom.getexchflux(u, j);
@@ -318,7 +319,7 @@ TEST(InterpreterBalance, EveryDomainBoxClosesNodeByNode) {
             double resdiff = 0.0;
             for (int i = 1; i <= dom.getnumnodes(); ++i) {
                 const int u = dom.getunknown(i);
-                if (vd::ic(u) != 0 || fracpartner(dom, u) || vd::r(vd::iadpiv(u)) >= 1.0e20) continue;
+                if (vd::ic(u) != 0 || vd::r(vd::iadpiv(u)) >= 1.0e20) continue;
                 const double floor = 8.0 * std::numeric_limits<double>::epsilon() *
                                      std::fabs(vd::r(vd::iadpiv(u))) * (std::fabs(vd::hnew(u)) + zmax);
                 resdiff = std::max(resdiff, std::fabs(dom.getbalance(u) - vd::gb(u)) - floor);
@@ -342,7 +343,7 @@ TEST(InterpreterBalance, EveryDomainBoxClosesNodeByNode) {
     // Every free node's balance is the residual its solved row leaves (round-off), the filled
     // well's too: both take porosity times the change of its filling's saturation.
     const double scale = std::max(q, v.at("exchmag"));
-    for (const char* tag : {"pm", "dual", "olf", "tile", "well"})
+    for (const char* tag : {"pm", "dual", "olf", "frac", "tile", "well"})
         EXPECT_LT(v.at(std::string("residual.") + tag), 1e-12 * scale) << tag;
     EXPECT_LT(v.at("free.well"), 1e-2 * q);
     EXPECT_GT(v.at("exchmag"), 0.0);
@@ -350,6 +351,246 @@ TEST(InterpreterBalance, EveryDomainBoxClosesNodeByNode) {
     EXPECT_NEAR(v.at("base"), wb.column("base")[0], kFile);
     EXPECT_NEAR(v.at("storage"), wb.column("NET2 Accumulation")[0], kFile);
     EXPECT_NEAR(v.at("total"), wb.column("NET1 Sources/Sinks")[0] - wb.column("NET2 Accumulation")[0], kFile);
+}
+
+// The box with all seven domains (the channel with unknowns of its own) for one step of rain on
+// its surface, wet 5 cm deep, with every kind of condition the balance books at a node: a head held
+// at its bottom, a seepage face on a side, rain on the land, potential evapotranspiration without
+// a canopy store and the channel's critical-depth outlet. The water table at the ground's 4.1 m
+// fills the channel 0.1 m deep. Every node balances: a free one to the residual a fresh assembly
+// leaves on its row, a held one (head and seepage face) to round-off; each condition's interpreted
+// fluxes, each domain's storage change and each pair's exchange are the fluid balance's own rows.
+constexpr double kSevenTable = 4.1, kSevenRain = 1.0e-2, kSevenPet = 4.0e-3;
+
+// The listing holds eleven significant digits.
+constexpr double kListing = 1.0e-10;
+
+void write_seven_domain_box() {
+    write_case([] {
+        every_domain_box(kSevenTable, 5, 1);
+        vd::grav = 9.81;
+        one_box_step();
+        for (int i = 1; i <= vd::nnolf; ++i)
+            vd::hold(vd::link_pm2olf(vd::link_olf2pm(i))) = vd::z(vd::link_olf2pm(i)) + 0.05;
+        // The land: the top faces of the top layer, whose elements evaporate and hold half the
+        // roots (the layer below the other half).
+        std::vector<std::pair<int, int>> land;
+        std::vector<std::pair<int, double>> roots, evaporation;
+        for (int e = vd::ne - vd::ne2d + 1; e <= vd::ne; ++e) {
+            land.push_back({e, 2});
+            evaporation.push_back({e, 1.0});
+            roots.push_back({e, 0.5});
+            roots.push_back({e - vd::ne2d, 0.5});
+        }
+        writefaceset("a", "land", land);
+        one_et_zone(0.0, 2.0, roots, evaporation);
+        CaseModel m;
+        m.nodesets = {{"bottom", sheet_nodes(1)}, {"face", {9, 18, 27}}, {"outlet", {vd::chanpmlink(vd::chanpmlink.size())}}};
+        BcCondition rain = held_condition("rain", 12, "land", kSevenRain), outlet = held_condition("outlet", 23, "outlet", 0.0);
+        rain.domain = 4, outlet.domain = 5;
+        m.conditions = {held_condition("base", 1, "bottom", 2.5), held_condition("seep", 4, "face", 0.0), rain,
+                        held_condition("pet", 22, "land", kSevenPet), outlet};
+        flow_solution_interpreter_mod::use_flow_solution_interpreter = true;
+        return m;
+    });
+}
+
+// The rows of the listing's fluid balance: "<block title>/<row name>" and the row's numbers.
+std::map<std::string, std::vector<double>> balance_rows(const std::string& lst) {
+    std::map<std::string, std::vector<double>> rows;
+    std::istringstream in(lst.substr(lst.find(" FLUID BALANCE, TIME:")));
+    std::string line, block;
+    while (std::getline(in, line) && line.find("Getting model details") == std::string::npos) {
+        if (line.rfind("RATE OF", 0) == 0 || line.rfind("FLUID EXCHANGE BETWEEN", 0) == 0) {
+            block = line.substr(0, line.find(" [L**3/T]"));
+            continue;
+        }
+        std::istringstream words(line);
+        std::string word, name;
+        std::vector<double> numbers;
+        while (words >> word) {
+            char* end = nullptr;
+            const double x = std::strtod(word.c_str(), &end);
+            if (*end == '\0' && (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-'))
+                numbers.push_back(x);
+            else if (numbers.empty())
+                name += (name.empty() ? "" : " ") + word;
+        }
+        if (!name.empty() && !numbers.empty()) rows[block + "/" + name] = numbers;
+    }
+    return rows;
+}
+
+TEST(InterpreterBalance, SevenDomainBoxBooksEveryConditionStorageAndExchangeAsTheBalance) {
+    TempDir dir;
+    write_seven_domain_box();
+    const ChildResult r = solve_and_interpret([] {
+        using namespace interface_flow_model_mod;
+        const auto& model = interface_flow_model_mod::model;
+        std::ofstream out("interpreted.txt");
+        out.precision(17);
+        double total = 0.0, scale = 0.0;
+        for (int d = 1; d <= model.numdomains; ++d) {
+            const auto& dom = model.domains(d);
+            const std::string tag = dom.getdomaintag();
+            double storage = 0.0, held = 0.0;
+            for (int i = 1; i <= dom.getnumnodes(); ++i) {
+                const int u = dom.getunknown(i);
+                storage += dom.storagechange(i);
+                total += dom.getbalance(u);
+                const bool seeping = vd::seepage_nodeactive(u) != 0;
+                if (vd::ic(u) != 0 || seeping) held = std::max(held, std::fabs(dom.getbalance(u)));
+                for (int j = 1; j <= dom.getnumneighbors(u); ++j)
+                    scale = std::max(scale, std::fabs(dom.getneighborflux(u, j)));
+            }
+            out << "storage." << tag << " " << storage << "\nheld." << tag << " " << held << "\n";
+            for (int c = 1; c <= bc_data::nbc; ++c) {
+                double in = 0.0, outq = 0.0;
+                for (int i = 1; i <= dom.getnumnodes(); ++i) {
+                    const double q = dom.getbcflux(dom.getunknown(i), c);
+                    (q > 0.0 ? in : outq) += q;
+                }
+                out << "in." << tag << "." << c << " " << in << "\nout." << tag << "." << c << " " << outq << "\n";
+            }
+            // Each node's exchange with each other domain, split by sign over the nodes.
+            for (int e = 1; e <= model.numdomains; ++e) {
+                if (e == d) continue;
+                const auto& other = model.domains(e);
+                double pos = 0.0, neg = 0.0;
+                for (int i = 1; i <= dom.getnumnodes(); ++i) {
+                    const int u = dom.getunknown(i);
+                    double x = 0.0;
+                    for (int j = 1; j <= dom.getnumexchconnections(u); ++j) {
+                        const int v = dom.getexchconnection(u, j);
+                        if (v >= 1 && v <= vd::nunk && other.getnode(v) != 0) x += dom.getexchflux(u, j);
+                    }
+                    (x > 0.0 ? pos : neg) += x;
+                }
+                out << "exch." << tag << "." << other.getdomaintag() << " " << pos << " " << neg << "\n";
+            }
+        }
+        const double seep27 = vd::qbc_seepage(27);
+        // The residual a fresh assembly at the converged state leaves on each free row, less its
+        // round-off floor (as in the case of the drained box).
+        set_matrix_flow();
+        double zmax = 0.0;
+        for (int n = 1; n <= vd::nn; ++n) zmax = std::max(zmax, std::fabs(vd::z(n)));
+        double resdiff = 0.0;
+        for (int d = 1; d <= model.numdomains; ++d) {
+            const auto& dom = model.domains(d);
+            for (int i = 1; i <= dom.getnumnodes(); ++i) {
+                const int u = dom.getunknown(i);
+                if (vd::ic(u) != 0 || vd::r(vd::iadpiv(u)) >= 1.0e20) continue;
+                const double floor = 8.0 * std::numeric_limits<double>::epsilon() * std::fabs(vd::r(vd::iadpiv(u))) *
+                                     (std::fabs(vd::hnew(u)) + zmax);
+                resdiff = std::max(resdiff, std::fabs(dom.getbalance(u) - vd::gb(u)) - floor);
+            }
+        }
+        out << "residual " << resdiff << "\ntotal " << total << "\nscale " << scale << "\ndomains "
+            << model.numdomains << "\n";
+        // The switching's back-calculation from the bricks and the dual continuum alone gives the
+        // held row's flux at a face node without other partners (node 27).
+        backcalc_seepage();
+        out << "seep27 " << seep27 << " " << vd::qbc_seepage(27) << "\n";
+    });
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    std::ifstream in("interpreted.txt");
+    std::map<std::string, std::vector<double>> v;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        for (double x; words >> x;) v[name].push_back(x);
+    }
+    ASSERT_FALSE(v.empty()) << "no converged step\n" << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+    const auto at = [&v](const std::string& k, std::size_t i = 0) {
+        EXPECT_TRUE(v.count(k) && v[k].size() > i) << k;
+        return v.count(k) && v[k].size() > i ? v[k][i] : std::nan("");
+    };
+    const std::string lst = dir.read("ao.lst");
+    auto rows = balance_rows(lst);
+    const auto row = [&rows](const std::string& k, std::size_t i) {
+        EXPECT_TRUE(rows.count(k) && rows[k].size() > i) << k;
+        return rows.count(k) && rows[k].size() > i ? rows[k][i] : std::nan("");
+    };
+    const auto near = [](double a, double b) { return std::fabs(a - b) <= kListing * std::max(std::fabs(b), 1e-15); };
+    EXPECT_EQ(at("domains"), 7.0);
+    const std::vector<std::string> tags = {"pm", "dual", "olf", "frac", "chan", "well", "tile"};
+
+    // Nodes: a free one to its row's residual, a held one to round-off of the largest flux.
+    EXPECT_LT(at("residual"), 1e-12 * at("scale"));
+    for (const std::string& tag : tags) EXPECT_LT(at("held." + tag), 1e-12 * at("scale")) << tag;
+
+    // Conditions: the sums over every domain against the rows "IN OUT NET" (the seepage face, the
+    // outlet and the evapotranspiration book a single column besides the net: all that their nodes
+    // pass, and what leaves).
+    const std::string rate = "RATE OF FLUID EXCHANGE/";
+    auto sums = [&](int c) {
+        double in = 0.0, outq = 0.0;
+        for (const std::string& tag : tags) in += at("in." + tag + "." + std::to_string(c)), outq += at("out." + tag + "." + std::to_string(c));
+        return std::pair{in, outq};
+    };
+    for (const auto& [c, name] : std::vector<std::pair<int, std::string>>{{1, "base"}, {3, "rain"}}) {
+        const auto [in, outq] = sums(c);
+        EXPECT_TRUE(near(in, row(rate + name, 0))) << name << " in " << in << " " << row(rate + name, 0);
+        EXPECT_TRUE(near(outq, row(rate + name, 1))) << name << " out " << outq << " " << row(rate + name, 1);
+    }
+    {
+        const auto [in, outq] = sums(2);
+        EXPECT_TRUE(near(in + outq, row(rate + "seep", 0))) << in << " " << outq;
+        const auto [oin, oout] = sums(5);
+        EXPECT_EQ(oin, 0.0);
+        EXPECT_TRUE(near(oout, row(rate + "outlet", 0))) << oout;
+        const auto [pin, pout] = sums(4);
+        EXPECT_EQ(pin, 0.0);
+        EXPECT_TRUE(near(pout, row(rate + "pet_AET", 0))) << pout;
+    }
+    EXPECT_LT(at("seep27", 0), 0.0);
+    EXPECT_NEAR(at("seep27", 1), at("seep27", 0), 1e-12 * at("scale"));
+    // Every condition carries water in this step.
+    for (const char* name : {"base", "seep", "rain", "pet_AET", "outlet"}) EXPECT_NE(row(rate + name, 0), 0.0) << name;
+
+    // Storage: each domain's change is its accumulation row.
+    const std::string acc = "RATE OF FLUID ACCUMULATION/";
+    const std::vector<std::pair<std::string, std::string>> stores = {
+        {"pm", "Porous medium"}, {"olf", "Overland"}, {"dual", "Dual continuum"}, {"frac", "Discrete fractures"},
+        {"chan", "Overland Channels"}, {"tile", "Tile drains"}, {"well", "Wells"}};
+    for (const auto& [tag, name] : stores)
+        EXPECT_TRUE(near(at("storage." + tag), row(acc + name, 0))) << tag << " " << at("storage." + tag) << " " << row(acc + name, 0);
+
+    // Exchanges: the side of the first domain against the rows, the two ends cancelling. The
+    // surface, the dual continuum and the line domains count what leaves them as infiltration;
+    // the fracture counts what enters it.
+    const std::string x = "FLUID EXCHANGE BETWEEN ";
+    struct Pair {
+        std::string a, b, block;
+        bool into_a;
+    };
+    const std::vector<Pair> pairs = {
+        {"olf", "pm", "SURFACE (DUAL NODES) AND SUBSURFACE DOMAIN", false},
+        {"olf", "dual", "SURFACE (DUAL NODES) AND DUAL CONTINUUM", false},
+        {"dual", "pm", "DUAL CONTINUUM AND SUBSURFACE DOMAIN", false},
+        {"frac", "pm", "FRACTURE (DUAL NODES) AND SUBSURFACE DOMAIN", true},
+        {"well", "pm", "WELL (DUAL NODES) AND SUBSURFACE DOMAIN", false},
+        {"tile", "pm", "TILE (DUAL NODES) AND SUBSURFACE DOMAIN", false},
+        {"chan", "pm", "CHANNEL (DUAL NODES) AND SUBSURFACE DOMAIN", false},
+        {"chan", "olf", "CHANNEL (DUAL NODES) AND SURFACE DOMAIN", false}};
+    double moved = 0.0;
+    for (const Pair& p : pairs) {
+        const double pos = at("exch." + p.a + "." + p.b, 0), neg = at("exch." + p.a + "." + p.b, 1);
+        const double infil = row(x + p.block + "/Infiltration", 0), exfil = row(x + p.block + "/Exfiltration", 0);
+        EXPECT_TRUE(near(p.into_a ? pos : -neg, infil)) << p.block << " " << pos << " " << neg << " " << infil;
+        EXPECT_TRUE(near(p.into_a ? neg : -pos, exfil)) << p.block << " " << pos << " " << neg << " " << exfil;
+        const double other = at("exch." + p.b + "." + p.a, 0) + at("exch." + p.b + "." + p.a, 1);
+        EXPECT_LE(std::fabs(pos + neg + other), 1e-12 * at("scale")) << p.block;
+        moved += std::fabs(pos) + std::fabs(neg);
+    }
+    EXPECT_GT(moved, 0.0);
+
+    // The full model: its sum error is NET1 - NET2, which is what the free rows' residuals leave.
+    const double net1 = row(rate + "TOTAL:[NET1(+),NET1(-),NET1]", 2), net2 = row(acc + "NET2 ACCUMULATION RATE", 0);
+    EXPECT_NEAR(fullmodelsum(lst), at("total"), 1e-15 + 1e-12 * std::fabs(at("total")));
+    EXPECT_NEAR(at("total"), net1 - net2, kListing * std::max(std::fabs(net1), std::fabs(net2)));
 }
 
 // The extraction takes the nonlinear terms of the converged heads whatever the flow passes left in
