@@ -37,13 +37,18 @@ void recordbcflux(tnwdomaintype* d, int u, int c, double q, bool add) {
         d->setbcflux(u, c, q);
 }
 
+bool conditionof(int c, int code) {
+    using namespace interface_flow_model_mod;
+    if (bc_data::bc_type(c) == 22) return code == kind_pm || code == kind_olf;
+    const int d = bc_data::bc_domain(c);
+    return d == code || (code == kind_pm && sharespm(d));
+}
+
 void bccolumnsofdomain(int code, rt::Array<bool>& used) {
     using namespace bc_data;
     used.allocate(nbc);
     for (int c = 1; c <= nbc; ++c)
-        used(c) = bc_equation(c) == 1 &&
-                  (bc_domain(c) == code || (bc_type(c) == 22 && (code == interface_flow_model_mod::kind_pm ||
-                                                                 code == interface_flow_model_mod::kind_olf)));
+        used(c) = bc_equation(c) == 1 && conditionof(c, code);
 }
 
 namespace bcwalk {
@@ -99,10 +104,7 @@ void get_flux_bc(int iloc, model_components& model) {
     tnwdomaintype* d = &model.domains(iloc);
     const int n = nbc;
     for (int c = 1; c <= n; ++c) {
-        const bool belongs = bc_type(c) == 22 ? dcode == interface_flow_model_mod::kind_pm ||
-                                                    dcode == interface_flow_model_mod::kind_olf
-                                              : bc_domain(c) == dcode;
-        if (!belongs || bc_equation(c) != 1) continue;
+        if (!conditionof(c, dcode) || bc_equation(c) != 1) continue;
         const int p = getbctimepanel(c, vd::sim_time);
         if (p == 0) continue;
         bool skip = false;

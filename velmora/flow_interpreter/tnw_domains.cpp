@@ -159,37 +159,68 @@ void get_model_details_tnw(model_components& model) {
     setexchangeconnections(model);
 }
 
+bool sharespm(int code) {
+    using namespace vr_data;
+    switch (code) {
+        case kind_olf: return overland_flow && olf_scheme != 1;
+        case kind_frac: return fractures && frac_scheme != 1;
+        case kind_chan: return channelsexist && chancplscheme != 1;
+        case kind_well: return wellsexist && wellcplscheme != 1;
+        case kind_tile: return tilesexist && tilecplscheme != 1;
+        default: return false;
+    }
+}
+
 void setneighbornodes1d(int iloc, model_components& model) {
     using namespace vr_data;
     const int code = model.loctnwdomainmap(iloc);
-    const rt::Array2<int>* inc = nullptr;
-    const rt::Array<int>* link = nullptr;
-    int count = 0;
-    switch (code) {
-        case kind_chan: count = channe, inc = &chanin, link = &pmchanlink; break;
-        case kind_well: count = wellne, inc = &wellin, link = &pmwelllink; break;
-        case kind_tile: count = tilene, inc = &tilein, link = &pmtilelink; break;
-        default: return;
-    }
     tnwdomaintype& d = model.domains(iloc);
-    for (int e = 1; e <= count; ++e) {
-        const int a = (*link)((*inc)(1, e)), b = (*link)((*inc)(2, e));
-        d.setneighbor(a, b);
-        d.setneighbor(b, a);
+    auto pairs = [&d](int count, const rt::Array2<int>& inc, const rt::Array<int>* link) {
+        for (int e = 1; e <= count; ++e) {
+            const int a = link ? (*link)(inc(1, e)) : inc(1, e), b = link ? (*link)(inc(2, e)) : inc(2, e);
+            d.setneighbor(a, b);
+            d.setneighbor(b, a);
+        }
+    };
+    switch (code) {
+        case kind_chan: pairs(channe, chanin, &pmchanlink); break;
+        case kind_well: pairs(wellne, wellin, &pmwelllink); break;
+        case kind_tile: pairs(tilene, tilein, &pmtilelink); break;
+        case kind_pm:
+            // Line elements on the porous-medium unknowns, at their nodes.
+            if (sharespm(kind_chan)) pairs(channe, chanin, nullptr);
+            if (sharespm(kind_well)) pairs(wellne, wellin, nullptr);
+            if (sharespm(kind_tile)) pairs(tilene, tilein, nullptr);
+            break;
+        default: break;
     }
 }
 
 void setneighbornodes2d(int iloc, model_components& model) {
     using namespace vr_data;
     const int code = model.loctnwdomainmap(iloc);
-    if (code != kind_frac && code != kind_olf) return;
     tnwdomaintype& d = model.domains(iloc);
-    const int count = code == kind_frac ? nfe : nolfe;
     IVec8 node, u;
-    for (int m = 1; m <= count; ++m) {
-        const int n = nodesof2d(code, m, node);
-        for (int k = 1; k <= n; ++k) u(k) = code == kind_frac ? link_pm2frac(node(k)) : olfunknown(m, node(k));
-        allpairs(d, n, u);
+    // Each element's unknowns as the 2-D assembly takes them: its own, or with nodes shared by the
+    // porous medium, the porous-medium unknowns (the overland element's over its 3-D element).
+    auto elements = [&](int kind) {
+        const bool shared = code == kind_pm;
+        const int count = kind == kind_frac ? nfe : nolfe;
+        for (int m = 1; m <= count; ++m) {
+            const int n = nodesof2d(kind, m, node);
+            for (int k = 1; k <= n; ++k) {
+                if (kind == kind_frac)
+                    u(k) = shared ? node(k) : link_pm2frac(node(k));
+                else
+                    u(k) = shared ? getpmunknown(node(k), iolf_3d_elem_map(m)) : olfunknown(m, node(k));
+            }
+            allpairs(d, n, u);
+        }
+    };
+    if (code == kind_frac || code == kind_olf) elements(code);
+    if (code == kind_pm) {
+        if (sharespm(kind_frac)) elements(kind_frac);
+        if (sharespm(kind_olf)) elements(kind_olf);
     }
 }
 

@@ -77,9 +77,12 @@ void get_model_fluxes_tnw(model_components& model) {
         d.clearbcflux();
     }
     for (const DomainPass& p : passes) {
-        const int k = model.domainmap(p.code);
+        // A domain on the porous-medium unknowns adds its elements' flows into the porous medium,
+        // whose pass books its conditions.
+        const bool shared = sharespm(p.code);
+        const int k = shared ? model.domainmap(kind_pm) : model.domainmap(p.code);
         if (k == 0) continue;
-        say(p.getting);
+        if (!shared) say(p.getting);
         if (p.dims == 3) {
             processing_3d = p.code;
             get_flux_3d(k, model);
@@ -90,6 +93,7 @@ void get_model_fluxes_tnw(model_components& model) {
             processing_1d = p.code;
             get_flux_1d(k, model);
         }
+        if (shared) continue;
         say(p.bc);
         get_flux_bc(k, model);
         say(p.storage);

@@ -22,6 +22,10 @@ int count_domains();
 // Builds the domains, their unknown maps, neighbour rows and exchange rows, and the boundary
 // condition record; checks the condition and wall data the extraction relies on.
 void get_model_details_tnw(model_components& model);
+// A domain present whose nodes share the porous-medium unknowns (a coupling scheme other than 1):
+// it has no interface domain; the porous medium takes its elements' flows and storage and its
+// conditions.
+bool sharespm(int code);
 void setneighbornodes1d(int iloc, model_components& model);
 void setneighbornodes2d(int iloc, model_components& model);
 void setneighbornodes3d(int iloc, model_components& model);
@@ -93,6 +97,10 @@ void flowbcpotentialet(int c, int p, int dcode, double& qin, double& qout, tnwdo
 // Writes q for condition c at unknown u of domain d (add: accumulate) when d is given; an unknown
 // outside the domain is not written and the condition is named in one warning.
 void recordbcflux(tnwdomaintype* d, int u, int c, double q, bool add);
+// Whether the domain of kind code `code` holds the fluxes of condition c: those of its own domain
+// code, of a domain on the porous-medium unknowns for the porous medium, and potential
+// evapotranspiration for the porous medium and overland flow.
+bool conditionof(int c, int code);
 // The conditions whose fluxes a domain of kind code `code` can hold (1..nbc).
 void bccolumnsofdomain(int code, rt::Array<bool>& used);
 

@@ -365,9 +365,9 @@ constexpr double kSevenTable = 4.1, kSevenRain = 1.0e-2, kSevenPet = 4.0e-3;
 // The listing holds eleven significant digits.
 constexpr double kListing = 1.0e-10;
 
-void write_seven_domain_box() {
-    write_case([] {
-        every_domain_box(kSevenTable, 5, 1);
+void write_seven_domain_box(int channel_scheme) {
+    write_case([channel_scheme] {
+        every_domain_box(kSevenTable, 5, channel_scheme);
         vd::grav = 9.81;
         one_box_step();
         for (int i = 1; i <= vd::nnolf; ++i)
@@ -421,9 +421,13 @@ std::map<std::string, std::vector<double>> balance_rows(const std::string& lst) 
     return rows;
 }
 
+// Also with the channel on the porous-medium unknowns under it: the porous medium takes its flows,
+// storage and outlet.
 TEST(InterpreterBalance, SevenDomainBoxBooksEveryConditionStorageAndExchangeAsTheBalance) {
+  for (int scheme : {1, 2}) {
+    SCOPED_TRACE(scheme == 1 ? "channel of its own" : "channel on the porous medium");
     TempDir dir;
-    write_seven_domain_box();
+    write_seven_domain_box(scheme);
     const ChildResult r = solve_and_interpret([] {
         using namespace interface_flow_model_mod;
         const auto& model = interface_flow_model_mod::model;
@@ -514,8 +518,10 @@ TEST(InterpreterBalance, SevenDomainBoxBooksEveryConditionStorageAndExchangeAsTh
         return rows.count(k) && rows[k].size() > i ? rows[k][i] : std::nan("");
     };
     const auto near = [](double a, double b) { return std::fabs(a - b) <= kListing * std::max(std::fabs(b), 1e-15); };
-    EXPECT_EQ(at("domains"), 7.0);
-    const std::vector<std::string> tags = {"pm", "dual", "olf", "frac", "chan", "well", "tile"};
+    const bool own = scheme == 1;
+    EXPECT_EQ(at("domains"), own ? 7.0 : 6.0);
+    std::vector<std::string> tags = {"pm", "dual", "olf", "frac", "well", "tile"};
+    if (own) tags.push_back("chan");
 
     // Nodes: a free one to its row's residual, a held one to round-off of the largest flux.
     EXPECT_LT(at("residual"), 1e-12 * at("scale"));
@@ -555,8 +561,12 @@ TEST(InterpreterBalance, SevenDomainBoxBooksEveryConditionStorageAndExchangeAsTh
     const std::vector<std::pair<std::string, std::string>> stores = {
         {"pm", "Porous medium"}, {"olf", "Overland"}, {"dual", "Dual continuum"}, {"frac", "Discrete fractures"},
         {"chan", "Overland Channels"}, {"tile", "Tile drains"}, {"well", "Wells"}};
-    for (const auto& [tag, name] : stores)
-        EXPECT_TRUE(near(at("storage." + tag), row(acc + name, 0))) << tag << " " << at("storage." + tag) << " " << row(acc + name, 0);
+    for (const auto& [tag, name] : stores) {
+        if (tag == "chan" && !own) continue;
+        const double want = row(acc + name, 0) + (tag == "pm" && !own ? row(acc + "Overland Channels", 0) : 0.0);
+        EXPECT_TRUE(near(at("storage." + tag), want)) << tag << " " << at("storage." + tag) << " " << want;
+    }
+    EXPECT_NE(row(acc + "Overland Channels", 0), 0.0);
 
     // Exchanges: the side of the first domain against the rows, the two ends cancelling. The
     // surface, the dual continuum and the line domains count what leaves them as infiltration;
@@ -577,6 +587,7 @@ TEST(InterpreterBalance, SevenDomainBoxBooksEveryConditionStorageAndExchangeAsTh
         {"chan", "olf", "CHANNEL (DUAL NODES) AND SURFACE DOMAIN", false}};
     double moved = 0.0;
     for (const Pair& p : pairs) {
+        if (p.a == "chan" && !own) continue;
         const double pos = at("exch." + p.a + "." + p.b, 0), neg = at("exch." + p.a + "." + p.b, 1);
         const double infil = row(x + p.block + "/Infiltration", 0), exfil = row(x + p.block + "/Exfiltration", 0);
         EXPECT_TRUE(near(p.into_a ? pos : -neg, infil)) << p.block << " " << pos << " " << neg << " " << infil;
@@ -591,6 +602,7 @@ TEST(InterpreterBalance, SevenDomainBoxBooksEveryConditionStorageAndExchangeAsTh
     const double net1 = row(rate + "TOTAL:[NET1(+),NET1(-),NET1]", 2), net2 = row(acc + "NET2 ACCUMULATION RATE", 0);
     EXPECT_NEAR(fullmodelsum(lst), at("total"), 1e-15 + 1e-12 * std::fabs(at("total")));
     EXPECT_NEAR(at("total"), net1 - net2, kListing * std::max(std::fabs(net1), std::fabs(net2)));
+  }
 }
 
 // The extraction takes the nonlinear terms of the converged heads whatever the flow passes left in

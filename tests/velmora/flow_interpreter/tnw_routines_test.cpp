@@ -3,6 +3,8 @@
 #include "velmora/flow_interpreter/tnw_routines.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <omp.h>
 
 #include <chrono>
@@ -131,6 +133,28 @@ TEST_F(Interp, SevenDomainsInLocalOrderAndSkippedSchemes) {
     EXPECT_EQ(w.domainmap(6), 0);
     EXPECT_EQ(w.domainmap(7), 6);
     EXPECT_EQ(w.domaintagname(6), "tile");
+}
+
+// A well on the porous-medium unknowns: no domain of its own, its segment joins the porous
+// medium's rows (here nodes 1 and 9, two sheets apart), and its conditions are the porous medium's.
+TEST_F(Interp, ALineOnThePorousMediumUnknownsJoinsItsRows) {
+    using namespace vr_data;
+    column(ColumnKind::block, 2);
+    wellsexist = true;
+    wellcplscheme = 0;
+    wellne = 1;
+    wellin.allocate(2, 1);
+    wellin(1, 1) = 1, wellin(2, 1) = 9;
+    EXPECT_TRUE(sharespm(interface_flow_model_mod::kind_well));
+    EXPECT_FALSE(sharespm(interface_flow_model_mod::kind_tile));
+    model_components m = build();
+    EXPECT_EQ(m.numdomains, 1);
+    const std::vector<int> r1 = row(m.domains(1), 1), r9 = row(m.domains(1), 9);
+    EXPECT_NE(std::find(r1.begin(), r1.end(), 9), r1.end());
+    EXPECT_NE(std::find(r9.begin(), r9.end(), 1), r9.end());
+    wellcplscheme = 1;
+    EXPECT_FALSE(sharespm(interface_flow_model_mod::kind_well));
+    wellsexist = false;
 }
 
 TEST_F(Interp, NeighboursOfOneElementAndASharedFace) {
