@@ -92,15 +92,18 @@ void flowbcreservoirspillway(int c, double& qin, double& qout, tnwdomaintype* d)
 namespace {
 
 // Records the losses of a potential evapotranspiration condition: surface water at the overland
-// nodes when the overland domain is interpreted, transpiration and soil evaporation when the
-// porous medium is, in the dual domain for a condition of the dual continuum.
+// nodes when the overland domain is interpreted (in the porous medium when the overland flow is on
+// its unknowns), transpiration and soil evaporation when the porous medium is, in the dual domain
+// for a condition of the dual continuum.
 class PetRecord final : public PetWalkSink {
 public:
     PetRecord(int c, int dcode, double& qout, tnwdomaintype* d, tnwdomaintype* subsurface)
         : c_(c), dcode_(dcode), qout_(qout), d_(d), sub_(subsurface) {}
     void flux(PetStage stage, const PetFace&, int u, int, double q, double) override {
+        using namespace interface_flow_model_mod;
         const bool surface = stage == PetStage::surface;
-        if (surface != (dcode_ == interface_flow_model_mod::kind_olf)) return;
+        const bool mine = surface ? dcode_ == kind_olf || (dcode_ == kind_pm && sharespm(kind_olf)) : dcode_ != kind_olf;
+        if (!mine) return;
         qout_ -= q;
         if (u > 0) recordbcflux(surface ? d_ : sub_, u, c_, -q, true);
     }

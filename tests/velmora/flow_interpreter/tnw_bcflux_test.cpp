@@ -297,5 +297,35 @@ TEST_F(InterpPet, LossesSplitBetweenTheSurfaceAndTheSoil) {
     }
 }
 
+// The overland flow on the porous-medium unknowns, ponded 5 cm at the top nodes: the porous medium
+// records every loss, the surface water's too (alone, that of an overland pass; the soil's that of
+// a pass of neither).
+TEST_F(InterpPet, OverlandOnThePorousMediumKeepsTheSurfaceLossThere) {
+    writefaceset("run", "land", {{3, 2}});
+    column({flowcondition("pet", 22, "land", 0.01)}, true);
+    using namespace vr_data;
+    dual_continuum = fractures = channelsexist = wellsexist = tilesexist = false;
+    numwallnodepm = 0;
+    wallnodeendpm = -1;
+    usewallleakage = cutoffwallpm = false;
+    iprop_dual.allocate(ne);
+    pm_s = 1;
+    olf_scheme = 0;
+    for (int n = 13; n <= 16; ++n) hnew(n) = 0.05;
+    model_components m;
+    get_model_details_tnw(m);
+    ASSERT_EQ(m.domainmap(interface_flow_model_mod::kind_olf), 0);
+    const int ipm = m.domainmap(interface_flow_model_mod::kind_pm);
+    get_flux_bc(ipm, m);
+    double recorded = 0.0;
+    for (int u = 1; u <= nn; ++u) recorded += m.domains(ipm).getbcflux(u, 1);
+    double qin = 0.0, surface = 0.0, soil = 0.0;
+    flowbcpotentialet(1, 1, interface_flow_model_mod::kind_olf, qin, surface);
+    flowbcpotentialet(1, 1, interface_flow_model_mod::kind_dual, qin, soil);
+    EXPECT_LT(surface, 0.0);
+    EXPECT_NEAR(recorded, surface + soil, 1e-15);
+    olf_scheme = 1;
+}
+
 }  // namespace
 }  // namespace tnw::testing
