@@ -38,6 +38,10 @@
 #include "support/tempdir.h"
 #include "velmora/balance/compute_flux.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/bc/bcvalues.h"
+#include "velmora/bc/faceflux.h"
+#include "velmora/bc/headbc.h"
+#include "velmora/bc/surfaceoutflow.h"
 #include "velmora/bc/seepage.h"
 #include "velmora/flow/assembly_element_3d.h"
 #include "velmora/flow/assembly_positions.h"
@@ -359,7 +363,8 @@ TEST(InterpreterBalance, EveryDomainBoxClosesNodeByNode) {
 // a canopy store and the channel's critical-depth outlet. The water table at the ground's 4.1 m
 // fills the channel 0.1 m deep. Every node balances: a free one to the residual a fresh assembly
 // leaves on its row, a held one (head and seepage face) to round-off; each condition's interpreted
-// fluxes, each domain's storage change and each pair's exchange are the fluid balance's own rows.
+// fluxes, each domain's storage change and each pair's exchange are the fluid balance's: its
+// listing rows to their eleven digits, its sums themselves to round-off.
 constexpr double kSevenTable = 4.1, kSevenRain = 1.0e-2, kSevenPet = 4.0e-3;
 
 // The listing holds eleven significant digits.
@@ -473,6 +478,31 @@ TEST(InterpreterBalance, SevenDomainBoxBooksEveryConditionStorageAndExchangeAsTh
                 out << "exch." << tag << "." << other.getdomaintag() << " " << pos << " " << neg << "\n";
             }
         }
+        // The balance's own sums of each condition, as its listing rows take them (in, out).
+        {
+            double in = 0.0, outq = 0.0;
+            fbalbc_head(1, in, outq);
+            out << "balance.1 " << in << " " << outq << "\n";
+            in = outq = 0.0;
+            fbalbc_seepage(2, outq);
+            out << "balance.2 0 " << outq << "\n";
+            in = outq = 0.0;
+            fbalbc_flux(3, activebcpanel(3), in, outq);
+            out << "balance.3 " << in << " " << outq << "\n";
+            out << "balance.4 0 " << -vd::qbc_total_aet(4) << "\n";
+            in = outq = 0.0;
+            fbalbc_criticaldepthchan(5, activebcpanel(5), outq);
+            out << "balance.5 0 " << outq << "\n";
+        }
+        // And its accumulation of each domain and exchange of each pair.
+        out << "mem.pm " << vd::totmacc_pm << "\nmem.olf " << vd::totmacc_olf << "\nmem.dual " << vd::totmacc_dual
+            << "\nmem.frac " << vd::totmacc_frac << "\nmem.chan " << vd::totmacc_chan << "\nmem.tile "
+            << vd::totmacc_tile << "\nmem.well " << vd::totmacc_well << "\n";
+        out << "memx.olf.pm " << vd::q_infilt << " " << vd::q_exfilt << "\nmemx.olf.dual " << vd::q_infilt_dual << " "
+            << vd::q_exfilt_dual << "\nmemx.dual.pm " << vd::q_in_dual << " " << vd::q_ex_dual << "\nmemx.frac.pm "
+            << vd::q_in_f << " " << vd::q_ex_f << "\nmemx.well.pm " << vd::q_in_well << " " << vd::q_ex_well
+            << "\nmemx.tile.pm " << vd::q_in_tile << " " << vd::q_ex_tile << "\nmemx.chan.pm " << vd::q_in_chanpm << " "
+            << vd::q_ex_chanpm << "\nmemx.chan.olf " << vd::q_in_chanolf << " " << vd::q_ex_chanolf << "\n";
         const double seep27 = vd::qbc_seepage(27);
         // The residual a fresh assembly at the converged state leaves on each free row, less its
         // round-off floor (as in the case of the drained box).
@@ -541,6 +571,21 @@ TEST(InterpreterBalance, SevenDomainBoxBooksEveryConditionStorageAndExchangeAsTh
         EXPECT_TRUE(near(in, row(rate + name, 0))) << name << " in " << in << " " << row(rate + name, 0);
         EXPECT_TRUE(near(outq, row(rate + name, 1))) << name << " out " << outq << " " << row(rate + name, 1);
     }
+    // The same against the balance's sums themselves, to round-off: inflow and outflow apart where
+    // the balance keeps them apart, else all that the nodes pass.
+    for (int c = 1; c <= 5; ++c) {
+        const auto [in, outq] = sums(c);
+        const std::string k = "balance." + std::to_string(c);
+        const double bin = at(k, 0), bout = at(k, 1);
+        const double tol = 1e-12 * (std::fabs(bin) + std::fabs(bout));
+        if (c == 1 || c == 3) {
+            EXPECT_NEAR(in, bin, tol) << c;
+            EXPECT_NEAR(outq, bout, tol) << c;
+        } else {
+            EXPECT_NEAR(in + outq, bout, tol) << c;
+        }
+        EXPECT_NE(bin + bout, 0.0) << c;
+    }
     {
         const auto [in, outq] = sums(2);
         EXPECT_TRUE(near(in + outq, row(rate + "seep", 0))) << in << " " << outq;
@@ -565,6 +610,8 @@ TEST(InterpreterBalance, SevenDomainBoxBooksEveryConditionStorageAndExchangeAsTh
         if (tag == "chan" && !own) continue;
         const double want = row(acc + name, 0) + (tag == "pm" && !own ? row(acc + "Overland Channels", 0) : 0.0);
         EXPECT_TRUE(near(at("storage." + tag), want)) << tag << " " << at("storage." + tag) << " " << want;
+        const double exact = at("mem." + tag) + (tag == "pm" && !own ? at("mem.chan") : 0.0);
+        EXPECT_NEAR(at("storage." + tag), exact, 1e-12 * at("scale")) << tag;
     }
     EXPECT_NE(row(acc + "Overland Channels", 0), 0.0);
 
@@ -592,6 +639,9 @@ TEST(InterpreterBalance, SevenDomainBoxBooksEveryConditionStorageAndExchangeAsTh
         const double infil = row(x + p.block + "/Infiltration", 0), exfil = row(x + p.block + "/Exfiltration", 0);
         EXPECT_TRUE(near(p.into_a ? pos : -neg, infil)) << p.block << " " << pos << " " << neg << " " << infil;
         EXPECT_TRUE(near(p.into_a ? neg : -pos, exfil)) << p.block << " " << pos << " " << neg << " " << exfil;
+        const double min = at("memx." + p.a + "." + p.b, 0), mout = at("memx." + p.a + "." + p.b, 1);
+        EXPECT_NEAR(p.into_a ? pos : -neg, min, 1e-12 * at("scale")) << p.block;
+        EXPECT_NEAR(p.into_a ? neg : -pos, mout, 1e-12 * at("scale")) << p.block;
         const double other = at("exch." + p.b + "." + p.a, 0) + at("exch." + p.b + "." + p.a, 1);
         EXPECT_LE(std::fabs(pos + neg + other), 1e-12 * at("scale")) << p.block;
         moved += std::fabs(pos) + std::fabs(neg);
@@ -602,6 +652,12 @@ TEST(InterpreterBalance, SevenDomainBoxBooksEveryConditionStorageAndExchangeAsTh
     const double net1 = row(rate + "TOTAL:[NET1(+),NET1(-),NET1]", 2), net2 = row(acc + "NET2 ACCUMULATION RATE", 0);
     EXPECT_NEAR(fullmodelsum(lst), at("total"), 1e-15 + 1e-12 * std::fabs(at("total")));
     EXPECT_NEAR(at("total"), net1 - net2, kListing * std::max(std::fabs(net1), std::fabs(net2)));
+    // And to round-off against the balance's own sums (no canopy: nothing is intercepted).
+    double mnet1 = 0.0, mnet2 = 0.0;
+    for (int c = 1; c <= 5; ++c) mnet1 += at("balance." + std::to_string(c), 0) + at("balance." + std::to_string(c), 1);
+    for (const char* tag : {"pm", "olf", "dual", "frac", "chan", "tile", "well"}) mnet2 += at(std::string("mem.") + tag);
+    EXPECT_EQ(row(acc + "ET Interception Storage", 0), 0.0);
+    EXPECT_NEAR(at("total"), mnet1 - mnet2, 1e-12 * at("scale"));
   }
 }
 
