@@ -48,4 +48,8 @@ void compute_fracgw_exchange(int e, const IVec8& f, int n, const Vec8& hf, const
     }
 }
 
+double fracture_inflow(int f, int p, double C, double Q) {
+    return vd::saturated ? (vd::hnew(p) - vd::hnew(f)) * C : Q;
+}
+
 }  // namespace tnw

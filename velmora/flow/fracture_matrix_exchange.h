@@ -14,4 +14,9 @@ namespace tnw {
 void compute_fracgw_exchange(int e, const IVec8& f, int n, const Vec8& hf, const IVec8& p, const Vec8& C,
                              Vec8& Q, Mat8x2& J);
 
+// The flux into fracture unknown f from porous-medium unknown p at the current heads, for the
+// balances: Q of the exchange above in a variably saturated run, the conductance C times the head
+// difference in a saturated one (coupled linearly, its Q left zero).
+double fracture_inflow(int f, int p, double C, double Q);
+
 }  // namespace tnw

@@ -111,7 +111,8 @@ void global_assembly_1d() {
                 const double xpm = couple_pm ? qpm[i] : 0.0, xolf = couple_olf ? qolf[i] : 0.0;
                 if (ic(p) != 0) {
                     const double s = a[i][0] * hh[0] + a[i][1] * hh[1];
-                    qbc_head(p) += s - b[i] + (channel ? chanflowarea(e, hnew(p)) * f : d[i] * hnew(p)) - xpm - xolf;
+                    qbc_head(p) +=
+                        s - b[i] + (channel ? chanflowarea(e, hnew(p)) * f : d[i] * hnew(p)) - xpm - xolf;
                 }
                 if (couple_pm && ic(pmu[i]) != 0) qbc_head(pmu[i]) += qpm[i];
                 if (couple_olf && ic(olfu[i]) != 0) qbc_head(olfu[i]) += qolf[i];

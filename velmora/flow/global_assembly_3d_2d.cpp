@@ -26,6 +26,7 @@
 #include "velmora/flow/assembly_element_3d.h"
 #include "velmora/flow/assembly_positions.h"
 #include "velmora/flow/balance_accumulations.h"
+#include "velmora/flow/fracture_matrix_exchange.h"
 #include "velmora/flow/global_assembly.h"
 #include "velmora/flow/nodal_nonlinear_terms.h"
 #include "velmora/flow/overland_functions.h"
@@ -1088,14 +1089,15 @@ void global_assembly_2d() {
                     }
                 } else {
                     // The exchange into each node from its porous-medium partner (and from the
-                    // dual continuum under the surface): a held node or partner supplies the rest.
+                    // dual continuum under the surface): a held node or partner supplies the rest;
+                    // a fracture's is its leakage, counted out of the fracture.
                     const bool fracnodes = !olf && frac_scheme == 1;
                     const bool with_dual =
                         olf && olf_scheme == 1 && dual_continuum && iprop_dual(iolf_3d_elem_map(m)) != 0;
                     for (int k = 1; k <= n; ++k) {
                         const int u = unk(k);
-                        double x = qx(k);
-                        if (fracnodes) x = saturated ? (hnew(node(k)) - hnew(u)) * cf(k) : qf(k);
+                        const double x = fracnodes ? fracture_inflow(u, node(k), cf(k), qf(k)) : qx(k);
+                        if (fracnodes) atomic_add(frac_leakage_flux(u), -x);
                         const double xd = with_dual && dual(k) != 0 ? qd(k) : 0.0;
                         if (ic(u) != 0) {
                             double s = 0.0;
@@ -1109,11 +1111,6 @@ void global_assembly_2d() {
                         double sum = 0.0;
                         for (int k = 1; k <= n; ++k) sum += qx(k);
                         thread_sums::add(exchange_fluid_olfz(iolf_id_elem(m)), sum);
-                    }
-                    if (!olf && frac_scheme == 1) {
-                        for (int k = 1; k <= n; ++k)
-                            atomic_add(frac_leakage_flux(unk(k)),
-                                       saturated ? (hnew(unk(k)) - hnew(node(k))) * cf(k) : -qf(k));
                     }
                     if (!steady_state) {
                         for (int k = 1; k <= n; ++k) {

@@ -102,7 +102,8 @@ public:
     void flux(PetStage stage, const PetFace&, int u, int, double q, double) override {
         using namespace interface_flow_model_mod;
         const bool surface = stage == PetStage::surface;
-        const bool mine = surface ? dcode_ == kind_olf || (dcode_ == kind_pm && sharespm(kind_olf)) : dcode_ != kind_olf;
+        const bool mine =
+            surface ? dcode_ == kind_olf || (dcode_ == kind_pm && sharespm(kind_olf)) : dcode_ != kind_olf;
         if (!mine) return;
         qout_ -= q;
         if (u > 0) recordbcflux(surface ? d_ : sub_, u, c_, -q, true);

@@ -10,6 +10,7 @@
 
 #include "velmora/flow/assembly_positions.h"
 #include "velmora/flow/channel_sections.h"
+#include "velmora/flow/fracture_matrix_exchange.h"
 #include "velmora/flow/global_assembly.h"
 #include "velmora/flow/nodal_nonlinear_terms.h"
 #include "velmora/flow_interpreter/tnw_routines.h"
@@ -433,9 +434,8 @@ void get_flux_2d(int iloc, model_components& model) {
                     }
                 }
                 if (pass == 2 && frac_scheme == 1) {
-                    // A saturated run couples the two over the conductance alone.
                     for (int k = 1; k <= n; ++k) {
-                        const double x = saturated ? (hnew(node(k)) - hnew(unk(k))) * cf(k) : qf(k);
+                        const double x = fracture_inflow(unk(k), node(k), cf(k), qf(k));
                         dom.addexchflux(unk(k), node(k), x);
                         pmdom->addexchflux(node(k), unk(k), -x);
                     }

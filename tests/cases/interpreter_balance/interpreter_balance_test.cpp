@@ -390,11 +390,14 @@ void write_seven_domain_box(int channel_scheme) {
         writefaceset("a", "land", land);
         one_et_zone(0.0, 2.0, roots, evaporation);
         CaseModel m;
-        m.nodesets = {{"bottom", sheet_nodes(1)}, {"face", {9, 18, 27}}, {"outlet", {vd::chanpmlink(vd::chanpmlink.size())}}};
-        BcCondition rain = held_condition("rain", 12, "land", kSevenRain), outlet = held_condition("outlet", 23, "outlet", 0.0);
+        m.nodesets = {{"bottom", sheet_nodes(1)},
+                      {"face", {9, 18, 27}},
+                      {"outlet", {vd::chanpmlink(vd::chanpmlink.size())}}};
+        BcCondition rain = held_condition("rain", 12, "land", kSevenRain),
+                    outlet = held_condition("outlet", 23, "outlet", 0.0);
         rain.domain = 4, outlet.domain = 5;
-        m.conditions = {held_condition("base", 1, "bottom", 2.5), held_condition("seep", 4, "face", 0.0), rain,
-                        held_condition("pet", 22, "land", kSevenPet), outlet};
+        m.conditions = {held_condition("base", 1, "bottom", 2.5), held_condition("seep", 4, "face", 0.0),
+                        rain, held_condition("pet", 22, "land", kSevenPet), outlet};
         flow_solution_interpreter_mod::use_flow_solution_interpreter = true;
         return m;
     });
@@ -426,239 +429,263 @@ std::map<std::string, std::vector<double>> balance_rows(const std::string& lst) 
     return rows;
 }
 
+// In the child after the step and its interpretation: the interface's sums per domain, condition
+// and pair, the balance's own, and the residual of a fresh assembly, as name-value lines.
+void report_seven_domain_box() {
+    using namespace interface_flow_model_mod;
+    const auto& model = interface_flow_model_mod::model;
+    std::ofstream out("interpreted.txt");
+    out.precision(17);
+    double total = 0.0, scale = 0.0;
+    for (int d = 1; d <= model.numdomains; ++d) {
+        const auto& dom = model.domains(d);
+        const std::string tag = dom.getdomaintag();
+        double storage = 0.0, held = 0.0;
+        for (int i = 1; i <= dom.getnumnodes(); ++i) {
+            const int u = dom.getunknown(i);
+            storage += dom.storagechange(i);
+            total += dom.getbalance(u);
+            const bool seeping = vd::seepage_nodeactive(u) != 0;
+            if (vd::ic(u) != 0 || seeping) held = std::max(held, std::fabs(dom.getbalance(u)));
+            for (int j = 1; j <= dom.getnumneighbors(u); ++j)
+                scale = std::max(scale, std::fabs(dom.getneighborflux(u, j)));
+        }
+        out << "storage." << tag << " " << storage << "\nheld." << tag << " " << held << "\n";
+        for (int c = 1; c <= bc_data::nbc; ++c) {
+            double in = 0.0, outq = 0.0;
+            for (int i = 1; i <= dom.getnumnodes(); ++i) {
+                const double q = dom.getbcflux(dom.getunknown(i), c);
+                (q > 0.0 ? in : outq) += q;
+            }
+            out << "in." << tag << "." << c << " " << in << "\nout." << tag << "." << c << " " << outq
+                << "\n";
+        }
+        // Each node's exchange with each other domain, split by sign over the nodes.
+        for (int e = 1; e <= model.numdomains; ++e) {
+            if (e == d) continue;
+            const auto& other = model.domains(e);
+            double pos = 0.0, neg = 0.0;
+            for (int i = 1; i <= dom.getnumnodes(); ++i) {
+                const int u = dom.getunknown(i);
+                double x = 0.0;
+                for (int j = 1; j <= dom.getnumexchconnections(u); ++j) {
+                    const int v = dom.getexchconnection(u, j);
+                    if (v >= 1 && v <= vd::nunk && other.getnode(v) != 0) x += dom.getexchflux(u, j);
+                }
+                (x > 0.0 ? pos : neg) += x;
+            }
+            out << "exch." << tag << "." << other.getdomaintag() << " " << pos << " " << neg << "\n";
+        }
+    }
+    // The balance's own sums of each condition, as its listing rows take them (in, out).
+    {
+        double in = 0.0, outq = 0.0;
+        fbalbc_head(1, in, outq);
+        out << "balance.1 " << in << " " << outq << "\n";
+        in = outq = 0.0;
+        fbalbc_seepage(2, outq);
+        out << "balance.2 0 " << outq << "\n";
+        in = outq = 0.0;
+        fbalbc_flux(3, activebcpanel(3), in, outq);
+        out << "balance.3 " << in << " " << outq << "\n";
+        out << "balance.4 0 " << -vd::qbc_total_aet(4) << "\n";
+        in = outq = 0.0;
+        fbalbc_criticaldepthchan(5, activebcpanel(5), outq);
+        out << "balance.5 0 " << outq << "\n";
+    }
+    // And its accumulation of each domain and exchange of each pair.
+    out << "mem.pm " << vd::totmacc_pm << "\nmem.olf " << vd::totmacc_olf << "\nmem.dual " << vd::totmacc_dual
+        << "\nmem.frac " << vd::totmacc_frac << "\nmem.chan " << vd::totmacc_chan << "\nmem.tile "
+        << vd::totmacc_tile << "\nmem.well " << vd::totmacc_well << "\n";
+    out << "memx.olf.pm " << vd::q_infilt << " " << vd::q_exfilt << "\nmemx.olf.dual " << vd::q_infilt_dual
+        << " " << vd::q_exfilt_dual << "\nmemx.dual.pm " << vd::q_in_dual << " " << vd::q_ex_dual
+        << "\nmemx.frac.pm " << vd::q_in_f << " " << vd::q_ex_f << "\nmemx.well.pm " << vd::q_in_well << " "
+        << vd::q_ex_well << "\nmemx.tile.pm " << vd::q_in_tile << " " << vd::q_ex_tile << "\nmemx.chan.pm "
+        << vd::q_in_chanpm << " " << vd::q_ex_chanpm << "\nmemx.chan.olf " << vd::q_in_chanolf << " "
+        << vd::q_ex_chanolf << "\n";
+    const double seep27 = vd::qbc_seepage(27);
+    // The residual a fresh assembly at the converged state leaves on each free row, less its
+    // round-off floor (as in the case of the drained box).
+    set_matrix_flow();
+    double zmax = 0.0;
+    for (int n = 1; n <= vd::nn; ++n) zmax = std::max(zmax, std::fabs(vd::z(n)));
+    double resdiff = 0.0;
+    for (int d = 1; d <= model.numdomains; ++d) {
+        const auto& dom = model.domains(d);
+        for (int i = 1; i <= dom.getnumnodes(); ++i) {
+            const int u = dom.getunknown(i);
+            if (vd::ic(u) != 0 || vd::r(vd::iadpiv(u)) >= 1.0e20) continue;
+            const double floor = 8.0 * std::numeric_limits<double>::epsilon() *
+                                 std::fabs(vd::r(vd::iadpiv(u))) * (std::fabs(vd::hnew(u)) + zmax);
+            resdiff = std::max(resdiff, std::fabs(dom.getbalance(u) - vd::gb(u)) - floor);
+        }
+    }
+    out << "residual " << resdiff << "\ntotal " << total << "\nscale " << scale << "\ndomains "
+        << model.numdomains << "\n";
+    // The switching's back-calculation from the bricks and the dual continuum alone gives the
+    // held row's flux at a face node without other partners (node 27).
+    backcalc_seepage();
+    out << "seep27 " << seep27 << " " << vd::qbc_seepage(27) << "\n";
+}
+
 // Also with the channel on the porous-medium unknowns under it: the porous medium takes its flows,
 // storage and outlet.
 TEST(InterpreterBalance, SevenDomainBoxBooksEveryConditionStorageAndExchangeAsTheBalance) {
-  for (int scheme : {1, 2}) {
-    SCOPED_TRACE(scheme == 1 ? "channel of its own" : "channel on the porous medium");
-    TempDir dir;
-    write_seven_domain_box(scheme);
-    const ChildResult r = solve_and_interpret([] {
-        using namespace interface_flow_model_mod;
-        const auto& model = interface_flow_model_mod::model;
-        std::ofstream out("interpreted.txt");
-        out.precision(17);
-        double total = 0.0, scale = 0.0;
-        for (int d = 1; d <= model.numdomains; ++d) {
-            const auto& dom = model.domains(d);
-            const std::string tag = dom.getdomaintag();
-            double storage = 0.0, held = 0.0;
-            for (int i = 1; i <= dom.getnumnodes(); ++i) {
-                const int u = dom.getunknown(i);
-                storage += dom.storagechange(i);
-                total += dom.getbalance(u);
-                const bool seeping = vd::seepage_nodeactive(u) != 0;
-                if (vd::ic(u) != 0 || seeping) held = std::max(held, std::fabs(dom.getbalance(u)));
-                for (int j = 1; j <= dom.getnumneighbors(u); ++j)
-                    scale = std::max(scale, std::fabs(dom.getneighborflux(u, j)));
-            }
-            out << "storage." << tag << " " << storage << "\nheld." << tag << " " << held << "\n";
-            for (int c = 1; c <= bc_data::nbc; ++c) {
-                double in = 0.0, outq = 0.0;
-                for (int i = 1; i <= dom.getnumnodes(); ++i) {
-                    const double q = dom.getbcflux(dom.getunknown(i), c);
-                    (q > 0.0 ? in : outq) += q;
-                }
-                out << "in." << tag << "." << c << " " << in << "\nout." << tag << "." << c << " " << outq << "\n";
-            }
-            // Each node's exchange with each other domain, split by sign over the nodes.
-            for (int e = 1; e <= model.numdomains; ++e) {
-                if (e == d) continue;
-                const auto& other = model.domains(e);
-                double pos = 0.0, neg = 0.0;
-                for (int i = 1; i <= dom.getnumnodes(); ++i) {
-                    const int u = dom.getunknown(i);
-                    double x = 0.0;
-                    for (int j = 1; j <= dom.getnumexchconnections(u); ++j) {
-                        const int v = dom.getexchconnection(u, j);
-                        if (v >= 1 && v <= vd::nunk && other.getnode(v) != 0) x += dom.getexchflux(u, j);
-                    }
-                    (x > 0.0 ? pos : neg) += x;
-                }
-                out << "exch." << tag << "." << other.getdomaintag() << " " << pos << " " << neg << "\n";
-            }
+    for (int scheme : {1, 2}) {
+        SCOPED_TRACE(scheme == 1 ? "channel of its own" : "channel on the porous medium");
+        TempDir dir;
+        write_seven_domain_box(scheme);
+        const ChildResult r = solve_and_interpret(report_seven_domain_box);
+        ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+        std::ifstream in("interpreted.txt");
+        std::map<std::string, std::vector<double>> v;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::string name;
+            words >> name;
+            for (double x; words >> x;) v[name].push_back(x);
         }
-        // The balance's own sums of each condition, as its listing rows take them (in, out).
-        {
+        ASSERT_FALSE(v.empty()) << "no converged step\n"
+                                << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+        const auto at = [&v](const std::string& k, std::size_t i = 0) {
+            EXPECT_TRUE(v.count(k) && v[k].size() > i) << k;
+            return v.count(k) && v[k].size() > i ? v[k][i] : std::nan("");
+        };
+        const std::string lst = dir.read("ao.lst");
+        auto rows = balance_rows(lst);
+        const auto row = [&rows](const std::string& k, std::size_t i) {
+            EXPECT_TRUE(rows.count(k) && rows[k].size() > i) << k;
+            return rows.count(k) && rows[k].size() > i ? rows[k][i] : std::nan("");
+        };
+        const auto near = [](double a, double b) {
+            return std::fabs(a - b) <= kListing * std::max(std::fabs(b), 1e-15);
+        };
+        const bool own = scheme == 1;
+        EXPECT_EQ(at("domains"), own ? 7.0 : 6.0);
+        std::vector<std::string> tags = {"pm", "dual", "olf", "frac", "well", "tile"};
+        if (own) tags.push_back("chan");
+
+        // Nodes: a free one to its row's residual, a held one to round-off of the largest flux.
+        EXPECT_LT(at("residual"), 1e-12 * at("scale"));
+        for (const std::string& tag : tags) EXPECT_LT(at("held." + tag), 1e-12 * at("scale")) << tag;
+
+        // Conditions: the sums over every domain against the rows "IN OUT NET" (the seepage face, the
+        // outlet and the evapotranspiration book a single column besides the net: all that their nodes
+        // pass, and what leaves).
+        const std::string rate = "RATE OF FLUID EXCHANGE/";
+        auto sums = [&](int c) {
             double in = 0.0, outq = 0.0;
-            fbalbc_head(1, in, outq);
-            out << "balance.1 " << in << " " << outq << "\n";
-            in = outq = 0.0;
-            fbalbc_seepage(2, outq);
-            out << "balance.2 0 " << outq << "\n";
-            in = outq = 0.0;
-            fbalbc_flux(3, activebcpanel(3), in, outq);
-            out << "balance.3 " << in << " " << outq << "\n";
-            out << "balance.4 0 " << -vd::qbc_total_aet(4) << "\n";
-            in = outq = 0.0;
-            fbalbc_criticaldepthchan(5, activebcpanel(5), outq);
-            out << "balance.5 0 " << outq << "\n";
+            for (const std::string& tag : tags)
+                in += at("in." + tag + "." + std::to_string(c)),
+                    outq += at("out." + tag + "." + std::to_string(c));
+            return std::pair{in, outq};
+        };
+        for (const auto& [c, name] : std::vector<std::pair<int, std::string>>{{1, "base"}, {3, "rain"}}) {
+            const auto [in, outq] = sums(c);
+            EXPECT_TRUE(near(in, row(rate + name, 0))) << name << " in " << in << " " << row(rate + name, 0);
+            EXPECT_TRUE(near(outq, row(rate + name, 1)))
+                << name << " out " << outq << " " << row(rate + name, 1);
         }
-        // And its accumulation of each domain and exchange of each pair.
-        out << "mem.pm " << vd::totmacc_pm << "\nmem.olf " << vd::totmacc_olf << "\nmem.dual " << vd::totmacc_dual
-            << "\nmem.frac " << vd::totmacc_frac << "\nmem.chan " << vd::totmacc_chan << "\nmem.tile "
-            << vd::totmacc_tile << "\nmem.well " << vd::totmacc_well << "\n";
-        out << "memx.olf.pm " << vd::q_infilt << " " << vd::q_exfilt << "\nmemx.olf.dual " << vd::q_infilt_dual << " "
-            << vd::q_exfilt_dual << "\nmemx.dual.pm " << vd::q_in_dual << " " << vd::q_ex_dual << "\nmemx.frac.pm "
-            << vd::q_in_f << " " << vd::q_ex_f << "\nmemx.well.pm " << vd::q_in_well << " " << vd::q_ex_well
-            << "\nmemx.tile.pm " << vd::q_in_tile << " " << vd::q_ex_tile << "\nmemx.chan.pm " << vd::q_in_chanpm << " "
-            << vd::q_ex_chanpm << "\nmemx.chan.olf " << vd::q_in_chanolf << " " << vd::q_ex_chanolf << "\n";
-        const double seep27 = vd::qbc_seepage(27);
-        // The residual a fresh assembly at the converged state leaves on each free row, less its
-        // round-off floor (as in the case of the drained box).
-        set_matrix_flow();
-        double zmax = 0.0;
-        for (int n = 1; n <= vd::nn; ++n) zmax = std::max(zmax, std::fabs(vd::z(n)));
-        double resdiff = 0.0;
-        for (int d = 1; d <= model.numdomains; ++d) {
-            const auto& dom = model.domains(d);
-            for (int i = 1; i <= dom.getnumnodes(); ++i) {
-                const int u = dom.getunknown(i);
-                if (vd::ic(u) != 0 || vd::r(vd::iadpiv(u)) >= 1.0e20) continue;
-                const double floor = 8.0 * std::numeric_limits<double>::epsilon() * std::fabs(vd::r(vd::iadpiv(u))) *
-                                     (std::fabs(vd::hnew(u)) + zmax);
-                resdiff = std::max(resdiff, std::fabs(dom.getbalance(u) - vd::gb(u)) - floor);
+        // The same against the balance's sums themselves, to round-off: inflow and outflow apart where
+        // the balance keeps them apart, else all that the nodes pass.
+        for (int c = 1; c <= 5; ++c) {
+            const auto [in, outq] = sums(c);
+            const std::string k = "balance." + std::to_string(c);
+            const double bin = at(k, 0), bout = at(k, 1);
+            const double tol = 1e-12 * (std::fabs(bin) + std::fabs(bout));
+            if (c == 1 || c == 3) {
+                EXPECT_NEAR(in, bin, tol) << c;
+                EXPECT_NEAR(outq, bout, tol) << c;
+            } else {
+                EXPECT_NEAR(in + outq, bout, tol) << c;
             }
+            EXPECT_NE(bin + bout, 0.0) << c;
         }
-        out << "residual " << resdiff << "\ntotal " << total << "\nscale " << scale << "\ndomains "
-            << model.numdomains << "\n";
-        // The switching's back-calculation from the bricks and the dual continuum alone gives the
-        // held row's flux at a face node without other partners (node 27).
-        backcalc_seepage();
-        out << "seep27 " << seep27 << " " << vd::qbc_seepage(27) << "\n";
-    });
-    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
-    std::ifstream in("interpreted.txt");
-    std::map<std::string, std::vector<double>> v;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string name;
-        words >> name;
-        for (double x; words >> x;) v[name].push_back(x);
-    }
-    ASSERT_FALSE(v.empty()) << "no converged step\n" << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
-    const auto at = [&v](const std::string& k, std::size_t i = 0) {
-        EXPECT_TRUE(v.count(k) && v[k].size() > i) << k;
-        return v.count(k) && v[k].size() > i ? v[k][i] : std::nan("");
-    };
-    const std::string lst = dir.read("ao.lst");
-    auto rows = balance_rows(lst);
-    const auto row = [&rows](const std::string& k, std::size_t i) {
-        EXPECT_TRUE(rows.count(k) && rows[k].size() > i) << k;
-        return rows.count(k) && rows[k].size() > i ? rows[k][i] : std::nan("");
-    };
-    const auto near = [](double a, double b) { return std::fabs(a - b) <= kListing * std::max(std::fabs(b), 1e-15); };
-    const bool own = scheme == 1;
-    EXPECT_EQ(at("domains"), own ? 7.0 : 6.0);
-    std::vector<std::string> tags = {"pm", "dual", "olf", "frac", "well", "tile"};
-    if (own) tags.push_back("chan");
-
-    // Nodes: a free one to its row's residual, a held one to round-off of the largest flux.
-    EXPECT_LT(at("residual"), 1e-12 * at("scale"));
-    for (const std::string& tag : tags) EXPECT_LT(at("held." + tag), 1e-12 * at("scale")) << tag;
-
-    // Conditions: the sums over every domain against the rows "IN OUT NET" (the seepage face, the
-    // outlet and the evapotranspiration book a single column besides the net: all that their nodes
-    // pass, and what leaves).
-    const std::string rate = "RATE OF FLUID EXCHANGE/";
-    auto sums = [&](int c) {
-        double in = 0.0, outq = 0.0;
-        for (const std::string& tag : tags) in += at("in." + tag + "." + std::to_string(c)), outq += at("out." + tag + "." + std::to_string(c));
-        return std::pair{in, outq};
-    };
-    for (const auto& [c, name] : std::vector<std::pair<int, std::string>>{{1, "base"}, {3, "rain"}}) {
-        const auto [in, outq] = sums(c);
-        EXPECT_TRUE(near(in, row(rate + name, 0))) << name << " in " << in << " " << row(rate + name, 0);
-        EXPECT_TRUE(near(outq, row(rate + name, 1))) << name << " out " << outq << " " << row(rate + name, 1);
-    }
-    // The same against the balance's sums themselves, to round-off: inflow and outflow apart where
-    // the balance keeps them apart, else all that the nodes pass.
-    for (int c = 1; c <= 5; ++c) {
-        const auto [in, outq] = sums(c);
-        const std::string k = "balance." + std::to_string(c);
-        const double bin = at(k, 0), bout = at(k, 1);
-        const double tol = 1e-12 * (std::fabs(bin) + std::fabs(bout));
-        if (c == 1 || c == 3) {
-            EXPECT_NEAR(in, bin, tol) << c;
-            EXPECT_NEAR(outq, bout, tol) << c;
-        } else {
-            EXPECT_NEAR(in + outq, bout, tol) << c;
+        {
+            const auto [in, outq] = sums(2);
+            EXPECT_TRUE(near(in + outq, row(rate + "seep", 0))) << in << " " << outq;
+            const auto [oin, oout] = sums(5);
+            EXPECT_EQ(oin, 0.0);
+            EXPECT_TRUE(near(oout, row(rate + "outlet", 0))) << oout;
+            const auto [pin, pout] = sums(4);
+            EXPECT_EQ(pin, 0.0);
+            EXPECT_TRUE(near(pout, row(rate + "pet_AET", 0))) << pout;
         }
-        EXPECT_NE(bin + bout, 0.0) << c;
-    }
-    {
-        const auto [in, outq] = sums(2);
-        EXPECT_TRUE(near(in + outq, row(rate + "seep", 0))) << in << " " << outq;
-        const auto [oin, oout] = sums(5);
-        EXPECT_EQ(oin, 0.0);
-        EXPECT_TRUE(near(oout, row(rate + "outlet", 0))) << oout;
-        const auto [pin, pout] = sums(4);
-        EXPECT_EQ(pin, 0.0);
-        EXPECT_TRUE(near(pout, row(rate + "pet_AET", 0))) << pout;
-    }
-    EXPECT_LT(at("seep27", 0), 0.0);
-    EXPECT_NEAR(at("seep27", 1), at("seep27", 0), 1e-12 * at("scale"));
-    // Every condition carries water in this step.
-    for (const char* name : {"base", "seep", "rain", "pet_AET", "outlet"}) EXPECT_NE(row(rate + name, 0), 0.0) << name;
+        EXPECT_LT(at("seep27", 0), 0.0);
+        EXPECT_NEAR(at("seep27", 1), at("seep27", 0), 1e-12 * at("scale"));
+        // Every condition carries water in this step.
+        for (const char* name : {"base", "seep", "rain", "pet_AET", "outlet"})
+            EXPECT_NE(row(rate + name, 0), 0.0) << name;
 
-    // Storage: each domain's change is its accumulation row.
-    const std::string acc = "RATE OF FLUID ACCUMULATION/";
-    const std::vector<std::pair<std::string, std::string>> stores = {
-        {"pm", "Porous medium"}, {"olf", "Overland"}, {"dual", "Dual continuum"}, {"frac", "Discrete fractures"},
-        {"chan", "Overland Channels"}, {"tile", "Tile drains"}, {"well", "Wells"}};
-    for (const auto& [tag, name] : stores) {
-        if (tag == "chan" && !own) continue;
-        const double want = row(acc + name, 0) + (tag == "pm" && !own ? row(acc + "Overland Channels", 0) : 0.0);
-        EXPECT_TRUE(near(at("storage." + tag), want)) << tag << " " << at("storage." + tag) << " " << want;
-        const double exact = at("mem." + tag) + (tag == "pm" && !own ? at("mem.chan") : 0.0);
-        EXPECT_NEAR(at("storage." + tag), exact, 1e-12 * at("scale")) << tag;
-    }
-    EXPECT_NE(row(acc + "Overland Channels", 0), 0.0);
+        // Storage: each domain's change is its accumulation row.
+        const std::string acc = "RATE OF FLUID ACCUMULATION/";
+        const std::vector<std::pair<std::string, std::string>> stores = {{"pm", "Porous medium"},
+                                                                         {"olf", "Overland"},
+                                                                         {"dual", "Dual continuum"},
+                                                                         {"frac", "Discrete fractures"},
+                                                                         {"chan", "Overland Channels"},
+                                                                         {"tile", "Tile drains"},
+                                                                         {"well", "Wells"}};
+        for (const auto& [tag, name] : stores) {
+            if (tag == "chan" && !own) continue;
+            const double want =
+                row(acc + name, 0) + (tag == "pm" && !own ? row(acc + "Overland Channels", 0) : 0.0);
+            EXPECT_TRUE(near(at("storage." + tag), want))
+                << tag << " " << at("storage." + tag) << " " << want;
+            const double exact = at("mem." + tag) + (tag == "pm" && !own ? at("mem.chan") : 0.0);
+            EXPECT_NEAR(at("storage." + tag), exact, 1e-12 * at("scale")) << tag;
+        }
+        EXPECT_NE(row(acc + "Overland Channels", 0), 0.0);
 
-    // Exchanges: the side of the first domain against the rows, the two ends cancelling. The
-    // surface, the dual continuum and the line domains count what leaves them as infiltration;
-    // the fracture counts what enters it.
-    const std::string x = "FLUID EXCHANGE BETWEEN ";
-    struct Pair {
-        std::string a, b, block;
-        bool into_a;
-    };
-    const std::vector<Pair> pairs = {
-        {"olf", "pm", "SURFACE (DUAL NODES) AND SUBSURFACE DOMAIN", false},
-        {"olf", "dual", "SURFACE (DUAL NODES) AND DUAL CONTINUUM", false},
-        {"dual", "pm", "DUAL CONTINUUM AND SUBSURFACE DOMAIN", false},
-        {"frac", "pm", "FRACTURE (DUAL NODES) AND SUBSURFACE DOMAIN", true},
-        {"well", "pm", "WELL (DUAL NODES) AND SUBSURFACE DOMAIN", false},
-        {"tile", "pm", "TILE (DUAL NODES) AND SUBSURFACE DOMAIN", false},
-        {"chan", "pm", "CHANNEL (DUAL NODES) AND SUBSURFACE DOMAIN", false},
-        {"chan", "olf", "CHANNEL (DUAL NODES) AND SURFACE DOMAIN", false}};
-    double moved = 0.0;
-    for (const Pair& p : pairs) {
-        if (p.a == "chan" && !own) continue;
-        const double pos = at("exch." + p.a + "." + p.b, 0), neg = at("exch." + p.a + "." + p.b, 1);
-        const double infil = row(x + p.block + "/Infiltration", 0), exfil = row(x + p.block + "/Exfiltration", 0);
-        EXPECT_TRUE(near(p.into_a ? pos : -neg, infil)) << p.block << " " << pos << " " << neg << " " << infil;
-        EXPECT_TRUE(near(p.into_a ? neg : -pos, exfil)) << p.block << " " << pos << " " << neg << " " << exfil;
-        const double min = at("memx." + p.a + "." + p.b, 0), mout = at("memx." + p.a + "." + p.b, 1);
-        EXPECT_NEAR(p.into_a ? pos : -neg, min, 1e-12 * at("scale")) << p.block;
-        EXPECT_NEAR(p.into_a ? neg : -pos, mout, 1e-12 * at("scale")) << p.block;
-        const double other = at("exch." + p.b + "." + p.a, 0) + at("exch." + p.b + "." + p.a, 1);
-        EXPECT_LE(std::fabs(pos + neg + other), 1e-12 * at("scale")) << p.block;
-        moved += std::fabs(pos) + std::fabs(neg);
-    }
-    EXPECT_GT(moved, 0.0);
+        // Exchanges: the side of the first domain against the rows, the two ends cancelling. The
+        // surface, the dual continuum and the line domains count what leaves them as infiltration;
+        // the fracture counts what enters it.
+        const std::string x = "FLUID EXCHANGE BETWEEN ";
+        struct Pair {
+            std::string a, b, block;
+            bool into_a;
+        };
+        const std::vector<Pair> pairs = {{"olf", "pm", "SURFACE (DUAL NODES) AND SUBSURFACE DOMAIN", false},
+                                         {"olf", "dual", "SURFACE (DUAL NODES) AND DUAL CONTINUUM", false},
+                                         {"dual", "pm", "DUAL CONTINUUM AND SUBSURFACE DOMAIN", false},
+                                         {"frac", "pm", "FRACTURE (DUAL NODES) AND SUBSURFACE DOMAIN", true},
+                                         {"well", "pm", "WELL (DUAL NODES) AND SUBSURFACE DOMAIN", false},
+                                         {"tile", "pm", "TILE (DUAL NODES) AND SUBSURFACE DOMAIN", false},
+                                         {"chan", "pm", "CHANNEL (DUAL NODES) AND SUBSURFACE DOMAIN", false},
+                                         {"chan", "olf", "CHANNEL (DUAL NODES) AND SURFACE DOMAIN", false}};
+        double moved = 0.0;
+        for (const Pair& p : pairs) {
+            if (p.a == "chan" && !own) continue;
+            const double pos = at("exch." + p.a + "." + p.b, 0), neg = at("exch." + p.a + "." + p.b, 1);
+            const double infil = row(x + p.block + "/Infiltration", 0),
+                         exfil = row(x + p.block + "/Exfiltration", 0);
+            EXPECT_TRUE(near(p.into_a ? pos : -neg, infil))
+                << p.block << " " << pos << " " << neg << " " << infil;
+            EXPECT_TRUE(near(p.into_a ? neg : -pos, exfil))
+                << p.block << " " << pos << " " << neg << " " << exfil;
+            const double min = at("memx." + p.a + "." + p.b, 0), mout = at("memx." + p.a + "." + p.b, 1);
+            EXPECT_NEAR(p.into_a ? pos : -neg, min, 1e-12 * at("scale")) << p.block;
+            EXPECT_NEAR(p.into_a ? neg : -pos, mout, 1e-12 * at("scale")) << p.block;
+            const double other = at("exch." + p.b + "." + p.a, 0) + at("exch." + p.b + "." + p.a, 1);
+            EXPECT_LE(std::fabs(pos + neg + other), 1e-12 * at("scale")) << p.block;
+            moved += std::fabs(pos) + std::fabs(neg);
+        }
+        EXPECT_GT(moved, 0.0);
 
-    // The full model: its sum error is NET1 - NET2, which is what the free rows' residuals leave.
-    const double net1 = row(rate + "TOTAL:[NET1(+),NET1(-),NET1]", 2), net2 = row(acc + "NET2 ACCUMULATION RATE", 0);
-    EXPECT_NEAR(fullmodelsum(lst), at("total"), 1e-15 + 1e-12 * std::fabs(at("total")));
-    EXPECT_NEAR(at("total"), net1 - net2, kListing * std::max(std::fabs(net1), std::fabs(net2)));
-    // And to round-off against the balance's own sums (no canopy: nothing is intercepted).
-    double mnet1 = 0.0, mnet2 = 0.0;
-    for (int c = 1; c <= 5; ++c) mnet1 += at("balance." + std::to_string(c), 0) + at("balance." + std::to_string(c), 1);
-    for (const char* tag : {"pm", "olf", "dual", "frac", "chan", "tile", "well"}) mnet2 += at(std::string("mem.") + tag);
-    EXPECT_EQ(row(acc + "ET Interception Storage", 0), 0.0);
-    EXPECT_NEAR(at("total"), mnet1 - mnet2, 1e-12 * at("scale"));
-  }
+        // The full model: its sum error is NET1 - NET2, which is what the free rows' residuals leave.
+        const double net1 = row(rate + "TOTAL:[NET1(+),NET1(-),NET1]", 2),
+                     net2 = row(acc + "NET2 ACCUMULATION RATE", 0);
+        EXPECT_NEAR(fullmodelsum(lst), at("total"), 1e-15 + 1e-12 * std::fabs(at("total")));
+        EXPECT_NEAR(at("total"), net1 - net2, kListing * std::max(std::fabs(net1), std::fabs(net2)));
+        // And to round-off against the balance's own sums (no canopy: nothing is intercepted).
+        double mnet1 = 0.0, mnet2 = 0.0;
+        for (int c = 1; c <= 5; ++c)
+            mnet1 += at("balance." + std::to_string(c), 0) + at("balance." + std::to_string(c), 1);
+        for (const char* tag : {"pm", "olf", "dual", "frac", "chan", "tile", "well"})
+            mnet2 += at(std::string("mem.") + tag);
+        EXPECT_EQ(row(acc + "ET Interception Storage", 0), 0.0);
+        EXPECT_NEAR(at("total"), mnet1 - mnet2, 1e-12 * at("scale"));
+    }
 }
 
 // The extraction takes the nonlinear terms of the converged heads whatever the flow passes left in

@@ -56,8 +56,8 @@ const std::vector<std::string> kPairs = {
     "porous medium - porous medium", "channel - channel", "channel - porous medium", "channel - dual",
     "channel - overland", "channel - wall", "channel - well", "dual - dual", "dual - porous medium",
     "dual - overland", "dual - wall", "overland - overland", "overland - porous medium", "overland - wall",
-    "fracture - fracture", "fracture - porous medium", "porous medium - well", "well - well", "porous medium - tile", "tile - tile",
-    "porous medium - wall", "wall - wall"};
+    "fracture - fracture", "fracture - porous medium", "porous medium - well", "well - well",
+    "porous medium - tile", "tile - tile", "porous medium - wall", "wall - wall"};
 
 std::set<int> channel_unknowns() {
     std::set<int> s;

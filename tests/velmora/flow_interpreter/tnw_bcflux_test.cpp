@@ -255,12 +255,11 @@ TEST_F(InterpBc, BalanceReportLines) {
 // The fixture's column with its evapotranspiration zone on the top element; the hand fluxes at
 // each top-face position are those of the condition's own tests: F = 0.7, root shares 0.6 and 0.4
 // at f2 = 1 and 1/6, evaporation share 1 at the top, nodal area 0.25.
-class InterpPet : public EtBcTest {};
-
-TEST_F(InterpPet, LossesSplitBetweenTheSurfaceAndTheSoil) {
-    constexpr double pet = 0.01;
-    for (bool surface : {false, true}) {
-        SCOPED_TRACE(surface ? "with overland" : "without overland");
+class InterpPet : public EtBcTest {
+protected:
+    // The column with the condition on its land face and no other domain but the overland flow
+    // (when surface is set).
+    void petcolumn(double pet, bool surface) {
         writefaceset("run", "land", {{3, 2}});
         column({flowcondition("pet", 22, "land", pet)}, surface);
         using namespace vr_data;
@@ -270,6 +269,15 @@ TEST_F(InterpPet, LossesSplitBetweenTheSurfaceAndTheSoil) {
         usewallleakage = cutoffwallpm = false;
         iprop_dual.allocate(ne);
         pm_s = 1;
+    }
+};
+
+TEST_F(InterpPet, LossesSplitBetweenTheSurfaceAndTheSoil) {
+    constexpr double pet = 0.01;
+    for (bool surface : {false, true}) {
+        SCOPED_TRACE(surface ? "with overland" : "without overland");
+        petcolumn(pet, surface);
+        using namespace vr_data;
         olf_s = nn + 1;
         model_components m;
         get_model_details_tnw(m);
@@ -301,15 +309,8 @@ TEST_F(InterpPet, LossesSplitBetweenTheSurfaceAndTheSoil) {
 // records every loss, the surface water's too (alone, that of an overland pass; the soil's that of
 // a pass of neither).
 TEST_F(InterpPet, OverlandOnThePorousMediumKeepsTheSurfaceLossThere) {
-    writefaceset("run", "land", {{3, 2}});
-    column({flowcondition("pet", 22, "land", 0.01)}, true);
+    petcolumn(0.01, true);
     using namespace vr_data;
-    dual_continuum = fractures = channelsexist = wellsexist = tilesexist = false;
-    numwallnodepm = 0;
-    wallnodeendpm = -1;
-    usewallleakage = cutoffwallpm = false;
-    iprop_dual.allocate(ne);
-    pm_s = 1;
     olf_scheme = 0;
     for (int n = 13; n <= 16; ++n) hnew(n) = 0.05;
     model_components m;
