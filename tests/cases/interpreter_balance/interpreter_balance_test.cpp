@@ -272,6 +272,23 @@ void one_box_step() {
     vd::output_time(1) = kBoxDt;
 }
 
+// After a fresh assembly at the converged state: by how much the interpreted balance of a free row
+// of dom differs at most from the residual the assembly leaves on it, beyond the row's round-off
+// floor: 8 units in the last place of its largest flux term, the diagonal times the largest head
+// the row can see (its own head plus the highest ground).
+double residual_excess(const tnwdomainmod::tnwdomaintype& dom) {
+    double zmax = 0.0, excess = 0.0;
+    for (int n = 1; n <= vd::nn; ++n) zmax = std::max(zmax, std::fabs(vd::z(n)));
+    for (int i = 1; i <= dom.getnumnodes(); ++i) {
+        const int u = dom.getunknown(i);
+        if (vd::ic(u) != 0 || vd::r(vd::iadpiv(u)) >= 1.0e20) continue;
+        const double floor = 8.0 * std::numeric_limits<double>::epsilon() * std::fabs(vd::r(vd::iadpiv(u))) *
+                             (std::fabs(vd::hnew(u)) + zmax);
+        excess = std::max(excess, std::fabs(dom.getbalance(u) - vd::gb(u)) - floor);
+    }
+    return excess;
+}
+
 // The box of every domain for one step, a head held at its bottom, interpreted.
 void write_every_domain_box() {
     write_case([] {
@@ -310,25 +327,13 @@ TEST(InterpreterBalance, EveryDomainBoxClosesNodeByNode) {
             }
             out << "free." << dom.getdomaintag() << " " << freemax << "\n";
         }
-        // The residual a fresh assembly at the converged state leaves on each free row, less the
-        // round-off floor of that row: 8 units in the last place of its largest flux term, the
-        // diagonal times the largest head the row can see (its own head plus the highest ground).
-        // A row whose terms are large against the fluxes they leave (the tile's conductances
-        // times heads of a few metres) cannot close below that floor.
+        // The residual a fresh assembly at the converged state leaves on each free row. A row whose
+        // terms are large against the fluxes they leave (the tile's conductances times heads of a
+        // few metres) cannot close below its round-off floor.
         set_matrix_flow();
-        double zmax = 0.0;
-        for (int n = 1; n <= vd::nn; ++n) zmax = std::max(zmax, std::fabs(vd::z(n)));
         for (int d = 1; d <= model.numdomains; ++d) {
             const auto& dom = model.domains(d);
-            double resdiff = 0.0;
-            for (int i = 1; i <= dom.getnumnodes(); ++i) {
-                const int u = dom.getunknown(i);
-                if (vd::ic(u) != 0 || vd::r(vd::iadpiv(u)) >= 1.0e20) continue;
-                const double floor = 8.0 * std::numeric_limits<double>::epsilon() *
-                                     std::fabs(vd::r(vd::iadpiv(u))) * (std::fabs(vd::hnew(u)) + zmax);
-                resdiff = std::max(resdiff, std::fabs(dom.getbalance(u) - vd::gb(u)) - floor);
-            }
-            out << "residual." << dom.getdomaintag() << " " << resdiff << "\n";
+            out << "residual." << dom.getdomaintag() << " " << residual_excess(dom) << "\n";
         }
         out << "domains " << model.numdomains << "\ncounted " << tnw_routines::count_domains() << "\nstorage "
             << storage << "\ntotal " << total << "\nexch " << exch << "\nexchmag " << exchmag << "\nbase "
@@ -504,22 +509,10 @@ void report_seven_domain_box() {
         << vd::q_in_chanpm << " " << vd::q_ex_chanpm << "\nmemx.chan.olf " << vd::q_in_chanolf << " "
         << vd::q_ex_chanolf << "\n";
     const double seep27 = vd::qbc_seepage(27);
-    // The residual a fresh assembly at the converged state leaves on each free row, less its
-    // round-off floor (as in the case of the drained box).
+    // The residual a fresh assembly at the converged state leaves on each free row.
     set_matrix_flow();
-    double zmax = 0.0;
-    for (int n = 1; n <= vd::nn; ++n) zmax = std::max(zmax, std::fabs(vd::z(n)));
     double resdiff = 0.0;
-    for (int d = 1; d <= model.numdomains; ++d) {
-        const auto& dom = model.domains(d);
-        for (int i = 1; i <= dom.getnumnodes(); ++i) {
-            const int u = dom.getunknown(i);
-            if (vd::ic(u) != 0 || vd::r(vd::iadpiv(u)) >= 1.0e20) continue;
-            const double floor = 8.0 * std::numeric_limits<double>::epsilon() *
-                                 std::fabs(vd::r(vd::iadpiv(u))) * (std::fabs(vd::hnew(u)) + zmax);
-            resdiff = std::max(resdiff, std::fabs(dom.getbalance(u) - vd::gb(u)) - floor);
-        }
-    }
+    for (int d = 1; d <= model.numdomains; ++d) resdiff = std::max(resdiff, residual_excess(model.domains(d)));
     out << "residual " << resdiff << "\ntotal " << total << "\nscale " << scale << "\ndomains "
         << model.numdomains << "\n";
     // The switching's back-calculation from the bricks and the dual continuum alone gives the
