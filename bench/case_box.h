@@ -21,7 +21,7 @@
 #include "velmora/balance/saturations.h"
 #include "velmora/control/begin_end_timestep.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/setup/initialize_program.h"
+#include "velmora/control/initialize_program.h"
 #include "velmora/transport/init_arrays_trans.h"
 #include "velmora/update/preprocess_all.h"
 

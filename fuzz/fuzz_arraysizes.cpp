@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz/harness.h"
-#include "velmora/model/reader/modelfiles.h"
+#include "velmora/reader/modelfiles.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 using namespace tnw;

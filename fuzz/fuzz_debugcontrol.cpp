@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/harness.h"
-#include "velmora/model/vr_data/debug_control.h"
+#include "velmora/control/debug_control.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 using namespace tnw;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "fuzz/harness.h"
-#include "velmora/model/reader/read_velmora_files.h"
+#include "velmora/reader/read_velmora_files.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 using namespace tnw;

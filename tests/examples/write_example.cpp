@@ -17,7 +17,7 @@
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/surfacecase.h"
-#include "velmora/model/reader/readerstate.h"
+#include "velmora/reader/readerstate.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace {

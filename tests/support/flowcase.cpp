@@ -23,7 +23,7 @@
 #include "velmora/flow/newton_loop_flow.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/output_services.h"
-#include "velmora/setup/initialize_program.h"
+#include "velmora/control/initialize_program.h"
 #include "velmora/update/preprocess_all.h"
 
 namespace tnw::testing {

@@ -10,8 +10,8 @@
 
 #include "rt/text.h"
 #include "rt/units.h"
-#include "velmora/model/reader/generalmodelfile.h"
-#include "velmora/model/reader/modelfiles.h"
+#include "velmora/reader/generalmodelfile.h"
+#include "velmora/reader/modelfiles.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::testing {

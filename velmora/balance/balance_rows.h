@@ -3,7 +3,7 @@
 // the last non-blank character before it, held in the file's buffer until the step is accepted.
 #pragma once
 
-#include "velmora/output/filebuffers.h"
+#include "tnwcommon/file_units/filebuffers.h"
 
 namespace tnw::balancerows {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "rt/array.h"
-#include "velmora/output/filebuffers.h"
+#include "tnwcommon/file_units/filebuffers.h"
 
 namespace tnw {
 

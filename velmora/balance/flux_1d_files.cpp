@@ -10,7 +10,7 @@
 #include "velmora/flow/properties_1d.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/field_files.h"
-#include "velmora/output/filebuffers.h"
+#include "tnwcommon/file_units/filebuffers.h"
 #include "velmora/balance/flux_fields.h"
 
 namespace tnw {

@@ -7,7 +7,7 @@
 
 #include "rt/array.h"
 
-#include "velmora/output/filebuffers.h"
+#include "tnwcommon/file_units/filebuffers.h"
 
 namespace tnw {
 

@@ -2,7 +2,7 @@
 // it element layer by element layer and of the surface water on it, one row per converged step.
 #pragma once
 
-#include "velmora/output/filebuffers.h"
+#include "tnwcommon/file_units/filebuffers.h"
 
 namespace tnw {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <span>
 
-#include "velmora/output/filebuffers.h"
+#include "tnwcommon/file_units/filebuffers.h"
 
 namespace tnw {
 

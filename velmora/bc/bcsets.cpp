@@ -14,7 +14,7 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "velmora/bc/bcinput.h"
+#include "tnwcommon/file_units/bcinput.h"
 #include "velmora/faces/faces.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/segments/segments.h"

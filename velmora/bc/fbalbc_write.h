@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "velmora/output/filebuffers.h"
+#include "tnwcommon/file_units/filebuffers.h"
 
 namespace tnw {
 

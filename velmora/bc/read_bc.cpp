@@ -15,7 +15,7 @@
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/bc/bc_data.h"
-#include "velmora/bc/bcinput.h"
+#include "tnwcommon/file_units/bcinput.h"
 #include "velmora/bc/bcsetup.h"
 #include "velmora/model/vr_data/vr_data.h"
 

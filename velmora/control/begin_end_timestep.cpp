@@ -9,7 +9,7 @@
 #include "tnwcommon/error/error.h"
 #include "velmora/bc/reservoirbc.h"
 #include "velmora/model/vr_data/console.h"
-#include "velmora/model/vr_data/debug_control.h"
+#include "velmora/control/debug_control.h"
 #include "velmora/control/density_coupling.h"
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/control/multimodel.h"

@@ -13,7 +13,7 @@
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/control/run_reports.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/open_files.h"
+#include "velmora/control/open_files.h"
 #include "velmora/results/output_services.h"
 #include "velmora/particle/trace_particle.h"
 #include "velmora/transport/concstatefile.h"

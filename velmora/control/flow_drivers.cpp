@@ -15,7 +15,7 @@
 #include "velmora/control/timestep_control.h"
 #include "velmora/flow/flow_solution.h"
 #include "velmora/flow/newton_loop_flow.h"
-#include "velmora/flow/unknown_classification.h"
+#include "velmora/model/unknown_classification.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/compute_flux.h"
 #include "velmora/balance/mass_balance_flow.h"

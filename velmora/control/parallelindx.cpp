@@ -20,7 +20,7 @@
 #include "velmora/control/run_reports.h"
 #include "velmora/model/vr_data/runcontrol.h"
 #include "velmora/model/vr_data/solver.h"
-#include "velmora/output/restart.h"
+#include "velmora/control/restart.h"
 
 namespace tnw {
 

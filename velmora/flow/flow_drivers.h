@@ -1,7 +1,7 @@
 // The flow drivers of the time loop and the flow services the step control uses.
 #pragma once
 
-#include "velmora/flow/unknown_classification.h"
+#include "velmora/model/unknown_classification.h"
 
 namespace tnw {
 

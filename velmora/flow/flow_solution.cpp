@@ -9,7 +9,7 @@
 #include "rt/format.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/model/vr_data/debug_control.h"
+#include "velmora/control/debug_control.h"
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/flow/set_matrix_flow.h"
 #include "velmora/model/vr_data/vr_data.h"

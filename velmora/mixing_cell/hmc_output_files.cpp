@@ -12,7 +12,7 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "velmora/flow/unknown_classification.h"
+#include "velmora/model/unknown_classification.h"
 #include "velmora/mixing_cell/hmc_mod.h"
 #include "velmora/mixing_cell/hmc_model.h"
 #include "velmora/model/vr_data/analyses.h"

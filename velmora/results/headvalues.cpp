@@ -3,7 +3,7 @@
 // head, and whether the fluid-density result is written.
 #include "velmora/results/headvalues.h"
 
-#include "velmora/flow/unknown_classification.h"
+#include "velmora/model/unknown_classification.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/outputvariablecontrolmod.h"
 

@@ -2,8 +2,8 @@
 // file.
 #include "rt/records.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/model/reader/modelarchive.h"
-#include "velmora/model/reader/subreaders_records.h"
+#include "velmora/reader/modelarchive.h"
+#include "velmora/reader/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/interpolatedobspoint.h"
 #include "velmora/results/outputfiletimeaverage.h"

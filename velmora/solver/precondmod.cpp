@@ -9,7 +9,7 @@
 #include "rt/clock.h"
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/flow/unknown_classification.h"
+#include "velmora/model/unknown_classification.h"
 #include "velmora/model/vr_data/mesh.h"
 #include "velmora/model/vr_data/numbering.h"
 #include "velmora/model/vr_data/walls.h"

@@ -10,7 +10,7 @@
 #include "rt/listio.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/model/vr_data/debug_control.h"
+#include "velmora/control/debug_control.h"
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/transport.h"

@@ -3,7 +3,7 @@
 // overland elements the scaling applies to.
 #pragma once
 
-#include "velmora/model/reader/modelarchive.h"
+#include "velmora/reader/modelarchive.h"
 
 namespace tnw::timevaryingfrictionfromtempraster {
 

@@ -8,7 +8,7 @@
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "tnwcommon/units/unitsparser.h"
 #include "velmora/flow_interpreter/interface_flow_model_mod.h"
-#include "velmora/model/reader/subreaders_records.h"
+#include "velmora/reader/subreaders_records.h"
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"

@@ -5,7 +5,7 @@
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/flow_interpreter/interface_flow_model_mod.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/filebuffers.h"
+#include "tnwcommon/file_units/filebuffers.h"
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/water_age/trackwaterageoutputmod.h"
 

@@ -11,7 +11,7 @@
 #include "tnwcommon/outputfiles/outfiletrackermod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/flow_interpreter/interface_flow_model_mod.h"
-#include "velmora/model/reader/subreaders_records.h"
+#include "velmora/reader/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openfiles_common.h"
 #include "velmora/output/plotheader.h"

@@ -38,7 +38,7 @@
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
-#include "velmora/model/reader/readerstate.h"
+#include "velmora/reader/readerstate.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/fluidvolumemod.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"

@@ -61,7 +61,7 @@
 #include "velmora/balance/mass_balance_flow.h"
 #include "velmora/results/output_services.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
-#include "velmora/setup/initialize_program.h"
+#include "velmora/control/initialize_program.h"
 #include "velmora/control/transport_drivers.h"
 #include "velmora/update/preprocess_all.h"
 

@@ -30,7 +30,7 @@
 #include "support/tempdir.h"
 #include "velmora/flow/newton_loop_flow.h"
 #include "velmora/flow/set_matrix_flow.h"
-#include "velmora/flow/unknown_classification.h"
+#include "velmora/model/unknown_classification.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

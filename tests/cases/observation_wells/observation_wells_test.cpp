@@ -22,7 +22,7 @@
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
-#include "velmora/model/reader/readerstate.h"
+#include "velmora/reader/readerstate.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/interpolatedobspoint.h"
 

@@ -33,7 +33,7 @@
 #include "velmora/control/begin_end_timestep.h"
 #include "velmora/flow/assembly_positions.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/setup/initialize_program.h"
+#include "velmora/control/initialize_program.h"
 #include "velmora/transport/mass_balance_transport.h"
 #include "velmora/transport/nodalmassstoragemod.h"
 #include "velmora/update/preprocess_all.h"

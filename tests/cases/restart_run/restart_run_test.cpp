@@ -25,7 +25,7 @@
 #include "support/tempdir.h"
 #include "velmora/control/velmora_driver.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/restart.h"
+#include "velmora/control/restart.h"
 
 namespace tnw {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tnwcommon/bitarray/bitarraymod.h"
-#include "velmora/model/reader/recordfixture.h"
+#include "velmora/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace {

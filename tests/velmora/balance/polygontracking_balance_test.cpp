@@ -10,7 +10,7 @@
 
 #include "support/tempdir.h"
 #include "velmora/flow/element_fixture.h"
-#include "velmora/model/reader/recordfixture.h"
+#include "velmora/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

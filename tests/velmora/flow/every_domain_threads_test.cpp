@@ -23,7 +23,7 @@
 #include "velmora/flow/global_assembly.h"
 #include "velmora/flow/set_matrix_flow.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/setup/initialize_program.h"
+#include "velmora/control/initialize_program.h"
 #include "velmora/update/preprocess_all.h"
 
 namespace tnw {

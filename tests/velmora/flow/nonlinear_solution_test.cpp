@@ -12,7 +12,7 @@
 #include "velmora/flow/newton_loop_flow.h"
 #include "velmora/flow/nodal_flow_check.h"
 #include "velmora/flow/primary_variable_switching.h"
-#include "velmora/flow/unknown_classification.h"
+#include "velmora/model/unknown_classification.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

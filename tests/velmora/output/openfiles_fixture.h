@@ -23,7 +23,7 @@
 #include "velmora/balance/fluidvolumemod.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
 #include "velmora/transport/nodalmassstoragemod.h"
-#include "velmora/output/open_files.h"
+#include "velmora/control/open_files.h"
 
 namespace openfiles_fixture {
 

@@ -17,7 +17,7 @@
 #include "velmora/control/timestep_control.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/open_files.h"
+#include "velmora/control/open_files.h"
 #include "velmora/output/openfiles_balance.h"
 #include "velmora/output/openfiles_common.h"
 #include "velmora/output/openfiles_newton.h"

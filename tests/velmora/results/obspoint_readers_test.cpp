@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "velmora/model/reader/recordfixture.h"
+#include "velmora/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/interpolatedobspoint.h"
 #include "velmora/results/outputfiletimeaverage.h"

@@ -9,7 +9,7 @@
 #include "rt/units.h"
 #include "support/tempdir.h"
 #include "tnwcommon/units/unitsparser.h"
-#include "velmora/model/reader/recordfixture.h"
+#include "velmora/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace {

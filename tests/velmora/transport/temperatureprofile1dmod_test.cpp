@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/tempdir.h"
-#include "velmora/model/reader/recordfixture.h"
+#include "velmora/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/raster/rasterfixture.h"
 #include "updatefixture.h"
-#include "velmora/model/reader/modelarchive.h"
+#include "velmora/reader/modelarchive.h"
 #include "velmora/update/readtimevaryingfrictionfromtempraster.h"
 #include "velmora/update/timevaryingfrictionfromtempraster.h"
 

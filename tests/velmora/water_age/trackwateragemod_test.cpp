@@ -7,7 +7,7 @@
 
 #include "rt/units.h"
 #include "support/childprocess.h"
-#include "velmora/model/reader/recordfixture.h"
+#include "velmora/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "support/childprocess.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
-#include "velmora/model/reader/recordfixture.h"
+#include "velmora/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/water_age/trackwateragemod.h"
 

@@ -11,7 +11,7 @@
 #include "support/tempdir.h"
 #include "support/wateragestate.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/restart.h"
+#include "velmora/control/restart.h"
 #include "velmora/water_age/trackwateragemod.h"
 
 namespace {

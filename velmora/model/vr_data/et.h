@@ -7,9 +7,9 @@
 #include <string>
 
 #include "rt/array.h"
-#include "velmora/output/filebuffers.h"
-#include "velmora/bc/rootdepthfunction.h"
-#include "velmora/bc/rootdepthtable.h"
+#include "tnwcommon/file_units/filebuffers.h"
+#include "tnwcommon/tables/rootdepthfunction.h"
+#include "tnwcommon/tables/rootdepthtable.h"
 
 namespace tnw::vr_data {
 

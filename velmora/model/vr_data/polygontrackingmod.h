@@ -8,7 +8,7 @@
 #include <string>
 
 #include "rt/array.h"
-#include "velmora/output/filebuffers.h"
+#include "tnwcommon/file_units/filebuffers.h"
 
 namespace tnw::polygontrackingmod {
 

@@ -1,0 +1,623 @@
+// The restart pair: the info file's lines and its reader, the periodic write, the rotation to the
+// "_prev" names without ever leaving half a file, and the state file's round trip and size check.
+#include "velmora/control/restart.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include <sys/resource.h>
+
+#include "rt/stop.h"
+#include "rt/units.h"
+#include "support/childprocess.h"
+#include "support/tempdir.h"
+#include "velmora/bc/bc_data.h"
+#include "velmora/water_age/trackwateragemod.h"
+#include "velmora/model/vr_data/particles.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+namespace vd = vr_data;
+using testing::ChildResult;
+using testing::run_in_child;
+using testing::TempDir;
+
+bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+std::int64_t size_of(const char* name) { return static_cast<std::int64_t>(std::filesystem::file_size(name)); }
+
+void fill(rt::Array<double>& a, int n, double base) {
+    a.allocate(1, n);
+    for (int i = 1; i <= n; ++i) a(i) = base + i / 7.0;
+}
+
+// Time controls of a small flow-only run.
+void set_time_controls(bool with_transport) {
+    vd::sim_time = 0.1;
+    vd::delta = 1.0 / 3.0;
+    vd::ntloop_target = 4;
+    vd::iphead = 7;
+    vd::transport = with_transport;
+    vd::ipconc.allocate(1, 1);
+    vd::ipconc(1) = 9;
+    vd::re_append = true;
+    vd::restart_sim = 3;
+    vd::ntstep = 5;
+}
+
+TEST(RestartInfo, LinesOfFlowOnlyAndTransportRuns) {
+    TempDir dir;
+    set_time_controls(false);
+    vd::nunk = 2;
+    fill(vd::hnew, 2, 1.0);
+    writerestart();
+    EXPECT_EQ(dir.read("restart_file_info.dat"),
+              " __initial_time\n"
+              "  0.10000000000000001     \n"
+              " __initial_timestep\n"
+              "  0.33333333333333331     \n"
+              " __ntloop_target\n"
+              "           4\n"
+              " __iphead\n"
+              "           7\n"
+              " __append_to_output_files(F=false,T=true)\n"
+              " T\n"
+              " __restart_stamp\n"
+              "           3           5  0.10000000000000001     \n");
+    vd::transport = true;
+    vd::re_append = false;
+    vd::cnew.allocate(1, 2);
+    writerestart();
+    std::string text = dir.read("restart_file_info.dat");
+    EXPECT_TRUE(contains(text, " __iphead\n           7\n __ipconc\n           9\n")) << text;
+    EXPECT_TRUE(contains(text, "(F=false,T=true)\n F\n")) << text;
+    int lines = 0;
+    for (char c : text) lines += c == '\n';
+    EXPECT_EQ(lines, 14);
+}
+
+TEST(RestartInfo, TimesReadBackBitForBit) {
+    const double values[] = {0.1, 1.0 / 3.0, 1e-300, std::numeric_limits<double>::denorm_min(), 1e20};
+    for (double v : values) {
+        TempDir dir;
+        ChildResult r = run_in_child([v] {
+            set_time_controls(false);
+            vd::sim_time = v;
+            vd::delta = -v;
+            vd::hnew.allocate(1, 1);
+            writerestart();
+            vd::re_simtime = vd::re_delta = 0.0;
+            readrestart();
+            if (std::memcmp(&vd::re_simtime, &v, sizeof v) != 0) rt::stop(3);
+            double minus = -v;
+            if (std::memcmp(&vd::re_delta, &minus, sizeof v) != 0) rt::stop(4);
+            if (vd::re_ntloop_target != 4 || vd::re_iphead != 7 || vd::re_ipconc != 0 || !vd::re_append ||
+                !vd::krestar || vd::krestarc)
+                rt::stop(5);
+        });
+        EXPECT_TRUE(r.exited && r.status == 0) << v << " " << r.status << r.err;
+    }
+}
+
+struct InfoCase {
+    const char* name;
+    const char* text;
+    int status;           // 0: read; 1: stopped
+    const char* message;  // part of standard error when stopped
+};
+
+TEST(RestartInfo, ReaderTakesKeysInAnyFormAndRefusesWhatItCannotRead) {
+    const char* all_keys =
+        " __initial_time\n 5.\n __initial_timestep\n 2.\n __ntloop_target\n 3\n __iphead\n 4\n"
+        " __append_to_output_files(F=false,T=true)\n F\n __restart_stamp\n 1 2 5.\n";
+    const InfoCase cases[] = {
+        {"as written", all_keys, 0, ""},
+        {"capitals, tabs, other order, empty lines, repeated key",
+         "\t__IPHEAD  \n\n\n 1\n __Append_To_Output_Files(F=false,T=true)\n F\n  __INITIAL_TIME\t\n 5.0d0\n"
+         " __initial_timestep\n 2\n __ntloop_target\n 3, rest ignored\n __iphead\n 4\n __RESTART_STAMP\n 1, 2, 5.\n",
+         0, ""},
+        {"unknown key", " __initial_time\n 5.\n __bogus\n 1\n", 1,
+         "Unrecognized instruction reading restart info file restart_file_info.dat\n"
+         "Please check the file since it may be corrupted."},
+        {"empty line where a key is expected", " __initial_time\n 5.\n\n", 1,
+         "Unrecognized instruction reading restart info file restart_file_info.dat"},
+        {"missing key", " __initial_time\n 5.\n __initial_timestep\n 2.\n __ntloop_target\n 3\n __iphead\n 4\n", 1,
+         "Key __append_to_output_files(F=false,T=true) is missing from restart info file restart_file_info.dat"},
+        {"unreadable value", " __initial_time\n five\n", 1,
+         "Error reading the value of __initial_time in restart info file restart_file_info.dat"},
+        {"key without value", " __iphead\n", 1,
+         "Error reading the value of __iphead in restart info file restart_file_info.dat"},
+        {"no file", nullptr, 1, "Failed to open file: restart_file_info.dat"},
+    };
+    for (const InfoCase& c : cases) {
+        TempDir dir;
+        if (c.text) dir.write("restart_file_info.dat", c.text);
+        ChildResult r = run_in_child([] {
+            readrestart();
+            if (vd::re_simtime != 5.0 || vd::re_delta != 2.0 || vd::re_ntloop_target != 3 || vd::re_iphead != 4 ||
+                vd::re_append)
+                rt::stop(3);
+        });
+        ASSERT_TRUE(r.exited) << c.name;
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+        if (c.status != 0) {
+            EXPECT_TRUE(contains(r.err, c.message)) << c.name << "\n" << r.err;
+        }
+        if (!c.text) {
+            EXPECT_FALSE(std::filesystem::exists("restart_file_info.dat")) << c.name;
+        }
+    }
+}
+
+TEST(RestartWrite, PeriodicWritesFollowTheWallClockInterval) {
+    TempDir dir;
+    ChildResult r = run_in_child([] {
+        set_time_controls(false);
+        vd::hnew.allocate(1, 1);
+        vd::restarton = true;
+        vd::restartfreq = 3600.0;
+        vd::sim_time = 1234.5;
+        writerestartattime(10.0);  // first call: writes
+        rt::write_line(rt::stdout_unit, "after first");
+        writerestartattime(3000.0);  // 2990 s later: not due
+        rt::write_line(rt::stdout_unit, "after second");
+        writerestartattime(3610.0);  // 3600 s after the first write: due
+    });
+    ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+    EXPECT_EQ(r.out,
+              "\n Updating restart data at time  1.234500000000000E+003\nafter first\nafter second\n"
+              "\n Updating restart data at time  1.234500000000000E+003\n");
+    EXPECT_TRUE(std::filesystem::exists("restart_file_info_prev.dat"));
+
+    TempDir every;
+    r = run_in_child([] {
+        set_time_controls(false);
+        vd::hnew.allocate(1, 1);
+        vd::restarton = true;
+        vd::restartfreq = 0.0;
+        for (double t : {1.0, 1.5, 2.0}) writerestartattime(t);
+    });
+    ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::filesystem::exists("restart_state_prev.dat"));
+
+    TempDir off;
+    r = run_in_child([] {
+        vd::restarton = false;
+        writerestartattime(1e9);
+    });
+    ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(off.path()));
+}
+
+TEST(RestartWrite, SecondWriteKeepsTheFirstPairAsPreviousAndAStoppedWriteChangesNothing) {
+    TempDir dir;
+    ChildResult r = run_in_child([] {
+        set_time_controls(false);
+        vd::hnew.allocate(1, 3);
+        for (int k = 1; k <= 3; ++k) {
+            vd::hnew.fill(k);
+            vd::ntloop_target = k;
+            writerestart();
+        }
+    });
+    ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+    auto head_in = [&](const std::string& name) {
+        std::string s = dir.read(name);
+        double h = 0;
+        std::memcpy(&h, s.data() + 4, 8);
+        return h;
+    };
+    EXPECT_EQ(head_in("restart_state.dat"), 3.0);
+    EXPECT_EQ(head_in("restart_state_prev.dat"), 2.0);
+    EXPECT_TRUE(contains(dir.read("restart_file_info_prev.dat"), " __ntloop_target\n           2\n"));
+    EXPECT_FALSE(std::filesystem::exists("restart_file_info.dat.tmp"));
+
+    // A state write that fails part-way (the file-size limit is reached after the info file and
+    // the head of the state) leaves both pairs byte for byte as they were.
+    const std::string info_prev = dir.read("restart_file_info_prev.dat"),
+                      state_prev = dir.read("restart_state_prev.dat");
+    r = run_in_child([] {
+        set_time_controls(false);
+        vd::hnew.allocate(1, 3);
+        vd::hnew.fill(9.0);
+        writerestart();  // first write of this run: nothing to rotate
+        vd::hnew.allocate(1, 100000);
+        vd::hnew.fill(7.0);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{65536, 65536};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        writerestart();
+    });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "restart_state.dat.tmp")) << r.err;
+    EXPECT_EQ(head_in("restart_state.dat"), 9.0);
+    const std::string info9 = dir.read("restart_file_info.dat"), state9 = dir.read("restart_state.dat");
+    EXPECT_EQ(dir.read("restart_file_info_prev.dat"), info_prev);
+    EXPECT_EQ(dir.read("restart_state_prev.dat"), state_prev);
+
+    // A temporary that cannot be created (a folder of its name) stops before any rename.
+    std::filesystem::remove("restart_state.dat.tmp");
+    std::filesystem::create_directory("restart_state.dat.tmp");
+    r = run_in_child([] {
+        set_time_controls(false);
+        vd::hnew.allocate(1, 3);
+        vd::irestart = 0;
+        writerestart();
+        writerestart();
+    });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "Failed to open file: restart_state.dat.tmp")) << r.err;
+    EXPECT_EQ(dir.read("restart_file_info.dat"), info9);
+    EXPECT_EQ(dir.read("restart_state.dat"), state9);
+    EXPECT_EQ(dir.read("restart_state_prev.dat"), state_prev);
+}
+
+TEST(RestartWrite, FailedRotationWarnsAndTheNewPairStillTakesItsPlace) {
+    TempDir dir;
+    ChildResult r = run_in_child([] {
+        set_time_controls(false);
+        vd::hnew.allocate(1, 1);
+        vd::hnew(1) = 1.0;
+        writerestart();
+        // A folder under the previous name cannot be replaced by a file.
+        std::filesystem::create_directories("restart_state_prev.dat/x");
+        vd::hnew(1) = 2.0;
+        writerestart();
+    });
+    ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+    EXPECT_TRUE(contains(r.err + r.out, "Mismatch between restart files: restart_file_info_prev.dat and "
+                                        "restart_state_prev.dat"))
+        << r.err << r.out;
+    std::string s = dir.read("restart_state.dat");
+    double h = 0;
+    std::memcpy(&h, s.data() + 4, 8);
+    EXPECT_EQ(h, 2.0);
+}
+
+// A run killed between the renames of its second write leaves the new info file beside the state
+// file of the first write: the next start refuses the pair, naming both files, and the "_prev" pair
+// is the complete first pair. Without the kill the next start continues from the heads written.
+TEST(RestartWrite, KillBetweenRenamesNeverGivesAWrongContinuation) {
+    for (bool kill : {true, false}) {
+        TempDir dir;
+        ChildResult r = run_in_child([kill] {
+            set_time_controls(false);
+            vd::hnew.allocate(1, 2);
+            vd::hnew.fill(1.0);
+            vd::ntstep = 1;
+            writerestart();
+            vd::hnew.fill(2.0);
+            vd::ntstep = 2;
+            vd::sim_time = 0.2;
+            if (kill) restartmod::between_renames = [] { std::raise(SIGKILL); };
+            writerestart();
+        });
+        if (kill) {
+            ASSERT_FALSE(r.exited);
+            EXPECT_EQ(r.status, SIGKILL);
+            EXPECT_TRUE(contains(dir.read("restart_file_info_prev.dat"), " __restart_stamp\n           3           1  0.1"));
+        } else {
+            ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+        }
+        r = run_in_child([] {
+            set_time_controls(false);
+            vd::hnew.allocate(1, 2);
+            vd::hold.allocate(1, 2);
+            vd::hnew.fill(-1.0);
+            readrestart();
+            restartmod::readrestartstate(2);
+            if (vd::hnew(1) != 2.0 || vd::hold(2) != 2.0 || vd::re_simtime != 0.2) rt::stop(3);
+        });
+        ASSERT_TRUE(r.exited) << kill;
+        if (kill) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(contains(r.err, "Restart files restart_file_info.dat and restart_state.dat were not written "
+                                        "together: restart_file_info.dat has restart index 3, step 2,"))
+                << r.err;
+            EXPECT_TRUE(contains(r.err, "restart_state.dat has restart index 3, step 1,")) << r.err;
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+    }
+}
+
+// ---- the state file ----
+
+// Sets up the state of one switch set; fills every array of its items with distinct values.
+struct StateCase {
+    const char* name;
+    std::function<void()> set;
+    std::int64_t bytes;  // expected size of the items (the file adds its 16-byte stamp), or -1 when not checked
+};
+
+void base_model(int nunk) {
+    vd::nunk = nunk;
+    fill(vd::hnew, nunk, 10.0);
+    vd::hold.allocate(1, nunk);
+    vd::output_line.assign(300, ' ');
+}
+
+void set_bc_types(std::initializer_list<int> types) {
+    bc_data::nbc = static_cast<int>(types.size());
+    bc_data::bc_type.allocate(1, bc_data::nbc);
+    bc_data::bc_parameters.allocate(1, 20, 1, bc_data::nbc);
+    int i = 0;
+    for (int t : types) {
+        bc_data::bc_type(++i) = t;
+        for (int p = 1; p <= 20; ++p) bc_data::bc_parameters(p, i) = 100 * i + p;
+    }
+}
+
+std::vector<StateCase> state_cases() {
+    return {
+        {"flow only", [] { base_model(5); }, 4 + 8 * 5},
+        {"overland maxima",
+         [] {
+             base_model(5);
+             vd::overland_flow = true;
+             fill(vd::maxwaterdeptholf, 3, 0.5);
+         },
+         4 + 8 * 5 + 8 * 3},
+        {"transport 1000 x 2",
+         [] {
+             base_model(1000);
+             vd::transport = true;
+             vd::nsptot = 2;
+             fill(vd::cnew, 2000, 0.25);
+             vd::cold.allocate(1, 2000);
+         },
+         4 + 8000 + 16000},
+        {"transport, immobile, colloid, dual colloid",
+         [] {
+             base_model(4);
+             vd::transport = vd::dual_porosity = vd::colloid_transport = vd::dual_continuum = true;
+             fill(vd::cnew, 8, 0.25);
+             vd::cold.allocate(1, 8);
+             fill(vd::cimnew, 8, 0.75);
+             vd::cimold.allocate(1, 8);
+             vd::csolid.allocate(1, 4, 1, 2);
+             vd::csolid.fill(3.5);
+             vd::csolid_old.allocate(1, 4, 1, 2);
+             vd::csolid_dual.allocate(1, 3, 1, 2);
+             vd::csolid_dual.fill(4.5);
+             vd::csolid_dual_old.allocate(1, 3, 1, 2);
+         },
+         4 + 32 + 64 + 64 + 64 + 48},
+        {"irrigation conditions 3 and 7, reservoirs, snow, flux nodal",
+         [] {
+             base_model(2);
+             set_bc_types({1, 2, 37, 28, 39, 4, 37, 39});
+             vd::existbc_irrigation = vd::existbc_reservoir = vd::existbc_reservoirspillway = true;
+             vd::existbc_snowmelt = vd::existbc_rainsnowmelt = vd::existbc_fluxnodal = true;
+             vd::existbc_fluxnodaloutlet = true;  // fnoreservoir not allocated: no item
+             fill(vd::reservoir_storage, 8, 2.0);
+             vd::reservoir_storage_old.allocate(1, 8);
+             fill(vd::reservoir_schedule_s, 8, 3.0);
+             vd::resspilldata.allocate(1, 2);
+             vd::resspilldata(1).storage_end = 11.0;
+             vd::resspilldata(2).storage_end = 12.0;
+             vd::snow_depth = 0.3;
+             fill(vd::snowdepth, 2, 0.1);
+             vd::snowdepth_old.allocate(1, 2);
+             bc_data::head_falling.allocate(1, 8);
+             bc_data::head_rising.allocate(1, 8);
+             bc_data::head_falling(2) = 1;
+             bc_data::head_rising(5) = 1;
+         },
+         4 + 16 + 8 * 8 + 64 + 64 + 16 + 8 + 16 + 32 + 32},
+        {"flux nodal outlet reservoir, ET interval scheme, freezing with dual ice",
+         [] {
+             base_model(3);
+             set_bc_types({26, 5});
+             vd::existbc_fluxnodaloutlet = true;
+             vd::fnoreservoir.allocate(1, 2, 1, 2);
+             vd::fnoreservoir(1, 1) = 1.25;
+             vd::fnoreservoir(2, 2) = 2.5;
+             vd::evapotranspiration = true;
+             vd::canopyevapinterval = 2;
+             fill(vd::storint_et, 4, 0.01);
+             vd::old_storint_et.allocate(1, 4);
+             vd::canopystate.allocate(1, 4);
+             vd::canopystate(3) = 2;
+             vd::canopystateold.allocate(1, 4);
+             fill(vd::canopyintervalsz, 4, 60.0);
+             vd::canopyintervalszold.allocate(1, 4);
+             vd::freezing_thawing = vd::dual_continuum = vd::dual_freezing_by_pm_temperature = true;
+             vd::no_freezing_dual = false;
+             fill(vd::temperature_pm, 3, -1.0);
+             fill(vd::nodal_ice_sat, 3, 0.2);
+             vd::nodal_ice_sat_old.allocate(1, 3);
+             fill(vd::nodal_ice_sat_dual, 2, 0.3);
+             vd::nodal_ice_sat_dual_old.allocate(1, 2);
+         },
+         4 + 24 + 32 + 32 + 16 + 32 + 24 + 24 + 16},
+        {"water age, mine advance, channel maxima",
+         [] {
+             base_model(3);
+             trackwateragemod::trackwaterage = true;
+             fill(trackwateragemod::agenew, 3, 100.0);
+             trackwateragemod::ageold.allocate(1, 3);
+             vd::domineplan = true;
+             vd::mineplan.advancestate.allocate(1, 4);
+             vd::mineplan.advancestate(2) = 1;
+             vd::mineplan.advancestate(4) = 2;
+             vd::channelsexist = true;
+             fill(vd::maxwaterdepthchan, 2, 0.7);
+         },
+         4 + 24 + 24 + 16 + 16},
+    };
+}
+
+// Everything the state file holds, as bytes, to compare a state before the write and after the read.
+std::string snapshot() {
+    std::string s;
+    auto add = [&](const auto& a) {
+        if (a.size()) s.append(reinterpret_cast<const char*>(a.data()), sizeof(*a.data()) * a.size());
+        s += '|';
+    };
+    add(vd::hnew), add(vd::hold), add(vd::cnew), add(vd::cold), add(vd::cimnew), add(vd::cimold);
+    add(vd::csolid), add(vd::csolid_old), add(vd::csolid_dual), add(vd::csolid_dual_old);
+    add(bc_data::bc_parameters), add(vd::reservoir_storage), add(vd::reservoir_storage_old);
+    add(vd::reservoir_schedule_s), add(vd::snowdepth), add(vd::snowdepth_old), add(bc_data::head_falling);
+    add(bc_data::head_rising), add(vd::fnoreservoir), add(vd::storint_et), add(vd::old_storint_et);
+    add(vd::canopystate), add(vd::canopystateold), add(vd::canopyintervalsz), add(vd::canopyintervalszold);
+    add(vd::temperature_pm), add(vd::nodal_ice_sat), add(vd::nodal_ice_sat_old), add(vd::nodal_ice_sat_dual);
+    add(vd::nodal_ice_sat_dual_old), add(trackwateragemod::agenew), add(trackwateragemod::ageold);
+    add(vd::mineplan.advancestate), add(vd::maxwaterdeptholf), add(vd::maxwaterdepthchan);
+    s += std::to_string(vd::snow_depth) + "|" + std::to_string(vd::snow_depth_old);
+    for (int k = 1; k <= vd::resspilldata.size(); ++k)
+        s += "|" + std::to_string(vd::resspilldata(k).storage_init) + "," +
+             std::to_string(vd::resspilldata(k).storage_end);
+    return s;
+}
+
+// Makes every old array equal to its new one, as reading must leave them.
+void old_equals_new() {
+    vd::hold = vd::hnew;
+    if (vd::cold.allocated()) vd::cold = vd::cnew;
+    if (vd::cimold.allocated()) vd::cimold = vd::cimnew;
+    if (vd::csolid_old.allocated()) vd::csolid_old = vd::csolid;
+    if (vd::csolid_dual_old.allocated()) vd::csolid_dual_old = vd::csolid_dual;
+    if (vd::reservoir_storage_old.allocated()) vd::reservoir_storage_old = vd::reservoir_storage;
+    if (vd::snowdepth_old.allocated()) vd::snowdepth_old = vd::snowdepth;
+    if (vd::old_storint_et.allocated()) vd::old_storint_et = vd::storint_et;
+    if (vd::canopystateold.allocated()) vd::canopystateold = vd::canopystate;
+    if (vd::canopyintervalszold.allocated()) vd::canopyintervalszold = vd::canopyintervalsz;
+    if (vd::nodal_ice_sat_old.allocated()) vd::nodal_ice_sat_old = vd::nodal_ice_sat;
+    if (vd::nodal_ice_sat_dual_old.allocated()) vd::nodal_ice_sat_dual_old = vd::nodal_ice_sat_dual;
+    if (trackwateragemod::ageold.allocated()) trackwateragemod::ageold = trackwateragemod::agenew;
+    vd::snow_depth_old = vd::snow_depth;
+    for (int k = 1; k <= vd::resspilldata.size(); ++k) vd::resspilldata(k).storage_init = vd::resspilldata(k).storage_end;
+}
+
+// Zeroes the values of every array of the state, keeping the sizes the model gave.
+void clear_state() {
+    auto zero = [](auto& a) {
+        if (a.size()) std::memset(static_cast<void*>(a.data()), 0, sizeof(*a.data()) * a.size());
+    };
+    zero(vd::hnew), zero(vd::hold), zero(vd::cnew), zero(vd::cold), zero(vd::cimnew), zero(vd::cimold);
+    zero(vd::csolid), zero(vd::csolid_old), zero(vd::csolid_dual), zero(vd::csolid_dual_old);
+    for (int i = 1; i <= bc_data::nbc; ++i)
+        if (bc_data::bc_type(i) == 37)
+            for (int p : {3, 6, 7, 8}) bc_data::bc_parameters(p, i) = 0;
+    zero(vd::reservoir_storage), zero(vd::reservoir_storage_old), zero(vd::reservoir_schedule_s);
+    zero(vd::snowdepth), zero(vd::snowdepth_old), zero(bc_data::head_falling), zero(bc_data::head_rising);
+    zero(vd::fnoreservoir), zero(vd::storint_et), zero(vd::old_storint_et), zero(vd::canopystate);
+    zero(vd::canopystateold), zero(vd::canopyintervalsz), zero(vd::canopyintervalszold);
+    zero(vd::temperature_pm), zero(vd::nodal_ice_sat), zero(vd::nodal_ice_sat_old);
+    zero(vd::nodal_ice_sat_dual), zero(vd::nodal_ice_sat_dual_old), zero(trackwateragemod::agenew);
+    zero(trackwateragemod::ageold), zero(vd::mineplan.advancestate), zero(vd::maxwaterdeptholf);
+    zero(vd::maxwaterdepthchan);
+    vd::snow_depth = vd::snow_depth_old = 0;
+    for (int k = 1; k <= vd::resspilldata.size(); ++k) vd::resspilldata(k) = vd::ResSpillData{};
+}
+
+TEST(RestartState, EverySwitchSetReadsBackBitForBit) {
+    for (const StateCase& c : state_cases()) {
+        TempDir dir;
+        ChildResult r = run_in_child([&c] {
+            c.set();
+            int unit = 0;
+            restartmod::writerestartstate(unit);
+            old_equals_new();
+            const std::string before = snapshot();
+            if (c.bytes >= 0 && size_of("restart_state.dat") != c.bytes + 16) rt::stop(3);
+            if (restartmod::expectedrestartstatebytes() != size_of("restart_state.dat")) rt::stop(4);
+            clear_state();
+            restartmod::readrestartstate(2);
+            if (snapshot() != before) rt::stop(5);
+        });
+        EXPECT_TRUE(r.exited && r.status == 0) << c.name << ": status " << r.status << "\n" << r.err;
+    }
+}
+
+TEST(RestartState, IrrigationParametersAreStoredInConditionOrder) {
+    TempDir dir;
+    ChildResult r = run_in_child([] {
+        base_model(1);
+        set_bc_types({1, 1, 37, 1, 1, 1, 37});
+        vd::existbc_irrigation = true;
+        int unit = 0;
+        restartmod::writerestartstate(unit);
+    });
+    ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+    std::string s = dir.read("restart_state.dat");
+    ASSERT_EQ(s.size(), 4u + 8u + 64u + 16u);
+    double v[8];
+    std::memcpy(v, s.data() + 12, sizeof v);
+    const double expected[8] = {303, 306, 307, 308, 703, 706, 707, 708};
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(v[k], expected[k]) << k;
+}
+
+TEST(RestartState, OutputLineBufferLengthRules) {
+    struct Case {
+        int stored;
+        int held;  // 0: none yet
+        std::size_t after;
+    };
+    for (Case c : {Case{6000, 0, 6000}, Case{100, 4096, 4096}, Case{6000, 4096, 6000}}) {
+        TempDir dir;
+        ChildResult r = run_in_child([c] {
+            base_model(2);
+            vd::output_line.assign(static_cast<std::size_t>(c.stored), ' ');
+            int unit = 0;
+            restartmod::writerestartstate(unit);
+            vd::output_line.assign(static_cast<std::size_t>(c.held), ' ');
+            restartmod::readrestartstate(2);
+            if (vd::output_line.size() != c.after) rt::stop(3);
+        });
+        EXPECT_TRUE(r.exited && r.status == 0) << c.stored << " on " << c.held << ": " << r.status << r.err;
+    }
+}
+
+TEST(RestartState, AFileNotOfThisModelIsRefusedBeforeUse) {
+    struct Case {
+        const char* name;
+        int change;  // bytes added to (or taken from) the written file; 0 with no file
+        bool remove;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"short", -8, false, "expected 60 bytes, found 52 bytes"},
+        {"long", 8, false, "expected 60 bytes, found 68 bytes"},
+        {"none", 0, true, "Restart state file restart_state.dat not found: expected 60 bytes"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ChildResult r = run_in_child([&c] {
+            base_model(5);
+            int unit = 0;
+            restartmod::writerestartstate(unit);
+            if (c.remove) {
+                std::filesystem::remove("restart_state.dat");
+            } else {
+                auto n = std::filesystem::file_size("restart_state.dat");
+                std::filesystem::resize_file("restart_state.dat", n + c.change);
+            }
+            vd::hnew.fill(-1.0);
+            restartmod::readrestartstate(2);
+        });
+        ASSERT_TRUE(r.exited) << c.name;
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_TRUE(contains(r.err, "INPUT ERROR")) << c.name << r.err;
+        EXPECT_TRUE(contains(r.err, c.message)) << c.name << "\n" << r.err;
+        if (c.remove) {
+            EXPECT_FALSE(std::filesystem::exists("restart_state.dat")) << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tnw
