@@ -16,7 +16,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/balance_series.h"
 #include "velmora/output/openers.h"
-#include "velmora/setup/pm_node_to_nunk.h"
+#include "velmora/model/pm_node_to_nunk.h"
 
 namespace tnw {
 

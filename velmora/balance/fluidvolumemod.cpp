@@ -10,7 +10,7 @@
 #include "tnwcommon/error/error.h"
 #include "rt/text.h"
 #include "tnwcommon/utils/utils_text.h"
-#include "velmora/reader/subreaders_records.h"
+#include "velmora/model/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/balance_elements.h"
 #include "velmora/balance/balance_rows.h"

@@ -7,13 +7,12 @@
 
 #include "rt/array.h"
 #include "tnwcommon/file_units/filebuffers.h"
+#include "velmora/model/vr_data/analysis_switches.h"
 
 namespace tnw::fluidvolumemod {
 
 // Number of sets; 0 switches the module off (model file).
 inline int nvol = 0;
-// Raised only while the element assemblies compute nodal water volumes for this module.
-inline bool dofluidvolume = false;
 // Set names, 40 characters as read (model file).
 inline rt::Array<std::string> idname;
 // The set's porous-medium volume is reported per element layer, 0 or 1 (model file).

@@ -29,10 +29,10 @@
 #include "velmora/bc/fbalbc_write.h"
 #include "velmora/balance/mbalolfareas.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
-#include "velmora/balance/traveltime_bookkeeping.h"
+#include "velmora/bc/traveltime_bookkeeping.h"
 #include "velmora/balance/traveltime_lists.h"
 #include "velmora/balance/zoned_balance.h"
-#include "velmora/setup/pm_node_to_nunk.h"
+#include "velmora/model/pm_node_to_nunk.h"
 
 namespace tnw {
 

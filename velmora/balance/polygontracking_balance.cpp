@@ -19,7 +19,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/balance_elements.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
-#include "velmora/setup/pm_node_to_nunk.h"
+#include "velmora/model/pm_node_to_nunk.h"
 
 namespace tnw::polygontrackingmod {
 

@@ -19,7 +19,7 @@
 #include "velmora/flow/assembly_element_3d.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/setup/pm_node_to_nunk.h"
+#include "velmora/model/pm_node_to_nunk.h"
 
 namespace tnw {
 

@@ -9,7 +9,7 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/faces/faces.h"
-#include "velmora/setup/pm_node_to_nunk.h"
+#include "velmora/model/pm_node_to_nunk.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/segments/segments.h"
 

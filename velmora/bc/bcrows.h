@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/setup/pm_node_to_nunk.h"
+#include "velmora/model/pm_node_to_nunk.h"
 
 namespace tnw::bcrows {
 

@@ -15,7 +15,7 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcsets.h"
 #include "velmora/bc/read_bc.h"
-#include "velmora/setup/pm_node_to_nunk.h"
+#include "velmora/model/pm_node_to_nunk.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

@@ -10,7 +10,7 @@
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/interpolatedobspoint.h"
+#include "velmora/model/vr_data/interpolatedobspoint.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {

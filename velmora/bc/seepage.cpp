@@ -14,7 +14,7 @@
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/setbc.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/traveltime_bookkeeping.h"
+#include "velmora/bc/traveltime_bookkeeping.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {

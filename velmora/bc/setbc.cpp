@@ -23,7 +23,7 @@
 #include "velmora/bc/surfaceoutflow.h"
 #include "velmora/bc/tunnel.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/traveltime_bookkeeping.h"
+#include "velmora/bc/traveltime_bookkeeping.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "rt/format.h"
+#include "rt/listio.h"
+#include "rt/units.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/chemistry/vopo.h"
 #include "velmora/chemistry/power.h"
@@ -173,6 +175,26 @@ double fluid_viscosity_temperature(double t) {
 void calc_initial_density_equilibrium(double& w, double rho_target, double t) {
     const double a = rho_target / std::exp(-0.0008678102926337033 * (t - 300.0));
     w = 991.0 / a * (716.0 - a) / (-275.0);
+}
+
+void update_fluid_properties() {
+    namespace vd = vr_data;
+    const char* line = "    Updating fluid properties...";
+    rt::write_list(rt::stdout_unit, " ");
+    rt::write_list(rt::stdout_unit, line);
+    if (vd::ilst > 0) {
+        rt::write_list(vd::ilst, " ");
+        rt::write_list(vd::ilst, line);
+    }
+    if (vd::irelconc == 0) {
+        if (vd::first_iteration && vd::first_timestep) {
+            for (int i = 1; i <= vd::nunk; ++i) vd::rhof_old(i) = fluid_density("new", i);
+        }
+        for (int i = 1; i <= vd::nunk; ++i) vd::rhof(i) = fluid_density("new", i);
+    }
+    if (!vd::const_visc) {
+        for (int i = 1; i <= vd::nunk; ++i) vd::viscf(i) = fluid_viscosity("new", i);
+    }
 }
 
 }  // namespace tnw

@@ -22,4 +22,8 @@ double fluid_viscosity_temperature(double t);
 // w := the salt mass fraction of the closed-form law for the target density at temperature t.
 void calc_initial_density_equilibrium(double& w, double rho_target, double t);
 
+// Fluid density (unless a relative concentration sets it) and viscosity (unless constant) of every
+// unknown from the current concentrations, with its progress lines on the screen and the listing.
+void update_fluid_properties();
+
 }  // namespace tnw

@@ -331,24 +331,4 @@ void denmarch_end_step() {
     estimate_multiplication_factor(npicard, ssd_mf, ssd_mf2, ssd_mf3, ssd_p_delta, ssd_p_relax);
 }
 
-void update_fluid_properties() {
-    namespace vd = vr_data;
-    const char* line = "    Updating fluid properties...";
-    rt::write_list(rt::stdout_unit, " ");
-    rt::write_list(rt::stdout_unit, line);
-    if (vd::ilst > 0) {
-        rt::write_list(vd::ilst, " ");
-        rt::write_list(vd::ilst, line);
-    }
-    if (vd::irelconc == 0) {
-        if (vd::first_iteration && vd::first_timestep) {
-            for (int i = 1; i <= vd::nunk; ++i) vd::rhof_old(i) = fluid_density("new", i);
-        }
-        for (int i = 1; i <= vd::nunk; ++i) vd::rhof(i) = fluid_density("new", i);
-    }
-    if (!vd::const_visc) {
-        for (int i = 1; i <= vd::nunk; ++i) vd::viscf(i) = fluid_viscosity("new", i);
-    }
-}
-
 }  // namespace tnw

@@ -22,8 +22,4 @@ extern void (*density_flow_step)();
 extern void (*density_transport_step)();
 extern void (*density_flow_balance)();
 
-// Fluid density (unless a relative concentration sets it) and viscosity (unless constant) of every
-// unknown from the current concentrations, with its progress lines on the screen and the listing.
-void update_fluid_properties();
-
 }  // namespace tnw

@@ -13,7 +13,7 @@
 #include "velmora/control/timestep_control.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/setup/hydrostatic_heads.h"
-#include "velmora/setup/initialize_arrays.h"
+#include "velmora/control/initialize_arrays.h"
 #include "velmora/setup/parameter_checks.h"
 #include "velmora/reader/after_gmf.h"
 #include "velmora/reader/read_velmora_files.h"

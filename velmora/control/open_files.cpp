@@ -18,22 +18,23 @@
 #include "velmora/control/finalize.h"
 #include "velmora/control/run_reports.h"
 #include "velmora/control/time_cases.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/fluidvolumemod.h"
 #include "velmora/results/interpobspoint_files.h"
 #include "velmora/output/openers.h"
-#include "velmora/output/openfiles_balance.h"
-#include "velmora/output/openfiles_bc.h"
+#include "velmora/balance/openfiles_balance.h"
+#include "velmora/bc/openfiles_bc.h"
 #include "velmora/output/openfiles_common.h"
 #include "velmora/output/openfiles_hydrographs.h"
 #include "velmora/output/openfiles_newton.h"
 #include "velmora/output/openfiles_nodes.h"
 #include "velmora/output/openfiles_obspoints.h"
 #include "velmora/output/openfiles_obswells.h"
-#include "velmora/output/openfiles_stubs.h"
-#include "velmora/output/openfiles_transport.h"
+#include "velmora/bc/et_detailed_output.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
 #include "velmora/transport/nodalmassstoragemod.h"
+#include "velmora/output/openfiles_transport.h"
 
 namespace tnw {
 
@@ -211,5 +212,37 @@ void open_files() {
     openfilesmod::openinterpmassfluxfile();
     openfilesmod::openpenetrationvelocityheatfiles();
 }
+
+namespace openfilesmod {
+
+void checkoutputitemnames() {
+    using namespace vr_data;
+    auto names = [](const char* kind, const rt::Array<std::string>& a, int n) {
+        for (int i = 1; i <= n; ++i) checkoutputitemname(kind, a(i));
+    };
+    auto sets = [](const char* kind, const rt::Array<exchfluxnodeset>& a, int n) {
+        for (int i = 1; i <= n; ++i) checkoutputitemname(kind, a(i).name);
+    };
+    names("water table point", watertableobsnames, watertableobscount);
+    if (obs_wells) names("observation well", obs_well_name, nobsw);
+    if (isotherm) names("isotherm well", iso_well_name, nobsw);
+    sets("exchange flux node set", excholfnodes, excholfnodessize);
+    sets("exchange flux node set", exchchannodes, exchchannodessize);
+    for (int i = 1; i <= numcsvfluxoutput; ++i) checkoutputitemname("flux node set", csvfluxoutput(i).getlabel());
+    if (hydrograph) names("hydrograph", label_hyd, nhyd);
+    if (flux_volume_calc) names("flux volume", fvol_name, n_fvol);
+    if (gomassbalanceselectarea) names("mass balance area", areaid_mb, nareas_mb);
+    for (int i = 1; i <= numwallleakageoutput; ++i)
+        checkoutputitemname("wall leakage set", wallleakageoutput(i).getlabel());
+    checkinterpobspointnames();
+    if (!transport) return;
+    for (int i = 1; i <= nodalmassstoragemod::nodalmsobscount; ++i)
+        checkoutputitemname("nodal mass storage set", nodalmassstoragemod::nodalms(i).name);
+    names("species", spname, spname.allocated() ? static_cast<int>(spname.size()) : 0);
+    if (dofvolconcthresh) names("concentration threshold set", fvolconcthreshnames, fvolconcthreshsz);
+    if (reactive_transport) names("chemical species", cname, ncspec);
+}
+
+}  // namespace openfilesmod
 
 }  // namespace tnw

@@ -17,3 +17,13 @@ void commitlasttimefile(int unit);
 std::string lasttimetempname(const std::string& name);
 
 }  // namespace tnw
+
+namespace tnw::openfilesmod {
+
+// Stops with an input error when the name of any item of the model whose name becomes part of a
+// time-series file name (water-table points, observation and isotherm wells, node sets,
+// hydrographs, volumes, areas, walls, interpolated points, transport sets) holds "/" or "",
+// before any of these files is created.
+void checkoutputitemnames();
+
+}  // namespace tnw::openfilesmod

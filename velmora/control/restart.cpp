@@ -20,7 +20,7 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/model/vr_data/console.h"
 #include "velmora/model/vr_data/echo.h"
-#include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
+#include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/particles.h"
 #include "velmora/model/vr_data/vr_data.h"

@@ -18,9 +18,8 @@
 #include "velmora/flow/overland_friction.h"
 #include "velmora/flow/overland_functions.h"
 #include "velmora/flow/surface_subsurface_exchange.h"
-#include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
+#include "velmora/model/vr_data/analysis_switches.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/fluidvolumemod.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {

@@ -15,9 +15,8 @@
 #include "velmora/flow/nodal_nonlinear_terms.h"
 #include "velmora/flow/pair_weighting.h"
 #include "velmora/flow/prism_tet_coefficients.h"
-#include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
+#include "velmora/model/vr_data/analysis_switches.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/fluidvolumemod.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw {

@@ -5,7 +5,7 @@
 
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/update/timevaryingfrictionfromtempraster.h"
+#include "velmora/model/vr_data/timevaryingfrictionfromtempraster.h"
 
 namespace tnw {
 

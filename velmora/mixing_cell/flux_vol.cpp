@@ -8,7 +8,7 @@
 #include "velmora/mixing_cell/hmc_mod.h"
 #include "velmora/mixing_cell/hmc_model.h"
 #include "velmora/model/vr_data/echo.h"
-#include "velmora/setup/pm_node_to_nunk.h"
+#include "velmora/model/pm_node_to_nunk.h"
 
 namespace tnw::hmc_mod {
 

@@ -13,10 +13,8 @@
 #include "tnwcommon/utils/utils_text.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/interpobspoint_files.h"
 #include "velmora/output/openers.h"
 #include "velmora/output/plotheader.h"
-#include "velmora/transport/nodalmassstoragemod.h"
 
 namespace tnw::openfilesmod {
 
@@ -30,34 +28,6 @@ void checkoutputitemname(std::string_view kind, std::string_view name) {
     if (n.find_first_of("/\\") != std::string::npos)
         input_error("The " + std::string(kind) + " name \"" + n +
                     "\" holds \"/\" or \"\\\"; names that become part of output file names must not.");
-}
-
-void checkoutputitemnames() {
-    using namespace vr_data;
-    auto names = [](const char* kind, const rt::Array<std::string>& a, int n) {
-        for (int i = 1; i <= n; ++i) checkoutputitemname(kind, a(i));
-    };
-    auto sets = [](const char* kind, const rt::Array<exchfluxnodeset>& a, int n) {
-        for (int i = 1; i <= n; ++i) checkoutputitemname(kind, a(i).name);
-    };
-    names("water table point", watertableobsnames, watertableobscount);
-    if (obs_wells) names("observation well", obs_well_name, nobsw);
-    if (isotherm) names("isotherm well", iso_well_name, nobsw);
-    sets("exchange flux node set", excholfnodes, excholfnodessize);
-    sets("exchange flux node set", exchchannodes, exchchannodessize);
-    for (int i = 1; i <= numcsvfluxoutput; ++i) checkoutputitemname("flux node set", csvfluxoutput(i).getlabel());
-    if (hydrograph) names("hydrograph", label_hyd, nhyd);
-    if (flux_volume_calc) names("flux volume", fvol_name, n_fvol);
-    if (gomassbalanceselectarea) names("mass balance area", areaid_mb, nareas_mb);
-    for (int i = 1; i <= numwallleakageoutput; ++i)
-        checkoutputitemname("wall leakage set", wallleakageoutput(i).getlabel());
-    checkinterpobspointnames();
-    if (!transport) return;
-    for (int i = 1; i <= nodalmassstoragemod::nodalmsobscount; ++i)
-        checkoutputitemname("nodal mass storage set", nodalmassstoragemod::nodalms(i).name);
-    names("species", spname, spname.allocated() ? static_cast<int>(spname.size()) : 0);
-    if (dofvolconcthresh) names("concentration threshold set", fvolconcthreshnames, fvolconcthreshsz);
-    if (reactive_transport) names("chemical species", cname, ncspec);
 }
 
 std::string openedname(std::string_view name) {

@@ -14,10 +14,6 @@ namespace tnw::openfilesmod {
 // Stops with an input error naming the item when its name holds "/" or "\": item names become
 // parts of file names and must not lead outside the run's folder.
 void checkoutputitemname(std::string_view kind, std::string_view name);
-// The check above for every item of the model whose name becomes part of a time-series file name
-// (water-table points, observation and isotherm wells, node sets, hydrographs, volumes, areas,
-// walls), before any of these files is created.
-void checkoutputitemnames();
 // The name a file opened through the plot or CSV opener gets on disk: with the restart index on a
 // restarted run that does not append.
 std::string openedname(std::string_view name);

@@ -5,7 +5,7 @@
 
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/water_age/trackwateragemod.h"
+#include "velmora/model/vr_data/analysis_switches.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openfiles_common.h"
 #include "velmora/output/plotheader.h"

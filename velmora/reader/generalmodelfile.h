@@ -2,7 +2,7 @@
 // each described once for reading into and writing from the model state.
 #pragma once
 
-#include "velmora/reader/modelarchive.h"
+#include "velmora/model/modelarchive.h"
 
 namespace tnw::generalmodelfile {
 

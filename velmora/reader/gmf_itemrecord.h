@@ -13,7 +13,7 @@
 #include "rt/records.h"
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/reader/modelarchive.h"
+#include "velmora/model/modelarchive.h"
 
 namespace tnw::generalmodelfile {
 

@@ -7,7 +7,7 @@
 
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/particle/particletraceinitmod.h"
-#include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
+#include "velmora/model/vr_data/analysis_switches.h"
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/water_age/trackwaterageoutputmod.h"
 #include "velmora/reader/gmf_sections9to12.h"

@@ -11,7 +11,7 @@
 #include "velmora/reader/gmf_sections5to8.h"
 #include "velmora/reader/subreaders_rasters.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/interpolatedobspoint.h"
+#include "velmora/model/vr_data/interpolatedobspoint.h"
 #include "velmora/results/output_services.h"
 #include "velmora/setup/nodal_depth.h"
 #include "velmora/results/outputfiletimeaverage.h"

@@ -4,7 +4,7 @@
 // through an Archive on vr_data::igen.
 #pragma once
 
-#include "velmora/reader/modelarchive.h"
+#include "velmora/model/modelarchive.h"
 
 namespace tnw::generalmodelfile {
 

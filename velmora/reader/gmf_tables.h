@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "rt/array.h"
-#include "velmora/reader/modelarchive.h"
+#include "velmora/model/modelarchive.h"
 
 namespace tnw::generalmodelfile {
 

@@ -6,7 +6,7 @@
 
 #include "rt/text.h"
 #include "velmora/bc/bc_data.h"
-#include "velmora/reader/modelarchive.h"
+#include "velmora/model/modelarchive.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

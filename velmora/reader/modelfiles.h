@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "velmora/reader/modelarchive.h"
+#include "velmora/model/modelarchive.h"
 
 namespace tnw {
 

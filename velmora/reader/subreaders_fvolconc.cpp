@@ -6,7 +6,7 @@
 #include "rt/records.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/reader/subreaders_records.h"
+#include "velmora/model/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

@@ -3,7 +3,7 @@
 
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
-#include "velmora/reader/subreaders_records.h"
+#include "velmora/model/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

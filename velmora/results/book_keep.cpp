@@ -12,6 +12,7 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "tnwcommon/utils/utils_geometry.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/bc/plotbc.h"
 #include "velmora/balance/flux_fields.h"
@@ -20,7 +21,7 @@
 #include "velmora/results/obsseries.h"
 #include "velmora/results/output_services.h"
 #include "velmora/results/outputinfluencecoefficients.h"
-#include "velmora/results/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariablecontrolmod.h"
 #include "velmora/results/residualfiles.h"
 #include "velmora/balance/saturations.h"
 #include "velmora/results/save_nprop.h"
@@ -211,7 +212,7 @@ void book_keep() {
     if (vd::isilica >= 1 && !vd::constant_material) update_material_properties();
     if (vd::apply_cnoise) concentration_noise();
 
-    const std::string t = save_nprop::timetext(false);
+    const std::string t = vr_data::timetext(false);
     if (output_due()) {
         if (vd::steady_state)
             rt::write_line(rt::stdout_unit, rt::fmt("(/,1X,A)", "Writing steady-state output files"));
@@ -274,7 +275,7 @@ void book_keep() {
             for (int code : {vd::nprop_ice_sat, vd::nprop_ice_sat_dual, vd::nprop_temp_pm}) nprop(1, vd::nn, code, t);
         if (vd::rain_and_snowmelt) save_rain_and_snowmelt_package(t);
         if (vd::nodelay_compaction) {
-            nprop(1, vd::nunk, vd::nodal_compaction, save_nprop::timetext(vd::steady_state));
+            nprop(1, vd::nunk, vd::nodal_compaction, vr_data::timetext(vd::steady_state));
             if (vd::echo_to_output) listing_echoes::echo_compaction(vd::ilst);
         }
     }
@@ -294,7 +295,7 @@ void ss_flow_book_keep() {
     if (vd::nobsw >= 1) writesteadystateobspoints();
     rt::write_line(rt::stdout_unit, rt::fmt("(/,1X,A)", "Writing steady-state output files"));
 
-    const std::string t = save_nprop::timetext(true);
+    const std::string t = vr_data::timetext(true);
     if (on(vd::kpsat) && !vd::saturated) {
         output_sat();
         if (vd::fractures) compute_satf(1);

@@ -11,7 +11,7 @@
 #include "tnwcommon/units/unitsparser.h"
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/interpolatedobspoint.h"
+#include "velmora/model/vr_data/interpolatedobspoint.h"
 #include "velmora/output/openfiles_common.h"
 #include "velmora/output/openfiles_obswells.h"
 #include "velmora/output/plotheader.h"

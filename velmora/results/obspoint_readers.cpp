@@ -2,10 +2,10 @@
 // file.
 #include "rt/records.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/reader/modelarchive.h"
-#include "velmora/reader/subreaders_records.h"
+#include "velmora/model/modelarchive.h"
+#include "velmora/model/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/interpolatedobspoint.h"
+#include "velmora/model/vr_data/interpolatedobspoint.h"
 #include "velmora/results/outputfiletimeaverage.h"
 
 namespace tnw {

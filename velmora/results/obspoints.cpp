@@ -12,7 +12,7 @@
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/interpolatedobspoint.h"
+#include "velmora/model/vr_data/interpolatedobspoint.h"
 
 namespace tnw {
 

@@ -11,7 +11,7 @@
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/interpolatedobspoint.h"
+#include "velmora/model/vr_data/interpolatedobspoint.h"
 #include "velmora/results/obspoints.h"
 
 namespace tnw {

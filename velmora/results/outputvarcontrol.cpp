@@ -8,7 +8,7 @@
 #include "rt/text.h"
 #include "rt/units.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariablecontrolmod.h"
 
 namespace tnw {
 

@@ -10,7 +10,7 @@
 #include "tnwcommon/units/unitsparser.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariablecontrolmod.h"
 #include "velmora/results/save_nprop.h"
 #include "velmora/results/save_nprop_frame.h"
 
@@ -27,7 +27,7 @@ void residual_file(const char* variable, int& counter, const char* stem, const c
     if (!outputvariablecontrolmod::outputenabled(variable) || !vd::newtonsolve) return;
     save_nprop::frame::announce(message);
     const std::string name = save_nprop::frame::filename(stem, save_nprop::frame::advance(counter));
-    const std::string t = save_nprop::timetext(vd::steady_state);
+    const std::string t = vr_data::timetext(vd::steady_state);
     vd::outfilewriter.binaryfilereal8(name, 4, 0.0, 1, vd::nn, unitsparsermod::parseunits("L^3 * T^-1"));
     bf::write_r8_1d(name, t, 1, vd::nn, bf::View1<double>(values.data(), vd::nn));
 }
@@ -46,7 +46,7 @@ void outputfrictionolf() {
     const std::string name = save_nprop::frame::filename("o.friction_olf.", save_nprop::frame::advance(vd::ipfrictiono));
     vd::outfilewriter.binaryfilereal8(name, 5, 0.0, 2, vd::nolfe, unitsparsermod::parseunits("L^-1/3 * T"));
     save_nprop::frame::announce(" Saving overland friction");
-    const std::string t = save_nprop::timetext(vd::steady_state);
+    const std::string t = vr_data::timetext(vd::steady_state);
     bf::write_r8_2d(name, t, 1, vd::nolfe,
                     bf::View2<double>(vd::xyfrictionsave.data(), vd::nolfe, 2, 1, vd::xyfrictionsave.size(1)));
 }

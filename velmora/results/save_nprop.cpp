@@ -14,7 +14,7 @@
 #include "tnwcommon/units/unitsparser.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariablecontrolmod.h"
 #include "velmora/results/save_nprop_frame.h"
 
 namespace tnw::save_nprop {
@@ -81,12 +81,6 @@ bool write(const File& f, bool condition, std::string_view timetext, const std::
 }
 
 }  // namespace frame
-
-std::string timetext(bool steady) {
-    std::string t = steady ? std::string("1.e20") : rt::list_text(vd::sim_time);
-    t.resize(80, ' ');
-    return t;
-}
 
 double solute_exchange(int isp, int j) {
     const std::int64_t block = static_cast<std::int64_t>(isp - 1) * vd::nndual;

@@ -15,10 +15,6 @@ namespace tnw::save_nprop {
 // number; timetext (80 characters) is the description of every file written.
 void save_nprop(int first, int last, int selector, std::string_view timetext, int species = 0);
 
-// The 80-character description of the files of an output time: "1.e20" for a steady-state result,
-// otherwise the simulation time in free form.
-std::string timetext(bool steady);
-
 // Solute exchange between the porous medium and the dual continuum at dual node j for species isp:
 // the species' block when the transport assembly keeps one per species, the single block otherwise.
 double solute_exchange(int isp, int j);

@@ -9,8 +9,8 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/output_services.h"
-#include "velmora/setup/pm_node_to_nunk.h"
+#include "velmora/balance/saturations.h"
+#include "velmora/model/pm_node_to_nunk.h"
 
 namespace tnw {
 

@@ -9,7 +9,7 @@
 
 #include "tnwcommon/error/error.h"
 #include "velmora/bc/bc_data.h"
-#include "velmora/reader/modelarchive.h"
+#include "velmora/model/modelarchive.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

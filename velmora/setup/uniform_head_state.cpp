@@ -4,7 +4,7 @@
 #include "velmora/setup/uniform_head_state.h"
 
 #include "tnwcommon/error/error.h"
-#include "velmora/control/density_coupling.h"
+#include "velmora/chemistry/fluid_density_viscosity.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

@@ -14,7 +14,7 @@
 #include "velmora/faces/faces.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/setup/pm_node_to_nunk.h"
+#include "velmora/model/pm_node_to_nunk.h"
 #include "velmora/transport/surface_variable_time.h"
 
 namespace tnw {

@@ -13,7 +13,7 @@
 #include "velmora/faces/faces.h"
 #include "velmora/flow/element_geometry.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/setup/pm_node_to_nunk.h"
+#include "velmora/model/pm_node_to_nunk.h"
 
 namespace tnw {
 

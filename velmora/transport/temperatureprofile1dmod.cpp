@@ -10,7 +10,7 @@
 #include "tnwcommon/error/error.h"
 #include "velmora/flow/ground_temperature.h"
 #include "velmora/setup/nodal_depth.h"
-#include "velmora/reader/subreaders_records.h"
+#include "velmora/model/subreaders_records.h"
 
 namespace tnw::temperatureprofile1dmod {
 

@@ -14,7 +14,7 @@
 #include "tnwcommon/utils/utils_numeric.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/csv_series.h"
-#include "velmora/setup/pm_node_to_nunk.h"
+#include "velmora/model/pm_node_to_nunk.h"
 
 namespace tnw {
 

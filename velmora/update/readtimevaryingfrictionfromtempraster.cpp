@@ -8,7 +8,7 @@
 
 #include "tnwcommon/error/error.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/update/timevaryingfrictionfromtempraster.h"
+#include "velmora/model/vr_data/timevaryingfrictionfromtempraster.h"
 
 namespace tnw::timevaryingfrictionfromtempraster {
 

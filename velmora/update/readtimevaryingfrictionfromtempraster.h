@@ -3,7 +3,7 @@
 // overland elements the scaling applies to.
 #pragma once
 
-#include "velmora/reader/modelarchive.h"
+#include "velmora/model/modelarchive.h"
 
 namespace tnw::timevaryingfrictionfromtempraster {
 

@@ -5,11 +5,10 @@
 #include <cstdint>
 
 #include "rt/array.h"
+#include "velmora/model/vr_data/analysis_switches.h"
 
 namespace tnw::trackwateragemod {
 
-// Water-age tracking is on (model file).
-inline bool trackwaterage = false;
 // Inflow ages are interpolated within the partner's sub-step; false when at most one sub-step.
 inline bool linearinterp = true;
 // Absolute and relative storage floors of a sub-step (model file).

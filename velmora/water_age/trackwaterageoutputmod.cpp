@@ -7,7 +7,7 @@
 #include "rt/units.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/reader/subreaders_records.h"
+#include "velmora/model/subreaders_records.h"
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/water_age/trackwateragemod.h"

@@ -8,13 +8,13 @@
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "tnwcommon/units/unitsparser.h"
 #include "velmora/flow_interpreter/interface_flow_model_mod.h"
-#include "velmora/reader/subreaders_records.h"
+#include "velmora/model/subreaders_records.h"
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openfiles_common.h"
-#include "velmora/results/outputvariablecontrolmod.h"
-#include "velmora/results/save_nprop.h"
+#include "velmora/output/outputvariablecontrolmod.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/water_age/trackwaterageoutputmod.h"
 
@@ -59,7 +59,7 @@ void writebinaryoutputfiles() {
     }
     ++vd::ipwage;
     const std::string index = vd::outputtimeindex(vd::ipwage);
-    const std::string timetext = save_nprop::timetext(false);
+    const std::string timetext = vr_data::timetext(false);
     const std::string prefix = openfilesmod::prefixname();
     for (int i = 1; i <= ifm::model.numdomains; ++i) {
         if (!plotdomain(i)) continue;

@@ -13,7 +13,7 @@
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/model/unknown_classification.h"
 #include "velmora/flow_interpreter/interface_flow_model_mod.h"
-#include "velmora/reader/subreaders_records.h"
+#include "velmora/model/subreaders_records.h"
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/water_age/trackwateragemod.h"

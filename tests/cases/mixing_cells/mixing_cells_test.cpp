@@ -25,7 +25,7 @@
 #include "support/hmcsetupwriter.h"
 #include "support/tempdir.h"
 #include "support/verify.h"
-#include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
+#include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/model/vr_data/particles.h"
 #include "velmora/model/vr_data/vr_data.h"
 

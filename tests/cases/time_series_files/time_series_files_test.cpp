@@ -24,7 +24,7 @@
 #include "support/tempdir.h"
 #include "velmora/reader/readerstate.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/interpolatedobspoint.h"
+#include "velmora/model/vr_data/interpolatedobspoint.h"
 
 namespace tnw {
 namespace {

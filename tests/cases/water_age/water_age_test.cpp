@@ -37,7 +37,7 @@
 #include "support/flowcase.h"
 #include "support/tempdir.h"
 #include "support/verify.h"
-#include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
+#include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/water_age/trackwaterageoutputmod.h"

@@ -13,7 +13,7 @@
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/flow/element_fixture.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/traveltime_bookkeeping.h"
+#include "velmora/bc/traveltime_bookkeeping.h"
 #include "velmora/balance/fluid_entering_volume.h"
 #include "velmora/balance/fluidvolumemod.h"
 #include "velmora/balance/mbalolfareas.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "velmora/setup/pm_node_to_nunk.h"
+#include "velmora/model/pm_node_to_nunk.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

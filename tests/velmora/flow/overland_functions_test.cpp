@@ -10,7 +10,7 @@
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "tnwcommon/raster/rasterfixture.h"
 #include "velmora/setup/meshfixture.h"
-#include "velmora/update/timevaryingfrictionfromtempraster.h"
+#include "velmora/model/vr_data/timevaryingfrictionfromtempraster.h"
 #include "velmora/flow/overland_friction.h"
 #include "velmora/model/vr_data/vr_data.h"
 

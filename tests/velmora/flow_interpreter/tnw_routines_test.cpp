@@ -17,7 +17,7 @@
 #include "support/flowsystem.h"
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
+#include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/flow/assembly_positions.h"
 #include "velmora/model/vr_data/vr_data.h"

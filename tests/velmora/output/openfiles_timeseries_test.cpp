@@ -18,7 +18,7 @@
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/control/open_files.h"
-#include "velmora/output/openfiles_balance.h"
+#include "velmora/balance/openfiles_balance.h"
 #include "velmora/output/openfiles_common.h"
 #include "velmora/output/openfiles_newton.h"
 #include "velmora/output/plotheader.h"

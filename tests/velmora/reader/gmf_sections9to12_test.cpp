@@ -28,7 +28,7 @@
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/water_age/trackwaterageoutputmod.h"
-#include "velmora/reader/modelarchive.h"
+#include "velmora/model/modelarchive.h"
 #include "velmora/reader/sectionstates.h"
 #include "velmora/model/vr_data/particles.h"
 #include "velmora/model/vr_data/vr_data.h"

@@ -30,7 +30,7 @@
 #include "velmora/reader/readerstate.h"
 #include "velmora/model/vr_data/particles.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/interpolatedobspoint.h"
+#include "velmora/model/vr_data/interpolatedobspoint.h"
 #include "velmora/transport/nodalmassstoragemod.h"
 #include "velmora/transport/temperatureprofile1dmod.h"
 

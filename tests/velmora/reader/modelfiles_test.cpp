@@ -16,7 +16,7 @@
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/reader/generalmodelfile.h"
-#include "velmora/reader/modelarchive.h"
+#include "velmora/model/modelarchive.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

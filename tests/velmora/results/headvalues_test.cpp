@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariablecontrolmod.h"
 
 namespace vd = tnw::vr_data;
 

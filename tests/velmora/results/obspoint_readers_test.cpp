@@ -4,7 +4,7 @@
 
 #include "velmora/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/interpolatedobspoint.h"
+#include "velmora/model/vr_data/interpolatedobspoint.h"
 #include "velmora/results/outputfiletimeaverage.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "support/tempdir.h"
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/interpolatedobspoint.h"
+#include "velmora/model/vr_data/interpolatedobspoint.h"
 #include "velmora/results/obsseries.h"
 
 namespace vd = tnw::vr_data;

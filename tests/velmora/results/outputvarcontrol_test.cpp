@@ -11,7 +11,7 @@
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariablecontrolmod.h"
 
 namespace {
 

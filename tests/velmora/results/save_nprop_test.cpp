@@ -14,7 +14,7 @@
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/outputvarcontrol.h"
-#include "velmora/results/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariablecontrolmod.h"
 
 namespace vd = tnw::vr_data;
 namespace bf = tnw::tnwbinaryfilemod;
@@ -89,7 +89,7 @@ TEST(OutputTimeIndex, PadsToTheWidthAndNeverDropsADigit) {
 }
 
 TEST_F(NodalResults, HeadFileHoldsHeadsWithTheTimeAndOneCatalogueLine) {
-    ChildResult r = run_in_child([] { save_nprop(1, vd::nunk, vd::nprop_head, tnw::save_nprop::timetext(false)); });
+    ChildResult r = run_in_child([] { save_nprop(1, vd::nunk, vd::nprop_head, tnw::vr_data::timetext(false)); });
     ASSERT_TRUE(r.exited && r.status == 0) << r.err;
     EXPECT_TRUE(contains(r.out, " Saving heads\n")) << r.out;
     EXPECT_TRUE(contains(r.out, " Saving pressure heads\n")) << r.out;
@@ -122,7 +122,7 @@ TEST_F(NodalResults, CountersMoveBeforeOrAfterTheirSwitch) {
         vd::iphead = vd::ipphead = vd::ipdepth2gwt = 0;
         ovc::nvars = 0;
         ovc::setpublicoutputvar(c.off, false);
-        save_nprop(1, vd::nunk, vd::nprop_head, tnw::save_nprop::timetext(false));
+        save_nprop(1, vd::nunk, vd::nprop_head, tnw::vr_data::timetext(false));
         EXPECT_EQ(vd::iphead, c.iphead);
         EXPECT_EQ(vd::ipphead, c.ipphead);
         EXPECT_EQ(files(), c.written);
@@ -146,7 +146,7 @@ TEST_F(NodalResults, SteadyStateTextsAndSharedNodeOverlandFiles) {
         vd::maxwaterdeptholf = {0.5, 0.25};
         vd::flowrateolf = {0.0, 0.0};
         vd::vwaterolfelem = {7.0};
-        save_nprop(1, vd::nn, vd::nprop_head, tnw::save_nprop::timetext(true));
+        save_nprop(1, vd::nn, vd::nprop_head, tnw::vr_data::timetext(true));
     });
     ASSERT_TRUE(r.exited && r.status == 0) << r.err;
     EXPECT_TRUE(contains(r.out, " Saving steady-state heads\n")) << r.out;

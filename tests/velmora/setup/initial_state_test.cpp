@@ -18,7 +18,7 @@
 #include "velmora/setup/initial_heads.h"
 #include "velmora/setup/initial_saturations.h"
 #include "velmora/setup/initial_thermal_state.h"
-#include "velmora/setup/initialize_arrays.h"
+#include "velmora/control/initialize_arrays.h"
 #include "velmora/setup/node_flags.h"
 #include "velmora/setup/transport_link_arrays.h"
 #include "velmora/setup/uniform_head_state.h"

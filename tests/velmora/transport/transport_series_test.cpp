@@ -12,6 +12,7 @@
 #include "balance_files.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/control/open_files.h"
 #include "velmora/output/openfiles_common.h"
 #include "velmora/transport/nodalmassstoragemod.h"
 #include "velmora/transport/plume_moments.h"

@@ -7,9 +7,9 @@
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/raster/rasterfixture.h"
 #include "updatefixture.h"
-#include "velmora/reader/modelarchive.h"
+#include "velmora/model/modelarchive.h"
 #include "velmora/update/readtimevaryingfrictionfromtempraster.h"
-#include "velmora/update/timevaryingfrictionfromtempraster.h"
+#include "velmora/model/vr_data/timevaryingfrictionfromtempraster.h"
 
 namespace tnw {
 namespace {

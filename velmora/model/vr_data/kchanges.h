@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "rt/array.h"
-#include "velmora/update/mineplanmod.h"
+#include "velmora/model/mineplanmod.h"
 
 namespace tnw::vr_data {
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "rt/format.h"
+#include "rt/listio.h"
 #include "rt/records.h"
 #include "rt/stop.h"
 #include "rt/text.h"
@@ -18,6 +19,12 @@
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::vr_data {
+
+std::string timetext(bool steady) {
+    std::string t = steady ? std::string("1.e20") : rt::list_text(sim_time);
+    t.resize(80, ' ');
+    return t;
+}
 
 void cleartransportelemparams(transportelemparams& record) { record = transportelemparams{}; }
 

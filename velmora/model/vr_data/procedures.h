@@ -1,4 +1,4 @@
-// Procedures of the global model state: output-counter texts, partner positions, cut-off-wall
+// Procedures of the global model state: output-counter and output-time texts, partner positions, cut-off-wall
 // unknowns, domain tests, dual volume fractions, overland storage heights, the heat factor of the
 // temperature species, the boundary flux sum of an unknown, the exchange-flux node sets, the unit
 // texts of transport outputs, and the normal end of a run.
@@ -12,6 +12,10 @@
 #include "rt/array.h"
 
 namespace tnw::vr_data {
+
+// The 80-character description of the files of an output time: "1.e20" for a steady-state result,
+// otherwise the simulation time in free form.
+std::string timetext(bool steady);
 
 // A named node set for exchange-flux output.
 struct exchfluxnodeset {

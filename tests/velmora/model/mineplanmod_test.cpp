@@ -1,4 +1,4 @@
-#include "velmora/update/mineplanmod.h"
+#include "velmora/model/mineplanmod.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "tnwcommon/raster/rasterfixture.h"
-#include "updatefixture.h"
+#include "velmora/update/updatefixture.h"
 
 namespace tnw {
 namespace {

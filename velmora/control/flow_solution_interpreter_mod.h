@@ -2,14 +2,9 @@
 #pragma once
 
 #include "velmora/mixing_cell/hmc_mod.h"
+#include "velmora/model/vr_data/analysis_switches.h"
 
 namespace tnw::flow_solution_interpreter_mod {
-
-// Run the interpreter after each successful step (model file).
-inline bool use_flow_solution_interpreter = false;
-// The interpreter is re-running the element routines on the converged state (interpreter): they
-// then form the full element system in balance mode.
-inline bool flow_solution_interpreter_active = false;
 
 // Number of the current interpreter call, 1 on the first call of the process.
 inline int flow_solution_interpreter_iter = 1;

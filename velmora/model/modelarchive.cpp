@@ -1,6 +1,6 @@
 // One description of each model file that runs in both directions: an Archive either reads each
 // record into the model state or writes it from the state.
-#include "velmora/reader/modelarchive.h"
+#include "velmora/model/modelarchive.h"
 
 #include <vector>
 

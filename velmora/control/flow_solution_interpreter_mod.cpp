@@ -1,6 +1,6 @@
 // The flow solution interpreter as the time loop drives it: the interface model of each step, the
 // analyses that read it, and the restart hooks of the mixing-cell analysis.
-#include "velmora/flow_interpreter/flow_solution_interpreter_mod.h"
+#include "velmora/control/flow_solution_interpreter_mod.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 // What a mine plan does during a run: excavation and backfill of the features' elements as the
 // mine-advance surface moves, and the conductivity and friction of dumps under overland elements.
-#include "velmora/update/mineplanmod.h"
+#include "velmora/model/mineplanmod.h"
 
 #include <algorithm>
 #include <cfloat>

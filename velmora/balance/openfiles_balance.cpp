@@ -1,6 +1,6 @@
 // The balance files of a run: the water balance, the leakage of its reported cut-off walls, the
 // balances by volume, zone and area, and the water volumes by zone and area.
-#include "velmora/output/openfiles_balance.h"
+#include "velmora/balance/openfiles_balance.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
 // Boundary bookkeeping of the travel-time and age analyses from the boundary fluxes of each
 // converged flow step: the in/out nodes and their flows, the zero-age markers, the discharge total.
-#include "velmora/balance/traveltime_bookkeeping.h"
+#include "velmora/bc/traveltime_bookkeeping.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Files of boundary conditions opened at set-up: the plot file of every condition that asks for
 // one, the snow and rain balances, the storage files of the reservoirs and the link files of the
 // conditions fed by another condition's outflow.
-#include "velmora/output/openfiles_bc.h"
+#include "velmora/bc/openfiles_bc.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // The initial-state builder: every array derived from the model files before the first step.
-#include "velmora/setup/initialize_arrays.h"
+#include "velmora/control/initialize_arrays.h"
 
 #include "velmora/bc/bcsets.h"
 #include "velmora/flow/block_influence_coefficients.h"

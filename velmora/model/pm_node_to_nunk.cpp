@@ -1,5 +1,5 @@
 // The global unknown that carries a domain's value at a node of the shared porous-medium numbering.
-#include "velmora/setup/pm_node_to_nunk.h"
+#include "velmora/model/pm_node_to_nunk.h"
 
 #include "velmora/model/vr_data/vr_data.h"
 

@@ -1,4 +1,4 @@
-#include "velmora/results/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariablecontrolmod.h"
 
 #include <gtest/gtest.h>
 

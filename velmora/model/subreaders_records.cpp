@@ -1,6 +1,6 @@
 // Small helpers shared by the readers of model input records: 4-byte logicals, fixed-length texts,
 // allocation groups, and opening an input file that must exist.
-#include "velmora/reader/subreaders_records.h"
+#include "velmora/model/subreaders_records.h"
 
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
