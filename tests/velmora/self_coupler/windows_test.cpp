@@ -126,6 +126,33 @@ TEST_F(Windows, FirstWindowGivesCouplingTimesAndTargets) {
     EXPECT_EQ(ds::itime, 3);
 }
 
+// An upstream stepping shorter than the downstream: every window the coming step reaches into
+// is taken before the step, and a run of fixed steps heads for the first coupling time.
+TEST_F(Windows, AStepLongerThanTheWindowsTakesEveryWindowItNeeds) {
+    for (bool adaptive : {true, false}) {
+        SCOPED_TRACE(adaptive ? "adaptive steps" : "fixed steps");
+        start(1, 1.0, 0.0, {10});
+        vr_data::tcontrol = adaptive;
+        vr_data::delta = adaptive ? 3.5 : 10.0;
+        // A series with a kink at every pair, so that each is a coupling time.
+        for (int k = 1; k <= 12; ++k) send_reals(peer[1], {double(k), double(k % 2)});
+        ds::selfcouplerdsreceive();
+        const double reach = adaptive ? 3.5 : 1.0;
+        EXPECT_EQ(vr_data::delta, reach);
+        EXPECT_GE(ds::qdown(1).backtime(), reach);
+        EXPECT_EQ(ds::itime, adaptive ? 5 : 2);
+        EXPECT_EQ(targets(), adaptive ? (std::vector<double>{1, 2, 3, 4, 10}) : (std::vector<double>{1, 10}));
+        // The downstream value at the end of the step is the upstream's there.
+        double v = -1;
+        int g = 1;
+        selfcouplerhelpersmod::interpolate(ds::qdown(1), ds::qdown(1).sz(), reach, v, g);
+        EXPECT_EQ(v, adaptive ? 0.5 : 1.0);
+        TearDown();
+        peer.clear();
+    }
+    vr_data::tcontrol = false;
+}
+
 TEST_F(Windows, ARestartedRunBeginsAtItsOwnWindow) {
     start(1, 5.0, 12.0, {30});
     send_reals(peer[1], {13, 2, 14, 3, 16, 4});
