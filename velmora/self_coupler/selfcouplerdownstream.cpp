@@ -294,8 +294,17 @@ void selfcouplerdsdestroy() {
 
 namespace {
 
-// Whether the downstream queues reach the end of the coming step.
-bool covered() { return !qdown(1).empty() && vr_data::cur_time + vr_data::delta <= qdown(1).backtime(); }
+// Whether the downstream queues reach the end of the coming step: the step's own end, or the
+// target time it is heading for, which it does not step past.
+bool covered() {
+    using namespace vr_data;
+    if (qdown(1).empty()) return false;
+    const double back = qdown(1).backtime();
+    if (cur_time + delta <= back) return true;
+    if (ntloop_target < 1 || ntloop_target > nts) return false;
+    const double target = target_time(ntloop_target);
+    return cur_time < target && target <= back;
+}
 
 // Fixed steps go from target to target: the step is the distance to the target aimed at, which
 // the merge may have moved closer.

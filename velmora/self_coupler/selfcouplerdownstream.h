@@ -77,8 +77,9 @@ void selfcouplerdsdestroy();
 
 // ---- time windows and target times ----
 // Per-step entry: receives windows until the downstream queues reach the end of the coming step
-// (or the servers have ended their series). A run of fixed steps then heads for its next target
-// time, which the coupling times of the new windows may have brought forward.
+// or the target time it heads for (or the servers have ended their series). A run of fixed steps
+// then heads for its next target time, which the coupling times of the new windows may have
+// brought forward.
 void selfcouplerdsreceive();
 void selfcouplerreceive();
 void receivetimewindow();
