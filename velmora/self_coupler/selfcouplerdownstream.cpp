@@ -385,8 +385,9 @@ void readfromusuntilempty(int i) {
                                  sh::strip(serializetimevalue({v[0], v[1]})) +
                                  "; times must be finite, >= 0 and rising, values finite and >= 0.");
         if (v[1] > maxcoupledvalue)
-            logerrorandterminate("Error: Value " + sfh::tostring_r8(v[1]) + " at time " + sh::timetostring(v[0]) +
-                                 " from server " + servertext(i) + " is beyond any physical discharge (at most " +
+            logerrorandterminate("Error: Value " + sfh::tostring_r8(v[1]) + " at time " +
+                                 sh::timetostring(v[0]) + " from server " + servertext(i) +
+                                 " is beyond any physical discharge (at most " +
                                  sfh::tostring_r8(maxcoupledvalue) + ").");
         if (qup(i).sz() >= maxpairswindow)
             logerrorandterminate("Error: Server " + servertext(i) + " sent more than " +

@@ -122,14 +122,15 @@ constexpr std::size_t most_pending = 64;
 std::string shortrequest(const Pending& p, const std::string& why) {
     const std::size_t n = p.bytes.size();
     if (n < sp::header_length)
-        return "Error: Header size does not match expected. Expected: 16, received: " + sh::inttostring(int(n)) +
-               " (" + why + ").";
+        return "Error: Header size does not match expected. Expected: 16, received: " +
+               sh::inttostring(int(n)) + " (" + why + ").";
     return "Error: Invalid length for hydrograph name. Expected: 80, received: " +
            sh::inttostring(int(n - sp::header_length)) + " (" + why + ").";
 }
 
 bool wrongheader(const Pending& p) {
-    return p.bytes.size() >= sp::header_length && p.bytes.compare(0, sp::header_length, sp::request_header) != 0;
+    return p.bytes.size() >= sp::header_length &&
+           p.bytes.compare(0, sp::header_length, sp::request_header) != 0;
 }
 
 }  // namespace
@@ -155,7 +156,8 @@ void selfcouplerusconnecttoclients(selfcouplertypesmod::server& rec, const std::
         if (!(left > 0.0)) logerrorandterminate("Server has timed out waiting for client connections.");
         for (std::size_t k = 0; k < pending.size();) {
             if (pending[k].deadline <= now) {
-                reject(pending[k].conn, pending[k].peer, shortrequest(pending[k], "no data within the time-out"));
+                reject(pending[k].conn, pending[k].peer,
+                       shortrequest(pending[k], "no data within the time-out"));
                 pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(k));
             } else {
                 ++k;
@@ -169,8 +171,8 @@ void selfcouplerusconnecttoclients(selfcouplertypesmod::server& rec, const std::
         for (const Pending& p : pending) socks.push_back(p.conn);
         std::vector<bool> ready;
         if (f90sockets::poll_readable(socks, std::max(wait, 0.0), ready) < 0)
-            logerrorandterminate(std::string("Error: Waiting for client connections failed: ") + std::strerror(errno) +
-                                 ".");
+            logerrorandterminate(std::string("Error: Waiting for client connections failed: ") +
+                                 std::strerror(errno) + ".");
         now = rt::wall_time();
         // Requests that came in: each is read as far as it has arrived.
         const std::size_t first = listening ? 1 : 0;
@@ -186,10 +188,11 @@ void selfcouplerusconnecttoclients(selfcouplertypesmod::server& rec, const std::
                 reject(p.conn, p.peer, shortrequest(p, r.reason()));
             } else if (wrongheader(p)) {
                 reject(p.conn, p.peer,
-                       "Server: Expected 'INIT REQUEST' header but received: " + shown(p.bytes.substr(0, sp::header_length)) +
-                           ", ignoring it...");
+                       "Server: Expected 'INIT REQUEST' header but received: " +
+                           shown(p.bytes.substr(0, sp::header_length)) + ", ignoring it...");
             } else if (p.bytes.size() == request_bytes) {
-                if (establishconntods(filled + 1, p.conn, p.peer, p.bytes.substr(sp::header_length))) ++filled;
+                if (establishconntods(filled + 1, p.conn, p.peer, p.bytes.substr(sp::header_length)))
+                    ++filled;
             } else {
                 still.push_back(std::move(p));
             }

@@ -93,9 +93,9 @@ void initialmasses() {
 std::vector<rt::Array<double>*> transportbalancestate() {
     using namespace vr_data;
     std::vector<rt::Array<double>*> state;
-    for (rt::Array<double>* a :
-         {&massipm, &misorbed, &massif, &misorbedf, &massio, &misorbedo, &massidual, &midp, &mitchan, &mitwell, &mitile,
-          &massi_solidpm, &massi_soliddual, &totalmassstored, &totalmassin, &totalmassout, &sstore_sum, &massitot})
+    for (rt::Array<double>* a : {&massipm, &misorbed, &massif, &misorbedf, &massio, &misorbedo, &massidual,
+                                 &midp, &mitchan, &mitwell, &mitile, &massi_solidpm, &massi_soliddual,
+                                 &totalmassstored, &totalmassin, &totalmassout, &sstore_sum, &massitot})
         if (a->allocated()) state.push_back(a);
     return state;
 }

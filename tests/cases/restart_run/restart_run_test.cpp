@@ -11,10 +11,11 @@
 // state (restart index and step count of the run that wrote it); the state itself is compared as
 // it is.
 //
-// A tracer column (transient flow between held heads, the tracer held at its inlet) stopped the
-// same way continues its transport balance: every balance file of the continued run (the
-// summary, the cumulative totals, the raw terms with the held-head inflow) has, after the stop,
-// the uninterrupted run's rows to the last digit. And a run killed inside a restart write, after
+// A tracer column (steady or transient flow between held heads, the tracer held at its inlet)
+// stopped the same way continues its transport balance: every balance file of the continued run
+// (the summary, the cumulative totals, the raw terms with the held-head inflow) has, after the
+// stop, the uninterrupted run's rows to the last digit, and its final state is the uninterrupted
+// run's. And a run killed inside a restart write, after
 // its step's rows reached the files but before the new pair took its names, continues from the
 // pair before: the step's rows are dropped from every series file first, so that the continued
 // files hold each step once, the uninterrupted run's rows.
@@ -22,11 +23,11 @@
 // Run alone: ctest -R RestartRun (from the build folder).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
-#include <algorithm>
-#include <cctype>
 #include <map>
 #include <sstream>
 #include <string>
@@ -151,7 +152,8 @@ void build_tracer_column(bool steady_flow, bool restart_every_step = false) {
 }
 
 // The transport balance files of the tracer run and the water balance.
-const char* const kBalanceFiles[] = {"ao.mass_balance_summary.tracer.dat", "ao.mass_balance_cumulative.tracer.dat",
+const char* const kBalanceFiles[] = {"ao.mass_balance_summary.tracer.dat",
+                                     "ao.mass_balance_cumulative.tracer.dat",
                                      "ao.mass_balance_raw.tracer.dat", "ao.water_balance.dat"};
 
 // The data rows of a series file as written, the header and zone lines left out.
@@ -162,7 +164,8 @@ std::vector<std::string> data_rows(const std::string& text) {
         const auto first = line.find_first_not_of(' ');
         if (first == std::string::npos) continue;
         const char c = line[first];
-        if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.') rows.push_back(line);
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.')
+            rows.push_back(line);
     }
     return rows;
 }
@@ -195,7 +198,8 @@ TEST(RestartRun, AContinuedTransportRunKeepsItsBalance) {
         ASSERT_EQ(state.size(), whole_state.size());
         const std::size_t kept = state.size() - 16;
         const auto differs = std::mismatch(state.begin(), state.begin() + kept, whole_state.begin());
-        EXPECT_EQ(differs.first - state.begin(), static_cast<std::ptrdiff_t>(kept)) << "the final states differ";
+        EXPECT_EQ(differs.first - state.begin(), static_cast<std::ptrdiff_t>(kept))
+            << "the final states differ";
         for (const char* f : kBalanceFiles) {
             SCOPED_TRACE(f);
             const std::vector<std::string> a = data_rows(whole[f]), b = data_rows(dir.read(f));

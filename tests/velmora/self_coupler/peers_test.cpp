@@ -211,7 +211,8 @@ TEST(CouplingServer, SilentPeersHoldUpNeitherTheClientNorTheWait) {
     }
     ::close(s);
     EXPECT_EQ(server.finish(20s), 0) << slurp("server.out");
-    EXPECT_NE(slurp("self_coupler_us.log").find("Received END COMM signal from all clients."), std::string::npos);
+    EXPECT_NE(slurp("self_coupler_us.log").find("Received END COMM signal from all clients."),
+              std::string::npos);
 }
 
 // ---- client ----

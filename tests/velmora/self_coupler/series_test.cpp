@@ -126,7 +126,8 @@ std::vector<double> coarsened_by_rescan(const deque& q, double rtol, double mint
     double err = 0.0;
     for (;;) {
         while (e < n && std::abs(q.gettime(e) - q.gettime(s)) <= mintol) ++e;
-        const double ts = q.gettime(s), vs = q.getvalue(s), slope = (q.getvalue(e) - vs) / (q.gettime(e) - ts);
+        const double ts = q.gettime(s), vs = q.getvalue(s),
+                     slope = (q.getvalue(e) - vs) / (q.gettime(e) - ts);
         err = 0.0;
         for (int j = s + 1; j <= e - 1 && err <= rtol; ++j) {
             const double vj = q.getvalue(j);
