@@ -153,7 +153,6 @@ void selfcouplerusconnecttoclients(selfcouplertypesmod::server& rec, const std::
     while (filled < ndn) {
         double now = rt::wall_time();
         const double left = timeouttime - (now - start);
-        if (!(left > 0.0)) logerrorandterminate("Server has timed out waiting for client connections.");
         for (std::size_t k = 0; k < pending.size();) {
             if (pending[k].deadline <= now) {
                 reject(pending[k].conn, pending[k].peer,
@@ -163,10 +162,15 @@ void selfcouplerusconnecttoclients(selfcouplertypesmod::server& rec, const std::
                 ++k;
             }
         }
-        double wait = left;
+        // Once the wait has passed no connection is taken any more; a handshake already under way
+        // still has its I/O time-out to complete.
+        const bool waiting = left > 0.0;
+        if (!waiting && pending.empty())
+            logerrorandterminate("Server has timed out waiting for client connections.");
+        double wait = waiting ? left : HUGE_VAL;
         for (const Pending& p : pending) wait = std::min(wait, p.deadline - now);
         std::vector<int> socks;
-        const bool listening = pending.size() < most_pending;
+        const bool listening = waiting && pending.size() < most_pending;
         if (listening) socks.push_back(rec.socket);
         for (const Pending& p : pending) socks.push_back(p.conn);
         std::vector<bool> ready;

@@ -215,6 +215,34 @@ TEST(CouplingServer, SilentPeersHoldUpNeitherTheClientNorTheWait) {
               std::string::npos);
 }
 
+// A client that connected within the wait but completes its request after it is still served,
+// within its I/O time-out.
+TEST(CouplingServer, AHandshakeUnderWayWhenTheWaitEndsMayComplete) {
+    testing::TempDir dir;
+    testing::ProgramRun server(
+        [] {
+            set_env(kServerEnv);
+            set_env({{"SELF_COUPLER_SERVER_TIMEOUT_TIME", "2"}, {"SELF_COUPLER_IO_TIMEOUT_TIME", "4"}});
+            upstream_model(4.5);
+            selfcouplerserverinit();
+            us::selfcouplerussend();
+            us::selfcouplerusdestroy();
+        },
+        dir.path() / "server.out");
+    const int port = logged_port();
+    ASSERT_NE(port, 0) << slurp("server.out");
+    const int s = connect_to(port);
+    std::this_thread::sleep_for(2500ms);
+    send_text(s, "INIT REQUEST", 16);
+    send_text(s, "Outlet", 80);
+    EXPECT_EQ(recv_upto(s, 24, 3000).substr(0, 16), "INIT RECEIVED   ") << slurp("self_coupler_us.log");
+    EXPECT_EQ(reals(recv_upto(s, 32)), (std::vector<double>{5.0, 4.5, -1.0, -1.0}));
+    const double end[2] = {-1.0, -1.0};
+    send_bytes(s, end, 16);
+    ::close(s);
+    EXPECT_EQ(server.finish(20s), 0) << slurp("server.out");
+}
+
 // ---- client ----
 
 // A client run against the test's own listener at port, with the given settings.
