@@ -15,6 +15,7 @@
 #include "velmora/control/timestep_control.h"
 #include "velmora/flow/flow_solution.h"
 #include "velmora/flow/newton_loop_flow.h"
+#include "velmora/flow/set_matrix_flow.h"
 #include "velmora/model/unknown_classification.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/compute_flux.h"
@@ -85,6 +86,16 @@ void driver_steady_flow() {
             fatalerror("Steady-state flow solution failed.");
         }
     } else {
+        // A continued run starts from the converged heads. Its boundary conditions are set at
+        // them as the solve leaves them, so that the balance and the transport see the boundary
+        // fluxes of that state; nothing is solved, and the heads stay those of the solution (the
+        // conditions' rows write their held values into them).
+        const bool first = first_nliter;
+        const rt::Array<double> heads = hnew;
+        first_nliter = false;
+        set_matrix_flow();
+        first_nliter = first;
+        hnew = heads;
         skipmbalflowoutput = true;
     }
     mass_balance_flow();

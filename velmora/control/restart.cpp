@@ -24,6 +24,7 @@
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/particles.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/transport/mass_balance_transport.h"
 
 namespace tnw {
 
@@ -123,6 +124,7 @@ void write_state(int unit, const char* name) {
     restartmod::writewaterage(unit);
     restartmod::writemineadvance(unit);
     restartmod::writemaxwaterdepth(unit);
+    restartmod::writetransportbalance(unit);
     const Stamp st = current_stamp();
     checkfilewrite(rt::stream_write(unit, &st.index, sizeof st.index), name);
     checkfilewrite(rt::stream_write(unit, &st.step, sizeof st.step), name);
@@ -206,6 +208,9 @@ bool dual_ice_item() {
 
 bool interval_items() { return vd::evapotranspiration && vd::canopyevapinterval > 0; }
 
+// The transport balance's state follows the items above when the run keeps a transport balance.
+bool balance_items() { return vd::transport && vd::massbalc; }
+
 // Bytes of items 1 to 21, the part before the mixing-cell segment.
 std::int64_t bytes_before_hmc() {
     std::int64_t n = 4 + bytes(vd::hnew);
@@ -241,6 +246,8 @@ std::int64_t bytes_after_hmc() {
     if (vd::domineplan) n += bytes(vd::mineplan.advancestate);
     if (vd::overland_flow) n += bytes(vd::maxwaterdeptholf);
     if (vd::channelsexist) n += bytes(vd::maxwaterdepthchan);
+    if (balance_items())
+        for (const rt::Array<double>* a : transportbalancestate()) n += bytes(*a);
     return n;
 }
 
@@ -284,6 +291,7 @@ void writerestart() {
     write_info(info_tmp);
     if (vd::irestart == 0) newfileunitmod::getunit(vd::irestart);
     write_state(vd::irestart, state_tmp);
+    if (restartmod::before_renames) restartmod::before_renames();
 
     if (rotate) {
         bool ok = keep_as_prev(info_file, info_prev);
@@ -432,6 +440,7 @@ void readrestartstate(int index) {
     readwaterage(unit);
     readmineadvance(unit);
     readmaxwaterdepth(unit);
+    readtransportbalance(unit);
     rt::close(unit);
     newfileunitmod::freeunit(unit);
 }
@@ -597,6 +606,19 @@ void writemaxwaterdepth(int unit) {
 void readmaxwaterdepth(int unit) {
     if (vd::overland_flow) get(unit, vd::maxwaterdeptholf);
     if (vd::channelsexist) get(unit, vd::maxwaterdepthchan);
+}
+
+void writetransportbalance(int unit) {
+    if (!balance_items()) return;
+    for (const rt::Array<double>* a : transportbalancestate()) put(unit, *a);
+}
+void readtransportbalance(int unit) {
+    transportbalanceheld.clear();
+    if (!balance_items()) return;
+    for (const rt::Array<double>* a : transportbalancestate()) {
+        transportbalanceheld.push_back(*a);
+        get(unit, transportbalanceheld.back());
+    }
 }
 
 }  // namespace restartmod

@@ -33,8 +33,10 @@ void readrestartstate(int index);
 // Number of bytes the state file of this model and its switches holds, its stamp included; the
 // mixing-cell part, whose size the file itself gives, is left out.
 std::int64_t expectedrestartstatebytes();
-// Test hook: when set, writerestart calls it after the new info file has taken its real name and
+// Test hooks: when set, writerestart calls before_renames once both new files are complete under
+// their temporary names, and between_renames after the new info file has taken its real name and
 // before the new state file takes its own.
+inline void (*before_renames)() = nullptr;
 inline void (*between_renames)() = nullptr;
 
 // The item groups of the state file, each a writer and a reader of one open stream unit.
@@ -58,6 +60,11 @@ void writemineadvance(int unit);
 void readmineadvance(int unit);
 void writemaxwaterdepth(int unit);
 void readmaxwaterdepth(int unit);
+// After the items above, in a run that keeps a transport balance: the balance's state by species
+// (storage by part at the end of the step, the initial total, the cumulative totals and the
+// change since the start), so that a continued run's balance goes on from it.
+void writetransportbalance(int unit);
+void readtransportbalance(int unit);
 
 }  // namespace restartmod
 

@@ -18,6 +18,9 @@ namespace tnw {
 
 namespace {
 
+// A steady-state result's row carries the time 1e20 (some writers in single precision): it is no
+// time of the transient run and stays when a file is cut back.
+constexpr double steady_time_mark = 1.0e19;
 // Scratch copy used while a CSV file is cut back.
 constexpr const char* scratch_name = "re_append_scratch";
 
@@ -111,7 +114,7 @@ void openasciioutputfile(int unit, std::string_view name) {
 
 void opencsvoutputfile(int unit, std::string_view name) {
     using namespace vr_data;
-    if (appendoutput && restarton && restartfreq > 0.0) prunecsvfiletotime(name, re_simtime + 0.5 * delta);
+    if (appendoutput) prunecsvfiletotime(name, re_simtime + 0.5 * delta);
     std::string file = rt::rtrim(name);
     if (!appendoutput && restart_sim >= 2) file = restartindexname(file);
     opencsvfile(unit, file, appendoutput ? "append" : "rewind");
@@ -147,7 +150,7 @@ void prunecsvfiletotime(std::string_view name, double time) {
             rc = rt::read_line(in, line);
             if (rc != 0) break;
             double value = 0.0;
-            if (leading_number(line, value) && value > time) break;
+            if (leading_number(line, value) && value > time && value < steady_time_mark) break;
             rt::write_line(scratch, rt::rtrim(line));
         }
     }

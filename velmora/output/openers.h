@@ -14,7 +14,7 @@ namespace tnw {
 // file must exist) on an appending run. A failed open stops the run.
 void openasciioutputfile(int unit, std::string_view name);
 // Opens a CSV time series of the run on unit, with the same naming rules; on an appending run
-// with interval restart output the file is first cut back to the restart time.
+// the file is first cut back to the restart time.
 void opencsvoutputfile(int unit, std::string_view name);
 // Opens a CSV file (CR-LF line ends) for writing on unit. The position word "append" requires the
 // file, "rewind" replaces it, any other word opens an existing file or creates one.

@@ -25,6 +25,9 @@ namespace {
 namespace sh = stringhelpersmod;
 
 constexpr const char* kScratch = "re_append_scratch";
+// A steady-state result's row carries the time 1e20 (some writers in single precision): it is no
+// time of the transient run and stays when a file is cut back.
+constexpr double steady_time_mark = 1.0e19;
 constexpr int kMaxPlotLine = 32000;
 // The version text of the system, written without its trailing blanks.
 constexpr const char* kVersion = "3021";
@@ -87,7 +90,9 @@ void copy_back(const std::string& name) {
 }  // namespace
 
 void openplotasciioutputfile(int unit, std::string_view name, std::optional<bool> prune) {
-    const bool pruning = prune.value_or(vr_data::restartfreq > 0.0 && vr_data::restarton);
+    // A continued run may find rows past its restart time whatever the restart interval: a run
+    // stopped during a restart write has already written the step of the pair it did not finish.
+    const bool pruning = prune.value_or(true);
     if (vr_data::appendoutput && pruning) pruneplotfiletotime(name, vr_data::re_simtime + 0.5 * vr_data::delta);
     openasciioutputfile(unit, name);
 }
@@ -141,7 +146,7 @@ void pruneplotfiletotime(std::string_view given, double time) {
                 if (rc < 0) break;
                 if (rc > 0) input_error_stat(rc, "Error pruning file " + name);
                 double t = 0.0;
-                if (leading_number(line, t) && t > time) break;
+                if (leading_number(line, t) && t > time && t < steady_time_mark) break;
                 writeline(out, rt::rtrim(line));
             }
         }

@@ -23,8 +23,8 @@ inline int plotvarnum = 0;
 // Largest line-length estimate of any header written so far; never decreases.
 inline int plotlinemaxlen = 0;
 
-// Opens the plot file on unit. Pruning defaults to on when restart output is written at an
-// interval (vr_data::restartfreq > 0 and vr_data::restarton).
+// Opens the plot file on unit. On an appending run the file is first cut back to the restart
+// time unless prune is false.
 void openplotasciioutputfile(int unit, std::string_view name, std::optional<bool> prune = std::nullopt);
 // Cuts the file back: zones (or, in a single-zone file, data lines) later than time are dropped.
 void pruneplotfiletotime(std::string_view name, double time);

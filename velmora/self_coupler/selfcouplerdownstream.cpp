@@ -292,10 +292,35 @@ void selfcouplerdsdestroy() {
 
 // ---- time windows and target times ----
 
+namespace {
+
+// Whether the downstream queues reach the end of the coming step: the step's own end, or the
+// target time it is heading for, which it does not step past.
+bool covered() {
+    using namespace vr_data;
+    if (qdown(1).empty()) return false;
+    const double back = qdown(1).backtime();
+    if (cur_time + delta <= back) return true;
+    if (ntloop_target < 1 || ntloop_target > nts) return false;
+    const double target = target_time(ntloop_target);
+    return cur_time < target && target <= back;
+}
+
+// Fixed steps go from target to target: the step is the distance to the target aimed at, which
+// the merge may have moved closer.
+void fittotarget() {
+    using namespace vr_data;
+    if (tcontrol || ntloop_target < 1 || ntloop_target > nts) return;
+    const double d = target_time(ntloop_target) - cur_time;
+    if (d > 0.0 && d < delta) delta = d;
+}
+
+}  // namespace
+
 void selfcouplerdsreceive() {
     if (!readfromus) return;
+    if (covered()) return;
     if (!qdown(1).empty()) {
-        if (vr_data::cur_time + vr_data::delta <= qdown(1).backtime()) return;
         const int c = sh::locate(qdown(1), qdown(1).sz(), vr_data::cur_time, iguess);
         if (c > 1) {
             for (int i = 1; i <= nup; ++i)
@@ -303,7 +328,12 @@ void selfcouplerdsreceive() {
             iguess = iguess + 1 - c;
         }
     }
-    selfcouplerreceive();
+    // An upstream whose steps are shorter than this run's sends several windows per step: each is
+    // taken before the step uses it.
+    do {
+        selfcouplerreceive();
+        fittotarget();
+    } while (readfromus && !covered());
 }
 
 void selfcouplerreceive() {
@@ -354,6 +384,15 @@ void readfromusuntilempty(int i) {
             logerrorandterminate("Error: Invalid time-value pair from server " + servertext(i) + ": " +
                                  sh::strip(serializetimevalue({v[0], v[1]})) +
                                  "; times must be finite, >= 0 and rising, values finite and >= 0.");
+        if (v[1] > maxcoupledvalue)
+            logerrorandterminate("Error: Value " + sfh::tostring_r8(v[1]) + " at time " +
+                                 sh::timetostring(v[0]) + " from server " + servertext(i) +
+                                 " is beyond any physical discharge (at most " +
+                                 sfh::tostring_r8(maxcoupledvalue) + ").");
+        if (qup(i).sz() >= maxpairswindow)
+            logerrorandterminate("Error: Server " + servertext(i) + " sent more than " +
+                                 sh::inttostring(maxpairswindow) + " time-value pairs in time window " +
+                                 sh::inttostring(itime) + "; dropping it.");
         lasttime(i) = v[0];
         qup(i).push_back_tv(v[0], v[1]);
         log("Received " + serializetimevalue(qup(i).back()) + ".");

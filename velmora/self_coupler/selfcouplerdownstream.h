@@ -35,6 +35,12 @@ inline bool readfromus = true;           // false once a server has sent END COM
 inline double timeouttime = 3600.0;      // connection loop, and the wait for the next pair
 inline double timemintol = 0.0;          // minimum spacing of coupling times
 inline double interperrreltol = 0.01;    // relative tolerance of the coarsening
+// Most pairs one server may send in one window, the right bracket included: a server whose step
+// is shorter than the window by more than this is refused rather than held in memory.
+inline int maxpairswindow = 1000000;
+// Largest coupled value taken from a server: beyond any discharge in any unit system a model
+// uses, and far from overflowing where it is multiplied by a step or summed.
+inline constexpr double maxcoupledvalue = 1.0e20;
 // Last time received from each server (the times must rise), and whether the end of its series
 // has been reported once.
 inline rt::Array<double> lasttime;
@@ -70,6 +76,10 @@ void sendendcommreceived(int i);
 void selfcouplerdsdestroy();
 
 // ---- time windows and target times ----
+// Per-step entry: receives windows until the downstream queues reach the end of the coming step
+// or the target time it heads for (or the servers have ended their series). A run of fixed steps
+// then heads for its next target time, which the coupling times of the new windows may have
+// brought forward.
 void selfcouplerdsreceive();
 void selfcouplerreceive();
 void receivetimewindow();

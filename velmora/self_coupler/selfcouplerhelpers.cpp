@@ -1,6 +1,7 @@
 // Text helpers, checked socket wrappers and series routines of the coupling.
 #include "velmora/self_coupler/selfcouplerhelpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "rt/format.h"
@@ -103,30 +104,39 @@ void coarsentimeseries(const dequemod::deque& q, int n, rt::Array<double>& out, 
         append(out, m, q.gettime(2));
         return;
     }
-    int s = 1, e = 3;
-    double err = 0.0;
+    // A pair j inside the segment from s is within rtol of the line from s exactly when the line's
+    // slope lies in [(v(j) - v(s) - tol) / (t(j) - t(s)), (v(j) - v(s) + tol) / (t(j) - t(s))],
+    // tol = rtol |v(j)| (rtol at a zero value). The segment keeps the intersection of these ranges
+    // of the pairs taken in so far, so that each pair is looked at once per segment and the whole
+    // series once: a candidate end is tested against the range, not against every pair again.
+    int s = 1, e = 3, inside = 1;
+    double lo = -HUGE_VAL, hi = HUGE_VAL;
+    bool over = false;
     for (;;) {
         while (e < n && std::abs(q.gettime(e) - q.gettime(s)) <= mintol) ++e;
         const double ts = q.gettime(s), vs = q.getvalue(s);
-        const double slope = (q.getvalue(e) - vs) / (q.gettime(e) - ts);
-        err = 0.0;
-        for (int j = s + 1; j <= e - 1; ++j) {
-            const double vj = q.getvalue(j);
-            double d = std::abs((q.gettime(j) - ts) * slope + vs - vj);
-            if (vj != 0.0) d /= std::abs(vj);
-            err = std::max(err, d);
-            if (err > rtol) break;
+        while (inside < e - 1) {
+            ++inside;
+            const double dtj = q.gettime(inside) - ts, vj = q.getvalue(inside);
+            const double tol = vj != 0.0 ? rtol * std::abs(vj) : rtol;
+            lo = std::max(lo, (vj - vs - tol) / dtj);
+            hi = std::min(hi, (vj - vs + tol) / dtj);
         }
+        const double slope = (q.getvalue(e) - vs) / (q.gettime(e) - ts);
+        over = !(lo <= slope && slope <= hi);
         if (e == n) break;
-        if (err <= rtol) {
+        if (!over) {
             ++e;
         } else {
             append(out, m, q.gettime(e - 1));
             s = e - 1;
             e = std::min(n, e + 1);
+            inside = s;
+            lo = -HUGE_VAL;
+            hi = HUGE_VAL;
         }
     }
-    if (err > rtol) append(out, m, q.gettime(n - 1));
+    if (over) append(out, m, q.gettime(n - 1));
     append(out, m, q.gettime(n));
 }
 

@@ -4,7 +4,10 @@
 #include "velmora/self_coupler/selfcouplerupstream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "rt/clock.h"
 #include "rt/stop.h"
@@ -101,6 +104,37 @@ void settimeouttime() {
     log("Server timeout time (seconds): " + stringhelpersmod::tostring_r8(timeouttime));
 }
 
+namespace {
+
+// A connection taken from the listening socket whose handshake is still coming in.
+struct Pending {
+    int conn = -1;
+    std::string peer;
+    std::string bytes;      // what has arrived of the request header and the name
+    double deadline = 0.0;  // wall-clock time by which the whole request must be in
+};
+
+constexpr std::size_t request_bytes = sp::header_length + sp::name_length;
+// Handshakes served at once; further connections wait in the listening queue.
+constexpr std::size_t most_pending = 64;
+
+// The report of a request that stopped short: which part was short, by how much, and why.
+std::string shortrequest(const Pending& p, const std::string& why) {
+    const std::size_t n = p.bytes.size();
+    if (n < sp::header_length)
+        return "Error: Header size does not match expected. Expected: 16, received: " +
+               sh::inttostring(int(n)) + " (" + why + ").";
+    return "Error: Invalid length for hydrograph name. Expected: 80, received: " +
+           sh::inttostring(int(n - sp::header_length)) + " (" + why + ").";
+}
+
+bool wrongheader(const Pending& p) {
+    return p.bytes.size() >= sp::header_length &&
+           p.bytes.compare(0, sp::header_length, sp::request_header) != 0;
+}
+
+}  // namespace
+
 void selfcouplerusconnecttoclients(selfcouplertypesmod::server& rec, const std::string& address) {
     log("Establishing connections to clients on port " + sh::inttostring(rec.port) + ".");
     std::string reason;
@@ -109,39 +143,82 @@ void selfcouplerusconnecttoclients(selfcouplertypesmod::server& rec, const std::
                              reason + ".");
     rec.socket = listensocket;
     log("Listening on " + address + ":" + sh::inttostring(f90sockets::bound_port(listensocket)) + ".");
-    // One thread does the accepting and bounds each wait by the time left.
+    // The handshakes of all connections are served together: a peer that connects and sends
+    // nothing (or too little) holds up no other, and is turned away after the I/O time-out
+    // without taking a slot, while the wait for the clients runs on.
     const double start = rt::wall_time();
-    for (int i = 1; i <= ndn;) {
-        const double left = timeouttime - (rt::wall_time() - start);
-        if (!(left > 0.0)) logerrorandterminate("Server has timed out waiting for client connections.");
-        if (establishconntods(rec, i, left)) ++i;
+    std::vector<Pending> pending;
+    int filled = 0;
+    log("Listening for client on socket: " + sh::inttostring(rec.socket) + ".");
+    while (filled < ndn) {
+        double now = rt::wall_time();
+        const double left = timeouttime - (now - start);
+        for (std::size_t k = 0; k < pending.size();) {
+            if (pending[k].deadline <= now) {
+                reject(pending[k].conn, pending[k].peer,
+                       shortrequest(pending[k], "no data within the time-out"));
+                pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(k));
+            } else {
+                ++k;
+            }
+        }
+        // Once the wait has passed no connection is taken any more; a handshake already under way
+        // still has its I/O time-out to complete.
+        const bool waiting = left > 0.0;
+        if (!waiting && pending.empty())
+            logerrorandterminate("Server has timed out waiting for client connections.");
+        double wait = waiting ? left : HUGE_VAL;
+        for (const Pending& p : pending) wait = std::min(wait, p.deadline - now);
+        std::vector<int> socks;
+        const bool listening = waiting && pending.size() < most_pending;
+        if (listening) socks.push_back(rec.socket);
+        for (const Pending& p : pending) socks.push_back(p.conn);
+        std::vector<bool> ready;
+        if (f90sockets::poll_readable(socks, std::max(wait, 0.0), ready) < 0)
+            logerrorandterminate(std::string("Error: Waiting for client connections failed: ") +
+                                 std::strerror(errno) + ".");
+        now = rt::wall_time();
+        // Requests that came in: each is read as far as it has arrived.
+        const std::size_t first = listening ? 1 : 0;
+        std::vector<Pending> still;
+        for (std::size_t k = 0; k < pending.size(); ++k) {
+            Pending& p = pending[k];
+            if (!ready[first + k] || filled == ndn) {
+                still.push_back(std::move(p));
+                continue;
+            }
+            const auto r = f90sockets::readpending(p.conn, p.bytes, request_bytes - p.bytes.size());
+            if (!r.ok()) {
+                reject(p.conn, p.peer, shortrequest(p, r.reason()));
+            } else if (wrongheader(p)) {
+                reject(p.conn, p.peer,
+                       "Server: Expected 'INIT REQUEST' header but received: " +
+                           shown(p.bytes.substr(0, sp::header_length)) + ", ignoring it...");
+            } else if (p.bytes.size() == request_bytes) {
+                if (establishconntods(filled + 1, p.conn, p.peer, p.bytes.substr(sp::header_length)))
+                    ++filled;
+            } else {
+                still.push_back(std::move(p));
+            }
+        }
+        pending = std::move(still);
+        if (listening && ready[0] && filled < ndn) {
+            int conn = -1;
+            std::string peer;
+            // The connection is pending: the short wait only lets the accept see it.
+            const int rc = sh::xacceptone(rec.socket, 0.01, conn, peer, reason);
+            if (rc < 0) logerrorandterminate("Error: Accepting a client connection failed: " + reason + ".");
+            if (rc == 0) {
+                log("Accepted client with socket: " + sh::inttostring(conn) + ".");
+                log("Client address: " + peer + ".");
+                pending.push_back({conn, peer, {}, now + sh::iotimeouttime});
+            }
+        }
     }
+    for (Pending& p : pending) reject(p.conn, p.peer, "Server: Every client slot is taken.");
 }
 
-bool establishconntods(selfcouplertypesmod::server& rec, int i, double wait) {
-    log("Listening for client on socket: " + sh::inttostring(rec.socket) + ".");
-    int conn = -1;
-    std::string peer, reason;
-    const int rc = sh::xacceptone(rec.socket, wait, conn, peer, reason);
-    if (rc == 1) logerrorandterminate("Server has timed out waiting for client connections.");
-    if (rc != 0) logerrorandterminate("Error: Accepting a client connection failed: " + reason + ".");
-    log("Accepted client with socket: " + sh::inttostring(conn) + ".");
-    log("Client address: " + peer + ".");
-    const double hs = std::min(sh::iotimeouttime, wait);
-
-    std::string header;
-    auto r = f90sockets::readbuffer_s(conn, header, sp::header_length, hs, hs);
-    if (r.count != sp::header_length)
-        return reject(conn, peer,
-                      "Error: Header size does not match expected. Expected: 16, received: " + count_text(r) + ".");
-    if (header != sp::request_header)
-        return reject(conn, peer, "Server: Expected 'INIT REQUEST' header but received: " + shown(header) +
-                                      ", ignoring it...");
-    std::string name;
-    r = f90sockets::readbuffer_s(conn, name, sp::name_length, hs, hs);
-    if (r.count != sp::name_length)
-        return reject(conn, peer,
-                      "Error: Invalid length for hydrograph name. Expected: 80, received: " + count_text(r) + ".");
+bool establishconntods(int i, int& conn, const std::string& peer, const std::string& name) {
     if (!printable(name))
         return reject(conn, peer, "Error: Hydrograph name holds characters that are not printable: " + shown(name) + ".");
     // The name is looked up before the reply, so that a client asking for a hydrograph this model
@@ -150,14 +227,15 @@ bool establishconntods(selfcouplertypesmod::server& rec, int i, double wait) {
     if (!findhydrograph(name, h)) return reject(conn, peer, "Error: Unable to find hydrograph " + rt::rtrim(name) + ".");
 
     const double dt = std::max(vr_data::delta, vr_data::deltamax);
-    r = f90sockets::writebuffer_s(conn, sp::reply_header, sp::header_length, hs);
-    if (r.ok()) r = f90sockets::writebuffer_dv(conn, &dt, 1, hs);
+    auto r = f90sockets::writebuffer_s(conn, sp::reply_header, sp::header_length, sh::iotimeouttime);
+    if (r.ok()) r = f90sockets::writebuffer_dv(conn, &dt, 1, sh::iotimeouttime);
     if (!r.ok()) return reject(conn, peer, "Error: Sending the handshake reply failed: " + r.reason() + ".");
     log("Server: INIT RECEIVED");
     clients(i).socket = conn;
     clients(i).hydrographname = name;
     clients(i).peer = peer;
     ihydrographs(i) = h;
+    conn = -1;
     return true;
 }
 

@@ -22,12 +22,14 @@ inline int listensocket = -1;                            // the listening connec
 void selfcouplerusinit(int n);
 void settimeouttime();
 // Listens on address:port (the record's port; 0 lets the system choose, and the log names the
-// port taken) and fills every slot before the time-out passes.
+// port taken) and fills every slot before the time-out passes. The handshakes of all connections
+// are served together; one that does not complete within the I/O time-out is turned away.
 void selfcouplerusconnecttoclients(selfcouplertypesmod::server& rec, const std::string& address);
-// Accepts one connection and takes it through the handshake for slot i within wait seconds. A peer
-// that sends something else than a request for one of this model's hydrographs is logged and
-// closed and takes no slot: the result is then false.
-bool establishconntods(selfcouplertypesmod::server& rec, int i, double wait);
+// The rest of the handshake for slot i once a connection's request header and hydrograph name
+// are in: a name that is not printable or names no hydrograph of this model is logged and the
+// connection closed, taking no slot (false); otherwise the reply goes out, the slot takes the
+// connection (conn becomes -1) and the result is true.
+bool establishconntods(int i, int& conn, const std::string& peer, const std::string& name);
 bool findhydrograph(const std::string& name, int& index);
 void selfcouplerussend();
 void sendtods(int i);

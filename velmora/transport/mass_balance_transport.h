@@ -3,6 +3,10 @@
 // files with the detection stop, and the state the next step's balance compares with.
 #pragma once
 
+#include <vector>
+
+#include "rt/array.h"
+
 namespace tnw {
 
 // The balance terms of one species in one call, rates over the step: entering > 0, leaving < 0;
@@ -66,5 +70,14 @@ void writetransportfluxnodes(int isp);
 // Summary, cumulative and overland exchange series of species isp, the step-control percentages
 // (the largest over the species of the step) and the storage the next step starts from.
 void writetransportbalanceseries(int isp, const TransportBalanceTotals& b);
+
+// The balance state one step hands on to the next, species by species: the storage by part at
+// the end of the step (the next step's start), the run's initial total, the cumulative in and
+// out totals and the storage change since the start; the arrays that the model has.
+std::vector<rt::Array<double>*> transportbalancestate();
+// That state as a continued run read it from the run it continues, held until the run's first
+// balance, which takes it up in place of the initial masses (the first step's assembly computes
+// those anew): the balance then goes on as if the run had not stopped. Empty otherwise.
+inline std::vector<rt::Array<double>> transportbalanceheld;
 
 }  // namespace tnw

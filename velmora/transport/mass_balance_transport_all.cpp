@@ -52,9 +52,23 @@ void writepecletfiles() {
     }
 }
 
+// A continued run's first balance starts from the state of the run it continues.
+bool restoredmasses() {
+    if (transportbalanceheld.empty()) return false;
+    const std::vector<rt::Array<double>*> state = transportbalancestate();
+    if (state.size() != transportbalanceheld.size()) return false;
+    for (std::size_t k = 0; k < state.size(); ++k) *state[k] = transportbalanceheld[k];
+    transportbalanceheld.clear();
+    return true;
+}
+
 void initialmasses() {
     using namespace vr_data;
     if (prod_elmts && age_isp >= 1) injected_mass = massipm(age_isp);
+    if (restoredmasses()) {
+        for (int isp = 1; isp <= nsptot; ++isp) openrawmassbalancefile(isp);
+        return;
+    }
     const std::string hyphens(29, '-');
     rt::write_line(ilst, hyphens);
     rt::write_line(ilst, "Initial mass/energy in system");
@@ -75,6 +89,16 @@ void initialmasses() {
 }
 
 }  // namespace
+
+std::vector<rt::Array<double>*> transportbalancestate() {
+    using namespace vr_data;
+    std::vector<rt::Array<double>*> state;
+    for (rt::Array<double>* a : {&massipm, &misorbed, &massif, &misorbedf, &massio, &misorbedo, &massidual,
+                                 &midp, &mitchan, &mitwell, &mitile, &massi_solidpm, &massi_soliddual,
+                                 &totalmassstored, &totalmassin, &totalmassout, &sstore_sum, &massitot})
+        if (a->allocated()) state.push_back(a);
+    return state;
+}
 
 double transportelementvolume(int e) {
     auto n = [e](int k) { return vd::in(k, e); };

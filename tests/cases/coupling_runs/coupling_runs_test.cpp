@@ -15,7 +15,14 @@
 // bed slope where the one model's water surface at the junction departs from it by the depth
 // change over a reach cell, at most the normal depth h over its length dy, which changes the
 // discharge by a share of at most h / (2 dy S) at slope S.
-// A second case kills the upstream run in the middle: the downstream stops with status 1 naming
+// A second case runs the pair with the upstream's step a tenth and ten times the downstream's,
+// the client told to keep every upstream time (no coarsening tolerance, no minimum spacing): the
+// downstream then takes every window its steps need before it steps, lands on every upstream
+// time, and the coupled flux series it applies holds the upstream's hydrograph exactly, so that
+// both carry the same volume over the run to round-off (1e-9 of it: the volumes are trapezoid
+// sums over the series' own breakpoints, exact for the piecewise-linear coupled series, of values
+// written with 11 digits).
+// A third case kills the upstream run in the middle: the downstream stops with status 1 naming
 // the server.
 //
 // Model units: m and s.
@@ -233,6 +240,51 @@ TEST_F(Coupled, TheDownstreamInflowFollowsTheUpstreamHydrograph) {
                   "one model of both parts: balance |NET1 - NET2|, of the equilibrium", worst_both, 1.0e-6);
     t::verify_curve("Coupling over sockets", "downstream outlet", "time t (s)", "outflow (m^3/s)", dtimes,
                     c_out, both_out);
+}
+
+// The volume of the piecewise-linear series (x, y) from 0 on, its first value held before x[0].
+double volume(const std::vector<double>& x, const std::vector<double>& y) {
+    double v = x.front() * y.front();
+    for (std::size_t k = 1; k < x.size(); ++k) v += 0.5 * (y[k] + y[k - 1]) * (x[k] - x[k - 1]);
+    return v;
+}
+
+TEST_F(Coupled, UpstreamStepsATenthAndTenTimesTheDownstreamsCarryTheHydrographsVolume) {
+    const std::pair<double, double> steps[] = {{60.0, 600.0}, {600.0, 60.0}};
+    for (const auto& [ups, downs] : steps) {
+        SCOPED_TRACE("upstream step " + std::to_string(ups) + ", downstream step " + std::to_string(downs));
+        const fs::path u = dir.path() / ("up" + std::to_string(int(ups))),
+                       d = dir.path() / ("down" + std::to_string(int(downs)));
+        write_upstream(u, ups);
+        write_downstream(d, downs);
+        fs::current_path(dir.path());
+        t::ProgramRun upstream(TNW_BINARY, u, server_env());
+        const int port = logged_port(u);
+        ASSERT_NE(port, 0) << slurp(u / "run.out");
+        auto env = client_env(port);
+        env.push_back({"SELF_COUPLER_CLIENT_INTERP_ERR_RTOL", "0"});
+        env.push_back({"SELF_COUPLER_CLIENT_MIN_TIME_TOL", "0"});
+        t::ProgramRun downstream(TNW_BINARY, d, env);
+        ASSERT_EQ(downstream.finish(120s), 0) << slurp(d / "run.out");
+        ASSERT_EQ(upstream.finish(30s), 0) << slurp(u / "run.out");
+
+        fs::current_path(u);
+        const t::Series h = t::read_series("ao.hydrograph.Outlet.dat");
+        fs::current_path(d);
+        const t::Series b = t::read_series("ao.water_balance.dat");
+        fs::current_path(dir.path());
+        std::vector<double> ht = h.column(h.names.front()), hq;
+        for (const auto& row : h.rows) hq.push_back(row.at(1));
+        const std::vector<double> dt = b.column("Time"), dq = b.column("inflow");
+        ASSERT_EQ(ht.back(), V::end);
+        ASSERT_EQ(dt.back(), V::end);
+        std::vector<double> dx = dt, dy = dq;
+        dx.insert(dx.begin(), 0.0), dy.insert(dy.begin(), hq.front());
+        ht.insert(ht.begin(), 0.0), hq.insert(hq.begin(), hq.front());
+        const double vup = volume(ht, hq), vin = volume(dx, dy);
+        ASSERT_GT(vup, 0.0);
+        EXPECT_NEAR(vin / vup, 1.0, 1.0e-9) << vin << " in, " << vup << " up";
+    }
 }
 
 TEST_F(Coupled, AnUpstreamKilledMidRunStopsTheDownstreamNamingIt) {

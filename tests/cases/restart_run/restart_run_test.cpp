@@ -11,18 +11,31 @@
 // state (restart index and step count of the run that wrote it); the state itself is compared as
 // it is.
 //
+// A tracer column (steady or transient flow between held heads, the tracer held at its inlet)
+// stopped the same way continues its transport balance: every balance file of the continued run
+// (the summary, the cumulative totals, the raw terms with the held-head inflow) has, after the
+// stop, the uninterrupted run's rows to the last digit, and its final state is the uninterrupted
+// run's. And a run killed inside a restart write, after
+// its step's rows reached the files but before the new pair took its names, continues from the
+// pair before: the step's rows are dropped from every series file first, so that the continued
+// files hold each step once, the uninterrupted run's rows.
+//
 // Run alone: ctest -R RestartRun (from the build folder).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/flowcase.h"
 #include "support/tempdir.h"
+#include "support/transportcase.h"
 #include "velmora/control/velmora_driver.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/control/restart.h"
@@ -115,6 +128,87 @@ TEST(RestartRun, StoppedAndContinuedRunIsTheUninterruptedRun) {
     EXPECT_EQ(undated(dir.read("ao.water_balance.dat")), undated(balance));
 }
 
+// A tracer column: flow from a head of 3 held at the bottom to 0 held at the top, steady (solved
+// once, the continued run taking the heads from the pair) or transient from rest at head 0; the
+// tracer held at 1 at the inlet; eight fixed steps of 0.5.
+void build_tracer_column(bool steady_flow, bool restart_every_step = false) {
+    write_case([steady_flow, restart_every_step] {
+        column_model({{10.0, 20, 1.0, 1.0e-2, 0.3f}}, 0.0);
+        vd::steady_state = steady_flow;
+        vd::nts = kSteps;
+        vd::target_time.allocate(kSteps);
+        for (int i = 1; i <= kSteps; ++i) vd::target_time(i) = 0.5 * i;
+        vd::output_time(1) = 0.5 * kSteps;
+        Solute s;
+        s.al = 0.1;
+        add_transport({s}, 0.0, {{sheet_nodes(1), 1, 1.0}}, 0.5);
+        vd::restarton = restart_every_step;
+        vd::restartfreq = 0.0;
+        CaseModel m;
+        m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(21)}};
+        m.conditions = {held_condition("inlet", 1, "bottom", 3.0), held_condition("outlet", 1, "top", 0.0)};
+        return m;
+    });
+}
+
+// The transport balance files of the tracer run and the water balance.
+const char* const kBalanceFiles[] = {"ao.mass_balance_summary.tracer.dat",
+                                     "ao.mass_balance_cumulative.tracer.dat",
+                                     "ao.mass_balance_raw.tracer.dat", "ao.water_balance.dat"};
+
+// The data rows of a series file as written, the header and zone lines left out.
+std::vector<std::string> data_rows(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);) {
+        const auto first = line.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        const char c = line[first];
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.')
+            rows.push_back(line);
+    }
+    return rows;
+}
+
+TEST(RestartRun, AContinuedTransportRunKeepsItsBalance) {
+    for (bool steady : {true, false}) {
+        SCOPED_TRACE(steady ? "steady flow" : "transient flow");
+        std::map<std::string, std::string> whole;
+        {
+            TempDir dir;
+            build_tracer_column(steady);
+            expect_normal_exit(run_program(TNW_BINARY), dir);
+            for (const char* f : kBalanceFiles) whole[f] = dir.read(f);
+            whole["restart_state.dat"] = dir.read("restart_state.dat");
+            // The held-head inflow is a column of the raw terms and carries mass in every step.
+            const Series raw = read_series("ao.mass_balance_raw.tracer.dat");
+            ASSERT_EQ(raw.rows.size(), static_cast<std::size_t>(kSteps));
+            for (double v : raw.column("Fixed head+")) EXPECT_GT(v, 0.0);
+        }
+
+        TempDir dir;
+        build_tracer_column(steady);
+        dir.write("parallelindx.dat", run_control("0.0", 1));
+        expect_normal_exit(run_program(TNW_BINARY), dir);
+        ASSERT_EQ(read_series("ao.mass_balance_summary.tracer.dat").rows.size(), 1u);
+        dir.write("parallelindx.dat", run_control("1.0e30", 2));
+        expect_normal_exit(run_program(TNW_BINARY), dir);
+        // The state at the end, its stamp aside: heads, concentrations and the balance's totals.
+        const std::string state = dir.read("restart_state.dat"), whole_state = whole["restart_state.dat"];
+        ASSERT_EQ(state.size(), whole_state.size());
+        const std::size_t kept = state.size() - 16;
+        const auto differs = std::mismatch(state.begin(), state.begin() + kept, whole_state.begin());
+        EXPECT_EQ(differs.first - state.begin(), static_cast<std::ptrdiff_t>(kept))
+            << "the final states differ";
+        for (const char* f : kBalanceFiles) {
+            SCOPED_TRACE(f);
+            const std::vector<std::string> a = data_rows(whole[f]), b = data_rows(dir.read(f));
+            ASSERT_EQ(b.size(), a.size());
+            for (std::size_t k = 1; k < a.size(); ++k) EXPECT_EQ(b[k], a[k]) << "row " << k + 1;
+        }
+    }
+}
+
 // Every file of the folder by name, but the debug listing, which every start writes anew.
 std::map<std::string, std::string> folder(const TempDir& dir) {
     std::map<std::string, std::string> files;
@@ -164,6 +258,38 @@ TEST(RestartRun, KilledBetweenTheRestartRenamesLosesNoRowAndIsNotContinued) {
     EXPECT_TRUE(r.exited && r.status == 1) << r.out << r.err;
     EXPECT_NE(r.err.find("Restart target index 99 is outside the target times 1 to 8."), std::string::npos) << r.err;
     EXPECT_TRUE(folder(dir) == edited) << "a refused start changed a file";
+}
+
+// A run that writes its pair after every step is killed inside its third write, its step's rows
+// on disk and the pair of the second step still in place: the continued run starts after the
+// second step and its files hold every step once, the uninterrupted run's rows.
+TEST(RestartRun, KilledInsideARestartWriteRepeatsNoRow) {
+    std::map<std::string, std::string> whole;
+    {
+        TempDir dir;
+        build_tracer_column(false, true);
+        expect_normal_exit(run_program(TNW_BINARY), dir);
+        for (const char* f : kBalanceFiles) whole[f] = dir.read(f);
+    }
+    TempDir dir;
+    build_tracer_column(false, true);
+    const ChildResult killed = run_in_child([] {
+        restartmod::before_renames = [] {
+            static int writes = 0;
+            if (++writes == 3) std::raise(SIGKILL);
+        };
+        velmora();
+    });
+    ASSERT_FALSE(killed.exited) << killed.out << killed.err;
+    ASSERT_EQ(killed.status, SIGKILL);
+    for (const char* f : kBalanceFiles) ASSERT_EQ(data_rows(dir.read(f)).size(), 3u) << f;
+
+    dir.write("parallelindx.dat", run_control("1.0e30", 2));
+    expect_normal_exit(run_program(TNW_BINARY), dir);
+    for (const char* f : kBalanceFiles) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(data_rows(dir.read(f)), data_rows(whole[f]));
+    }
 }
 
 }  // namespace

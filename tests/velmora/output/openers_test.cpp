@@ -179,7 +179,9 @@ TEST(CsvFile, PruningCopiesBackWhenTheScratchCannotBeRenamed) {
     EXPECT_FALSE(fs::exists("re_append_scratch"));
 }
 
-TEST(CsvOutputFile, AppendingRunIsCutBackToTheRestartTimeOnlyWithIntervalRestarts) {
+// Whatever the restart interval: a run stopped inside a restart write leaves the rows of a step
+// past the pair it continues from.
+TEST(CsvOutputFile, AppendingRunIsCutBackToTheRestartTime) {
     TempDir dir;
     fresh_run();
     vd::restart_sim = 2;
@@ -187,16 +189,13 @@ TEST(CsvOutputFile, AppendingRunIsCutBackToTheRestartTimeOnlyWithIntervalRestart
     vd::re_simtime = 2.0;
     vd::delta = 0.5;
     const std::string old = "time,v\r\n1,a\r\n2,b\r\n2.2,c\r\n3,d\r\n";
-
-    dir.write("abco.kept.csv", old);
-    write_through(tnw::opencsvoutputfile, "abco.kept.csv", "4,e");
-    EXPECT_EQ(dir.read("abco.kept.csv"), old + "4,e\r\n");
-
-    vd::restarton = true;
-    vd::restartfreq = 10.0;
-    dir.write("abco.cut.csv", old);
-    write_through(tnw::opencsvoutputfile, "abco.cut.csv", "2.5,e");
-    EXPECT_EQ(dir.read("abco.cut.csv"), "time,v\r\n1,a\r\n2,b\r\n2.2,c\r\n2.5,e\r\n");
+    for (bool interval : {false, true}) {
+        vd::restarton = interval;
+        vd::restartfreq = interval ? 10.0 : 0.0;
+        dir.write("abco.cut.csv", old);
+        write_through(tnw::opencsvoutputfile, "abco.cut.csv", "2.5,e");
+        EXPECT_EQ(dir.read("abco.cut.csv"), "time,v\r\n1,a\r\n2,b\r\n2.2,c\r\n2.5,e\r\n") << interval;
+    }
 
     vd::appendoutput = false;
     write_through(tnw::opencsvoutputfile, "abco.cut.csv", "new");

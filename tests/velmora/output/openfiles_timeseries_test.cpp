@@ -297,7 +297,8 @@ TEST(TimeSeriesFiles, ContinuedRuns) {
         EXPECT_EQ(dir.read("abco.water_balance.dat"), balance_before.substr(0, balance_before.size() - 6));
         EXPECT_EQ(catalogue(dir).size(), 4u);
     }
-    {  // Appending without interval restarts: nothing is cut.
+    {  // Appending without interval restarts: cut back all the same (a run stopped inside a
+       // restart write leaves the rows of a step past the pair it continues from).
         TempDir dir;
         earlier(dir);
         std::ofstream(dir.path() / "abco.water_balance.dat", std::ios::app) << "1.0 5\n3.0 7\n";
@@ -307,7 +308,7 @@ TEST(TimeSeriesFiles, ContinuedRuns) {
         vd::re_simtime = 2.0;
         auto r = run_in_child([] { run_open_files(); });
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(dir.read("abco.water_balance.dat"), before);
+        EXPECT_EQ(dir.read("abco.water_balance.dat"), before.substr(0, before.size() - 6));
     }
     {  // A restarted run that does not append: indexed names, full headers, catalogued as opened.
         TempDir dir;

@@ -200,10 +200,8 @@ TEST_F(PlotOpen, FreshRestartedAndAppendingRuns) {
     open_and_write("abco.data", "x");
     EXPECT_TRUE(tnw::rt::file_exists("abco.data0002"));
 
-    // Appending with restart output at an interval: cut back to the restart time plus half a step.
+    // Appending: cut back to the restart time plus half a step, with or without interval restarts.
     vr::appendoutput = true;
-    vr::restarton = true;
-    vr::restartfreq = 60.0;
     vr::re_simtime = 10.0;
     vr::delta = 1.0;
     dir.write("abco.series.dat", "ZONE T=\"s\"\n9 1\n10 2\n11 3\n");

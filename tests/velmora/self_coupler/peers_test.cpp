@@ -176,6 +176,73 @@ TEST(CouplingServer, TurnsAwayBadPeersServesTheNextAndSurvivesItsDeath) {
     EXPECT_NE(log.find("Dropping client"), std::string::npos);
 }
 
+// Twenty peers that connect and send nothing, ahead of the real client, hold up neither its
+// handshake nor the wait for it: the pending handshakes are served together, the silent ones
+// closed without taking the slot.
+TEST(CouplingServer, SilentPeersHoldUpNeitherTheClientNorTheWait) {
+    testing::TempDir dir;
+    testing::ProgramRun server(
+        [] {
+            set_env(kServerEnv);
+            upstream_model(4.5);
+            selfcouplerserverinit();
+            us::selfcouplerussend();
+            us::selfcouplerusdestroy();
+        },
+        dir.path() / "server.out");
+    const int port = logged_port();
+    ASSERT_NE(port, 0) << slurp("server.out");
+    std::vector<int> silent;
+    for (int k = 0; k < 20; ++k) silent.push_back(connect_to(port));
+    const auto t0 = std::chrono::steady_clock::now();
+    const int s = connect_to(port);
+    send_text(s, "INIT REQUEST", 16);
+    send_text(s, "Outlet", 80);
+    const std::string reply = recv_upto(s, 24, 3000);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
+    ASSERT_EQ(reply.size(), 24u) << slurp("self_coupler_us.log");
+    EXPECT_EQ(reply.substr(0, 16), "INIT RECEIVED   ");
+    EXPECT_EQ(reals(recv_upto(s, 32)), (std::vector<double>{5.0, 4.5, -1.0, -1.0}));
+    const double end[2] = {-1.0, -1.0};
+    send_bytes(s, end, 16);
+    for (int c : silent) {
+        EXPECT_TRUE(closed_by_peer(c, 5000));
+        ::close(c);
+    }
+    ::close(s);
+    EXPECT_EQ(server.finish(20s), 0) << slurp("server.out");
+    EXPECT_NE(slurp("self_coupler_us.log").find("Received END COMM signal from all clients."),
+              std::string::npos);
+}
+
+// A client that connected within the wait but completes its request after it is still served,
+// within its I/O time-out.
+TEST(CouplingServer, AHandshakeUnderWayWhenTheWaitEndsMayComplete) {
+    testing::TempDir dir;
+    testing::ProgramRun server(
+        [] {
+            set_env(kServerEnv);
+            set_env({{"SELF_COUPLER_SERVER_TIMEOUT_TIME", "2"}, {"SELF_COUPLER_IO_TIMEOUT_TIME", "4"}});
+            upstream_model(4.5);
+            selfcouplerserverinit();
+            us::selfcouplerussend();
+            us::selfcouplerusdestroy();
+        },
+        dir.path() / "server.out");
+    const int port = logged_port();
+    ASSERT_NE(port, 0) << slurp("server.out");
+    const int s = connect_to(port);
+    std::this_thread::sleep_for(2500ms);
+    send_text(s, "INIT REQUEST", 16);
+    send_text(s, "Outlet", 80);
+    EXPECT_EQ(recv_upto(s, 24, 3000).substr(0, 16), "INIT RECEIVED   ") << slurp("self_coupler_us.log");
+    EXPECT_EQ(reals(recv_upto(s, 32)), (std::vector<double>{5.0, 4.5, -1.0, -1.0}));
+    const double end[2] = {-1.0, -1.0};
+    send_bytes(s, end, 16);
+    ::close(s);
+    EXPECT_EQ(server.finish(20s), 0) << slurp("server.out");
+}
+
 // ---- client ----
 
 // A client run against the test's own listener at port, with the given settings.
@@ -299,6 +366,8 @@ TEST(CouplingClient, ChecksEverythingTheServerSends) {
         {5.0, {1.0, nan}, "Error: Invalid time-value pair from server"},
         {5.0, {2.0, 1.0, 2.0, 1.0}, "time =  2.0000000000E+00, value =  1.00000000E+00; times must be"},
         {5.0, {1.0, 1.0, 0.5, 1.0}, "Error: Invalid time-value pair from server"},
+        {5.0, {1.0, 1.0e300}, " from server 127.0.0.1:"},
+        {5.0, {1.0, 1.0e300}, " is beyond any physical discharge (at most "},
     };
     for (const Case& c : cases) {
         testing::TempDir dir;
@@ -310,6 +379,33 @@ TEST(CouplingClient, ChecksEverythingTheServerSends) {
         EXPECT_EQ(r.status, 1) << c.message;
         EXPECT_NE(r.log.find(c.message), std::string::npos) << c.message << "\n" << r.log;
     }
+}
+
+// A window holds a bounded number of pairs: a server that sends more is dropped, named.
+TEST(CouplingClient, AServerSendingMorePairsThanAWindowHoldsIsDropped) {
+    testing::TempDir dir;
+    int port = 0;
+    const int listener = listen_any(port);
+    testing::ProgramRun client(
+        [port] {
+            ds::maxpairswindow = 50;
+            client_run(port);
+        },
+        "client.out");
+    const int c = accept_within(listener, 10000);
+    ASSERT_GE(c, 0) << slurp("client.out");
+    ASSERT_TRUE(answer(c, 5.0));
+    std::vector<double> pairs;
+    for (int k = 1; k <= 100; ++k) pairs.push_back(0.01 * k), pairs.push_back(1.0);
+    send_reals(c, pairs);
+    EXPECT_EQ(client.finish(20s), 1);
+    ::close(c);
+    ::close(listener);
+    const std::string log = slurp("self_coupler_ds.log");
+    EXPECT_NE(log.find("Error: Server 127.0.0.1:" + std::to_string(port) +
+                       " sent more than 50 time-value pairs in time window 1; dropping it.\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST(CouplingClient, ServerClosingDuringTheHandshakeIsNamed) {

@@ -3,7 +3,9 @@
 // list and the coupled panels written around the current time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "rt/text.h"
@@ -109,6 +111,68 @@ TEST(CouplingSeries, CoarseningKeepsEndsAndBreakpoints) {
         int m = -1;
         sh::coarsentimeseries(q, q.sz(), out, m, c.rtol, c.mintol);
         EXPECT_EQ(head(out, m), c.want) << c.t.size() << " pairs, rtol " << c.rtol;
+    }
+}
+
+// The coarsening as first stated: every candidate end re-tests every pair inside the segment.
+std::vector<double> coarsened_by_rescan(const deque& q, double rtol, double mintol) {
+    const int n = q.sz();
+    std::vector<double> out;
+    if (n == 0) return out;
+    out.push_back(q.gettime(1));
+    if (n == 1) return out;
+    if (n == 2) return out.push_back(q.gettime(2)), out;
+    int s = 1, e = 3;
+    double err = 0.0;
+    for (;;) {
+        while (e < n && std::abs(q.gettime(e) - q.gettime(s)) <= mintol) ++e;
+        const double ts = q.gettime(s), vs = q.getvalue(s),
+                     slope = (q.getvalue(e) - vs) / (q.gettime(e) - ts);
+        err = 0.0;
+        for (int j = s + 1; j <= e - 1 && err <= rtol; ++j) {
+            const double vj = q.getvalue(j);
+            const double d = std::abs((q.gettime(j) - ts) * slope + vs - vj);
+            err = std::max(err, vj != 0.0 ? d / std::abs(vj) : d);
+        }
+        if (e == n) break;
+        if (err <= rtol) {
+            ++e;
+        } else {
+            out.push_back(q.gettime(e - 1));
+            s = e - 1;
+            e = std::min(n, e + 1);
+        }
+    }
+    if (err > rtol) out.push_back(q.gettime(n - 1));
+    out.push_back(q.gettime(n));
+    return out;
+}
+
+// The coarsening looks at each pair once per segment; it keeps the times a rescan of every
+// segment keeps, on hydrograph-like series (smooth rises, plateaus, zero stretches, noise).
+TEST(CouplingSeries, CoarseningKeepsWhatARescanKeeps) {
+    std::uint32_t seed = 12345;
+    auto uniform = [&seed] { return (seed = seed * 1664525u + 1013904223u) / 4294967296.0; };
+    for (int trial = 0; trial < 60; ++trial) {
+        const int n = 3 + trial * 7;
+        std::vector<double> t, v;
+        double time = 0.0;
+        for (int k = 0; k < n; ++k) {
+            time += 0.1 + uniform();
+            t.push_back(time);
+            const double smooth = std::sin(0.05 * time * (1 + trial % 5)) * 10.0;
+            v.push_back(trial % 3 == 0 && k < n / 3 ? 0.0 : smooth + (trial % 2 ? uniform() : 0.0));
+        }
+        const deque q = series(t, v);
+        for (double rtol : {0.0, 0.01, 0.1, 0.5})
+            for (double mintol : {0.0, 1.5}) {
+                rt::Array<double> out;
+                out.allocate(n);
+                int m = -1;
+                sh::coarsentimeseries(q, q.sz(), out, m, rtol, mintol);
+                EXPECT_EQ(head(out, m), coarsened_by_rescan(q, rtol, mintol))
+                    << "trial " << trial << ", rtol " << rtol << ", mintol " << mintol;
+            }
     }
 }
 

@@ -126,6 +126,41 @@ TEST_F(Windows, FirstWindowGivesCouplingTimesAndTargets) {
     EXPECT_EQ(ds::itime, 3);
 }
 
+// An upstream stepping shorter than the downstream: every window the coming step reaches into
+// is taken before the step. A run of fixed steps heads for the first coupling time; an adaptive
+// run whose coupling time folded onto a later target time takes the windows up to that target.
+TEST_F(Windows, AStepLongerThanTheWindowsTakesEveryWindowItNeeds) {
+    const struct {
+        bool adaptive;
+        double target, tol, delta;
+        double reach;  // the step's end, then, and the data must get there
+        int itime;
+        std::vector<double> targets;
+    } cases[] = {{false, 10.0, 0.0, 10.0, 1.0, 2, {1, 10}}, {true, 1.2, 0.5, 1.2, 1.2, 3, {1.2, 2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.adaptive ? "adaptive steps" : "fixed steps");
+        start(1, 1.0, 0.0, {c.target});
+        vr_data::tcontrol = c.adaptive;
+        vr_data::delta = c.delta;
+        ds::timemintol = c.tol;
+        // A series with a kink at every pair, so that each is a coupling time.
+        for (int k = 1; k <= 12; ++k) send_reals(peer[1], {double(k), double(k % 2)});
+        ds::selfcouplerdsreceive();
+        EXPECT_EQ(vr_data::delta, c.reach);
+        EXPECT_GE(ds::qdown(1).backtime(), c.reach);
+        EXPECT_EQ(ds::itime, c.itime);
+        EXPECT_EQ(targets(), c.targets);
+        // The downstream value at the end of the step is the upstream's there.
+        double v = -1;
+        int g = 1;
+        selfcouplerhelpersmod::interpolate(ds::qdown(1), ds::qdown(1).sz(), c.reach, v, g);
+        EXPECT_DOUBLE_EQ(v, c.adaptive ? 0.8 : 1.0);
+        TearDown();
+        peer.clear();
+    }
+    vr_data::tcontrol = false;
+}
+
 TEST_F(Windows, ARestartedRunBeginsAtItsOwnWindow) {
     start(1, 5.0, 12.0, {30});
     send_reals(peer[1], {13, 2, 14, 3, 16, 4});

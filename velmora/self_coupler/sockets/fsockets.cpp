@@ -241,6 +241,41 @@ sockresult readbuffer(int sock, void* data, std::size_t n, int flags, double fir
     return {static_cast<long>(done), sockstatus::ok, 0};
 }
 
+int poll_readable(const std::vector<int>& socks, double wait, std::vector<bool>& ready) {
+    ready.assign(socks.size(), false);
+    std::vector<pollfd> p(socks.size());
+    for (std::size_t k = 0; k < socks.size(); ++k) p[k] = {socks[k], POLLIN, 0};
+    const auto end = deadline_of(wait);
+    for (;;) {
+        const int ms = ms_left(end);
+        const int r = ::poll(p.data(), p.size(), ms == -2 ? 0 : ms);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0 && ms != -2 && ms_left(end) != -2) continue;
+        int n = 0;
+        for (std::size_t k = 0; k < p.size(); ++k)
+            if (p[k].revents != 0) ready[k] = true, ++n;
+        return n;
+    }
+}
+
+sockresult readpending(int sock, std::string& bytes, std::size_t n) {
+    if (n == 0) return {0, sockstatus::ok, 0};
+    std::string buf(n, '\0');
+    for (;;) {
+        const ssize_t r = ::recv(sock, buf.data(), n, MSG_DONTWAIT);
+        if (r > 0) {
+            bytes.append(buf.data(), static_cast<std::size_t>(r));
+            return {static_cast<long>(r), sockstatus::ok, 0};
+        }
+        if (r == 0) return {0, sockstatus::closed, 0};
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return {0, sockstatus::ok, 0};
+        if (errno == ECONNRESET) return {0, sockstatus::closed, errno};
+        return fail(0, errno);
+    }
+}
+
 void close_socket(int& sock) {
     if (sock < 0) return;
     ::close(sock);

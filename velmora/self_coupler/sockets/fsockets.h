@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tnw::f90sockets {
 
@@ -42,6 +43,13 @@ sockresult writebuffer(int sock, const void* data, std::size_t n, double wait);
 // from the first byte on. With the peek flag the call only waits for data to be pending: it
 // reports n when at least one byte is pending and leaves everything in the connection.
 sockresult readbuffer(int sock, void* data, std::size_t n, int flags, double first_wait, double rest_wait);
+// Waits up to wait seconds until one of the sockets has data or a connection to take (a
+// closed or failed connection counts as ready too); ready gets one flag per socket. Returns the
+// number ready, 0 when the wait passed, -1 with errno set.
+int poll_readable(const std::vector<int>& socks, double wait, std::vector<bool>& ready);
+// Reads what is pending, at most n bytes, without waiting, and appends it to bytes. The count is
+// the bytes read; status closed when the peer has closed the connection and nothing was pending.
+sockresult readpending(int sock, std::string& bytes, std::size_t n);
 // Closes the connection and marks the identifier -1; -1 is left alone.
 void close_socket(int& sock);
 
