@@ -1,5 +1,5 @@
 // The flux conditions: what each adds to the assembled system, its flux arrays and flow records,
-// and how its diagonal term follows the flux law.
+// how its diagonal term follows the flux law, and the warning of face fluxes on held nodes.
 #include <gtest/gtest.h>
 
 #include <cmath>

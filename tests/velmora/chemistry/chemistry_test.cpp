@@ -1,6 +1,7 @@
-// Equilibrium speciation at one node against hand values: a complex, a mineral that precipitates
-// or stays absent, a charged complex with Davies activities, kinetic species over rounds, and the
-// Jacobian of the chemical system against differences of its residuals.
+// Equilibrium speciation at one node against hand values: a complex (also from zero starts), a
+// mineral that precipitates or stays absent, a charged complex with Davies activities, kinetic
+// species over rounds, the phase scaling of the first step, and the Jacobian of the chemical system
+// against differences of its residuals.
 #include "velmora/chemistry/chemistry.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-// Start elements and points: by coordinates, layer and water table, and the nudge off faces.
+// Start elements and points: by coordinates, layer and water table, the nudge off faces, and the
+// definitions of an unknown kind skipped with a warning.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
