@@ -4,6 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "rt/format.h"
+#include "rt/text.h"
+#include "tnwcommon/error/error.h"
 
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcrows.h"
@@ -22,7 +29,11 @@ void facegeometry(int ibc, int f, FaceInfo& g) {
     faces::getfaceinfo(list.element(f), list.face(f), g.count, g.nodes, g.x, g.y, g.z, g.area, g.parea, g.weights);
 }
 
-void facefluxwalk(int ibc, int panel, bool rain, const bcrows::FluxSink& node) {
+namespace {
+
+// The node fluxes of a "Flux" or "Rain" condition at every face node with an unknown, held or not.
+template <class Sink>
+void facefluxes(int ibc, int panel, bool rain, Sink&& node) {
     using namespace vr_data;
     const auto& list = bc_data::bc_facelist(ibc);
     const int d = bc_data::bc_domain(ibc);
@@ -39,9 +50,43 @@ void facefluxwalk(int ibc, int panel, bool rain, const bcrows::FluxSink& node) {
         const double a = rain ? g.parea : g.area;
         for (int j = 0; j < g.count; ++j) {
             const int u = bcrows::unknown(d, g.nodes[j]);
-            if (u == 0 || ic(u)) continue;
-            node(u, g.nodes[j], g.weights[j] * a * q);
+            if (u != 0) node(u, g.nodes[j], g.weights[j] * a * q);
         }
+    }
+}
+
+}  // namespace
+
+void facefluxwalk(int ibc, int panel, bool rain, const bcrows::FluxSink& node) {
+    facefluxes(ibc, panel, rain, [&](int u, int n, double q) {
+        if (!vr_data::ic(u)) node(u, n, q);
+    });
+}
+
+void warnfluxonheldnodes() {
+    using namespace vr_data;
+    std::vector<char> seen;
+    for (int ibc = 1; ibc <= bc_data::nbc; ++ibc) {
+        const int type = bc_data::bc_type(ibc);
+        if (bc_data::bc_equation(ibc) != 1 || (type != 10 && type != 12)) continue;
+        const int panel = activebcpanel(ibc);
+        if (panel == 0) continue;
+        seen.assign(static_cast<std::size_t>(nunk) + 1, 0);
+        int held = 0;
+        double lost = 0.0, total = 0.0;
+        facefluxes(ibc, panel, type == 12, [&](int u, int, double q) {
+            total += std::fabs(q);
+            if (!ic(u)) return;
+            lost += std::fabs(q);
+            if (!seen[static_cast<std::size_t>(u)]) seen[static_cast<std::size_t>(u)] = 1, ++held;
+        });
+        if (held == 0) continue;
+        const double share = total > 0.0 ? 100.0 * lost / total : 0.0;
+        std::string percent = rt::fmt("(f6.2)", share);
+        percent.erase(0, percent.find_first_not_of(' '));
+        warningmsg("Boundary condition " + rt::rtrim(bc_data::bc_name(ibc)) + ": " + std::to_string(held) +
+                   " of its nodes are held by a first-type condition and take none of its flux; " +
+                   percent + "% of the condition's flux is not applied.");
     }
 }
 

@@ -26,6 +26,12 @@ void facegeometry(int ibc, int f, FaceInfo& g);
 // The node fluxes of a "Flux" (rain false) or "Rain" condition as they are applied, for every
 // face node whose unknown no first-type condition holds.
 void facefluxwalk(int ibc, int panel, bool rain, const bcrows::FluxSink& node);
+// Warns of each "Flux" or "Rain" condition with face nodes that a first-type condition holds (the
+// held row wins, so they take none of its flux): how many and the share of the condition's flux
+// lost, at the condition's values of the time. Called once, with the held rows of the first
+// application of the conditions.
+void warnfluxonheldnodes();
+inline bool heldflux_checked = false;  // warnfluxonheldnodes has run
 // The unit-gradient outflow of every face node of a "Free drainage" condition.
 void freedrainagewalk(int ibc, const bcrows::FluxSink& node);
 

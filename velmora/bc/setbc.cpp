@@ -137,6 +137,10 @@ void setbc() {
         if (panel != 0) dispatch1(ibc, bc_type(ibc), panel);
         else if (bc_type(ibc) == 16) seepage_release(ibc);
     }
+    if (!heldflux_checked) {
+        heldflux_checked = true;
+        warnfluxonheldnodes();
+    }
     for (int ibc = 1; ibc <= bc_data::nbc; ++ibc) {
         if (bc_equation(ibc) != 1 || holdingtype(bc_type(ibc))) continue;
         const int panel = activebcpanel(ibc);

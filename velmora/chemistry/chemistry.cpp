@@ -2,11 +2,14 @@
 // mineral switches, the Davies activity coefficients, and the residuals and Jacobian of a node.
 #include "velmora/chemistry/chemistry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "rt/array.h"
 #include "rt/listio.h"
+#include "rt/text.h"
 #include "rt/units.h"
 #include "velmora/chemistry/newt.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -92,6 +95,55 @@ void solve_with_activity(int node, int stage, double tolerance, double& iref) {
             return;
         }
         iref = ionic;
+    }
+}
+
+// The largest total among the components that species j takes part in (0 when none holds any).
+double largest_total(int j) {
+    double t = 0.0;
+    for (int k = 1; k <= vd::nckomp; ++k)
+        if (vd::akomp(k, j) != 0.0) t = std::max(t, std::fabs(vd::ckomp(k)));
+    return t;
+}
+
+// Whether species j is the mineral of a reaction switched off before the solve (its equation
+// holds it at its amount).
+bool pinned_mineral(int j) {
+    for (int e = 1; e <= vd::ncequa; ++e)
+        if (vd::disspec(e) == j && cmin0[e - 1] <= 0.0 && minstat[e - 1] == 0) return true;
+    return false;
+}
+
+// A start of 0 up to 1e-60 lies on the linear branch of the extended logarithm, whose slope of
+// 1e60 leaves Newton steps of 1e-60 times the residual: such a species would never move. Each one
+// that can form (a component it belongs to holds a positive total) starts instead from
+// kStartLift times the largest of those totals. A negative start is left as it is (no amount is
+// made up for it); when the solve cannot move it, warn_unmoved says so.
+constexpr double kStartLift = 1.0e-10;
+void lift_degenerate_starts() {
+    for (int j = 1; j <= vd::ncspec; ++j) {
+        if (cspec[j - 1] > 1.0e-60 || cspec[j - 1] < 0.0 || pinned_mineral(j)) continue;
+        const double total = largest_total(j);
+        if (total > 0.0) cspec[j - 1] = kStartLift * total;
+    }
+}
+
+// After a solve: a species at or below 1e-60 in a mass-action law that the solve left unmet, while
+// a component it belongs to holds a positive total, is one the solve could not move.
+void warn_unmoved(int node) {
+    if (vd::ncequa == 0) return;
+    std::vector<double> f(static_cast<std::size_t>(vd::ncspec));
+    funcv(vd::ncspec, cspec.data(), f.data());
+    for (int j = 1; j <= vd::ncspec; ++j) {
+        if (cspec[j - 1] > 1.0e-60 || largest_total(j) <= 0.0) continue;
+        for (int e = 1; e <= vd::ncequa; ++e) {
+            if (vd::tempareac(e, j) == 0 || std::fabs(f[vd::nckomp + e - 1]) <= vd::tolf) continue;
+            const char* text = " WARNING equilibrium solve cannot move ";
+            const std::string name = rt::rtrim(vd::cname(j));
+            if (vd::ilst > 0) rt::write_list(vd::ilst, text, name, " from ", cspec[j - 1], " in node ", node);
+            rt::write_list(rt::stdout_unit, text, name, " from ", cspec[j - 1], " in node ", node);
+            break;
+        }
     }
 }
 
@@ -292,6 +344,7 @@ void chemistry() {
             }
         }
         for (int j = 0; j < ns; ++j) cspec[j] *= 0.8;
+        lift_degenerate_starts();
         solve_with_activity(node, 1, 0.001, iref);
 
         bool switched = false;
@@ -316,6 +369,7 @@ void chemistry() {
             rt::write_list(rt::stdout_unit, "      Recalculating Equilibrium");
             solve_with_activity(node, 2, 0.01, iref);
         }
+        warn_unmoved(node);
 
         for (int j = 1; j <= ns; ++j) vd::chemc(node + N * (j - 1)) = cspec[j - 1];
         for (int s = 1; s <= nm; ++s) {

@@ -155,6 +155,27 @@ double downwardflux(int n, const IVec8& node, const IVec8& unk, const Vec8& h, c
     return s;
 }
 
+// The elastic water of each node's share of a 3-D element just worked out in its balance form:
+// the water held by the compression of water and matrix above atmospheric pressure (pressure head
+// 0), whose change over the step is the specific-storage part of the element's storage rate. With
+// it the storage a node reports is the whole of its water, so that a step starts from the storage
+// the last one ended with. The elastic branch of no-delay compaction counts the same way; its
+// inelastic branch (pore space lost for good) is left to the rate alone.
+void add_elastic_water(const Element3dState& e, const IVec8& node, Vec8& vol) {
+    using namespace vr_data;
+    const double share = e.vdt * delta;  // the node's part of the element volume
+    if (share == 0.0) return;
+    const bool totals = freezing_thawing && !saturated;
+    for (int k = 1; k <= e.n; ++k) {
+        // hnew holds the total head in a saturated run and the pressure (head) otherwise.
+        const double zero = saturated && !fluid_pressure ? elev(node(k)) : 0.0;
+        const double w = e.w(k) + (totals ? e.ice(k) : 0.0);
+        double c = e.ss;
+        if (e.compaction && e.elastic(k)) c += e.sf(k);
+        vol(k) += w * share * c * (e.h(k) - zero);
+    }
+}
+
 // The element passes take the chunks of the flow passes' board (assembly_positions::ChunkBoard).
 using assembly_positions::ChunkBoard;
 using assembly_positions::ChunkSplit;
@@ -319,10 +340,11 @@ void get_flux_3d(int iloc, model_components& model) {
                 }
                 for (int k = 1; k <= n; ++k) begin_row(unk(k), zone);
                 double vdt = 0.0;
-                if (kept)
+                if (kept) {
                     assembly_element_3d_kept(state, j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner,
                                              dualdq, node, wallc, wallq, walldq);
-                else
+                    add_elastic_water(state, node, vol);
+                } else
                     element(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node, wallc,
                             wallq, walldq);
                 const bool withdual = dual_continuum && iprop_dual(iel) != 0;

@@ -2,6 +2,9 @@
 #include "velmora/particle/initializeparticle.h"
 
 #include <cmath>
+#include <string>
+
+#include "rt/text.h"
 
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "tnwcommon/error/error.h"
@@ -126,7 +129,14 @@ void initializeparticle() {
             case pti::kind_xyz: initializeparticlepositionxyz(i, p); break;
             case pti::kind_layer: initializeparticlepositionlayer(i, p); break;
             case pti::kind_watertable: initializeparticlepositiongwt(i, p); break;
-            default: break;
+            default:
+                // The reader read no start file for it: it holds no particles.
+                warningmsg("Particle start definition " + std::to_string(i) + " (" +
+                           rt::rtrim(tp::tr.init(i).filename.value_or("")) + ") has kind " +
+                           std::to_string(tp::tr.init(i).kind) +
+                           ", none of 1 (x, y, z), 2 (x, y, layer) or 3 (x, y at the water table): it is skipped "
+                           "and releases no particles.");
+                break;
         }
     }
     adjustparticleposition();

@@ -168,19 +168,16 @@ void particle_tracking(Archive& ar) {
         for (int k = 1; k <= ndefs; ++k) {
             pti::traceInitType d;
             ar.object(d);
-            // Only the three known kinds have a start-file reader; particles of any other kind
-            // would stay unplaced.
-            if (d.kind < pti::kind_xyz || d.kind > pti::kind_watertable)
-                input_error(
-                    "Particle start definition " + std::to_string(k) + " has kind " + std::to_string(d.kind) +
-                    "; the kinds are 1 (x, y, z), 2 (layer) and 3 (depth below the water table), in file " +
-                    modelarchive::model_file_name(gen_file));
             pti::pushback_traceinit(d, tp::tr.ninit, tp::tr.init, "trace particle initialization array");
             tp::tr.nparticles += d.count;
         }
         allocate_particles();
         tp::tr.nparticles = 0;
         for (int k = 1; k <= tp::tr.ninit; ++k) {
+            // Only the three known kinds have a start file to read; a definition of any other
+            // kind holds no particles (the placing skips it with a warning).
+            const int kind = tp::tr.init(k).kind;
+            if (kind < pti::kind_xyz || kind > pti::kind_watertable) continue;
             pti::readparticlestarts(
                 tp::tr.init(k), tp::tr.nparticles, [](int p, const pti::ParticleStart& s) {
                     if (p < 1 || p > tp::ptc.size())

@@ -12,12 +12,21 @@
 // to 1 within 1e-12 and the outflow of the bottom zone carries no unexplained share (Q_error
 // within 1e-12 of Q_total). The fine version (scripts/verify) halves the step once more.
 //
+// A closed saturated column (no outlet) under steady rain R fills its elastic water: its storage
+// is W0 + R t and, all water "Z1_initial" at the start, the rain's share of it R t / (W0 + R t).
+// The mixing keeps the volume of each source (what leaves a node arrives at its neighbour with the
+// same fractions), so the share of the whole column, weighted by the storages of the run's
+// water-age files, is the closed form up to the solver's residual: 1e-9. Source: the volume
+// balance of a closed store.
+//
 // Run alone: ctest -R MixingCells (from the build folder).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +37,8 @@
 #include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/model/vr_data/particles.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/water_age/trackwateragemod.h"
+#include "velmora/water_age/trackwaterageoutputmod.h"
 
 namespace tnw {
 namespace {
@@ -44,7 +55,8 @@ constexpr double kQ = kRain * 0.25, kV1 = kPorosity * 0.25 * kDz / 2.0, kV2 = 2.
 
 void write_column(int steps, double dt) {
     write_case([=] {
-        column_model({{kCells * kDz, kCells, kK, 1.0e-6, static_cast<float>(kPorosity)}}, kHb + 1.0);
+        // No specific storage: a node holds its pore water alone, as the closed forms take it.
+        column_model({{kCells * kDz, kCells, kK, 0.0, static_cast<float>(kPorosity)}}, kHb + 1.0);
         vd::steady_state = false;
         vd::nts = steps;
         vd::target_time.allocate(steps);
@@ -149,6 +161,87 @@ TEST(MixingCells, RainThroughASaturatedColumn) {
     EXPECT_NEAR(coarse / fine, 2.0, 0.4) << coarse << " " << fine;
     verify_row("mixing cells", "node below, error of the rain fraction", fine, 0.1);
     verify_row("mixing cells", "node below, error ratio on halving the step", coarse / fine - 2.0, 0.4);
+}
+
+// The storage of every node of the last run, from its water-age file of output k.
+std::vector<double> node_storages(int k) {
+    std::ifstream f("ao.water_age_cv.col." + index_of(k) + ".csv");
+    std::vector<double> s;
+    std::string line;
+    std::getline(f, line);
+    while (std::getline(f, line)) {
+        for (char& c : line)
+            if (c == ',') c = ' ';
+        std::istringstream in(line);
+        double node = 0, x = 0, y = 0, z = 0, storage = 0;
+        in >> node >> x >> y >> z >> storage;
+        s.push_back(storage);
+    }
+    return s;
+}
+
+TEST(MixingCells, ClosedColumnFillingUnderRain) {
+    constexpr double kLen = 2.0, kSs = 0.0625, kH0 = 10.0, kDt = 2.5, kR = 0.01;
+    constexpr int kSteps = 40;
+    TempDir dir;
+    write_case([=] {
+        column_model({{kLen, 2, 1.0, kSs, static_cast<float>(kPorosity)}}, kH0);
+        even_steps(kSteps, kDt);
+        vd::nts_out = kSteps;
+        vd::output_time.allocate(kSteps);
+        for (int i = 1; i <= kSteps; ++i) vd::output_time(i) = vd::target_time(i);
+        flow_solution_interpreter_mod::use_flow_solution_interpreter = true;
+        flow_solution_interpreter_mod::use_hmc = true;
+        // The water-age files give each node's storage.
+        namespace wa = trackwateragemod;
+        namespace wo = trackwaterageoutputmod;
+        wa::trackwaterage = true;
+        wa::maxratiothresh = 1e6, wa::ratiocoeff = 1.0;
+        wa::initsubtimelevels(64);
+        wa::ageold.allocate(vd::nn), wa::ageold.fill(0.0);
+        wa::active.allocate(vd::nn), wa::active.fill(1);
+        wo::wateragemeannum = 0, wo::wateragecvnum = 1, wo::wateragecvobsnum = 0;
+        wo::wateragecvid = {"col"};
+        wo::wateragecvlumptime = {0};
+        wo::wateragecvmask.allocate(vd::nn), wo::wateragecvmask.fill(1);
+        CaseModel m;
+        m.conditions = {held_condition("rain", 10, "roof", kR)};
+        writefaceset("a", "roof", {{vd::ne, 2}});
+        return m;
+    });
+    HmcSetup s;
+    s.nn = kNodes;
+    s.nnodes = kNodes;
+    s.nbcs = 1;
+    s.fractions = {{"Z1_initial", 1, false}, {"Z1_rain", 1, false}};
+    HmcSetup::Zone z;
+    z.name = "Z1";
+    for (int i = 1; i <= kNodes; ++i) z.cells.push_back(i);
+    s.zones = {z};
+    s.substep_method = 2;
+    s.class_limit = 1000;
+    write_hmc_setup("ao.hmc", hmc_setup_records(s));
+    const ChildResult r = run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+
+    const double w0 = kPorosity * kLen + kSs * (kH0 * kLen - 0.5 * kLen * kLen);
+    double worst = 0.0;
+    std::vector<double> t, share, closed;
+    for (int k = 1; k <= kSteps; ++k) {
+        const std::vector<double> rain = read_values("hmc/ao.hmc_pm.Z1_rain." + index_of(k));
+        const std::vector<double> storage = node_storages(k);
+        ASSERT_EQ(rain.size(), static_cast<std::size_t>(kNodes));
+        ASSERT_EQ(storage.size(), rain.size());
+        double water = 0.0, fromrain = 0.0;
+        for (int i = 0; i < kNodes; ++i) water += storage[i], fromrain += storage[i] * rain[i];
+        const double time = k * kDt, exact = kR * time / (w0 + kR * time);
+        EXPECT_NEAR(water, w0 + kR * time, 1e-9 * (w0 + kR * time)) << "step " << k;
+        EXPECT_NEAR(fromrain / water, exact, 1e-9 * exact) << "step " << k;
+        worst = std::max(worst, std::fabs(fromrain / water / exact - 1.0));
+        t.push_back(time), share.push_back(fromrain / water), closed.push_back(exact);
+    }
+    verify_row("mixing cells", "filling store: rain share against R t / (W0 + R t) (relative)", worst, 1e-9);
+    verify_curve("mixing cells", "filling store rain share", "time t (d)", "rain fraction (-)", t, share, closed);
 }
 
 }  // namespace

@@ -138,8 +138,8 @@ TEST(ReactionBatch, KineticSpeciesOfTheEquilibriumModuleTakesImplicitSteps) {
 // give AB = x with K (1 - x)(2 - x) = x, the smaller root of K x^2 - (3 K + 1) x + 2 K = 0.
 // Source: the mass-action law and the two mass balances. Tolerance: 1e-8 relative at every output
 // (the Newton solve's residual tolerance is 1e-12); the equilibrium holds unchanged later. The
-// initial chemistry file starts the solve with the complex present: from AB = 0 the extended
-// logarithm's slope of 1e60 leaves Newton steps of order 1e-58 (found by this case's first run).
+// initial chemistry file starts the solve with the complex present (the next case starts it from
+// a complex of 0).
 TEST(ReactionBatch, ComplexationReachesTheQuadraticRootAndStaysThere) {
     constexpr double K = 10.0;
     const double x = ((3.0 * K + 1.0) - std::sqrt((3.0 * K + 1.0) * (3.0 * K + 1.0) - 8.0 * K * K)) / (2.0 * K);
@@ -168,6 +168,36 @@ TEST(ReactionBatch, ComplexationReachesTheQuadraticRootAndStaysThere) {
         }
     EXPECT_LT(worst, 1.0e-8);
     verify_row("equilibrium batch", "A, B, AB against the quadratic root: relative error", worst, 1.0e-8);
+}
+
+// The same batch with the initial chemistry file holding the complex at exactly 0, as a user
+// writes a complex not yet formed: the solve starts the complex off the extended logarithm's
+// linear branch and reaches the quadratic root (tolerance as above), without a warning.
+TEST(ReactionBatch, ComplexationFromAZeroComplexReachesTheQuadraticRoot) {
+    constexpr double K = 10.0;
+    const double x = ((3.0 * K + 1.0) - std::sqrt((3.0 * K + 1.0) * (3.0 * K + 1.0) - 8.0 * K * K)) / (2.0 * K);
+    const double exact[3] = {1.0 - x, 2.0 - x, x};
+    TempDir dir;
+    Reactions r;
+    r.equilibrium = true;
+    r.system.components = {{1.0, 0.0, 1.0}, {0.0, 1.0, 1.0}};
+    r.system.laws = {{-1, -1, 1}};
+    r.system.log10k = {std::log10(K)};
+    r.initial = {1.0, 2.0, 0.0};
+    write_box({"A", "B", "AB"}, r);
+    std::string out;
+    ASSERT_TRUE(run_box(out));
+    EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+    double worst = 0.0;
+    const char* names[3] = {"A", "B", "AB"};
+    for (int n = 1; n <= kSteps; ++n)
+        for (int i = 0; i < 3; ++i) {
+            const std::vector<double> c = read_concentrations(names[i], n);
+            ASSERT_FALSE(c.empty());
+            for (double v : c) worst = std::max(worst, std::fabs(v / exact[i] - 1.0));
+        }
+    EXPECT_LT(worst, 1.0e-8);
+    verify_row("equilibrium batch", "from a zero complex: A, B, AB against the quadratic root", worst, 1.0e-8);
 }
 
 }  // namespace

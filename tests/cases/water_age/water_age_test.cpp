@@ -21,6 +21,17 @@
 // well-mixed reservoir fed at age zero, and the mean age of the outflow of a steady system fed at
 // age zero (its volume over its throughflow).
 //
+// Filling store: a closed saturated column (no outlet) under steady rain R stores the rain in its
+// elastic water. Its storage, pore water and elastic water Ss (h - z) counted from atmospheric
+// pressure, is W0 + R t at every step (W0 = A (n L + Ss (h0 L - L^2 / 2))), to 1e-9 relative: the
+// rain is the only flow across its bounds and the interpreted fluxes close to the solver's residual.
+// With every age 0 at the start and rain of age 0 its water ages by its volume: the mean age is
+// (W0 t + R t^2 / 2) / (W0 + R t). The scheme ages each sub-step by the storage at its end, which
+// over-counts R dt^2 / 2 of age volume per step (one sub-step per node here), while the water it
+// passes between nodes keeps its age volume: its mean age is the closed form plus
+// R t dt / (2 (W0 + R t)), first order in the step, to 1e-9 relative. Source: the volume and
+// age-volume balances of a closed store fed at age zero.
+//
 // Run alone: ctest -R WaterAge (from the build folder).
 #include <gtest/gtest.h>
 
@@ -263,6 +274,69 @@ TEST(WaterAge, WellMixedReservoirUnderRain) {
                      coarse.errors[2] / fine.errors[2], 1.8);
     }
 }
+
+// Blocks, and the same blocks split into tetrahedra (other shares of each element's nodes).
+class FillingStore : public ::testing::TestWithParam<ColumnCells> {};
+
+TEST_P(FillingStore, ClosedColumnUnderRainAgesByItsVolume) {
+    constexpr double kLen = 2.0, kSs = 0.0625, kH0 = 10.0, kRain = 0.01, kDt = 2.5;
+    constexpr int kSteps = 40;
+    const ColumnCells cells = GetParam();
+    TempDir dir;
+    write_case([&] {
+        column_model({{kLen, 2, kK, kSs, static_cast<float>(kPorosity)}}, kH0, 0, cells);
+        vd::restol = 0.0, vd::resreltol = 1.0e-14;
+        even_steps(kSteps, kDt);
+        vd::nts_out = kSteps;
+        vd::output_time.allocate(kSteps);
+        for (int k = 1; k <= kSteps; ++k) vd::output_time(k) = vd::target_time(k);
+        water_age_column(1e6);
+        wa::ageold.fill(0.0);
+        wa::active.fill(1);
+        CaseModel m;
+        m.conditions = {held_condition("rain", 10, "roof", kRain)};
+        writefaceset("a", "roof", {{vd::ne, 2}});
+        return m;
+    });
+    use_threads(1);
+    const ChildResult r = run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+
+    const double w0 = kPorosity * kLen + kSs * (kH0 * kLen - 0.5 * kLen * kLen);
+    double worst_storage = 0.0, worst_age = 0.0, worst_scheme = 0.0;
+    std::vector<double> t, mean, closed;
+    for (int k = 1; k <= kSteps; ++k) {
+        char index[8];
+        std::snprintf(index, sizeof index, "%04d", k);
+        const std::vector<Row> rows = read_cv_rows(std::string("ao.water_age_cv.col.") + index + ".csv");
+        ASSERT_EQ(rows.size(), 12u);
+        double water = 0.0, agevol = 0.0;
+        for (const Row& row : rows) water += row.value, agevol += row.value * row.age;
+        const double time = k * kDt, w = w0 + kRain * time;
+        EXPECT_NEAR(water, w, 1e-9 * w) << "step " << k;
+        worst_storage = std::max(worst_storage, std::fabs(water / w - 1.0));
+        const double exact = (w0 * time + 0.5 * kRain * time * time) / w;
+        const double bound = 0.5 * kRain * time * kDt / w * (1.0 + 1e-6);
+        EXPECT_NEAR(agevol / water, exact, bound) << "step " << k;
+        worst_age = std::max(worst_age, std::fabs(agevol / water - exact) / bound);
+        const double scheme = exact + 0.5 * kRain * time * kDt / w;
+        EXPECT_NEAR(agevol / water, scheme, 1e-9 * scheme) << "step " << k;
+        worst_scheme = std::max(worst_scheme, std::fabs(agevol / water / scheme - 1.0));
+        t.push_back(time), mean.push_back(agevol / water), closed.push_back(exact);
+    }
+    const std::string shape = cells == ColumnCells::blocks ? ", blocks" : ", tetrahedra";
+    verify_row("water age", "filling store: storage against W0 + R t (relative)" + shape, worst_storage, 1e-9);
+    verify_row("water age", "filling store: mean age against the closed form, of R t dt / (2 (W0 + R t))" + shape,
+               worst_age, 1.0 + 1e-6);
+    verify_row("water age", "filling store: mean age against the scheme's own form (relative)" + shape, worst_scheme,
+               1e-9);
+    verify_curve("water age", "filling store mean age" + shape, "time t (d)", "mean age (d)", t, mean, closed);
+}
+
+INSTANTIATE_TEST_SUITE_P(WaterAge, FillingStore, ::testing::Values(ColumnCells::blocks, ColumnCells::tetrahedra),
+                         [](const ::testing::TestParamInfo<ColumnCells>& i) {
+                             return i.param == ColumnCells::blocks ? std::string("Blocks") : std::string("Tetrahedra");
+                         });
 
 }  // namespace
 }  // namespace tnw

@@ -1,5 +1,5 @@
 // The flux conditions: what each adds to the assembled system, its flux arrays and flow records,
-// and how its diagonal term follows the flux law.
+// how its diagonal term follows the flux law, and the warning of face fluxes on held nodes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "flowbcfixture.h"
+#include "support/childprocess.h"
 #include "velmora/bc/faceflux.h"
 #include "velmora/bc/fluxnodal.h"
 #include "velmora/bc/riverdrain.h"
@@ -106,6 +107,44 @@ TEST_F(FluxBc, FluxSkipsHeldNodesAndTheBalanceLeavesThemOut) {
     double in = 0.0, out = 0.0;
     fbalbc_flux(2, 1, in, out);
     EXPECT_DOUBLE_EQ(in, 3.0);
+}
+
+// The first application warns once of each "Flux" or "Rain" condition with held face nodes: how
+// many, and the share of its flux that the held rows take away.
+TEST_F(FluxBc, FluxOnHeldNodesIsReportedOnceWithItsShare) {
+    struct Case {
+        int type;
+        std::vector<int> held;
+        const char* warning;  // "" for none
+    };
+    const Case cases[] = {
+        {10, {9}, "Boundary condition f: 1 of its nodes are held by a first-type condition and take none of its "
+                  "flux; 25.00% of the condition's flux is not applied."},
+        {12, {9, 11}, "Boundary condition f: 2 of its nodes are held by a first-type condition and take none of "
+                      "its flux; 50.00% of the condition's flux is not applied."},
+        {10, {1}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + ", " + std::to_string(c.held.size()) + " held");
+        writefaceset("run", "roof", {{2, 2}});
+        writenodeset("run", "held", c.held);
+        hydhead = true;
+        build(ColumnKind::block, 2, {flowcondition("h", 1, "held", 2.0), flowcondition("f", c.type, "roof", 4.0)},
+              true);
+        const ChildResult r = run_in_child([] {
+            heldflux_checked = false;
+            setbc();
+            setbc();
+        });
+        EXPECT_TRUE(r.exited && r.status == 0) << r.err;
+        if (*c.warning == '\0') {
+            EXPECT_EQ(r.err.find("WARNING"), std::string::npos) << r.err;
+            continue;
+        }
+        const std::size_t at = r.err.find(c.warning);
+        EXPECT_NE(at, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("WARNING", r.err.find("WARNING") + 1), std::string::npos) << "warned twice\n" << r.err;
+    }
 }
 
 // Each flux type applied to an assembled column at a chosen head: exactly the entries it owns

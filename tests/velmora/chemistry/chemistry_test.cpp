@@ -1,6 +1,7 @@
-// Equilibrium speciation at one node against hand values: a complex, a mineral that precipitates
-// or stays absent, a charged complex with Davies activities, kinetic species over rounds, and the
-// Jacobian of the chemical system against differences of its residuals.
+// Equilibrium speciation at one node against hand values: a complex (also from zero starts), a
+// mineral that precipitates or stays absent, a charged complex with Davies activities, kinetic
+// species over rounds, the phase scaling of the first step, and the Jacobian of the chemical system
+// against differences of its residuals.
 #include "velmora/chemistry/chemistry.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,70 @@ TEST(Chemistry, UnchargedComplexIsTheQuadraticRoot) {
     chemistry();
     EXPECT_EQ(vd::cnew(3), 0.0);
     EXPECT_EQ(vd::chemc(3), c3);
+}
+
+// Species that start the solve at exactly 0 (as a user writes a complex not yet formed) are lifted
+// off the extended logarithm's linear branch, whose slope of 1e60 would leave them where they are.
+TEST(Chemistry, ZeroStartsReachTheQuadraticRoot) {
+    struct Case {
+        const char* what;
+        double start[3];
+    };
+    const Case cases[] = {{"complex at 0", {0.3, 0.2, 0.0}}, {"every species at 0", {0.0, 0.0, 0.0}}};
+    const double a = 0.3, b = 0.2, ab = complex_root(10.0, a, b);
+    for (const Case& c : cases) {
+        two_component_system(1.0, false);
+        vd::cnew(1) = a, vd::cnew(2) = b, vd::cnew(3) = 0.0;
+        for (int j = 1; j <= 3; ++j) vd::chemc(j) = c.start[j - 1];
+        const testing::ChildResult out = testing::run_in_child([] {
+            chemistry();
+            rt::write_list(rt::stdout_unit, vd::cnew(1), vd::cnew(2), vd::cnew(3));
+        });
+        const std::string last = out.out.substr(out.out.rfind('\n', out.out.size() - 2) + 1);
+        double x[3] = {0, 0, 0};
+        ASSERT_EQ(rt::read_list_text(last, x[0], x[1], x[2]), 0) << out.out;
+        EXPECT_NEAR(x[2] / ab, 1.0, 1e-8) << c.what;
+        EXPECT_NEAR(x[0] / (a - ab), 1.0, 1e-8) << c.what;
+        EXPECT_NEAR(x[1] / (b - ab), 1.0, 1e-8) << c.what;
+        EXPECT_EQ(out.out.find("WARNING"), std::string::npos) << c.what << "\n" << out.out;
+    }
+    // Nothing to form from: species of components without any total stay at 0, without a word.
+    two_component_system(1.0, false);
+    chemistry();
+    EXPECT_EQ(vd::cnew(3), 0.0);
+    EXPECT_EQ(vd::chemc(3), 0.0);
+}
+
+// A negative start is no amount to lift: the solve, stuck on the linear branch, leaves the law
+// unmet and says so, naming the species and the node.
+TEST(Chemistry, ASolveThatCannotMoveASpeciesWarns) {
+    two_component_system(1.0, false);
+    vd::cnew(1) = 1.0, vd::cnew(2) = 2.0;
+    vd::chemc(1) = -1.0, vd::chemc(2) = 2.0, vd::chemc(3) = 0.0;
+    vd::cname(1) = "A";
+    const testing::ChildResult out = testing::run_in_child([] { chemistry(); });
+    EXPECT_TRUE(out.exited && out.status == 0) << out.err;
+    EXPECT_NE(out.out.find(" WARNING equilibrium solve cannot move A from "), std::string::npos) << out.out;
+    EXPECT_NE(out.out.find(rt::list_text(" in node ", 1)), std::string::npos) << out.out;
+}
+
+// A mobile species carried in another phase enters the component totals scaled to the water phase
+// and comes back scaled from it: a node at equilibrium keeps its concentrations through the first
+// step's equilibration.
+TEST(Chemistry, PhaseScalingOfTheFirstStepRoundTrips) {
+    two_component_system(1.0, false);
+    vd::phase(3) = 2;
+    vd::volume(2, 1) = 0.5;
+    vd::first_timestep = true;
+    vd::dt = 0.0;
+    // In the water phase AB = K A B: the phase-2 concentration c3 holds c3 V2 / V1 of it.
+    const double a = 0.3, b = 0.2, c3 = 10.0 * a * b / 0.5;
+    vd::cold(1) = a, vd::cold(2) = b, vd::cold(3) = c3;
+    vd::chemc(1) = a, vd::chemc(2) = b, vd::chemc(3) = 0.5 * c3;
+    chemistry();
+    EXPECT_NEAR(vd::chemc(3), 0.5 * c3, 1e-12);
+    EXPECT_NEAR(vd::cold(1), a, 1e-12);
+    EXPECT_NEAR(vd::cold(3), c3, 1e-12);
 }
 
 // Species A, B and the mineral M = A + B with log10 Ksp 0: components A (A + M), B (B + M).

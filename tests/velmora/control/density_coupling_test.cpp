@@ -29,12 +29,14 @@ struct Script {
     int flow_fails_at = 0;
     int flows = 0, transports = 0, balances = 0;
     std::vector<double> c_seen;  // first species at unknown 1 when the flow step starts
+    std::vector<double> h_seen;  // head at unknown 2 when the flow step starts
 };
 Script script;
 
 void scripted_flow() {
     const int it = script.flows++;
     script.c_seen.push_back(vd::cnew(1));
+    script.h_seen.push_back(vd::hnew(2));
     if (script.flows == script.flow_fails_at) {
         vd::solution_failed = true;
         return;
@@ -179,11 +181,16 @@ TEST_F(DensityLoop, RelaxesTheFirstSpeciesAndTheHeads) {
     vd::paccel = 0.25;
     vd::maxitdens = 2;
     script.dh = {0.5, 0.5}, script.dc = {0.2, 0.2};
+    vd::hold(2) = 8.0;
     driver_density();
     // Iteration 1: 0.25 * 0.4 + 0.75 * 0.2; iteration 2 from the transport result 0.4 + 0.2.
     ASSERT_EQ(script.c_seen.size(), 2u);
     EXPECT_DOUBLE_EQ(script.c_seen[0], 0.25);
     EXPECT_DOUBLE_EQ(script.c_seen[1], 0.25 * 0.6 + 0.75 * 0.2);
+    // Heads alike towards hold: 0.25 * 10 + 0.75 * 8, then from the flow result 10 + 0.5.
+    ASSERT_EQ(script.h_seen.size(), 2u);
+    EXPECT_DOUBLE_EQ(script.h_seen[0], 0.25 * 10.0 + 0.75 * 8.0);
+    EXPECT_DOUBLE_EQ(script.h_seen[1], 0.25 * 10.5 + 0.75 * 8.0);
 }
 
 TEST(CheckDensitySolution, PicardCountRowAndTheSmallMultiplier) {

@@ -1,7 +1,12 @@
-// Start elements and points: by coordinates, layer and water table, and the nudge off faces.
+// Start elements and points: by coordinates, layer and water table, the nudge off faces, and the
+// definitions of an unknown kind skipped with a warning.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "particlemesh.h"
+#include "support/childprocess.h"
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "velmora/particle/initializeparticle.h"
 
@@ -61,6 +66,23 @@ TEST(StartPositions, ByCoordinatesOnAFaceOrAboveTheLand) {
     // Inside: unchanged.
     EXPECT_EQ(tp::ptc(3).element(1), 1);
     EXPECT_DOUBLE_EQ(tp::ptc(3).xyz(1, 1), 0.25);
+}
+
+TEST(StartPositions, DefinitionOfAnUnknownKindIsSkippedWithAWarning) {
+    for (int kind : {0, 4}) {
+        const testing::ChildResult r = testing::run_in_child([kind] {
+            makebox(false, 2, 1, 1, 1.0, 1.0, 1.0);
+            definitions({1, kind}, {1, 3}, {{0.25, 0.5, 0.5}});
+            tp::tr.init(2).init("odd.txt", kind);
+            tp::tr.init(2).count = 3;
+            initializeparticle();
+            if (tp::ptc(1).element(1) != 1) std::exit(3);
+        });
+        EXPECT_TRUE(r.exited && r.status == 0) << r.err;
+        EXPECT_NE(r.err.find("Particle start definition 2 (odd.txt) has kind " + std::to_string(kind)),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 TEST(StartPositions, AtTheWaterTable) {

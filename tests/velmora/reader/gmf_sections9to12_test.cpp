@@ -1037,15 +1037,23 @@ TEST(Sections9to12Failures, ProductionElementTimesMustIncrease) {
     expect_stop(r, "Times must be strictly increasing in production elements input data.");
 }
 
-TEST(Sections9to12Failures, ParticleStartKindOutsideOneToThreeIsAnInputError) {
+TEST(Sections9to12Failures, ParticleStartOfAnUnknownKindIsKeptWithoutItsFile) {
     testing::TempDir dir;
     Case c = named("Section12Full");
     c.state = [] {
         state12();
         trace_particle::tr.init(1).kind = 4;
     };
-    ChildResult r = read_after(c, [] {});
-    expect_stop(r, "Particle start definition 1 has kind 4");
+    // Its start file is not opened: it holds no particles, and the placing skips it.
+    ChildResult r = read_after(c, [] { fs::remove("starts.txt"); });
+    EXPECT_TRUE(r.exited && r.status == 0) << r.err;
+    r = run_in_child([&c] {
+        c.before();
+        read_section("a", c.section);
+        const auto& tr = trace_particle::tr;
+        if (tr.ninit != 1 || tr.init(1).kind != 4 || tr.nparticles != 0) std::exit(3);
+    });
+    EXPECT_TRUE(r.exited && r.status == 0) << r.err;
 }
 
 TEST(Sections9to12Failures, CountsBeyondTheirListsAreInputErrors) {
