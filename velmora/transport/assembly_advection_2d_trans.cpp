@@ -115,7 +115,18 @@ void advection_terms(double th, bool rhs, int off, int n, const IVec8& node, con
     const bool cut = vd::rem_neg_c && !vd::tracecontsource;
     for (int i = 1; i <= n; ++i)
         for (int j = i + 1; j <= n; ++j) {
-            double k = ql * edll(i, j) + qt * edtt(i, j);
+            double k = 0.0;
+            if (n == 4 && !vd::finite_diff) {
+                // The two-point form of the rectangle: each side carries half the element's width
+                // across it. The Galerkin entries of a rectangle longer along a side than across
+                // are positive and would turn the pair's flux against the head gradient.
+                if ((i == 1 && j == 2) || (i == 3 && j == 4))
+                    k = -0.5 * ql;
+                else if ((i == 1 && j == 4) || (i == 2 && j == 3))
+                    k = -0.5 * qt;
+            } else {
+                k = ql * edll(i, j) + qt * edtt(i, j);
+            }
             if (cut && k > 1e-20) k = 0.0;
             // q > 0 flows from i to j.
             const double q = (H(j) - H(i)) * W(i, j) * k;

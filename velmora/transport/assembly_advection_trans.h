@@ -28,4 +28,10 @@ void assembly_advection_trans(int soff, int n, const IVec8& node, const IVec8& u
                               double vz2, double vx, double vy, double vz, const TransRefView& m,
                               const TetEdgeCoefficients* osc, Mat8* pair, const Vec8* kr = nullptr);
 
+// The conductance of the pair of local nodes i != j of an n-node element with which control-volume
+// advection forms the pair's flux (negative where water flows from the higher head): bricks and
+// prisms take their two-point (lumped) form, tetrahedra their linear element's entry.
+double control_volume_pair_conductance(int n, int i, int j, const TransElementFactors& f, const TransRefView& m,
+                                       const TetEdgeCoefficients* osc);
+
 }  // namespace tnw

@@ -103,8 +103,11 @@ TEST(AssemblyElementTrans, ControlVolumeAdvectionCarriesTheFlowElementsNodalFlow
         vd::kxx(1) = 1.3;
         vd::kyy(1) = 0.6;
         vd::kzz(1) = 2.1;
+        // Bricks and prisms carry their two-point pair flows, which are the flow element's nodal
+        // flows where the heads are linear; tetrahedra carry them for any heads.
+        const double bend = vd::tetra ? 0.05 : 0.0;
         for (int k = 1; k <= vd::nn; ++k)
-            vd::hnew(k) = 3.0 + 0.4 * vd::x(k) - 0.3 * vd::y(k) + 0.2 * vd::z(k) + 0.05 * vd::x(k) * vd::y(k);
+            vd::hnew(k) = 3.0 + 0.4 * vd::x(k) - 0.3 * vd::y(k) + 0.2 * vd::z(k) + bend * vd::x(k) * vd::y(k);
         ts::set_conc(1, [](int) { return 1.0; });
         vd::cvolume = true;
         for (int weighting = 0; weighting < 2; ++weighting) {
@@ -166,6 +169,25 @@ TEST(AssemblyElementTrans, OneElementDecayAndSorption) {
         for (int i = 1; i <= 8; ++i) EXPECT_NEAR(uniform_solution(c, i), expect, 1e-13) << k.what;
         const double r = 1.0 + k.kd * 1.6 / 0.25;
         EXPECT_NEAR(c.sc, r * 0.25 / 8.0 / 0.8, 1e-14) << k.what;
+    }
+}
+
+// The element wetting in the step (saturation 0.5 at the old level, 1 at the new): control volumes
+// keep the old mass with the old water content, V_n phi S_old c_old / dt on the right-hand side;
+// the finite-element form takes the new water content at both levels. At rest, uniform c_old.
+TEST(AssemblyElementTrans, ControlVolumeStorageKeepsTheOldWaterContent) {
+    for (const bool cv : {true, false}) {
+        one_block(2.0);
+        vd::delta = 0.5;
+        vd::cvolume = cv;
+        vd::satpm(1) = 1.0;
+        vd::satpm_old(1) = 0.5;
+        const ts::TransCall c = ts::run_trans(1, 1);
+        const double vn = 1.0 / 8.0, phi = 0.25;
+        EXPECT_NEAR(c.sc, vn * phi * 1.0 / 0.5, 1e-15) << "control volumes " << cv;
+        for (int i = 1; i <= 8; ++i)
+            EXPECT_NEAR(c.b(i), 2.0 * vn * phi * (cv ? 0.5 : 1.0) / 0.5, 1e-14) << "control volumes " << cv;
+        vd::cvolume = false;
     }
 }
 

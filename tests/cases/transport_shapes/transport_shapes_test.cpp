@@ -1,0 +1,182 @@
+// Control-volume advection of a tracer front along a column of bricks of several aspect ratios, of
+// prisms and of tetrahedra: the result of the two-point upstream scheme whatever the shape.
+//
+// The column of transport_column: 10 long (z up from the inlet at the bottom), conductivity 1
+// between held hydraulic heads 3 and 0, porosity 0.3: v = 1, the heads linear from the start. Here
+// its cross-section is W x W with W = 5, 0.5 and 0.05 on 20 cells of 0.5: bricks of aspect ratio
+// (length along the flow over width) 1/10, 1 and 10. The tracer enters at c0 = 1 held on the
+// bottom sheet into water free of it, without dispersion or diffusion, fully implicit steps of
+// 0.25 (Courant number 0.5).
+//
+// Reference: the two-point upstream scheme of the column's node sheets, computed here. Every
+// sheet s is one control volume of water volume phi A dz (half of it at the outlet sheet) fed by
+// the sheet below, Q = q A:
+//   (V_s / dt) (c_s - c_s_old) = Q (c_{s-1} - c_s),
+// solved sheet by sheet from the inlet up in each step. Heads equal across a sheet carry nothing
+// between its nodes, so each node of a sheet follows the same equation when its share of the water
+// volume and of the flow are in the same proportion (bricks: equal shares; prisms: the diagonal's
+// nodes have twice the others' shares of both).
+//
+// Run alone: ctest -R TransportShapes (from the build folder).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/flowcase.h"
+#include "support/tempdir.h"
+#include "support/transportcase.h"
+#include "support/verify.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+using namespace testing;
+namespace vd = vr_data;
+
+constexpr double kLength = 10.0, kDh = 3.0, kPorosity = 0.3, kDt = 0.25, kEnd = 4.0;
+constexpr int kCells = 20;
+
+struct Scheme {
+    const char* name;
+    ColumnCells cells = ColumnCells::blocks;
+    double width = 0.5;
+    bool control_volumes = true, limiter = false, rem_neg_c = false;
+};
+
+// The sheet concentrations of the two-point upstream scheme at t = 2 and 4.
+std::vector<std::vector<double>> upstream_reference() {
+    const double dz = kLength / kCells, v = kDh / kLength / kPorosity;
+    std::vector<double> c(kCells + 1, 0.0);
+    c[0] = 1.0;
+    std::vector<std::vector<double>> out;
+    const int steps = static_cast<int>(std::lround(kEnd / kDt));
+    for (int n = 1; n <= steps; ++n) {
+        for (int s = 1; s <= kCells; ++s) {
+            // V_s / (Q dt): the sheet's water volume over what flows through it in a step.
+            const double r = (s == kCells ? 0.5 : 1.0) * dz / (v * kDt);
+            c[static_cast<std::size_t>(s)] = (r * c[static_cast<std::size_t>(s)] + c[static_cast<std::size_t>(s - 1)]) / (r + 1.0);
+        }
+        if (n == steps / 2 || n == steps) out.push_back(c);
+    }
+    return out;
+}
+
+// The node concentrations of the column run at t = 2 and 4 (four per node sheet).
+std::vector<std::vector<double>> run_scheme(const Scheme& s) {
+    TempDir dir;
+    write_case([=] {
+        column_model({{kLength, kCells, 1.0, 1.0e-6, static_cast<float>(kPorosity)}}, 0.0, 0, s.cells);
+        for (int n = 1; n <= vd::nn; ++n) {
+            vd::x(n) *= s.width;
+            vd::y(n) *= s.width;
+            vd::hold(n) = kDh * (1.0 - vd::z(n) / kLength);
+        }
+        const int steps = static_cast<int>(std::lround(kEnd / kDt));
+        vd::nts = steps;
+        vd::target_time.allocate(steps);
+        for (int i = 1; i <= steps; ++i) vd::target_time(i) = kDt * i;
+        vd::nts_out = 2;
+        vd::output_time.allocate(2);
+        vd::output_time(1) = kEnd / 2.0;
+        vd::output_time(2) = kEnd;
+        Solute tracer;
+        add_transport({tracer}, 0.0, {{sheet_nodes(1), 1, 1.0}}, 1.0);
+        vd::cvolume = s.control_volumes;
+        vd::upstrvel = s.control_volumes && !s.limiter;
+        if (vd::upstrvel) vd::almax = vd::betmax = vd::gammax = 1.0;
+        vd::flux_limiter = s.limiter;
+        if (s.limiter) vd::maxiter_flim = 50, vd::resmax_flim = 1.0e-10, vd::delmax_flim = 1.0e-8;
+        vd::rem_neg_c = s.rem_neg_c;
+        CaseModel m;
+        m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(kCells + 1)}};
+        m.conditions = {held_condition("inlet", 1, "bottom", kDh), held_condition("outlet", 1, "top", 0.0)};
+        return m;
+    });
+    const ChildResult r = run_program(TNW_BINARY);
+    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    expect_transport_balance("tracer", static_cast<int>(std::lround(kEnd / kDt)), kDt);
+    std::vector<std::vector<double>> out;
+    for (int k = 1; k <= 2; ++k) {
+        out.push_back(read_concentrations("tracer", k));
+        EXPECT_EQ(out.back().size(), 4u * (kCells + 1));
+        out.back().resize(4u * (kCells + 1), 1e30);
+    }
+    return out;
+}
+
+// The largest difference of the node concentrations from the reference sheets up to sheet last.
+double worst_difference(const std::vector<std::vector<double>>& c, const std::vector<std::vector<double>>& ref,
+                        int last) {
+    double worst = 0.0;
+    for (std::size_t k = 0; k < ref.size(); ++k)
+        for (int s = 0; s <= last; ++s)
+            for (int j = 0; j < 4; ++j)
+                worst = std::max(worst, std::fabs(c[k][static_cast<std::size_t>(4 * s + j)] - ref[k][static_cast<std::size_t>(s)]));
+    return worst;
+}
+
+// Tolerance: the reference is the scheme's own solution, so what is left is the linear solver's
+// tolerance: 1e-4 c0. Each shape also runs with positive couplings removed (rem_neg_c), which the
+// two-point pairs do not have.
+//
+// Compared up to the outlet sheet, with two exceptions, both of the mesh and the flow rather than
+// of the advection. The six tetrahedra of a brick's split do not share its corners alike: at the
+// outlet sheet, which has the cells below it only, a node's share of the water volume (a quarter
+// of each tetrahedron at the node) is not in proportion to its share of the outflow (a third of
+// each face triangle at the node), and the outlet's nodes differ from each other by some 1e-3
+// (inside the column each node has the cells above and below, and the shares are in proportion).
+// The flow element of a brick ten times longer along the flow than across has positive couplings
+// between the nodes of an edge along it; removing them in the flow makes its conductance along
+// the column many times larger and so its outflow at the held heads, which the outlet sheet's
+// transport condition carries out: there the removal changes the outlet's concentrations by some
+// 4e-3 (the pairs inside the column carry the heads' flow, unchanged).
+TEST(TransportShapes, UpstreamControlVolumesAreTheTwoPointSchemeOnEveryShape) {
+    const std::vector<std::vector<double>> ref = upstream_reference();
+    struct Row {
+        Scheme scheme;
+        int last, last_cut;  // the last sheet compared without and with rem_neg_c
+    };
+    const Row rows[] = {{{"bricks of aspect ratio 1/10", ColumnCells::blocks, 5.0}, kCells, kCells},
+                        {{"bricks of aspect ratio 1", ColumnCells::blocks, 0.5}, kCells, kCells},
+                        {{"bricks of aspect ratio 10", ColumnCells::blocks, 0.05}, kCells, kCells - 1},
+                        {{"prisms of aspect ratio 1/10", ColumnCells::prisms, 5.0}, kCells, kCells},
+                        {{"prisms of aspect ratio 10", ColumnCells::prisms, 0.05}, kCells, kCells - 1},
+                        {{"tetrahedra of aspect ratio 1", ColumnCells::tetrahedra, 0.5}, kCells - 1, kCells - 1},
+                        {{"tetrahedra of aspect ratio 10", ColumnCells::tetrahedra, 0.05}, kCells - 1, kCells - 1}};
+    for (const Row& row : rows)
+        for (const bool cut : {false, true}) {
+            Scheme s = row.scheme;
+            s.rem_neg_c = cut;
+            const std::string name = std::string(s.name) + (cut ? ", positive couplings removed" : "");
+            SCOPED_TRACE(name);
+            const double worst = worst_difference(run_scheme(s), ref, cut ? row.last_cut : row.last);
+            EXPECT_LT(worst, 1e-4);
+            verify_row("column of shapes", name + ": difference from the two-point scheme (c0)", worst, 1e-4);
+        }
+}
+
+// Galerkin advection on bricks of a column carrying the same value over each sheet is that of
+// linear elements along the column, whatever the cross-section: the three aspect ratios agree to
+// the solver's tolerance.
+TEST(TransportShapes, GalerkinBricksDoNotDependOnTheAspectRatio) {
+    std::vector<std::vector<double>> base;
+    for (const double w : {0.5, 5.0, 0.05}) {
+        Scheme s{"Galerkin", ColumnCells::blocks, w, false};
+        const std::vector<std::vector<double>> c = run_scheme(s);
+        if (base.empty()) {
+            base = c;
+            continue;
+        }
+        double worst = 0.0;
+        for (std::size_t k = 0; k < c.size(); ++k)
+            for (std::size_t i = 0; i < c[k].size(); ++i) worst = std::max(worst, std::fabs(c[k][i] - base[k][i]));
+        EXPECT_LT(worst, 1e-6) << "width " << w;
+    }
+}
+
+}  // namespace
+}  // namespace tnw
