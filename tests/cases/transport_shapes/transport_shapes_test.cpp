@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "support/flowcase.h"
+#include "support/modelwriter.h"
 #include "support/tempdir.h"
 #include "support/transportcase.h"
 #include "support/verify.h"
@@ -175,6 +176,87 @@ TEST(TransportShapes, GalerkinBricksDoNotDependOnTheAspectRatio) {
         for (std::size_t k = 0; k < c.size(); ++k)
             for (std::size_t i = 0; i < c[k].size(); ++i) worst = std::max(worst, std::fabs(c[k][i] - base[k][i]));
         EXPECT_LT(worst, 1e-6) << "width " << w;
+    }
+}
+
+// A slab of prisms turned in plan: the same plume on the same mesh, turned by an angle with its
+// flow, must give the same concentrations at the same nodes. One layer of 13 x 13 nodes (unit
+// spacing, 1 thick, every plan square split into two triangles), conductivity 1, porosity 0.3,
+// heads held at 2.2 and 1 on the mesh's sides x = 0 and 12 (before turning) and linear from the
+// start: v = 1/3 along the unturned x. A Gaussian plume (centre (5, 6), standard deviation 0.6),
+// dispersivities 0.5 and 0.1, Crank-Nicolson steps of 0.5 to t = 4 (grid Peclet number 2); the
+// plume stays more than four standard deviations from the held sides. Turned, the flow is oblique
+// to the mesh's axes and the dispersion tensor has its cross term Dxy; the element matrices are
+// those of the Galerkin integral in any frame, so the turned runs agree with the unturned one to
+// the linear solver's tolerance (1e-14 relative here): 1e-9 c0.
+constexpr int kSlab = 13;
+
+std::vector<double> run_turned_slab(double angle) {
+    TempDir dir;
+    write_case([=] {
+        vd::prefix = "a";
+        prism_model(kSlab, kSlab, 2);
+        elementwise_properties(false);
+        finish_model();
+        run_settings();
+        std::vector<int> inlet, outlet;
+        for (int n = 1; n <= vd::nn; ++n) {
+            const double x0 = vd::x(n), y0 = vd::y(n);
+            if (x0 == 0.0) inlet.push_back(n);
+            if (x0 == kSlab - 1.0) outlet.push_back(n);
+            vd::hold(n) = 2.2 - 0.1 * x0;
+            vd::x(n) = x0 * std::cos(angle) - y0 * std::sin(angle);
+            vd::y(n) = x0 * std::sin(angle) + y0 * std::cos(angle);
+        }
+        for (int e = 1; e <= vd::ne; ++e) {
+            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = 1.0;
+            vd::stor(e) = 1.0e-6;
+            vd::por(e) = 0.3f;
+        }
+        vd::relk_xy.fill(0);
+        vd::inactive.fill(0);
+        const int steps = 8;
+        vd::nts = steps;
+        vd::target_time.allocate(steps);
+        for (int i = 1; i <= steps; ++i) vd::target_time(i) = 0.5 * i;
+        vd::nts_out = 1;
+        vd::output_time.allocate(1);
+        vd::output_time(1) = 4.0;
+        Solute plume;
+        plume.al = 0.5, plume.at = 0.1;
+        add_transport({plume}, 0.0, {}, 0.5);
+        vd::restolc = 1.0e-15, vd::resreltolc = 1.0e-14;
+        for (int n = 1; n <= vd::nn; ++n) {
+            // The unturned coordinates of node n.
+            const double x0 = vd::x(n) * std::cos(angle) + vd::y(n) * std::sin(angle);
+            const double y0 = -vd::x(n) * std::sin(angle) + vd::y(n) * std::cos(angle);
+            vd::cold(n) = vd::cnew(n) = std::exp(-((x0 - 5.0) * (x0 - 5.0) + (y0 - 6.0) * (y0 - 6.0)) / (2.0 * 0.6 * 0.6));
+        }
+        CaseModel m;
+        m.nodesets = {{"inlet", inlet}, {"outlet", outlet}};
+        m.conditions = {held_condition("inlet", 1, "inlet", 2.2), held_condition("outlet", 1, "outlet", 1.0)};
+        return m;
+    });
+    const ChildResult r = run_program(TNW_BINARY);
+    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    expect_transport_balance("tracer", 8, 0.5);
+    return read_concentrations("tracer", 1);
+}
+
+TEST(TransportShapes, TurnedPrismSlabCarriesThePlumeAsTheUnturnedOne) {
+    const std::vector<double> unturned = run_turned_slab(0.0);
+    ASSERT_EQ(unturned.size(), static_cast<std::size_t>(2 * kSlab * kSlab));
+    double moved = 0.0;
+    for (double c : unturned) moved = std::max(moved, c);
+    EXPECT_LT(moved, 0.9);  // the plume has spread from its peak of 1
+    for (const double degrees : {30.0, 73.0}) {
+        const std::vector<double> turned = run_turned_slab(degrees * std::acos(-1.0) / 180.0);
+        ASSERT_EQ(turned.size(), unturned.size());
+        double worst = 0.0;
+        for (std::size_t i = 0; i < turned.size(); ++i) worst = std::max(worst, std::fabs(turned[i] - unturned[i]));
+        EXPECT_LT(worst, 1e-9) << "turned by " << degrees << " degrees";
+        verify_row("turned prism slab", "difference from the unturned slab (c0), " + std::to_string(degrees) + " degrees",
+                   worst, 1e-9);
     }
 }
 
