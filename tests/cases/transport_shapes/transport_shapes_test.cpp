@@ -1,5 +1,6 @@
 // Control-volume advection of a tracer front along a column of bricks of several aspect ratios, of
-// prisms and of tetrahedra: the result of the two-point upstream scheme whatever the shape.
+// prisms and of tetrahedra: the result of the two-point upstream (or flux-limited) scheme whatever
+// the shape; and a prism slab turned in plan, whose plume moves as the unturned one's.
 //
 // The column of transport_column: 10 long (z up from the inlet at the bottom), conductivity 1
 // between held hydraulic heads 3 and 0, porosity 0.3: v = 1, the heads linear from the start. Here
@@ -60,6 +61,45 @@ std::vector<std::vector<double>> upstream_reference() {
             // V_s / (Q dt): the sheet's water volume over what flows through it in a step.
             const double r = (s == kCells ? 0.5 : 1.0) * dz / (v * kDt);
             c[static_cast<std::size_t>(s)] = (r * c[static_cast<std::size_t>(s)] + c[static_cast<std::size_t>(s - 1)]) / (r + 1.0);
+        }
+        if (n == steps / 2 || n == steps) out.push_back(c);
+    }
+    return out;
+}
+
+// The sheet concentrations of the flux-limited scheme at t = 2 and 4. The flux from sheet s - 1 to
+// sheet s is
+//   Q (c_{s-1} + phi(r) (c_s - c_{s-1})),  phi(r) = r / (1 + r) for r > 0, else 0,
+//   r = (c_{s-1} - c_{s-2}) / (c_s - c_{s-1}),
+// the second upstream point being the node below in the same node column (the inlet sheet has
+// none: r = 0 there). Solved in each fully implicit step by rounds of the limited terms at the last
+// round's values until they change by less than 1e-15.
+std::vector<std::vector<double>> limiter_reference() {
+    const double dz = kLength / kCells, v = kDh / kLength / kPorosity;
+    const int steps = static_cast<int>(std::lround(kEnd / kDt));
+    std::vector<double> c(kCells + 1, 0.0);
+    c[0] = 1.0;
+    auto limited = [dz](const std::vector<double>& x, int s) {
+        const std::size_t d = static_cast<std::size_t>(s), u = d - 1;
+        const double up = s >= 2 ? x[u] - x[u - 1] : 0.0, down = x[d] - x[u];
+        const double r = dz * up / (dz * down + 1e-20);
+        return (r > 0.0 ? r / (1.0 + r) : 0.0) * down;
+    };
+    std::vector<std::vector<double>> out;
+    for (int n = 1; n <= steps; ++n) {
+        const std::vector<double> old = c;
+        for (int round = 0; round < 100000; ++round) {
+            const std::vector<double> prev = c;
+            double change = 0.0;
+            for (int s = 1; s <= kCells; ++s) {
+                const std::size_t k = static_cast<std::size_t>(s);
+                const double r = (s == kCells ? 0.5 : 1.0) * dz / (v * kDt);
+                const double in = limited(prev, s), out_ = s < kCells ? limited(prev, s + 1) : 0.0;
+                const double next = (r * old[k] + c[k - 1] + in - out_) / (r + 1.0);
+                change = std::max(change, std::fabs(next - c[k]));
+                c[k] = next;
+            }
+            if (change < 1e-15) break;
         }
         if (n == steps / 2 || n == steps) out.push_back(c);
     }
@@ -158,6 +198,29 @@ TEST(TransportShapes, UpstreamControlVolumesAreTheTwoPointSchemeOnEveryShape) {
             EXPECT_LT(worst, 1e-4);
             verify_row("column of shapes", name + ": difference from the two-point scheme (c0)", worst, 1e-4);
         }
+}
+
+// The flux limiter on every shape against the limited scheme of the sheets computed here: to the
+// limiter loop's tolerances (a change of 1e-8 in its last round), 1e-4 c0. The tetrahedra are
+// compared below the outlet sheet, as with upstream weighting.
+TEST(TransportShapes, FluxLimitedControlVolumesAreTheLimitedSchemeOnEveryShape) {
+    const std::vector<std::vector<double>> ref = limiter_reference();
+    struct Row {
+        Scheme scheme;
+        int last;
+    };
+    const Row rows[] = {{{"bricks of aspect ratio 1/10", ColumnCells::blocks, 5.0, true, true}, kCells},
+                        {{"bricks of aspect ratio 1", ColumnCells::blocks, 0.5, true, true}, kCells},
+                        {{"bricks of aspect ratio 10", ColumnCells::blocks, 0.05, true, true}, kCells},
+                        {{"prisms of aspect ratio 10", ColumnCells::prisms, 0.05, true, true}, kCells},
+                        {{"tetrahedra of aspect ratio 10", ColumnCells::tetrahedra, 0.05, true, true}, kCells - 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.scheme.name);
+        const double worst = worst_difference(run_scheme(row.scheme), ref, row.last);
+        EXPECT_LT(worst, 1e-4);
+        verify_row("column of shapes", std::string(row.scheme.name) + ", flux limiter: difference from the limited scheme (c0)",
+                   worst, 1e-4);
+    }
 }
 
 // Galerkin advection on bricks of a column carrying the same value over each sheet is that of
