@@ -20,7 +20,7 @@ namespace vd = vr_data;
 namespace {
 
 // True when a pair of the element's coupled nodes has a positive conductance beyond round-off of
-// its largest one.
+// its largest one (the single-precision coefficients of tetrahedra in their own mode included).
 bool has_wrong_sign(int n, const TransElementFactors& f, const TransRefView& m, const TetEdgeCoefficients* osc) {
     double largest = 0.0, positive = 0.0;
     for (int i = 1; i <= n; ++i)
@@ -31,7 +31,7 @@ bool has_wrong_sign(int n, const TransElementFactors& f, const TransRefView& m, 
             largest = std::max(largest, std::fabs(t));
             positive = std::max(positive, t);
         }
-    return positive > 1.0e-12 * largest;
+    return positive > 1.0e-6 * largest;
 }
 
 double aspect_ratio(int n, const IVec8& nodes) {
