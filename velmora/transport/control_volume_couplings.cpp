@@ -1,5 +1,6 @@
-// The set-up check of the control-volume pair couplings of the porous-medium elements: prisms
-// over obtuse plan triangles and tetrahedra with obtuse dihedral angles have no positive form.
+// The set-up check of the control-volume pair couplings: prisms over obtuse plan triangles,
+// tetrahedra with obtuse dihedral angles and obtuse fracture and overland triangles have no
+// positive form.
 #include "velmora/transport/control_volume_couplings.h"
 
 #include <algorithm>
@@ -46,10 +47,30 @@ double aspect_ratio(int n, const IVec8& nodes) {
     return lo > 0.0 ? hi / lo : 0.0;
 }
 
+// Fracture and overland triangles: their linear element couples the two nodes facing an angle
+// above 90 degrees with a positive conductance (equal conductivities along and across); the
+// lumped overland triangles couple by their edges' directions and never so.
+void wrong_sign_triangles(const rt::Array2<int>& in, int count, bool tetramesh_triangles, WrongSignCouplings& w) {
+    if (count <= 0 || !in.allocated()) return;
+    for (int e = 1; e <= count; ++e) {
+        if (!tetramesh_triangles && in.size(1) >= 4 && in(4, e) != 0) continue;
+        IVec8 nodes{};
+        for (int k = 1; k <= 3; ++k) nodes(k) = in(k, e);
+        const double a = dlac(nodes(2), nodes(3)), b = dlac(nodes(1), nodes(3)), c = dlac(nodes(1), nodes(2));
+        // An angle above 90 degrees faces the side whose square exceeds the sum of the others'.
+        const double big = std::max({a, b, c});
+        if (!(2.0 * big * big > a * a + b * b + c * c + 1.0e-12 * big * big)) continue;
+        ++w.count;
+        w.aspect = std::max(w.aspect, aspect_ratio(3, nodes));
+    }
+}
+
 }  // namespace
 
 WrongSignCouplings wrong_sign_control_volume_couplings() {
     WrongSignCouplings w;
+    if (vd::fractures) wrong_sign_triangles(vd::inf, vd::nfe, vd::tetramesh, w);
+    if (vd::overland_flow && !vd::ifdm_olf) wrong_sign_triangles(vd::inolf, vd::nolfe, false, w);
     const bool split = vd::tetra && !vd::tetramesh;
     const int n = split ? 4 : vd::nln;
     // Bricks take their two-point form, whose couplings are never positive.

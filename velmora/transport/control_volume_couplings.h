@@ -1,12 +1,13 @@
-// Elements of the porous-medium mesh whose control-volume pair couplings have the wrong sign, and
-// the set-up warning that names them.
+// Elements whose control-volume pair couplings have the wrong sign, and the set-up warning that
+// names them.
 #pragma once
 
 namespace tnw {
 
 // The 3-D elements (the tetrahedra of a split counted as their own) with a pair whose control-
-// volume conductance is positive beyond round-off, and the largest ratio of the longest to the
-// shortest distance between two nodes of one of them.
+// volume conductance is positive beyond round-off, and the fracture and overland triangles with an
+// angle above 90 degrees; the largest ratio of the longest to the shortest distance between two
+// nodes of one of them.
 struct WrongSignCouplings {
     int count = 0;
     double aspect = 0.0;

@@ -47,6 +47,7 @@ struct Scheme {
     ColumnCells cells = ColumnCells::blocks;
     double width = 0.5;
     bool control_volumes = true, limiter = false, rem_neg_c = false;
+    bool obtuse = false;  // prisms: one plan triangle of each sheet of cells with an obtuse angle
 };
 
 // The sheet concentrations of the two-point upstream scheme at t = 2 and 4.
@@ -106,8 +107,9 @@ std::vector<std::vector<double>> limiter_reference() {
     return out;
 }
 
-// The node concentrations of the column run at t = 2 and 4 (four per node sheet).
-std::vector<std::vector<double>> run_scheme(const Scheme& s) {
+// The node concentrations of the column run at t = 2 and 4 (four per node sheet); err, when given,
+// receives the run's standard error.
+std::vector<std::vector<double>> run_scheme(const Scheme& s, std::string* err = nullptr) {
     TempDir dir;
     write_case([=] {
         column_model({{kLength, kCells, 1.0, 1.0e-6, static_cast<float>(kPorosity)}}, 0.0, 0, s.cells);
@@ -115,6 +117,9 @@ std::vector<std::vector<double>> run_scheme(const Scheme& s) {
             vd::x(n) *= s.width;
             vd::y(n) *= s.width;
             vd::hold(n) = kDh * (1.0 - vd::z(n) / kLength);
+            // The third node of each sheet from (w, w) to (w / 2, w / 5): the triangle of nodes
+            // 1, 2, 3 of the sheet gets an angle of 134 degrees at it.
+            if (s.obtuse && (n - 1) % 4 == 2) vd::x(n) *= 0.5, vd::y(n) *= 0.2;
         }
         const int steps = static_cast<int>(std::lround(kEnd / kDt));
         vd::nts = steps;
@@ -139,6 +144,7 @@ std::vector<std::vector<double>> run_scheme(const Scheme& s) {
     });
     const ChildResult r = run_program(TNW_BINARY);
     EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    if (err) *err = r.err;
     expect_transport_balance("tracer", static_cast<int>(std::lround(kEnd / kDt)), kDt);
     std::vector<std::vector<double>> out;
     for (int k = 1; k <= 2; ++k) {
@@ -220,6 +226,23 @@ TEST(TransportShapes, FluxLimitedControlVolumesAreTheLimitedSchemeOnEveryShape) 
         EXPECT_LT(worst, 1e-4);
         verify_row("column of shapes", std::string(row.scheme.name) + ", flux limiter: difference from the limited scheme (c0)",
                    worst, 1e-4);
+    }
+}
+
+// Prisms over obtuse plan triangles have no two-point form: the run names them once at set-up,
+// with their number (one per sheet of cells) and their largest aspect ratio; the right triangles
+// of the other runs are not named.
+TEST(TransportShapes, ObtusePrismsAreNamedOnceAtSetUp) {
+    for (const bool obtuse : {true, false}) {
+        Scheme s{"prisms", ColumnCells::prisms, 0.5};
+        s.obtuse = obtuse;
+        std::string err;
+        run_scheme(s, &err);
+        std::size_t count = 0;
+        for (std::size_t at = err.find("control-volume"); at != std::string::npos; at = err.find("control-volume", at + 1))
+            ++count;
+        EXPECT_EQ(count, obtuse ? 1u : 0u) << err;
+        if (obtuse) EXPECT_NE(err.find(std::to_string(kCells) + " elements couple"), std::string::npos) << err;
     }
 }
 

@@ -145,22 +145,25 @@ TEST(AssemblyAdvectionTrans, LimiterValueOnKnownRatios) {
 TEST(AssemblyAdvectionTrans, UpstreamPairFluxesFollowTheHeadsOnElongatedElements) {
     struct Shape {
         const char* name;
-        bool prism;
+        bool prism, dual;
         Grid g;
     };
-    const Shape shapes[] = {{"brick 10 x 1 x 1", false, Grid{1, 1, 1, 10.0, 1.0, 1.0}},
-                            {"brick 1 x 1 x 0.1", false, Grid{1, 1, 1, 1.0, 1.0, 0.1}},
-                            {"brick 1 x 0.2 x 1", false, Grid{1, 1, 1, 1.0, 0.2, 1.0}},
-                            {"prism 1 x 1 x 0.05", true, Grid{1, 1, 1, 1.0, 1.0, 0.05}}};
+    const Shape shapes[] = {{"brick 10 x 1 x 1", false, false, Grid{1, 1, 1, 10.0, 1.0, 1.0}},
+                            {"brick 1 x 1 x 0.1", false, false, Grid{1, 1, 1, 1.0, 1.0, 0.1}},
+                            {"brick 1 x 0.2 x 1", false, false, Grid{1, 1, 1, 1.0, 0.2, 1.0}},
+                            {"prism 1 x 1 x 0.05", true, false, Grid{1, 1, 1, 1.0, 1.0, 0.05}},
+                            {"dual-continuum brick 10 x 1 x 1", false, true, Grid{1, 1, 1, 10.0, 1.0, 1.0}}};
     const double gradient = 0.3;
     for (const Shape& s : shapes) {
         SCOPED_TRACE(s.name);
         s.prism ? ts::prism_grid(s.g) : ts::block_grid(s.g);
-        ts::element_model();
-        ts::transport_model();
+        ts::element_model(1, s.dual ? 2 * vd::nn : 0);
+        ts::transport_model(1, s.dual);
         vd::kxx(1) = 2.0;
         vd::cvolume = vd::upstrvel = true;
-        for (int k = 1; k <= vd::nn; ++k) vd::hnew(k) = 1.0 - gradient * vd::x(k);  // flow along +x
+        // The dual continuum's pass: its unknowns behind the porous medium's, at their own heads.
+        vd::processing_3d = s.dual ? 3 : 1;
+        for (int k = 1; k <= vd::nunk; ++k) vd::hnew(k) = 1.0 - gradient * vd::x(k > vd::nn ? k - vd::nn : k);
         const Advection r = advect(0, 0, 0);
         const ts::TransCall c = ts::trans_nodes(1);
         double through = 0.0;
@@ -174,6 +177,7 @@ TEST(AssemblyAdvectionTrans, UpstreamPairFluxesFollowTheHeadsOnElongatedElements
             }
         if (!s.prism) EXPECT_NEAR(through, 2.0 * gradient * s.g.dy * s.g.dz, 1e-14);
         vd::cvolume = vd::upstrvel = false;
+        vd::processing_3d = 1;
     }
 }
 

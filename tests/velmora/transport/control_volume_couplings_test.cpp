@@ -57,4 +57,24 @@ TEST(ControlVolumeCouplings, CountsTheElementsWithoutAPositiveForm) {
     vd::tetra = vd::tetramesh = vd::gal_mode = false;
 }
 
+// A fracture triangle with an angle above 90 degrees counts beside the bricks (which never do);
+// a fracture rectangle, whose two-point pairs are never positive, does not.
+TEST(ControlVolumeCouplings, CountsObtuseFractureTriangles) {
+    ts::block_grid(ts::Grid{1, 1, 1, 10.0, 1.0, 1.0});
+    ts::element_model();
+    ts::transport_model();
+    vd::cvolume = vd::fractures = true;
+    vd::x(3) = 5.0, vd::y(3) = 0.1;  // triangle 1, 2, 3 obtuse at node 3
+    vd::nfe = 2;
+    vd::inf.allocate(4, 2);
+    const int elements[2][4] = {{1, 2, 3, 0}, {5, 6, 7, 8}};
+    for (int e = 1; e <= 2; ++e)
+        for (int k = 1; k <= 4; ++k) vd::inf(k, e) = elements[e - 1][k - 1];
+    const tnw::WrongSignCouplings w = tnw::wrong_sign_control_volume_couplings();
+    EXPECT_EQ(w.count, 1);
+    EXPECT_NEAR(w.aspect, 10.0 / std::hypot(5.0, 0.1), 1e-12);
+    vd::cvolume = vd::fractures = false;
+    vd::nfe = 0;
+}
+
 }  // namespace
