@@ -246,6 +246,79 @@ TEST(TransportShapes, ObtusePrismsAreNamedOnceAtSetUp) {
     }
 }
 
+// A continuous point source in uniform flow on bricks four times longer along the flow than
+// across (1 x 0.25 x 0.25): a quarter of the plume, between the no-flow planes y = 0 and z = 0,
+// from a node held at c0 = 1 four cells from the inflow face, v = 1 along x (conductivity 1,
+// heads held on the faces x = 0 and 24, porosity 0.3), dispersivities 0.5 and 0.1, upstream
+// weighting, fully implicit steps of 2 to t = 60. Source: the steady closed form of a continuous
+// point source of rate M in uniform flow, c = M / (4 pi phi sqrt(Dy Dz) r') exp(v (x - r') / (2 D_L))
+// with r' = sqrt(x^2 + (D_L / D_T)(y^2 + z^2)), on the centreline M / (4 pi phi D_T x) whatever D_L:
+// the scheme's numerical dispersion (v dx / 2 = 0.5 along the flow, none across a flow along the
+// grid) does not move it, so c d is the same at every distance d from the source. Band, fixed
+// before the run: the transverse spacing against the plume's width, (dy / sigma_T)^2 = 0.08 at
+// d = 4 (sigma_T = sqrt(2 D_T d / v)), and the front of t = 60 more than three of its widths
+// beyond d = 12 allow c d / (4 c(4)) within 0.85 .. 1.15 for d = 4 .. 12; a centreline flat over
+// that stretch (c(12) / c(4) above 1/2 against the closed form's 1/3) is outside it.
+TEST(TransportShapes, PointSourceOnElongatedBricksFallsAsTheClosedForm) {
+    constexpr int nx = 25, ny = 17, source = 5;
+    TempDir dir;
+    write_case([] {
+        vd::prefix = "a";
+        block_model(nx, ny, ny);
+        elementwise_properties(false);
+        finish_model();
+        run_settings();
+        vd::nja = 80 * vd::nn;  // room for the fill of the incomplete factors of a 3-D box
+        std::vector<int> inflow, outflow;
+        for (int n = 1; n <= vd::nn; ++n) {
+            if (vd::x(n) == 0.0) inflow.push_back(n);
+            if (vd::x(n) == nx - 1.0) outflow.push_back(n);
+            vd::y(n) *= 0.25, vd::z(n) *= 0.25;
+            vd::hold(n) = 0.3 * (nx - 1.0 - vd::x(n));
+        }
+        for (int e = 1; e <= vd::ne; ++e) {
+            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = 1.0;
+            vd::stor(e) = 1.0e-6;
+            vd::por(e) = 0.3f;
+        }
+        vd::relk_xy.fill(0);
+        vd::inactive.fill(0);
+        const int steps = 30;
+        vd::nts = steps;
+        vd::target_time.allocate(steps);
+        for (int i = 1; i <= steps; ++i) vd::target_time(i) = 2.0 * i;
+        vd::nts_out = 1;
+        vd::output_time.allocate(1);
+        vd::output_time(1) = 60.0;
+        Solute plume;
+        plume.al = 0.5, plume.at = 0.1;
+        add_transport({plume}, 0.0, {{{source}, 1, 1.0}}, 1.0);
+        vd::cvolume = vd::upstrvel = true;
+        vd::almax = vd::betmax = vd::gammax = 1.0;
+        CaseModel m;
+        m.nodesets = {{"inflow", inflow}, {"outflow", outflow}};
+        m.conditions = {held_condition("inflow", 1, "inflow", 0.3 * (nx - 1.0)), held_condition("outflow", 1, "outflow", 0.0)};
+        return m;
+    });
+    const ChildResult r = run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    const std::vector<double> c = read_concentrations("tracer", 1);
+    ASSERT_EQ(c.size(), static_cast<std::size_t>(nx * ny * ny));
+    // Centreline node at distance d from the source (node numbers along x first).
+    auto at = [&](int d) { return c[static_cast<std::size_t>(source - 1 + d)]; };
+    const double reference = 4.0 * at(4);
+    std::vector<double> d, computed, expected;
+    for (int k = 4; k <= 12; ++k) {
+        const double ratio = k * at(k) / reference;
+        EXPECT_GT(ratio, 0.85) << "distance " << k;
+        EXPECT_LT(ratio, 1.15) << "distance " << k;
+        d.push_back(k), computed.push_back(at(k)), expected.push_back(reference / k);
+    }
+    EXPECT_LT(at(12) / at(4), 0.5);
+    verify_curve("point source", "centreline on bricks 1 x 0.25 x 0.25", "distance from the source",
+                 "c / c0", d, computed, expected);
+}
+
 // Galerkin advection on bricks of a column carrying the same value over each sheet is that of
 // linear elements along the column, whatever the cross-section: the three aspect ratios agree to
 // the solver's tolerance.
