@@ -23,12 +23,13 @@ namespace {
 // True when a pair of the element's coupled nodes has a positive conductance beyond round-off of
 // its largest one (the single-precision coefficients of tetrahedra in their own mode included).
 bool has_wrong_sign(int n, const TransElementFactors& f, const TransRefView& m, const TetEdgeCoefficients* osc) {
+    const bool two_point = control_volume_two_point(n, f, m);
     double largest = 0.0, positive = 0.0;
     for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= vd::nlnj; ++k) {
             const int j = vd::jloop(i, k);
             if (j <= i || j > n) continue;
-            const double t = control_volume_pair_conductance(n, i, j, f, m, osc);
+            const double t = control_volume_pair_conductance(n, i, j, f, m, osc, two_point);
             largest = std::max(largest, std::fabs(t));
             positive = std::max(positive, t);
         }

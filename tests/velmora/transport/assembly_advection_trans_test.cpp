@@ -213,10 +213,10 @@ TEST(AssemblyAdvectionTrans, UnsaturatedControlVolumesWeightPairsAsTheFlowElemen
         tnw::element_trans_block(1, f, tnw::DispersionTensor{}, 1, 0, 0, 0);
         const Advection r = advect(0, 0, 0);
         // Central fluxes (no upstream velocity weighting): pair (i, j) alone adds half its flux
-        // into A(i, j), the pair's conductance times its weight.
+        // into A(i, j). The unit cube keeps its own couplings, none of them positive.
         for (int i = 1; i <= 8; ++i)
             for (int j = i + 1; j <= 8; ++j) {
-                const double t = tnw::control_volume_pair_conductance(8, i, j, f, tnw::trans_block_ref_view(), nullptr);
+                const double t = f.fx * vd::edxx(i, j) + f.fy * vd::edyy(i, j) + f.fz * vd::edzz(i, j);
                 const double q = 0.5 * w(i, j) * (hv(j) + zt(j) - hv(i) - zt(i)) * t;
                 EXPECT_NEAR(r.a(i, j), q, 1e-14 * std::fabs(q)) << i << " " << j << " upstream " << k.upstream;
             }

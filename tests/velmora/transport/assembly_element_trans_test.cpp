@@ -95,40 +95,43 @@ std::vector<double> flow_element_flows(int el) {
     return q;
 }
 
+// Control-volume advection with c = 1 carries the flow element's nodal flows. Elements without a
+// positive coupling of their own (isotropic cubes, tetrahedra) carry them in any head field; the
+// others (bricks 1 x 2 x 0.5 of anisotropic conductivity, prisms over right triangles) take the
+// two-point pairs, whose flows are the flow element's where the heads are linear.
 TEST(AssemblyElementTrans, ControlVolumeAdvectionCarriesTheFlowElementsNodalFlows) {
     ts::TempDir dir;
-    const Grid g{2, 2, 2, 1.0, 2.0, 0.5};
-    for (int kind = 0; kind < 4; ++kind) {
-        box(kind, g);
-        vd::kxx(1) = 1.3;
-        vd::kyy(1) = 0.6;
-        vd::kzz(1) = 2.1;
-        // Bricks and prisms carry their two-point pair flows, which are the flow element's nodal
-        // flows where the heads are linear; tetrahedra carry them for any heads.
-        const double bend = vd::tetra ? 0.05 : 0.0;
-        for (int k = 1; k <= vd::nn; ++k)
-            vd::hnew(k) = 3.0 + 0.4 * vd::x(k) - 0.3 * vd::y(k) + 0.2 * vd::z(k) + bend * vd::x(k) * vd::y(k);
-        ts::set_conc(1, [](int) { return 1.0; });
-        vd::cvolume = true;
-        for (int weighting = 0; weighting < 2; ++weighting) {
-            vd::upstrvel = weighting == 1;
-            for (int el = 1; el <= ts::trans_element_count(); ++el) {
-                const std::vector<double> q = flow_element_flows(el);
-                const ts::TransCall c = ts::run_trans(1, el);
-                for (int i = 1; i <= c.n; ++i) {
-                    // With c = 1 the storage cancels: the rest of the row is the advective term.
-                    double row = -c.b(i), col = -c.sc;
-                    for (int j = 1; j <= c.n; ++j) {
-                        row += c.a(i, j);
-                        col += c.a(j, i);
+    for (const bool cubes : {false, true})
+        for (int kind = 0; kind < 4; ++kind) {
+            box(kind, cubes ? Grid{2, 2, 2, 1.0, 1.0, 1.0} : Grid{2, 2, 2, 1.0, 2.0, 0.5});
+            vd::kxx(1) = cubes ? 1.0 : 1.3;
+            vd::kyy(1) = cubes ? 1.0 : 0.6;
+            vd::kzz(1) = cubes ? 1.0 : 2.1;
+            const double bend = vd::tetra || (cubes && kind == 0) ? 0.05 : 0.0;
+            for (int k = 1; k <= vd::nn; ++k)
+                vd::hnew(k) = 3.0 + 0.4 * vd::x(k) - 0.3 * vd::y(k) + 0.2 * vd::z(k) + bend * vd::x(k) * vd::y(k);
+            ts::set_conc(1, [](int) { return 1.0; });
+            vd::cvolume = true;
+            for (int weighting = 0; weighting < 2; ++weighting) {
+                vd::upstrvel = weighting == 1;
+                for (int el = 1; el <= ts::trans_element_count(); ++el) {
+                    const std::vector<double> q = flow_element_flows(el);
+                    const ts::TransCall c = ts::run_trans(1, el);
+                    for (int i = 1; i <= c.n; ++i) {
+                        // With c = 1 the storage cancels: the rest of the row is the advective term.
+                        double row = -c.b(i), col = -c.sc;
+                        for (int j = 1; j <= c.n; ++j) {
+                            row += c.a(i, j);
+                            col += c.a(j, i);
+                        }
+                        EXPECT_NEAR(row, q[i - 1], 1e-12)
+                            << kKind[kind] << (cubes ? " cubes" : "") << " weighting " << weighting << " el " << el;
+                        EXPECT_NEAR(col, 0.0, 1e-12) << kKind[kind] << " column " << i;
                     }
-                    EXPECT_NEAR(row, q[i - 1], 1e-12) << kKind[kind] << " weighting " << weighting << " el " << el;
-                    EXPECT_NEAR(col, 0.0, 1e-12) << kKind[kind] << " column " << i;
                 }
             }
+            vd::cvolume = vd::upstrvel = false;
         }
-        vd::cvolume = vd::upstrvel = false;
-    }
     vd::tetra = false;
 }
 
