@@ -74,7 +74,8 @@ WrongSignCouplings wrong_sign_control_volume_couplings() {
     if (vd::overland_flow && !vd::ifdm_olf) wrong_sign_triangles(vd::inolf, vd::nolfe, false, w);
     const bool split = vd::tetra && !vd::tetramesh;
     const int n = split ? 4 : vd::nln;
-    // Bricks take their two-point form, whose couplings are never positive.
+    // Bricks keep their own couplings only where none is positive and take the two-point ones
+    // otherwise: never positive (off-diagonal conductivities aside).
     if (n != 6 && n != 4) return w;
     const int count = split ? vd::netet : vd::ne;
     const int pass = vd::processing_3d;
