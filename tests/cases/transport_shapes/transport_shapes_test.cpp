@@ -178,7 +178,7 @@ double worst_difference(const std::vector<std::vector<double>>& c, const std::ve
 // (inside the column each node has the cells above and below, and the shares are in proportion).
 // The flow element of a brick ten times longer along the flow than across has positive couplings
 // between the nodes of an edge along it; removing them in the flow makes its conductance along
-// the column many times larger and so its outflow at the held heads, which the outlet sheet's
+// the column some 45 times larger and so its outflow at the held heads, which the outlet sheet's
 // transport condition carries out: there the removal changes the outlet's concentrations by some
 // 4e-3 (the pairs inside the column carry the heads' flow, unchanged).
 TEST(TransportShapes, UpstreamControlVolumesAreTheTwoPointSchemeOnEveryShape) {
