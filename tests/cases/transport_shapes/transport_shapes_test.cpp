@@ -117,9 +117,9 @@ std::vector<std::vector<double>> run_scheme(const Scheme& s, std::string* err = 
             vd::x(n) *= s.width;
             vd::y(n) *= s.width;
             vd::hold(n) = kDh * (1.0 - vd::z(n) / kLength);
-            // The third node of each sheet from (w, w) to (w / 2, w / 5): the triangle of nodes
-            // 1, 2, 3 of the sheet gets an angle of 134 degrees at it.
-            if (s.obtuse && (n - 1) % 4 == 2) vd::x(n) *= 0.5, vd::y(n) *= 0.2;
+            // The third node of each sheet from (0, w) to (0, w / 5): the plan triangle of the
+            // sheet's nodes 1, 4 and 3 gets an angle of 129 degrees there.
+            if (s.obtuse && (n - 1) % 4 == 2) vd::y(n) *= 0.2;
         }
         const int steps = static_cast<int>(std::lround(kEnd / kDt));
         vd::nts = steps;
