@@ -13,6 +13,7 @@
 #include "velmora/model/vr_data/console.h"
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/control/timestep_control.h"
+#include "velmora/flow/element_geometry.h"
 #include "velmora/flow/flow_solution.h"
 #include "velmora/flow/newton_loop_flow.h"
 #include "velmora/flow/set_matrix_flow.h"
@@ -258,29 +259,48 @@ void flow_postprocessing() {
 void find_upstream_node() {
     using namespace vr_data;
     // Row i's column j of largest value, scanning in storage order, first of equal values winning.
-    auto scan = [](int first, int last, int min_col, int max_col, auto value) {
+    // A row with a neighbour of higher head takes, of those, the one the head rises to most
+    // steeply (rise over distance, node(k) giving the node of unknown k for distances): in a sheet
+    // of equal heads the neighbour along the flow, not a diagonal one that round-off of the heads
+    // would pick, so that the limiter compares the gradients along the flow.
+    auto scan = [](int first, int last, int min_col, int max_col, auto value, auto node) {
         for (int i = first; i <= last; ++i) {
-            double best = -1.0e30;
+            double best = -1.0e30, steepest = 0.0;
+            int highest = 0, rising = 0;
             for (int p = ia(i); p <= ia(i + 1) - 1; ++p) {
                 const int j = ja(p);
                 if (j < min_col || j > max_col) continue;
                 const double v = value(i, j);
                 if (v > best) {
                     best = v;
-                    iups2(i) = j;
+                    highest = j;
+                }
+                // Rising neighbours are looked for within the row's own domain.
+                if (j == i || j < first || j > last) continue;
+                const double rise = v - value(i, i), d = dlac(node(i), node(j));
+                if (d > 0.0 && rise > 0.0 && rise / d > steepest) {
+                    steepest = rise / d;
+                    rising = j;
                 }
             }
+            if (highest != 0) iups2(i) = rising != 0 ? rising : highest;
         }
     };
     const bool sat = saturated;
-    scan(pm_s, pm_e, 1, nn, [sat](int, int j) { return hnew(j) + (sat ? 0.0 : elev(j)); });
+    auto own = [](int k) { return k; };
+    scan(pm_s, pm_e, 1, nn, [sat](int, int j) { return hnew(j) + (sat ? 0.0 : elev(j)); }, own);
     auto linked = [sat](const rt::Array<int>& link, int start) {
         return [sat, &link, start](int i, int j) { return hnew(j) + (sat ? 0.0 : elev(link(i - start + 1))); };
     };
-    if (dual_continuum && nndual > 0) scan(dual_s, dual_e, dual_s, nunk, linked(link_d2pm, dual_s));
-    if (overland_flow && olf_scheme == 1 && nnolf > 0) scan(olf_s, olf_e, olf_s, nunk, linked(link_olf2pm, olf_s));
+    auto through = [](const rt::Array<int>& link, int start) {
+        return [&link, start](int k) { return link(k - start + 1); };
+    };
+    if (dual_continuum && nndual > 0)
+        scan(dual_s, dual_e, dual_s, nunk, linked(link_d2pm, dual_s), through(link_d2pm, dual_s));
+    if (overland_flow && olf_scheme == 1 && nnolf > 0)
+        scan(olf_s, olf_e, olf_s, nunk, linked(link_olf2pm, olf_s), through(link_olf2pm, olf_s));
     if (fractures && frac_scheme == 1 && nnfrac > 0)
-        scan(frac_s, frac_e, frac_s, nunk, linked(link_frac2pm, frac_s));
+        scan(frac_s, frac_e, frac_s, nunk, linked(link_frac2pm, frac_s), through(link_frac2pm, frac_s));
 }
 
 void reset_preconhead() {

@@ -16,6 +16,7 @@
 #include "velmora/setup/uniform_head_state.h"
 #include "velmora/solver/precondmod.h"
 #include "velmora/transport/transport_bc_values.h"
+#include "velmora/transport/control_volume_couplings.h"
 #include "velmora/transport/transport_coefficients.h"
 
 namespace tnw {
@@ -73,6 +74,7 @@ void initialize_arrays() {
         if (vd::transport) coeffe_trans();
         warn_thin_elements();
     }
+    warn_control_volume_couplings();
 
     // Initial heads: the datum, the switching zones, the conversion and the current state.
     set_elevations();

@@ -1,6 +1,9 @@
 // Advection of one species in one fracture or overland element (Galerkin or control volume).
 #include "velmora/transport/assembly_advection_2d_trans.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "velmora/flow/element_geometry.h"
 #include "velmora/flow/fracture_properties.h"
 #include "velmora/flow/fracture_relations.h"
@@ -113,9 +116,35 @@ void advection_terms(double th, bool rhs, int off, int n, const IVec8& node, con
 
     const bool upstream = vd::upstrvel || vd::flux_limiter;
     const bool cut = vd::rem_neg_c && !vd::tracecontsource;
+    // A rectangle takes its two-point pairs (outside the finite-difference mode) with the flux
+    // limiter, whose ratio of gradients runs along lines of nodes, and where a pair of its own
+    // couplings is positive, as on a rectangle longer along a side than 1.41 times across,
+    // where that pair's flux would run against the head gradient. Otherwise its own couplings
+    // carry the flow element's nodal flows in any head field.
+    bool two_point = false;
+    if (n == 4 && !vd::finite_diff) {
+        double largest = 0.0, positive = 0.0;
+        for (int i = 1; i <= n; ++i)
+            for (int j = i + 1; j <= n; ++j) {
+                const double k = ql * edll(i, j) + qt * edtt(i, j);
+                largest = std::max(largest, std::abs(k));
+                positive = std::max(positive, k);
+            }
+        two_point = vd::flux_limiter || positive > 1.0e-12 * largest;
+    }
     for (int i = 1; i <= n; ++i)
         for (int j = i + 1; j <= n; ++j) {
-            double k = ql * edll(i, j) + qt * edtt(i, j);
+            double k = 0.0;
+            if (two_point) {
+                // The two-point form of the rectangle: each side carries half the element's width
+                // across it.
+                if ((i == 1 && j == 2) || (i == 3 && j == 4))
+                    k = -0.5 * ql;
+                else if ((i == 1 && j == 4) || (i == 2 && j == 3))
+                    k = -0.5 * qt;
+            } else {
+                k = ql * edll(i, j) + qt * edtt(i, j);
+            }
             if (cut && k > 1e-20) k = 0.0;
             // q > 0 flows from i to j.
             const double q = (H(j) - H(i)) * W(i, j) * k;

@@ -93,6 +93,59 @@ void pair_weights(int n, const IVec8& node, const IVec8& u, int zone, const Vec8
         }
 }
 
+}  // namespace
+
+bool control_volume_two_point(int n, const TransElementFactors& f, const TransRefView& m) {
+    if ((n != 8 && n != 6) || vd::finite_diff) return false;
+    // The limiter forms its ratio of gradients along lines of nodes: a diagonal pair would set the
+    // gradient along the pair against the one along the flow.
+    if (vd::flux_limiter) return true;
+    // The element's own (Galerkin) couplings of the principal conductivities, pair by pair.
+    double largest = 0.0, positive = 0.0;
+    for (int i = 1; i <= n; ++i)
+        for (int j = i + 1; j <= n; ++j) {
+            const double t = f.fx * m(1)(i, j) + f.fy * m(2)(i, j) + f.fz * m(3)(i, j);
+            largest = std::max(largest, std::fabs(t));
+            positive = std::max(positive, t);
+        }
+    return positive > 1.0e-12 * largest;
+}
+
+double control_volume_pair_conductance(int n, int i, int j, const TransElementFactors& f, const TransRefView& m,
+                                       const TetEdgeCoefficients* osc, bool two_point) {
+    double t = 0;
+    if (n == 4 && trans_osc_mode()) {
+        t = osc->edxx[i - 1][j - 1] * f.fx + osc->edyy[i - 1][j - 1] * f.fy + osc->edzz[i - 1][j - 1] * f.fz;
+    } else if (two_point && n == 8) {
+        // The two-point form of the brick: each edge carries a quarter of the cross-section of its
+        // direction over the edge's length (fx = kxx b c / (2 a)); diagonal pairs carry nothing.
+        const int lo = std::min(i, j), hi = std::max(i, j);
+        const bool lower = hi <= 4, upper = lo >= 5;
+        const int a = lower || upper ? (lo - 1) % 4 + 1 : 0, b = lower || upper ? (hi - 1) % 4 + 1 : 0;
+        if (hi - lo == 4)
+            t = -0.5 * f.fz;
+        else if ((a == 1 && b == 2) || (a == 3 && b == 4))
+            t = -0.5 * f.fx;
+        else if ((a == 1 && b == 4) || (a == 2 && b == 3))
+            t = -0.5 * f.fy;
+    } else if (two_point && n == 6) {
+        // The lumped form of the prism: the triangle's couplings within each sheet of nodes (the
+        // consistent tables hold 2/3 of them there) and the vertical edges; no coupling across the
+        // sheets otherwise.
+        const bool same_sheet = (i <= 3) == (j <= 3);
+        if (same_sheet)
+            t = 1.5 * (f.fx * m(1)(i, j) + f.fy * m(2)(i, j));
+        else if (std::abs(i - j) == 3)
+            t = -0.5 * f.fz;
+    } else {
+        t = f.fx * m(1)(i, j) + f.fy * m(2)(i, j) + f.fz * m(3)(i, j);
+    }
+    if (vd::kxterms) t += f.fkxy * m(4)(i, j) + f.fkzx * m(5)(i, j) + f.fkyz * m(6)(i, j);
+    return t;
+}
+
+namespace {
+
 void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u, int zone, Mat8& a, Vec8& b,
                               const TransElementFactors& f, const Vec8& cold, Vec8& g, const TransRefView& m,
                               const TetEdgeCoefficients* osc, Mat8* pair, const Vec8* kr) {
@@ -122,20 +175,14 @@ void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u
     Vec8 hh;
     for (int k = 1; k <= n; ++k)
         hh(k) = vd::hnew(u(k)) + (vd::saturated ? rr - 1.0 : rr) * vd::elev(node(k));
-    const bool osc_mode = n == 4 && trans_osc_mode();
-    const auto m1 = m(1), m2 = m(2), m3 = m(3), m4 = m(4), m5 = m(5), m6 = m(6);
     const bool upwind = vd::upstrvel || vd::flux_limiter;
+    const bool two_point = control_volume_two_point(n, f, m);
     const double twc = vd::twc, two = 1.0 - vd::twc;
     for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= vd::nlnj; ++k) {
             const int j = vd::jloop(i, k);
             if (i >= j) continue;
-            double t = 0;
-            if (osc_mode)
-                t = osc->edxx[i - 1][j - 1] * f.fx + osc->edyy[i - 1][j - 1] * f.fy + osc->edzz[i - 1][j - 1] * f.fz;
-            else
-                t = f.fx * m1(i, j) + f.fy * m2(i, j) + f.fz * m3(i, j);
-            if (vd::kxterms) t += f.fkxy * m4(i, j) + f.fkzx * m5(i, j) + f.fkyz * m6(i, j);
+            double t = control_volume_pair_conductance(n, i, j, f, m, osc, two_point);
             if (vd::rem_neg_c && !vd::tracecontsource && t > 1e-20) t = 0.0;
             const double fl = mr * w(i, j) * (hh(j) - hh(i)) * t;
             double r = 0;

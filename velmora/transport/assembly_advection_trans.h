@@ -28,4 +28,17 @@ void assembly_advection_trans(int soff, int n, const IVec8& node, const IVec8& u
                               double vz2, double vx, double vy, double vz, const TransRefView& m,
                               const TetEdgeCoefficients* osc, Mat8* pair, const Vec8* kr = nullptr);
 
+// True when control-volume advection takes the two-point (lumped) pair couplings of a brick or
+// prism for its fluxes (outside the finite-difference mode): with the flux limiter, whose ratio of
+// gradients runs along lines of nodes, and when a pair of the element's own couplings is positive,
+// as on a brick longer along an edge than across, where that pair's flux would run against the
+// head gradient. Otherwise the element's own couplings carry the flow element's nodal flows
+// exactly, in any head field.
+bool control_volume_two_point(int n, const TransElementFactors& f, const TransRefView& m);
+// The conductance of the pair of local nodes i != j of an n-node element with which control-volume
+// advection forms the pair's flux (negative where water flows from the higher head): with
+// two_point, the brick's edge couplings or the prism's lumped ones; otherwise the element's own.
+double control_volume_pair_conductance(int n, int i, int j, const TransElementFactors& f, const TransRefView& m,
+                                       const TetEdgeCoefficients* osc, bool two_point);
+
 }  // namespace tnw

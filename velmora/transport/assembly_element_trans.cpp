@@ -545,7 +545,8 @@ void assembly_element_trans(int isp, int iel, int n, const IVec8& u, Mat8& a, Ve
         return;
     }
     TetEdgeCoefficients osc;
-    element_trans_tetra(st.iel, st.f, st.d, st.node, st.zone, st.vx, st.vy, st.vz, m, osc);
+    // The conductivities of a tetrahedron of the split are its parent element's.
+    element_trans_tetra(e, st.f, st.d, st.node, st.zone, st.vx, st.vy, st.vz, m, osc);
     st.m = trans_ref_view(m);
     st.osc = &osc;
     element_terms(st, a, b, sc, pe, cr, g, x, xa, xd, fv, rec);

@@ -84,9 +84,12 @@ void element_trans_prism(int e, TransElementFactors& f, const DispersionTensor& 
     f.fdxx = d.xx * v / 2.0;
     f.fdyy = d.yy * v / 2.0;
     f.fdzz = d.zz * 2.0 * a / (3.0 * l);
-    f.fdxy = d.xy * v / 4.0;
-    f.fdxz = d.xz * a / 2.0;
-    f.fdyz = d.yz * a / 2.0;
+    // The cross tables hold both products of the symmetric term (table 4: 2/3 and 1/3 of
+    // (b_i c_j + c_i b_j); tables 5 and 6: a sixth of the sums and differences): their factors
+    // complete the Galerkin integral as the flow's prism element does.
+    f.fdxy = d.xy * v / 2.0;
+    f.fdxz = d.xz * a;
+    f.fdyz = d.yz * a;
     if (!vd::cvolume) {
         f.fx = vx * v / 2.0;
         f.fy = vy * v / 2.0;
@@ -98,9 +101,9 @@ void element_trans_prism(int e, TransElementFactors& f, const DispersionTensor& 
     f.fy = vd::kyy(k) * v / 2.0;
     f.fz = vd::kzz(k) * 2.0 * a / (3.0 * l);
     if (vd::kxterms) {
-        f.fkxy = vd::kxy(k) * v / 4.0;
-        f.fkzx = vd::kzx(k) * a / 2.0;
-        f.fkyz = vd::kyz(k) * a / 2.0;
+        f.fkxy = vd::kxy(k) * v / 2.0;
+        f.fkzx = vd::kzx(k) * a;
+        f.fkyz = vd::kyz(k) * a;
     }
 }
 

@@ -106,6 +106,9 @@ TEST(FlowPostprocessing, LargestDepthChangeFromChannelsWithoutOverland) {
 
 TEST(FindUpstreamNode, HighestNeighbourOrItself) {
     three_nodes();
+    vd::x = {0.0, 1.0, 2.0};
+    vd::y = {0.0, 0.0, 0.0};
+    vd::z = {0.0, 0.0, 0.0};
     vd::saturated = true;
     vd::ia = {1, 3, 6, 8};
     vd::ja = {1, 2, 1, 2, 3, 2, 3};
@@ -115,6 +118,27 @@ TEST(FindUpstreamNode, HighestNeighbourOrItself) {
     EXPECT_EQ(vd::iups2(1), 1);  // above its neighbour: itself
     EXPECT_EQ(vd::iups2(2), 1);
     EXPECT_EQ(vd::iups2(3), 2);  // tie of 2 and 3: the first in storage order
+}
+
+// Four nodes of a brick's corner: node 1 at the origin, 2 at (1, 0, 0), 3 at (0, 0, 0.1) and 4 at
+// (1, 0, 0.1), the head falling along z; 3 and 4 see 1 and 2 at the same head, a rounding unit apart.
+// Each takes the neighbour the head rises to most steeply: the one below it along the flow, not
+// the higher of the two.
+TEST(FindUpstreamNode, SteepestRiseAmongHigherNeighbours) {
+    three_nodes();
+    vd::nn = vd::nunk = vd::pm_e = 4;
+    vd::x = {0.0, 1.0, 0.0, 1.0};
+    vd::y = {0.0, 0.0, 0.0, 0.0};
+    vd::z = {0.0, 0.0, 0.1, 0.1};
+    vd::saturated = true;
+    vd::ia = {1, 5, 9, 13, 17};
+    vd::ja = {1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4};
+    vd::hnew = {2.0, 2.0 + 4.4e-16, 1.0, 1.0};
+    vd::iups2 = {0, 0, 0, 0};
+    find_upstream_node();
+    EXPECT_EQ(vd::iups2(3), 1);
+    EXPECT_EQ(vd::iups2(4), 2);
+    EXPECT_EQ(vd::iups2(2), 2);  // the highest: itself
 }
 
 TEST(ResetPreconhead, LowersOnly) {

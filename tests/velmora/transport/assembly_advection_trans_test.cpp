@@ -113,6 +113,74 @@ TEST(AssemblyAdvectionTrans, FluxLimiter) {
     vd::cvolume = vd::flux_limiter = false;
 }
 
+// The limiter's value on known ratios of the gradients. A brick 2 long in x and 0.5 high, flow
+// along +x: of node 1's pairs only the edge to node 2 carries water, F = kxx b c / (4 a) (H1 - H2).
+// With the concentration falling by 1 from node 1 to node 2 and the second upstream point (node 5,
+// 0.5 away) at c1 + s, the ratio is (2 / 0.5) (-s) / (-1) = 4 s, and g(1) = F phi(4 s) (c2 - c1)
+// with phi(r) = r / (1 + r) for r > 0, else 0.
+TEST(AssemblyAdvectionTrans, LimiterValueOnKnownRatios) {
+    ts::block_grid(Grid{1, 1, 1, 2.0, 1.0, 0.5});
+    ts::element_model();
+    ts::transport_model();
+    vd::cvolume = vd::flux_limiter = true;
+    ts::sized(vd::iups2, vd::nunk, 0);
+    for (int k = 1; k <= vd::nn; ++k) vd::iups2(k) = k <= 4 ? k + 4 : k - 4;
+    for (int k = 1; k <= vd::nn; ++k) vd::hnew(k) = 1.0 - 0.25 * vd::x(k);
+    const double flux = vd::kxx(1) * 1.0 * 0.5 / (4.0 * 2.0) * 0.5;
+    struct Case {
+        double s, phi;
+    };
+    for (const Case k : {Case{0.25, 0.5}, Case{0.75, 0.75}, Case{2.0, 8.0 / 9.0}, Case{0.0, 0.0}, Case{-0.5, 0.0}}) {
+        ts::set_conc(1, [](int n) { return 3.0 - 0.5 * vd::x(n); });
+        vd::cnew(5) = vd::cnew(1) + k.s;
+        EXPECT_NEAR(advect(0, 0, 0).g(1), flux * k.phi * -1.0, 1e-15) << "ratio " << 4.0 * k.s;
+    }
+    vd::cvolume = vd::flux_limiter = false;
+}
+
+// Upstream control volumes on elements longer along the flow than across, or flat across it: each
+// pair's flux runs from the higher head to the lower, so a node's equation takes concentrations
+// only from nodes upstream of it (A(j, i) < 0 only where H_i > H_j, never A(j, i) > 0), and on
+// bricks the pairs carry the element's Darcy flux through its cross-section, k g b c.
+TEST(AssemblyAdvectionTrans, UpstreamPairFluxesFollowTheHeadsOnElongatedElements) {
+    struct Shape {
+        const char* name;
+        bool prism, dual;
+        Grid g;
+    };
+    const Shape shapes[] = {{"brick 10 x 1 x 1", false, false, Grid{1, 1, 1, 10.0, 1.0, 1.0}},
+                            {"brick 1 x 1 x 0.1", false, false, Grid{1, 1, 1, 1.0, 1.0, 0.1}},
+                            {"brick 1 x 0.2 x 1", false, false, Grid{1, 1, 1, 1.0, 0.2, 1.0}},
+                            {"prism 1 x 1 x 0.05", true, false, Grid{1, 1, 1, 1.0, 1.0, 0.05}},
+                            {"dual-continuum brick 10 x 1 x 1", false, true, Grid{1, 1, 1, 10.0, 1.0, 1.0}}};
+    const double gradient = 0.3;
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        s.prism ? ts::prism_grid(s.g) : ts::block_grid(s.g);
+        ts::element_model(1, s.dual ? 2 * vd::nn : 0);
+        ts::transport_model(1, s.dual);
+        vd::kxx(1) = 2.0;
+        vd::cvolume = vd::upstrvel = true;
+        // The dual continuum's pass: its unknowns behind the porous medium's, at their own heads.
+        vd::processing_3d = s.dual ? 3 : 1;
+        for (int k = 1; k <= vd::nunk; ++k) vd::hnew(k) = 1.0 - gradient * vd::x(k > vd::nn ? k - vd::nn : k);
+        const Advection r = advect(0, 0, 0);
+        const ts::TransCall c = ts::trans_nodes(1);
+        double through = 0.0;
+        for (int i = 1; i <= c.n; ++i)
+            for (int j = 1; j <= c.n; ++j) {
+                if (i == j) continue;
+                const double hi = vd::hnew(c.unk(i)), hj = vd::hnew(c.unk(j));
+                EXPECT_LE(r.a(j, i), 0.0) << "row " << j << " column " << i;
+                if (r.a(j, i) < 0.0) EXPECT_GT(hi, hj) << "row " << j << " column " << i;
+                if (vd::x(c.nodes(i)) == 0.0 && vd::x(c.nodes(j)) > 0.0) through -= r.a(j, i);
+            }
+        if (!s.prism) EXPECT_NEAR(through, 2.0 * gradient * s.g.dy * s.g.dz, 1e-14);
+        vd::cvolume = vd::upstrvel = false;
+        vd::processing_3d = 1;
+    }
+}
+
 TEST(AssemblyAdvectionTrans, UnsaturatedControlVolumesWeightPairsAsTheFlowElement) {
     ts::block_grid(Grid{1, 1, 1, 1.0, 1.0, 1.0});
     ts::element_model();
@@ -145,7 +213,7 @@ TEST(AssemblyAdvectionTrans, UnsaturatedControlVolumesWeightPairsAsTheFlowElemen
         tnw::element_trans_block(1, f, tnw::DispersionTensor{}, 1, 0, 0, 0);
         const Advection r = advect(0, 0, 0);
         // Central fluxes (no upstream velocity weighting): pair (i, j) alone adds half its flux
-        // into A(i, j).
+        // into A(i, j). The unit cube keeps its own couplings, none of them positive.
         for (int i = 1; i <= 8; ++i)
             for (int j = i + 1; j <= 8; ++j) {
                 const double t = f.fx * vd::edxx(i, j) + f.fy * vd::edyy(i, j) + f.fz * vd::edzz(i, j);

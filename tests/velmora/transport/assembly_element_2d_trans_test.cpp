@@ -282,6 +282,36 @@ TEST(Transport2dPhysics, UpstreamWeightingPutsTheFluxOnTheUpstreamColumn) {
     }
 }
 
+// A saturated fracture rectangle four times longer along the flow than across, or across than
+// along, c = 1, upstream weighting: every pair's flux runs from the higher head to the lower (a
+// node's row takes concentrations from upstream nodes only), and the element carries
+// K ap w dh / L whatever its shape.
+TEST(Transport2dPhysics, UpstreamPairFluxesFollowTheHeadsOnElongatedRectangles) {
+    for (const double length : {4.0, 0.25}) {
+        transport2d_model({{0, 0, 0}, {length, 0, 0}, {length, 1, 0}, {0, 1, 0}});
+        rectangle_tables(false);
+        vd::cvolume = vd::saturated = vd::upstrvel = true;
+        vd::ap(1) = 1e-3;
+        vd::fracyes(1) = 1;
+        vd::frack(1) = 1.0 / std::pow(vd::ap(1), 3);
+        for (int k = 1; k <= 4; ++k) {
+            vd::hnew(k) = 2.0 - 0.5 * vd::x(k);
+            vd::cnew(k) = 1.0;
+        }
+        Transport2d el{1, 2, 3, 4};
+        el.run();
+        for (int i = 1; i <= 4; ++i)
+            for (int j = 1; j <= 4; ++j) {
+                if (i == j) continue;
+                EXPECT_LE(el.a(j, i), 0.0) << "length " << length << " row " << j << " column " << i;
+                if (el.a(j, i) < 0.0) EXPECT_GT(vd::hnew(i), vd::hnew(j)) << "length " << length;
+            }
+        const double q = 0.5;  // frack ap^3 = 1, width 1, gradient 0.5
+        EXPECT_NEAR(el.row_sum(1) + el.row_sum(4), q, 1e-12) << "length " << length;
+        EXPECT_NEAR(el.row_sum(2) + el.row_sum(3), -q, 1e-12) << "length " << length;
+    }
+}
+
 TEST(Transport2dLimiter, HalfVanLeerOfTheGradientRatio) {
     // Triangle pair (1, 2) carries Q = 0.5 from 1 to 2; node 4 (outside, 1 behind node 1) is the
     // second upstream point. r = (c1 - c4) L12 / ((c2 - c1) L14), psi = r / (1 + r).

@@ -95,37 +95,43 @@ std::vector<double> flow_element_flows(int el) {
     return q;
 }
 
+// Control-volume advection with c = 1 carries the flow element's nodal flows. Elements without a
+// positive coupling of their own (isotropic cubes, tetrahedra) carry them in any head field; the
+// others (bricks 1 x 2 x 0.5 of anisotropic conductivity, prisms over right triangles) take the
+// two-point pairs, whose flows are the flow element's where the heads are linear.
 TEST(AssemblyElementTrans, ControlVolumeAdvectionCarriesTheFlowElementsNodalFlows) {
     ts::TempDir dir;
-    const Grid g{2, 2, 2, 1.0, 2.0, 0.5};
-    for (int kind = 0; kind < 4; ++kind) {
-        box(kind, g);
-        vd::kxx(1) = 1.3;
-        vd::kyy(1) = 0.6;
-        vd::kzz(1) = 2.1;
-        for (int k = 1; k <= vd::nn; ++k)
-            vd::hnew(k) = 3.0 + 0.4 * vd::x(k) - 0.3 * vd::y(k) + 0.2 * vd::z(k) + 0.05 * vd::x(k) * vd::y(k);
-        ts::set_conc(1, [](int) { return 1.0; });
-        vd::cvolume = true;
-        for (int weighting = 0; weighting < 2; ++weighting) {
-            vd::upstrvel = weighting == 1;
-            for (int el = 1; el <= ts::trans_element_count(); ++el) {
-                const std::vector<double> q = flow_element_flows(el);
-                const ts::TransCall c = ts::run_trans(1, el);
-                for (int i = 1; i <= c.n; ++i) {
-                    // With c = 1 the storage cancels: the rest of the row is the advective term.
-                    double row = -c.b(i), col = -c.sc;
-                    for (int j = 1; j <= c.n; ++j) {
-                        row += c.a(i, j);
-                        col += c.a(j, i);
+    for (const bool cubes : {false, true})
+        for (int kind = 0; kind < 4; ++kind) {
+            box(kind, cubes ? Grid{2, 2, 2, 1.0, 1.0, 1.0} : Grid{2, 2, 2, 1.0, 2.0, 0.5});
+            vd::kxx(1) = cubes ? 1.0 : 1.3;
+            vd::kyy(1) = cubes ? 1.0 : 0.6;
+            vd::kzz(1) = cubes ? 1.0 : 2.1;
+            const double bend = vd::tetra || (cubes && kind == 0) ? 0.05 : 0.0;
+            for (int k = 1; k <= vd::nn; ++k)
+                vd::hnew(k) = 3.0 + 0.4 * vd::x(k) - 0.3 * vd::y(k) + 0.2 * vd::z(k) + bend * vd::x(k) * vd::y(k);
+            ts::set_conc(1, [](int) { return 1.0; });
+            vd::cvolume = true;
+            for (int weighting = 0; weighting < 2; ++weighting) {
+                vd::upstrvel = weighting == 1;
+                for (int el = 1; el <= ts::trans_element_count(); ++el) {
+                    const std::vector<double> q = flow_element_flows(el);
+                    const ts::TransCall c = ts::run_trans(1, el);
+                    for (int i = 1; i <= c.n; ++i) {
+                        // With c = 1 the storage cancels: the rest of the row is the advective term.
+                        double row = -c.b(i), col = -c.sc;
+                        for (int j = 1; j <= c.n; ++j) {
+                            row += c.a(i, j);
+                            col += c.a(j, i);
+                        }
+                        EXPECT_NEAR(row, q[i - 1], 1e-12)
+                            << kKind[kind] << (cubes ? " cubes" : "") << " weighting " << weighting << " el " << el;
+                        EXPECT_NEAR(col, 0.0, 1e-12) << kKind[kind] << " column " << i;
                     }
-                    EXPECT_NEAR(row, q[i - 1], 1e-12) << kKind[kind] << " weighting " << weighting << " el " << el;
-                    EXPECT_NEAR(col, 0.0, 1e-12) << kKind[kind] << " column " << i;
                 }
             }
+            vd::cvolume = vd::upstrvel = false;
         }
-        vd::cvolume = vd::upstrvel = false;
-    }
     vd::tetra = false;
 }
 
@@ -166,6 +172,25 @@ TEST(AssemblyElementTrans, OneElementDecayAndSorption) {
         for (int i = 1; i <= 8; ++i) EXPECT_NEAR(uniform_solution(c, i), expect, 1e-13) << k.what;
         const double r = 1.0 + k.kd * 1.6 / 0.25;
         EXPECT_NEAR(c.sc, r * 0.25 / 8.0 / 0.8, 1e-14) << k.what;
+    }
+}
+
+// The element wetting in the step (saturation 0.5 at the old level, 1 at the new): control volumes
+// keep the old mass with the old water content, V_n phi S_old c_old / dt on the right-hand side;
+// the finite-element form takes the new water content at both levels. At rest, uniform c_old.
+TEST(AssemblyElementTrans, ControlVolumeStorageKeepsTheOldWaterContent) {
+    for (const bool cv : {true, false}) {
+        one_block(2.0);
+        vd::delta = 0.5;
+        vd::cvolume = cv;
+        vd::satpm(1) = 1.0;
+        vd::satpm_old(1) = 0.5;
+        const ts::TransCall c = ts::run_trans(1, 1);
+        const double vn = 1.0 / 8.0, phi = 0.25;
+        EXPECT_NEAR(c.sc, vn * phi * 1.0 / 0.5, 1e-15) << "control volumes " << cv;
+        for (int i = 1; i <= 8; ++i)
+            EXPECT_NEAR(c.b(i), 2.0 * vn * phi * (cv ? 0.5 : 1.0) / 0.5, 1e-14) << "control volumes " << cv;
+        vd::cvolume = false;
     }
 }
 
