@@ -53,6 +53,7 @@ struct Column {
     std::vector<double> outputs{2.0, 4.0};
     double dh = 3.0;
     bool inlet = true;
+    bool downward = false;  // the flow and the inlet turned end for end: in at the top
     double inlet_c = 1.0;
     double c0 = 0.0;
     bool immobile = false;  // dual porosity: a switch of the model file, on before the layout
@@ -73,7 +74,7 @@ void write_column(int cells, double dt, const Column& col) {
         Solute s;
         s.al = col.d / kV, s.kd = col.kd, s.decay = col.decay;
         std::vector<FixedConcentration> fixed;
-        if (col.inlet) fixed.push_back({sheet_nodes(1), 1, col.inlet_c});
+        if (col.inlet) fixed.push_back({sheet_nodes(col.downward ? cells + 1 : 1), 1, col.inlet_c});
         vd::dual_porosity = col.immobile;
         add_transport({s}, col.c0, fixed, col.twc);
         vd::cvolume = col.control_volumes;
@@ -84,7 +85,8 @@ void write_column(int cells, double dt, const Column& col) {
         if (col.extra) col.extra();
         CaseModel m;
         m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(cells + 1)}};
-        m.conditions = {held_condition("inlet", 1, "bottom", col.dh), held_condition("outlet", 1, "top", 0.0)};
+        m.conditions = {held_condition("inlet", 1, "bottom", col.downward ? 0.0 : col.dh),
+                        held_condition("outlet", 1, "top", col.downward ? col.dh : 0.0)};
         return m;
     });
 }
@@ -201,10 +203,12 @@ std::vector<LimiterRound> limiter_rounds() {
 // The column at grid Peclet number 10 with the flux limiter, its rounds stopped at the given
 // tolerances and limit: the concentrations, with every step's loop checked to have met both
 // tolerances before the limit (and the run to have said nothing of the limit); rounds receives the
-// most rounds a step took.
-std::vector<std::vector<double>> limited_column(double resmax, double delmax, int limit, int& rounds) {
+// most rounds a step took. Downward, the inlet is at the top.
+std::vector<std::vector<double>> limited_column(double resmax, double delmax, int limit, int& rounds,
+                                                bool downward = false) {
     Column limited{"flux limiter", 0.5, true, false, true};
     limited.d = 0.01;
+    limited.downward = downward;
     limited.extra = [=] { vd::resmax_flim = resmax, vd::delmax_flim = delmax, vd::maxiter_flim = limit; };
     rounds = 0;
     return run_column(100, 0.05, limited, [&](const ChildResult& r) {
@@ -249,6 +253,23 @@ TEST(TransportColumn, FluxLimiterKeepsASharpFrontInsideTheInletRange) {
     EXPECT_LT(moved, 1.0e-6);
     verify_row("Ogata-Banks column", "flux limiter at Peclet 10: off the converged profile (c0)", moved, 1.0e-6);
     verify_row("Ogata-Banks column", "flux limiter at Peclet 10: most rounds of a step, of 50", rounds, 50);
+    // The column turned end for end gives the profile mirrored, to the same tolerance: the limiter
+    // sees the flow the same way whichever way it runs and whichever node of the sheet behind stands
+    // for the second upstream point.
+    int down_rounds = 0;
+    const std::vector<std::vector<double>> down = limited_column(1.0e-10, 1.0e-8, 50, down_rounds, true);
+    double mirrored = 0.0;
+    ASSERT_EQ(down.size(), limited.size());
+    for (std::size_t k = 0; k < down.size(); ++k) {
+        ASSERT_EQ(down[k].size(), limited[k].size());
+        const std::size_t sheets = limited[k].size() / 4;
+        for (std::size_t s = 0; s < sheets; ++s)
+            for (std::size_t j = 0; j < 4; ++j)
+                mirrored = std::max(mirrored, std::fabs(down[k][4 * (sheets - 1 - s) + j] - limited[k][4 * s + j]));
+    }
+    EXPECT_LT(mirrored, 1.0e-6);
+    verify_row("Ogata-Banks column", "flux limiter at Peclet 10, downward: off the mirrored profile (c0)", mirrored,
+               1.0e-6);
     const auto [glo, ghi] = range(run_column(100, 0.05, galerkin));
     const auto [llo, lhi] = range(limited);
     EXPECT_TRUE(glo < -1e-3 || ghi > 1.001) << "Galerkin range " << glo << " .. " << ghi;
