@@ -45,12 +45,12 @@ void finite_element_advection(int n, Mat8& a, Vec8& b, const TransElementFactors
 }
 
 // Limiter correction of pair (i, j) with flux fl at the concentrations conc (cnew or cold), the
-// element's flow along v. The ratio of gradients compares the step into the upstream node with the
-// step across the pair, each over its length along the flow: the second upstream point is the
-// highest-head neighbour of the upstream node, which need not lie on the pair's line (any node of
-// the sheet below in a column of bricks), and over the plain distances such a point scales the
-// ratio by up to the element's aspect ratio, which takes the limiter out of its monotone range and
-// keeps the rounds from settling. On one line the two forms agree; without a velocity the plain
+// element's flow along v. The ratio of gradients takes both steps, into the upstream node from the
+// second upstream point and across the pair, over their lengths along the flow. That point is the
+// highest-head neighbour of the upstream node and need not lie on the pair's line (in a column of
+// bricks any node of the sheet below): over the plain distances it would scale the ratio by up to
+// the element's aspect ratio, out of the limiter's monotone range, and the rounds would not
+// settle. Where the three points lie on one line both forms agree; without a velocity the plain
 // distances stand.
 double limiter_correction(int soff, const IVec8& node, const IVec8& u, int i, int j, double fl,
                           const rt::Array<double>& conc, const double (&v)[3]) {

@@ -209,7 +209,7 @@ TEST(HeatColumn, EnergyBalanceClosesUnderTheAtmosphericBoundary) {
 
 // The ponded box under the atmosphere with control volumes, with or without the flux limiter: the
 // temperatures of the porous medium and of the overland domain every 6 hours, with the energy
-// balance of every step checked.
+// balance of every step checked in the balance files and in the listing.
 std::vector<std::vector<double>> ponded_box_temperatures(bool limiter) {
     constexpr int steps = 24, outputs = 4;
     constexpr double dt = 3600.0, pond = 4.05;
@@ -237,6 +237,7 @@ std::vector<std::vector<double>> ponded_box_temperatures(bool limiter) {
     EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
     EXPECT_EQ((r.out + r.err).find("reached its limit"), std::string::npos) << r.err;
     expect_transport_balance("temperature", steps, dt);
+    expect_listing_balance(steps, dt);
     std::vector<std::vector<double>> t;
     for (int k = 1; k <= outputs; ++k) {
         t.push_back(read_concentrations("temperature", k));
