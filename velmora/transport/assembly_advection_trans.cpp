@@ -44,16 +44,35 @@ void finite_element_advection(int n, Mat8& a, Vec8& b, const TransElementFactors
         }
 }
 
-// Limiter correction of pair (i, j) with flux fl at the concentrations conc (cnew or cold).
+// Limiter correction of pair (i, j) with flux fl at the concentrations conc (cnew or cold), the
+// element's flow along v. The ratio of gradients takes both steps, into the upstream node from the
+// second upstream point and across the pair, over their lengths along the flow. That point is the
+// highest-head neighbour of the upstream node and need not lie on the pair's line (in a column of
+// bricks any node of the sheet below): over the plain distances it would scale the ratio by up to
+// the element's aspect ratio, out of the limiter's monotone range, and the rounds would not
+// settle. Where the three points lie on one line both forms agree; without a velocity the plain
+// distances stand.
 double limiter_correction(int soff, const IVec8& node, const IVec8& u, int i, int j, double fl,
-                          const rt::Array<double>& conc) {
+                          const rt::Array<double>& conc, const double (&v)[3]) {
     const int lu = fl >= 0.0 ? i : j, ld = fl >= 0.0 ? j : i;
     const int uu_unk = u(lu), dd_unk = u(ld);
     const int uu2 = vd::iups2(uu_unk);
     const int nd2 = uu_unk <= vd::nn ? uu2 : vd::link_d2pm(uu2 - vd::nn);
     const double up = conc(soff + uu_unk) - conc(soff + uu2);
     const double down = conc(soff + dd_unk) - conc(soff + uu_unk);
-    const double ratio = dlac(node(lu), node(ld)) * up / (dlac(node(lu), nd2) * down + 1e-20);
+    const int nu = node(lu), nd = node(ld);
+    double ratio = 0.0;
+    if (v[0] != 0.0 || v[1] != 0.0 || v[2] != 0.0) {
+        const double su = (vd::x(nu) - vd::x(nd2)) * v[0] + (vd::y(nu) - vd::y(nd2)) * v[1] +
+                          (vd::z(nu) - vd::z(nd2)) * v[2];
+        const double sd = (vd::x(nd) - vd::x(nu)) * v[0] + (vd::y(nd) - vd::y(nu)) * v[1] +
+                          (vd::z(nd) - vd::z(nu)) * v[2];
+        // A second point level with the upstream node across the flow gives no upstream gradient.
+        const double reach = dlac(nu, nd2) * std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (std::fabs(su) > 1e-10 * reach) ratio = sd * up / (su * down + 1e-20 * std::fabs(su));
+    } else {
+        ratio = dlac(nu, nd) * up / (dlac(nu, nd2) * down + 1e-20);
+    }
     const double phi = ratio > 0.0 ? ratio / (1.0 + ratio) : 0.0;
     return fl * phi * down;
 }
@@ -148,7 +167,7 @@ namespace {
 
 void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u, int zone, Mat8& a, Vec8& b,
                               const TransElementFactors& f, const Vec8& cold, Vec8& g, const TransRefView& m,
-                              const TetEdgeCoefficients* osc, Mat8* pair, const Vec8* kr) {
+                              const TetEdgeCoefficients* osc, Mat8* pair, const Vec8* kr, const double (&v)[3]) {
     Mat8 w;
     if (vd::saturated)
         w.fill(1.0);
@@ -219,8 +238,8 @@ void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u
             b(i) -= r;
             b(j) += r;
             if (!vd::flux_limiter) continue;
-            double corr = twc * limiter_correction(soff, node, u, i, j, fl, vd::cnew);
-            if (two > 1e-5) corr += two * limiter_correction(soff, node, u, i, j, fl, vd::cold);
+            double corr = twc * limiter_correction(soff, node, u, i, j, fl, vd::cnew, v);
+            if (two > 1e-5) corr += two * limiter_correction(soff, node, u, i, j, fl, vd::cold, v);
             g(i) += corr;
             g(j) -= corr;
         }
@@ -233,7 +252,7 @@ void assembly_advection_trans(int soff, int n, const IVec8& node, const IVec8& u
                               double vz2, double vx, double vy, double vz, const TransRefView& m,
                               const TetEdgeCoefficients* osc, Mat8* pair, const Vec8* kr) {
     if (vd::cvolume)
-        control_volume_advection(soff, n, node, u, zone, a, b, f, cold, g, m, osc, pair, kr);
+        control_volume_advection(soff, n, node, u, zone, a, b, f, cold, g, m, osc, pair, kr, {vx, vy, vz});
     else
         finite_element_advection(n, a, b, f, cold, vx2, vy2, vz2, vx, vy, vz, m, pair);
 }

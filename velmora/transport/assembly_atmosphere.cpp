@@ -86,6 +86,7 @@ void assembly_atmosphere(int s) {
     // in the balance, so the balance books the atmosphere on the other unknowns only.
     const auto held = [&](int u) { return do_mass_balance && nodtyp_t(u) == 1; };
     const long long off = static_cast<long long>(s - 1) * nunk;
+    const bool limiter_form = flux_limiter && !do_mass_balance;
 
     for (int e = 1; e <= nolfe; ++e) {
         const int n = inolf(4, e) != 0 ? 4 : 3;
@@ -164,9 +165,16 @@ void assembly_atmosphere(int s) {
                 le = (pn.value(HUM_A, hum_a) - rs * c_eps * es / (pn.value(P_A, p_a) - c_vap * es)) * le_coef;
             }
             const double g = (f0 + lw - sigma * std::pow(ts, 4) + le) * ak;
-            gb(u) += g;
-            r(iadpiv(u)) += hs * ak;
             atmboundaryin += g;
+            if (!limiter_form) {
+                gb(u) += g;
+                r(iadpiv(u)) += hs * ak;
+            } else {
+                // The limiter's right-hand side is the residual at the current temperature; the
+                // sensible coefficient enters the matrix with its factorisation only.
+                gb(u) += g - hs * ak * cnew(off + u);
+                if (!assemble_advection_only) r(iadpiv(u)) += hs * ak;
+            }
             if (do_mass_balance) {
                 const double q = hs * ak * cnew(off + u);
                 atmboundaryout -= q;

@@ -24,10 +24,15 @@ inline bool is_heat(int s) {
     return vd::is_temperature.allocated() && vd::is_temperature(s) != 0;
 }
 
-// Adds v at (row, col) of the matrix; an off-diagonal entry only where the pattern holds it.
-inline void add(int row, int col, double v) {
+// Adds v at (row, col) of the matrix; an off-diagonal entry only where the pattern holds it. In a
+// flux-limiter solve the right-hand side is the residual at the current concentrations of the
+// species (offset off): the entry also takes v c(col) off it, and the rounds after the
+// factorisation leave the matrix alone.
+inline void add(int row, int col, double v, bool residual, long long off) {
     const int x = row == col ? vd::iadpiv(row) : precondmod::getmatrixindex(row, col);
-    if (x > 0) vd::r(x) += v;
+    if (x <= 0) return;
+    if (residual) vd::gb(row) -= v * vd::cnew(off + col);
+    if (!residual || !vd::assemble_advection_only) vd::r(x) += v;
 }
 
 // 1 / coupling length and the coupling dispersivity of a zone, checked where they are used.
@@ -68,7 +73,10 @@ struct Books {
 void exchange_pair(int s, int u, int p, bool p_up, double q, double w, double d, bool adv_only,
                    const Books& books) {
     if (adv_only) d = 0.0;
+    const long long off = static_cast<long long>(s - 1) * vd::nunk;
     if (!vd::do_mass_balance) {
+        const bool residual = vd::flux_limiter;
+        const auto add = [residual, off](int row, int col, double v) { tnw::add(row, col, v, residual, off); };
         const double f = w * q;
         if (!vd::cvolume) {
             if (p_up) {
@@ -95,7 +103,6 @@ void exchange_pair(int s, int u, int p, bool p_up, double q, double w, double d,
         }
         return;
     }
-    const long long off = static_cast<long long>(s - 1) * vd::nunk;
     const double cu = vd::cnew(off + u);
     const double cp = vd::cnew(off + p);
     const double m = (p_up ? cp : cu) * q * w;

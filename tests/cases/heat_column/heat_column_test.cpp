@@ -207,5 +207,63 @@ TEST(HeatColumn, EnergyBalanceClosesUnderTheAtmosphericBoundary) {
     }
 }
 
+// The ponded box under the atmosphere with control volumes, with or without the flux limiter: the
+// temperatures of the porous medium and of the overland domain every 6 hours, with the energy
+// balance of every step checked in the balance files and in the listing.
+std::vector<std::vector<double>> ponded_box_temperatures(bool limiter) {
+    constexpr int steps = 24, outputs = 4;
+    constexpr double dt = 3600.0, pond = 4.05;
+    TempDir dir;
+    write_case([=] {
+        ponded_box(2, 2, 5);
+        even_steps(steps, dt);
+        vd::nts_out = outputs;
+        vd::output_time.deallocate();
+        vd::output_time.allocate(outputs);
+        for (int k = 1; k <= outputs; ++k) vd::output_time(k) = k * steps / outputs * dt;
+        vd::delnewt = 1.0e-9, vd::resnewt = 1.0e-12, vd::maxnewt = 60;
+        vd::hold.fill(pond);
+        add_heat(10.0, {{sheet_nodes(1), 1, 10.0}}, 0.6, 4180.0, 2.0, 800.0, 1600.0);
+        vd::cvolume = true;
+        vd::flux_limiter = limiter;
+        vd::maxiter_flim = 50, vd::resmax_flim = 1.0e-10, vd::delmax_flim = 1.0e-8;
+        atmospheric_forcing(AtmosphereForcing{});
+        CaseModel m;
+        m.nodesets = {{"bottom", sheet_nodes(1)}};
+        m.conditions = {held_condition("table", 1, "bottom", pond)};
+        return m;
+    });
+    const ChildResult r = run_program(TNW_BINARY);
+    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    EXPECT_EQ((r.out + r.err).find("reached its limit"), std::string::npos) << r.err;
+    expect_transport_balance("temperature", steps, dt);
+    expect_listing_balance(steps, dt);
+    std::vector<std::vector<double>> t;
+    for (int k = 1; k <= outputs; ++k) {
+        t.push_back(read_concentrations("temperature", k));
+        const std::vector<double> olf = read_concentrations_of("olf", "temperature", k);
+        t.back().insert(t.back().end(), olf.begin(), olf.end());
+    }
+    return t;
+}
+
+// Tolerance: each step's rounds stop once the increment is within delmax = 1e-8 (degrees C), so
+// the 24 steps differ from the plain solve by at most 24 delmax.
+TEST(HeatColumn, FluxLimiterLeavesWaterAtRestAsThePlainSolve) {
+    const std::vector<std::vector<double>> plain = ponded_box_temperatures(false);
+    const std::vector<std::vector<double>> limited = ponded_box_temperatures(true);
+    ASSERT_EQ(plain.size(), limited.size());
+    double worst = 0.0;
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+        ASSERT_EQ(plain[k].size(), limited[k].size());
+        ASSERT_GT(plain[k].size(), 4u);
+        for (std::size_t i = 0; i < plain[k].size(); ++i) worst = std::max(worst, std::fabs(limited[k][i] - plain[k][i]));
+    }
+    EXPECT_LT(worst, 24 * 1.0e-8);
+    verify_row("heat column", "flux limiter, water at rest: largest temperature change (C)", worst, 24 * 1.0e-8);
+    // The atmosphere did work on the column: the surface warmed.
+    EXPECT_GT(plain.back().back(), 10.5);
+}
+
 }  // namespace
 }  // namespace tnw

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,7 @@ struct Column {
     std::vector<double> outputs{2.0, 4.0};
     double dh = 3.0;
     bool inlet = true;
+    bool downward = false;  // the flow and the inlet turned end for end: in at the top
     double inlet_c = 1.0;
     double c0 = 0.0;
     bool immobile = false;  // dual porosity: a switch of the model file, on before the layout
@@ -71,7 +74,7 @@ void write_column(int cells, double dt, const Column& col) {
         Solute s;
         s.al = col.d / kV, s.kd = col.kd, s.decay = col.decay;
         std::vector<FixedConcentration> fixed;
-        if (col.inlet) fixed.push_back({sheet_nodes(1), 1, col.inlet_c});
+        if (col.inlet) fixed.push_back({sheet_nodes(col.downward ? cells + 1 : 1), 1, col.inlet_c});
         vd::dual_porosity = col.immobile;
         add_transport({s}, col.c0, fixed, col.twc);
         vd::cvolume = col.control_volumes;
@@ -82,17 +85,21 @@ void write_column(int cells, double dt, const Column& col) {
         if (col.extra) col.extra();
         CaseModel m;
         m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(cells + 1)}};
-        m.conditions = {held_condition("inlet", 1, "bottom", col.dh), held_condition("outlet", 1, "top", 0.0)};
+        m.conditions = {held_condition("inlet", 1, "bottom", col.downward ? 0.0 : col.dh),
+                        held_condition("outlet", 1, "top", col.downward ? col.dh : 0.0)};
         return m;
     });
 }
 
-// The concentrations (four per node sheet) at each output time of the column run.
-std::vector<std::vector<double>> run_column(int cells, double dt, const Column& col) {
+// The concentrations (four per node sheet) at each output time of the column run; look, when
+// given, sees the run's result in its folder.
+std::vector<std::vector<double>> run_column(int cells, double dt, const Column& col,
+                                            const std::function<void(const ChildResult&)>& look = {}) {
     TempDir dir;
     write_column(cells, dt, col);
     const ChildResult r = run_program(TNW_BINARY);
     EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    if (look) look(r);
     const int steps = static_cast<int>(std::lround(col.end / dt));
     expect_transport_balance("tracer", steps, dt);
     std::vector<std::vector<double>> out;
@@ -163,11 +170,71 @@ TEST(TransportColumn, ErrorAgainstTheClosedFormFallsAtEachSchemesOrder) {
     }
 }
 
+// The last round of every flux-limiter loop of the run, from the trace in the debug listing: its
+// number, residual and largest increment, one entry per step.
+struct LimiterRound {
+    int round = 0;
+    double residual = 0.0, delmax = 0.0;
+};
+
+std::vector<LimiterRound> limiter_rounds() {
+    std::ifstream dbg("vr.dbg");
+    EXPECT_TRUE(dbg.good()) << "no debug listing vr.dbg";
+    std::vector<LimiterRound> last;
+    bool in_loop = false;
+    for (std::string line; std::getline(dbg, line);) {
+        if (line.find("FLUX LIMITER LOOP") != std::string::npos) {
+            last.emplace_back();
+            in_loop = true;
+            continue;
+        }
+        if (!in_loop || line.find("Iteration") != std::string::npos) continue;
+        std::istringstream in(line);
+        LimiterRound r;
+        if (in >> r.round >> r.residual >> r.delmax) {
+            last.back() = r;
+        } else {
+            in_loop = false;
+        }
+    }
+    return last;
+}
+
+// The column at grid Peclet number 10 with the flux limiter, its rounds stopped at the given
+// tolerances and limit: the concentrations, with every step's loop checked to have met both
+// tolerances before the limit (and the run to have said nothing of the limit); rounds receives the
+// most rounds a step took. Downward, the inlet is at the top.
+std::vector<std::vector<double>> limited_column(double resmax, double delmax, int limit, int& rounds,
+                                                bool downward = false) {
+    Column limited{"flux limiter", 0.5, true, false, true};
+    limited.d = 0.01;
+    limited.downward = downward;
+    limited.extra = [=] { vd::resmax_flim = resmax, vd::delmax_flim = delmax, vd::maxiter_flim = limit; };
+    rounds = 0;
+    return run_column(100, 0.05, limited, [&](const ChildResult& r) {
+        EXPECT_EQ((r.out + r.err).find("reached its limit"), std::string::npos);
+        const std::vector<LimiterRound> last = limiter_rounds();
+        EXPECT_EQ(last.size(), 80u);
+        int unmet = 0, first = 0;
+        for (std::size_t k = 0; k < last.size(); ++k) {
+            const LimiterRound& m = last[k];
+            rounds = std::max(rounds, m.round);
+            if (m.residual <= resmax && m.delmax <= delmax && m.round < limit) continue;
+            if (unmet++ == 0) first = static_cast<int>(k) + 1;
+        }
+        EXPECT_EQ(unmet, 0) << "steps whose rounds did not settle within " << limit << ", the first step " << first;
+    });
+}
+
 // At a grid Peclet number of 10 (D = 0.01) the Galerkin solution oscillates beyond 0..c0 ahead of
-// the front; control volumes with the flux limiter keep it inside (to the limiter loop's tolerance).
+// the front; control volumes with the flux limiter keep it inside, every step's rounds settle
+// within the loop's limit of 50, and the profile is the converged one to the loop's tolerance.
+// Tolerance: a round's increment shrinks by about half at each round here (the limiter's share of
+// the pair fluxes against the upstream matrix), so what the stop at an increment of delmax = 1e-8
+// leaves is about delmax; the implicit part of each step carries it on without growth, over 80
+// steps at most 8e-7, below 1e-6. The reference stops at 1e-12 (residual 1e-13) with 400 rounds.
 TEST(TransportColumn, FluxLimiterKeepsASharpFrontInsideTheInletRange) {
-    auto range = [](const Column& s) {
-        const std::vector<std::vector<double>> c = run_column(100, 0.05, s);
+    auto range = [](const std::vector<std::vector<double>>& c) {
         double lo = 1e30, hi = -1e30;
         for (const auto& v : c)
             for (double x : v) lo = std::min(lo, x), hi = std::max(hi, x);
@@ -175,9 +242,35 @@ TEST(TransportColumn, FluxLimiterKeepsASharpFrontInsideTheInletRange) {
     };
     Column galerkin{"Galerkin"};
     galerkin.d = 0.01;
-    Column limited{"flux limiter", 0.5, true, false, true};
-    limited.d = 0.01;
-    const auto [glo, ghi] = range(galerkin);
+    int rounds = 0, reference_rounds = 0;
+    const std::vector<std::vector<double>> limited = limited_column(1.0e-10, 1.0e-8, 50, rounds);
+    const std::vector<std::vector<double>> reference = limited_column(1.0e-13, 1.0e-12, 400, reference_rounds);
+    double moved = 0.0;
+    ASSERT_EQ(limited.size(), reference.size());
+    for (std::size_t k = 0; k < limited.size(); ++k)
+        for (std::size_t i = 0; i < limited[k].size(); ++i)
+            moved = std::max(moved, std::fabs(limited[k][i] - reference[k][i]));
+    EXPECT_LT(moved, 1.0e-6);
+    verify_row("Ogata-Banks column", "flux limiter at Peclet 10: off the converged profile (c0)", moved, 1.0e-6);
+    verify_row("Ogata-Banks column", "flux limiter at Peclet 10: most rounds of a step, of 50", rounds, 50);
+    // The column turned end for end gives the profile mirrored, to the same tolerance: the limiter
+    // sees the flow the same way whichever way it runs and whichever node of the sheet behind stands
+    // for the second upstream point.
+    int down_rounds = 0;
+    const std::vector<std::vector<double>> down = limited_column(1.0e-10, 1.0e-8, 50, down_rounds, true);
+    double mirrored = 0.0;
+    ASSERT_EQ(down.size(), limited.size());
+    for (std::size_t k = 0; k < down.size(); ++k) {
+        ASSERT_EQ(down[k].size(), limited[k].size());
+        const std::size_t sheets = limited[k].size() / 4;
+        for (std::size_t s = 0; s < sheets; ++s)
+            for (std::size_t j = 0; j < 4; ++j)
+                mirrored = std::max(mirrored, std::fabs(down[k][4 * (sheets - 1 - s) + j] - limited[k][4 * s + j]));
+    }
+    EXPECT_LT(mirrored, 1.0e-6);
+    verify_row("Ogata-Banks column", "flux limiter at Peclet 10, downward: off the mirrored profile (c0)", mirrored,
+               1.0e-6);
+    const auto [glo, ghi] = range(run_column(100, 0.05, galerkin));
     const auto [llo, lhi] = range(limited);
     EXPECT_TRUE(glo < -1e-3 || ghi > 1.001) << "Galerkin range " << glo << " .. " << ghi;
     EXPECT_GE(llo, -1e-3);

@@ -212,6 +212,28 @@ TEST(SurfaceEnergyBalance, LongWaveSensibleAndLatentTerms) {
     }
 }
 
+// In a flux-limiter solve the right-hand side is the residual at the current temperatures: the
+// sensible coefficient comes off it with the new temperature, and enters the matrix only in the
+// pass that is factorised, not again in the rounds after it.
+TEST(SurfaceEnergyBalance, LimiterFormIsTheResidualAtTheCurrentTemperature) {
+    const double h = 2.0 * 1000.0 * 1.2 * 0.002;
+    for (bool round : {false, true}) {
+        SCOPED_TRACE(round ? "a round after the factorisation" : "the factorised pass");
+        model();
+        vd::drag = {0.002};
+        vd::evapotranspiration = true;
+        vd::flux_limiter = true;
+        vd::assemble_advection_only = round;
+        tnw::assembly_atmosphere(1);
+        // Node 13 takes a quarter of one element's face; short-wave 400 with albedo 0.1.
+        const double g = (0.9 * 400.0 + h * 10.0) * 0.25;
+        EXPECT_NEAR(vd::gb(13), g - h * 0.25 * 16.0, 1e-9);
+        EXPECT_NEAR(entry_value(13, 13), round ? 0.0 : h * 0.25, 1e-12);
+        EXPECT_NEAR(vd::atmboundaryin, 8.0 * g, 1e-9);
+        vd::flux_limiter = vd::assemble_advection_only = false;
+    }
+}
+
 TEST(SurfaceEnergyBalance, BalancePassBooksTheSensibleOutflow) {
     model();
     vd::jsn = {0.0};

@@ -185,6 +185,35 @@ TEST(SoluteExchange, BooksEqualTheAssembledFluxes) {
     }
 }
 
+// In a flux-limiter solve the right-hand side is the residual at the current concentrations: every
+// entry comes off it times the concentration of its column, and the matrix takes the entries in
+// the pass that is factorised only, not again in the rounds after it.
+TEST(SoluteExchange, LimiterFormIsTheResidualAtTheCurrentConcentrations) {
+    for (Kind k : {Kind::olf, Kind::dual, Kind::frac}) {
+        for (bool cv : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "routine " << static_cast<int>(k) << (cv ? ", control volumes" : ""));
+            model();
+            prepare(k);
+            vd::cvolume = cv;
+            run(k, 2);
+            const tnw::rt::Array<double> plain = vd::r;
+            std::vector<double> into(17);
+            for (int i = 1; i <= 16; ++i) into[i] = flux_into(i, 2);
+            vd::flux_limiter = true;
+            for (bool round : {false, true}) {
+                vd::assemble_advection_only = round;
+                vd::r.fill(0.0);
+                vd::gb.fill(0.0);
+                run(k, 2);
+                for (int i = 1; i <= 16; ++i) EXPECT_NEAR(vd::gb(i), into[i], 1e-12 * (1 + std::abs(into[i]))) << i;
+                for (int x = 1; x <= static_cast<int>(vd::r.size()); ++x)
+                    EXPECT_EQ(vd::r(x), round ? 0.0 : plain(x)) << "entry " << x;
+            }
+            vd::flux_limiter = vd::assemble_advection_only = vd::cvolume = false;
+        }
+    }
+}
+
 TEST(SoluteExchange, FiniteElementFormKeepsTheReceivingRow) {
     model();
     tnw::assembly_solute_exchange(1);
