@@ -95,9 +95,10 @@ void conductivities(Findings& out, const std::vector<bool>& used) {
 }
 
 // A zone (or element) that conducts in no direction leaves the nodes it alone surrounds without
-// any flow equation: the heads there follow round-off.
+// any flow equation: the heads there follow round-off. An impermeable matrix is meant as such: its
+// flow is not solved.
 void conductive_everywhere(Findings& out, const std::vector<bool>& used) {
-    if (!vd::kxx.allocated() || !vd::kyy.allocated() || !vd::kzz.allocated()) return;
+    if (vd::impmat || !vd::kxx.allocated() || !vd::kyy.allocated() || !vd::kzz.allocated()) return;
     const std::int64_t hi = std::min({vd::kxx.ubound(), vd::kyy.ubound(), vd::kzz.ubound()});
     each_index(vd::kxx.lbound(), hi, vd::k_variable, used, [&](std::int64_t i, const std::string& where) {
         if (vd::kxx(i) == 0.0 && vd::kyy(i) == 0.0 && vd::kzz(i) == 0.0)
@@ -146,17 +147,19 @@ void initial_heads(Findings& out) {
             out.add("Initial head of unknown " + std::to_string(i) + " is " + value_text(vd::hold(i)) + ".");
 }
 
+std::string name_of(int i) {
+    using namespace bc_data;
+    std::string s = "Boundary condition " + std::to_string(i);
+    if (bc_name.allocated() && i <= bc_name.ubound()) {
+        std::string n = bc_name(i);
+        while (!n.empty() && n.back() == ' ') n.pop_back();
+        if (!n.empty()) s += " (" + n + ")";
+    }
+    return s;
+}
+
 void boundary_values(Findings& out) {
     using namespace bc_data;
-    auto name_of = [](int i) {
-        std::string s = "Boundary condition " + std::to_string(i);
-        if (bc_name.allocated() && i <= bc_name.ubound()) {
-            std::string n = bc_name(i);
-            while (!n.empty() && n.back() == ' ') n.pop_back();
-            if (!n.empty()) s += " (" + n + ")";
-        }
-        return s;
-    };
     auto panel = [&](const rt::Array2<double>& a, int p, int i, const char* what) {
         if (!a.allocated() || p > a.ubound(1) || i > a.ubound(2)) return;
         if (!std::isfinite(a(p, i)))
@@ -197,7 +200,8 @@ void target_times(Findings& out) {
 }
 
 void adaptive_steps(Findings& out) {
-    if (!vd::tcontrol) return;
+    // The step sizes are given for a transient or transport run with the step control on.
+    if (!vd::tcontrol || (vd::steady_state && !vd::transport)) return;
     const std::string file = modelarchive::model_file_name("o.gen");
     // A continued run starts with the step its restart state holds.
     if (vd::restart_sim <= 1 && !(std::isfinite(vd::deltain) && vd::deltain > 0.0))
@@ -416,6 +420,26 @@ void boundary_concentrations(Findings& out) {
                               s, vd::bc3frac_conc(s, p), false);
 }
 
+// The concentration panels of the nodal mass-flux records given by a concentration (type 38). The
+// record acts on every species, so a negative value is refused only in a run without a heat
+// species; a panel at the record's no-data value is skipped in the run.
+void inflow_concentration_records(Findings& out) {
+    using namespace bc_data;
+    if (vd::itemperature > 0 || !bc_type.allocated() || !bc_val.allocated()) return;
+    auto at = [](const auto& a, int i) { return a.allocated() && i >= a.lbound() && i <= a.ubound(); };
+    for (int i = 1; i <= nbc; ++i) {
+        if (!at(bc_type, i) || bc_type(i) != 38 || !at(bc_equation, i) || bc_equation(i) != 2) continue;
+        if (!at(bc_input_type, i) || bc_input_type(i) != 1 || i > bc_val.ubound(2)) continue;
+        const int n = at(bc_npanel, i) ? bc_npanel(i) : 0;
+        for (int p = 1; p <= n && p <= bc_val.ubound(1); ++p) {
+            const double v = bc_val(p, i);
+            if (v < 0.0 && !(at(bc_nodata_val, i) && v == bc_nodata_val(i)))
+                out.add(name_of(i) + ": inflow concentration of panel " +
+                        std::to_string(p) + " is " + value_text(v) + ": it must not be negative.");
+        }
+    }
+}
+
 void time_weighting(Findings& out) {
     if (!(vd::twc >= 0.0 && vd::twc <= 1.0))
         out.add("Time weighting of transport (twc) in " + modelarchive::model_file_name("o.gen") + " is " +
@@ -428,6 +452,7 @@ void transport_parameters(Findings& out, const std::vector<bool>& pm_used) {
     decay_chains(out);
     initial_concentrations(out);
     boundary_concentrations(out);
+    inflow_concentration_records(out);
     time_weighting(out);
 }
 

@@ -1,6 +1,7 @@
-// The flow parameter check at the start of set-up: each meaningless value stops the run naming
-// the parameter, where it is and the value; zones no element uses, a zero conductivity component
-// and negative off-diagonal conductivities pass; every finding is listed in one stop.
+// The flow and transport parameter check at the start of set-up: each meaningless value stops the
+// run naming the parameter, where it is and the value; zones no element uses, a zero conductivity
+// component, negative off-diagonal conductivities, negative temperatures and the undershoots of a
+// saved concentration state pass; every finding is listed in one stop.
 #include "velmora/setup/parameter_checks.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,7 @@ TEST(FlowParameterCheck, EachMeaninglessValueIsRefusedNamingItsPlaceAndValue) {
          [] { vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 0.0; },
          "Hydraulic conductivity of zone 1 is 0 in every direction: at least one of kxx, kyy and kzz must be greater "
          "than 0."},
+        {"impermeable matrix", [] { vd::impmat = true, vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 0.0; }, nullptr},
         {"element without conductivity",
          [] {
              vd::k_variable = true;
@@ -127,6 +129,7 @@ TEST(FlowParameterCheck, EachMeaninglessValueIsRefusedNamingItsPlaceAndValue) {
          "Smallest time step (deltamin) in ao.gen is 0: it must be greater than 0."},
         {"fixed steps leave the adaptive sizes alone", [] { vd::tcontrol = false, vd::deltain = vd::deltamin = 0.0; },
          nullptr},
+        {"steady flow takes no steps", [] { vd::steady_state = true, vd::deltain = vd::deltamin = 0.0; }, nullptr},
         {"continued run starts with its saved step", [] { vd::restart_sim = 2, vd::deltain = 0.0; }, nullptr},
     };
     for (const Case& c : cases) {
@@ -202,6 +205,14 @@ void sound_transport() {
     vd::twc = 0.5;
 }
 
+// The condition of the sound model as a transport record of nodal mass flux by concentration.
+void inflow_record() {
+    set(bc_data::bc_type, {38});
+    set(bc_data::bc_equation, {2});
+    set(bc_data::bc_input_type, {1});
+    set(bc_data::bc_nodata_val, {-9999.0});
+}
+
 TEST(TransportParameterCheck, EachMeaninglessValueIsRefusedNamingSpeciesPlaceAndValue) {
     const Case cases[] = {
         {"sound", [] {}, nullptr},
@@ -266,6 +277,20 @@ TEST(TransportParameterCheck, EachMeaninglessValueIsRefusedNamingSpeciesPlaceAnd
         {"negative inflow concentration", [] { vd::conc_bc3(1, 1, 1) = -0.5; },
          "Inflow concentration of species 1 (tracer) in third-type zone 1, panel 1 is -0.5"},
         {"flushing rate by its magnitude", [] { vd::flushing(1) = 1, vd::conc_bc3(1, 1, 1) = -0.5; }, nullptr},
+        {"negative concentration of an inflow record",
+         [] {
+             inflow_record();
+             bc_data::bc_val(2, 1) = -0.5;
+         },
+         "Boundary condition 1 (rain): inflow concentration of panel 2 is -0.5: it must not be negative."},
+        {"inflow record panel without data", [] { inflow_record(), bc_data::bc_val(1, 1) = -9999.0; }, nullptr},
+        {"inflow record with a heat species",
+         [] {
+             inflow_record();
+             bc_data::bc_val(2, 1) = -5.0;
+             vd::itemperature = 1, vd::is_temperature(1) = 1;
+         },
+         nullptr},
         {"time weighting above 1", [] { vd::twc = 1.5; },
          "Time weighting of transport (twc) in ao.gen is 1.5: it must be between 0 and 1."},
         {"negative time weighting", [] { vd::twc = -0.1; }, "Time weighting of transport (twc) in ao.gen is -0.1"},
