@@ -224,9 +224,8 @@ std::string species_text(int s) {
 }
 
 bool is_heat(int s) {
-    return s == vd::itemperature ||
-           (vd::is_temperature.allocated() && s >= vd::is_temperature.lbound() && s <= vd::is_temperature.ubound() &&
-            vd::is_temperature(s));
+    return s == vd::itemperature || (vd::is_temperature.allocated() && s >= vd::is_temperature.lbound() &&
+                                     s <= vd::is_temperature.ubound() && vd::is_temperature(s));
 }
 
 // The zones (index 1..n) that the elements of a domain use.
@@ -262,15 +261,17 @@ bool dual_element(std::int64_t e) {
 // Visits the entries (s, k) of a per-species property whose second index is the zone (in use) or,
 // by_element, the active element (then e + ne for the dual continuum of element e when dual).
 template <class F>
-void each_species_entry(const rt::Array2<double>& a, int s, bool by_element, bool dual, const std::vector<bool>& used,
-                        F&& f) {
+void each_species_entry(const rt::Array2<double>& a, int s, bool by_element, bool dual,
+                        const std::vector<bool>& used, F&& f) {
     if (!a.allocated() || s < a.lbound(1) || s > a.ubound(1)) return;
     const std::int64_t hi = a.ubound(2);
     if (!by_element) {
-        each_index(a.lbound(2), hi, false, used, [&](std::int64_t k, const std::string& where) { f(a(s, k), where); });
+        each_index(a.lbound(2), hi, false, used,
+                   [&](std::int64_t k, const std::string& where) { f(a(s, k), where); });
         return;
     }
-    for (std::int64_t e = std::max<std::int64_t>(1, a.lbound(2)); e <= std::min<std::int64_t>(vd::ne, hi); ++e) {
+    for (std::int64_t e = std::max<std::int64_t>(1, a.lbound(2)); e <= std::min<std::int64_t>(vd::ne, hi);
+         ++e) {
         if (!element_active(e)) continue;
         f(a(s, e), "element " + std::to_string(e));
         if (dual && dual_element(e) && e + vd::ne <= hi)
@@ -286,14 +287,20 @@ void not_negative(Findings& out, const std::string& what, const std::string& whe
 // First-order decay constants and distribution coefficients: a negative decay would make mass,
 // a negative distribution coefficient a negative sorbed mass.
 void decay_and_sorption(Findings& out, const std::vector<bool>& zones) {
-    const int S = vd::nspeciesmob;
-    const std::vector<bool> frac = vd::fractures ? zones_of(vd::ifrac_id_elem, vd::nfrac_id) : std::vector<bool>{};
-    const std::vector<bool> olf = vd::overland_flow ? zones_of(vd::iolf_id_elem, vd::nzones_oprop) : std::vector<bool>{};
+    auto rows = [](const rt::Array2<double>& a) { return a.allocated() ? a.ubound(1) : std::int64_t{0}; };
+    const int S = static_cast<int>(std::min<std::int64_t>(
+        vd::nspeciesmob, std::max({rows(vd::clambda), rows(vd::dkd), rows(vd::clambda_f), rows(vd::kdfrac),
+                                   rows(vd::clambda_o)})));
+    const std::vector<bool> frac =
+        vd::fractures ? zones_of(vd::ifrac_id_elem, vd::nfrac_id) : std::vector<bool>{};
+    const std::vector<bool> olf =
+        vd::overland_flow ? zones_of(vd::iolf_id_elem, vd::nzones_oprop) : std::vector<bool>{};
     for (int s = 1; s <= S; ++s) {
         const std::string sp = species_text(s);
-        each_species_entry(vd::clambda, s, vd::clambda_variable, true, zones, [&](double v, const std::string& where) {
-            not_negative(out, "Decay constant", sp + " in " + where, v);
-        });
+        each_species_entry(vd::clambda, s, vd::clambda_variable, true, zones,
+                           [&](double v, const std::string& where) {
+                               not_negative(out, "Decay constant", sp + " in " + where, v);
+                           });
         each_species_entry(vd::dkd, s, vd::kd_rand, false, zones, [&](double v, const std::string& where) {
             not_negative(out, "Distribution coefficient", sp + " in " + where, v);
         });
@@ -302,9 +309,10 @@ void decay_and_sorption(Findings& out, const std::vector<bool>& zones) {
                 not_negative(out, "Decay constant", sp + " in fracture " + where, v);
             });
             if (vd::kd2rf_frac.allocated() && s <= vd::kd2rf_frac.ubound() && vd::kd2rf_frac(s))
-                each_species_entry(vd::kdfrac, s, false, false, frac, [&](double v, const std::string& where) {
-                    not_negative(out, "Distribution coefficient", sp + " in fracture " + where, v);
-                });
+                each_species_entry(
+                    vd::kdfrac, s, false, false, frac, [&](double v, const std::string& where) {
+                        not_negative(out, "Distribution coefficient", sp + " in fracture " + where, v);
+                    });
         }
         if (vd::overland_flow)
             each_species_entry(vd::clambda_o, s, false, false, olf, [&](double v, const std::string& where) {
@@ -320,20 +328,22 @@ void decay_chains(Findings& out) {
     for (int s = 1; s <= S && s <= vd::npa.ubound(); ++s) {
         int n = vd::npa(s);
         if (n <= 0) continue;
-        if (vd::kparen.allocated() && s <= vd::kparen.ubound(1)) n = static_cast<int>(std::min<std::int64_t>(n, vd::kparen.ubound(2)));
+        if (vd::kparen.allocated() && s <= vd::kparen.ubound(1))
+            n = static_cast<int>(std::min<std::int64_t>(n, vd::kparen.ubound(2)));
         const std::string sp = species_text(s);
         for (int k = 1; k <= n; ++k) {
             const int p = vd::kparen.allocated() && s <= vd::kparen.ubound(1) ? vd::kparen(s, k) : 0;
             if (p == s)
-                out.add("Parent " + std::to_string(k) + " of " + sp + " is the species itself: a species cannot decay into itself.");
+                out.add("Parent " + std::to_string(k) + " of " + sp +
+                        " is the species itself: a species cannot decay into itself.");
             else if (p < 1 || p > S)
                 out.add("Parent " + std::to_string(k) + " of " + sp + " is species " + std::to_string(p) +
                         ": it must be one of species 1 to " + std::to_string(S) + ".");
             if (vd::aparen.allocated() && s <= vd::aparen.ubound(1) && k <= vd::aparen.ubound(2)) {
                 const double f = vd::aparen(s, k);
                 if (!(f >= 0.0 && f <= 1.0))
-                    out.add("Yield fraction of parent " + std::to_string(k) + " of " + sp + " is " + value_text(f) +
-                            ": it must be between 0 and 1.");
+                    out.add("Yield fraction of parent " + std::to_string(k) + " of " + sp + " is " +
+                            value_text(f) + ": it must be between 0 and 1.");
             }
         }
     }
@@ -344,25 +354,27 @@ void decay_chains(Findings& out) {
 // its solve left, and is only required to be finite. Temperatures may be negative.
 void initial_concentrations(Findings& out) {
     if (vd::restart_sim >= 2 && !vd::krestarc) return;  // taken from the restart state
-    const std::string file = vd::krestarc ? rt::rtrim(vd::transport_restart_file_name)
-                                          : modelarchive::model_file_name("o.ci");
+    const std::string file =
+        vd::krestarc ? rt::rtrim(vd::transport_restart_file_name) : modelarchive::model_file_name("o.ci");
     const bool signed_ok = vd::krestarc;
     auto look = [&](const rt::Array<double>& c, std::int64_t count, const char* what, const char* place) {
-        if (!c.allocated()) return;
+        if (!c.allocated() || count <= 0) return;
         for (int s = 1; s <= vd::nsptot; ++s) {
             const std::int64_t base = static_cast<std::int64_t>(s - 1) * vd::nunk;
+            if (base >= c.ubound()) return;
             for (std::int64_t i = 1; i <= count; ++i) {
                 if (base + i > c.ubound()) return;
                 const double v = c(base + i);
                 if (std::isfinite(v) && (v >= 0.0 || signed_ok || is_heat(s))) continue;
-                out.add(std::string(what) + " of " + species_text(s) + " at " + place +
-                        std::to_string(i) + " in " + file + " is " + value_text(v) +
+                out.add(std::string(what) + " of " + species_text(s) + " at " + place + std::to_string(i) +
+                        " in " + file + " is " + value_text(v) +
                         (std::isfinite(v) ? ": it must not be negative." : "."));
             }
         }
     };
     look(vd::cold, vd::nunk, "Initial concentration", "unknown ");
-    if (vd::dual_porosity || vd::isotope_fractionation) look(vd::cimold, vd::nn, "Initial immobile-zone concentration", "node ");
+    if (vd::dual_porosity || vd::isotope_fractionation)
+        look(vd::cimold, vd::nn, "Initial immobile-zone concentration", "node ");
 }
 
 // The values of the transport boundary zones. A first-type value below -100 marks a panel as not
@@ -380,13 +392,16 @@ void boundary_concentrations(Findings& out) {
         if (!n.allocated() || z > n.ubound() || !a.allocated()) return 0;
         return static_cast<int>(std::min<std::int64_t>(std::max(n(z), 0), a.ubound(2)));
     };
-    auto species_in = [&](const rt::Array3<double>& a) { return static_cast<int>(std::min<std::int64_t>(S, a.ubound(3))); };
+    auto species_in = [&](const rt::Array3<double>& a) {
+        return static_cast<int>(std::min<std::int64_t>(S, a.ubound(3)));
+    };
     if (vd::nbc1tot > 0 && vd::conc_bc1.allocated())
         for (int z = 1; z <= vd::nbc1_zones && z <= vd::conc_bc1.ubound(1); ++z)
             for (int p = 1; p <= panels(vd::nbc1_conc, z, vd::conc_bc1); ++p)
                 for (int s = 1; s <= species_in(vd::conc_bc1); ++s) {
                     const double v = vd::conc_bc1(z, p, s);
-                    concentration("First-type concentration of " + species_text(s) + " in " + panel_text("first-type", z, p),
+                    concentration("First-type concentration of " + species_text(s) + " in " +
+                                      panel_text("first-type", z, p),
                                   s, v, v < -100.0);
                 }
     if (vd::nbc2tot > 0 && vd::mflux_bc2.allocated())
@@ -395,28 +410,29 @@ void boundary_concentrations(Findings& out) {
                 for (int s = 1; s <= species_in(vd::mflux_bc2); ++s) {
                     const double v = vd::mflux_bc2(z, p, s);
                     if (!std::isfinite(v))
-                        out.add("Mass flux of " + species_text(s) + " in " + panel_text("second-type", z, p) + " is " +
-                                value_text(v) + ".");
+                        out.add("Mass flux of " + species_text(s) + " in " + panel_text("second-type", z, p) +
+                                " is " + value_text(v) + ".");
                     if (is_heat(s) && vd::mflux_temp.allocated() && z <= vd::mflux_temp.ubound(1) &&
                         p <= vd::mflux_temp.ubound(2) && s <= vd::mflux_temp.ubound(3) &&
                         !std::isfinite(vd::mflux_temp(z, p, s)))
-                        out.add("Inflow temperature of " + species_text(s) + " in " + panel_text("second-type", z, p) +
-                                " is " + value_text(vd::mflux_temp(z, p, s)) + ".");
+                        out.add("Inflow temperature of " + species_text(s) + " in " +
+                                panel_text("second-type", z, p) + " is " +
+                                value_text(vd::mflux_temp(z, p, s)) + ".");
                 }
     if (vd::nbc3tot > 0 && vd::conc_bc3.allocated())
         for (int z = 1; z <= vd::nbc3_zones && z <= vd::conc_bc3.ubound(1); ++z) {
             const bool flushing = vd::flushing.allocated() && z <= vd::flushing.ubound() && vd::flushing(z);
             for (int p = 1; p <= panels(vd::nbc3_conc, z, vd::conc_bc3); ++p)
                 for (int s = 1; s <= species_in(vd::conc_bc3); ++s)
-                    concentration((flushing ? "Flushing rate of " : "Inflow concentration of ") + species_text(s) + " in " +
-                                      panel_text("third-type", z, p),
+                    concentration((flushing ? "Flushing rate of " : "Inflow concentration of ") +
+                                      species_text(s) + " in " + panel_text("third-type", z, p),
                                   s, vd::conc_bc3(z, p, s), flushing);
         }
     if (vd::fractures && vd::nbc3frac > 0 && vd::bc3frac_conc.allocated())
         for (int p = 1; p <= vd::bc3frac_npanel && p <= vd::bc3frac_conc.ubound(2); ++p)
             for (int s = 1; s <= S && s <= vd::bc3frac_conc.ubound(1); ++s)
-                concentration("Inflow concentration of " + species_text(s) + " at the fracture edges, panel " +
-                                  std::to_string(p),
+                concentration("Inflow concentration of " + species_text(s) +
+                                  " at the fracture edges, panel " + std::to_string(p),
                               s, vd::bc3frac_conc(s, p), false);
 }
 
@@ -427,15 +443,15 @@ void inflow_concentration_records(Findings& out) {
     using namespace bc_data;
     if (vd::itemperature > 0 || !bc_type.allocated() || !bc_val.allocated()) return;
     auto at = [](const auto& a, int i) { return a.allocated() && i >= a.lbound() && i <= a.ubound(); };
-    for (int i = 1; i <= nbc; ++i) {
+    for (int i = 1; i <= nbc && i <= bc_type.ubound(); ++i) {
         if (!at(bc_type, i) || bc_type(i) != 38 || !at(bc_equation, i) || bc_equation(i) != 2) continue;
         if (!at(bc_input_type, i) || bc_input_type(i) != 1 || i > bc_val.ubound(2)) continue;
         const int n = at(bc_npanel, i) ? bc_npanel(i) : 0;
         for (int p = 1; p <= n && p <= bc_val.ubound(1); ++p) {
             const double v = bc_val(p, i);
             if (v < 0.0 && !(at(bc_nodata_val, i) && v == bc_nodata_val(i)))
-                out.add(name_of(i) + ": inflow concentration of panel " +
-                        std::to_string(p) + " is " + value_text(v) + ": it must not be negative.");
+                out.add(name_of(i) + ": inflow concentration of panel " + std::to_string(p) + " is " +
+                        value_text(v) + ": it must not be negative.");
         }
     }
 }

@@ -67,9 +67,11 @@ TEST(ParameterCheckRun, EveryDamagedValueIsNamedBeforeTheFirstStep) {
           "Distribution coefficient of species 2 (daughter) in zone 1 is -1",
           "Initial concentration of species 2 (daughter) at unknown 4 in ao.ci is -2",
           "Time weighting of transport (twc) in ao.gen is 1.5"}},
-        {"no conductivity", [] { vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 0.0; },
+        {"no conductivity",
+         [] { vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 0.0; },
          {"Hydraulic conductivity of zone 1 is 0 in every direction"}},
-        {"adaptive steps of 0", [] { vd::deltain = vd::deltamin = 0.0; },
+        {"adaptive steps of 0",
+         [] { vd::deltain = vd::deltamin = 0.0; },
          {"First time step (deltain) in ao.gen is 0", "Smallest time step (deltamin) in ao.gen is 0"}},
     };
     for (const Damage& d : damages) {
@@ -89,7 +91,8 @@ TEST(ParameterCheckRun, EveryDamagedValueIsNamedBeforeTheFirstStep) {
         }
         EXPECT_EQ(r.status, 1) << d.name << "\n" << text;
         EXPECT_NE(text.find("INPUT ERROR"), std::string::npos) << d.name << "\n" << text;
-        for (const char* m : d.messages) EXPECT_NE(text.find(m), std::string::npos) << d.name << ": " << m << "\n" << text;
+        for (const char* m : d.messages)
+            EXPECT_NE(text.find(m), std::string::npos) << d.name << ": " << m << "\n" << text;
     }
 }
 
