@@ -228,9 +228,14 @@ bool is_heat(int s) {
                                      s <= vd::is_temperature.ubound() && vd::is_temperature(s));
 }
 
-// The zones (index 1..n) that the elements of a domain use.
-std::vector<bool> zones_of(const rt::Array<int>& zone_of_element, int n) {
-    std::vector<bool> used(static_cast<std::size_t>(std::max(n, 0)) + 1, false);
+std::int64_t columns(const rt::Array2<double>& a) { return a.allocated() ? a.ubound(2) : 0; }
+
+// The zones (index 1..n) that the elements of a domain use; n is bounded by the columns of the
+// property array they index.
+std::vector<bool> zones_of(const rt::Array<int>& zone_of_element, int zones,
+                           const rt::Array2<double>& property) {
+    const int n = static_cast<int>(std::min<std::int64_t>(std::max(zones, 0), columns(property)));
+    std::vector<bool> used(static_cast<std::size_t>(n) + 1, false);
     if (!zone_of_element.allocated()) return used;
     for (std::int64_t e = zone_of_element.lbound(); e <= zone_of_element.ubound(); ++e) {
         const int z = zone_of_element(e);
@@ -242,7 +247,9 @@ std::vector<bool> zones_of(const rt::Array<int>& zone_of_element, int n) {
 // The material zones in use: the porous-medium zones of the active elements and, with the dual
 // continuum, the dual zones (numbered after the porous-medium ones) that those elements carry.
 std::vector<bool> material_zones_in_use(const std::vector<bool>& pm_used) {
-    const int nz = std::max(vd::nzones_prop, 0) + std::max(vd::nzones_prop_dual, 0);
+    const int nz = static_cast<int>(
+        std::min<std::int64_t>(std::int64_t{std::max(vd::nzones_prop, 0)} + std::max(vd::nzones_prop_dual, 0),
+                               std::max(columns(vd::clambda), columns(vd::dkd))));
     std::vector<bool> used(static_cast<std::size_t>(nz) + 1, false);
     for (std::size_t z = 1; z < pm_used.size() && z < used.size(); ++z) used[z] = pm_used[z];
     if (vd::dual_continuum && vd::iprop_dual.allocated())
@@ -292,9 +299,9 @@ void decay_and_sorption(Findings& out, const std::vector<bool>& zones) {
         vd::nspeciesmob, std::max({rows(vd::clambda), rows(vd::dkd), rows(vd::clambda_f), rows(vd::kdfrac),
                                    rows(vd::clambda_o)})));
     const std::vector<bool> frac =
-        vd::fractures ? zones_of(vd::ifrac_id_elem, vd::nfrac_id) : std::vector<bool>{};
+        vd::fractures ? zones_of(vd::ifrac_id_elem, vd::nfrac_id, vd::clambda_f) : std::vector<bool>{};
     const std::vector<bool> olf =
-        vd::overland_flow ? zones_of(vd::iolf_id_elem, vd::nzones_oprop) : std::vector<bool>{};
+        vd::overland_flow ? zones_of(vd::iolf_id_elem, vd::nzones_oprop, vd::clambda_o) : std::vector<bool>{};
     for (int s = 1; s <= S; ++s) {
         const std::string sp = species_text(s);
         each_species_entry(vd::clambda, s, vd::clambda_variable, true, zones,
