@@ -1,12 +1,14 @@
-// The check of the flow parameters at the start of set-up: every value no physical model can have
-// is listed with what it is and where, and the run stops with one input error.
+// The check of the flow and transport parameters at the start of set-up: every value no physical
+// model can have is listed with what it is and where, and the run stops with one input error.
 #include "velmora/setup/parameter_checks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "rt/text.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/model/modelarchive.h"
@@ -53,19 +55,25 @@ bool element_active(std::int64_t e) {
              vd::inactive(e));
 }
 
-// Visits the entries of a property given by zone (the zones in use) or by element (the active
-// elements), with the text naming the entry.
+bool in_use(const std::vector<bool>& used, std::int64_t i) {
+    return i >= 1 && i < static_cast<std::int64_t>(used.size()) && used[static_cast<std::size_t>(i)];
+}
+
+// Visits the indices lo..hi of a property given by zone (the zones in use) or by element (the
+// active elements), with the text naming the entry.
+template <class F>
+void each_index(std::int64_t lo, std::int64_t hi, bool by_element, const std::vector<bool>& used, F&& f) {
+    for (std::int64_t i = lo; i <= hi; ++i) {
+        if (by_element ? !element_active(i) : !in_use(used, i)) continue;
+        f(i, (by_element ? "element " : "zone ") + std::to_string(i));
+    }
+}
+
 template <class A, class F>
 void each_entry(const A& a, bool by_element, const std::vector<bool>& used, F&& f) {
     if (!a.allocated()) return;
-    for (std::int64_t i = a.lbound(); i <= a.ubound(); ++i) {
-        if (by_element) {
-            if (!element_active(i)) continue;
-        } else if (i < 1 || i >= static_cast<std::int64_t>(used.size()) || !used[static_cast<std::size_t>(i)]) {
-            continue;
-        }
-        f(static_cast<double>(a(i)), (by_element ? "element " : "zone ") + std::to_string(i));
-    }
+    each_index(a.lbound(), a.ubound(), by_element, used,
+               [&](std::int64_t i, const std::string& where) { f(static_cast<double>(a(i)), where); });
 }
 
 void conductivities(Findings& out, const std::vector<bool>& used) {
@@ -84,6 +92,19 @@ void conductivities(Findings& out, const std::vector<bool>& used) {
                         (p.diagonal ? ": it must be finite and not negative." : ": it must be finite."));
         });
     }
+}
+
+// A zone (or element) that conducts in no direction leaves the nodes it alone surrounds without
+// any flow equation: the heads there follow round-off. An impermeable matrix is meant as such: its
+// flow is not solved.
+void conductive_everywhere(Findings& out, const std::vector<bool>& used) {
+    if (vd::impmat || !vd::kxx.allocated() || !vd::kyy.allocated() || !vd::kzz.allocated()) return;
+    const std::int64_t hi = std::min({vd::kxx.ubound(), vd::kyy.ubound(), vd::kzz.ubound()});
+    each_index(vd::kxx.lbound(), hi, vd::k_variable, used, [&](std::int64_t i, const std::string& where) {
+        if (vd::kxx(i) == 0.0 && vd::kyy(i) == 0.0 && vd::kzz(i) == 0.0)
+            out.add("Hydraulic conductivity of " + where +
+                    " is 0 in every direction: at least one of kxx, kyy and kzz must be greater than 0.");
+    });
 }
 
 void storage_terms(Findings& out, const std::vector<bool>& used) {
@@ -126,17 +147,19 @@ void initial_heads(Findings& out) {
             out.add("Initial head of unknown " + std::to_string(i) + " is " + value_text(vd::hold(i)) + ".");
 }
 
+std::string name_of(int i) {
+    using namespace bc_data;
+    std::string s = "Boundary condition " + std::to_string(i);
+    if (bc_name.allocated() && i <= bc_name.ubound()) {
+        std::string n = bc_name(i);
+        while (!n.empty() && n.back() == ' ') n.pop_back();
+        if (!n.empty()) s += " (" + n + ")";
+    }
+    return s;
+}
+
 void boundary_values(Findings& out) {
     using namespace bc_data;
-    auto name_of = [](int i) {
-        std::string s = "Boundary condition " + std::to_string(i);
-        if (bc_name.allocated() && i <= bc_name.ubound()) {
-            std::string n = bc_name(i);
-            while (!n.empty() && n.back() == ' ') n.pop_back();
-            if (!n.empty()) s += " (" + n + ")";
-        }
-        return s;
-    };
     auto panel = [&](const rt::Array2<double>& a, int p, int i, const char* what) {
         if (!a.allocated() || p > a.ubound(1) || i > a.ubound(2)) return;
         if (!std::isfinite(a(p, i)))
@@ -176,17 +199,300 @@ void target_times(Findings& out) {
     }
 }
 
+void adaptive_steps(Findings& out) {
+    // The step sizes are given for a transient or transport run with the step control on.
+    if (!vd::tcontrol || (vd::steady_state && !vd::transport)) return;
+    const std::string file = modelarchive::model_file_name("o.gen");
+    // A continued run starts with the step its restart state holds.
+    if (vd::restart_sim <= 1 && !(std::isfinite(vd::deltain) && vd::deltain > 0.0))
+        out.add("First time step (deltain) in " + file + " is " + value_text(vd::deltain) +
+                ": it must be greater than 0.");
+    if (!(std::isfinite(vd::deltamin) && vd::deltamin > 0.0))
+        out.add("Smallest time step (deltamin) in " + file + " is " + value_text(vd::deltamin) +
+                ": it must be greater than 0.");
+}
+
+// ---- Transport ----
+
+std::string species_text(int s) {
+    std::string t = "species " + std::to_string(s);
+    if (vd::spname.allocated() && s >= vd::spname.lbound() && s <= vd::spname.ubound()) {
+        const std::string n = rt::rtrim(vd::spname(s));
+        if (!n.empty()) t += " (" + n + ")";
+    }
+    return t;
+}
+
+bool is_heat(int s) {
+    return s == vd::itemperature || (vd::is_temperature.allocated() && s >= vd::is_temperature.lbound() &&
+                                     s <= vd::is_temperature.ubound() && vd::is_temperature(s));
+}
+
+std::int64_t columns(const rt::Array2<double>& a) { return a.allocated() ? a.ubound(2) : 0; }
+
+// The zones (index 1..n) that the elements of a domain use; n is bounded by the columns of the
+// property array they index.
+std::vector<bool> zones_of(const rt::Array<int>& zone_of_element, int zones,
+                           const rt::Array2<double>& property) {
+    const int n = static_cast<int>(std::min<std::int64_t>(std::max(zones, 0), columns(property)));
+    std::vector<bool> used(static_cast<std::size_t>(n) + 1, false);
+    if (!zone_of_element.allocated()) return used;
+    for (std::int64_t e = zone_of_element.lbound(); e <= zone_of_element.ubound(); ++e) {
+        const int z = zone_of_element(e);
+        if (z >= 1 && z <= n) used[static_cast<std::size_t>(z)] = true;
+    }
+    return used;
+}
+
+// The material zones in use: the porous-medium zones of the active elements and, with the dual
+// continuum, the dual zones (numbered after the porous-medium ones) that those elements carry.
+std::vector<bool> material_zones_in_use(const std::vector<bool>& pm_used) {
+    const int nz = static_cast<int>(
+        std::min<std::int64_t>(std::int64_t{std::max(vd::nzones_prop, 0)} + std::max(vd::nzones_prop_dual, 0),
+                               std::max(columns(vd::clambda), columns(vd::dkd))));
+    std::vector<bool> used(static_cast<std::size_t>(nz) + 1, false);
+    for (std::size_t z = 1; z < pm_used.size() && z < used.size(); ++z) used[z] = pm_used[z];
+    if (vd::dual_continuum && vd::iprop_dual.allocated())
+        for (std::int64_t e = vd::iprop_dual.lbound(); e <= vd::iprop_dual.ubound(); ++e) {
+            const int z = vd::iprop_dual(e);
+            if (element_active(e) && z >= 1 && z <= nz) used[static_cast<std::size_t>(z)] = true;
+        }
+    return used;
+}
+
+bool dual_element(std::int64_t e) {
+    return vd::dual_continuum && vd::iprop_dual.allocated() && e >= vd::iprop_dual.lbound() &&
+           e <= vd::iprop_dual.ubound() && vd::iprop_dual(e) != 0;
+}
+
+// Visits the entries (s, k) of a per-species property whose second index is the zone (in use) or,
+// by_element, the active element (then e + ne for the dual continuum of element e when dual).
+template <class F>
+void each_species_entry(const rt::Array2<double>& a, int s, bool by_element, bool dual,
+                        const std::vector<bool>& used, F&& f) {
+    if (!a.allocated() || s < a.lbound(1) || s > a.ubound(1)) return;
+    const std::int64_t hi = a.ubound(2);
+    if (!by_element) {
+        each_index(a.lbound(2), hi, false, used,
+                   [&](std::int64_t k, const std::string& where) { f(a(s, k), where); });
+        return;
+    }
+    for (std::int64_t e = std::max<std::int64_t>(1, a.lbound(2)); e <= std::min<std::int64_t>(vd::ne, hi);
+         ++e) {
+        if (!element_active(e)) continue;
+        f(a(s, e), "element " + std::to_string(e));
+        if (dual && dual_element(e) && e + vd::ne <= hi)
+            f(a(s, e + vd::ne), "the dual continuum of element " + std::to_string(e));
+    }
+}
+
+void not_negative(Findings& out, const std::string& what, const std::string& where, double v) {
+    if (!(std::isfinite(v) && v >= 0.0))
+        out.add(what + " of " + where + " is " + value_text(v) + ": it must be finite and not negative.");
+}
+
+// First-order decay constants and distribution coefficients: a negative decay would make mass,
+// a negative distribution coefficient a negative sorbed mass.
+void decay_and_sorption(Findings& out, const std::vector<bool>& zones) {
+    auto rows = [](const rt::Array2<double>& a) { return a.allocated() ? a.ubound(1) : std::int64_t{0}; };
+    const int S = static_cast<int>(std::min<std::int64_t>(
+        vd::nspeciesmob, std::max({rows(vd::clambda), rows(vd::dkd), rows(vd::clambda_f), rows(vd::kdfrac),
+                                   rows(vd::clambda_o)})));
+    const std::vector<bool> frac =
+        vd::fractures ? zones_of(vd::ifrac_id_elem, vd::nfrac_id, vd::clambda_f) : std::vector<bool>{};
+    const std::vector<bool> olf =
+        vd::overland_flow ? zones_of(vd::iolf_id_elem, vd::nzones_oprop, vd::clambda_o) : std::vector<bool>{};
+    for (int s = 1; s <= S; ++s) {
+        const std::string sp = species_text(s);
+        each_species_entry(vd::clambda, s, vd::clambda_variable, true, zones,
+                           [&](double v, const std::string& where) {
+                               not_negative(out, "Decay constant", sp + " in " + where, v);
+                           });
+        each_species_entry(vd::dkd, s, vd::kd_rand, false, zones, [&](double v, const std::string& where) {
+            not_negative(out, "Distribution coefficient", sp + " in " + where, v);
+        });
+        if (vd::fractures) {
+            each_species_entry(vd::clambda_f, s, false, false, frac, [&](double v, const std::string& where) {
+                not_negative(out, "Decay constant", sp + " in fracture " + where, v);
+            });
+            if (vd::kd2rf_frac.allocated() && s <= vd::kd2rf_frac.ubound() && vd::kd2rf_frac(s))
+                each_species_entry(
+                    vd::kdfrac, s, false, false, frac, [&](double v, const std::string& where) {
+                        not_negative(out, "Distribution coefficient", sp + " in fracture " + where, v);
+                    });
+        }
+        if (vd::overland_flow)
+            each_species_entry(vd::clambda_o, s, false, false, olf, [&](double v, const std::string& where) {
+                not_negative(out, "Decay constant", sp + " in overland " + where, v);
+            });
+    }
+}
+
+// Parents of a decay chain: other species, each passing on a fraction of its decay.
+void decay_chains(Findings& out) {
+    const int S = vd::nspeciesmob;
+    if (!vd::npa.allocated()) return;
+    for (int s = 1; s <= S && s <= vd::npa.ubound(); ++s) {
+        int n = vd::npa(s);
+        if (n <= 0) continue;
+        if (vd::kparen.allocated() && s <= vd::kparen.ubound(1))
+            n = static_cast<int>(std::min<std::int64_t>(n, vd::kparen.ubound(2)));
+        const std::string sp = species_text(s);
+        for (int k = 1; k <= n; ++k) {
+            const int p = vd::kparen.allocated() && s <= vd::kparen.ubound(1) ? vd::kparen(s, k) : 0;
+            if (p == s)
+                out.add("Parent " + std::to_string(k) + " of " + sp +
+                        " is the species itself: a species cannot decay into itself.");
+            else if (p < 1 || p > S)
+                out.add("Parent " + std::to_string(k) + " of " + sp + " is species " + std::to_string(p) +
+                        ": it must be one of species 1 to " + std::to_string(S) + ".");
+            if (vd::aparen.allocated() && s <= vd::aparen.ubound(1) && k <= vd::aparen.ubound(2)) {
+                const double f = vd::aparen(s, k);
+                if (!(f >= 0.0 && f <= 1.0))
+                    out.add("Yield fraction of parent " + std::to_string(k) + " of " + sp + " is " +
+                            value_text(f) + ": it must be between 0 and 1.");
+            }
+        }
+    }
+}
+
+// The initial concentrations. A negative one is refused in the initial-concentration file; the
+// concentration state of an earlier run (a transport restart file) may hold the small undershoots
+// its solve left, and is only required to be finite. Temperatures may be negative.
+void initial_concentrations(Findings& out) {
+    if (vd::restart_sim >= 2 && !vd::krestarc) return;  // taken from the restart state
+    const std::string file =
+        vd::krestarc ? rt::rtrim(vd::transport_restart_file_name) : modelarchive::model_file_name("o.ci");
+    const bool signed_ok = vd::krestarc;
+    auto look = [&](const rt::Array<double>& c, std::int64_t count, const char* what, const char* place) {
+        if (!c.allocated() || count <= 0) return;
+        for (int s = 1; s <= vd::nsptot; ++s) {
+            const std::int64_t base = static_cast<std::int64_t>(s - 1) * vd::nunk;
+            if (base >= c.ubound()) return;
+            for (std::int64_t i = 1; i <= count; ++i) {
+                if (base + i > c.ubound()) return;
+                const double v = c(base + i);
+                if (std::isfinite(v) && (v >= 0.0 || signed_ok || is_heat(s))) continue;
+                out.add(std::string(what) + " of " + species_text(s) + " at " + place + std::to_string(i) +
+                        " in " + file + " is " + value_text(v) +
+                        (std::isfinite(v) ? ": it must not be negative." : "."));
+            }
+        }
+    };
+    look(vd::cold, vd::nunk, "Initial concentration", "unknown ");
+    if (vd::dual_porosity || vd::isotope_fractionation)
+        look(vd::cimold, vd::nn, "Initial immobile-zone concentration", "node ");
+}
+
+// The values of the transport boundary zones. A first-type value below -100 marks a panel as not
+// set; a flushing zone's value is a rate taken by its magnitude; mass fluxes may take mass out.
+void boundary_concentrations(Findings& out) {
+    const int S = vd::nspeciesmob;
+    auto concentration = [&](const std::string& what, int s, double v, bool signed_ok) {
+        if (std::isfinite(v) && (v >= 0.0 || signed_ok || is_heat(s))) return;
+        out.add(what + " is " + value_text(v) + (std::isfinite(v) ? ": it must not be negative." : "."));
+    };
+    auto panel_text = [](const char* kind, int z, int p) {
+        return std::string(kind) + " zone " + std::to_string(z) + ", panel " + std::to_string(p);
+    };
+    auto panels = [](const rt::Array<int>& n, int z, const rt::Array3<double>& a) {
+        if (!n.allocated() || z > n.ubound() || !a.allocated()) return 0;
+        return static_cast<int>(std::min<std::int64_t>(std::max(n(z), 0), a.ubound(2)));
+    };
+    auto species_in = [&](const rt::Array3<double>& a) {
+        return static_cast<int>(std::min<std::int64_t>(S, a.ubound(3)));
+    };
+    if (vd::nbc1tot > 0 && vd::conc_bc1.allocated())
+        for (int z = 1; z <= vd::nbc1_zones && z <= vd::conc_bc1.ubound(1); ++z)
+            for (int p = 1; p <= panels(vd::nbc1_conc, z, vd::conc_bc1); ++p)
+                for (int s = 1; s <= species_in(vd::conc_bc1); ++s) {
+                    const double v = vd::conc_bc1(z, p, s);
+                    concentration("First-type concentration of " + species_text(s) + " in " +
+                                      panel_text("first-type", z, p),
+                                  s, v, v < -100.0);
+                }
+    if (vd::nbc2tot > 0 && vd::mflux_bc2.allocated())
+        for (int z = 1; z <= vd::nbc2_zones && z <= vd::mflux_bc2.ubound(1); ++z)
+            for (int p = 1; p <= panels(vd::nbc2_mflux, z, vd::mflux_bc2); ++p)
+                for (int s = 1; s <= species_in(vd::mflux_bc2); ++s) {
+                    const double v = vd::mflux_bc2(z, p, s);
+                    if (!std::isfinite(v))
+                        out.add("Mass flux of " + species_text(s) + " in " + panel_text("second-type", z, p) +
+                                " is " + value_text(v) + ".");
+                    if (is_heat(s) && vd::mflux_temp.allocated() && z <= vd::mflux_temp.ubound(1) &&
+                        p <= vd::mflux_temp.ubound(2) && s <= vd::mflux_temp.ubound(3) &&
+                        !std::isfinite(vd::mflux_temp(z, p, s)))
+                        out.add("Inflow temperature of " + species_text(s) + " in " +
+                                panel_text("second-type", z, p) + " is " +
+                                value_text(vd::mflux_temp(z, p, s)) + ".");
+                }
+    if (vd::nbc3tot > 0 && vd::conc_bc3.allocated())
+        for (int z = 1; z <= vd::nbc3_zones && z <= vd::conc_bc3.ubound(1); ++z) {
+            const bool flushing = vd::flushing.allocated() && z <= vd::flushing.ubound() && vd::flushing(z);
+            for (int p = 1; p <= panels(vd::nbc3_conc, z, vd::conc_bc3); ++p)
+                for (int s = 1; s <= species_in(vd::conc_bc3); ++s)
+                    concentration((flushing ? "Flushing rate of " : "Inflow concentration of ") +
+                                      species_text(s) + " in " + panel_text("third-type", z, p),
+                                  s, vd::conc_bc3(z, p, s), flushing);
+        }
+    if (vd::fractures && vd::nbc3frac > 0 && vd::bc3frac_conc.allocated())
+        for (int p = 1; p <= vd::bc3frac_npanel && p <= vd::bc3frac_conc.ubound(2); ++p)
+            for (int s = 1; s <= S && s <= vd::bc3frac_conc.ubound(1); ++s)
+                concentration("Inflow concentration of " + species_text(s) +
+                                  " at the fracture edges, panel " + std::to_string(p),
+                              s, vd::bc3frac_conc(s, p), false);
+}
+
+// The concentration panels of the nodal mass-flux records given by a concentration (type 38). The
+// record acts on every species, so a negative value is refused only in a run without a heat
+// species; a panel at the record's no-data value is skipped in the run.
+void inflow_concentration_records(Findings& out) {
+    using namespace bc_data;
+    if (vd::itemperature > 0 || !bc_type.allocated() || !bc_val.allocated()) return;
+    auto at = [](const auto& a, int i) { return a.allocated() && i >= a.lbound() && i <= a.ubound(); };
+    for (int i = 1; i <= nbc && i <= bc_type.ubound(); ++i) {
+        if (!at(bc_type, i) || bc_type(i) != 38 || !at(bc_equation, i) || bc_equation(i) != 2) continue;
+        if (!at(bc_input_type, i) || bc_input_type(i) != 1 || i > bc_val.ubound(2)) continue;
+        const int n = at(bc_npanel, i) ? bc_npanel(i) : 0;
+        for (int p = 1; p <= n && p <= bc_val.ubound(1); ++p) {
+            const double v = bc_val(p, i);
+            if (v < 0.0 && !(at(bc_nodata_val, i) && v == bc_nodata_val(i)))
+                out.add(name_of(i) + ": inflow concentration of panel " + std::to_string(p) + " is " +
+                        value_text(v) + ": it must not be negative.");
+        }
+    }
+}
+
+void time_weighting(Findings& out) {
+    if (!(vd::twc >= 0.0 && vd::twc <= 1.0))
+        out.add("Time weighting of transport (twc) in " + modelarchive::model_file_name("o.gen") + " is " +
+                value_text(vd::twc) + ": it must be between 0 and 1.");
+}
+
+void transport_parameters(Findings& out, const std::vector<bool>& pm_used) {
+    if (!vd::transport) return;
+    decay_and_sorption(out, material_zones_in_use(pm_used));
+    decay_chains(out);
+    initial_concentrations(out);
+    boundary_concentrations(out);
+    inflow_concentration_records(out);
+    time_weighting(out);
+}
+
 }  // namespace
 
 void check_flow_parameters() {
     Findings out;
     const std::vector<bool> used = zones_in_use();
     conductivities(out, used);
+    conductive_everywhere(out, used);
     storage_terms(out, used);
     unsaturated_functions(out, used);
     initial_heads(out);
     boundary_values(out);
     target_times(out);
+    adaptive_steps(out);
+    transport_parameters(out, used);
     if (out.count == 0) return;
     std::string text = "Model parameters without physical meaning:";
     for (const std::string& line : out.lines) text += "\n" + line;

@@ -275,7 +275,7 @@ void set_transport_bc3frac(int isp) {
     // The last panel with ton < t <= toff wins; no active panel gives 0.
     double c = 0.0;
     for (int k = 1; k <= vd::bc3frac_npanel; ++k)
-        if (vd::bc3frac_ton(k) < vd::sim_time && vd::sim_time <= vd::bc3frac_toff(k)) c = vd::bc3frac_conc(k, isp);
+        if (vd::bc3frac_ton(k) < vd::sim_time && vd::sim_time <= vd::bc3frac_toff(k)) c = vd::bc3frac_conc(isp, k);
     for (int j = 1; j <= vd::nbc3frac; ++j) {
         const int fe = vd::bc3frac_id(1, j), d = vd::bc3frac_id(2, j);
         const int m = vd::inf(4, fe) == 0 ? 3 : 4;

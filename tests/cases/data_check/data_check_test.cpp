@@ -45,6 +45,7 @@ void write_model(const TempDir& dir, bool density) {
         vd::is_temperature = {std::uint8_t{1}};
         vd::affects_fluid_props = {std::uint8_t{1}};
         vd::itemperature = 1;
+        vd::twc = 1.0;
         vd::density = density;
         vd::output_fluid_props = true;
         testing::write_model_files();

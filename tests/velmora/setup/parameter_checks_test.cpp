@@ -1,6 +1,7 @@
-// The flow parameter check at the start of set-up: each meaningless value stops the run naming
-// the parameter, where it is and the value; zones no element uses, a zero conductivity component
-// and negative off-diagonal conductivities pass; every finding is listed in one stop.
+// The flow and transport parameter check at the start of set-up: each meaningless value stops the
+// run naming the parameter, where it is and the value; zones no element uses, a zero conductivity
+// component, negative off-diagonal conductivities, negative temperatures and the undershoots of a
+// saved concentration state pass; every finding is listed in one stop.
 #include "velmora/setup/parameter_checks.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,8 @@ void sound_model() {
     set(bc_data::bc_name, {std::string("rain")});
     vd::nts = 2;
     set(vd::target_time, {1.0, 2.0});
+    vd::tcontrol = true;
+    vd::deltain = 1.0, vd::deltamin = 1e-3;
 }
 
 struct Case {
@@ -107,6 +110,27 @@ TEST(FlowParameterCheck, EachMeaninglessValueIsRefusedNamingItsPlaceAndValue) {
          "Target time 2 in ao.gen (1) is not later than target time 1 (1)."},
         {"descending target times", [] { vd::target_time(1) = 3.0; },
          "Target time 2 in ao.gen (2) is not later than target time 1 (3)."},
+        {"no conductivity in any direction",
+         [] { vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 0.0; },
+         "Hydraulic conductivity of zone 1 is 0 in every direction: at least one of kxx, kyy and kzz must be greater "
+         "than 0."},
+        {"impermeable matrix", [] { vd::impmat = true, vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 0.0; }, nullptr},
+        {"element without conductivity",
+         [] {
+             vd::k_variable = true;
+             set(vd::kxx, {1e-5, 0.0});
+             set(vd::kyy, {1e-5, 0.0});
+             set(vd::kzz, {1e-5, 0.0});
+         },
+         "Hydraulic conductivity of element 2 is 0 in every direction"},
+        {"first adaptive step 0", [] { vd::deltain = 0.0; },
+         "First time step (deltain) in ao.gen is 0: it must be greater than 0."},
+        {"smallest adaptive step 0", [] { vd::deltamin = 0.0; },
+         "Smallest time step (deltamin) in ao.gen is 0: it must be greater than 0."},
+        {"fixed steps leave the adaptive sizes alone", [] { vd::tcontrol = false, vd::deltain = vd::deltamin = 0.0; },
+         nullptr},
+        {"steady flow takes no steps", [] { vd::steady_state = true, vd::deltain = vd::deltamin = 0.0; }, nullptr},
+        {"continued run starts with its saved step", [] { vd::restart_sim = 2, vd::deltain = 0.0; }, nullptr},
     };
     for (const Case& c : cases) {
         testing::TempDir dir;
@@ -148,6 +172,146 @@ TEST(FlowParameterCheck, EveryFindingIsListedInOneStopAndAContinuedRunKeepsItsHe
         check_flow_parameters();
     });
     EXPECT_TRUE(r.exited && r.status == 0) << r.err;
+}
+
+// Two species over the sound flow model: a tracer and its daughter, which takes half of the
+// tracer's decay; zone 2, used by no element, holds values that would be refused. Species 2 is
+// not set in its first-type panel (below -100).
+void sound_transport() {
+    sound_model();
+    vd::transport = true;
+    vd::nspeciesmob = vd::nsptot = 2;
+    set(vd::spname, {std::string("tracer"), std::string("daughter")});
+    set(vd::is_temperature, {std::uint8_t{0}, std::uint8_t{0}});
+    vd::itemperature = 0;
+    vd::clambda.allocate(2, 2);
+    vd::clambda(1, 1) = 1e-3, vd::clambda(2, 1) = 0.0, vd::clambda(1, 2) = -1.0, vd::clambda(2, 2) = nan;
+    vd::dkd.allocate(2, 2);
+    vd::dkd(1, 1) = 0.5, vd::dkd(2, 1) = 0.0, vd::dkd(1, 2) = -1.0;
+    set(vd::npa, {0, 1});
+    vd::kparen.allocate(2, 2);
+    vd::aparen.allocate(2, 2);
+    vd::kparen(2, 1) = 1, vd::aparen(2, 1) = 0.5;
+    set(vd::cold, {0.0, 1.0, 2.0, 0.0, 0.0, 0.0});
+    vd::nbc1tot = 1, vd::nbc1_zones = 1;
+    set(vd::nbc1_conc, {1});
+    vd::conc_bc1.allocate(1, 1, 2);
+    vd::conc_bc1(1, 1, 1) = 1.0, vd::conc_bc1(1, 1, 2) = -999.0;
+    vd::nbc3tot = 1, vd::nbc3_zones = 1;
+    set(vd::nbc3_conc, {1});
+    set(vd::flushing, {std::uint8_t{0}});
+    vd::conc_bc3.allocate(1, 1, 2);
+    vd::conc_bc3(1, 1, 1) = 0.5;
+    vd::twc = 0.5;
+}
+
+// The condition of the sound model as a transport record of nodal mass flux by concentration.
+void inflow_record() {
+    set(bc_data::bc_type, {38});
+    set(bc_data::bc_equation, {2});
+    set(bc_data::bc_input_type, {1});
+    set(bc_data::bc_nodata_val, {-9999.0});
+}
+
+TEST(TransportParameterCheck, EachMeaninglessValueIsRefusedNamingSpeciesPlaceAndValue) {
+    const Case cases[] = {
+        {"sound", [] {}, nullptr},
+        {"negative decay", [] { vd::clambda(1, 1) = -0.1; },
+         "Decay constant of species 1 (tracer) in zone 1 is -0.1: it must be finite and not negative."},
+        {"infinite decay", [] { vd::clambda(2, 1) = inf; }, "Decay constant of species 2 (daughter) in zone 1 is inf"},
+        {"element-wise decay of the dual continuum",
+         [] {
+             vd::clambda_variable = true;
+             vd::dual_continuum = true;
+             set(vd::iprop_dual, {0, 3});
+             vd::clambda.allocate(2, 4);
+             vd::clambda(1, 4) = -2.0;
+         },
+         "Decay constant of species 1 (tracer) in the dual continuum of element 2 is -2"},
+        {"dual zone in use",
+         [] {
+             vd::dual_continuum = true;
+             vd::nzones_prop_dual = 1;
+             set(vd::iprop_dual, {3, 3});
+             vd::clambda.allocate(2, 3);
+             vd::dkd.allocate(2, 3);
+             vd::dkd(2, 3) = -0.25;
+         },
+         "Distribution coefficient of species 2 (daughter) in zone 3 is -0.25: it must be finite and not negative."},
+        {"NaN distribution coefficient", [] { vd::dkd(1, 1) = nan; },
+         "Distribution coefficient of species 1 (tracer) in zone 1 is nan"},
+        {"fracture decay",
+         [] {
+             vd::fractures = true;
+             vd::nfrac_id = 2;
+             set(vd::ifrac_id_elem, {2});
+             vd::clambda_f.allocate(2, 2);
+             vd::clambda_f(1, 1) = -5.0;  // zone 1: no fracture element
+             vd::clambda_f(2, 2) = -1e-3;
+         },
+         "Decay constant of species 2 (daughter) in fracture zone 2 is -0.001"},
+        {"yield fraction above 1", [] { vd::aparen(2, 1) = 1.5; },
+         "Yield fraction of parent 1 of species 2 (daughter) is 1.5: it must be between 0 and 1."},
+        {"negative yield fraction", [] { vd::aparen(2, 1) = -0.5; }, "Yield fraction of parent 1 of species 2"},
+        {"own parent", [] { vd::kparen(2, 1) = 2; },
+         "Parent 1 of species 2 (daughter) is the species itself: a species cannot decay into itself."},
+        {"negative initial concentration", [] { vd::cold(4) = -1.0; },
+         "Initial concentration of species 2 (daughter) at unknown 1 in ao.ci is -1: it must not be negative."},
+        {"NaN initial concentration", [] { vd::cold(3) = nan; },
+         "Initial concentration of species 1 (tracer) at unknown 3 in ao.ci is nan."},
+        {"negative temperature", [] { vd::itemperature = 1, vd::is_temperature(1) = 1, vd::cold(1) = -5.0; }, nullptr},
+        {"undershoot in a saved concentration state",
+         [] { vd::krestarc = true, vd::transport_restart_file_name = "prev.cen", vd::cold(5) = -1e-9; }, nullptr},
+        {"infinite saved concentration",
+         [] { vd::krestarc = true, vd::transport_restart_file_name = "prev.cen", vd::cold(2) = inf; },
+         "Initial concentration of species 1 (tracer) at unknown 2 in prev.cen is inf."},
+        {"continued run takes its concentrations from the restart state",
+         [] { vd::restart_sim = 2, vd::cold(2) = nan; }, nullptr},
+        {"negative first-type value", [] { vd::conc_bc1(1, 1, 1) = -0.5; },
+         "First-type concentration of species 1 (tracer) in first-type zone 1, panel 1 is -0.5: it must not be "
+         "negative."},
+        {"first-type value -100 is set", [] { vd::conc_bc1(1, 1, 2) = -100.0; },
+         "First-type concentration of species 2 (daughter) in first-type zone 1, panel 1 is -100"},
+        {"NaN inflow concentration", [] { vd::conc_bc3(1, 1, 2) = nan; },
+         "Inflow concentration of species 2 (daughter) in third-type zone 1, panel 1 is nan."},
+        {"negative inflow concentration", [] { vd::conc_bc3(1, 1, 1) = -0.5; },
+         "Inflow concentration of species 1 (tracer) in third-type zone 1, panel 1 is -0.5"},
+        {"flushing rate by its magnitude", [] { vd::flushing(1) = 1, vd::conc_bc3(1, 1, 1) = -0.5; }, nullptr},
+        {"negative concentration of an inflow record",
+         [] {
+             inflow_record();
+             bc_data::bc_val(2, 1) = -0.5;
+         },
+         "Boundary condition 1 (rain): inflow concentration of panel 2 is -0.5: it must not be negative."},
+        {"inflow record panel without data", [] { inflow_record(), bc_data::bc_val(1, 1) = -9999.0; }, nullptr},
+        {"inflow record with a heat species",
+         [] {
+             inflow_record();
+             bc_data::bc_val(2, 1) = -5.0;
+             vd::itemperature = 1, vd::is_temperature(1) = 1;
+         },
+         nullptr},
+        {"time weighting above 1", [] { vd::twc = 1.5; },
+         "Time weighting of transport (twc) in ao.gen is 1.5: it must be between 0 and 1."},
+        {"negative time weighting", [] { vd::twc = -0.1; }, "Time weighting of transport (twc) in ao.gen is -0.1"},
+        {"without transport", [] { vd::transport = false, vd::clambda(1, 1) = -1.0, vd::twc = 2.0; }, nullptr},
+    };
+    for (const Case& c : cases) {
+        ChildResult r = run_in_child([&c] {
+            vd::prefix = "a";
+            sound_transport();
+            c.spoil();
+            check_flow_parameters();
+        });
+        ASSERT_TRUE(r.exited) << c.name;
+        if (!c.message) {
+            EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.err.find("INPUT ERROR"), std::string::npos) << c.name << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
+    }
 }
 
 }  // namespace

@@ -323,13 +323,14 @@ protected:
         bc3frac_npanel = 2;
         bc3frac_ton.allocate(2);
         bc3frac_toff.allocate(2);
-        bc3frac_conc.allocate(2, 2);
+        // One species, two panels: (species, panel), as the model file gives them.
+        bc3frac_conc.allocate(1, 2);
         bc3frac_ton(1) = 0.0;
         bc3frac_toff(1) = 10.0;
         bc3frac_ton(2) = 5.0;
         bc3frac_toff(2) = 6.0;
         bc3frac_conc(1, 1) = 4.0;
-        bc3frac_conc(2, 1) = 8.0;
+        bc3frac_conc(1, 2) = 8.0;
     }
 };
 
