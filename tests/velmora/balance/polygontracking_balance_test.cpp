@@ -187,6 +187,8 @@ TEST_F(TrackedFile, AnAppendingRunContinuesTheFileBelowItsHeader) {
     const std::string file = "po.nodal_fluid_mass_balance.field one.dat";
     for (bool append : {false, true}) {
         vd::appendoutput = append;
+        // The continued run starts from a restart pair written at the first run's last row.
+        vd::re_simtime = 1.0;
         pt::openpolygontrackingfiles();
         vd::sim_time = append ? 2.0 : 1.0;
         pt::writepolygontracking();

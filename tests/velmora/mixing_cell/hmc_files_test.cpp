@@ -228,8 +228,11 @@ TEST(HmcFiles, DownwardFlux) {
     newfileunitmod::freeunitall();
     hydraulicmixingcell h2 = filled(4);
     vr_data::appendoutput = true;
+    // It continues from a restart pair written at the last row's time.
+    vr_data::re_simtime = 10.0;
     downward_flux_output(h2, 1);
     vr_data::appendoutput = false;
+    vr_data::re_simtime = 0.0;
     rt::flush(h2.downward_flux_unit);
     auto l2 = lines_of("abco.downward_flux.dat");
     EXPECT_EQ(l2.size(), l.size() + 1);
