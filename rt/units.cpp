@@ -498,6 +498,25 @@ void raise_pending() {
     io_error(g_failure.status, "Error writing file: " + g_failure.name);
 }
 
+// raise_pending, but not for an operation on the failed file itself nor one that does nothing (a
+// unit with no file open): a caller that closes, retries or cleans up the file that failed is
+// about to report it in its own words; its next operation on anything else reports it otherwise.
+void raise_pending_for(const std::string& file) {
+    if (g_failure_state.load() != failure_pending || file == g_failure.name) return;
+    raise_pending();
+}
+void raise_pending_for(int unit) {
+    if (g_failure_state.load() != failure_pending) return;
+    std::string name;
+    {
+        Lock lock(table().mutex);
+        const Unit* u = table().find(unit);
+        if (!u) return;
+        name = u->name;
+    }
+    raise_pending_for(name);
+}
+
 int close_unit(UnitTable& t, int unit, bool keep) {
     Unit* u = t.find(unit);
     if (!u) return 0;
@@ -593,7 +612,7 @@ std::int64_t* record_counter(int unit) {
 }  // namespace detail
 
 int open(int unit, const std::string& file, const OpenOptions& opt) {
-    raise_pending();
+    raise_pending_for(rtrim(file));
     UnitTable& t = table();
     Lock lock(t.mutex);
     const std::string name = rtrim(file);
@@ -682,7 +701,7 @@ int open(int unit, const std::string& file, const OpenOptions& opt) {
 }
 
 int close(int unit, bool keep) {
-    raise_pending();
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     return close_unit(table(), unit, keep);
 }
@@ -733,7 +752,7 @@ int unit_of_file(const std::string& name) {
 }
 
 int flush(int unit) {
-    raise_pending();
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;
@@ -802,7 +821,7 @@ void set_io_error_handler(IoErrorHandler handler) { g_handler.store(handler); }
 }
 
 int write_line(int unit, std::string_view text) {
-    raise_pending();
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;
@@ -810,7 +829,7 @@ int write_line(int unit, std::string_view text) {
 }
 
 int write_partial(int unit, std::string_view text) {
-    raise_pending();
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;
@@ -818,7 +837,7 @@ int write_partial(int unit, std::string_view text) {
 }
 
 int read_line(int unit, std::string& line) {
-    raise_pending();
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;
@@ -827,7 +846,7 @@ int read_line(int unit, std::string& line) {
 }
 
 int rewind(int unit) {
-    raise_pending();
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;
@@ -838,7 +857,7 @@ int rewind(int unit) {
 }
 
 int backspace(int unit) {
-    raise_pending();
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;
@@ -857,7 +876,7 @@ int backspace(int unit) {
 }
 
 int endfile(int unit) {
-    raise_pending();
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;
@@ -867,7 +886,7 @@ int endfile(int unit) {
 }
 
 int stream_write(int unit, const void* data, std::size_t nbytes) {
-    raise_pending();
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;
@@ -875,7 +894,7 @@ int stream_write(int unit, const void* data, std::size_t nbytes) {
 }
 
 int stream_read(int unit, void* data, std::size_t nbytes) {
-    raise_pending();
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;
@@ -890,7 +909,7 @@ std::int64_t tell(int unit) {
 }
 
 int seek(int unit, std::int64_t offset) {
-    raise_pending();
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;

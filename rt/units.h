@@ -8,10 +8,11 @@
 //
 // A file that the system refuses output (a full device, a size limit, an I/O error; the last
 // buffer's flush at close included) is never left at that: the failing call returns its status,
-// so that a caller may report it in its own words, and the next open, close, flush or transfer of
-// any unit ends the run through io_error with "Error writing file: " and the file's name (the
-// system's reason through failure_reason). Only the first failure is reported; the process's
-// standard streams are left out.
+// so that a caller may report it in its own words, and the next open, close, flush or transfer on
+// another file (flush_all and a normal stop included) ends the run through io_error with "Error
+// writing file: " and the file's name (the system's reason through failure_reason). Closing or
+// rewriting the failed file itself is left to its caller. Only the first failure is reported; the
+// process's standard streams are left out.
 #pragma once
 
 #include <cstddef>

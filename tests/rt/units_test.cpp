@@ -138,8 +138,9 @@ TEST(UnitsDeathTest, ReadOnlyFolderIsPermissionDenied) {
 }
 
 // Output the system refuses (a full device, here the test hook's; a size limit) is returned to
-// the caller and then ends the run at the next open, close, flush or transfer of any unit, naming
-// the file; the last buffer's flush at close and at the stop included.
+// the caller and then ends the run at the next open, close, flush or transfer of another file,
+// naming the file; the last buffer's flush at close and at the stop included. The caller's own
+// clean-up of the file that failed (closing it, writing it again) is left to report it.
 TEST(UnitsDeathTest, RefusedOutputEndsTheRunNamingTheFile) {
     const std::string lines(200, 'x');
     struct Case {
@@ -182,6 +183,17 @@ TEST(UnitsDeathTest, RefusedOutputEndsTheRunNamingTheFile) {
              stop(0);
          },
          "last.txt"},
+        {"closing and rewriting the failed file, then writing to another",
+         [&] {
+             open(30, "retried.txt", opts(OpenStatus::replace));
+             write_line(30, lines);
+             set_device_room(0);
+             if (flush(30) != iostat::write_error || close(30) != 0 || close(30) != 0) ::_exit(5);
+             if (open(30, "retried.txt", opts(OpenStatus::replace)) != 0) ::_exit(6);
+             if (write_line(30, lines) != 0 || close(30) != iostat::write_error) ::_exit(7);
+             write_line(stdout_unit, "something else");
+         },
+         "retried.txt"},
         {"a file size limit of the system",
          [&] {
              std::signal(SIGXFSZ, SIG_IGN);
@@ -237,7 +249,7 @@ TEST(UnitsDeathTest, DeletedFilesAndTheFailureListener) {
             // The listener's flush fails inside it: that failure is the one the next call reports.
             open(33, "nofolder/x.txt", opts(OpenStatus::replace));
             std::fprintf(stderr, "%s\n", heard == std::vector<std::string>{"nofolder/x.txt"} ? "told" : "not told");
-            flush(30);
+            flush_all();
         },
         ::testing::ExitedWithCode(1), "told\nError writing file: listener.txt");
 }
