@@ -3,10 +3,13 @@
 // of what the run writes (the file layer's full-device hook). Each such run stops at the first
 // write the device refuses, with status 1 and a message naming that file and the system's reason;
 // the catalogue lists only files written whole, which read back as the unlimited run wrote them
-// (result files byte for byte, series as a prefix of their rows).
+// (result files byte for byte, series as a prefix of their rows). A start in a folder it may not
+// write to stops at its first file with the reason the system gave for it: permission denied.
 //
-// Run alone: ctest -R FullDevice (from the build folder).
+// Run alone: ctest -R "FullDevice|ReadOnlyFolder" (from the build folder).
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -141,6 +144,27 @@ TEST(FullDevice, TheFirstRefusedWriteStopsTheRunAndTheCatalogueListsOnlyWholeFil
     }
     // Some of the rounds filled the device inside the result files of an output time.
     EXPECT_GE(result_file_stops, 3);
+}
+
+TEST(ReadOnlyFolder, TheFirstRefusalIsReportedAsPermissionDenied) {
+    TempDir dir;
+    fs::create_directory("ro");
+    dir.write("ro/batch.pfx", "a\n");
+    dir.write("ro/a.zelk", "");
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const ChildResult r = testing::run_in_child([] {
+        // Root may write anywhere: the run goes as an ordinary user.
+        if (::chdir("ro") != 0 || (::geteuid() == 0 && ::setuid(65534) != 0)) ::_exit(2);
+        ::execl(TNW_BINARY, TNW_BINARY, static_cast<char*>(nullptr));
+        ::_exit(127);
+    });
+    fs::permissions("ro", fs::perms::all);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("Failed to open file: vr.dbg\nReason: Permission denied\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("No such file"), std::string::npos) << r.err;
 }
 
 }  // namespace
