@@ -52,6 +52,13 @@ void drop_failed(const std::string& file) {
 
 }  // namespace
 
+OutFileTracker::~OutFileTracker() {
+    if (g_open == this) {
+        rt::set_write_failure_listener(nullptr);
+        g_open = nullptr;
+    }
+}
+
 void OutFileTracker::init(std::string_view name, std::optional<bool> append) {
     bool appending = append.value_or(false);
     destroy();

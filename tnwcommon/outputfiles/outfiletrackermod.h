@@ -57,6 +57,12 @@ public:
     // The catalogue's name as given to init, without trailing blanks; empty while none is open.
     std::string filename;
 
+    OutFileTracker() = default;
+    // A catalogue that goes away is no longer told of failed files (its file stays open).
+    ~OutFileTracker();
+    OutFileTracker(const OutFileTracker&) = delete;
+    OutFileTracker& operator=(const OutFileTracker&) = delete;
+
     // Opens the catalogue afresh (closing one already open). With append true and the file
     // present, new lines follow the old ones. A failed open stops the run.
     void init(std::string_view name, std::optional<bool> append = std::nullopt);
