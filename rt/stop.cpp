@@ -15,21 +15,25 @@ namespace tnw::rt {
 
 [[noreturn]] void stop(int status) {
 #ifdef TNW_FUZZ
-    flush_all();
+    flush_at_stop(false);
+    reset_failures();
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
     throw Stopped{status};
 #endif
+    // A run that would end well with a file the system refused output ends as a failed one, with
+    // the report of that failure.
+    if (status == 0) raise_pending_failure();
     static std::mutex m;
     // Only the first caller flushes; a second thread arriving later blocks here until the
     // process is gone.
     m.lock();
-    flush_all();
+    const bool failed = flush_at_stop(status == 0);
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
-    ::_exit(status);
+    ::_exit(failed && status == 0 ? 1 : status);
 }
 
 [[noreturn]] void check_failed(const char* cond, const char* file, int line, const char* msg) {

@@ -1,5 +1,6 @@
 // The one way the program ends: every buffered unit, standard output and standard error are
-// flushed, then the process exits with the given status. Safe to call from any thread.
+// flushed, then the process exits with the given status (1 in place of 0 when a file's output
+// failed and no report was made of it). Safe to call from any thread.
 #pragma once
 
 namespace tnw::rt {

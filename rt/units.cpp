@@ -70,6 +70,10 @@ int note_failure(int status, int err) {
     return err;
 }
 
+// Bytes the writes to files may still add before they fail as on a full device; negative: no
+// limit (see set_device_room).
+std::atomic<std::int64_t> g_device_room{-1};
+
 // The only code that talks to the operating system about files.
 class OsFile {
 public:
@@ -111,6 +115,8 @@ public:
         return rc;
     }
     bool regular() const { return regular_; }
+    // A file this layer opened (not one of the process streams).
+    bool owned() const { return owned_; }
     bool directory() const { return directory_; }
     bool same_file(const struct stat& st) const { return fd_ >= 0 && st.st_dev == dev_ && st.st_ino == ino_; }
     bool isatty() const { return ::isatty(fd_) == 1; }
@@ -124,12 +130,22 @@ public:
     // write_call_bytes a call.
     int write_all(const char* p, std::size_t n, std::int64_t offset, bool positioned) {
         while (n > 0) {
-            const std::size_t c = std::min(n, write_call_bytes);
+            std::size_t c = std::min(n, write_call_bytes);
+            // The test hook's device: bytes that lengthen a file take room, bytes written over
+            // what it holds do not.
+            const std::int64_t room = owned_ ? g_device_room.load() : -1;
+            std::int64_t held = 0;
+            if (room >= 0) {
+                if (positioned) held = std::max<std::int64_t>(0, std::min<std::int64_t>(size() - offset, c));
+                if (room == 0 && held == 0) return note_failure(iostat::write_error, ENOSPC);
+                c = std::min(c, static_cast<std::size_t>(held + room));
+            }
             ssize_t w = positioned ? ::pwrite(fd_, p, c, offset) : ::write(fd_, p, c);
             if (w < 0) {
                 if (errno == EINTR) continue;
                 return note_failure(iostat::write_error, errno);
             }
+            if (room >= 0 && w > held) g_device_room.fetch_sub(w - held);
             p += w;
             n -= static_cast<std::size_t>(w);
             offset += w;
@@ -154,7 +170,10 @@ public:
         return 0;
     }
     int truncate(std::int64_t length) {
+        const std::int64_t before = g_device_room.load() >= 0 ? size() : 0;
         if (::ftruncate(fd_, length) != 0) return note_failure(iostat::write_error, errno);
+        // The test hook's device gets back the room of what was cut off.
+        if (owned_ && before > length && g_device_room.load() >= 0) g_device_room.fetch_add(before - length);
         return 0;
     }
 
@@ -424,13 +443,93 @@ UnitTable& table() {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 std::atomic<IoErrorHandler> g_handler{nullptr};
+std::atomic<WriteFailureListener> g_listener{nullptr};
+
+// The first failure of the system to take what was written to a file. Caller code that checks the
+// status reports it in its own words; for the rest the next transfer, open, close or flush of any
+// unit reports it, so that no failure goes unnoticed whatever the caller does with the status.
+// Set once, under the table lock, before g_failure_state becomes pending.
+struct WriteFailure {
+    int status = 0;
+    int err = 0;
+    std::string name;
+};
+WriteFailure g_failure;
+enum FailureState { no_failure, failure_pending, failure_reported };
+std::atomic<int> g_failure_state{no_failure};
+// A stop is under way: failures are left to it.
+std::atomic<bool> g_stopping{false};
+// The listener is running on this thread: its own failures are not handed to it again.
+thread_local bool t_in_listener = false;
+
+// Tells the listener that output to file failed, keeping the thread's failure for the report.
+void tell_listener(const std::string& file) {
+    WriteFailureListener l = g_listener.load();
+    if (!l || t_in_listener) return;
+    const int status = t_failed_status, err = t_failed_errno;
+    const std::string name = file;
+    t_in_listener = true;
+    l(name);
+    t_in_listener = false;
+    t_failed_status = status;
+    t_failed_errno = err;
+}
+
+// Notes a failing write (or close) of u: the listener hears of every one, the first is kept for
+// reporting. Returns rc.
+int checked(Unit& u, int rc) {
+    if (rc != iostat::write_error || !u.file.owned()) return rc;
+    const int err = t_failed_errno;
+    if (g_failure_state.load() == no_failure) {
+        g_failure = {rc, err, u.name.empty() ? std::string("(scratch file)") : u.name};
+        g_failure_state.store(failure_pending);
+    }
+    if (!u.name.empty()) tell_listener(u.name);
+    return rc;
+}
+
+// Ends the run on the first failure not yet reported, naming its file and the system's reason.
+void raise_pending() {
+    if (g_failure_state.load() != failure_pending || g_stopping.load() || t_in_listener) return;
+    int expected = failure_pending;
+    if (!g_failure_state.compare_exchange_strong(expected, failure_reported)) return;
+    t_failed_status = g_failure.status;
+    t_failed_errno = g_failure.err;
+    io_error(g_failure.status, "Error writing file: " + g_failure.name);
+}
+
+// raise_pending, but not for an operation on the failed file itself nor one that does nothing (a
+// unit with no file open): a caller that closes, retries or cleans up the file that failed is
+// about to report it in its own words; its next operation on anything else reports it otherwise.
+void raise_pending_for(const std::string& file) {
+    if (g_failure_state.load() != failure_pending || file == g_failure.name) return;
+    raise_pending();
+}
+void raise_pending_for(int unit) {
+    if (g_failure_state.load() != failure_pending) return;
+    std::string name;
+    {
+        Lock lock(table().mutex);
+        const Unit* u = table().find(unit);
+        if (!u) return;
+        name = u->name;
+    }
+    raise_pending_for(name);
+}
 
 int close_unit(UnitTable& t, int unit, bool keep) {
     Unit* u = t.find(unit);
     if (!u) return 0;
-    int rc = u->settle();
-    if (u->file.close() != 0 && rc == 0) rc = iostat::write_error;
-    if ((!keep || u->delete_at_close) && !u->name.empty()) ::unlink(u->name.c_str());
+    int rc = 0;
+    if (keep && !u->delete_at_close) {
+        // The last buffer goes out now: its failure is the file's as much as any earlier write's.
+        rc = checked(*u, u->settle());
+        if (u->file.close() != 0 && rc == 0) rc = checked(*u, iostat::write_error);
+    } else {
+        // A file deleted at close needs none of its pending output.
+        u->file.close();
+        if (!u->name.empty()) ::unlink(u->name.c_str());
+    }
     t.erase(unit);
     return rc;
 }
@@ -513,6 +612,7 @@ std::int64_t* record_counter(int unit) {
 }  // namespace detail
 
 int open(int unit, const std::string& file, const OpenOptions& opt) {
+    raise_pending_for(rtrim(file));
     UnitTable& t = table();
     Lock lock(t.mutex);
     const std::string name = rtrim(file);
@@ -560,15 +660,26 @@ int open(int unit, const std::string& file, const OpenOptions& opt) {
         // Without an explicit action a file that may only be read (or only written) still opens.
         if (action == Action::readwrite && (opt.status == OpenStatus::old || opt.status == OpenStatus::unknown) &&
             (err == EACCES || err == EROFS)) {
+            const int first = err;
             err = u->file.open(name, O_RDONLY);
             action = Action::read;
             if (err == EACCES) {
                 err = u->file.open(name, O_WRONLY | create);
                 action = Action::write;
             }
+            // When no way of opening works, the reason is the first refusal: a file that could
+            // not be created in a folder without write permission is not "not found".
+            if (err != 0) {
+                err = first;
+                note_failure(status_from_errno(first), first);
+            }
         }
     }
-    if (err != 0) return status_from_errno(err);
+    if (err != 0) {
+        // A file that was to be written and cannot be is as lost as one whose writes fail.
+        if (create != 0 && opt.status != OpenStatus::scratch) tell_listener(name);
+        return status_from_errno(err);
+    }
     if (u->file.directory()) {
         note_failure(iostat::open_failed, EISDIR);
         return iostat::open_failed;
@@ -590,6 +701,7 @@ int open(int unit, const std::string& file, const OpenOptions& opt) {
 }
 
 int close(int unit, bool keep) {
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     return close_unit(table(), unit, keep);
 }
@@ -640,16 +752,52 @@ int unit_of_file(const std::string& name) {
 }
 
 int flush(int unit) {
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;
-    return u->settle();
+    return checked(*u, u->settle());
 }
 
-void flush_all() {
+namespace {
+void flush_every_unit() {
     UnitTable& t = table();
     Lock lock(t.mutex);
-    t.for_each([](int, Unit& u) { u.settle(); });
+    t.for_each([](int, Unit& u) { checked(u, u.settle()); });
+}
+}  // namespace
+
+void flush_all() {
+    raise_pending();
+    flush_every_unit();
+    raise_pending();
+}
+
+void set_device_room(std::int64_t bytes) { g_device_room.store(bytes < 0 ? -1 : bytes); }
+
+void set_write_failure_listener(WriteFailureListener listener) { g_listener.store(listener); }
+
+void begin_stop() { g_stopping.store(true); }
+
+void raise_pending_failure() { raise_pending(); }
+
+void reset_failures() {
+    g_failure_state.store(no_failure);
+    g_stopping.store(false);
+}
+
+bool flush_at_stop(bool report) {
+    begin_stop();
+    flush_every_unit();
+    int expected = failure_pending;
+    if (!g_failure_state.compare_exchange_strong(expected, failure_reported)) return false;
+    if (report) {
+        // A failure as the last buffers went out, when no report is left to make it: said here.
+        const std::string text =
+            "Error writing file: " + g_failure.name + "\nReason: " + std::strerror(g_failure.err) + "\n";
+        [[maybe_unused]] ssize_t w = ::write(2, text.data(), text.size());
+    }
+    return true;
 }
 
 std::string failure_reason(int status) {
@@ -673,43 +821,48 @@ void set_io_error_handler(IoErrorHandler handler) { g_handler.store(handler); }
 }
 
 int write_line(int unit, std::string_view text) {
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;
-    return write_text(*u, text, true);
+    return checked(*u, write_text(*u, text, true));
 }
 
 int write_partial(int unit, std::string_view text) {
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;
-    return write_text(*u, text, false);
+    return checked(*u, write_text(*u, text, false));
 }
 
 int read_line(int unit, std::string& line) {
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;
     if (u->form != Form::formatted) return iostat::wrong_access;
-    return u->read_line(line);
+    return checked(*u, u->read_line(line));
 }
 
 int rewind(int unit) {
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;
     if (!u->positioned) return iostat::wrong_access;
-    int rc = u->reposition(0);
+    int rc = checked(*u, u->reposition(0));
     u->record_no = 0;
     return rc;
 }
 
 int backspace(int unit) {
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;
     if (!u->positioned) return iostat::wrong_access;
-    if (int rc = u->settle(); rc != 0) return rc;
+    if (int rc = checked(*u, u->settle()); rc != 0) return rc;
     if (u->after_end) {
         // A read that met the end left the unit after the end of the file: step back to just
         // before it, that is after the last line or record.
@@ -723,27 +876,30 @@ int backspace(int unit) {
 }
 
 int endfile(int unit) {
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;
-    int rc = u->truncate_here();
+    int rc = checked(*u, u->truncate_here());
     u->after_end = true;
     return rc;
 }
 
 int stream_write(int unit, const void* data, std::size_t nbytes) {
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;
-    return u->put(static_cast<const char*>(data), nbytes);
+    return checked(*u, u->put(static_cast<const char*>(data), nbytes));
 }
 
 int stream_read(int unit, void* data, std::size_t nbytes) {
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;
     std::size_t got = 0;
-    return u->get(static_cast<char*>(data), nbytes, got);
+    return checked(*u, u->get(static_cast<char*>(data), nbytes, got));
 }
 
 std::int64_t tell(int unit) {
@@ -753,11 +909,12 @@ std::int64_t tell(int unit) {
 }
 
 int seek(int unit, std::int64_t offset) {
+    raise_pending_for(unit);
     Lock lock(table().mutex);
     Unit* u = table().find(unit);
     if (!u) return iostat::not_connected;
     if (!u->positioned || offset < 0) return iostat::wrong_access;
-    int rc = u->reposition(offset);
+    int rc = checked(*u, u->reposition(offset));
     u->record_no = offset == 0 ? 0 : -1;
     return rc;
 }

@@ -5,6 +5,14 @@
 // Every operation that can fail returns an I/O status: 0 success, -1 end of file, -2 end of record,
 // a positive number for an error (see namespace iostat). Output is buffered and flushed at close,
 // at flush()/flush_all() and at rt::stop().
+//
+// A file that the system refuses output (a full device, a size limit, an I/O error; the last
+// buffer's flush at close included) is never left at that: the failing call returns its status,
+// so that a caller may report it in its own words, and the next open, close, flush or transfer on
+// another file (flush_all and a normal stop included) ends the run through io_error with "Error
+// writing file: " and the file's name (the system's reason through failure_reason). Closing or
+// rewriting the failed file itself is left to its caller. Only the first failure is reported; the
+// process's standard streams are left out.
 #pragma once
 
 #include <cstddef>
@@ -92,6 +100,29 @@ void flush_all();
 using IoErrorHandler = void (*)(int status, const std::string& message);
 void set_io_error_handler(IoErrorHandler handler);
 [[noreturn]] void io_error(int status, const std::string& message);
+
+// Installs the listener told the name of every file whose output the system refuses, as the
+// failure happens and before anything reports it (the output catalogue takes the file out of its
+// list). What the listener writes itself is not handed back to it. nullptr removes it.
+using WriteFailureListener = void (*)(const std::string& file);
+void set_write_failure_listener(WriteFailureListener listener);
+
+// ---- the stop's side (rt::stop and the reports that end in it) ----
+
+// A stop is under way: from now on failures are the stop's to handle and none is raised.
+void begin_stop();
+// Reports the first failure not yet reported, as the next transfer would (does not return then).
+void raise_pending_failure();
+// Begins the stop and flushes every unit; true when a failure was left unreported (when report
+// is true it is written to standard error, naming the file and the reason).
+bool flush_at_stop(bool report);
+// Forgets the failures noted and the stop begun (fuzz builds, which take the next input after a
+// stop).
+void reset_failures();
+
+// Test hook: the bytes that writes to files may still add, after which they fail as on a full
+// device ("No space left on device"); a negative count (the default) sets no limit.
+void set_device_room(std::int64_t bytes);
 
 // ---- formatted sequential ----
 

@@ -4,10 +4,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "rt/failure.h"
 #include "rt/stop.h"
 #include "support/tempdir.h"
 
@@ -111,6 +114,145 @@ TEST(UnitsDeathTest, PermissionDenied) {
 }
 
 TEST(UnitsDeathTest, TooManyOpenFiles) { EXPECT_EXIT(open_until_the_limit(), ::testing::ExitedWithCode(0), ""); }
+
+// Runs in a child: in a folder without write permission, a file that cannot be created is
+// refused for that reason, whatever other way of opening it is tried after.
+[[noreturn]] void create_in_a_read_only_folder() {
+    TempDir dir;
+    std::filesystem::create_directory("ro");
+    using std::filesystem::perms;
+    std::filesystem::permissions(dir.path(), perms::all);
+    std::filesystem::permissions("ro", perms::owner_read | perms::owner_exec | perms::group_read |
+                                           perms::group_exec | perms::others_read | perms::others_exec);
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(2);
+    int bad = 0;
+    for (OpenStatus status : {OpenStatus::unknown, OpenStatus::replace, OpenStatus::new_file}) {
+        const int st = open(23, (dir.path() / "ro/new.txt").string(), opts(status));
+        if (st != iostat::permission_denied || failure_reason(st) != "Permission denied") bad = 3;
+    }
+    ::_exit(bad);
+}
+
+TEST(UnitsDeathTest, ReadOnlyFolderIsPermissionDenied) {
+    EXPECT_EXIT(create_in_a_read_only_folder(), ::testing::ExitedWithCode(0), "");
+}
+
+// Output the system refuses (a full device, here the test hook's; a size limit) is returned to
+// the caller and then ends the run at the next open, close, flush or transfer of another file,
+// naming the file; the last buffer's flush at close and at the stop included. The caller's own
+// clean-up of the file that failed (closing it, writing it again) is left to report it.
+TEST(UnitsDeathTest, RefusedOutputEndsTheRunNamingTheFile) {
+    const std::string lines(200, 'x');
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        const char* file;
+    } cases[] = {
+        {"a write whose status is ignored, then an open of another file",
+         [&] {
+             open(30, "full.txt", opts(OpenStatus::replace));
+             set_device_room(100);
+             write_partial(30, std::string(100000, 'y'));
+             open(31, "other.txt", opts(OpenStatus::replace));
+         },
+         "full.txt"},
+        {"the flush of the last buffer at close, then a flush of every unit",
+         [&] {
+             open(30, "closed.txt", opts(OpenStatus::replace));
+             if (write_line(30, lines) != 0) ::_exit(5);
+             set_device_room(50);
+             if (close(30) != iostat::write_error || failure_reason(iostat::write_error) != "No space left on device")
+                 ::_exit(6);
+             flush_all();
+         },
+         "closed.txt"},
+        {"a normal stop after a failure nobody reported",
+         [&] {
+             open(30, "ignored.txt", opts(OpenStatus::replace));
+             write_line(30, lines);
+             set_device_room(0);
+             close(30);
+             stop(0);
+         },
+         "ignored.txt"},
+        {"the flush of the stop itself",
+         [&] {
+             open(30, "last.txt", opts(OpenStatus::replace));
+             write_line(30, lines);
+             set_device_room(0);
+             stop(0);
+         },
+         "last.txt"},
+        {"closing and rewriting the failed file, then writing to another",
+         [&] {
+             open(30, "retried.txt", opts(OpenStatus::replace));
+             write_line(30, lines);
+             set_device_room(0);
+             if (flush(30) != iostat::write_error || close(30) != 0 || close(30) != 0) ::_exit(5);
+             if (open(30, "retried.txt", opts(OpenStatus::replace)) != 0) ::_exit(6);
+             if (write_line(30, lines) != 0 || close(30) != iostat::write_error) ::_exit(7);
+             write_line(stdout_unit, "something else");
+         },
+         "retried.txt"},
+        {"a file size limit of the system",
+         [&] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             const struct rlimit limit = {4096, 4096};
+             ::setrlimit(RLIMIT_FSIZE, &limit);
+             open(30, "big.txt", opts(OpenStatus::replace));
+             for (int i = 0; i < 40; ++i) write_line(30, lines);
+             close(30);
+             write_line(stdout_unit, "still going");
+             rewind(31);
+         },
+         "big.txt"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        EXPECT_EXIT(c.run(), ::testing::ExitedWithCode(1), std::string("Error writing file: ") + c.file) << c.name;
+    }
+}
+
+// What the stop's own flush finds is said with the system's reason.
+TEST(UnitsDeathTest, AFailureAtTheStopGivesTheReason) {
+    TempDir dir;
+    EXPECT_EXIT(
+        {
+            open(30, "last.txt", opts(OpenStatus::replace));
+            write_line(30, "pending");
+            set_device_room(0);
+            stop(0);
+        },
+        ::testing::ExitedWithCode(1), "Error writing file: last.txt\nReason: No space left on device\n");
+}
+
+// A file deleted at its close needs none of its pending output: nothing fails. The listener hears
+// of a file that could not be created (as of one whose output fails), but not of its own failures.
+TEST(UnitsDeathTest, DeletedFilesAndTheFailureListener) {
+    TempDir dir;
+    EXPECT_EXIT(
+        {
+            static std::vector<std::string> heard;
+            set_write_failure_listener([](const std::string& file) {
+                heard.push_back(file);
+                // Its own output fails on the full device too, and raises nothing.
+                write_line(32, "from the listener");
+                flush(32);
+            });
+            open(30, "gone.txt", opts(OpenStatus::replace));
+            open(32, "listener.txt", opts(OpenStatus::replace));
+            write_line(30, "dropped");
+            set_device_room(0);
+            if (close(30, false) != 0 || file_exists("gone.txt")) ::_exit(3);
+            flush_all();
+            if (!heard.empty()) ::_exit(4);
+            // The listener's flush fails inside it: that failure is the one the next call reports.
+            open(33, "nofolder/x.txt", opts(OpenStatus::replace));
+            std::fprintf(stderr, "%s\n", heard == std::vector<std::string>{"nofolder/x.txt"} ? "told" : "not told");
+            flush_all();
+        },
+        ::testing::ExitedWithCode(1), "told\nError writing file: listener.txt");
+}
 
 TEST(Units, LinesWrittenAndReadBack) {
     TempDir dir;

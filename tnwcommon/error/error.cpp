@@ -43,6 +43,9 @@ void writeerror(int unit, const std::string& block) { rt::write_line(unit, block
 // The common path of the four stop reports; the block is composed by the caller beforehand so that
 // nothing but writing happens under the lock.
 [[noreturn]] void stopreport(const std::string& block) {
+    // From here on a file the system refuses output is this stop's to handle: the report of a
+    // caller that checked the failure is the one made, and nothing written below raises another.
+    rt::begin_stop();
 #pragma omp critical(tnwerror)
     {
         if (!errorreported) {
@@ -134,6 +137,8 @@ void checkfilewrite(int status, std::string_view filename) {
 void warningmsg(std::string_view message) {
     // The box has the frame of a stop block, its title as wide as the stars.
     const std::string box = framed("***      WARNING MESSAGE      ***", rt::rtrim(message) + "\n");
+    // A failure of a file's output is reported before the box, not from inside its lock.
+    rt::raise_pending_failure();
 #pragma omp critical(tnwerror)
     {
         if (ierrlogunit > 0) writewarning(ierrlogunit, box);

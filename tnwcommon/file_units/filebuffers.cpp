@@ -207,7 +207,9 @@ void FileBufferBinary::clearfilebufb() {
 
 void FileBufferBinary::flushfilebufb() {
     if (unit < 1) return;
-    rt::flush(unit);
+    // A commit the system did not take would count records as kept that are not in the file.
+    if (int rc = rt::flush(unit); rc == rt::iostat::write_error)
+        fatalerrorstat(rc, "Error flushing file buffer to file.\nFile: " + rt::file_name(unit));
     committed = current = rt::tell(unit);
 }
 

@@ -1,3 +1,4 @@
+// The pool of file unit numbers: handing units out and back, and opening existing files on them.
 #include "tnwcommon/file_units/newfileunitmod.h"
 
 #include <string>
@@ -35,6 +36,10 @@ void freeunit(int unit) {
 }
 
 void freeunitall() {
+    // Every unit's output goes out before any is closed: a file that fails is then still taken
+    // out of the output catalogue, which is closed with the others.
+    for (int u = minunit; u <= maxunit; ++u)
+        if (rt::is_open(u)) rt::flush(u);
     for (int u = minunit; u <= maxunit; ++u) {
         fileunitused(u) = false;
         rt::close(u, true);

@@ -2,7 +2,8 @@
 //   name,plot ascii,<zone type>,<data packing>                          for a plot file
 //   name,binary,<value location>,<int4|real4|real8>,<components>,<values>,"<unit>"   for an array file
 // written as each file is registered. While no catalogue is open every registration is ignored,
-// so a run without one behaves the same otherwise.
+// so a run without one behaves the same otherwise. A file whose output the system refuses (a full
+// device) is taken out of the list at once: the catalogue lists only files written whole.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace tnw::outfiletrackermod {
 
@@ -55,6 +57,12 @@ public:
     // The catalogue's name as given to init, without trailing blanks; empty while none is open.
     std::string filename;
 
+    OutFileTracker() = default;
+    // A catalogue that goes away is no longer told of failed files (its file stays open).
+    ~OutFileTracker();
+    OutFileTracker(const OutFileTracker&) = delete;
+    OutFileTracker& operator=(const OutFileTracker&) = delete;
+
     // Opens the catalogue afresh (closing one already open). With append true and the file
     // present, new lines follow the old ones. A failed open stops the run.
     void init(std::string_view name, std::optional<bool> append = std::nullopt);
@@ -86,10 +94,24 @@ public:
         binaryline(name, location, "real8", numcomponents, numvalues, units);
     }
 
+    // Takes every line naming file out of the catalogue (the lines after them move up); for the
+    // catalogue's own name, cuts it after its last whole line.
+    void dropfile(const std::string& file);
+
 private:
+    // A line this catalogue wrote: the file it names and where in the catalogue it starts.
+    struct Entry {
+        std::string file;
+        std::int64_t offset = 0;
+        std::string line;
+    };
+    std::vector<Entry> entries_;
+    // Where the catalogue ends on disk after its last whole line.
+    std::int64_t durable_ = 0;
+
     void binaryline(std::string_view name, int location, std::string_view type, int numcomponents, int numvalues,
                     std::optional<std::string_view> units);
-    void writeline(const std::string& line);
+    void writeline(const std::string& file, const std::string& line);
 };
 
 }  // namespace tnw::outfiletrackermod

@@ -30,6 +30,14 @@ constexpr const char* kFile = "parallelindx.dat";
 // The file is composed under this name and renamed over the real one once it is complete.
 constexpr const char* kTemp = "parallelindx.dat.tmp";
 
+// The thread count the file asked for, when the machine has fewer processors and the run uses
+// fewer threads; 0 otherwise. A rewritten file keeps the request.
+int requested_threads = 0;
+
+// The thread count a run can have on nproc processors: all of them, or one less to keep the
+// count even.
+int threads_for(int nproc) { return nproc < 2 ? 1 : nproc - nproc % 2; }
+
 // True when the file ends with the end of a line: every line the writer writes is complete, so a
 // file that stops inside a line was cut.
 bool ends_with_line_end(const char* name) {
@@ -68,7 +76,7 @@ void writeparallelindexfile() {
     vr_data::restart_sim += 1;
     const int unit = open_text_for_writing(kTemp);
     rt::write_line(unit, "__Number_of_CPU");
-    rt::write_line(unit, rt::fmt("(i12)", vr_data::numthread));
+    rt::write_line(unit, rt::fmt("(i12)", requested_threads > 0 ? requested_threads : vr_data::numthread));
     if (vr_data::color_input) {
         rt::write_line(unit, "__Coloring_Input");
         rt::write_list(unit, vr_data::color_input);
@@ -114,7 +122,9 @@ void readparallelindexfile() {
 
         if (line == "__number_of_cpu") {
             read_value(unit, vr_data::numthread, "Error reading number of CPUs from parallelindx.dat file.");
-            if (vr_data::numthread < 1) input_error("Number of CPUs must be > 0.");
+            if (vr_data::numthread < 1)
+                input_error("Number of CPUs must be > 0.\nFile parallelindx.dat, entry __Number_of_CPU: " +
+                            std::to_string(vr_data::numthread));
             if (vr_data::numthread >= 2 && vr_data::numthread % 2 != 0)
                 input_error("Number of CPUs for parallel simulation must be an even number.");
         } else if (line == "__writing_output_time" || line == "__wrting_output_time") {
@@ -142,10 +152,17 @@ void readparallelindexfile() {
     newfileunitmod::freeunit(unit);
     if (!any_key) input_error("The run control file parallelindx.dat is empty.");
 
-    int nproc = omp_get_num_procs();
-    if (nproc < vr_data::numthread)
-        fatalerror("Number of CPUs requested exceeds max available: " + std::to_string(vr_data::numthread) +
-                   " > " + std::to_string(nproc) + ".");
+    // More threads than processors would only make them wait for each other: the run takes the
+    // processors there are and says so in one line.
+    requested_threads = 0;
+    const int nproc = omp_get_num_procs();
+    if (nproc < vr_data::numthread) {
+        requested_threads = vr_data::numthread;
+        vr_data::numthread = threads_for(nproc);
+        rt::write_line(rt::stdout_unit, " Warning: parallelindx.dat asks for " + std::to_string(requested_threads) +
+                                            " threads (__Number_of_CPU), this machine has " + std::to_string(nproc) +
+                                            " processors: running on " + std::to_string(vr_data::numthread) + ".");
+    }
 
     derive_solver_settings();
     if (vr_data::restart_sim >= 2) {

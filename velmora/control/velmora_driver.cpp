@@ -37,9 +37,9 @@ bool wallclock_budget_exceeded(double elapsed, double pass, double budget) { ret
 
 namespace {
 
-// The stop on the wall-clock budget: results, restart files, reports and the run control file for
-// the next run of the chain, then the normal exit.
-[[noreturn]] void budget_stop() {
+// A stop that the next start in the folder continues: results, restart files, reports and the
+// run control file with the next restart index, then the end-of-run files.
+void stop_for_restart() {
     using namespace vr_data;
     if (!debug_do_output) {
         debug_do_output = true;
@@ -51,19 +51,28 @@ namespace {
     writeparallelindexfile();
     finalize_program();
     writepartialsimnote(restart_sim - 1);
-    normalexitstop();
 }
 
-// The stop on SIGINT or SIGTERM, between steps: the rows of every accepted step are in their files
-// already (each accepted step flushes them); the screen and the listing say when the run stopped,
-// and the exit status is 128 + the signal's number, as a shell reports a run ended by it.
-[[noreturn]] void interrupted_stop(int signo, double accepted_time, int accepted_steps) {
+// The stop on the wall-clock budget, then the normal exit.
+[[noreturn]] void budget_stop() {
+    stop_for_restart();
+    vr_data::normalexitstop();
+}
+
+// The stop on SIGINT or SIGTERM, after the step being solved is accepted: the run stops as the
+// wall-clock budget stops it, so that the next start continues it; the screen and the listing say
+// when, and the exit status is 128 + the signal's number, as a shell reports a run ended by it.
+[[noreturn]] void interrupted_stop(int signo) {
     using namespace vr_data;
+    const double accepted_time = sim_time;
+    const int accepted_steps = ntstep;
+    stop_for_restart();
     char when[32];
     std::snprintf(when, sizeof when, "%.9g", accepted_time);
     std::string text = "\n Run interrupted by " + std::string(rt::stop_signal_name(signo)) +
-                       " after accepted step " + std::to_string(accepted_steps) + " at time " +
-                       when + ".\n Every file holds the results of the accepted steps.\n";
+                       " after accepted step " + std::to_string(accepted_steps) + " at time " + when +
+                       ".\n Every file holds the results of the accepted steps; the restart files are written"
+                       " and the next start in this folder continues the run.\n";
     screen(text);
     listing(text);
     newfileunitmod::freeunitall();
@@ -155,6 +164,9 @@ void velmora_pass() {
 
     total_sim_time = rt::wall_time() - start_sim_time;
     if (wallclock_budget_exceeded(total_sim_time, pass, writing_output_time)) budget_stop();
+    // An interrupt that came while the step was solved stops the run now that it is accepted; one
+    // that came during the last step lets the run end as it would have.
+    if (int signo = rt::stop_signal(); signo != 0 && !solve_finished) interrupted_stop(signo);
     auto_save(time_last_saved, total_sim_time);
     writerestartattime(total_sim_time);
 }
@@ -169,13 +181,7 @@ void velmora() {
     selfcouplerclientinit();
 
     rt::install_stop_signals();
-    double accepted_time = sim_time;
-    int accepted_steps = 0;
-    while (!solve_finished) {
-        velmora_pass();
-        if (!solution_failed) accepted_time = sim_time, accepted_steps = ntstep;
-        if (int signo = rt::stop_signal()) interrupted_stop(signo, accepted_time, accepted_steps);
-    }
+    while (!solve_finished) velmora_pass();
 
     if (selfcouplerisserver) selfcouplerupstreammod::selfcouplerusdestroy();
     if (selfcouplerisclient) selfcouplerdownstreammod::selfcouplerdsdestroy();

@@ -310,5 +310,28 @@ TEST_F(ErrorReport, ARuntimeRecordFailureBecomesAFatalErrorNamingTheFile) {
     EXPECT_NE(r.err.find("Error number: 39"), std::string::npos) << r.err;
 }
 
+// A write the system refused and its caller let pass ends the run at the next file operation as
+// a fatal error naming the file and the reason, before a warning that would follow it; the
+// listing ends with the block standard error shows.
+TEST_F(ErrorReport, ARefusedWriteNoCallerReportedEndsTheRunInTheListingToo) {
+    testing::TempDir dir;
+    const auto r = run_in_child([] {
+        install_io_error_handler();
+        rt::write_line(open_log("caseo.lst"), "listing header");
+        warningmessagemod::warnnow();
+        const int u = newfileunitmod::getunit();
+        rt::open(u, "/dev/full", {.status = rt::OpenStatus::old});
+        rt::write_line(u, "lost line");
+        newfileunitmod::freeunit(u);
+        warningmsg("A warning after the failure");
+    });
+    const std::string block = fatal_block(
+        "Error writing file: /dev/full\nReason: No space left on device\n"
+        "Error detail: Error encountered during write statement\nError number: 38");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, block);
+    EXPECT_EQ(dir.read("caseo.lst"), "listing header\n" + block);
+}
+
 }  // namespace
 }  // namespace tnw

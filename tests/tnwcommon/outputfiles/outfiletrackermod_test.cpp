@@ -6,6 +6,7 @@
 
 #include "rt/array.h"
 #include "rt/units.h"
+#include "support/childprocess.h"
 #include "support/tempdir.h"
 
 namespace ot = tnw::outfiletrackermod;
@@ -84,6 +85,55 @@ TEST_F(Catalogue, ReopeningReplacesOrAppends) {
     cat.destroy();
     EXPECT_FALSE(cat.isopen());
     EXPECT_EQ(cat.filename, "");
+}
+
+// A file taken out of the list takes every line naming it; the lines after move up, the
+// catalogue ends after them, and registering goes on behind them.
+TEST_F(Catalogue, ADroppedFileLeavesTheList) {
+    dir.write("run o.tnw_output_files.txt", "an earlier run's line\n");
+    cat.init("run o.tnw_output_files.txt", true);
+    cat.addplotfile("s.dat", 0, 2);
+    cat.binaryfilereal8("h.0001", 4, 0.0, 1, 8);
+    cat.binaryfilereal8("h.0002", 4, 0.0, 1, 8);
+    cat.addplotfile("s.dat", 0, 2);
+    cat.binaryfilereal8("h.0003", 4, 0.0, 1, 8);
+    cat.dropfile("s.dat");
+    cat.dropfile("not listed");
+    EXPECT_EQ(contents(), "an earlier run's line\n"
+                          "h.0001,binary,nodal,real8,1,8,\"\"\n"
+                          "h.0002,binary,nodal,real8,1,8,\"\"\n"
+                          "h.0003,binary,nodal,real8,1,8,\"\"\n");
+    cat.dropfile("h.0003");
+    cat.binaryfilereal8("h.0004", 4, 0.0, 1, 8);
+    cat.dropfile("h.0001");
+    EXPECT_EQ(contents(), "an earlier run's line\n"
+                          "h.0002,binary,nodal,real8,1,8,\"\"\n"
+                          "h.0004,binary,nodal,real8,1,8,\"\"\n");
+}
+
+// A registered file whose writing the system refuses (here the file layer's full-device hook),
+// or that cannot be created, is not listed when the run stops for it.
+TEST_F(Catalogue, AFileThatFailsIsNotListed) {
+    const auto r = tnw::testing::run_in_child([this] {
+        cat.init("cat.txt");
+        cat.binaryfilereal8("whole.bin", 4, 0.0, 1, 8);
+        tnw::rt::open(1200, "whole.bin", {.status = tnw::rt::OpenStatus::replace});
+        tnw::rt::write_line(1200, "all of it");
+        tnw::rt::close(1200);
+        cat.binaryfilereal8("missing/folder.bin", 4, 0.0, 1, 8);
+        tnw::rt::open(1200, "missing/folder.bin", {.status = tnw::rt::OpenStatus::replace});
+        cat.binaryfilereal8("cut.bin", 4, 0.0, 1, 8);
+        cat.binaryfilereal8("after.bin", 4, 0.0, 1, 8);
+        tnw::rt::open(1200, "cut.bin", {.status = tnw::rt::OpenStatus::replace});
+        tnw::rt::write_line(1200, std::string(100, 'x'));
+        tnw::rt::set_device_room(10);
+        tnw::rt::close(1200);
+        tnw::rt::flush_all();
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error writing file: cut.bin"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.read("cat.txt"), "whole.bin,binary,nodal,real8,1,8,\"\"\n"
+                                   "after.bin,binary,nodal,real8,1,8,\"\"\n");
 }
 
 TEST_F(Catalogue, UnopenableCatalogueStops) {

@@ -221,8 +221,8 @@ TEST_F(VelocityFiles, ListingEchoTwoElementsToALineThenTheDualBlock) {
 }
 
 // A reader of the catalogue may find a file as soon as its line is there, so the line is written
-// first: with the file itself impossible to create (a folder of its name), the run stops with the
-// catalogue already naming it.
+// first; with the file itself impossible to create (a folder of its name), the run stops and the
+// line is taken out again: the catalogue lists only files written whole.
 TEST_F(VelocityFiles, EachCatalogueLineIsWrittenBeforeItsFile) {
     vd::nolfe = 2;
     vd::nnolf = 3;
@@ -258,7 +258,7 @@ TEST_F(VelocityFiles, EachCatalogueLineIsWrittenBeforeItsFile) {
         std::filesystem::create_directory(c.file);
         EXPECT_EXIT(c.write(), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }, "");
         const std::string cat = catalogue();
-        EXPECT_NE(cat.find(c.line), std::string::npos) << cat;
+        EXPECT_EQ(cat.find(c.line), std::string::npos) << cat;
         std::filesystem::remove(c.file);
     }
 }

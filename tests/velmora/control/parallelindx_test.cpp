@@ -96,7 +96,8 @@ TEST(ParallelIndexFile, BadEntriesStopWithTheirInputError) {
     };
     const Case cases[] = {
         {"__number_of_cpu\n3\n", "Number of CPUs for parallel simulation must be an even number."},
-        {"__number_of_cpu\n0\n", "Number of CPUs must be > 0."},
+        {"__number_of_cpu\n0\n", "Number of CPUs must be > 0.\nFile parallelindx.dat, entry __Number_of_CPU: 0\n"},
+        {"__number_of_cpu\n-4\n", "Number of CPUs must be > 0.\nFile parallelindx.dat, entry __Number_of_CPU: -4\n"},
         {"__number_of_cpu\nabc\n", "Error reading number of CPUs from parallelindx.dat file."},
         {"__number_of_cpu\n", "Error reading number of CPUs from parallelindx.dat file."},
         {"__simulation_restart\n-1\n", "Simulation restart index must be >= 0."},
@@ -118,16 +119,26 @@ TEST(ParallelIndexFile, BadEntriesStopWithTheirInputError) {
     }
 }
 
-TEST(ParallelIndexFile, MoreThreadsThanProcessorsIsFatal) {
+// More threads than the machine has processors: the run takes those there are (an even count
+// from two up), says so in one line, and a rewritten file keeps what was asked for.
+TEST(ParallelIndexFile, MoreThreadsThanProcessorsRunOnTheProcessorsThereAre) {
     TempDir dir;
-    int n = omp_get_num_procs() + 2 + (omp_get_num_procs() % 2);
+    const int nproc = omp_get_num_procs();
+    const int n = nproc + 2 + nproc % 2;
+    const int used = nproc < 2 ? 1 : nproc - nproc % 2;
     dir.write("parallelindx.dat", "__number_of_cpu\n" + std::to_string(n) + "\n");
-    auto r = run_in_child([] { readparallelindexfile(); });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Number of CPUs requested exceeds max available: " + std::to_string(n) + " > " +
-                         std::to_string(omp_get_num_procs()) + "."),
-              std::string::npos)
-        << r.err;
+    auto r = run_in_child([used] {
+        readparallelindexfile();
+        if (vr_data::numthread != used || vr_data::nblock != used) std::_Exit(3);
+        writeparallelindexfile();
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, " Warning: parallelindx.dat asks for " + std::to_string(n) +
+                         " threads (__Number_of_CPU), this machine has " + std::to_string(nproc) +
+                         " processors: running on " + std::to_string(used) + ".\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.read("parallelindx.dat").substr(0, 29),
+              "__Number_of_CPU\n" + std::string(12 - std::to_string(n).size(), ' ') + std::to_string(n) + "\n");
 }
 
 }  // namespace
