@@ -193,10 +193,12 @@ void welltileprop(int element, int& zone, const int* nodes, double* h, const dou
     }
 }
 
-std::vector<std::pair<int, double>> pipe_floors() {
+std::vector<std::pair<int, double>> line_floors() {
     using namespace vr_data;
     std::vector<std::pair<int, double>> floors;
     if (saturated) return floors;
+    if (channelsexist && chancplscheme != 0)
+        for (int u = chanstartnunk; u <= chanendnunk; ++u) floors.emplace_back(u, channel_smallest_depth);
     auto domain = [&](bool well) {
         const int scheme = well ? wellcplscheme : tilecplscheme;
         const int first = well ? wellstartnunk : tilestartnunk, last = well ? wellendnunk : tileendnunk;
