@@ -103,8 +103,9 @@ TEST(Properties1d, PipeHeadFloorAndPartlyFilledPipe) {
     const double af = pi * 0.01;
     EXPECT_GT(q.s[0], 0.0);
     EXPECT_LT(q.s[0], 1e-9);
-    // hmin < h < 0: depth 2R exp(-(h / (h - hmin))^2).
-    const double d = 0.2 * std::exp(-std::pow(-0.5 / 1.5, 2));
+    // hmin < h < 0: depth 1e-8 + (2R - 1e-8) exp(-(h / (h - hmin))^2), from the full pipe at 0 to the
+    // empty pipe's 1e-8 at hmin.
+    const double d = 1e-8 + (0.2 - 1e-8) * std::exp(-std::pow(-0.5 / 1.5, 2));
     const double t = std::acos((d - 0.1) / 0.1);
     const double area = (pi - t) * 0.01 + (d - 0.1) * std::sqrt(0.01 - (0.1 - d) * (0.1 - d));
     EXPECT_NEAR(q.a[1], area, 1e-15);
