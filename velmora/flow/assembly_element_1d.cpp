@@ -3,13 +3,46 @@
 #include "velmora/flow/assembly_element_1d.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "velmora/flow/channel_sections.h"
 #include "velmora/flow/coupling_1d.h"
+#include "velmora/flow/element_geometry.h"
 #include "velmora/flow/properties_1d.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
+
+namespace {
+
+// Friction factor of a line element with one node raised, over the factor of the current heads:
+// the friction laws of channels (Manning), and of pipes by Manning or Hazen-Williams, divide by a
+// power of the element's head gradient, which the raised head changes. Laminar pipes have none.
+double friction_slope_ratio(int element, const double* h, const double* hp, const double* z, int i) {
+    using namespace vr_data;
+    const int domain = processing_1d;
+    const bool channel = domain == 5;
+    double power = 0.5, floor = 0.0;
+    int n1 = 0, n2 = 0;
+    if (channel) {
+        n1 = chanin(1, element), n2 = chanin(2, element);
+    } else {
+        const bool well = domain == 6;
+        const int law = well ? welltype(wellzonenum(element)) : tiletype(tilezonenum(element));
+        if (law != 2 && law != 3) return 1.0;
+        power = law == 2 ? 0.46 : 0.5;
+        floor = 1e-4;
+        const auto& in1d = well ? wellin : tilein;
+        n1 = in1d(1, element), n2 = in1d(2, element);
+    }
+    const double length = dlac(n1, n2);
+    const int o = 1 - i;
+    const double s = std::max(min_elem_eslope, std::max(floor, std::abs((h[i] + z[i]) - (h[o] + z[o])) / length));
+    const double sp = std::max(min_elem_eslope, std::max(floor, std::abs((hp[i] + z[i]) - (h[o] + z[o])) / length));
+    return std::pow(s / sp, power);
+}
+
+}  // namespace
 
 void compute_jacobian_1d(int element, const double* h, const double* ho, const double* hp, const double* z,
                          const int (&)[8][8], double (&a)[8][8], double (&b)[8], const double* cp, double f,
@@ -24,12 +57,14 @@ void compute_jacobian_1d(int element, const double* h, const double* ho, const d
         res[i] = channel ? flux[i] + chanflowarea(element, h[i]) * f - b[i] : flux[i] + d[i] * h[i] - b[i];
 
     // Residual of row i with its own head raised to hp(i), the flux taken from the perturbed
-    // upstream conductance.
+    // upstream conductance at the raised head's gradient (a pipe's perturbed conductance holds
+    // that gradient already, a channel's does not).
     double jdiag[2], joff[2];
     for (int i = 0; i < 2; ++i) {
         const int o = 1 - i;
         const double hpi = hp[i] + z[i];
-        const double cond = hh[o] > hpi ? c[o] : cp[i];
+        const double r = friction_slope_ratio(element, h, hp, z, i);
+        const double cond = hh[o] > hpi ? r * c[o] : (channel ? r : 1.0) * cp[i];
         const double fp = cond * (hpi - hh[o]);
         const double stor = channel ? (chanflowarea(element, hp[i]) - chanflowarea(element, ho[i])) * f
                                     : (phi * (sp[i] - so[i]) + sp[i] * xp[i] * (hp[i] - ho[i])) * f;

@@ -139,15 +139,16 @@ inline double conveyance(double a, double p) {
 void compute_jacobian_2d(int e, int z, int n, double tx, double ty, double vdt, double st, const Vec8& VO,
                          Vec8& C, Vec8& H, const Vec8& HO, Mat8& A, Vec8& b, const Vec8& Ds,
                          const Vec8& HP, const Vec8& VP, const Vec8& CP, const Mat8& DLL,
-                         const Mat8& DTT, double S, const IMat8& U, const Vec8& Z) {
+                         const Mat8& DTT, double S, const IMat8& U, const Vec8& Z, const Vec8* slope_ratio) {
     const bool overland = vd::processing_2d == 4;
-    Vec8 F, H0;
+    Vec8 F, H0, flow;
     Mat8 J;
     J.fill(0.0);
     for (int i = 1; i <= n; ++i) {
-        double f = Ds(i) * H(i) - b(i);
+        double f = 0.0;
         for (int j = 1; j <= n; ++j) f += A(i, j) * (H(j) + Z(j));
-        F(i) = f;
+        flow(i) = f;
+        F(i) = f + Ds(i) * H(i) - b(i);
         H0(i) = H(i);
     }
     const double p = overland ? roughp(0.0) : 0.0;
@@ -157,6 +158,9 @@ void compute_jacobian_2d(int e, int z, int n, double tx, double ty, double vdt, 
         const double hsave = H(j), csave = C(j);
         H(j) = HP(j);
         C(j) = CP(j);
+        // Raising node j changes the slope of the water surface, and with it the friction factor
+        // of every pair of the element: the pairs of the other nodes scale by r.
+        const double r = slope_ratio ? (*slope_ratio)(j) : 1.0;
         double q = 0.0;
         for (int i = 1; i <= n; ++i) {
             if (i == j) continue;
@@ -174,7 +178,7 @@ void compute_jacobian_2d(int e, int z, int n, double tx, double ty, double vdt, 
                 if (vd::upstream && U(j, i) != j) {
                     // The other node is upstream: its depth is not perturbed, so the pair keeps the
                     // coefficient of the conductance matrix (the same depth on a tie of levels).
-                    pp = A(j, i);
+                    pp = r * A(j, i);
                 } else {
                     double w = 0.0, depth = 0.0;
                     if (vd::upstream) {
@@ -184,13 +188,15 @@ void compute_jacobian_2d(int e, int z, int n, double tx, double ty, double vdt, 
                         w = central_weighting(C(j), C(i));
                         depth = std::max(0.0, ((H(j) + H(i)) - rill - rill) * 0.5);
                     }
-                    pp = relative_k_olf(depth, obst) * geo * w;
+                    pp = r * relative_k_olf(depth, obst) * geo * w;
                 }
             }
             if (vd::rem_neg_c && pp > 1e-20) pp = 0.0;
             const double qp = ((H(i) + Z(i)) - (H(j) + Z(j))) * pp;
             q += qp;
-            J(i, j) = -vd::epsinv * (qp - ((H0(i) + Z(i)) - (H0(j) + Z(j))) * A(j, i));
+            const double pair0 = ((H0(i) + Z(i)) - (H0(j) + Z(j))) * A(j, i);
+            J(i, j) = -vd::epsinv * (qp - pair0);
+            if (r != 1.0) J(i, j) += vd::epsinv * (r - 1.0) * (flow(i) + pair0);
         }
         const double sp = overland ? (VP(j) - VO(j)) * st
                                    : vdt * S * VP(j) * (H(j) - HO(j)) + (VP(j) - VO(j)) * st;
@@ -437,13 +443,24 @@ void assembly_element_2d(int e, const IVec8& nodes, const IVec8& unk, int n, Mat
         for (int k = 1; k <= n; ++k) cf(k) = vd::frac_couple_k(iz) * share / vd::frac_couple_length(iz);
     }
 
-    // 18. Newton form.
+    // 18. Newton form. The friction factor of an overland element follows the slope of its water
+    // surface: each node's raised depth gives the element another factor.
     if (!saturated && !balance) {
-        if (overland)
-            compute_jacobian_2d(e, iz, n, tx, ty, vdt, st, VO, C, D, DO, A, b, ds, DP, VP, CP, DLL, DTT, S, U, Z);
-        else
+        if (overland) {
+            const double q = overland_slope_factor(n, D, Z, bx, by, xl, yl);
+            Vec8 ratio;
+            ratio.fill(1.0);
+            for (int j = 1; j <= n; ++j) {
+                Vec8 Dj = D;
+                Dj(j) = DP(j);
+                ratio(j) = overland_slope_factor(n, Dj, Z, bx, by, xl, yl) / q;
+            }
+            compute_jacobian_2d(e, iz, n, tx, ty, vdt, st, VO, C, D, DO, A, b, ds, DP, VP, CP, DLL, DTT, S, U, Z,
+                                &ratio);
+        } else {
             compute_jacobian_2d(e, iz, n, tx, ty, vdt, st, VO, C, HNEW, HOLD, A, b, ds, HP, VP, CP, DLL, DTT, S, U,
                                 Z);
+        }
     }
 
     // 19. Exchanges with the subsurface.

@@ -27,9 +27,12 @@ void assembly_element_2d(int e, const IVec8& nodes, const IVec8& unknowns, int n
 // Jacobian of its residual F(i) = sum_j A(i, j) (H(j) + Z(j)) + Ds(i) H(i) - b(i) and with -F, by
 // one-sided differences towards HP, re-evaluating each perturbed node's pair terms with the
 // upstream choice U held. H and C are changed during a node's perturbation and restored.
+// slope_ratio(j), when given, is the element's conductance factor with node j raised over the
+// factor at H (the friction slope of an overland element); every pair scales by it in column j.
 void compute_jacobian_2d(int e, int z, int n, double tx, double ty, double vdt, double st, const Vec8& VO,
                          Vec8& C, Vec8& H, const Vec8& HO, Mat8& A, Vec8& b, const Vec8& Ds,
                          const Vec8& HP, const Vec8& VP, const Vec8& CP, const Mat8& DLL,
-                         const Mat8& DTT, double S, const IMat8& U, const Vec8& Z);
+                         const Mat8& DTT, double S, const IMat8& U, const Vec8& Z,
+                         const Vec8* slope_ratio = nullptr);
 
 }  // namespace tnw

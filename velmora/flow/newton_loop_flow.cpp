@@ -339,7 +339,13 @@ void newton_loop_flow::run() {
     writesummaryheader(rt::stdout_unit);
     writesummaryheader(ilst);
 
-    if (!do_primary_variable_switching) pipe_lowest = pipe_floors();
+    if (!do_primary_variable_switching) {
+        // A line node below its floor is taken at it before the first assembly: its equations are
+        // the same anywhere below, and a dry channel node more than the increment below its
+        // smallest depth would keep that depth when raised, and with it a Jacobian row of zeros.
+        line_lowest = line_floors();
+        for (const auto& [i, lowest] : line_lowest) hnew(i) = std::max(hnew(i), lowest);
+    }
     bool ok = false;
     bool total_added = false;
     for (k = 1; k <= maxnewt; ++k) {
@@ -355,14 +361,15 @@ void newton_loop_flow::run() {
         if (rem_neg_c_global) rem_neg_c_globally(k);
         debug_print(debug_flow, 2);
 
-        // A pipe node at its lowest head whose residual asks for a lower head is held there by the
-        // floor: its residual is what the floor supplies, which no update can take away (an
-        // unchanging residual there would otherwise decide the residual tests, and a change in
-        // its last digits the test of a growing residual).
+        // A pipe node at its lowest head, or a channel node at its smallest depth, whose residual
+        // asks for a lower value is held there by the floor: its residual is what the floor
+        // supplies, which no update can take away (an unchanging residual there would otherwise
+        // decide the residual tests, and a change in its last digits the test of a growing
+        // residual).
         const std::vector<std::uint8_t>* hold_mask = nullptr;
-        if (!pipe_lowest.empty()) {
+        if (!line_lowest.empty()) {
             held.assign(static_cast<std::size_t>(nunk) + 1, 0);
-            for (const auto& [i, lowest] : pipe_lowest)
+            for (const auto& [i, lowest] : line_lowest)
                 held[static_cast<std::size_t>(i)] = hnew(i) <= lowest && gb(i) < 0.0;
             hold_mask = &held;
         }
@@ -422,11 +429,11 @@ void newton_loop_flow::run() {
             update_switched_unknowns(w[k]);
         } else {
             for (int i = 1; i <= nunk; ++i) hnew(i) += w[k] * delu(i);
-            // The floors hold a surface node at the smallest depth and a pipe node at its lowest
-            // head: the change the next convergence test measures is the one applied, not the
-            // update the floor undid (a drained node would otherwise ask for the same update in
-            // every iteration). A pipe's equations are the same at any head below its floor, so the
-            // head taken there is the floor: the next update starts from it.
+            // The floors hold a surface or channel node at its smallest depth and a pipe node at
+            // its lowest head: the change the next convergence test measures is the one applied,
+            // not the update the floor undid (a drained node would otherwise ask for the same
+            // update in every iteration). A line node's equations are the same at any value below
+            // its floor, so the value taken there is the floor: the next update starts from it.
             bool clipped = false;
             auto floor = [&](int i, double lowest) {
                 if (!(hnew(i) < lowest)) return;
@@ -437,7 +444,7 @@ void newton_loop_flow::run() {
             };
             if (overland_flow)
                 for (int i = olf_s; i <= olf_e; ++i) floor(i, min_depth);
-            for (const auto& [i, lowest] : pipe_lowest) floor(i, lowest);
+            for (const auto& [i, lowest] : line_lowest) floor(i, lowest);
             if (clipped) {
                 largest(delu, delnewt, delval, dnode[k], dcount[k]);
                 dmax[k] = delu(dnode[k]);

@@ -38,9 +38,9 @@ public:
     std::string dflag = "pm", rflag = "pm";
     double dprev = 0.0, wprev = 0.0;
     double cpu = 0.0, wall = 0.0, pdone = 0.0;
-    // Lowest heads of the pipe unknowns (none with primary-variable switching) and the unknowns
-    // held at them in this iteration.
-    std::vector<std::pair<int, double>> pipe_lowest;
+    // Floors of the channel and pipe unknowns (none with primary-variable switching) and the
+    // unknowns held at them in this iteration.
+    std::vector<std::pair<int, double>> line_lowest;
     std::vector<std::uint8_t> held;
 
     // Divergence tests at the top of iteration k; returns the failing code or 0.

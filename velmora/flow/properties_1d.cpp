@@ -23,11 +23,12 @@ namespace {
 constexpr double pi = std::numbers::pi;
 
 // Water depth in a pipe of radius r at pressure head x with lowest head hmin; below hmin the pipe
-// is nearly empty and `raised` says the head must be raised to hmin.
+// is nearly empty and `raised` says the head must be raised to hmin. Between them the depth falls
+// smoothly to the empty pipe's 1e-8 at hmin, without a corner where it reaches that depth.
 double pipe_depth(double x, double r, double hmin, bool& raised) {
     raised = false;
     if (x >= 0.0 || vr_data::saturated) return 2.0 * r;
-    if (x > hmin) return std::max(1e-8, 2.0 * r * std::exp(-std::pow(x / (x - hmin), 2)));
+    if (x > hmin) return 1e-8 + (2.0 * r - 1e-8) * std::exp(-std::pow(x / (x - hmin), 2));
     raised = true;
     return 1e-8;
 }
@@ -193,10 +194,12 @@ void welltileprop(int element, int& zone, const int* nodes, double* h, const dou
     }
 }
 
-std::vector<std::pair<int, double>> pipe_floors() {
+std::vector<std::pair<int, double>> line_floors() {
     using namespace vr_data;
     std::vector<std::pair<int, double>> floors;
     if (saturated) return floors;
+    if (channelsexist && chancplscheme != 0)
+        for (int u = chanstartnunk; u <= chanendnunk; ++u) floors.emplace_back(u, channel_smallest_depth);
     auto domain = [&](bool well) {
         const int scheme = well ? wellcplscheme : tilecplscheme;
         const int first = well ? wellstartnunk : tilestartnunk, last = well ? wellendnunk : tileendnunk;

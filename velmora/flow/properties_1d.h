@@ -30,12 +30,15 @@ void get_1d_prop(int element, int& zone, int* nodes, int* unknowns, double& volu
 void welltileprop(int element, int& zone, const int* nodes, double* h, const double* z, double* hp, double* ho,
                   double* a, double* p, double& length, double& volume, double* k, double* kr, double* s, double* so,
                   double* ap, double* pp, double* kp, double* krp, double* sp);
-// The lowest head of every well and tile unknown of its own (a coupling scheme other than 0), in
-// increasing order of the unknowns: the lowest of the lowest heads of the zones of its elements.
-// welltileprop raises a head below it to it in every element of the node, so the node's equations
-// are the same at any head below. None in a saturated run, whose pipes are full.
-std::vector<std::pair<int, double>> pipe_floors();
-// Section properties of a channel element; raises h, ho and hp to at least 1e-8.
+// The smallest depth of a channel node: chanprop raises a depth below it to it.
+inline constexpr double channel_smallest_depth = 1e-8;
+// The floor of every channel, well and tile unknown of its own (a coupling scheme other than 0), in
+// increasing order of the unknowns: for a channel node its smallest depth, for a pipe node the
+// lowest of the lowest heads of the zones of its elements. The nodal properties raise a value below
+// it to it in every element of the node, so the node's equations are the same at any value below.
+// None in a saturated run, whose pipes are full and whose channel unknowns are heads.
+std::vector<std::pair<int, double>> line_floors();
+// Section properties of a channel element; raises h, ho and hp to at least the smallest depth.
 void chanprop(int element, int& zone, const int* nodes, double* h, double* z, double* hp, double* ho, double* a,
               double* p, double* t, double& length, double& volume, double* k, double* kr, double* ap, double* pp,
               double* tp, double* kp, double* krp);

@@ -34,12 +34,6 @@ double ice_ratio(int zone, double h, double ice) {
     return kr_from_sw(zone, s * (1.0 - ice)) / k0;
 }
 
-// Overland relative conductance of an infiltrating node at depth d.
-inline double surface_kr(double d, double hobs) {
-    if (vd::useminolfdepthdownwardexch && d <= vd::min_depth) return 0.0;
-    return relative_k_olf(d, hobs);
-}
-
 // Flux and derivatives of every node pair, the subsurface values hs(j) against the overland ones;
 // the subsurface node is upstream only when its value is the larger. kr is kept for the debug
 // records.
@@ -53,7 +47,7 @@ PairResult pair_exchange(int zone, double hs, double hov, double hobs, double c,
                          double& j2) {
     PairResult r{};
     r.sub_up = hs > hov;
-    r.kr = r.sub_up ? kr_from_pw(zone, hs) : surface_kr(hov, hobs);
+    r.kr = r.sub_up ? kr_from_pw(zone, hs) : olf_downward_kr(hov, hobs);
     q = r.kr * c * (hs - hov);
     if (vd::do_mass_balance) return r;
     const double eps = vd::epsilon;
@@ -62,7 +56,7 @@ PairResult pair_exchange(int zone, double hs, double hov, double hobs, double c,
         j1 = r.kr * c;
         j2 = -(c * r.kr_eps * (hs - hov + eps) - q) * vd::epsinv;
     } else {
-        r.kr_eps = surface_kr(hov + eps, hobs);
+        r.kr_eps = olf_downward_kr(hov + eps, hobs);
         j2 = -r.kr * c;
         j1 = -(c * r.kr_eps * (hs - eps - hov) - q) * vd::epsinv;
     }
@@ -75,6 +69,16 @@ inline double vertical_k(int i) {
 }
 
 }  // namespace
+
+double olf_downward_kr(double d, double hobs) {
+    const double kr = relative_k_olf(d, hobs);
+    if (!vd::useminolfdepthdownwardexch) return kr;
+    if (d <= vd::min_depth) return 0.0;
+    // A switch from nothing to the full conductance at the smallest depth, where a dry node is
+    // held, leaves the Newton iteration of a node that rain wets to flip it between iterations.
+    const double t = vd::min_depth > 0.0 ? (d - vd::min_depth) / vd::min_depth : 1.0;
+    return t >= 1.0 ? kr : kr * t * t * (3.0 - 2.0 * t);
+}
 
 void compute_swgw_exchange(int e, int, const IVec8& u, int n, const Vec8& ho, const IVec8& p, Vec8& C,
                            Vec8& Q, Mat8x2& J) {

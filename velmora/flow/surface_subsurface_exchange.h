@@ -21,4 +21,10 @@ void compute_swgw_exchange(int e, int zone, const IVec8& u, int n, const Vec8& h
 void compute_swgw_exchange_dual(int e, int zone, const IVec8& u, int n, const Vec8& ho, const IVec8& p,
                                 const Vec8& G, IVec8& d, Vec8& Cd, Vec8& Qd, Mat8x2& Jd, double& wd);
 
+// Relative conductance of an overland node at depth d passing water down, among obstructions of
+// height hobs. Where a dry surface passes no water down (useminolfdepthdownwardexch), it is 0 at
+// the smallest depth and below and rises smoothly to the full value over the next smallest depth,
+// so that the flux has a derivative where the switch turns.
+double olf_downward_kr(double d, double hobs);
+
 }  // namespace tnw

@@ -10,6 +10,7 @@
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/element_geometry_2d.h"
 #include "velmora/flow/overland_functions.h"
+#include "velmora/flow/surface_subsurface_exchange.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/solver/precondmod.h"
@@ -179,7 +180,7 @@ void overland_exchange(int s, bool dual) {
             if (p_up)
                 kr = kr_from_pw(zone, hp);
             else
-                kr = useminolfdepthdownwardexch && hu <= min_depth ? 0.0 : relative_k_olf(hu, hobs);
+                kr = olf_downward_kr(hu, hobs);
             double q = sign_velo * cf * kv * a * kr * (hp - hu);
             if (density && !const_visc) q *= visc / (0.5 * (viscf(u) + viscf(p)));
             const double sw = sw_from_pw(zone, hp);

@@ -117,5 +117,37 @@ TEST(ChannelNormalDepth, SteadyDepthIsManningsNormalDepth) {
         EXPECT_NEAR(two.depth[i], one.depth[i], 1.0e-8) << i + 1;
 }
 
+// The channel dries and wets again: a short reach of it starts dry (its heads half a metre below
+// its bed), is fed for ten minutes, then for twenty not at all, so that it drains towards the
+// outlet, then fed again. A dry node's unknown below its smallest depth, raised by the Newton
+// increment, kept that depth and gave its row no diagonal (a fatally small pivot of the
+// preconditioner); the Newton loop holds such a node at its smallest depth. The run takes its
+// fixed steps without a cut, and each step balances to 1e-6 of the inflow.
+TEST(ChannelNormalDepth, ADryingChannelWetsAgainWithoutACut) {
+    t::SlopingChannel ch;
+    ch.cells = 10, ch.length = 200.0, ch.drop = 2.0, ch.q = 0.2;
+    t::TempDir dir;
+    t::write_case([ch] {
+        t::CaseModel c = t::sloping_channel_model(ch, -0.5);
+        vd::delnewt = 1.0e-10, vd::resnewt = 1.0e-10, vd::maxnewt = 50;
+        vd::steady_state = false;
+        t::fixed_steps(40, 60.0, 40);
+        // The inflow: on, off from 10 to 30 minutes, on again.
+        c.conditions[0].times = {0.0, 600.0, 1800.0, 1.0e30};
+        c.conditions[0].values = {ch.q, 0.0, ch.q, ch.q};
+        return c;
+    });
+    t::use_threads(1);
+    const t::ChildResult r = t::run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0) << r.err;
+    ASSERT_NE(r.out.find("---- NORMAL EXIT ----"), std::string::npos);
+    EXPECT_EQ(r.out.find("DIVERGENCE"), std::string::npos) << "a Newton iteration failed and the step was cut";
+    const t::Series balance = t::read_series("ao.water_balance.dat");
+    EXPECT_EQ(balance.rows.size(), 40u);
+    double worst = 0.0;
+    for (double e : balance.column("ERROR (NET1-NET2)")) worst = std::max(worst, std::fabs(e) / ch.q);
+    EXPECT_LT(worst, 1.0e-6);
+}
+
 }  // namespace
 }  // namespace tnw

@@ -9,8 +9,10 @@
 // are gathered by the pair of domains they couple, and each pair must be met.
 //
 // The friction laws of the overland, channel and pipe flow are held away from their slope
-// dependence (a gradient floor above the box's gradients): the Jacobian leaves the dependence of
-// the friction slope on the heads out by design.
+// dependence (a gradient floor above the box's gradients): the box's well stands nearly at rest,
+// where the gradient floors of its friction law lie within the box's Newton increment, so the
+// one-sided difference there is that of the floor's corner. The element tests check the slope
+// terms of the Jacobian against the residual.
 //
 // Run alone: ctest -R NewtonJacobian (from the build folder).
 #include <gtest/gtest.h>
@@ -24,8 +26,10 @@
 #include <string>
 #include <vector>
 
+#include "support/bcwriter.h"
 #include "support/childprocess.h"
 #include "support/domainsbox.h"
+#include "support/etzone.h"
 #include "support/flowcase.h"
 #include "support/tempdir.h"
 #include "velmora/flow/newton_loop_flow.h"
@@ -225,6 +229,54 @@ TEST(NewtonJacobian, TheBoxRunsWithoutCuts) {
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_NE(r.out.find("---- NORMAL EXIT ----"), std::string::npos);
     EXPECT_EQ(r.out.find("DIVERGENCE"), std::string::npos) << "a Newton iteration failed and the step was cut";
+}
+
+// Rain starting on the box with a dry surface, the water table 0.6 m below the ground, with a
+// seepage face on a side, potential evapotranspiration on the land and the channel (with unknowns
+// of its own, dry) ending in a critical-depth outlet; a dry surface passes no water down. The rain,
+// less than the soil below takes, keeps the surface a little above its smallest depth, and the
+// first step must converge without a cut: the downward exchange switched from nothing to its full
+// conductance at the smallest depth, so that the Newton iteration of such a node flipped it
+// between iterations (a two-cycle, cut and cut again), and the dry channel's rows held a zero
+// diagonal (a fatally small pivot).
+TEST(NewtonJacobian, RainOnADrySurfaceConvergesInTheFirstStep) {
+    t::TempDir dir;
+    t::write_case([] {
+        t::every_domain_box(3.4, kSheets, 1);
+        vd::grav = 9.81;
+        vd::nts = 1;
+        vd::target_time.allocate(1);
+        vd::target_time(1) = kDt;
+        vd::nts_out = 1;
+        vd::output_time.allocate(1);
+        vd::output_time(1) = kDt;
+        std::vector<std::pair<int, int>> land;
+        std::vector<std::pair<int, double>> roots, evaporation;
+        for (int e = vd::ne - vd::ne2d + 1; e <= vd::ne; ++e) {
+            land.push_back({e, 2});
+            evaporation.push_back({e, 1.0});
+            roots.push_back({e, 0.5});
+            roots.push_back({e - vd::ne2d, 0.5});
+        }
+        t::writefaceset("a", "land", land);
+        t::one_et_zone(0.0, 2.0, roots, evaporation);
+        t::CaseModel m;
+        m.nodesets = {{"face", {9, 18, 27}}, {"outlet", {vd::chanpmlink(vd::chanpmlink.size())}}};
+        t::BcCondition rain = t::held_condition("rain", 12, "land", 1.0e-4),
+                       outlet = t::held_condition("outlet", 23, "outlet", 0.0);
+        rain.domain = 4, outlet.domain = 5;
+        m.conditions = {t::held_condition("seep", 4, "face", 0.0), rain,
+                        t::held_condition("pet", 22, "land", 1.0e-3), outlet};
+        return m;
+    });
+    t::use_threads(1);
+    const t::ChildResult r = t::run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0) << r.err;
+    ASSERT_NE(r.out.find("---- NORMAL EXIT ----"), std::string::npos);
+    EXPECT_EQ(r.out.find("DIVERGENCE"), std::string::npos) << "a Newton iteration failed and the step was cut";
+    const t::Series balance = t::read_series("ao.water_balance.dat");
+    ASSERT_EQ(balance.rows.size(), 1u);
 }
 
 }  // namespace

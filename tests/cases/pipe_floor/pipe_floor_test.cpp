@@ -61,5 +61,23 @@ TEST(PipeFloor, AWellAboveItsLowestHeadRunsWithoutCuts) {
         EXPECT_GE(well[static_cast<std::size_t>(s - 1)] - (s - 1.0), kLowestHead) << "well node " << s;
 }
 
+// The well full at the start (its heads 20 m, above the box's top), draining into the soil above
+// the water table and below it: the water level in the well falls towards the water table, and
+// its upper nodes empty to the well's lowest head. The run takes its steps without a cut.
+TEST(PipeFloor, AFullWellDrainsToItsFloorWithoutCuts) {
+    t::TempDir dir;
+    t::write_case([] {
+        t::stirred_every_domain_box(kWaterTable, kSheets, 20, 50.0, {1000.0});
+        for (int u = vd::wellstartnunk; u <= vd::wellendnunk; ++u) vd::hold(u) = 20.0;
+        return t::CaseModel{};
+    });
+    t::use_threads(1);
+    const t::ChildResult r = t::run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(r.out.find("---- NORMAL EXIT ----"), std::string::npos);
+    EXPECT_EQ(r.out.find("DIVERGENCE"), std::string::npos) << "a Newton iteration failed and the step was cut";
+}
+
 }  // namespace
 }  // namespace tnw

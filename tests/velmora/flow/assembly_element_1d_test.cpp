@@ -38,25 +38,33 @@ void residuals(double h3, double h4, double* r) {
 struct JacobianCase {
     const char* name;
     int domain;
+    int law;             // pipe flow law: 1 laminar, 2 Hazen-Williams, 3 Manning
+    double obstruction;  // channel obstruction height
     double h3, h4, o3, o4;
+    double increment = 1e-6;  // the Newton increment, below the depths of a nearly dry channel
 };
 
 // The one-sided Jacobian of each domain against central differences of the residuals, in which the
-// upstream node is chosen again by the perturbed heads. The gradient floor min_elem_eslope is set
-// above the element's gradient so that the friction laws do not depend on it (the Jacobian leaves
-// that dependence out by design).
+// upstream node is chosen again by the perturbed heads, and the friction laws that divide by a
+// power of the head gradient see the gradient of the raised head (the element drops by 1 over its
+// 4 m, so the gradient is well above its floor).
 TEST(AssemblyElement1d, JacobianMatchesCentralDifferencesOfTheResiduals) {
     const JacobianCase cases[] = {
-        {"well, laminar, partly full", 6, -0.3, -0.6, -0.4, -0.5},
-        {"tile, Hazen-Williams, upstream node 2", 7, -0.9, 0.4, -0.8, -0.2},
-        {"channel, rectangle below the obstructions", 5, 0.35, 0.25, 0.3, 0.3},
+        {"well, laminar, partly full", 6, 1, 0.0, -0.3, -0.6, -0.4, -0.5},
+        {"well, Manning, upstream node 2", 6, 3, 0.0, -1.4, 0.3, -1.2, 0.1},
+        {"tile, Hazen-Williams, upstream node 2", 7, 2, 0.0, -0.9, 0.4, -0.8, -0.2},
+        {"channel, rectangle below the obstructions", 5, 0, 0.5, 0.35, 0.25, 0.3, 0.3},
+        {"channel, upstream node 2", 5, 0, 0.5, 0.2, 1.4, 0.3, 1.3},
+        {"channel, nearly dry", 5, 0, 0.0, 2e-3, 1e-3, 3e-3, 1e-3, 1e-8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         line_model(c.domain);
-        vd::tiletype = {2};
-        vd::min_elem_eslope = 10.0;
-        vd::chanobstructstor = {0.5};
+        vd::welltype = {c.law};
+        vd::tiletype = {c.law};
+        vd::chanobstructstor = {c.obstruction};
+        vd::epsilon = c.increment;
+        vd::epsinv = 1.0 / c.increment;
         vd::hold(3) = c.o3;
         vd::hold(4) = c.o4;
         vd::hnew(3) = c.h3;

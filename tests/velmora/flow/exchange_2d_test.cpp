@@ -105,17 +105,29 @@ TEST_F(Exchange, FluxesByTheUpstreamSide) {
     for (int j = 1; j <= 3; ++j) EXPECT_EQ(J(j, 1), 0.0);
 }
 
+// A surface at or below the smallest depth passes no water down; above it the conductance rises
+// smoothly (3 t^2 - 2 t^3 of the depth above the smallest depth over the smallest depth) to its
+// full value at twice the smallest depth, and the derivative by the overland depth follows it.
 TEST_F(Exchange, MinimumDepthStopsInfiltration) {
     vd::useminolfdepthdownwardexch = true;
     vd::min_depth = 0.05;
     vd::obstsh(1) = 0.0;
     heads(1, -0.5, 0.04);
     heads(2, -0.5, 0.06);
-    heads(3, -0.5, 0.05);
+    heads(3, -0.5, 0.12);
     run();
     EXPECT_EQ(Q(1), 0.0);
-    EXPECT_DOUBLE_EQ(Q(2), 2.0 * (-0.5 - 0.06));
+    EXPECT_NEAR(Q(2), 2.0 * (0.2 * 0.2 * (3.0 - 0.4)) * (-0.5 - 0.06), 1e-14);
+    EXPECT_DOUBLE_EQ(Q(3), 2.0 * (-0.5 - 0.12));
+    heads(3, -0.5, 0.05);
+    run();
     EXPECT_EQ(Q(3), 0.0);
+    // The derivative across the rise: minus the change of the flux with the overland depth.
+    heads(3, -0.5, 0.07);
+    run();
+    const double q = Q(3), d = 1e-7;
+    EXPECT_NEAR(J(3, 1), -(flux_moved(3, true, d) - q) / d, 1e-5);
+    EXPECT_GT(J(3, 1), 2.0 * 0.4 * 0.4 * (3.0 - 0.8));  // more than the conductance: the switch rises
 }
 
 TEST_F(Exchange, InactiveElementBelowLeavesTheOutputsAlone) {

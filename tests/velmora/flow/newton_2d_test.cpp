@@ -20,34 +20,35 @@ struct Case {
     int domain;  // 2 fracture, 4 overland
     int n;
     bool upstream;
+    bool nearly_dry = false;  // overland: depths a few tenths of a millimetre above the rills
 };
 
 std::string name(const Case& c) {
     return std::string(c.domain == 4 ? "overland " : "fracture ") + (c.n == 3 ? "triangle " : "quadrilateral ") +
-           (c.upstream ? "upstream" : "central");
+           (c.upstream ? "upstream" : "central") + (c.nearly_dry ? ", nearly dry" : "");
 }
 
-// A sloping element in an unsaturated transient step: overland with rills and obstructions,
-// fractures with a pseudo-soil relation and compressive storage; distinct heads everywhere. The
-// Jacobian holds the friction-slope factor of the overland conductance at the current iterate, so
-// the overland cases take the slope from the ground, where that factor is a constant.
+// A sloping element in an unsaturated transient step: overland with rills and obstructions, its
+// friction slope the slope of the water surface (so that every column holds the change of the
+// friction factor with the raised depth), fractures with a pseudo-soil relation and compressive
+// storage; distinct heads everywhere.
 void set_case(const Case& c) {
     flow2d_model({{0, 0, 0.30}, {1.2, 0, 0.22}, {1.1, 0.9, 0.05}, {0, 1.0, 0.12}});
     vd::processing_2d = c.domain;
     vd::upstream = c.upstream;
     vd::delta = 0.5;
     if (c.domain == 4) {
-        vd::linear_sw_slope = true;
         vd::rillsh(1) = 0.02;
         vd::obstsh(1) = 0.15;
         vd::max_flow_depth = 0.12;
         vd::min_depth = 1e-6;
         vd::xyfrictionsave(1, 1) = 0.05;
         vd::xyfrictionsave(1, 2) = 0.08;
-        const double d[] = {0.09, 0.21, 0.17, 0.06}, dold[] = {0.05, 0.2, 0.1, 0.08};
+        const double wet[] = {0.09, 0.21, 0.17, 0.06}, wet_old[] = {0.05, 0.2, 0.1, 0.08};
+        const double dry[] = {0.0207, 0.0203, 0.0212, 0.0205}, dry_old[] = {0.0209, 0.0202, 0.0214, 0.0201};
         for (int k = 1; k <= 4; ++k) {
-            vd::hnew(k) = d[k - 1];
-            vd::hold(k) = dold[k - 1];
+            vd::hnew(k) = c.nearly_dry ? dry[k - 1] : wet[k - 1];
+            vd::hold(k) = c.nearly_dry ? dry_old[k - 1] : wet_old[k - 1];
         }
     } else {
         tnw::testing::pseudo_soil_zones(-2.0);
@@ -98,16 +99,19 @@ double jacobian_mismatch(const Case& c, double eps) {
 TEST(Newton2d, JacobianColumnsAgreeWithDifferencesOfTheResidual) {
     for (int domain : {4, 2})
         for (int n : {3, 4})
-            for (bool upstream : {true, false}) {
-                const Case c{domain, n, upstream};
-                set_case(c);
-                const double m1 = jacobian_mismatch(c, 1e-4);
-                const double m2 = jacobian_mismatch(c, 5e-5);
-                EXPECT_LT(m1, 1e-2) << name(c);
-                EXPECT_GT(m1, 0.0) << name(c);
-                // The mismatch is the one-sided increment's own error: it halves with the increment.
-                EXPECT_NEAR(m2 / m1, 0.5, 0.05) << name(c) << " " << m1 << " " << m2;
-            }
+            for (bool upstream : {true, false})
+                for (bool dry : {false, true}) {
+                    if (dry && domain != 4) continue;
+                    const Case c{domain, n, upstream, dry};
+                    set_case(c);
+                    // Increments below the depth above the rills of the nearly dry surface.
+                    const double m1 = jacobian_mismatch(c, dry ? 1e-5 : 1e-4);
+                    const double m2 = jacobian_mismatch(c, dry ? 5e-6 : 5e-5);
+                    EXPECT_LT(m1, 1e-2) << name(c);
+                    EXPECT_GT(m1, 0.0) << name(c);
+                    // The mismatch is the one-sided increment's own error: it halves with the increment.
+                    EXPECT_NEAR(m2 / m1, 0.5, 0.05) << name(c) << " " << m1 << " " << m2;
+                }
 }
 
 TEST(Newton2d, UnitConductanceFunctionsReproduceTheConductanceMatrix) {

@@ -103,8 +103,9 @@ TEST(Properties1d, PipeHeadFloorAndPartlyFilledPipe) {
     const double af = pi * 0.01;
     EXPECT_GT(q.s[0], 0.0);
     EXPECT_LT(q.s[0], 1e-9);
-    // hmin < h < 0: depth 2R exp(-(h / (h - hmin))^2).
-    const double d = 0.2 * std::exp(-std::pow(-0.5 / 1.5, 2));
+    // hmin < h < 0: depth 1e-8 + (2R - 1e-8) exp(-(h / (h - hmin))^2), from the full pipe at 0 to the
+    // empty pipe's 1e-8 at hmin.
+    const double d = 1e-8 + (0.2 - 1e-8) * std::exp(-std::pow(-0.5 / 1.5, 2));
     const double t = std::acos((d - 0.1) / 0.1);
     const double area = (pi - t) * 0.01 + (d - 0.1) * std::sqrt(0.01 - (0.1 - d) * (0.1 - d));
     EXPECT_NEAR(q.a[1], area, 1e-15);
@@ -122,9 +123,9 @@ TEST(Properties1d, PipeHeadFloorAndPartlyFilledPipe) {
 }
 
 // The floor of a pipe unknown is the lowest of the lowest heads of its elements' zones: a head
-// below it is raised in every element of the node. Pipes that share the porous medium's unknowns
-// and the pipes of a saturated run have none.
-TEST(Properties1d, PipeFloorsOfTheUnknownsOfTheirOwn) {
+// below it is raised in every element of the node; a channel unknown's is the smallest depth.
+// Line nodes that share the porous medium's unknowns and those of a saturated run have none.
+TEST(Properties1d, LineFloorsOfTheUnknownsOfTheirOwn) {
     using Floors = std::vector<std::pair<int, double>>;
     line_model(6);
     // A well of three nodes (unknowns 7 to 9) on porous-medium nodes 1 to 3, its two elements in
@@ -140,15 +141,23 @@ TEST(Properties1d, PipeFloorsOfTheUnknownsOfTheirOwn) {
     vd::pmtilelink = {10, 11};
     vd::tilestartnunk = 10, vd::tileendnunk = 11;
     vd::tileminhead = {-2.0};
-    EXPECT_EQ(tnw::pipe_floors(), (Floors{{7, -10.0}, {8, -10.0}, {9, -4.0}, {10, -2.0}, {11, -2.0}}));
+    EXPECT_EQ(tnw::line_floors(), (Floors{{7, -10.0}, {8, -10.0}, {9, -4.0}, {10, -2.0}, {11, -2.0}}));
     vd::tilecplscheme = 0;
-    EXPECT_EQ(tnw::pipe_floors(), (Floors{{7, -10.0}, {8, -10.0}, {9, -4.0}}));
+    EXPECT_EQ(tnw::line_floors(), (Floors{{7, -10.0}, {8, -10.0}, {9, -4.0}}));
     vd::tilesexist = false;
     vd::tilecplscheme = 1;
-    EXPECT_EQ(tnw::pipe_floors(), (Floors{{7, -10.0}, {8, -10.0}, {9, -4.0}}));
+    EXPECT_EQ(tnw::line_floors(), (Floors{{7, -10.0}, {8, -10.0}, {9, -4.0}}));
+    // A channel with unknowns 5 and 6 of its own comes first, at the smallest depth.
+    vd::channelsexist = true;
+    vd::chanstartnunk = 5, vd::chanendnunk = 6;
+    EXPECT_EQ(tnw::line_floors(), (Floors{{5, 1e-8}, {6, 1e-8}, {7, -10.0}, {8, -10.0}, {9, -4.0}}));
+    vd::chancplscheme = 0;
+    EXPECT_EQ(tnw::line_floors(), (Floors{{7, -10.0}, {8, -10.0}, {9, -4.0}}));
+    vd::chancplscheme = 1;
     vd::saturated = true;
-    EXPECT_TRUE(tnw::pipe_floors().empty());
+    EXPECT_TRUE(tnw::line_floors().empty());
     vd::saturated = false;
+    vd::channelsexist = false;
 }
 
 TEST(Properties1d, FilledPipeTakesItsFillingZone) {
