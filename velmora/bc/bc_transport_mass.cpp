@@ -108,7 +108,9 @@ void bcspecifiedheadmass(int isp, const bcflowdata& flow, double& massin, double
     for (int i = 1; i <= flow.size(); ++i) {
         const int v = flow.node(i);
         if (v == 0) continue;
-        const double q = flow.inflow(i) + flow.outflow(i);
+        // A species transported backward moves against the water: a held node where water
+        // leaves is where its mass enters.
+        const double q = (reversed() ? -1.0 : 1.0) * (flow.inflow(i) + flow.outflow(i));
         const double f = vd::tempcorrection(isp, v);
         const double c = conc(vd::cnew, isp, v);
         double m = 0.0;
