@@ -78,8 +78,12 @@ Build column(const BcCondition& condition, bool unsaturated = false) {
 }
 
 // The overland plane: surface node (i, j) over the top sheet's node (j - 1) 3 + i at y = j - 1,
-// 1 cm deep; 1e-4 m^3/s fed at each node of the upper edge, the outlet along the edge y = 0.
-CaseModel overland_plane() {
+// 1 cm deep; 1e-4 m^3/s fed at each node of the upper edge, the outlet along the edge y = 0. With
+// a spillway reservoir, the plane's third row is a hydrograph, and the reservoir at the middle
+// node of the outlet edge (first among the conditions) takes in what flows into that row, less
+// as its node runs dry (a full intake above 5 mm of depth): a store of 5 that can hold 1e6,
+// without losses, gates or spillway.
+CaseModel overland_plane(bool spillway) {
     const int nx = 3, ny = 4, sheet = nx * ny;
     constexpr double slope = 0.01;
     impermeable_base_model(nx, ny, 2, SurfaceDomain::overland);
@@ -114,6 +118,27 @@ CaseModel overland_plane() {
     out.id = 1, feed.id = 2;
     m.conditions = {out, feed};
     writesegset("a", "outlet", {{1, 9}, {2, 9}});
+    if (!spillway) return m;
+    vd::hydrograph = true;
+    vd::nhyd = 1, vd::nnhyd = nx;
+    vd::label_hyd = {"row"};
+    vd::nnlist_hyd = {nx};
+    vd::hydlist.allocate(1, nx);
+    vd::hydgrf_node_is.allocate(vd::nn + vd::nndual + vd::nnolf);
+    vd::hydgrf_node_is.fill(0);
+    for (int i = 1; i <= nx; ++i) {
+        const int u = vd::link_pm2olf(sheet + 2 * nx + i);
+        vd::hydlist(1, i) = u;
+        vd::hydgrf_node_is(u) = 1;
+    }
+    m.nodesets.push_back({"dam", {sheet + 2}});
+    BcCondition dam = held_condition("dam", 39, "dam", 0.0);
+    dam.domain = 4;
+    dam.parameters[4] = 0.0, dam.parameters[5] = 0.005;
+    dam.parameters[6] = 5.0, dam.parameters[7] = 1.0;
+    dam.reservoir.floodstorage = 1.0e6;
+    dam.id = 1, m.conditions[0].id = 2, m.conditions[1].id = 3;
+    m.conditions.insert(m.conditions.begin(), dam);
     return m;
 }
 
@@ -193,8 +218,16 @@ std::vector<Case> cases() {
     v.push_back({"reservoir releasing", reservoir(-1.0e-4), reservoirb, 1, false});
 
     // Outflow at the zero-depth gradient of the plane's lower edge.
-    v.push_back({"zero-depth gradient", overland_plane,
+    v.push_back({"zero-depth gradient", [] { return overland_plane(false); },
                  [](double&, double& out) { fbalbc_zerodepthgradient(1, out); }, -1});
+
+    // The spillway reservoir takes what reaches the hydrograph's row: the storage change it books.
+    v.push_back({"reservoir with spillway", [] { return overland_plane(true); },
+                 [](double& in, double& out) {
+                     const double q = -vd::resspilldata(1).dsdt;
+                     (q > 0.0 ? in : out) = q;
+                 },
+                 -1, false});
     return v;
 }
 
