@@ -52,6 +52,7 @@ TEST(WaterAgeStorage, AgeIsMixedOverTheEndStorageOfEachSubstep) {
         EXPECT_EQ(wa::nsubt(1), c.substeps);
         EXPECT_NEAR(wa::agenew(1), c.age, 1e-14);
     }
+    wa::trackwaterage = false;
 }
 
 }  // namespace
