@@ -87,8 +87,9 @@ struct ColumnRun {
     std::vector<std::vector<double>> age;     // the age values at each output time
 };
 
-// The column run forward (age held at 1 at the inlet) or backward (held at the outlet).
-ColumnRun run_column(bool backward) {
+// The column run forward (age held at 1 at the inlet) or backward (held at the outlet); its inlet
+// a held head, or with injected the same flow injected at the inlet's nodes.
+ColumnRun run_column(bool backward, bool injected = false) {
     TempDir dir;
     const int steps = static_cast<int>(std::lround(kEnd / kDt));
     write_case([=] {
@@ -112,6 +113,11 @@ ColumnRun run_column(bool backward) {
         CaseModel m;
         m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(kCells + 1)}};
         m.conditions = {held_condition("inlet", 1, "bottom", 2.5), held_condition("outlet", 1, "top", 0.0)};
+        if (injected) {
+            // v times the porosity over the unit section, a quarter at each node, at any head.
+            m.conditions[0] = held_condition("inlet", 11, "bottom", kV * 0.25 / 4.0);
+            m.conditions[0].parameters[0] = m.conditions[0].parameters[1] = 1.0e30;
+        }
         return m;
     });
     const ChildResult r = run_program(TNW_BINARY);
@@ -134,8 +140,8 @@ const ColumnRun& backward_run() {
     return run;
 }
 
-TEST(BackwardAge, LifeExpectancyIsTheRemainingDistanceOverTheVelocity) {
-    const ColumnRun& b = backward_run();
+// Mean, deviation and median of the life expectancy of the backward run b.
+void expect_life_expectancy(const ColumnRun& b) {
     ASSERT_EQ(b.stats.size(), 4u * (kCells + 1));
     // Node sheets run from the bottom; the sheet at distance d below the outlet.
     for (double d : {2.0, 4.0, 8.0, 12.0, 16.0}) {
@@ -153,6 +159,12 @@ TEST(BackwardAge, LifeExpectancyIsTheRemainingDistanceOverTheVelocity) {
     // The outlet's own water leaves at once.
     for (int j = 0; j < 4; ++j) EXPECT_NEAR(b.stats[static_cast<std::size_t>(4 * kCells + j)].mean, 0.0, 1e-9);
 }
+
+TEST(BackwardAge, LifeExpectancyIsTheRemainingDistanceOverTheVelocity) { expect_life_expectancy(backward_run()); }
+
+// The water that enters through an injection leaves the reversed flow there: the age mass goes
+// out through the injection's nodes, and the balance books it.
+TEST(BackwardAge, InjectedInletTakesTheAgeMassOut) { expect_life_expectancy(run_column(true, true)); }
 
 TEST(BackwardAge, BackwardDistributionIsTheForwardOneMirrored) {
     const ColumnRun &b = backward_run(), f = run_column(false);
