@@ -7,7 +7,9 @@
 // distribution of the time the water there still needs to reach the outlet: the first passage over
 // the remaining distance 20 - z, an inverse Gaussian of mean (20 - z) / v and variance
 // 2 D (20 - z) / v^3. The nodal statistics of the run (mean, median, deviation) are thus the life
-// expectancy and its spread at each node.
+// expectancy and its spread at each node. The same column fed by an injection at its inlet nodes
+// instead of the held head has the same life expectancy; there the age mass leaves the reversed
+// flow through the injection, and the age balance books it.
 //
 // The forward run of the same column holds the age at 1 at the inlet (z = 0) instead. Forward and
 // backward transport are adjoint: the backward distribution at z equals the forward one at 20 - z,
