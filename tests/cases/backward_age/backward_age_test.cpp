@@ -22,7 +22,7 @@
 // time weighting 1/2, as in the forward travel-time cases): mean and deviation within 0.5 %, the
 // median within a step, the distribution 8 below the outlet against the first passage over 8
 // within 0.005 (the end nodes, next to the free outflow of each run, follow the finite column
-// rather than the half-line); the age balance closes in both runs.
+// rather than the half-line); the age balance closes in every run.
 //
 // Model units: m and d.
 //
