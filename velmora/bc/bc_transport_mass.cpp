@@ -48,13 +48,13 @@ inline double weighted_conc(int isp, int v) {
 }
 
 // Outflow mass of every entry with outflow that skip() does not exclude; factor 0 books nothing but
-// still visits the nodal flux.
+// still visits the nodal flux. A species transported backward leaves where the water enters.
 template <class Skip>
 void outflow_mass(int isp, const bcflowdata& flow, double& mass, bool counted, Skip skip) {
     for (int i = 1; i <= flow.size(); ++i) {
         const int v = flow.node(i);
         if (v == 0 || skip(v)) continue;
-        const double q = flow.outflow(i);
+        const double q = reversed() ? -flow.inflow(i) : flow.outflow(i);
         if (!(q < 0.0)) continue;
         const double m = counted ? vd::tempcorrection(isp, v) * q * weighted_conc(isp, v) : 0.0;
         vd::transbcflux(v, isp) += m;
@@ -108,7 +108,9 @@ void bcspecifiedheadmass(int isp, const bcflowdata& flow, double& massin, double
     for (int i = 1; i <= flow.size(); ++i) {
         const int v = flow.node(i);
         if (v == 0) continue;
-        const double q = flow.inflow(i) + flow.outflow(i);
+        // A species transported backward moves against the water: a held node where water
+        // leaves is where its mass enters.
+        const double q = (reversed() ? -1.0 : 1.0) * (flow.inflow(i) + flow.outflow(i));
         const double f = vd::tempcorrection(isp, v);
         const double c = conc(vd::cnew, isp, v);
         double m = 0.0;
