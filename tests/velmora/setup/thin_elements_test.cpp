@@ -137,6 +137,11 @@ TEST(ThinElements, PositiveCouplingsFromSidesAndMaterial) {
         vd::finite_diff = true;
         EXPECT_EQ(c.count_of().count, 0) << c.what;
         vd::finite_diff = false;
+        // Nor has a porous medium held out of the system as impermeable: its bricks are never
+        // assembled, while the overland elements above it are.
+        vd::impmat = true;
+        EXPECT_EQ(c.count_of().count, c.count_of == overland ? c.count : 0) << c.what;
+        vd::impmat = false;
     }
 }
 
