@@ -13,6 +13,7 @@
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/surfacecase.h"
+#include "support/tempdir.h"
 #include "support/transportcase.h"
 #include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/model/vr_data/procedures.h"
@@ -362,8 +363,12 @@ bool write_example(const std::string& name) {
 bool report_example(const std::string& name, std::string& out) {
     const auto it = example_models().find(name);
     if (it == example_models().end()) return false;
-    // The model again in the state (nothing written): its output times and node numbers.
-    it->second();
+    {
+        // The model again in the state, its output times and node numbers, built in a scratch
+        // folder: its builders write some of the model's files as they go.
+        TempDir scratch;
+        it->second();
+    }
     return report(out, name);
 }
 
