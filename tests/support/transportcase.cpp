@@ -88,10 +88,15 @@ void add_transport(const std::vector<Solute>& solutes, double c0, const std::vec
 
 namespace {
 
-// The model of a balance row: the caller's name for it, then the mesh written last and the steps.
-std::string balance_model(const std::string& model, int steps, double dt) {
+// The model of a balance row: the caller's name for it, then the porous-medium nodes of the run in
+// the working folder (the values of the species' first concentration file; of any species' when
+// none is named) and the steps.
+std::string balance_model(const std::string& model, const std::string& species, int steps, double dt) {
+    const std::vector<std::string> files =
+        files_with_stem(species.empty() ? "ao.conc_pm." : "ao.conc_pm." + species + ".");
+    const std::size_t nodes = files.empty() ? 0 : read_values(files.front()).size();
     char mesh[96];
-    std::snprintf(mesh, sizeof mesh, "%d elements, %d steps of %g", vd::ne, steps, dt);
+    std::snprintf(mesh, sizeof mesh, "%zu nodes, %d steps of %g", nodes, steps, dt);
     return model.empty() ? std::string(mesh) : model + ", " + mesh;
 }
 
@@ -138,7 +143,7 @@ void expect_transport_balance(const std::string& species, int steps, double dt, 
     const double left = std::fabs(residue.back() + initial.front() - decayed) / std::max(stored.back(), 1e-300);
     EXPECT_LT(left, 1e-6) << "In + Out - Stored " << residue.back() << ", initial mass " << initial.front()
                           << ", decayed " << decayed;
-    const std::string what = "transport balance of " + species + " (" + balance_model(model, steps, dt) + "): ";
+    const std::string what = "transport balance of " + species + " (" + balance_model(model, species, steps, dt) + "): ";
     verify_row(current_case(), what + "largest |NET1 - NET2| dt / stored", worst, 1e-6);
     verify_row(current_case(), what + "In + Out - Stored + initial, over stored", left, 1e-6);
 }
@@ -171,7 +176,10 @@ void expect_listing_balance(int steps, double dt, const std::string& model) {
     for (std::size_t k = 0; k < error.size(); ++k)
         worst = std::max(worst, std::fabs(error[k]) * dt / std::max(stored[k], 1e-300));
     EXPECT_LT(worst, 1e-6);
-    verify_row(current_case(), "transport balance in the listing (" + balance_model(model, steps, dt) + "): largest |NET1 - NET2| dt / stored", worst, 1e-6);
+    verify_row(current_case(),
+               "transport balance in the listing (" + balance_model(model, "", steps, dt) +
+                   "): largest |NET1 - NET2| dt / stored",
+               worst, 1e-6);
 }
 
 }  // namespace tnw::testing

@@ -180,7 +180,8 @@ TEST(HeatColumn, EnergyBalanceClosesUnderTheAtmosphericBoundary) {
     constexpr int steps = 24;
     constexpr double dt = 3600.0, pond = 4.05;
     for (bool held_surface : {false, true}) {
-        SCOPED_TRACE(held_surface ? "a surface node held" : "free surface");
+        const std::string model = held_surface ? "a surface node held" : "free surface";
+        SCOPED_TRACE(model);
         TempDir dir;
         write_case([=] {
             ponded_box(2, 2, 5);
@@ -198,8 +199,8 @@ TEST(HeatColumn, EnergyBalanceClosesUnderTheAtmosphericBoundary) {
         });
         const ChildResult r = run_program(TNW_BINARY);
         ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
-        expect_transport_balance("temperature", steps, dt);
-        expect_listing_balance(steps, dt);
+        expect_transport_balance("temperature", steps, dt, model);
+        expect_listing_balance(steps, dt, model);
         // The atmosphere did work on the column: the free surface warmed.
         const std::vector<double> t = read_concentrations_of("olf", "temperature", 1);
         ASSERT_EQ(t.size(), 4u);
