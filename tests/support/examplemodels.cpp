@@ -99,8 +99,8 @@ CaseModel pumped_well() {
     // follows Hazen-Williams with C = 120 and a fifth of the factor of metres and days (0.849 in
     // metres and seconds, times 86400): at 100 m^3/d the water in it loses about a millimetre of
     // head over the 10 m screen, as in an open hole, and its head is one level, below the
-    // aquifer's by the loss into the screen. The full factor makes the borehole conduct 1e7 times
-    // as well as the aquifer around it, past which the iterative solver does not converge.
+    // aquifer's by the loss into the screen. The full factor gives the pipe 2e7 times the aquifer's
+    // conductivity, past which the iterative solver does not converge.
     vd::wellinfilled.fill(0);
     vd::wellhwfactor = 0.849 * 86400.0 / 5.0;
     vd::wellcplcond.fill(1.0), vd::wellcpllngth.fill(0.1);
