@@ -39,7 +39,8 @@ TEST(Examples, RunWithoutAWarningAndReportTheirFiles) {
             std::string out;
             if (!report_example(name, out)) std::exit(1);
         });
-        EXPECT_TRUE(report.exited && report.status == 0) << "a result file the example's report reads is missing";
+        EXPECT_TRUE(report.exited && report.status == 0)
+            << "a result file the example's report reads is missing";
     }
 }
 
@@ -49,7 +50,8 @@ TEST(Examples, PumpedWellHoldsOneHeadAlongItsScreen) {
     TempDir dir;
     const ChildResult r = write_and_run("pumped-well");
     ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
-    const std::vector<double> well = read_values("ao.head_well.0001"), aquifer = read_values("ao.head_pm.0001");
+    const std::vector<double> well = read_values("ao.head_well.0001"),
+                              aquifer = read_values("ao.head_pm.0001");
     ASSERT_EQ(well.size(), 3u);
     ASSERT_FALSE(aquifer.empty());
     const auto [lo, hi] = std::minmax_element(well.begin(), well.end());

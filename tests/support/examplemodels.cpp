@@ -226,7 +226,8 @@ CaseModel particles_age() {
     wo::wateragecvobsnum = 0;
     CaseModel m;
     m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(sheet_count())}};
-    m.conditions = {held_condition("inlet", 1, "bottom", kAgeHigh), held_condition("outlet", 1, "top", kAgeLow)};
+    m.conditions = {held_condition("inlet", 1, "bottom", kAgeHigh),
+                    held_condition("outlet", 1, "top", kAgeLow)};
     return m;
 }
 
@@ -253,17 +254,20 @@ void append(std::string& out, const char* format, ...) {
 double front(const std::vector<double>& v, double dz, double level) {
     for (std::size_t s = 1; 4 * s < v.size(); ++s)
         if (v[4 * s] < level && v[4 * (s - 1)] >= level)
-            return dz * (static_cast<double>(s) - 1.0 + (v[4 * (s - 1)] - level) / (v[4 * (s - 1)] - v[4 * s]));
+            return dz *
+                   (static_cast<double>(s) - 1.0 + (v[4 * (s - 1)] - level) / (v[4 * (s - 1)] - v[4 * s]));
     return -1.0;
 }
 
 // What the result files of a run in the working folder show, one line each; false when a file
 // the example writes is missing.
-bool report_profiles(std::string& out, const std::string& species, double low, double high, const char* unit) {
+bool report_profiles(std::string& out, const std::string& species, double low, double high,
+                     const char* unit) {
     bool whole = true;
     for (int k = 1; k <= vd::nts_out; ++k) {
         const std::string file = "ao.conc_pm." + species + "." + vd::outputtimeindex(k);
-        const std::vector<double> v = std::filesystem::exists(file) ? read_values(file) : std::vector<double>{};
+        const std::vector<double> v =
+            std::filesystem::exists(file) ? read_values(file) : std::vector<double>{};
         if (v.size() != 4u * (kColumnCells + 1)) {
             append(out, "  %s: missing or not %d values\n", file.c_str(), 4 * (kColumnCells + 1));
             whole = false;
@@ -271,8 +275,9 @@ bool report_profiles(std::string& out, const std::string& species, double low, d
         }
         const double half = 0.5 * (low + high);
         const double z = front(v, kColumn / kColumnCells, half);
-        append(out, "  %s (t = %g d): %s %.4g %s at the inlet, %.4g at the outlet; %g %s reached at z = %.2f m\n",
-                    file.c_str(), vd::output_time(k), species.c_str(), v.front(), unit, v.back(), half, unit, z);
+        append(out,
+               "  %s (t = %g d): %s %.4g %s at the inlet, %.4g at the outlet; %g %s reached at z = %.2f m\n",
+               file.c_str(), vd::output_time(k), species.c_str(), v.front(), unit, v.back(), half, unit, z);
     }
     return whole;
 }
@@ -285,24 +290,33 @@ bool report(std::string& out, const std::string& name) {
         std::size_t peak = 0;
         for (std::size_t k = 0; k < outlet.size(); ++k)
             if (-outlet[k] > -outlet[peak]) peak = k;
-        append(out, "  ao.water_balance.dat: outflow over the outlet %.4g m^3/s at the end of the rain (t = %g min, "
-                    "rain x area %.4g m^3/s), %.4g m^3/s at the end (t = %g min)\n",
-               -outlet[peak], t[peak] / 60.0, VCatchment::equilibrium, -outlet.back(), t.back() / 60.0);
+        append(
+            out,
+            "  ao.water_balance.dat: outflow over the outlet %.4g m^3/s at the end of the rain (t = %g min, "
+            "rain x area %.4g m^3/s), %.4g m^3/s at the end (t = %g min)\n",
+            -outlet[peak], t[peak] / 60.0, VCatchment::equilibrium, -outlet.back(), t.back() / 60.0);
         return true;
     }
     if (name == "pumped-well") {
         // Well nodes from the bottom: the well's head is level along the open screen.
-        const std::vector<double> well = read_values("ao.head_well.0001"), aquifer = read_values("ao.head_pm.0001");
+        const std::vector<double> well = read_values("ao.head_well.0001"),
+                                  aquifer = read_values("ao.head_pm.0001");
         if (well.empty() || aquifer.empty()) return false;
         double lo = well.front(), hi = well.front();
         for (double h : well) lo = std::min(lo, h), hi = std::max(hi, h);
         const int centre = vd::wellpmlink(1);
-        append(out, "  well (ao.head_well.0001): head %.4f m (%.2g m from bottom to top of the screen), drawdown %.4f m "
-                    "below the held %.1f m\n", lo, hi - lo, kWellHead - lo, kWellHead);
-        append(out, "  aquifer at the well (ao.head_pm.0001, node %d): head %.4f m, drawdown %.4f m; the well's head lies "
-                    "%.4f m below it (the loss into the screen)\n", centre, aquifer[static_cast<std::size_t>(centre - 1)],
-                    kWellHead - aquifer[static_cast<std::size_t>(centre - 1)],
-                    aquifer[static_cast<std::size_t>(centre - 1)] - lo);
+        append(out,
+               "  well (ao.head_well.0001): head %.4f m (%.2g m from bottom to top of the screen), drawdown "
+               "%.4f m "
+               "below the held %.1f m\n",
+               lo, hi - lo, kWellHead - lo, kWellHead);
+        append(out,
+               "  aquifer at the well (ao.head_pm.0001, node %d): head %.4f m, drawdown %.4f m; the well's "
+               "head lies "
+               "%.4f m below it (the loss into the screen)\n",
+               centre, aquifer[static_cast<std::size_t>(centre - 1)],
+               kWellHead - aquifer[static_cast<std::size_t>(centre - 1)],
+               aquifer[static_cast<std::size_t>(centre - 1)] - lo);
         return true;
     }
     if (name == "solute-column") return report_profiles(out, "tracer", 0.0, 1.0, "(c/c0)");
@@ -324,8 +338,10 @@ bool report(std::string& out, const std::string& name) {
             std::getline(last, header);
             while (std::getline(last, row)) top = row;
             if (!top.empty() && top.back() == '\r') top.pop_back();
-            append(out, "  %s: last node (Node,X,Y,Z,Storage,Age): %s; the steady age of the top node, whose cell is half as deep, is (L - dz / 2) n / q = 48.75 d\n",
-                        ages.back().c_str(), top.c_str());
+            append(out,
+                   "  %s: last node (Node,X,Y,Z,Storage,Age): %s; the steady age of the top node, whose cell "
+                   "is half as deep, is (L - dz / 2) n / q = 48.75 d\n",
+                   ages.back().c_str(), top.c_str());
         }
         return rows == static_cast<int>(kParticleStarts.size()) && !ages.empty();
     }
@@ -336,16 +352,11 @@ bool report(std::string& out, const std::string& name) {
 
 const std::map<std::string, std::function<CaseModel()>>& example_models() {
     static const std::map<std::string, std::function<CaseModel()>> list = {
-        {"v-catchment", v_catchment},
-        {"column", column},
-        {"pumped-well", pumped_well},
-        {"solute-column", solute_column},
-        {"heat-column", heat_column},
-        {"particles-age", particles_age},
+        {"v-catchment", v_catchment},     {"column", column},           {"pumped-well", pumped_well},
+        {"solute-column", solute_column}, {"heat-column", heat_column}, {"particles-age", particles_age},
     };
     return list;
 }
-
 
 bool write_example(const std::string& name) {
     const auto it = example_models().find(name);

@@ -143,7 +143,8 @@ void expect_transport_balance(const std::string& species, int steps, double dt, 
     const double left = std::fabs(residue.back() + initial.front() - decayed) / std::max(stored.back(), 1e-300);
     EXPECT_LT(left, 1e-6) << "In + Out - Stored " << residue.back() << ", initial mass " << initial.front()
                           << ", decayed " << decayed;
-    const std::string what = "transport balance of " + species + " (" + balance_model(model, species, steps, dt) + "): ";
+    const std::string what =
+        "transport balance of " + species + " (" + balance_model(model, species, steps, dt) + "): ";
     verify_row(current_case(), what + "largest |NET1 - NET2| dt / stored", worst, 1e-6);
     verify_row(current_case(), what + "In + Out - Stored + initial, over stored", left, 1e-6);
 }

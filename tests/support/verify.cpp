@@ -75,8 +75,9 @@ void verify_ratio(const std::string& case_name, const std::string& quantity, dou
 }
 
 void verify_curves(const std::string& case_name, const std::string& curve, const std::string& x_label,
-                   const std::string& y_label, const std::vector<double>& x, const std::vector<double>& computed,
-                   const std::vector<Reference>& references, XScale x_scale) {
+                   const std::string& y_label, const std::vector<double>& x,
+                   const std::vector<double>& computed, const std::vector<Reference>& references,
+                   XScale x_scale) {
     const std::string what = case_name + ": " + curve;
     EXPECT_TRUE(has_unit(x_label)) << what << ": the x label \"" << x_label << "\" gives no unit";
     EXPECT_TRUE(has_unit(y_label)) << what << ": the y label \"" << y_label << "\" gives no unit";
@@ -91,7 +92,8 @@ void verify_curves(const std::string& case_name, const std::string& curve, const
     // row per point: x, the computed value and each reference's.
     out << "# " << case_name << ": " << curve << "\n# x: " << x_label << "\n# y: " << y_label << "\n";
     out << "# x scale: " << (x_scale == XScale::logarithmic ? "logarithmic" : "linear") << "\n# references:";
-    for (std::size_t k = 0; k < references.size(); ++k) out << (k == 0 ? " " : "\t") << field(references[k].name);
+    for (std::size_t k = 0; k < references.size(); ++k)
+        out << (k == 0 ? " " : "\t") << field(references[k].name);
     out << "\n";
     char number[32];
     for (std::size_t i = 0; i < x.size() && i < computed.size(); ++i) {
@@ -106,8 +108,8 @@ void verify_curves(const std::string& case_name, const std::string& curve, const
 }
 
 void verify_curve(const std::string& case_name, const std::string& curve, const std::string& x_label,
-                  const std::string& y_label, const std::vector<double>& x, const std::vector<double>& computed,
-                  const std::vector<double>& reference, XScale x_scale) {
+                  const std::string& y_label, const std::vector<double>& x,
+                  const std::vector<double>& computed, const std::vector<double>& reference, XScale x_scale) {
     verify_curves(case_name, curve, x_label, y_label, x, computed, {{"reference", reference}}, x_scale);
 }
 

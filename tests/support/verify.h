@@ -47,13 +47,15 @@ inline constexpr std::size_t kLeastCurvePoints = 8;
 // without one, a curve of fewer than kLeastCurvePoints points or a reference of another length is
 // a failure of the calling test.
 void verify_curves(const std::string& case_name, const std::string& curve, const std::string& x_label,
-                   const std::string& y_label, const std::vector<double>& x, const std::vector<double>& computed,
-                   const std::vector<Reference>& references, XScale x_scale = XScale::linear);
+                   const std::string& y_label, const std::vector<double>& x,
+                   const std::vector<double>& computed, const std::vector<Reference>& references,
+                   XScale x_scale = XScale::linear);
 
 // The same with one reference, named "reference".
 void verify_curve(const std::string& case_name, const std::string& curve, const std::string& x_label,
-                  const std::string& y_label, const std::vector<double>& x, const std::vector<double>& computed,
-                  const std::vector<double>& reference, XScale x_scale = XScale::linear);
+                  const std::string& y_label, const std::vector<double>& x,
+                  const std::vector<double>& computed, const std::vector<double>& reference,
+                  XScale x_scale = XScale::linear);
 
 // True when a label ends with a unit in parentheses: "time t (d)", "c / c0 (-)".
 bool has_unit(const std::string& label);

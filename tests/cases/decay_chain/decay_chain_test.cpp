@@ -123,7 +123,8 @@ std::vector<double> member_errors(const std::vector<double>& outputs, double dt,
             computed.push_back(c.front()), reference.push_back(e);
         }
         errors[static_cast<std::size_t>(i)] = worst;
-        verify_curve(case_name, kNames[i], "time t (d)", "concentration (c_parent(0))", outputs, computed, reference);
+        verify_curve(case_name, kNames[i], "time t (d)", "concentration (c_parent(0))", outputs, computed,
+                     reference);
     }
     return errors;
 }

@@ -308,7 +308,7 @@ TEST_P(PumpedWellRuns, TransientDrawdownFollowsTheWellFunction) {
         t::verify_row("pumped well (Theis)", std::string(label) + ", u < 0.1, relative, " + name(p), worst, 0.02);
         std::snprintf(label, sizeof label, "%s-r%.0f", p == Pumping::nodal ? "nodal" : "well", r);
         t::verify_curve("pumped well (Theis)", label, "time (d)", "drawdown (m)", times, computed, reference,
-                     t::XScale::logarithmic);
+                        t::XScale::logarithmic);
     }
 }
 

@@ -319,7 +319,8 @@ TEST(TransportColumn, GaussianPulseMovesAndSpreadsAsItsMoments) {
     const std::string grid = std::to_string(cells) + " cells";
     verify_row("Gaussian pulse", "centre of mass error (dz), " + grid, mean_error / dz, 1e-3);
     verify_row("Gaussian pulse", "variance error (dz^2), " + grid, var_error / (dz * dz), 1e-3);
-    verify_curve("Gaussian pulse", "variance", "time t (d)", "variance along the column (m^2)", t, zvar, exact_var);
+    verify_curve("Gaussian pulse", "variance", "time t (d)", "variance along the column (m^2)", t, zvar,
+                 exact_var);
 }
 
 }  // namespace

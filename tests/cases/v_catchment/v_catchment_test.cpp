@@ -172,8 +172,8 @@ TEST(VCatchment, HydrographLiesWithinThePeerBandAtTwentyMetreCells) {
         kinematic.push_back(value_at(kin, ours.time[k]));
         diffusive.push_back(value_at(dif, ours.time[k]));
     }
-    t::verify_curves("V-catchment 20 m", "outlet hydrograph", "time (min)", "outflow (m^3/s)", minutes, computed,
-                     {{"kinematic peer", kinematic}, {"diffusive peer", diffusive}});
+    t::verify_curves("V-catchment 20 m", "outlet hydrograph", "time (min)", "outflow (m^3/s)", minutes,
+                     computed, {{"kinematic peer", kinematic}, {"diffusive peer", diffusive}});
 }
 
 TEST(VCatchment, OutletReachesEquilibriumAndRecedes) {
@@ -210,9 +210,10 @@ TEST(VCatchment, OutletReachesEquilibriumAndRecedes) {
     const Curve kin = peer("kinematic.csv"), dif = peer("diffusive.csv");
     std::vector<double> minutes, kinematic, diffusive;
     for (double s : one.time)
-        minutes.push_back(s / 60.0), kinematic.push_back(value_at(kin, s)), diffusive.push_back(value_at(dif, s));
-    t::verify_curves("V-catchment", "outlet hydrograph", "time (min)", "outflow (m^3/s)", minutes, one.discharge,
-                     {{"kinematic peer", kinematic}, {"diffusive peer", diffusive}});
+        minutes.push_back(s / 60.0), kinematic.push_back(value_at(kin, s)),
+            diffusive.push_back(value_at(dif, s));
+    t::verify_curves("V-catchment", "outlet hydrograph", "time (min)", "outflow (m^3/s)", minutes,
+                     one.discharge, {{"kinematic peer", kinematic}, {"diffusive peer", diffusive}});
 
     const Hydrograph two = run_catchment(2);
     ASSERT_EQ(two.discharge.size(), one.discharge.size());

@@ -194,7 +194,10 @@ Reservoir run_reservoir(double dt, const std::vector<double>& times) {
     for (double e : wb.column("ERROR (NET1-NET2)")) worst_balance = std::max(worst_balance, std::fabs(e) / kRain);
     EXPECT_EQ(wb.rows.size(), static_cast<std::size_t>(steps));
     EXPECT_LT(worst_balance, 1e-6);
-    verify_row("water age", "reservoir run's fluid balance |NET1 - NET2|, of the rain", worst_balance, 1e-6);
+    char run[32];
+    std::snprintf(run, sizeof run, "steps of %g", dt);
+    verify_row("water age", std::string("reservoir run's fluid balance |NET1 - NET2|, of the rain, ") + run,
+               worst_balance, 1e-6);
 
     const double q = kRain / 4.0;
     Reservoir res;
@@ -233,7 +236,8 @@ Reservoir run_reservoir(double dt, const std::vector<double>& times) {
         for (const Row& row : out) fa += row.value * row.age, f += row.value;
         EXPECT_NEAR(f, kRain, 1e-6 * kRain);
         EXPECT_NEAR(fa / f, water / kRain, 1e-6 * water / kRain);
-        verify_row("water age", "steady outflow age against water / throughflow (relative)",
+        verify_row("water age",
+                   std::string("steady outflow age against water / throughflow (relative), ") + run,
                    fa / f / (water / kRain) - 1.0, 1e-6);
     }
     return res;

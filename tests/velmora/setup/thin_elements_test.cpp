@@ -27,6 +27,7 @@ void bricks(double dx, double dy, double dz, double kz) {
     for (int i = 1; i <= vd::nn; ++i) vd::x(i) *= dx, vd::y(i) *= dy, vd::z(i) *= dz;
     vd::kxx.fill(1.0), vd::kyy.fill(1.0), vd::kzz.fill(kz);
     vd::finite_diff = false;
+    vd::impmat = false;
     coeffe();
 }
 
