@@ -86,6 +86,22 @@ void add_transport(const std::vector<Solute>& solutes, double c0, const std::vec
     }
 }
 
+namespace {
+
+// The model of a balance row: the caller's name for it, then the porous-medium nodes of the run in
+// the working folder (the values of the species' first concentration file; of any species' when
+// none is named) and the steps.
+std::string balance_model(const std::string& model, const std::string& species, int steps, double dt) {
+    const std::vector<std::string> files =
+        files_with_stem(species.empty() ? "ao.conc_pm." : "ao.conc_pm." + species + ".");
+    const std::size_t nodes = files.empty() ? 0 : read_values(files.front()).size();
+    char mesh[96];
+    std::snprintf(mesh, sizeof mesh, "%zu nodes, %d steps of %g", nodes, steps, dt);
+    return model.empty() ? std::string(mesh) : model + ", " + mesh;
+}
+
+}  // namespace
+
 std::vector<double> read_concentrations(const std::string& species, int k) {
     return read_concentrations_of("pm", species, k);
 }
@@ -99,7 +115,7 @@ std::vector<double> read_concentrations_of(const std::string& domain, const std:
     return read_values(name);
 }
 
-void expect_transport_balance(const std::string& species, int steps, double dt) {
+void expect_transport_balance(const std::string& species, int steps, double dt, const std::string& model) {
     SCOPED_TRACE("transport balance of " + species);
     const Series summary = read_series("ao.mass_balance_summary." + species + ".dat");
     const Series raw = read_series("ao.mass_balance_raw." + species + ".dat");
@@ -127,11 +143,13 @@ void expect_transport_balance(const std::string& species, int steps, double dt) 
     const double left = std::fabs(residue.back() + initial.front() - decayed) / std::max(stored.back(), 1e-300);
     EXPECT_LT(left, 1e-6) << "In + Out - Stored " << residue.back() << ", initial mass " << initial.front()
                           << ", decayed " << decayed;
-    verify_row("transport balance", species + ": largest |NET1 - NET2| dt / stored", worst, 1e-6);
-    verify_row("transport balance", species + ": In + Out - Stored + initial, over stored", left, 1e-6);
+    const std::string what =
+        "transport balance of " + species + " (" + balance_model(model, species, steps, dt) + "): ";
+    verify_row(current_case(), what + "largest |NET1 - NET2| dt / stored", worst, 1e-6);
+    verify_row(current_case(), what + "In + Out - Stored + initial, over stored", left, 1e-6);
 }
 
-void expect_listing_balance(int steps, double dt) {
+void expect_listing_balance(int steps, double dt, const std::string& model) {
     SCOPED_TRACE("transport balance in the listing");
     std::ifstream lst("ao.lst");
     ASSERT_TRUE(lst.good()) << "no listing ao.lst";
@@ -159,7 +177,10 @@ void expect_listing_balance(int steps, double dt) {
     for (std::size_t k = 0; k < error.size(); ++k)
         worst = std::max(worst, std::fabs(error[k]) * dt / std::max(stored[k], 1e-300));
     EXPECT_LT(worst, 1e-6);
-    verify_row("transport balance", "listing: largest |NET1 - NET2| dt / stored", worst, 1e-6);
+    verify_row(current_case(),
+               "transport balance in the listing (" + balance_model(model, "", steps, dt) +
+                   "): largest |NET1 - NET2| dt / stored",
+               worst, 1e-6);
 }
 
 }  // namespace tnw::testing

@@ -46,11 +46,13 @@ std::vector<double> read_concentrations_of(const std::string& domain, const std:
 // Checks the transport balance files of the named species of the run in the working folder, whose
 // steps were each dt long: one summary row per step, every step's |NET1 - NET2| dt below 1e-6 of the
 // mass stored (in the summary and the raw file), and the cumulative file's In + Out - Stored equal
-// to the mass decayed less the initial mass to 1e-6 of the mass stored at the end.
-void expect_transport_balance(const std::string& species, int steps, double dt);
+// to the mass decayed less the initial mass to 1e-6 of the mass stored at the end. The verification
+// rows go under the running test, naming the model: `model` when given, else its elements and steps.
+void expect_transport_balance(const std::string& species, int steps, double dt,
+                              const std::string& model = "");
 
 // The same check of every step's |NET1 - NET2| dt against the total stored in the listing of the
 // run in the working folder, for a run of one species: one balance report per step.
-void expect_listing_balance(int steps, double dt);
+void expect_listing_balance(int steps, double dt, const std::string& model = "");
 
 }  // namespace tnw::testing

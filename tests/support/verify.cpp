@@ -1,4 +1,8 @@
+// Rows and curves of the verification cases: the tab-separated table and the plot text files
+// that scripts/verify prints and draws.
 #include "support/verify.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
@@ -39,6 +43,17 @@ bool verify_fine() {
     return v != nullptr && std::string(v) != "0";
 }
 
+std::string current_case() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (info == nullptr) return "(no test)";
+    return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+bool has_unit(const std::string& label) {
+    const std::size_t open = label.rfind('(');
+    return !label.empty() && label.back() == ')' && open != std::string::npos && open + 2 < label.size();
+}
+
 void verify_row(const std::string& case_name, const std::string& quantity, double error, double tolerance) {
     const char* table = setting("TNW_VERIFY_TABLE");
     if (table == nullptr) return;
@@ -59,18 +74,43 @@ void verify_ratio(const std::string& case_name, const std::string& quantity, dou
     out << line;
 }
 
-void verify_curve(const std::string& case_name, const std::string& curve, const std::string& x_label,
-                  const std::string& y_label, const std::vector<double>& x, const std::vector<double>& computed,
-                  const std::vector<double>& reference) {
+void verify_curves(const std::string& case_name, const std::string& curve, const std::string& x_label,
+                   const std::string& y_label, const std::vector<double>& x,
+                   const std::vector<double>& computed, const std::vector<Reference>& references,
+                   XScale x_scale) {
+    const std::string what = case_name + ": " + curve;
+    EXPECT_TRUE(has_unit(x_label)) << what << ": the x label \"" << x_label << "\" gives no unit";
+    EXPECT_TRUE(has_unit(y_label)) << what << ": the y label \"" << y_label << "\" gives no unit";
+    EXPECT_GE(x.size(), kLeastCurvePoints) << what << ": a curve of " << x.size() << " points";
+    EXPECT_EQ(computed.size(), x.size()) << what;
+    EXPECT_FALSE(references.empty()) << what;
+    for (const Reference& r : references) EXPECT_EQ(r.values.size(), x.size()) << what << ": " << r.name;
     const char* dir = setting("TNW_VERIFY_PLOTS");
     if (dir == nullptr) return;
     std::ofstream out(std::string(dir) + "/" + file_part(case_name) + "-" + file_part(curve) + ".dat");
+    // The header: title, axis labels, the x scale and the names of the reference columns; then one
+    // row per point: x, the computed value and each reference's.
     out << "# " << case_name << ": " << curve << "\n# x: " << x_label << "\n# y: " << y_label << "\n";
-    char line[128];
-    for (std::size_t i = 0; i < x.size() && i < computed.size() && i < reference.size(); ++i) {
-        std::snprintf(line, sizeof line, "%.10g %.10g %.10g\n", x[i], computed[i], reference[i]);
-        out << line;
+    out << "# x scale: " << (x_scale == XScale::logarithmic ? "logarithmic" : "linear") << "\n# references:";
+    for (std::size_t k = 0; k < references.size(); ++k)
+        out << (k == 0 ? " " : "\t") << field(references[k].name);
+    out << "\n";
+    char number[32];
+    for (std::size_t i = 0; i < x.size() && i < computed.size(); ++i) {
+        std::snprintf(number, sizeof number, "%.10g %.10g", x[i], computed[i]);
+        out << number;
+        for (const Reference& r : references) {
+            std::snprintf(number, sizeof number, " %.10g", i < r.values.size() ? r.values[i] : NAN);
+            out << number;
+        }
+        out << "\n";
     }
+}
+
+void verify_curve(const std::string& case_name, const std::string& curve, const std::string& x_label,
+                  const std::string& y_label, const std::vector<double>& x,
+                  const std::vector<double>& computed, const std::vector<double>& reference, XScale x_scale) {
+    verify_curves(case_name, curve, x_label, y_label, x, computed, {{"reference", reference}}, x_scale);
 }
 
 }  // namespace tnw::testing

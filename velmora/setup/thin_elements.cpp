@@ -64,10 +64,11 @@ namespace {
 // The bricks whose couplings are positive between the nodes of one sheet (across false) or
 // between the nodes of the lower and the upper sheet (across true). Bricks without conductivity
 // in one direction are not counted: the element routine weights their positive pairs by the
-// element's least relative permeability, which keeps their form positive semi-definite.
+// element's least relative permeability, which keeps their form positive semi-definite. An
+// impermeable porous medium has none: its unknowns are held out of the system, never assembled.
 ThinElements positive_brick_couplings(bool across) {
     ThinElements t;
-    if (vd::nln != 8 || vd::tetra || vd::finite_diff) return t;
+    if (vd::nln != 8 || vd::tetra || vd::finite_diff || vd::impmat) return t;
     for (int e = 1; e <= vd::ne; ++e) {
         const int kidx = vd::k_variable ? e : vd::iprop(e);
         if (kidx < 1 || kidx > vd::kxx.size()) continue;

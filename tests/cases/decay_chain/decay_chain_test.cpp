@@ -123,18 +123,27 @@ std::vector<double> member_errors(const std::vector<double>& outputs, double dt,
             computed.push_back(c.front()), reference.push_back(e);
         }
         errors[static_cast<std::size_t>(i)] = worst;
-        verify_curve(case_name, kNames[i], "time", "concentration", outputs, computed, reference);
+        verify_curve(case_name, kNames[i], "time t (d)", "concentration (c_parent(0))", outputs, computed,
+                     reference);
     }
     return errors;
 }
 
-// Batch: parent at 1, daughter at 0.2, granddaughter at 0 at the start, no flow, over t = 1 .. 8.
+// Output times every `step` from `first` (one step when 0) to `last`.
+std::vector<double> every(double step, double last, double first = 0.0) {
+    std::vector<double> t;
+    for (double s = first > 0.0 ? first : step; s <= last + 1e-9; s += step) t.push_back(s);
+    return t;
+}
+
+// Batch: parent at 1, daughter at 0.2, granddaughter at 0 at the start, no flow, results every 0.5
+// up to t = 8.
 // Tolerance: Crank-Nicolson steps of dt = 0.02 (lambda dt <= 0.01) err in each member's rate by
 // (lambda dt)^2 / 12 < 1e-5 of it, integrated over lambda t <= 4: 1e-5 c_parent(0) on every member.
 // The fine version (scripts/verify) halves the step: the error falls by more than 3 (second order).
 std::vector<double> batch_errors(double dt) {
     TempDir dir;
-    const std::vector<double> r{2.0, 3.0, 1.5}, c0{1.0, 0.2, 0.0}, outputs{1.0, 2.0, 4.0, 8.0};
+    const std::vector<double> r{2.0, 3.0, 1.5}, c0{1.0, 0.2, 0.0}, outputs = every(0.5, 8.0);
     write_chain(2, 1.0, dt, 0.0, outputs, r, c0, false);
     return member_errors(outputs, dt, 0, [&](int i, double t) { return bateman(i, t, c0, r); },
                          dt == 0.02 ? "decay chain, batch" : "decay chain, batch, dt 0.01");
@@ -165,7 +174,7 @@ TEST(DecayChain, BatchWithSorptionFollowsBatemansEquations) {
 // no fine version.
 TEST(DecayChain, InletConditionFollowsTheSourcesOwnDecay) {
     TempDir dir;
-    const std::vector<double> r{2.0, 3.0, 1.5}, c0{1.0, 0.0, 0.0}, outputs{1.0, 2.0, 3.0, 4.0};
+    const std::vector<double> r{2.0, 3.0, 1.5}, c0{1.0, 0.0, 0.0}, outputs = every(0.25, 4.0, 0.5);
     const double dt = 0.05;
     write_chain(20, 2.0, dt, 0.3 * 2.0, outputs, r, c0, true);
     const std::vector<double> source(kMembers, 1.0);

@@ -348,7 +348,8 @@ TEST(DensityFlow, SaltwaterWedgeFollowsTheSharpInterface) {
     EXPECT_LT(worst, tolerance) << "toe " << toe << ", discharge " << discharge;
     verify_row("saltwater wedge", "0.5 isochlor depth against the sharp interface", worst, tolerance);
     verify_row("saltwater wedge", "largest concentration change over the last quarter", moved, 0.01);
-    verify_curve("saltwater wedge", "interface", "distance from the sea face", "depth below the top", xs, computed, exact);
+    verify_curve("saltwater wedge", "interface", "distance from the sea face (m)", "depth below the top (m)",
+                 xs, computed, exact);
 }
 
 }  // namespace

@@ -49,7 +49,13 @@ constexpr double kKint = 1.0 / (kTau * kFlexch * (1.0 / kSp + 1.0 / kSd));
 constexpr double kHpm = 10.0, kHdual = 11.0;
 constexpr int kSteps = 400;
 constexpr double kDt = 2.0 * kTau / kSteps;
-const std::vector<double> kOutputs = {0.25 * kTau, 0.5 * kTau, kTau, 2.0 * kTau};
+// Output times every tau / 10 up to 2 tau, each on a step's end to the last bit (the run writes
+// the results of a step whose end equals an output time): the decay drawn as the run computes it.
+const std::vector<double> kOutputs = [] {
+    std::vector<double> t;
+    for (int k = 1; k <= 20; ++k) t.push_back(k * kTau / 10.0);
+    return t;
+}();
 
 t::CaseModel exchange_block() {
     vd::prefix = "a";
@@ -109,12 +115,13 @@ TEST(DualExchange, HeadDifferenceDecaysWithTheInterfaceTimeConstant) {
     t::verify_curve("dual exchange", "head difference", "time t (d)", "hd - hp (m)", kOutputs, computed, reference);
 
     // The same run on two threads gives the same heads to the solver tolerance.
-    const std::vector<double> one = t::read_values("ao.head_dual.0004");
+    const std::string last = "ao.head_dual.00" + std::to_string(kOutputs.size());
+    const std::vector<double> one = t::read_values(last);
     t::use_threads(2);
     const t::ChildResult r2 = t::run_program(TNW_BINARY);
     ASSERT_TRUE(r2.exited && r2.status == 0) << r2.out << r2.err;
     EXPECT_NE(r2.out.find("Number of CPUs applied               =          2"), std::string::npos) << r2.out;
-    const std::vector<double> two = t::read_values("ao.head_dual.0004");
+    const std::vector<double> two = t::read_values(last);
     ASSERT_EQ(two.size(), one.size());
     for (std::size_t n = 0; n < one.size(); ++n) EXPECT_NEAR(two[n], one[n], 1.0e-8) << "node " << n + 1;
 

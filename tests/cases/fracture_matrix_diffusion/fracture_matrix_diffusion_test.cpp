@@ -211,8 +211,9 @@ TEST(FractureMatrixDiffusion, ConcentrationsAlongTheFractureFollowTheClosedForm)
     verify_row("fracture with matrix diffusion", "error along the fracture at 0.3 s and 0.6 s (c0)", c.worst,
                kTolerance);
     for (int k = 0; k < 2; ++k)
-        verify_curve("fracture with matrix diffusion", "profile at " + std::to_string(kTimes[k]).substr(0, 3) + " s",
-                     "distance along the fracture (m)", "c / c0", c.x, c.computed[k], c.reference[k]);
+        verify_curve("fracture with matrix diffusion",
+                     "profile at " + std::to_string(kTimes[k]).substr(0, 3) + " s",
+                     "distance along the fracture (m)", "c / c0 (-)", c.x, c.computed[k], c.reference[k]);
     if (!verify_fine()) return;
     const Profiles f = fracture_error(fine(coarse));
     EXPECT_GT(c.worst / f.worst, kFall) << "error " << c.worst << " coarse, " << f.worst << " fine";

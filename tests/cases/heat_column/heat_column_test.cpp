@@ -109,8 +109,8 @@ TEST(HeatColumn, SurfaceStepConductsAsTheErrorFunction) {
         }
         EXPECT_LT(worst, 0.01) << "t = " << t;
         verify_row("heat column", "temperature error (Ts - T0), t = " + std::to_string(static_cast<int>(t)), worst, 0.01);
-        verify_curve("heat column", "t" + std::to_string(static_cast<int>(t)), "depth", "(T - T0) / (Ts - T0)", depth,
-                     computed, exact);
+        verify_curve("heat column", "t" + std::to_string(static_cast<int>(t)), "depth (m)",
+                     "(T - T0) / (Ts - T0) (-)", depth, computed, exact);
     }
 }
 
@@ -164,7 +164,8 @@ TEST(HeatColumn, ThermalFrontMovesWithTheRetardationOfTheBulkHeatCapacity) {
     const double coarse = front_error(100, 0.1, z, computed, exact);
     EXPECT_LT(coarse, 0.01);
     verify_row("thermal front", "temperature error (T1 - T0), 100 cells", coarse, 0.01);
-    verify_curve("thermal front", "t8, 100 cells", "height above the inlet", "(T - T0) / (T1 - T0)", z, computed, exact);
+    verify_curve("thermal front", "t8, 100 cells", "height above the inlet (m)", "(T - T0) / (T1 - T0) (-)",
+                 z, computed, exact);
     const double fine = front_error(200, 0.05, z, computed, exact);
     EXPECT_GT(coarse / fine, 3.0) << "error " << coarse << " on 100 cells, " << fine << " on 200";
     verify_row("thermal front", "error on 100 cells over 200, against 3", 3.0 / (coarse / fine), 1.0);
@@ -180,7 +181,8 @@ TEST(HeatColumn, EnergyBalanceClosesUnderTheAtmosphericBoundary) {
     constexpr int steps = 24;
     constexpr double dt = 3600.0, pond = 4.05;
     for (bool held_surface : {false, true}) {
-        SCOPED_TRACE(held_surface ? "a surface node held" : "free surface");
+        const std::string model = held_surface ? "a surface node held" : "free surface";
+        SCOPED_TRACE(model);
         TempDir dir;
         write_case([=] {
             ponded_box(2, 2, 5);
@@ -198,8 +200,8 @@ TEST(HeatColumn, EnergyBalanceClosesUnderTheAtmosphericBoundary) {
         });
         const ChildResult r = run_program(TNW_BINARY);
         ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
-        expect_transport_balance("temperature", steps, dt);
-        expect_listing_balance(steps, dt);
+        expect_transport_balance("temperature", steps, dt, model);
+        expect_listing_balance(steps, dt, model);
         // The atmosphere did work on the column: the free surface warmed.
         const std::vector<double> t = read_concentrations_of("olf", "temperature", 1);
         ASSERT_EQ(t.size(), 4u);

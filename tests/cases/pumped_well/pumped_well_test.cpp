@@ -307,7 +307,8 @@ TEST_P(PumpedWellRuns, TransientDrawdownFollowsTheWellFunction) {
         std::snprintf(label, sizeof label, "drawdown at r = %.2f m", r);
         t::verify_row("pumped well (Theis)", std::string(label) + ", u < 0.1, relative, " + name(p), worst, 0.02);
         std::snprintf(label, sizeof label, "%s-r%.0f", p == Pumping::nodal ? "nodal" : "well", r);
-        t::verify_curve("pumped well (Theis)", label, "time (d)", "drawdown (m)", times, computed, reference);
+        t::verify_curve("pumped well (Theis)", label, "time (d)", "drawdown (m)", times, computed, reference,
+                        t::XScale::logarithmic);
     }
 }
 

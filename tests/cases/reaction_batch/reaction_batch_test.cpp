@@ -97,7 +97,7 @@ TEST(ReactionBatch, FirstOrderDecayByTheKineticModuleFollowsTheExponential) {
     }
     EXPECT_LT(worst, tolerance);
     verify_row("kinetic batch", "S and P against the exponentials (S0)", worst / s0, 1.0e-6);
-    verify_curve("kinetic batch", "S", "time", "concentration of S", t, computed, exact);
+    verify_curve("kinetic batch", "S", "time t (d)", "concentration of S (S0)", t, computed, exact);
     const std::string lst = dir.read("ao.lst");
     EXPECT_EQ(count(lst, " Two-step procedure, convergence at iteration:  2"), static_cast<std::size_t>(kSteps))
         << lst;

@@ -88,7 +88,8 @@ TEST(ReactiveColumn, SteadyDecayedProfileAgreesWithTheClosedForm) {
     const std::string grid = std::to_string(cells) + " cells";
     verify_row("reactive column", "steady S against the closed form (c0), " + grid, worst, 1.0e-3);
     verify_row("reactive column", "S + P against c0 (c0), " + grid, total, 1.0e-3);
-    verify_curve("reactive column", "S", "z", "concentration of S at t = 50", z, computed, exact);
+    verify_curve("reactive column", "S", "height z (m)", "concentration of S at t = 50 (c0)", z, computed,
+                 exact);
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ std::vector<std::vector<double>> run_column(int cells, double dt, const Column& 
     EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
     if (look) look(r);
     const int steps = static_cast<int>(std::lround(col.end / dt));
-    expect_transport_balance("tracer", steps, dt);
+    expect_transport_balance("tracer", steps, dt, col.name);
     std::vector<std::vector<double>> out;
     for (int k = 1; k <= static_cast<int>(col.outputs.size()); ++k) {
         out.push_back(read_concentrations("tracer", k));
@@ -128,7 +128,7 @@ double profile_error(const std::vector<std::vector<double>>& c, int cells, const
             if (k + 1 == times.size())
                 z.push_back(zs), computed.push_back(c[k][static_cast<std::size_t>(4 * s)]), reference.push_back(e);
         }
-    verify_curve(case_name, curve, "height above the inlet", "c / c0", z, computed, reference);
+    verify_curve(case_name, curve, "height above the inlet (m)", "c / c0 (-)", z, computed, reference);
     return worst;
 }
 
@@ -412,7 +412,8 @@ TEST(TransportColumn, GaussianPulseMovesAndSpreadsAsItsMoments) {
     const std::string grid = std::to_string(cells) + " cells";
     verify_row("Gaussian pulse", "centre of mass error (dz), " + grid, mean_error / dz, 1e-3);
     verify_row("Gaussian pulse", "variance error (dz^2), " + grid, var_error / (dz * dz), 1e-3);
-    verify_curve("Gaussian pulse", "variance", "time", "variance along the column", t, zvar, exact_var);
+    verify_curve("Gaussian pulse", "variance", "time t (d)", "variance along the column (m^2)", t, zvar,
+                 exact_var);
 }
 
 }  // namespace

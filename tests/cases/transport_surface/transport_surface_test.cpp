@@ -152,7 +152,7 @@ TEST(TransportSurface, TracerDownAnOverlandPlaneFollowsTheClosedForm) {
     }
     EXPECT_LT(worst, 0.01);
     verify_row("overland plane tracer", "breakthrough error 100 m down the plane (c0)", worst, 0.01);
-    verify_curve("overland plane tracer", "breakthrough", "time (s)", "c / c0", t, computed, exact);
+    verify_curve("overland plane tracer", "breakthrough", "time (s)", "c / c0 (-)", t, computed, exact);
 }
 
 namespace channel {
@@ -215,7 +215,7 @@ TEST(TransportSurface, TracerAlongAChannelFollowsTheClosedForm) {
     EXPECT_LT(worst_upstream, 0.01);
     verify_row("channel tracer", "breakthrough error 500 m down the channel (c0)", worst, 0.1);
     verify_row("channel tracer", "error against D + u dx / 2 (c0)", worst_upstream, 0.01);
-    verify_curve("channel tracer", "breakthrough", "time (s)", "c / c0", t, computed, exact);
+    verify_curve("channel tracer", "breakthrough", "time (s)", "c / c0 (-)", t, computed, exact);
 }
 
 namespace well {
@@ -330,7 +330,7 @@ TEST(TransportSurface, TracerDownAScreenedWellFollowsTheClosedForm) {
     EXPECT_LT(b.worst_modified, well::kModified);
     verify_row("well tracer", "outlet breakthrough error (c0)", b.worst, well::kTolerance);
     verify_row("well tracer", "error against D + v dx / 2 (c0)", b.worst_modified, well::kModified);
-    verify_curve("well tracer", "outlet breakthrough", "time (s)", "c / c0", b.t, b.computed, b.exact);
+    verify_curve("well tracer", "outlet breakthrough", "time (s)", "c / c0 (-)", b.t, b.computed, b.exact);
     if (!verify_fine()) return;
     const well::Breakthrough f = well::run({2 * coarse.cells, coarse.dt / 2.0});
     EXPECT_GT(b.worst / f.worst, well::kFall) << "error " << b.worst << " coarse, " << f.worst << " fine";

@@ -172,8 +172,8 @@ TEST(VCatchment, HydrographLiesWithinThePeerBandAtTwentyMetreCells) {
         kinematic.push_back(value_at(kin, ours.time[k]));
         diffusive.push_back(value_at(dif, ours.time[k]));
     }
-    t::verify_curve("V-catchment 20 m", "against kinematic peer", "time (min)", "outflow (m^3/s)", minutes, computed, kinematic);
-    t::verify_curve("V-catchment 20 m", "against diffusive peer", "time (min)", "outflow (m^3/s)", minutes, computed, diffusive);
+    t::verify_curves("V-catchment 20 m", "outlet hydrograph", "time (min)", "outflow (m^3/s)", minutes,
+                     computed, {{"kinematic peer", kinematic}, {"diffusive peer", diffusive}});
 }
 
 TEST(VCatchment, OutletReachesEquilibriumAndRecedes) {
@@ -206,11 +206,14 @@ TEST(VCatchment, OutletReachesEquilibriumAndRecedes) {
     t::verify_row("V-catchment", "(out + stored) / rain - 1", volume_error, 1.0e-3);
     t::verify_row("V-catchment", "rises of the discharge after the rain", static_cast<double>(rises), 0.0);
     t::verify_row("V-catchment", "balance error over the rain rate", one.worst_balance, 1.0e-6);
-    std::vector<double> minutes, input;
+    // The hydrograph beside the two peers' (their curves are the reference; the rain is not).
+    const Curve kin = peer("kinematic.csv"), dif = peer("diffusive.csv");
+    std::vector<double> minutes, kinematic, diffusive;
     for (double s : one.time)
-        minutes.push_back(s / 60.0), input.push_back(s <= V::rain_end + 1.0e-6 ? V::equilibrium : 0.0);
-    t::verify_curve("V-catchment", "outlet hydrograph", "time (min)",
-                    "discharge (m^3/s); reference: rain x area", minutes, one.discharge, input);
+        minutes.push_back(s / 60.0), kinematic.push_back(value_at(kin, s)),
+            diffusive.push_back(value_at(dif, s));
+    t::verify_curves("V-catchment", "outlet hydrograph", "time (min)", "outflow (m^3/s)", minutes,
+                     one.discharge, {{"kinematic peer", kinematic}, {"diffusive peer", diffusive}});
 
     const Hydrograph two = run_catchment(2);
     ASSERT_EQ(two.discharge.size(), one.discharge.size());

@@ -205,7 +205,10 @@ Reservoir run_reservoir(double dt, const std::vector<double>& times) {
     for (double e : wb.column("ERROR (NET1-NET2)")) worst_balance = std::max(worst_balance, std::fabs(e) / kRain);
     EXPECT_EQ(wb.rows.size(), static_cast<std::size_t>(steps));
     EXPECT_LT(worst_balance, 1e-6);
-    verify_row("water age", "reservoir run's fluid balance |NET1 - NET2|, of the rain", worst_balance, 1e-6);
+    char run[32];
+    std::snprintf(run, sizeof run, "steps of %g", dt);
+    verify_row("water age", std::string("reservoir run's fluid balance |NET1 - NET2|, of the rain, ") + run,
+               worst_balance, 1e-6);
 
     const double q = kRain / 4.0;
     Reservoir res;
@@ -244,14 +247,17 @@ Reservoir run_reservoir(double dt, const std::vector<double>& times) {
         for (const Row& row : out) fa += row.value * row.age, f += row.value;
         EXPECT_NEAR(f, kRain, 1e-6 * kRain);
         EXPECT_NEAR(fa / f, water / kRain, 1e-6 * water / kRain);
-        verify_row("water age", "steady outflow age against water / throughflow (relative)",
+        verify_row("water age",
+                   std::string("steady outflow age against water / throughflow (relative), ") + run,
                    fa / f / (water / kRain) - 1.0, 1e-6);
     }
     return res;
 }
 
 TEST(WaterAge, WellMixedReservoirUnderRain) {
-    const std::vector<double> times = {2, 6, 12, 24, 50};
+    // Output times to draw the age's rise by; times[near_tau] = 12 lies near tau.
+    const std::vector<double> times = {2, 4, 6, 8, 10, 12, 16, 20, 24, 30, 40, 50};
+    const std::size_t near_tau = 5;
     const double step = verify_fine() ? 0.5 : 2.0;
     Reservoir coarse, fine;
     {
@@ -265,13 +271,13 @@ TEST(WaterAge, WellMixedReservoirUnderRain) {
     // The error halves with the step.
     for (std::size_t k = 0; k < times.size() && k < coarse.errors.size() && k < fine.errors.size(); ++k)
         EXPECT_NEAR(coarse.errors[k] / fine.errors[k], 2.0, 0.2) << "t " << times[k];
-    if (fine.errors.size() > 2) {
+    if (fine.errors.size() > near_tau) {
         verify_row("water age", "reservoir age near t = tau, of h / (2 e)",
-                   fine.errors[2] / (step / 2.0 / (2.0 * std::exp(1.0))), 1.0 + step / 2.0 / kTauTop);
+                   fine.errors[near_tau] / (step / 2.0 / (2.0 * std::exp(1.0))), 1.0 + step / 2.0 / kTauTop);
         verify_curve("water age", "reservoir age", "time t (d)", "mean age (d)", times, fine.age, fine.closed);
         // First order: the error halves with the step (the check above allows 2 - 0.2).
         verify_ratio("water age", "reservoir age error near t = tau, factor on halving the step",
-                     coarse.errors[2] / fine.errors[2], 1.8);
+                     coarse.errors[near_tau] / fine.errors[near_tau], 1.8);
     }
 }
 

@@ -27,6 +27,7 @@ void bricks(double dx, double dy, double dz, double kz) {
     for (int i = 1; i <= vd::nn; ++i) vd::x(i) *= dx, vd::y(i) *= dy, vd::z(i) *= dz;
     vd::kxx.fill(1.0), vd::kyy.fill(1.0), vd::kzz.fill(kz);
     vd::finite_diff = false;
+    vd::impmat = false;
     coeffe();
 }
 
@@ -137,6 +138,11 @@ TEST(ThinElements, PositiveCouplingsFromSidesAndMaterial) {
         vd::finite_diff = true;
         EXPECT_EQ(c.count_of().count, 0) << c.what;
         vd::finite_diff = false;
+        // Nor has a porous medium held out of the system as impermeable: its bricks are never
+        // assembled, while the overland elements above it are.
+        vd::impmat = true;
+        EXPECT_EQ(c.count_of().count, c.count_of == overland ? c.count : 0) << c.what;
+        vd::impmat = false;
     }
 }
 
