@@ -3,8 +3,13 @@
 #pragma once
 
 #include "velmora/bc/bc_data.h"
+#include "rt/array.h"
 
 namespace tnw::bc_data {
+
+// Per unknown: the water entering through the faces of third-type zones at the last assembly of
+// their terms (written by the third-type terms, read by the flow-condition terms of the same pass).
+inline rt::Array<double> bc3_face_inflow;
 
 // Adds the advective boundary terms of one flow condition for species isp: with finite elements
 // the inflow rate on the diagonal (the outflow when velocities are reversed), with control volumes

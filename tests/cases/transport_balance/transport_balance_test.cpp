@@ -1,0 +1,173 @@
+// Transport balances that close at the flow boundaries: water entering through held heads without
+// a transport condition, and a third-type zone over part of an inflow face.
+//
+// A box of 3 x 2 x 6 nodes at unit spacing (2 x 1 x 5 bricks), conductivity 1 and porosity 0.25,
+// heads 2.5 held on its bottom face and 0 on its top: a uniform upward flux q = 0.5 (v = 2). The
+// held heads' nodal fluxes are q times each node's share of the face (1/4 of every brick face it
+// touches), exact for the trilinear bricks under a uniform gradient. A tracer starts at 1
+// everywhere; dispersivity 0.2, steps of 0.1 (Courant 0.2).
+// - Without a transport condition the entering water carries no tracer: the balance books no mass
+//   entering, the mass leaving at the top is q times the share times the step's time-weighted
+//   concentration there, and each step's NET1 - NET2 stays at round-off (1e-9 of the stored mass
+//   per step), for implicit and Crank-Nicolson weighting.
+// - A third-type zone of concentration 2 over the bottom face of the first brick only: its rim
+//   nodes (x = 1) take water through the second brick's face as well, which enters free of the
+//   tracer; the balance closes to the same 1e-9.
+//
+// Run alone: ctest -R TransportBalance (from the build folder).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/flowcase.h"
+#include "support/modelwriter.h"
+#include "support/tempdir.h"
+#include "support/transportcase.h"
+#include "velmora/faces/faces.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+using namespace testing;
+namespace vd = vr_data;
+
+constexpr int kNx = 3, kNy = 2, kNz = 6, kSteps = 10;
+constexpr double kDt = 0.1, kQ = 0.5, kC0 = 1.0;
+
+int node(int i, int j, int k) { return i + kNx * (j - 1) + kNx * kNy * (k - 1); }
+
+std::vector<int> sheet(int k) {
+    std::vector<int> v;
+    for (int j = 1; j <= kNy; ++j)
+        for (int i = 1; i <= kNx; ++i) v.push_back(node(i, j, k));
+    return v;
+}
+
+// A node's share of the box's horizontal faces: a quarter of each brick face it touches.
+double share(int i, int j) {
+    const double a = (i == 1 || i == kNx) ? 0.5 : 1.0, b = (j == 1 || j == kNy) ? 0.5 : 1.0;
+    return a * b;
+}
+
+// The face of element e whose nodes all lie at z = 0.
+int bottom_face(int e) {
+    for (int f = 1; f <= 6; ++f) {
+        std::array<int, 4> pos{};
+        const int m = faces::facepositions(f, pos);
+        bool low = true;
+        for (int a = 0; a < m; ++a) low = low && vd::z(vd::in(pos[static_cast<std::size_t>(a)], e)) == 0.0;
+        if (low) return f;
+    }
+    return 0;
+}
+
+struct Box {
+    double twc = 1.0;
+    bool zone = false;  // the third-type zone under the first brick
+};
+
+void write_box(const Box& b) {
+    write_case([=] {
+        vd::prefix = "a";
+        block_model(kNx, kNy, kNz);
+        elementwise_properties(false);
+        finish_model();
+        run_settings();
+        for (int e = 1; e <= vd::ne; ++e) {
+            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = 1.0;
+            vd::stor(e) = 1.0e-6;
+            vd::por(e) = 0.25f;
+        }
+        vd::relk_xy.fill(0);
+        vd::inactive.fill(0);
+        // The steady heads from the start: the flow is the same in every step.
+        for (int n = 1; n <= vd::nn; ++n) vd::hold(n) = 2.5 * (1.0 - vd::z(n) / (kNz - 1));
+        vd::steady_state = false;
+        vd::nts = kSteps;
+        vd::target_time.allocate(kSteps);
+        for (int i = 1; i <= kSteps; ++i) vd::target_time(i) = kDt * i;
+        vd::nts_out = kSteps;
+        vd::output_time.allocate(kSteps);
+        for (int i = 1; i <= kSteps; ++i) vd::output_time(i) = kDt * i;
+        Solute s;
+        s.al = s.at = 0.2;
+        if (b.zone) vd::nbc3_zones = 1, vd::max_sum_nbc3 = 1, vd::max_nbc3_conc = 1;
+        add_transport({s}, kC0, {}, b.twc);
+        if (b.zone) {
+            vd::nbc3tot = 1;
+            vd::nbc3(1) = 1, vd::nbc3_conc(1) = 1, vd::nbc3_case(1) = 1;
+            vd::giveflux(1) = 0, vd::flushing(1) = 0;
+            vd::iel_bc3(1) = 1, vd::iface_bc3(1) = bottom_face(1);
+            vd::ton_bc3(1, 1, 1) = 0.0, vd::toff_bc3(1, 1, 1) = 1.0e30, vd::conc_bc3(1, 1, 1) = 2.0;
+            for (int j = 1; j <= kNy; ++j)
+                for (int i = 1; i <= 2; ++i) vd::type3(node(i, j, 1)) = 1;
+        }
+        CaseModel m;
+        m.nodesets = {{"bottom", sheet(1)}, {"top", sheet(kNz)}};
+        m.conditions = {held_condition("inlet", 1, "bottom", 2.5), held_condition("outlet", 1, "top", 0.0)};
+        return m;
+    });
+}
+
+// Each step's |NET1 - NET2| dt over the mass stored, the largest of the run.
+double worst_error() {
+    const Series summary = read_series("ao.mass_balance_summary.tracer.dat");
+    const std::vector<double> stored = summary.column("Tmass"), error = summary.column("error");
+    EXPECT_EQ(stored.size(), static_cast<std::size_t>(kSteps));
+    double worst = 0.0;
+    for (std::size_t k = 0; k < stored.size() && k < error.size(); ++k)
+        worst = std::max(worst, std::fabs(error[k]) * kDt / stored[k]);
+    return worst;
+}
+
+TEST(TransportBalance, HeldHeadInflowWithoutConditionEntersFreeOfSolute) {
+    for (double twc : {1.0, 0.5}) {
+        SCOPED_TRACE("time weighting " + std::to_string(twc));
+        TempDir dir;
+        write_box({twc, false});
+        const ChildResult r = run_program(TNW_BINARY);
+        ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+        EXPECT_LT(worst_error(), 1e-9);
+
+        // The held heads' row of the raw file: IN and OUT rates, the first two numbers after time.
+        const Series raw = read_series("ao.mass_balance_raw.tracer.dat");
+        ASSERT_EQ(raw.rows.size(), static_cast<std::size_t>(kSteps));
+        std::vector<double> before(static_cast<std::size_t>(kNx * kNy * kNz), kC0);
+        for (int k = 1; k <= kSteps; ++k) {
+            SCOPED_TRACE("step " + std::to_string(k));
+            const std::vector<double> c = read_concentrations("tracer", k);
+            ASSERT_EQ(c.size(), before.size());
+            double out = 0.0;
+            for (int j = 1; j <= kNy; ++j)
+                for (int i = 1; i <= kNx; ++i) {
+                    const auto n = static_cast<std::size_t>(node(i, j, kNz) - 1);
+                    out -= kQ * share(i, j) * ((1.0 - twc) * before[n] + twc * c[n]);
+                }
+            const std::vector<double>& row = raw.rows[static_cast<std::size_t>(k - 1)];
+            ASSERT_GE(row.size(), 3u);
+            EXPECT_EQ(row[1], 0.0);
+            // To the flow solution's convergence.
+            EXPECT_NEAR(row[2], out, 1e-7 * std::fabs(out));
+            before = c;
+        }
+    }
+}
+
+TEST(TransportBalance, ThirdTypeZoneOverPartOfAnInflowFace) {
+    for (double twc : {1.0, 0.5}) {
+        SCOPED_TRACE("time weighting " + std::to_string(twc));
+        TempDir dir;
+        write_box({twc, true});
+        const ChildResult r = run_program(TNW_BINARY);
+        ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+        EXPECT_LT(worst_error(), 1e-9);
+    }
+}
+
+}  // namespace
+}  // namespace tnw
