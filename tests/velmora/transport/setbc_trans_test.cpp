@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include "support/bcwriter.h"
 #include "support/flowsystem.h"
 #include "support/tempdir.h"
@@ -144,6 +147,29 @@ TEST_F(SetBcTrans, UniformRemovalTakesTheLayerInOneStep) {
     EXPECT_FALSE(elementsearchmod::verbosewarn);
     elementsearchmod::usenearest = false;
     elementsearchmod::verbosewarn = true;
+}
+
+// Over a dry top element (no water) the dissolved share is nothing and the sorbed share is the
+// layer's sorbed mass, kd rho_b V c, for each estimator: finite, not a division by zero.
+TEST_F(SetBcTrans, UniformRemovalOverADryElement) {
+    const double d = 0.5;
+    build({record(41, d)}, {9});
+    satpm_old.fill(0.0);
+    for (int n = 1; n <= nn; ++n) cold(nunk + n) = 1.0 + 2.0 * x(n) + 3.0 * y(n) + 0.5 * z(n);
+    const double V = 1.0 * 1.0 * d / 4.0;
+    for (const auto [option, c9] : {std::pair{1, 2.0}, std::pair{2, 1.0 + 1.0 + 1.5 + 0.75},
+                                    std::pair{3, 1.0 + 0.5 + 0.75 + 0.5 * (2.0 - d / 2.0)}}) {
+        SCOPED_TRACE(option);
+        gb.fill(0.0);
+        mflux_unifout_dissolved.fill(0.0);
+        mflux_unifout_adsorbed.fill(0.0);
+        bc_data::bc_parameters(10, 1) = option;
+        setbc_trans(2);
+        const double S = -kKd * 2.0 * V * c9 / delta;
+        EXPECT_NEAR(gb(9), S, 1e-12 * std::fabs(S));
+        EXPECT_NEAR(mflux_unifout_adsorbed(2), S, 1e-12 * std::fabs(S));
+        EXPECT_NEAR(mflux_unifout_dissolved(2), 0.0, 1e-12 * std::fabs(S));
+    }
 }
 
 TEST_F(SetBcTrans, NoDepthNoRemovalAndABadOption) {
