@@ -13,6 +13,8 @@
 // - A third-type zone of concentration 2 over the bottom face of the first brick only: its rim
 //   nodes (x = 1) take water through the second brick's face as well, which enters free of the
 //   tracer; the balance closes to the same 1e-9.
+// - A coastal slice (below) under upstream control volumes with a third-type sea face where sea
+//   water enters low and leaves high.
 //
 // Run alone: ctest -R TransportBalance (from the build folder).
 #include <gtest/gtest.h>
@@ -123,6 +125,105 @@ double worst_error() {
     for (std::size_t k = 0; k < stored.size() && k < error.size(); ++k)
         worst = std::max(worst, std::fabs(error[k]) * kDt / stored[k]);
     return worst;
+}
+
+// The slice of a coastal aquifer: 11 x 2 x 6 nodes (10 x 1 x 5 bricks), fresh water held at head
+// 1.5 on the land face x = 0, the sea face x = 10 held at 1.3 over its lower three node rows and
+// at 1.0 over the upper three, so that sea water enters low and leaves high; a third-type zone of
+// concentration 1 over every brick face of the sea face. Twenty steps of 1.
+constexpr int kSx = 11, kSz = 6;
+
+int slice_node(int i, int j, int k) { return i + kSx * (j - 1) + kSx * 2 * (k - 1); }
+
+void write_slice(bool control_volumes, double twc) {
+    write_case([=] {
+        vd::prefix = "a";
+        block_model(kSx, 2, kSz);
+        elementwise_properties(false);
+        finish_model();
+        run_settings();
+        for (int e = 1; e <= vd::ne; ++e) {
+            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = 1.0;
+            vd::stor(e) = 1.0e-10;
+            vd::por(e) = 0.25f;
+        }
+        vd::relk_xy.fill(0);
+        vd::inactive.fill(0);
+        vd::hold.fill(1.3);
+        even_steps(20, 1.0);
+        vd::nts_out = 1;
+        Solute s;
+        s.al = s.at = 0.5;
+        vd::nbc3_zones = 1, vd::max_nbc3_conc = 1;
+        // One brick face per element of the sea-side column of bricks.
+        std::vector<int> sea_elements;
+        for (int e = 1; e <= vd::ne; ++e)
+            if (vd::x(vd::in(2, e)) == kSx - 1.0 || vd::x(vd::in(1, e)) == kSx - 1.0) sea_elements.push_back(e);
+        vd::max_sum_nbc3 = static_cast<int>(sea_elements.size());
+        add_transport({s}, 0.0, {}, twc);
+        vd::cvolume = control_volumes;
+        vd::upstrvel = control_volumes;
+        if (control_volumes) vd::almax = vd::betmax = vd::gammax = 1.0;
+        vd::nbc3tot = static_cast<int>(sea_elements.size());
+        vd::nbc3(1) = vd::nbc3tot, vd::nbc3_conc(1) = 1, vd::nbc3_case(1) = 1;
+        vd::giveflux(1) = 0, vd::flushing(1) = 0;
+        for (std::size_t k = 0; k < sea_elements.size(); ++k) {
+            const int e = sea_elements[k];
+            int face = 0;
+            for (int f = 1; f <= 6 && face == 0; ++f) {
+                std::array<int, 4> pos{};
+                const int m = faces::facepositions(f, pos);
+                bool sea = true;
+                for (int a = 0; a < m; ++a) sea = sea && vd::x(vd::in(pos[static_cast<std::size_t>(a)], e)) == kSx - 1.0;
+                if (sea) face = f;
+            }
+            vd::iel_bc3(static_cast<int>(k) + 1) = e, vd::iface_bc3(static_cast<int>(k) + 1) = face;
+        }
+        vd::ton_bc3(1, 1, 1) = 0.0, vd::toff_bc3(1, 1, 1) = 1.0e30, vd::conc_bc3(1, 1, 1) = 1.0;
+        std::vector<int> land, low, high;
+        for (int k = 1; k <= kSz; ++k)
+            for (int j = 1; j <= 2; ++j) {
+                land.push_back(slice_node(1, j, k));
+                (k <= 3 ? low : high).push_back(slice_node(kSx, j, k));
+                vd::type3(slice_node(kSx, j, k)) = 1;
+            }
+        CaseModel m;
+        m.nodesets = {{"land", land}, {"sealow", low}, {"seahigh", high}};
+        m.conditions = {held_condition("land", 1, "land", 1.5), held_condition("sealow", 1, "sealow", 1.3),
+                        held_condition("seahigh", 1, "seahigh", 1.0)};
+        return m;
+    });
+}
+
+// Upstream control volumes, implicit and Crank-Nicolson: the concentrations stay within those of
+// the two waters, and every step's NET1 - NET2 is round-off against the step's throughflow (the
+// larger of what entered and what left, from the raw file's IN and OUT columns).
+TEST(TransportBalance, ThirdTypeSeaFaceUnderControlVolumes) {
+    for (double twc : {1.0, 0.5}) {
+        SCOPED_TRACE("time weighting " + std::to_string(twc));
+        TempDir dir;
+        write_slice(true, twc);
+        const ChildResult r = run_program(TNW_BINARY);
+        ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+        const Series raw = read_series("ao.mass_balance_raw.tracer.dat");
+        ASSERT_EQ(raw.rows.size(), 20u);
+        const std::vector<double> error = raw.column("ERROR (NET1-NET2)");
+        for (std::size_t k = 0; k < raw.rows.size(); ++k) {
+            double in = 0.0, out = 0.0;
+            for (std::size_t j = 0; j < raw.names.size(); ++j) {
+                const std::string& n = raw.names[j];
+                if (!n.empty() && n.back() == '+') in += raw.rows[k][j];
+                if (!n.empty() && n.back() == '-') out -= raw.rows[k][j];
+            }
+            const double through = std::max(in, out);
+            ASSERT_GT(through, 0.0);
+            EXPECT_LT(std::fabs(error[k]) / through, 1e-9) << "step " << k + 1;
+        }
+        for (double c : read_concentrations("tracer", 1)) {
+            EXPECT_GE(c, -1e-12);
+            EXPECT_LE(c, 1.0 + 1e-12);
+        }
+    }
 }
 
 TEST(TransportBalance, HeldHeadInflowWithoutConditionEntersFreeOfSolute) {
