@@ -13,6 +13,9 @@
 // - A third-type zone of concentration 2 over the bottom face of the first brick only: its rim
 //   nodes (x = 1) take water through the second brick's face as well, which enters free of the
 //   tracer; the balance closes to the same 1e-9.
+// - Every kind at once: the zone, a held concentration inside the box, a nodal mass flux, a
+//   removal record over the top, decay and sorption, bricks of conductivity 2 below z = 2 and 1
+//   above; Galerkin and control volumes, implicit and Crank-Nicolson.
 // - A coastal slice (below) under upstream control volumes with a third-type sea face where sea
 //   water enters low and leaves high.
 //
@@ -71,6 +74,10 @@ int bottom_face(int e) {
 struct Box {
     double twc = 1.0;
     bool zone = false;  // the third-type zone under the first brick
+    // Every other kind as well: a held concentration, a nodal mass flux and a removal record,
+    // decay and sorption, bricks of two conductivities in series; Galerkin or control volumes.
+    bool every_kind = false;
+    bool control_volumes = false;
 };
 
 void write_box(const Box& b) {
@@ -80,15 +87,21 @@ void write_box(const Box& b) {
         elementwise_properties(false);
         finish_model();
         run_settings();
+        // Every kind: conductivity 2 below z = 2, 1 above; the flux is q = 2.5 / (2 / 2 + 3 / 1).
+        const double kb = b.every_kind ? 2.0 : 1.0, q = 2.5 / (2.0 / kb + 3.0);
         for (int e = 1; e <= vd::ne; ++e) {
-            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = 1.0;
+            const bool below = vd::z(vd::in(5, e)) <= 2.0;
+            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = below ? kb : 1.0;
             vd::stor(e) = 1.0e-6;
             vd::por(e) = 0.25f;
         }
         vd::relk_xy.fill(0);
         vd::inactive.fill(0);
         // The steady heads from the start: the flow is the same in every step.
-        for (int n = 1; n <= vd::nn; ++n) vd::hold(n) = 2.5 * (1.0 - vd::z(n) / (kNz - 1));
+        for (int n = 1; n <= vd::nn; ++n) {
+            const double z = vd::z(n);
+            vd::hold(n) = z <= 2.0 ? 2.5 - q * z / kb : 2.5 - q * 2.0 / kb - q * (z - 2.0);
+        }
         vd::steady_state = false;
         vd::nts = kSteps;
         vd::target_time.allocate(kSteps);
@@ -98,8 +111,15 @@ void write_box(const Box& b) {
         for (int i = 1; i <= kSteps; ++i) vd::output_time(i) = kDt * i;
         Solute s;
         s.al = s.at = 0.2;
+        std::vector<FixedConcentration> fixed;
+        if (b.every_kind) {
+            s.decay = 0.05, s.kd = 0.2;
+            fixed.push_back({{node(3, 2, 3)}, 1, 2.0});
+        }
         if (b.zone) vd::nbc3_zones = 1, vd::max_sum_nbc3 = 1, vd::max_nbc3_conc = 1;
-        add_transport({s}, kC0, {}, b.twc);
+        add_transport({s}, kC0, fixed, b.twc);
+        vd::cvolume = vd::upstrvel = b.control_volumes;
+        if (b.control_volumes) vd::almax = vd::betmax = vd::gammax = 1.0;
         if (b.zone) {
             vd::nbc3tot = 1;
             vd::nbc3(1) = 1, vd::nbc3_conc(1) = 1, vd::nbc3_case(1) = 1;
@@ -112,6 +132,17 @@ void write_box(const Box& b) {
         CaseModel m;
         m.nodesets = {{"bottom", sheet(1)}, {"top", sheet(kNz)}};
         m.conditions = {held_condition("inlet", 1, "bottom", 2.5), held_condition("outlet", 1, "top", 0.0)};
+        if (b.every_kind) {
+            m.nodesets.push_back({"source", {node(1, 1, 4)}});
+            BcCondition source = held_condition("source", 34, "source", 0.01);
+            source.equation = 2;
+            // Removal over the top 0.5 of the top layer, at the nodes' concentration.
+            BcCondition removal = held_condition("removal", 41, "top", 0.5);
+            removal.equation = 2;
+            removal.parameters[9] = 1.0;
+            m.conditions.push_back(source);
+            m.conditions.push_back(removal);
+        }
         return m;
     });
 }
@@ -268,6 +299,48 @@ TEST(TransportBalance, ThirdTypeZoneOverPartOfAnInflowFace) {
         ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
         EXPECT_LT(worst_error(), 1e-9);
     }
+}
+
+// Every kind of boundary at once, each scheme and weighting: each step's reported error, and the
+// error formed again from the raw file's rows (the rates in and out, the stored, sorbed and
+// decayed masses), stay at round-off against the mass stored: 1e-9 with Galerkin elements (the
+// bricks' velocities are flux-continuous in this flow through layers in series), 1e-8 with
+// control volumes.
+TEST(TransportBalance, EveryBoundaryKindCloses) {
+    for (bool cv : {false, true})
+        for (double twc : {1.0, 0.5}) {
+            SCOPED_TRACE(std::string(cv ? "control volumes" : "Galerkin") + ", time weighting " + std::to_string(twc));
+            TempDir dir;
+            Box b;
+            b.twc = twc, b.zone = true, b.every_kind = true, b.control_volumes = cv;
+            write_box(b);
+            const ChildResult r = run_program(TNW_BINARY);
+            ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+            const double tol = cv ? 1e-8 : 1e-9;
+            EXPECT_LT(worst_error(), tol);
+            const Series raw = read_series("ao.mass_balance_raw.tracer.dat");
+            ASSERT_EQ(raw.rows.size(), static_cast<std::size_t>(kSteps));
+            // Every kind shows in the table, each a column of rates before NET1.
+            std::size_t net1_column = 0;
+            while (net1_column < raw.names.size() && raw.names[net1_column].rfind("NET1", 0) != 0) ++net1_column;
+            ASSERT_LT(net1_column, raw.names.size());
+            for (const char* kind : {"Fixed head+", "Third type+", "Fixed conc+", "Mass injection nodes",
+                                     "Uniform mass removal (dissolved)", "Uniform mass removal (adsorbed)"}) {
+                bool found = false;
+                for (std::size_t j = 1; j < net1_column; ++j) found = found || raw.names[j] == kind;
+                EXPECT_TRUE(found) << kind;
+            }
+            const std::vector<double> stored = raw.column("Porous media"), sorbed = raw.column("PM sorbed"),
+                                      decayed = raw.column("PM decayed"), sorbed_decayed = raw.column("PM srb/dk"),
+                                      initial = raw.column("Init Mass");
+            for (std::size_t k = 0; k < raw.rows.size(); ++k) {
+                double net1 = 0.0;
+                for (std::size_t j = 1; j < net1_column; ++j) net1 += raw.rows[k][j];
+                const double now = stored[k] + sorbed[k];
+                const double net2 = (now + decayed[k] + sorbed_decayed[k] - initial[k]) / kDt;
+                EXPECT_LT(std::fabs(net1 - net2) * kDt / now, tol) << "step " << k + 1;
+            }
+        }
 }
 
 }  // namespace
