@@ -135,23 +135,24 @@ void bcspecifiedheadmass(int isp, const bcflowdata& flow, double& massin, double
         const double f = vd::tempcorrection(isp, v);
         const double c = conc(vd::cnew, isp, v);
         double m = 0.0;
+        bool leaving = q <= 0.0;
         if (!conservative(v)) {
             // With the solve's time weighting, so that the balance closes for any twc (0.5 gives
             // the mean of the two levels). Where the assembly cancelled the inflow (a free or
             // third-type node), the water entered free of solute: only its outflow moves mass.
             if (vd::ic(v) != 0) {
-                if (first_type(v))
-                    m = f * q * weighted_conc(isp, v);
-                else if (inflow_cancelled(isp))
+                if (!first_type(v) && inflow_cancelled(isp) && !reversed()) {
                     m = f * flow.outflow(i) * weighted_conc(isp, v);
-                else if (!third_type(v) || q < 0.0)
+                    leaving = true;
+                } else if (!third_type(v) || q < 0.0) {
                     m = f * q * weighted_conc(isp, v);
+                }
             }
         } else if (!first_type(v) && q < 0.0) {
             m = f * q * c;
         }
         vd::transbcflux(v, isp) += m;
-        if (m < 0.0 || (m == 0.0 && q <= 0.0))
+        if (leaving)
             massout += m;
         else
             massin += m;
