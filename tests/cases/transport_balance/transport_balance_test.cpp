@@ -78,6 +78,7 @@ struct Box {
     // decay and sorption, bricks of two conductivities in series; Galerkin or control volumes.
     bool every_kind = false;
     bool control_volumes = false;
+    bool lens = false;  // instead, conductivity 0.1 in the bricks x <= 1, 2 <= z <= 3, 1 elsewhere
 };
 
 void write_box(const Box& b) {
@@ -88,10 +89,11 @@ void write_box(const Box& b) {
         finish_model();
         run_settings();
         // Every kind: conductivity 2 below z = 2, 1 above; the flux is q = 2.5 / (2 / 2 + 3 / 1).
-        const double kb = b.every_kind ? 2.0 : 1.0, q = 2.5 / (2.0 / kb + 3.0);
+        const double kb = b.every_kind && !b.lens ? 2.0 : 1.0, q = 2.5 / (2.0 / kb + 3.0);
         for (int e = 1; e <= vd::ne; ++e) {
             const bool below = vd::z(vd::in(5, e)) <= 2.0;
-            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = below ? kb : 1.0;
+            const bool in_lens = b.lens && vd::x(vd::in(2, e)) <= 1.0 && vd::z(vd::in(1, e)) == 2.0;
+            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = in_lens ? 0.1 : below ? kb : 1.0;
             vd::stor(e) = 1.0e-6;
             vd::por(e) = 0.25f;
         }
@@ -306,13 +308,18 @@ TEST(TransportBalance, ThirdTypeZoneOverPartOfAnInflowFace) {
 // decayed masses), stay at round-off against the mass stored: 1e-9 with Galerkin elements (the
 // bricks' velocities are flux-continuous in this flow through layers in series), 1e-8 with
 // control volumes.
+// With control volumes also around a lens of conductivity 0.1 (the flow turns about it, where
+// the Galerkin elements' velocities are not flux-continuous), from heads that are not its steady
+// ones (the first steps' flow fills the storage).
 TEST(TransportBalance, EveryBoundaryKindCloses) {
-    for (bool cv : {false, true})
+    for (int scheme = 0; scheme < 3; ++scheme)
         for (double twc : {1.0, 0.5}) {
-            SCOPED_TRACE(std::string(cv ? "control volumes" : "Galerkin") + ", time weighting " + std::to_string(twc));
+            const bool cv = scheme > 0;
+            SCOPED_TRACE(std::string(cv ? "control volumes" : "Galerkin") + (scheme == 2 ? ", lens" : "") +
+                         ", time weighting " + std::to_string(twc));
             TempDir dir;
             Box b;
-            b.twc = twc, b.zone = true, b.every_kind = true, b.control_volumes = cv;
+            b.twc = twc, b.zone = true, b.every_kind = true, b.control_volumes = cv, b.lens = scheme == 2;
             write_box(b);
             const ChildResult r = run_program(TNW_BINARY);
             ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
