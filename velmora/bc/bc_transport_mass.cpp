@@ -1,6 +1,7 @@
 // Advective transport terms and moved masses of the flow boundary conditions.
 #include "velmora/bc/bc_transport_mass.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "velmora/model/vr_data/procedures.h"
@@ -62,6 +63,13 @@ void outflow_mass(int isp, const bcflowdata& flow, double& mass, bool counted, S
     }
 }
 
+// Whether the assembly of a specified-head condition cancels its inflow at free nodes (finite
+// elements): for solutes, and for heat when entering water is taken as free of it.
+inline bool inflow_cancelled(int isp) {
+    const bool heat = vd::is_temperature.allocated() && vd::is_temperature(isp) != 0;
+    return vd::spec_zero_conc_inflow || !heat;
+}
+
 }  // namespace
 
 void set_flowbc_contribution_to_transport(int isp, const bcflowdata& flow) {
@@ -73,12 +81,27 @@ void set_flowbc_contribution_to_transport(int isp, const bcflowdata& flow) {
         const double qout = flow.outflow(i);
         double& diag = vd::r(vd::iadpiv(v));
         if (!conservative(v)) {
-            if (first_type(v) || third_type(v)) continue;
-            const double d = reversed() ? f * -qout : f * qin;
+            if (first_type(v)) continue;
+            double d = reversed() ? f * -qout : f * qin;
+            if (third_type(v)) {
+                // The zone's faces take back their own share of the element's inflow; what enters
+                // through the node's other faces is water of this condition, free of solute.
+                if (reversed()) continue;
+                const double zone = bc3_face_inflow.allocated() ? bc3_face_inflow(v) : 0.0;
+                d = f * std::max(0.0, qin - zone);
+                if (d == 0.0) continue;
+            }
+            // Cancels the element advection's inflow at the node's concentration, which is
+            // time-weighted: weighted alike, so that the water enters free of solute at either level.
             if (vd::assemble_advection_only)
-                vd::gb(v) -= d * conc(vd::cnew, isp, v);
+                vd::gb(v) -= vd::twc * d * conc(vd::cnew, isp, v);
             else
-                diag += d;
+                diag += vd::twc * d;
+            if (vd::twc != 1.0 && !vd::assemble_advection_only) {
+                const double t = -(1.0 - vd::twc) * d * conc(vd::cold, isp, v);
+                vd::gb(v) += t;
+                if (vd::gb2.allocated()) vd::gb2(v) += t;
+            }
         } else {
             if (first_type(v) || vd::nodtyp_t(v) == 2 || vd::bdlinktype(v) != 0) continue;
             const double d = reversed() ? f * -qin : f * qout;
@@ -114,15 +137,24 @@ void bcspecifiedheadmass(int isp, const bcflowdata& flow, double& massin, double
         const double f = vd::tempcorrection(isp, v);
         const double c = conc(vd::cnew, isp, v);
         double m = 0.0;
+        bool leaving = q <= 0.0;
         if (!conservative(v)) {
             // With the solve's time weighting, so that the balance closes for any twc (0.5 gives
-            // the mean of the two levels).
-            if (vd::ic(v) != 0 && (!third_type(v) || q < 0.0)) m = f * q * weighted_conc(isp, v);
+            // the mean of the two levels). Where the assembly cancelled the inflow (a free or
+            // third-type node), the water entered free of solute: only its outflow moves mass.
+            if (vd::ic(v) != 0) {
+                if (!first_type(v) && inflow_cancelled(isp) && !reversed()) {
+                    m = f * flow.outflow(i) * weighted_conc(isp, v);
+                    leaving = true;
+                } else if (!third_type(v) || q < 0.0) {
+                    m = f * q * weighted_conc(isp, v);
+                }
+            }
         } else if (!first_type(v) && q < 0.0) {
             m = f * q * c;
         }
         vd::transbcflux(v, isp) += m;
-        if (q <= 0.0)
+        if (leaving)
             massout += m;
         else
             massin += m;

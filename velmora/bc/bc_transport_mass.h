@@ -3,21 +3,29 @@
 #pragma once
 
 #include "velmora/bc/bc_data.h"
+#include "rt/array.h"
 
 namespace tnw::bc_data {
 
+// Per unknown: the water entering through the faces of third-type zones at the last assembly of
+// their terms (written by the third-type terms, read by the flow-condition terms of the same pass).
+inline rt::Array<double> bc3_face_inflow;
+
 // Adds the advective boundary terms of one flow condition for species isp: with finite elements
-// the inflow rate on the diagonal (the outflow when velocities are reversed), with control volumes
-// minus the outflow rate (minus the inflow when reversed); in explicit-advection mode the same
-// rates times the current concentration go to the right-hand side instead. First-type and
-// third-type unknowns (finite elements), first- and second-type and link unknowns (control
-// volumes) are skipped.
+// the inflow rate on the diagonal (the outflow when velocities are reversed) at the step's time
+// weighting, the old level's share on the right-hand side; with control volumes minus the outflow
+// rate (minus the inflow when reversed); in explicit-advection mode the implicit rates times the
+// current concentration go to the right-hand side instead. First-type unknowns (finite elements),
+// first- and second-type and link unknowns (control volumes) are skipped; a third-type unknown
+// (finite elements) takes the term only for the inflow that did not pass its zone's faces.
 void set_flowbc_contribution_to_transport(int isp, const bcflowdata& flow);
 // The same; then, when entering water of specified-head conditions carries no solute, every free
 // unknown where water enters becomes a first-type node of value 0.
 void set_specheadbc_contribution_to_transport(int isp, const bcflowdata& flow);
 
 // Mass moved at a specified-head condition, split into the entering and leaving totals (added to).
+// Where the assembly cancelled the inflow (finite elements, a node not held by a first-type
+// condition, solutes or water entering free of heat), only the leaving water moves mass.
 void bcspecifiedheadmass(int isp, const bcflowdata& flow, double& massin, double& massout);
 // Mass leaving with the outflow of the condition, added to mass (negative).
 void bcoutflowmass(int isp, const bcflowdata& flow, double& mass);

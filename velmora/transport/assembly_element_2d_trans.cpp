@@ -300,11 +300,11 @@ void assembly_element_2d_trans(int isp, int iel, int n, const IVec8& node, const
         const double cb = cmean(vd::cold, off, n, u);
         if (overland) {
             m(17) += rc * dbar * cb * A;
-            m(18) += (R - 1.0) * dbar * cb * A;
+            m(18) += rc * (R - 1.0) * dbar * cb * A;
         } else {
             const double wv = A * ap * vd::satfrac(iel);
             m(17) += rc * phi * cb * wv;
-            m(18) += s * phi * (R - 1.0) * cb * wv;
+            m(18) += rc * s * phi * (R - 1.0) * cb * wv;
         }
     }
 
@@ -337,10 +337,11 @@ void assembly_element_2d_trans(int isp, int iel, int n, const IVec8& node, const
         const double ct = th * cb + th1 * cmean(vd::cold, off, n, u);
         const double W = overland ? dbar * A : phi * A * ap * vd::satfrac(iel);
         const double sr = (R - 1.0) * s;
+        // As the solve stores and decays it: the fluid heat capacity on the sorbed share too.
         m(20) += rc * W * cb;
-        m(22) += W * sr * cb;
-        m(21) += W * lambda * ct;
-        m(23) += W * sr * lambda * ct;
+        m(22) += rc * W * sr * cb;
+        m(21) += rc * W * lambda * ct;
+        m(23) += rc * W * sr * lambda * ct;
         for (int i = 1; i <= n; ++i) m(27 + i) = sr * W * c(i) / n;
         for (int k = 1; k <= nodalmassstoragemod::nodalmsobscount; ++k) {
             auto& rep = nodalmassstoragemod::nodalms(k);

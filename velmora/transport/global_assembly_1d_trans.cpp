@@ -199,8 +199,9 @@ void assembly_element_1d_trans(int s, int e, int (&nodes)[2], int (&unknowns)[2]
             st[i] = ai * (cap * sat[i] + rho_air * c_air * (1.0 - sat[i])) / dt;
             sto[i] = ai * (c_l * rho_old * sato[i] + rho_air * c_air * (1.0 - sato[i])) / dt;
         } else {
-            st[i] = ai * sat[i] / dt;
-            sto[i] = ai * sato[i] / dt;
+            // The water of a filled pipe lies in its infill's pores (theta is 1 for an open pipe).
+            st[i] = ai * theta * sat[i] / dt;
+            sto[i] = ai * theta * sato[i] / dt;
         }
     }
 

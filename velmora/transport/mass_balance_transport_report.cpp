@@ -1,5 +1,6 @@
 // The report half of a species' balance: the result series before the table, the listing table
 // with its raw line, the step's storage and error, and the switch to scientific notation.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -296,16 +297,21 @@ TransportBalanceTotals writetransportbalance(int isp, const TransportBalanceTerm
         tb.row(f, "MASS BALANCE ERROR");
         tb.row(fmt1, "   Absolute: (NET1-NET2)", b.abserr);
         tb.rawvalues(b.abserr);
-        // The relative error as the fluid balance forms it: a zero NET2 with a non-zero NET1 is a
-        // failure of the balance and shows as 2, not as 0.
-        const double scale = (std::abs(b.net1) + std::abs(b.net2)) * 0.5;
-        if (scale == 0.0) {
+        // The relative error against the step's throughflow, the larger of what entered and what
+        // left, so that a balance near steady state (both net terms small) reads its true closure;
+        // without exchange, against the storage change.
+        const double through = std::max(b.in, std::abs(b.out));
+        if (through > 0.0) {
+            const double rel = std::abs(b.net1 - b.net2) / through;
+            tb.row(fmt1, "   Relative: (NET1-NET2)/max(IN,abs(OUT))", rel);
+            tb.rawvalues(rel);
+        } else if (b.net2 != 0.0) {
+            const double rel = std::abs(b.net1 - b.net2) / std::abs(b.net2);
+            tb.row(fmt1, "   Relative: (NET1-NET2)/abs(NET2)", rel);
+            tb.rawvalues(rel);
+        } else {
             tb.row(fmt1, "   Relative: (abs(NET1)+abs(NET2)) is 0.0");
             tb.rawvalues(0.0);
-        } else {
-            const double rel = std::abs(b.net1 - b.net2) / scale;
-            tb.row(fmt1, "   Relative: (NET1-NET2)/(abs(NET1)+abs(NET2))/2.0", rel);
-            tb.rawvalues(rel);
         }
 
         if (dual_continuum) tb.rawvalues(t.m_dual2pm_adv, t.m_dual2pm_disp, t.m_pm2dual_adv, t.m_pm2dual_disp);

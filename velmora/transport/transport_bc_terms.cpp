@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "velmora/bc/bc_transport_mass.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/faces/faces.h"
 #include "velmora/flow/element_geometry.h"
@@ -140,6 +141,7 @@ void subsurface_zone(int isp, int z, double cval, int& count) {
             if (L <= 0 || vd::nodtyp_t(L) == 1) continue;
             const double bN = fi.w[h] * qn * area;
             const double bO = fc * bN;
+            bc_data::bc3_face_inflow(L) += bN;
             for (int kk = 0; kk < fi.m; ++kk) {
                 const int M = zone_node(fi.nodes[kk], zc);
                 if (M <= 0) continue;
@@ -220,6 +222,12 @@ void outunitnormaltoface(int e, int f, std::array<double, 3>& n) {
 void set_transport_bc3(int isp) {
     if (vd::mean_age && isp == vd::age_isp) return;
     if (vd::bc3_node_visited.allocated()) vd::bc3_node_visited.fill(0);
+    auto& faced = bc_data::bc3_face_inflow;
+    if (!faced.allocated() || faced.size() != vd::nunk) {
+        if (faced.allocated()) faced.deallocate();
+        faced.allocate(vd::nunk);
+    }
+    faced.fill(0.0);
     int count = 0;
     for (int z = 1; z <= vd::nbc3_zones; ++z) {
         if (!vd::zone_bc3_active(z)) {

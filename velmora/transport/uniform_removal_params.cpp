@@ -1,5 +1,7 @@
 // Volume fraction, water content and retardation factor of a top-layer element for the uniform
 // mass removal of the transport boundary-condition records.
+#include <algorithm>
+
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/setbc_trans.h"
@@ -18,7 +20,8 @@ double uniformmassremovalelemparams(int isp, int e, double& phi, double& theta, 
         porosity = vd::el_por(e);
     else
         porosity = vd::por(vd::por_variable ? e : vd::iprop(e));
-    theta = porosity * vd::satpm_old(e);
+    // Floored as the element assembly floors it: a dry element keeps its sorbed mass finite.
+    theta = std::max(porosity * vd::satpm_old(e), 1.0e-20);
     const int base = (isp - 1) * vd::nunk;
     int nodes[8] = {};
     double cbar = 0.0;

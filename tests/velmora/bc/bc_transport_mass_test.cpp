@@ -58,9 +58,10 @@ TEST(BcTransportTerms, AdvectiveTermsByDiscretisationAndDirection) {
         bool cv, reversed;
         std::vector<double> diag;
     } cases[] = {
-        // Finite elements: inflow on the diagonal; first-type (2) and third-type (3) skipped.
+        // Finite elements: inflow on the diagonal; first-type (2) skipped, third-type (3) all of
+        // whose inflow came through its zone's faces skipped.
         {"fe", false, false, {2, 0, 0, 2, 0}},
-        // Reversed: the outflow takes the inflow's place.
+        // Reversed: the outflow takes the inflow's place; a third-type node is skipped.
         {"fe reversed", false, true, {0, 0, 0, 1, 3}},
         // Control volumes: minus the outflow; first-, second-type and link nodes (2, 4) skipped.
         {"cv", true, false, {0, 0, 1, 0, 3}},
@@ -70,6 +71,9 @@ TEST(BcTransportTerms, AdvectiveTermsByDiscretisationAndDirection) {
         SCOPED_TRACE(c.name);
         for (bool explicit_adv : {false, true}) {
             model(false);
+            bd::bc3_face_inflow.allocate(5);
+            bd::bc3_face_inflow.fill(0.0);
+            bd::bc3_face_inflow(3) = 2.0;
             vd::cvolume = c.cv;
             vd::sign_velo = c.reversed ? -1 : 1;
             vd::assemble_advection_only = explicit_adv;
@@ -82,8 +86,39 @@ TEST(BcTransportTerms, AdvectiveTermsByDiscretisationAndDirection) {
             }
             EXPECT_EQ(diagonal(), want_diag);
             EXPECT_EQ(rhs(), want_gb);
+            bd::bc3_face_inflow.deallocate();
         }
     }
+}
+
+TEST(BcTransportTerms, InflowIsCancelledAtTheSolvesTimeWeighting) {
+    // Finite elements, Crank-Nicolson: half the rate on the diagonal, the old level's half on the
+    // right-hand side (and in the explicit part kept for the limiter rounds).
+    model(false);
+    vd::twc = 0.5;
+    if (!vd::gb2.allocated()) vd::gb2.allocate(5);
+    vd::gb2.fill(0.0);
+    bd::set_flowbc_contribution_to_transport(1, record());
+    // Node 1: inflow 2, old 8. Node 3 is third-type with no zone inflow recorded: its whole
+    // inflow came through faces outside any zone. Node 4: inflow 2, old 38.
+    EXPECT_EQ(diagonal(), (std::vector<double>{1, 0, 1, 1, 0}));
+    EXPECT_EQ(rhs(), (std::vector<double>{-8, 0, -28, -38, 0}));
+    EXPECT_EQ(vd::gb2(1), -8.0);
+
+    // A rim node of a third-type zone: a quarter of its inflow came through the zone's faces, the
+    // rest is cancelled; its zone share is left to the third-type term.
+    model(false);
+    bd::bc3_face_inflow.allocate(5);
+    bd::bc3_face_inflow.fill(0.0);
+    bd::bc3_face_inflow(3) = 0.5;
+    bd::set_flowbc_contribution_to_transport(1, record());
+    EXPECT_EQ(entry_value(3, 3), 1.5);
+    // More entering through the zone than the condition carries: nothing is cancelled.
+    model(false);
+    bd::bc3_face_inflow(3) = 3.0;
+    bd::set_flowbc_contribution_to_transport(1, record());
+    EXPECT_EQ(entry_value(3, 3), 0.0);
+    bd::bc3_face_inflow.deallocate();
 }
 
 TEST(BcTransportTerms, HeatRatesCarryTheFluidHeatCapacity) {
@@ -118,28 +153,46 @@ TEST(BcTransportTerms, ZeroConcentrationInflowBecomesFirstType) {
 }
 
 TEST(BcTransportMass, SpecifiedHeadMassSplitsInAndOut) {
-    // Finite elements: first-type flow nodes 1 and 5; 3 has a third-type condition and net inflow.
+    // Finite elements: first-type flow nodes 1, 3 (third-type) and 5.
     model(false);
     vd::ic(1) = vd::ic(3) = vd::ic(5) = 1;
     vd::twc = 0.5;
     double in = 1.0, out = -1.0;
     bd::bcspecifiedheadmass(1, record(), in, out);
-    // Node 1: q = 2 at the mean of old 8 and new 10; node 5: q = -3 at (48 + 50) / 2.
-    EXPECT_DOUBLE_EQ(in, 1.0 + 2.0 * 9.0);
-    EXPECT_DOUBLE_EQ(out, -1.0 - 3.0 * 49.0);
-    EXPECT_DOUBLE_EQ(vd::transbcflux(1, 1), 18.0);
-    EXPECT_DOUBLE_EQ(vd::transbcflux(3, 1), 0.0);
+    // The assembly cancelled the inflow of nodes 1 and 3: that water entered free of solute. Their
+    // outflow leaves at the mean of the old and new levels: node 3 -1 at (28 + 30) / 2, node 5 -3 at
+    // (48 + 50) / 2.
+    EXPECT_DOUBLE_EQ(in, 1.0);
+    EXPECT_DOUBLE_EQ(out, -1.0 - 29.0 - 3.0 * 49.0);
+    EXPECT_DOUBLE_EQ(vd::transbcflux(1, 1), 0.0);
+    EXPECT_DOUBLE_EQ(vd::transbcflux(3, 1), -29.0);
     EXPECT_DOUBLE_EQ(vd::transbcflux(2, 1), 0.0);  // not a first-type flow node
 
-    // The levels weighted as the solve weights them: fully implicit, the new concentrations.
+    // A first-type transport node books the net water at its concentration; its held-node
+    // residual carries the rest.
     model(false);
-    vd::ic(1) = vd::ic(3) = vd::ic(5) = 1;
+    vd::ic(2) = 1;
     vd::twc = 1.0;
     in = out = 0.0;
     bd::bcspecifiedheadmass(1, record(), in, out);
-    EXPECT_DOUBLE_EQ(in, 2.0 * 10.0);
-    EXPECT_DOUBLE_EQ(out, -3.0 * 50.0);
-    vd::twc = 0.5;
+    EXPECT_DOUBLE_EQ(in, 1.0 * 20.0);
+    EXPECT_DOUBLE_EQ(out, 0.0);
+
+    // Heat under finite elements without the zero-inflow switch has no cancelling term: entering
+    // water brings the node's temperature, booked with the fluid heat capacity, fully implicit.
+    model(true);
+    vd::ic(1) = vd::ic(5) = 1;
+    in = out = 0.0;
+    bd::bcspecifiedheadmass(1, record(), in, out);
+    EXPECT_DOUBLE_EQ(in, 4000.0 * 2.0 * 10.0);
+    EXPECT_DOUBLE_EQ(out, -4000.0 * 3.0 * 50.0);
+    // With the switch, the entering water is free of heat.
+    model(true);
+    vd::ic(1) = 1;
+    vd::spec_zero_conc_inflow = true;
+    in = out = 0.0;
+    bd::bcspecifiedheadmass(1, record(), in, out);
+    EXPECT_DOUBLE_EQ(in, 0.0);
 
     // Control volumes: leaving water at the new concentration, first-type transport nodes skipped.
     model(false);

@@ -159,7 +159,7 @@ TEST(TransportBalanceReport, HandFilledTerms) {
              vd::msorbed = 2.0;
          },
          // time, NET1, four porous-medium numbers, INITIAL, since start, NET2, error, relative
-         {10, 0, 5, 1, 2, 0, 4, 4, 2, -2, 2},
+         {10, 0, 5, 1, 2, 0, 4, 4, 2, -2, 1},
          {"MASS BALANCE SPECIES  1 - salt", "RATE OF MASS EXCHANGE", "   NET1 EXCHANGE RATE (IN-OUT)",
           "   Porous medium: ", "MASS BALANCE ERROR"},
          {"   Fixed", "   Dual continuum:"}},
@@ -189,28 +189,28 @@ TEST(TransportBalanceReport, HandFilledTerms) {
          {10, 0, -1, -2, 2, -2, 2, -1, 2, 0, 0, 0, 4, -2, -1, 0, 0},
          {at({{1, "   Boundary Cond Link (total)"}, {38, "2.0000000000"}, {62, "-2.0000000000"}}),
           at({{6, "outlet"}, {37, "-2.0000000000"}, {63, "2.0000000000"}})}},
-        {"heat", [](TransportBalance&) { vd::is_temperature = {1}; }, {10, 0, 0, 0, 0, 0, 4, -4, -2, 2, 2},
+        {"heat", [](TransportBalance&) { vd::is_temperature = {1}; }, {10, 0, 0, 0, 0, 0, 4, -4, -2, 2, 1},
          {"ENERGY BALANCE SPECIES  1 - salt", "RATE OF ENERGY (JOULE) EXCHANGE", "ENERGY STORAGE COMPONENTS",
           "   TOTAL ENERGY", "   INITIAL ENERGY", "   ENERGY CHANGE FOR TIMESTEP", "MASS BALANCE ERROR"},
          {"   TOTAL MASS", "MASS BALANCE SPECIES"}},
         {"NET1 = NET2 = 0", [](TransportBalance&) { vd::mstorepm = 4.0; }, {10, 0, 4, 0, 0, 0, 4, 0, 0, 0, 0},
          {"   Relative: (abs(NET1)+abs(NET2)) is 0.0"}},
-        {"NET1 = 3, NET2 = 1",
+        {"NET1 = 4, NET2 = 1: the error over the throughflow",
          [](TransportBalance& f) {
              vd::nbc1tot = 1;
-             f.t.m_fixedconc_in = 3.0;
+             f.t.m_fixedconc_in = 4.0;
              vd::mstorepm = 6.0;
          },
-         {10, 3, 0, 3, 6, 0, 0, 0, 4, 2, 1, 2, 1},
-         {"   Relative: (NET1-NET2)/(abs(NET1)+abs(NET2))/2.0"}},
+         {10, 4, 0, 4, 6, 0, 0, 0, 4, 2, 1, 3, 0.75},
+         {"   Relative: (NET1-NET2)/max(IN,abs(OUT))"}},
         {"NET2 = 0 with NET1 = 5: a failed balance, not 0",
          [](TransportBalance& f) {
              vd::nbc1tot = 1;
              f.t.m_fixedconc_in = 5.0;
              vd::mstorepm = 4.0;
          },
-         {10, 5, 0, 5, 4, 0, 0, 0, 4, 0, 0, 5, 2},
-         {"   Relative: (NET1-NET2)/(abs(NET1)+abs(NET2))/2.0"},
+         {10, 5, 0, 5, 4, 0, 0, 0, 4, 0, 0, 5, 1},
+         {"   Relative: (NET1-NET2)/max(IN,abs(OUT))"},
          {"   Relative: abs(NET2) is 0.0"}},
     };
     for (const ReportCase& c : cases) {

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <utility>
+
 #include "support/bcwriter.h"
 #include "support/flowsystem.h"
 #include "support/tempdir.h"
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "transport_bc_fixture.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/faces/faces.h"
 #include "velmora/bc/read_bc.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -90,6 +95,52 @@ TEST_F(SetBcTrans, NodalMassFlux) {
     EXPECT_EQ(gb(4), 0.0);
 }
 
+// A concentration carried by the flow boundaries' flux at the node, signed as they store it:
+// water entering brings mass, water leaving takes it away, a node without flux gets nothing.
+TEST_F(SetBcTrans, NodalMassFluxByConcentrationFollowsTheFlowSign) {
+    build({record(38, 2.0)}, {3, 7, 9});
+    existbc_head = true;
+    qbc_head.allocate(nunk);
+    qbc_head.fill(0.0);
+    qbc_head(3) = 0.5;
+    qbc_head(7) = -0.25;
+    setbc_trans(2);
+    EXPECT_EQ(gb(3), 1.0);
+    EXPECT_EQ(gb(7), -0.5);
+    EXPECT_EQ(gb(9), 0.0);
+    EXPECT_EQ(transbcflux(7, 2), -0.5);
+    EXPECT_EQ(qbc_nodalmassflux(3), 1.0);
+    EXPECT_EQ(cflbcmf_flowbcformat(2), 0.5);
+}
+
+// A heat flux per unit area over a face: each of the face's four nodes takes a quarter of the
+// face's total, q A.
+TEST_F(SetBcTrans, SpecifiedHeatFluxSpreadsOverTheFaceNodes) {
+    testing::writefaceset("run", "roof", {{2, 2}});
+    auto c = record(35, 3.0);
+    c.setname = "roof";
+    build({c}, {1});
+    setbc_trans(2);
+    std::array<int, 4> pos{};
+    ASSERT_EQ(faces::facepositions(2, pos), 4);
+    double a[3], b[3];
+    const int n0 = in(pos[0], 2), n1 = in(pos[1], 2), n3 = in(pos[3], 2);
+    a[0] = x(n1) - x(n0), a[1] = y(n1) - y(n0), a[2] = z(n1) - z(n0);
+    b[0] = x(n3) - x(n0), b[1] = y(n3) - y(n0), b[2] = z(n3) - z(n0);
+    const double area = std::hypot(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
+    ASSERT_GT(area, 0.0);
+    EXPECT_NEAR(mflux_temp_flowbcformat(2), 3.0 * area, 1e-12);
+    double total = 0.0;
+    for (int u = 1; u <= nunk; ++u) {
+        bool on_face = false;
+        for (int p : pos) on_face = on_face || in(p, 2) == u;
+        EXPECT_NEAR(gb(u), on_face ? 0.75 * area : 0.0, 1e-12) << u;
+        EXPECT_EQ(qbc_specifiedheatflux(u), gb(u)) << u;
+        total += gb(u);
+    }
+    EXPECT_NEAR(total, 3.0 * area, 1e-12);
+}
+
 TEST_F(SetBcTrans, UnsupportedTypeStopsOnlyWhenActive) {
     build({record(39, 1.0, 20.0)}, {3});
     setbc_trans(1);
@@ -144,6 +195,29 @@ TEST_F(SetBcTrans, UniformRemovalTakesTheLayerInOneStep) {
     EXPECT_FALSE(elementsearchmod::verbosewarn);
     elementsearchmod::usenearest = false;
     elementsearchmod::verbosewarn = true;
+}
+
+// Over a dry top element (no water) the dissolved share is nothing and the sorbed share is the
+// layer's sorbed mass, kd rho_b V c, for each estimator: finite, not a division by zero.
+TEST_F(SetBcTrans, UniformRemovalOverADryElement) {
+    const double d = 0.5;
+    build({record(41, d)}, {9});
+    satpm_old.fill(0.0);
+    for (int n = 1; n <= nn; ++n) cold(nunk + n) = 1.0 + 2.0 * x(n) + 3.0 * y(n) + 0.5 * z(n);
+    const double V = 1.0 * 1.0 * d / 4.0;
+    for (const auto [option, c9] : {std::pair{1, 2.0}, std::pair{2, 1.0 + 1.0 + 1.5 + 0.75},
+                                    std::pair{3, 1.0 + 0.5 + 0.75 + 0.5 * (2.0 - d / 2.0)}}) {
+        SCOPED_TRACE(option);
+        gb.fill(0.0);
+        mflux_unifout_dissolved.fill(0.0);
+        mflux_unifout_adsorbed.fill(0.0);
+        bc_data::bc_parameters(10, 1) = option;
+        setbc_trans(2);
+        const double S = -kKd * 2.0 * V * c9 / delta;
+        EXPECT_NEAR(gb(9), S, 1e-12 * std::fabs(S));
+        EXPECT_NEAR(mflux_unifout_adsorbed(2), S, 1e-12 * std::fabs(S));
+        EXPECT_NEAR(mflux_unifout_dissolved(2), 0.0, 1e-12 * std::fabs(S));
+    }
 }
 
 TEST_F(SetBcTrans, NoDepthNoRemovalAndABadOption) {

@@ -502,6 +502,7 @@ TEST(FlowBcContribution, SpecifiedHeadKindsAndTemperature) {
     c_l = 4.0;
     density = false;
     sign_velo = 1;
+    twc = 1.0;  // fully implicit: the whole rate on the diagonal
     type3.allocate(nunk);
     type3.fill(0);
     bdlinktype.allocate(nunk);
