@@ -315,8 +315,8 @@ TEST(TransportShapes, PointSourceOnElongatedBricksFallsAsTheClosedForm) {
         d.push_back(k), computed.push_back(at(k)), expected.push_back(reference / k);
     }
     EXPECT_LT(at(12) / at(4), 0.5);
-    verify_curve("point source", "centreline on bricks 1 x 0.25 x 0.25", "distance from the source",
-                 "c / c0", d, computed, expected);
+    verify_curve("point source", "centreline on bricks 1 x 0.25 x 0.25", "distance from the source (m)",
+                 "c / c0 (-)", d, computed, expected);
 }
 
 // Galerkin advection on bricks of a column carrying the same value over each sheet is that of
