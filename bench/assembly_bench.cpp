@@ -17,7 +17,10 @@
 // loop has nothing to lose on more threads but what the machine takes (a virtual processor sharing
 // its physical core with other work, a lower clock when all are busy), so its efficiency bounds
 // what the pass can reach on this machine at that moment, and the pass's efficiency over it is the
-// part the pass itself loses.
+// part the pass itself loses. It is a ceiling only while the pass stays under it: where the pass's
+// efficiency exceeds it (a host whose caches, summed over the cores, hold a thread's share of the
+// mesh but not the whole, so that the pass speeds up beyond the thread count while the cached
+// loop cannot), the host gives no ceiling and the table says so instead of a figure over 100 %.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -89,6 +92,10 @@ void measure(const char* state, int rounds) {
     std::printf("8 threads: efficiency %.1f %% (target 70 %%: %s); the element routine alone reaches %.1f %% on "
                 "this machine now\n",
                 100.0 * e8, e8 >= 0.7 ? "met" : "missed", 100.0 * r8);
+    if (e8 > r8)
+        std::printf("no ceiling on this host: the pass scales better than the element routine alone on cached "
+                    "data (%.1f %% of it), so that loop bounds nothing here\n",
+                    100.0 * e8 / r8);
     std::printf("heap allocations inside the passes: %ld (target 0)\n", allocations);
 }
 

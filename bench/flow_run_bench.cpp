@@ -10,7 +10,13 @@
 // iterations and the rest of the loop; then the one-time set-up before the first step (reading,
 // matrix pattern, ordering) and the work outside the loop (balances, output), each per million
 // unknowns; the steps, Newton and linear iteration counts, and the peak resident memory per
-// unknown. Verdicts from the medians over the rounds on the largest box:
+// unknown. Each round runs the box twice per thread count: with the model's linear solves to 1e-8
+// relative to the largest right-hand side, and with the forcing of an inexact Newton step
+// ("flow solver relative convergence criteria" 1e-2, BENCH_FORCING sets another; the absolute
+// criterion stays), where each solve only cuts the Newton residual by that factor: the 1e-8 runs'
+// 8/1 ratio is mostly the solver's, the forced runs' is what a run with that setting sees.
+// Verdicts from the medians over the rounds on the largest box, for the 1e-8 runs and the forced
+// runs each:
 //   the 8-thread Newton iteration at most 0.3 of the 1-thread one;
 //   the 8-thread factorisation at most 0.25 of the 1-thread one;
 //   the peak resident memory at most 1.5 KB per unknown on 1 and on 8 threads.
@@ -18,7 +24,8 @@
 // Before the runs of each box, on its first step's state: the Newton assembly (set_matrix_flow)
 // against the balance pass (mass_balance_flow) on one thread (target at most 1.5 times), the hash
 // of the assembled matrix and right-hand side on 1 and 8 threads, and the 8-thread efficiency of
-// the 3-D assembly pass over that of the element routine alone (target at least 0.9).
+// the 3-D assembly pass over that of the element routine alone (target at least 0.9; no verdict
+// where the pass beats it, which leaves the host without a ceiling).
 //
 // With --anisotropic the box runs instead on one thread (BENCH_THREADS sets another count) in
 // alternating rounds of five variants: K isotropic with the heads held on the x faces and on the
@@ -117,6 +124,9 @@ struct Variant {
 };
 Variant variant;
 
+// The relative tolerance of the linear solves of the forced runs (0: the model's own).
+double forcing = 0.0;
+
 CaseModel box(int n) {
     CaseModel m = flow_speed_box(n, variant.zero, variant.held == 1);
     // The user's choices for this box, each of which may be varied from the environment.
@@ -128,6 +138,7 @@ CaseModel box(int n) {
     vd::resnewt = setting("BENCH_RESNEWT", vd::resnewt);
     vd::restol = setting("BENCH_RESTOL", vd::restol);
     vd::resreltol = setting("BENCH_RESRELTOL", vd::resreltol);
+    if (forcing > 0.0) vd::resreltol = forcing;
     vd::maxnewt = static_cast<int>(setting("BENCH_MAXNEWT", vd::maxnewt));
     vd::tcontrol = setting("BENCH_TCONTROL", 1.0) != 0.0;
     vd::deltain = setting("BENCH_DELTAIN", vd::deltain);
@@ -293,8 +304,16 @@ void assembly_rounds(int rounds) {
     for (std::size_t i = 0; i < c_asm.size(); ++i) c_ratio.push_back(c_asm[i] / c_bal[i]);
     std::fprintf(table, "  the same in processor time of the thread: Newton assembly %.4f s, balance pass %.4f s (medians), %.2f\n",
                  median(c_asm), median(c_bal), median(c_ratio));
-    std::fprintf(table, "  8-thread efficiency of the 3-D pass over the element routine's: %.3f (target >= 0.9): %s\n", e,
-                 e >= 0.9 ? "met" : "missed");
+    // The element routine alone is a ceiling only while the pass stays under it: a pass that scales
+    // better (its threads' shares of the mesh fit the summed caches, the one-thread pass does not)
+    // leaves the host without one, and no verdict is given.
+    if (e > 1.0) {
+        std::fprintf(table, "  8-thread efficiency of the 3-D pass over the element routine's: %.3f: no verdict (the "
+                            "pass beats the element routine alone: no ceiling on this host)\n", e);
+    } else {
+        std::fprintf(table, "  8-thread efficiency of the 3-D pass over the element routine's: %.3f (target >= 0.9): %s\n",
+                     e, e >= 0.9 ? "met" : "missed");
+    }
     std::fclose(table);
 }
 
@@ -317,9 +336,10 @@ double median(std::vector<double> v) {
 // Seconds per Newton iteration and million unknowns.
 double per_it(const Run& r, double t) { return r.newton > 0 ? t / (r.newton * r.unknowns * 1e-6) : 0.0; }
 
-void print_row(const Run& r, int threads) {
+void print_row(const Run& r, int threads, const char* solves) {
     const double rest = r.loop - r.assembly - r.bc - r.iluc - r.solve;
-    std::printf("%9.0f %3d %5d %6d %6.1f %9.4f %9.4f %9.4f %9.4f %9.4f %9.4f %9.3f %9.3f %8.3f\n", r.unknowns, threads,
+    std::printf("%-7s %9.0f %3d %5d %6d %6.1f %9.4f %9.4f %9.4f %9.4f %9.4f %9.4f %9.3f %9.3f %8.3f\n", solves,
+                r.unknowns, threads,
                 r.steps, r.newton, r.newton ? static_cast<double>(r.linear) / r.newton : 0.0, per_it(r, r.loop),
                 per_it(r, r.assembly), per_it(r, r.bc), per_it(r, r.iluc), per_it(r, r.solve), per_it(r, rest),
                 r.setup / (r.unknowns * 1e-6), r.outside / (r.unknowns * 1e-6), r.peak_kb * 1024.0 / r.unknowns / 1000.0);
@@ -427,40 +447,51 @@ int main(int argc, char** argv) {
     }
     std::printf("Per Newton iteration and million unknowns (s): the iteration, then its parts; set-up and outside\n"
                 "the loop per million unknowns (s); peak resident memory per unknown (KB)\n");
-    std::printf("%9s %3s %5s %6s %6s %9s %9s %9s %9s %9s %9s %9s %9s %8s\n", "unknowns", "thr", "steps", "newton",
+    std::printf("%-7s %9s %3s %5s %6s %6s %9s %9s %9s %9s %9s %9s %9s %9s %8s\n", "solves", "unknowns", "thr", "steps", "newton",
                 "lin/it", "iteration", "assembly", "conds", "factor", "krylov", "rest", "set-up", "outside", "KB/unk");
+    const double forced = setting("BENCH_FORCING", 1e-2);
+    char forced_label[16];
+    std::snprintf(forced_label, sizeof forced_label, "%.0e", forced);
     int status = 0;
     for (int n : sizes) {
         if (!runs_only) run_assembly(n, rounds);
         if (assembly_only) continue;
-        std::vector<double> it[2], fac[2], mem[2];
+        // [f][t]: f 0 the 1e-8 solves, 1 the forced ones; t 0 one thread, 1 eight.
+        std::vector<double> it[2][2], fac[2][2], mem[2][2];
         for (int round = 0; round < rounds; ++round) {
-            for (int t = 0; t < 2; ++t) {
-                const int threads = t == 0 ? 1 : 8;
-                if (only_threads > 0 && threads != only_threads) continue;
-                const Run r = run_box(n, threads);
-                if (!r.ok || r.newton < 1) {
-                    status = 1;
-                    continue;
+            for (int f = 0; f < 2; ++f)
+                for (int t = 0; t < 2; ++t) {
+                    const int threads = t == 0 ? 1 : 8;
+                    if (only_threads > 0 && threads != only_threads) continue;
+                    forcing = f == 1 ? forced : 0.0;
+                    const Run r = run_box(n, threads);
+                    forcing = 0.0;
+                    if (!r.ok || r.newton < 1) {
+                        status = 1;
+                        continue;
+                    }
+                    print_row(r, threads, f == 1 ? forced_label : "1e-8");
+                    std::fflush(stdout);
+                    it[f][t].push_back(per_it(r, r.loop));
+                    fac[f][t].push_back(per_it(r, r.iluc));
+                    mem[f][t].push_back(r.peak_kb * 1024.0 / r.unknowns / 1000.0);
                 }
-                print_row(r, threads);
-                std::fflush(stdout);
-                it[t].push_back(per_it(r, r.loop));
-                fac[t].push_back(per_it(r, r.iluc));
-                mem[t].push_back(r.peak_kb * 1024.0 / r.unknowns / 1000.0);
-            }
         }
         std::printf("load average: %.2f\n", load_average());
-        if (n != sizes.back() || it[0].empty() || it[1].empty()) continue;
-        const double ri = median(it[1]) / median(it[0]), rf = median(fac[1]) / median(fac[0]);
-        std::printf("8-thread / 1-thread Newton iteration (medians): %.3f (target <= 0.3): %s\n", ri,
-                    ri <= 0.3 ? "met" : "missed");
-        std::printf("8-thread / 1-thread factorisation (medians): %.3f (target <= 0.25): %s\n", rf,
-                    rf <= 0.25 ? "met" : "missed");
-        for (int t = 0; t < 2; ++t) {
-            const double m = median(mem[t]);
-            std::printf("peak resident memory on %d threads: %.3f KB per unknown (target <= 1.5): %s\n", t ? 8 : 1, m,
-                        m <= 1.5 ? "met" : "missed");
+        if (n != sizes.back()) continue;
+        for (int f = 0; f < 2; ++f) {
+            const char* solves = f == 1 ? forced_label : "1e-8";
+            if (it[f][0].empty() || it[f][1].empty()) continue;
+            const double ri = median(it[f][1]) / median(it[f][0]), rf = median(fac[f][1]) / median(fac[f][0]);
+            std::printf("solves to %s: 8-thread / 1-thread Newton iteration (medians): %.3f (target <= 0.3): %s\n",
+                        solves, ri, ri <= 0.3 ? "met" : "missed");
+            std::printf("solves to %s: 8-thread / 1-thread factorisation (medians): %.3f (target <= 0.25): %s\n",
+                        solves, rf, rf <= 0.25 ? "met" : "missed");
+            for (int t = 0; t < 2; ++t) {
+                const double m = median(mem[f][t]);
+                std::printf("solves to %s: peak resident memory on %d threads: %.3f KB per unknown (target <= 1.5): %s\n",
+                            solves, t ? 8 : 1, m, m <= 1.5 ? "met" : "missed");
+            }
         }
     }
     load.stop();

@@ -277,6 +277,13 @@ bool w2node_reordering_private(const rt::Array<int>& ia, const rt::Array<int>& j
                 color(n) = -c;
             }
             g.group_end(e) = count;
+            // With several threads a group's rows go into model-number order, which keeps the rows
+            // the mesh couples close together in the factor (fewer iterations, a faster
+            // factorisation than the colouring order's sweep). One subdomain keeps that order.
+            if (d.nb > 1 && count > g.group_start(e)) {
+                int* first = &vr_data::lorder(g.group_start(e));
+                std::sort(first, first + (count - g.group_start(e) + 1));
+            }
         }
     if (count < nunk) return warn_failed("w2NODE_REORDERING_PRIVATE", "color all unknowns", d.nb);
     return false;

@@ -88,8 +88,9 @@ void update_order_private(int c, int L, int t, int i, GroupList& g);
 // when the list would exceed its nb + nb^2 entries.
 bool w2level_ordering_private(LevelData& d, GroupList& g);
 
-// Numbers the unknowns group by group into vr_data::lorder and fills group_start and group_end.
-// Returns true (failed, with a warning) when an unknown is left without a new position. Marks
+// Numbers the unknowns group by group into vr_data::lorder and fills group_start and group_end;
+// with more than one subdomain each group's unknowns are sorted into model-number order, with one
+// they keep the colouring order. Returns true (failed, with a warning) when an unknown is left without a new position. Marks
 // the placed unknowns by negating their colours.
 bool w2node_reordering_private(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<int>& color,
                                LevelData& d, GroupList& g);

@@ -164,6 +164,60 @@ TEST_F(ThreadedSolve, RepeatsBitForBitAtEachThreadCount) {
     }
 }
 
+// The Laplacian of the 7-point brick stencil with zero heads beyond the outer faces: -1 to every
+// neighbour, 6 on the diagonal whatever the row's count of neighbours; the right-hand side that
+// of the solution 1 + sin(0.37 n).
+void fill_laplacian() {
+    using namespace vr_data;
+    for (int i = 1; i <= nunk; ++i) {
+        r(ia(i)) = 6.0;
+        gb(i) = 6.0 * (1.0 + std::sin(0.37 * i));
+        for (int q = ia(i) + 1; q < ia(i + 1); ++q) {
+            r(q) = -1.0;
+            gb(i) -= 1.0 + std::sin(0.37 * ja(q));
+        }
+    }
+}
+
+// Iterations to a relative stop on a Poisson box: the one-thread run (the serial analysis of the
+// model order) against the level order of eight threads, which must need at most a tenth more.
+TEST_F(ThreadedSolve, EightThreadOrderingNeedsAtMostATenthMoreIterationsThanOneThread) {
+    struct Box {
+        int nx, ny, nz;
+    };
+    // About 10^5 unknowns: the cube and a flat box, whose grid lines run along its short side.
+    for (const Box b : {Box{46, 46, 46}, Box{64, 32, 24}}) {
+        SCOPED_TRACE("box " + std::to_string(b.nx) + "x" + std::to_string(b.ny) + "x" + std::to_string(b.nz));
+        auto solve = [&](int threads) {
+            reset();
+            testing::brick_grid(b.nx, b.ny, b.nz);
+            if (threads == 1) {
+                vr_data::nblock = vr_data::numthread = 1;
+                vr_data::solvertype = 1;
+                vr_data::drtype = 0;
+                precondmod::setup_iaja();
+            } else {
+                GroupList g;
+                rt::Array<int> color;
+                testing::build_ordering(threads, g, color);
+            }
+            fill_laplacian();
+            bool small = true;
+            precondmod::iluc(small);
+            EXPECT_FALSE(small);
+            const double tol = 1e-8 * max_abs(std::vector<double>(vr_data::gb.begin(), vr_data::gb.end()));
+            const Outcome o = threads == 1 ? serial(1000, tol) : threaded(1000, tol);
+            EXPECT_TRUE(o.converged);
+            EXPECT_LE(residual(o.x), tol);
+            return o.iterations;
+        };
+        const int one = solve(1);
+        const int eight = solve(8);
+        if (HasFatalFailure()) return;
+        EXPECT_LE(eight, 1.1 * one) << "one thread " << one << ", eight " << eight;
+    }
+}
+
 TEST_F(ThreadedSolve, SameBitsOnATeamOfAnySize) {
     // The blocks' tasks go to whichever threads the team has: a team smaller than the layout's
     // thread count, down to one thread, repeats the solve of the full team bit for bit.
