@@ -21,14 +21,15 @@ namespace {
 using namespace testing;
 namespace vd = vr_data;
 
-// The file without the lines of measured times (the run's clock readings differ between any two
-// runs): the time report, and the lines " ... time (s) = " closing the listing.
+// The file without the clock readings, which differ between any two runs: the time report, the
+// lines " ... time (s) = " closing the listing and the creation stamps of the series files.
 std::string without_clock_readings(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (file.extension() == ".time") return "";
     std::string kept, line;
     while (std::getline(in, line))
-        if (line.find(" time (s) = ") == std::string::npos) kept += line + '\n';
+        if (line.find(" time (s) = ") == std::string::npos && line.find("Date_Created=\"") == std::string::npos)
+            kept += line + '\n';
     return kept;
 }
 
