@@ -37,29 +37,24 @@ std::span<double> block(rt::Array<double>& a, std::int64_t offset) {
 }
 
 // The factor of the last species solve and what it was computed from: the matrix as assembled
-// (before its scaling), the pattern it sits on, the factorisation count it was written at and the
-// settings the factorisation reads. It serves every later solve whose assembled matrix is the same
-// bit for bit with no other factorisation in between (steady flow, the same step and coefficients,
-// the species that share a matrix); anything that changes an entry makes a new one.
+// (before its scaling), the factorisation count it was written at (a new pattern comes with a new
+// analysis, which counts too) and the settings the factorisation reads. It serves every later
+// solve whose assembled matrix is the same bit for bit with no other factorisation in between
+// (steady flow, the same step and coefficients, the species that share a matrix); anything that
+// changes an entry makes a new one. A factorisation on the threads is not kept.
 struct KeptFactor {
     bool valid = false;
     long factorisations = -1, layout = -1;
     int nunk = 0, nja = 0, symm = 0, drtype = 0, redblk = 0, imilu = 0, solvertype = 0, numthread = 0;
     double mindia = 0.0, thresh = 0.0;
     std::vector<double> matrix;
-    std::vector<int> ia, ja;
 };
 KeptFactor kept;
 
-template <class T>
-bool same_values(const std::vector<T>& kept_values, const rt::Array<T>& a) {
+bool same_values(const std::vector<double>& kept_values, const rt::Array<double>& a) {
     return kept_values.size() == static_cast<std::size_t>(a.size()) &&
-           (kept_values.empty() || std::memcmp(kept_values.data(), a.data(), kept_values.size() * sizeof(T)) == 0);
-}
-
-template <class T>
-void copy_values(std::vector<T>& into, const rt::Array<T>& a) {
-    into.assign(a.data(), a.data() + a.size());
+           (kept_values.empty() ||
+            std::memcmp(kept_values.data(), a.data(), kept_values.size() * sizeof(double)) == 0);
 }
 
 bool kept_factor_serves() {
@@ -71,17 +66,18 @@ bool kept_factor_serves() {
         kept.redblk != redblk || kept.imilu != imilu || kept.solvertype != solvertype || kept.numthread != numthread ||
         kept.mindia != mindia || kept.thresh != thresh)
         return false;
-    return same_values(kept.matrix, r) && same_values(kept.ia, ia) && same_values(kept.ja, ja);
+    return same_values(kept.matrix, r);
 }
 
 // Notes the assembled matrix before the factorisation scales it.
 void note_assembled() {
     using namespace vr_data;
     kept.valid = false;
-    if (!reuse_species_factor) return;
-    copy_values(kept.matrix, r);
-    copy_values(kept.ia, ia);
-    copy_values(kept.ja, ja);
+    if (!reuse_species_factor || precondmod::factorises_on_threads()) {
+        std::vector<double>().swap(kept.matrix);
+        return;
+    }
+    kept.matrix.assign(r.data(), r.data() + r.size());
     kept.nunk = nunk;
     kept.nja = nja;
     kept.symm = symm;
@@ -102,7 +98,7 @@ bool precondition() {
     bool small = false;
     precondmod::iluc(small);
     // Only a factor that came without warnings is kept, so that a reuse repeats no message.
-    if (!small && ierror == 0 && reuse_species_factor) {
+    if (!small && ierror == 0 && !kept.matrix.empty()) {
         kept.valid = true;
         kept.factorisations = quenlo12::factorisations;
         kept.layout = w1solveparallelmod::layout_generation;
