@@ -35,9 +35,9 @@ std::string without_clock_readings(const std::filesystem::path& file) {
 
 // Every file of the run in the working folder by its name within the folder, without the clock
 // readings.
-std::map<std::string, std::string> run_tracer_column(bool reuse) {
+std::map<std::string, std::string> run_tracer_column(bool reuse, bool limiter) {
     TempDir dir;
-    write_case([] {
+    write_case([=] {
         // Steps of 1/8 that the clock adds without rounding: every step the same size.
         constexpr int cells = 40, steps = 16;
         column_model({{10.0, cells, 1.0, 1.0e-6, 0.3f}}, 0.0);
@@ -52,6 +52,10 @@ std::map<std::string, std::string> run_tracer_column(bool reuse) {
         s.al = 0.1;
         add_transport({s}, 0.0, {{sheet_nodes(1), 1, 1.0}}, 0.5);
         vd::steady_state = true;
+        if (limiter) {
+            vd::cvolume = vd::flux_limiter = true;
+            vd::maxiter_flim = 50, vd::resmax_flim = 1.0e-10, vd::delmax_flim = 1.0e-8;
+        }
         CaseModel m;
         m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(cells + 1)}};
         m.conditions = {held_condition("inlet", 1, "bottom", 3.0), held_condition("outlet", 1, "top", 0.0)};
@@ -73,16 +77,21 @@ std::map<std::string, std::string> run_tracer_column(bool reuse) {
     return files;
 }
 
+// Galerkin elements with one solve per step, and control volumes whose flux-limiter rounds solve
+// with the step's one factor against a rebuilt right-hand side.
 TEST(TransportColumnFactorReuse, EveryFileTheSameByteForByteAsFactorisingEveryStep) {
-    const auto fresh = run_tracer_column(false);
-    const auto kept = run_tracer_column(true);
-    ASSERT_FALSE(fresh.empty());
-    for (const auto& [name, bytes] : fresh) {
-        const auto k = kept.find(name);
-        ASSERT_NE(k, kept.end()) << name << " missing from the run that keeps the factor";
-        EXPECT_TRUE(k->second == bytes) << name << " differs";
+    for (const bool limiter : {false, true}) {
+        SCOPED_TRACE(limiter ? "flux limiter" : "Galerkin");
+        const auto fresh = run_tracer_column(false, limiter);
+        const auto kept = run_tracer_column(true, limiter);
+        ASSERT_FALSE(fresh.empty());
+        for (const auto& [name, bytes] : fresh) {
+            const auto k = kept.find(name);
+            ASSERT_NE(k, kept.end()) << name << " missing from the run that keeps the factor";
+            EXPECT_TRUE(k->second == bytes) << name << " differs";
+        }
+        EXPECT_EQ(kept.size(), fresh.size());
     }
-    EXPECT_EQ(kept.size(), fresh.size());
 }
 
 }  // namespace
