@@ -390,6 +390,23 @@ void iluc(bool& small) {
     wctime_iluc += rt::wall_time() - t0;
 }
 
+bool factorises_on_threads() {
+    using namespace vr_data;
+    return drtype == 0 && solvertype != 1 && quenlo12::tid_layout_built && numthread > 1;
+}
+
+bool rescale_for_kept_factor() {
+    using namespace vr_data;
+    const double t0 = rt::wall_time();
+    if (factorises_on_threads()) return false;
+    ierror = 0;
+    quenlo12::small_diagonal_equation = 0;
+    w1scal(nunk, nja, ia, ja, symm, r, gb, ierror, ilst, &symm_scale, 1);
+    if (ierror > 0) report_status(ierror);
+    wctime_iluc += rt::wall_time() - t0;
+    return true;
+}
+
 std::string small_diagonal_place() {
     using namespace vr_data;
     const int row = quenlo12::small_diagonal_equation;

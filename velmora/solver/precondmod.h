@@ -35,6 +35,15 @@ inline int getmatrixindex(int i, int j);
 // follow. Every other error ends the run; warnings are printed and the run goes on.
 void iluc(bool& small);
 
+// True when iluc factorises on the threads, which scale the system as they factorise.
+bool factorises_on_threads();
+
+// Scales vr_data::r and gb in place as iluc does and leaves the factor of the last factorisation
+// standing, for a caller that holds the very matrix that factor was computed from. False, touching
+// nothing, when iluc factorises on the threads (which scale as they factorise): the caller then
+// calls iluc.
+bool rescale_for_kept_factor();
+
 // Where the last factorisation met its fatally small diagonal: the equation (the unknown), the
 // domain and porous-medium node it stands for and the node's coordinates, as " Row r (domain
 // node n) at x = .., y = .., z = ..."; empty when no factorisation failed so.

@@ -3,9 +3,12 @@
 #include "velmora/transport/assemble_solve_trans.h"
 
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "rt/clock.h"
 #include "rt/format.h"
 #include "rt/listio.h"
 #include "rt/units.h"
@@ -22,17 +25,84 @@
 
 namespace tnw {
 
+bool reuse_species_factor = [] {
+    const auto v = rt::getenv("TNW_SPECIES_FACTOR_REUSE");
+    return !(v && *v == "0");
+}();
+
 namespace {
 
 std::span<double> block(rt::Array<double>& a, std::int64_t offset) {
     return std::span<double>(a.data() + offset, static_cast<std::size_t>(vr_data::nunk));
 }
 
+// The factor of the last species solve and what it was computed from: the matrix as assembled
+// (before its scaling), the factorisation count it was written at (a new pattern comes with a new
+// analysis, which counts too) and the settings the factorisation reads. It serves every later
+// solve whose assembled matrix is the same bit for bit with no other factorisation in between
+// (steady flow, the same step and coefficients, the species that share a matrix); anything that
+// changes an entry makes a new one. A factorisation on the threads is not kept.
+struct KeptFactor {
+    bool valid = false;
+    long factorisations = -1, layout = -1;
+    int nunk = 0, nja = 0, symm = 0, drtype = 0, redblk = 0, imilu = 0, solvertype = 0, numthread = 0;
+    double mindia = 0.0, thresh = 0.0;
+    std::vector<double> matrix;
+};
+KeptFactor kept;
+
+bool same_values(const std::vector<double>& kept_values, const rt::Array<double>& a) {
+    return kept_values.size() == static_cast<std::size_t>(a.size()) &&
+           (kept_values.empty() ||
+            std::memcmp(kept_values.data(), a.data(), kept_values.size() * sizeof(double)) == 0);
+}
+
+bool kept_factor_serves() {
+    using namespace vr_data;
+    if (!reuse_species_factor || !kept.valid) return false;
+    if (kept.factorisations != quenlo12::factorisations || kept.layout != w1solveparallelmod::layout_generation)
+        return false;
+    if (kept.nunk != nunk || kept.nja != nja || kept.symm != symm || kept.drtype != drtype ||
+        kept.redblk != redblk || kept.imilu != imilu || kept.solvertype != solvertype || kept.numthread != numthread ||
+        kept.mindia != mindia || kept.thresh != thresh)
+        return false;
+    return same_values(kept.matrix, r);
+}
+
+// Notes the assembled matrix before the factorisation scales it.
+void note_assembled() {
+    using namespace vr_data;
+    kept.valid = false;
+    if (!reuse_species_factor || precondmod::factorises_on_threads()) {
+        std::vector<double>().swap(kept.matrix);
+        return;
+    }
+    kept.matrix.assign(r.data(), r.data() + r.size());
+    kept.nunk = nunk;
+    kept.nja = nja;
+    kept.symm = symm;
+    kept.drtype = drtype;
+    kept.redblk = redblk;
+    kept.imilu = imilu;
+    kept.solvertype = solvertype;
+    kept.numthread = numthread;
+    kept.mindia = mindia;
+    kept.thresh = thresh;
+}
+
 // Small pivot: fatal on the first step, else the step is cut. True when the solve must stop.
 bool precondition() {
     using namespace vr_data;
+    if (kept_factor_serves() && precondmod::rescale_for_kept_factor()) return false;
+    note_assembled();
     bool small = false;
     precondmod::iluc(small);
+    // Only a factor that came without warnings is kept, so that a reuse repeats no message.
+    if (!small && ierror == 0 && !kept.matrix.empty()) {
+        kept.valid = true;
+        kept.factorisations = quenlo12::factorisations;
+        kept.layout = w1solveparallelmod::layout_generation;
+    }
     if (!small) return false;
     if (first_timestep) precondmod::fatal_small_diagonal_first_step();
     warningmsg("Small diagonal in preconditioner: reducing timestep.");

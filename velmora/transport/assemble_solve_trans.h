@@ -7,6 +7,11 @@
 
 namespace tnw {
 
+// A species solve whose assembled matrix equals the last factorised one bit for bit, with no
+// other factorisation since, uses that factor again instead of computing it anew. On unless the
+// environment sets TNW_SPECIES_FACTOR_REUSE to 0 when the run starts; tests set it directly.
+extern bool reuse_species_factor;
+
 // Advances species s over the current step.
 void assemble_solve_trans(int s);
 // solve is true when species s has a source, a boundary value or a concentration above 1e-20.
