@@ -49,15 +49,16 @@ void warn_unmet_output_times() {
     // Output is decided only on steps that end on a target time, so the targets still ahead
     // are all the step ends that can meet one.
     std::vector<bool> met(static_cast<std::size_t>(nts_out) + 1, false);
-    for (int j = std::max(ntloop_target, 1); j <= nts; ++j) met[static_cast<std::size_t>(output_index_at(target_time(j)))] = true;
+    for (int j = std::max(ntloop_target, 1); j <= nts; ++j)
+        met[static_cast<std::size_t>(output_index_at(target_time(j)))] = true;
     const bool restarted = restart_sim >= 2;
     for (int i = 1; i <= nts_out; ++i) {
         if (met[static_cast<std::size_t>(i)]) continue;
         // A continued run has written the output times up to its start already.
-        if (restarted && output_time(i) <= cur_time) continue;
+        if (restarted && (output_time(i) <= cur_time || meets_output_time(cur_time, output_time(i)))) continue;
         warningmsg("Output time " + std::to_string(i) + " (" + stringhelpersmod::tostring_r8(output_time(i)) +
-                   ") is met by no time step: it is not a target time, or it repeats an earlier output "
-                   "time. No results are written for it.");
+                   ") is met by no time step of the run: output times are met only at target times ahead "
+                   "of the start, in increasing order, each once. No results are written for it.");
     }
 }
 
