@@ -1,12 +1,15 @@
 // The beginning and the end of every attempt of a time step.
 #include "velmora/control/begin_end_timestep.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "rt/format.h"
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
+#include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/bc/reservoirbc.h"
 #include "velmora/model/vr_data/console.h"
 #include "velmora/control/debug_control.h"
@@ -26,6 +29,38 @@
 #include "velmora/traveltime/travel_time_driver.h"
 
 namespace tnw {
+
+bool meets_output_time(double t_end, double t_out) {
+    return std::abs(t_end - t_out) <= vr_data::deltamin / 2.0 || same_time(t_end, t_out);
+}
+
+int output_index_at(double t_end) {
+    using namespace vr_data;
+    for (int i = 1; i <= nts_out; ++i) {
+        if (meets_output_time(t_end, output_time(i))) return i;
+        if (output_time(i) > t_end) return 0;
+    }
+    return 0;
+}
+
+void warn_unmet_output_times() {
+    using namespace vr_data;
+    if (output_all || nts_out < 1 || (steady_state && !transport)) return;
+    // Output is decided only on steps that end on a target time, so the targets still ahead
+    // are all the step ends that can meet one.
+    std::vector<bool> met(static_cast<std::size_t>(nts_out) + 1, false);
+    for (int j = std::max(ntloop_target, 1); j <= nts; ++j)
+        met[static_cast<std::size_t>(output_index_at(target_time(j)))] = true;
+    const bool restarted = restart_sim >= 2;
+    for (int i = 1; i <= nts_out; ++i) {
+        if (met[static_cast<std::size_t>(i)]) continue;
+        // A continued run has written the output times up to its start already.
+        if (restarted && (output_time(i) <= cur_time || meets_output_time(cur_time, output_time(i)))) continue;
+        warningmsg("Output time " + std::to_string(i) + " (" + stringhelpersmod::tostring_r8(output_time(i)) +
+                   ") is met by no time step of the run: output times are met only at target times ahead "
+                   "of the start, in increasing order, each once. No results are written for it.");
+    }
+}
 
 namespace {
 
@@ -69,15 +104,8 @@ void decide_output() {
         do_output = true;
         return;
     }
-    do_output = false;
-    for (int i = 1; i <= nts_out; ++i) {
-        if (std::abs(sim_time - output_time(i)) <= deltamin / 2.0) {
-            do_output = true;
-            ntloop_output = i;
-            return;
-        }
-        if (output_time(i) > sim_time) return;
-    }
+    ntloop_output = output_index_at(sim_time);
+    do_output = ntloop_output > 0;
 }
 
 template <class A>

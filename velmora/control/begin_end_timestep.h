@@ -10,4 +10,13 @@ void begin_timestep();
 // output bookkeeping, the travel-time analysis and the next step size.
 void end_timestep();
 
+// Whether a step that ends at t_end meets the output time t_out: within half the smallest step,
+// or the same time but for rounding.
+bool meets_output_time(double t_end, double t_out);
+// The first output time, in the order given, that a step ending at t_end meets; the scan stops
+// at the first output time beyond t_end. 0 when none.
+int output_index_at(double t_end);
+// Warns of every output time that no step of the run ahead can meet, naming it.
+void warn_unmet_output_times();
+
 }  // namespace tnw

@@ -9,6 +9,7 @@
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
+#include "velmora/control/begin_end_timestep.h"
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -123,6 +124,7 @@ void prepare_timeloop() {
         cur_time = tinit;
         ntstep = 0;
         first_timestep = true;
+        warn_unmet_output_times();
         return;
     }
 
@@ -139,6 +141,7 @@ void prepare_timeloop() {
                          rt::fmt(index_line, "5. Restart file # = ", re_iphead);
     if (transport) report += "\n" + rt::fmt(index_line, "6. Restart transport file # = ", re_ipconc);
     echo(report);
+    warn_unmet_output_times();
 }
 
 void determine_time_case() {

@@ -243,19 +243,33 @@ void check_step_size() {
     }
 }
 
+bool same_time(double a, double b) {
+    // Times given as decimal fractions of a period (0.1 k T, say) are off their true values by a
+    // few units of the last place, and a fixed-step run has no smallest step to compare with.
+    const double rounding = 64.0 * std::numeric_limits<double>::epsilon() * std::max(std::abs(a), std::abs(b));
+    return std::abs(a - b) <= rounding;
+}
+
 void fit_step_to_target() {
     using namespace vr_data;
     const rt::Format progress(tfmt2);
     auto line = [&](const char* message) { echo(rt::fmt(progress, pcent_done, cur_time, delta, sim_time, message)); };
     if (!tcontrol) {
         at_target_time = true;
+        // The step runs to the target; the sum of the last end and the target interval may miss
+        // it by a rounding, which would then carry into every later step.
+        const double t = target_time(ntloop_target);
+        if (same_time(sim_time, t)) sim_time = t;
         line(" Accept timestep");
     } else {
         at_target_time = false;
         const double t = target_time(ntloop_target);
-        if (sim_time < t && sim_time + delta <= t) {
+        // A step that ends a rounding short of the target ends on it: halved, the step towards it
+        // could end a rounding short again, and again, until it falls below the minimum.
+        const bool reaches = sim_time >= t || same_time(sim_time, t);
+        if (!reaches && sim_time + delta <= t) {
             line(" Accept timestep");
-        } else if (sim_time < t) {
+        } else if (!reaches) {
             line(" !! Tnext near target");
             delta = (t - cur_time) * 0.5;
             sim_time = cur_time + delta;
@@ -264,7 +278,8 @@ void fit_step_to_target() {
             line(" !! Tnext >= target");
             delta = t - cur_time;
             at_target_time = true;
-            sim_time = cur_time + delta;
+            // On the target itself, not a rounding off it.
+            sim_time = t;
             line(" 1 step to target");
         }
     }

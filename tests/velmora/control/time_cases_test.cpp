@@ -66,6 +66,7 @@ void transient_model() {
     nts = 3;
     target_time = {0.0, 10.0, 20.0};
     nts_out = 1;
+    output_time = {20.0};
     tcontrol = true;
     deltain = 1.0;
     deltamin = 0.1;
