@@ -229,6 +229,8 @@ void fracture_mesh(Archive& ar) {
         for (auto* a : {&vd::ap, &vd::vflong, &vd::vflat, &vd::satfrac}) ensure(e, *a, nfe, l);
         ensure(e, vd::satfrac_nod, vd::nnfrac, l);
         e.rec(vd::inf);
+        modelarchive::check_record_length(e, 4 * static_cast<std::int64_t>(std::max(vd::fracnln, 0)) * nfe,
+                                          "Fracture element incidences");
         e.rec(vd::ifrac_id_elem);
         e.rec(vd::ifrac_3d_elem_map);
         e.rec(vd::ap);

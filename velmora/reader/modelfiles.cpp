@@ -191,6 +191,7 @@ void pmmeshfiles(Direction dir) {
         ensure(ar, vd::intet, vd::nln, vd::netet, "Elemental mesh arrays");
         ensure(ar, vd::iprop, vd::netet, "Elemental mesh arrays");
         ar.rec(vd::intet);
+        modelarchive::check_record_length(ar, 4 * static_cast<std::int64_t>(vd::nln) * vd::netet, "Element incidences");
         ar.rec(vd::iprop);
         if (ar.reading()) {
             vd::ne = vd::netet;
@@ -202,6 +203,7 @@ void pmmeshfiles(Direction dir) {
         ensure(ar, vd::in, vd::nln, vd::ne, "Elemental mesh arrays");
         ensure(ar, vd::iprop, vd::ne, "Elemental mesh arrays");
         ar.rec(vd::in);
+        modelarchive::check_record_length(ar, 4 * static_cast<std::int64_t>(vd::nln) * vd::ne, "Element incidences");
         ar.rec(vd::iprop);
     }
     if (ar.reading()) {

@@ -7,6 +7,7 @@
 #include "rt/records.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
+#include "tnwcommon/serial/serialrecords.h"
 #include "velmora/faces/faces.h"
 #include "velmora/reader/modelarchive.h"
 #include "velmora/reader/subreaders_records.h"
@@ -73,6 +74,8 @@ void initpolygontracking() {
         dopolygontracking = false;
         return;
     }
+    // Each area takes a 40-character name and its two sheet numbers.
+    serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, npoly, 40 + 8, 0, "Tracked area count");
     dopolygontracking = true;
     kolf = vd::nz + 1;
     kchan = vd::nz + 2;
