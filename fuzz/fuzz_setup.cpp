@@ -3,10 +3,12 @@
 // folder with the prefix file, and the run is set up as the program sets it up (initialize_program),
 // its first step begun and its first flow system assembled; afterwards no input file may have
 // changed. An input error anywhere returns to the target; a crash or sanitizer report is a finding.
+// Its mutator damages single values inside the files' records (fuzz/value_mutator.h).
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz/harness.h"
+#include "fuzz/value_mutator.h"
 #include "velmora/control/begin_end_timestep.h"
 #include "velmora/flow/set_matrix_flow.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -18,6 +20,11 @@ using namespace tnw;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::enter_scratch_folder("setup");
     return 0;
+}
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t max_size,
+                                               unsigned int seed) {
+    return fuzzvalue::mutate(data, size, max_size, seed);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

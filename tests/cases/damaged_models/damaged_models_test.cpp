@@ -78,8 +78,8 @@ long footprint_kb() {
 
 std::map<std::string, std::string> contents(const fs::path& dir) {
     std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.is_regular_file()) files[e.path().filename().string()] = slurp(e.path());
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = slurp(e.path());
     return files;
 }
 
@@ -97,7 +97,7 @@ TEST_P(DamagedModel, StopsWithAnInputErrorAndLeavesItsFiles) {
     const long base = footprint_kb();
     testing::TempDir dir;
     fs::copy(source, dir.path(), fs::copy_options::recursive);
-    for (const auto& e : fs::directory_iterator(dir.path()))
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
         fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
     const auto before = contents(dir.path());
 
