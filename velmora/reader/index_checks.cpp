@@ -191,8 +191,10 @@ void general_switches() {
         {"ismfraction", vd::ismfraction}, {"irelconc", vd::irelconc},
         {"itemperature", vd::itemperature}, {"isilica", vd::isilica},
         {"ivisc", vd::ivisc}};
-    const int species = vd::transport ? std::max(vd::nsptot, 0) : 0;
-    for (const auto& [name, v] : named) check_range(v, 0, species, std::string("Species number ") + name, gen);
+    // They index the concentrations of a transport run; without transport nothing reads them.
+    if (vd::transport)
+        for (const auto& [name, v] : named)
+            check_range(v, 0, std::max(vd::nsptot, 0), std::string("Species number ") + name, gen);
     // The noise is drawn over the concentrations, which only a transport run has.
     if (vd::apply_cnoise && !vd::transport)
         input_error("Concentration noise (apply_cnoise) is on in a model without transport, in file " + gen);
