@@ -178,6 +178,31 @@ void fractures() {
     element_links(d, vd::inf, vd::fracnln, vd::nfe, "fracture");
 }
 
+// The cut-off wall of the porous medium: each wall node stands on a porous-medium node, and an
+// element with a wall node takes the unknown of its side of the wall from its own column.
+void cutoff_walls() {
+    if (!vd::cutoffwallpm) return;
+    const std::string file = model_file_name("o.wall_coordinates_pm");
+    values(vd::linkwallnodepm, vd::numwallnodepm, 1, vd::nn, "Porous-medium node of wall node", file);
+    modelarchive::check_values(vd::linkpmwallnode, 0, vd::nunk, "Wall unknown of a porous-medium node", file);
+    values(vd::linkpmwallelem, vd::ne, 0, vd::wallelemidmaxpm, "Wall element index of element", file);
+    const rt::Array2<int>& w = vd::linkpmwallnode;
+    if (!w.allocated() || !vd::linkpmwallelem.allocated() || !vd::in.allocated()) return;
+    const int ne = static_cast<int>(std::min<std::int64_t>({vd::ne, vd::linkpmwallelem.ubound(), vd::in.size(2)}));
+    for (int e = 1; e <= ne; ++e)
+        for (int j = 1; j <= std::min<int>(vd::nln, static_cast<int>(vd::in.size(1))); ++j) {
+            const int n = vd::in(j, e);
+            if (n < 1 || n > w.size(1) || w.size(2) < 1 || w(n, 1) <= 0) continue;
+            const int side = vd::linkpmwallelem(e);
+            check_range(side, 1, w.size(2), item("Wall element index of element", e) + ", at wall node " +
+                                                std::to_string(n) + ",", file);
+            check_range(w(n, side), 1, vd::nunk,
+                        "Wall unknown of porous-medium node " + std::to_string(n) + " for element " +
+                            std::to_string(e),
+                        file);
+        }
+}
+
 // Numbers and switches of the general model file that select arrays or format texts.
 void general_switches() {
     const std::string gen = model_file_name("o.gen");
@@ -250,6 +275,7 @@ void check_model_indices() {
     const std::string elements_pm = model_file_name("o.elements_pm");
     values(vd::iprop, vd::ne, 1, vd::nzones_prop, "Zone of element", elements_pm);
     dual_continuum();
+    cutoff_walls();
     overland();
     channels();
     fractures();
