@@ -135,6 +135,10 @@ void overland() {
                                 " of overland element " + std::to_string(e),
                             d.coordinates);
             }
+    // Rill storage by element is held per surface element and found from the element below.
+    if (vd::rillstoragebyelement && vd::nolfe > 0)
+        check_range(vd::ne2d, 1, vd::ne, "Surface element count of a model with rill storage by element",
+                    model_file_name("o.coordinates_pm"));
     if (vd::olf_wall) {
         values(vd::wallelemid, vd::nolfe, 0, vd::wallelemidmax, "Wall element index of overland element", elements);
         modelarchive::check_values(vd::link_olf2wall, 0, vd::nunk, "Wall duplicate of an overland node",
