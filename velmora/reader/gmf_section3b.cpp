@@ -396,7 +396,10 @@ void section3_lines_and_fractures(Archive& ar) {
     ar.rec(vd::cey_aperture_function);
     if (vd::cey_aperture_function) ar.rec(vd::cey_cos_theta, vd::cey_bclambda);
     ar.rec(vd::conarea);
-    if (vd::fractures) fracture_domain(ar);
+    if (vd::fractures)
+        fracture_domain(ar);
+    else if (ar.reading())
+        vd::nnfrac = 0;
 }
 
 }  // namespace tnw::generalmodelfile
