@@ -27,6 +27,24 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
     return fuzzvalue::mutate(data, size, max_size, seed);
 }
 
+namespace {
+
+// The program reads one model per process; here the model state outlives an input. What a model
+// without a domain never reads (its counts, its coupling scheme) goes back to the value a fresh
+// process starts from, so that one input's domains do not reach into the next one's set-up.
+void forget_domains() {
+    namespace vd = vr_data;
+    vd::overland_flow = vd::channelsexist = vd::wellsexist = vd::tilesexist = vd::fractures = false;
+    vd::dual_continuum = vd::cutoffwallpm = vd::olf_wall = false;
+    vd::nndual = vd::nnolf = vd::nnolf_shared = vd::nnfrac = vd::nnfrac_shared = 0;
+    vd::channn = vd::channnshared = vd::wellnn = vd::wellnnshared = vd::tilenn = vd::tilennshared = 0;
+    vd::nolfe = vd::nfe = vd::channe = vd::wellne = vd::tilene = vd::numwallnodepm = 0;
+    vd::olf_scheme = vd::frac_scheme = vd::chancplscheme = vd::wellcplscheme = vd::tilecplscheme = 0;
+    vd::wallnodestartpm = 0, vd::wallnodeendpm = -1;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzcontainer::Files files;
     for (auto& f : fuzzcontainer::unpack(data, size))
@@ -37,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files.push_back({"parallelindx.dat", "__Number_of_CPU\n           1\n__Simulation_Restart\n           1\n"});
     fuzz::clear_scratch_folder();
     fuzz::write_files(files);
+    forget_domains();
     fuzz::run_reader([] {
         initialize_program();
         begin_timestep();
