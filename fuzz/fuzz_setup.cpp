@@ -35,12 +35,21 @@ namespace {
 void forget_domains() {
     namespace vd = vr_data;
     vd::overland_flow = vd::channelsexist = vd::wellsexist = vd::tilesexist = vd::fractures = false;
-    vd::dual_continuum = vd::cutoffwallpm = vd::olf_wall = false;
+    vd::dual_continuum = vd::cutoffwallpm = vd::olf_wall = vd::usewallleakage = false;
     vd::nndual = vd::nnolf = vd::nnolf_shared = vd::nnfrac = vd::nnfrac_shared = 0;
     vd::channn = vd::channnshared = vd::wellnn = vd::wellnnshared = vd::tilenn = vd::tilennshared = 0;
     vd::nolfe = vd::nfe = vd::channe = vd::wellne = vd::tilene = vd::numwallnodepm = 0;
     vd::olf_scheme = vd::frac_scheme = vd::chancplscheme = vd::wellcplscheme = vd::tilecplscheme = 0;
     vd::wallnodestartpm = 0, vd::wallnodeendpm = -1;
+    // The presence flags of the boundary-condition types are set by the conditions read, never cleared.
+    vd::existbc_head = vd::existbc_seepage = vd::existbc_flux = vd::existbc_fluxnodal = vd::existbc_rain =
+    vd::existbc_freedrainage = vd::existbc_simpleriver = vd::existbc_simpledrain = vd::existbc_seepagenode =
+    vd::existbc_fluidtransfer = vd::existbc_criticaldepth = vd::existbc_zerodepthgradient =
+    vd::existbc_potentialet = vd::existbc_criticaldepthchan = vd::existbc_zerodepthgradientchan =
+    vd::existbc_snowmelt = vd::existbc_fluxnodaloutlet = vd::existbc_rainsnowmelt = vd::existbc_reservoir =
+    vd::existbc_fluxtnw = vd::existbc_makeupwater = vd::existbc_fluxnodalpressure = vd::existbc_nodalmassflux =
+    vd::existbc_specifiedheatflux = vd::existbc_tunnel = vd::existbc_irrigation =
+    vd::existbc_reservoirspillway = vd::existbc_uniformmassremoval = false;
 }
 
 }  // namespace
@@ -58,6 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     forget_domains();
     fuzz::run_reader([] {
         initialize_program();
+        // A raster that cannot be opened is retried for the model's time-out, waiting for a
+        // producer outside the run: no input error is found by waiting.
+        vr_data::raster_retry_timeout = 0;
         begin_timestep();
         preprocess_all();
         set_matrix_flow();

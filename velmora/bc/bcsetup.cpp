@@ -122,7 +122,8 @@ void setpass(int& nspill) {
 // when given, with one check.
 void newreal(rt::Array<double>& a, int n, const char* label, std::optional<double> each = 0.0,
              std::optional<double> whennew = std::nullopt) {
-    if (!a.allocated()) {
+    // Kept when already there, but sized afresh for a model of other counts.
+    if (!a.allocated() || a.size() != std::max(n, 0)) {
         check_alloc(a.allocate(std::max(n, 0)), label);
         if (whennew) a.fill(*whennew);
     }
@@ -137,7 +138,7 @@ void alwaysreal(rt::Array<double>& a, const char* label) {
 // A nodal flux array with its node-activity array, created together when the first is not held.
 void newrealandactive(rt::Array<double>& q, rt::Array<std::uint8_t>& active, const char* label, bool zero) {
     const int n = std::max(vr_data::nunk, 0);
-    if (!q.allocated()) {
+    if (!q.allocated() || q.size() != n || active.size() != n) {
         int st = q.allocate(n);
         if (st == 0) st = active.allocate(n);
         check_alloc(st, label);
