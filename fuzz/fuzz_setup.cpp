@@ -41,6 +41,13 @@ void forget_domains() {
     vd::nolfe = vd::nfe = vd::channe = vd::wellne = vd::tilene = vd::numwallnodepm = 0;
     vd::olf_scheme = vd::frac_scheme = vd::chancplscheme = vd::wellcplscheme = vd::tilecplscheme = 0;
     vd::wallnodestartpm = 0, vd::wallnodeendpm = -1;
+    // Arrays that set-up tests for presence rather than sizing them from the switches.
+    for (auto* a : {&vd::ipm_olf_elem_map, &vd::link_pm2olf, &vd::link_pm2frac, &vd::pmchanlink, &vd::pmwelllink,
+                    &vd::pmtilelink, &vd::link_pm2d})
+        a->deallocate();
+    vd::inolf.deallocate();
+    vd::inactive_olfe.deallocate();
+    vd::is_manning_t.deallocate();
     // The presence flags of the boundary-condition types are set by the conditions read, never cleared.
     vd::existbc_head = vd::existbc_seepage = vd::existbc_flux = vd::existbc_fluxnodal = vd::existbc_rain =
     vd::existbc_freedrainage = vd::existbc_simpleriver = vd::existbc_simpledrain = vd::existbc_seepagenode =
