@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
@@ -26,7 +27,16 @@ using stringhelpersmod::tostring_i4;
 namespace {
 
 inline double param(int k, int i) { return bc_parameters(k, i); }
-inline int iparam(int k, int i) { return static_cast<int>(std::trunc(bc_parameters(k, i))); }
+// A parameter that holds a whole number (a node, a domain): one beyond the integers, or not a
+// number, is refused with its condition.
+int iparam(int k, int i) {
+    const double v = std::trunc(bc_parameters(k, i));
+    if (!(v >= -2147483648.0 && v <= 2147483647.0))
+        input_error("Boundary condition " + std::to_string(i) + " (" + rt::rtrim(bc_name(i)) + "): parameter " +
+                    std::to_string(k) + " is " + stringhelpersmod::tostring_r8(bc_parameters(k, i)) +
+                    ", not a whole number of the integer range.");
+    return static_cast<int>(v);
+}
 
 // Step 1: scale factors, scaling rasters and the outlet of each "Flux nodal from outlet" condition.
 void scalefactorsandoutlets() {
