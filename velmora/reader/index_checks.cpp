@@ -67,17 +67,19 @@ void partner_links(const Partner& d) {
                         d.coordinates);
 }
 
-// Every node of an element of a domain with unknowns of its own needs one (its link is not 0):
-// set-up and assembly take the unknown of each element node through the link.
+// Every node of an element of the domain needs a link that is not 0 (its own unknown, or with
+// common nodes the porous-medium node): set-up and assembly take the unknown of each element node
+// through the link, some of them whatever the scheme.
 void element_links(const Partner& d, const rt::Array2<int>& in, int rows, int count, const std::string& elements) {
-    if (!d.own || !in.allocated() || !d.from_pm.allocated() || count <= 0) return;
+    if (!in.allocated() || !d.from_pm.allocated() || count <= 0) return;
+    const int lo = d.own ? d.first : 1, hi = d.own ? d.last : vd::nn;
     rows = static_cast<int>(std::min<std::int64_t>(rows, in.size(1)));
     count = static_cast<int>(std::min<std::int64_t>(count, in.size(2)));
     for (int e = 1; e <= count; ++e)
         for (int j = 1; j <= rows; ++j) {
             const int p = in(j, e);
             if (p < 1 || p > d.from_pm.ubound()) continue;
-            check_range(d.from_pm(p), d.first, d.last,
+            check_range(d.from_pm(p), lo, hi,
                         "Unknown of the " + d.name + " node at porous-medium node " + std::to_string(p) + " of " +
                             elements + " element " + std::to_string(e),
                         d.coordinates);
@@ -125,12 +127,12 @@ void overland() {
                     own ? vd::nnolf : vd::nnolf_shared, vd::link_pm2olf, own, vd::olf_s, vd::olf_e};
     partner_links(d);
     // Triangles leave their fourth incidence 0.
-    if (own && vd::inolf.allocated() && vd::link_pm2olf.allocated())
+    if (vd::inolf.allocated() && vd::link_pm2olf.allocated())
         for (int e = 1; e <= std::min<std::int64_t>(vd::nolfe, vd::inolf.size(2)); ++e)
             for (int j = 1; j <= vd::inolf.size(1); ++j) {
                 const int p = vd::inolf(j, e);
                 if (p < 1 || p > vd::link_pm2olf.ubound()) continue;
-                check_range(vd::link_pm2olf(p), d.first, d.last,
+                check_range(vd::link_pm2olf(p), own ? d.first : 1, own ? d.last : vd::nn,
                             "Unknown of the overland node at porous-medium node " + std::to_string(p) +
                                 " of overland element " + std::to_string(e),
                             d.coordinates);
