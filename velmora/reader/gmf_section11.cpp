@@ -379,7 +379,13 @@ void species_file(Archive& gen) {
     for (int i = 1; i <= S; ++i) lrec(sp, vd::is_temperature(i));
     colloid_arrays(sp, S);
     for (int i = 1; i <= S; ++i) lrec(sp, vd::is_colloid(i));
+    const int mesh_species = vd::nsptot;
     sp.rec(vd::nsptot);
+    // The count sizes the concentrations of every unknown; the node file gave it first, checked
+    // against the initial concentrations there.
+    if (rd && vd::nsptot != mesh_species)
+        modelarchive::check_item(sp, vd::nsptot, mesh_species, mesh_species,
+                                 "Total species count, as the porous-medium node file gives it,");
     const int T = vd::nsptot;
     concentration_arrays(sp, S, T);
     sp.rec(vd::ibat);
