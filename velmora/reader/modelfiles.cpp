@@ -128,6 +128,8 @@ void check_layers(const std::string& file) {
                  std::to_string(vd::ne) + " elements of the element file");
 }
 
+}  // namespace
+
 // The species count sizes the concentration arrays of every unknown (nunk x nsptot values). The
 // initial concentrations hold at least nn values per species (all but the last when the last is
 // the age species): where that file is at hand, the count is checked against it before anything is
@@ -148,8 +150,6 @@ void check_species_count(const std::string& file) {
         refuse("needs " + std::to_string(need) + " bytes of initial concentrations but " + ci + " holds " +
                std::to_string(size));
 }
-
-}  // namespace
 
 void pmmeshfiles(Direction dir) {
     {
