@@ -391,6 +391,9 @@ void section3_lines_and_fractures(Archive& ar) {
     ar.rec(vd::dip);
     ar.rec(vd::impmat);
     ar.rec(vd::nfe);
+    // Set-up and the matrix capacity count fracture elements by this whether or not the domain is there.
+    if (!vd::fractures)
+        modelarchive::check_item(ar, vd::nfe, 0, 0, "Fracture element count of a model without fractures");
     ar.rec(vd::wang_naram);
     if (vd::wang_naram) ar.rec(vd::bch, vd::beta_h, vd::bcv, vd::beta_v);
     ar.rec(vd::cey_aperture_function);

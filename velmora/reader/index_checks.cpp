@@ -163,12 +163,7 @@ void channels() {
 }
 
 void fractures() {
-    const std::string gen = model_file_name("o.gen");
-    if (!vd::fractures) {
-        // Set-up sizes its fracture loops by this count whether or not the domain is there.
-        check_range(vd::nfe, 0, 0, "Fracture element count of a model without fractures", gen);
-        return;
-    }
+    if (!vd::fractures) return;
     const std::string elements = model_file_name("o.elements_frac");
     incidences(vd::inf, vd::fracnln, vd::nfe, vd::fracnln == 4, vd::nn, "Node of fracture element", elements);
     values(vd::ifrac_id_elem, vd::nfe, 1, vd::nfrac_id, "Zone of fracture element", elements);

@@ -166,7 +166,8 @@ const Damage damages[] = {
     {"Q06-temperature-raster-count",
      "Input error reading file ao.gen: Conductivity-from-temperature raster count = 1073741824 (record 185) needs"},
     {"P04-setup-iaja-gen-count",
-     "Fracture element count of a model without fractures is 1, outside 0..0, in file ao.gen"},
+     "Input error reading file ao.gen: Fracture element count of a model without fractures = 1 (record 125) is "
+     "outside 0..0"},
     // Species numbers, format codes and switches of the general model file; start values.
     {"M04-fluid-property-tables", "Species number imagnesium is 11957356, outside 0..1, in file ao.gen"},
     {"P07-perturbconcentrations-gen-switch",
