@@ -44,6 +44,8 @@ void forget_domains() {
     // Read after the condition file, whose checks look at it first.
     vd::num_ffch_faces = 0;
     vd::tvwallkcount = 0;
+    vd::transport = false;
+    vd::nspeciesmob = 0;
     // Arrays that set-up tests for presence rather than sizing them from the switches.
     for (auto* a : {&vd::ipm_olf_elem_map, &vd::link_pm2olf, &vd::link_pm2frac, &vd::pmchanlink, &vd::pmwelllink,
                     &vd::pmtilelink, &vd::link_pm2d})
