@@ -3,10 +3,12 @@
 // folder with the prefix file, and the run is set up as the program sets it up (initialize_program),
 // its first step begun and its first flow system assembled; afterwards no input file may have
 // changed. An input error anywhere returns to the target; a crash or sanitizer report is a finding.
+// Its mutator damages single values inside the files' records (fuzz/value_mutator.h).
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz/harness.h"
+#include "fuzz/value_mutator.h"
 #include "velmora/control/begin_end_timestep.h"
 #include "velmora/flow/set_matrix_flow.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -20,6 +22,50 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t max_size,
+                                               unsigned int seed) {
+    return fuzzvalue::mutate(data, size, max_size, seed);
+}
+
+namespace {
+
+// The program reads one model per process; here the model state outlives an input. What a model
+// without a domain never reads (its counts, its coupling scheme) goes back to the value a fresh
+// process starts from, so that one input's domains do not reach into the next one's set-up.
+void forget_domains() {
+    namespace vd = vr_data;
+    vd::overland_flow = vd::channelsexist = vd::wellsexist = vd::tilesexist = vd::fractures = false;
+    vd::dual_continuum = vd::cutoffwallpm = vd::olf_wall = vd::usewallleakage = false;
+    vd::nndual = vd::nnolf = vd::nnolf_shared = vd::nnfrac = vd::nnfrac_shared = 0;
+    vd::channn = vd::channnshared = vd::wellnn = vd::wellnnshared = vd::tilenn = vd::tilennshared = 0;
+    vd::nolfe = vd::nfe = vd::channe = vd::wellne = vd::tilene = vd::numwallnodepm = 0;
+    vd::olf_scheme = vd::frac_scheme = vd::chancplscheme = vd::wellcplscheme = vd::tilecplscheme = 0;
+    vd::wallnodestartpm = 0, vd::wallnodeendpm = -1;
+    // Read after the condition file, whose checks look at it first.
+    vd::num_ffch_faces = 0;
+    vd::tvwallkcount = 0;
+    vd::transport = false;
+    vd::nspeciesmob = 0;
+    // Arrays that set-up tests for presence rather than sizing them from the switches.
+    for (auto* a : {&vd::ipm_olf_elem_map, &vd::link_pm2olf, &vd::link_pm2frac, &vd::pmchanlink, &vd::pmwelllink,
+                    &vd::pmtilelink, &vd::link_pm2d})
+        a->deallocate();
+    vd::inolf.deallocate();
+    vd::inactive_olfe.deallocate();
+    vd::is_manning_t.deallocate();
+    // The presence flags of the boundary-condition types are set by the conditions read, never cleared.
+    vd::existbc_head = vd::existbc_seepage = vd::existbc_flux = vd::existbc_fluxnodal = vd::existbc_rain =
+    vd::existbc_freedrainage = vd::existbc_simpleriver = vd::existbc_simpledrain = vd::existbc_seepagenode =
+    vd::existbc_fluidtransfer = vd::existbc_criticaldepth = vd::existbc_zerodepthgradient =
+    vd::existbc_potentialet = vd::existbc_criticaldepthchan = vd::existbc_zerodepthgradientchan =
+    vd::existbc_snowmelt = vd::existbc_fluxnodaloutlet = vd::existbc_rainsnowmelt = vd::existbc_reservoir =
+    vd::existbc_fluxtnw = vd::existbc_makeupwater = vd::existbc_fluxnodalpressure = vd::existbc_nodalmassflux =
+    vd::existbc_specifiedheatflux = vd::existbc_tunnel = vd::existbc_irrigation =
+    vd::existbc_reservoirspillway = vd::existbc_uniformmassremoval = false;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzcontainer::Files files;
     for (auto& f : fuzzcontainer::unpack(data, size))
@@ -30,8 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files.push_back({"parallelindx.dat", "__Number_of_CPU\n           1\n__Simulation_Restart\n           1\n"});
     fuzz::clear_scratch_folder();
     fuzz::write_files(files);
+    forget_domains();
     fuzz::run_reader([] {
         initialize_program();
+        // A raster that cannot be opened is retried for the model's time-out, waiting for a
+        // producer outside the run: no input error is found by waiting.
+        vr_data::raster_retry_timeout = 0;
         begin_timestep();
         preprocess_all();
         set_matrix_flow();

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "rt/listio.h"
 #include "rt/records.h"
@@ -155,6 +157,13 @@ void readstarts(const traceInitType& d, int kind, int& nparticles, const StorePa
             input_error_stat(rc, "Error reading file: " + rt::rtrim(name) +
                                      ", line: " + std::to_string(line) + "\n" + expected(kind));
         if (kind == kind_layer) p.z = static_cast<double>(layer);
+        // Tracking places, times and sorts the particles by these numbers (a layer start keeps its
+        // layer number in z).
+        const std::pair<const char*, double> values[] = {{"x", p.x}, {"y", p.y}, {"z", p.z}, {"release time", p.time}};
+        for (const auto& [what, v] : values)
+            if (!std::isfinite(v))
+                input_error(std::string(what) + " of the particle start on line " + std::to_string(line) + " is " +
+                            std::to_string(v) + ", not a finite number, in file " + rt::rtrim(name));
         // The particle array is sized from the counts of the definitions: a file with more
         // particles than its count would run past it.
         if (++found > d.count)

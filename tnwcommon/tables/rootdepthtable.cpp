@@ -137,6 +137,8 @@ void RootDepthTable::deserialize(int unit) {
     read_record(unit, form, count);
     n = count;
     if (n < 1) return;
+    // A depth and a density for each row.
+    check_count(unit, form, n, 16, 4, "RootDepthTable row count");
     int st = depth.allocate(n);
     if (st == 0) st = density.allocate(n);
     check_alloc(st, "RootDepthTable: depth and density arrays");

@@ -122,6 +122,9 @@ void TimeVaryingMask::deserialize(int unit) {
     read_record(unit, form, v);
     read_record(unit, form, size);
     nitems = size;
+    // The indices share one record; each set takes two positions and a table.
+    if (v > 0) check_count(unit, form, v, 4, 2, "TimeVaryingMask index count");
+    if (s > 0) check_count(unit, form, s, 24, 4, "TimeVaryingMask active set count");
     // Negative counts are empty arrays.
     s = std::max(s, 0);
     v = std::max(v, 0);

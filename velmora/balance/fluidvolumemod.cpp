@@ -8,6 +8,7 @@
 #include "rt/records.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
+#include "tnwcommon/serial/serialrecords.h"
 #include "rt/text.h"
 #include "tnwcommon/utils/utils_text.h"
 #include "velmora/model/subreaders_records.h"
@@ -24,6 +25,8 @@ void initfluidvolume() {
     using bitarraymod::BitWords;
     nvol = subreaders::read1<int>(vd::igen);
     if (nvol < 1) return;
+    // Each set takes a 40-character name, a logical and a count of its own records.
+    serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, nvol, 40 + 4 + 12, 0, "Fluid volume set count");
     const int w = bitarraymod::bitarraysize(vd::ne);
     subreaders::AllocGroup g;
     g(layered, nvol)(idname, nvol)(activeelem, w)(active, w, nvol)(filebuf, nvol);
@@ -38,6 +41,7 @@ void initfluidvolume() {
     }
     for (int v = 1; v <= nvol; ++v) {
         const int n = subreaders::read1<int>(vd::igen);
+        serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, n, 12, 0, "Elements of fluid volume set " + std::to_string(v));
         for (int k = 1; k <= n; ++k) {
             const int e = subreaders::read1<int>(vd::igen);
             // A number outside the mesh would set a bit beyond the sets.

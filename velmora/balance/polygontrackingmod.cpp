@@ -2,11 +2,13 @@
 // for the overland domain and the channels; boundary conditions book into their sums.
 #include "velmora/model/vr_data/polygontrackingmod.h"
 
+#include <algorithm>
 #include <array>
 
 #include "rt/records.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
+#include "tnwcommon/serial/serialrecords.h"
 #include "velmora/faces/faces.h"
 #include "velmora/model/modelarchive.h"
 #include "velmora/model/subreaders_records.h"
@@ -73,6 +75,8 @@ void initpolygontracking() {
         dopolygontracking = false;
         return;
     }
+    // Each area takes a 40-character name and its two sheet numbers.
+    serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, npoly, 40 + 8, 0, "Tracked area count");
     dopolygontracking = true;
     kolf = vd::nz + 1;
     kchan = vd::nz + 2;
@@ -112,7 +116,10 @@ void initpolygontracking() {
     for (int c = 1; c <= vd::ne2d; ++c) {
         bool any = false;
         if (vd::overland_flow) {
-            for (int k = 1; k <= vd::nln / 2 && !any; ++k) any = inanyarea(node2d(vd::inolf(k, c)));
+            // A triangle leaves its fourth incidence 0; a column without an overland element has none.
+            const int rows = c <= vd::nolfe ? std::min<int>(vd::nln / 2, static_cast<int>(vd::inolf.size(1))) : 0;
+            for (int k = 1; k <= rows && !any; ++k)
+                if (const int p = vd::inolf(k, c); p > 0) any = inanyarea(node2d(p));
         } else if (vd::nz > 1) {
             const int e = surfaceelement3d(c);
             for (int k = vd::nln / 2 + 1; k <= vd::nln && !any; ++k) any = inanyarea(node2d(vd::in(k, e)));

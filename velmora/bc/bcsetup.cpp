@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
@@ -26,7 +27,16 @@ using stringhelpersmod::tostring_i4;
 namespace {
 
 inline double param(int k, int i) { return bc_parameters(k, i); }
-inline int iparam(int k, int i) { return static_cast<int>(std::trunc(bc_parameters(k, i))); }
+// A parameter that holds a whole number (a node, a domain): one beyond the integers, or not a
+// number, is refused with its condition.
+int iparam(int k, int i) {
+    const double v = std::trunc(bc_parameters(k, i));
+    if (!(v >= -2147483648.0 && v <= 2147483647.0))
+        input_error("Boundary condition " + std::to_string(i) + " (" + rt::rtrim(bc_name(i)) + "): parameter " +
+                    std::to_string(k) + " is " + stringhelpersmod::tostring_r8(bc_parameters(k, i)) +
+                    ", not a whole number of the integer range.");
+    return static_cast<int>(v);
+}
 
 // Step 1: scale factors, scaling rasters and the outlet of each "Flux nodal from outlet" condition.
 void scalefactorsandoutlets() {
@@ -122,7 +132,8 @@ void setpass(int& nspill) {
 // when given, with one check.
 void newreal(rt::Array<double>& a, int n, const char* label, std::optional<double> each = 0.0,
              std::optional<double> whennew = std::nullopt) {
-    if (!a.allocated()) {
+    // Kept when already there, but sized afresh for a model of other counts.
+    if (!a.allocated() || a.size() != std::max(n, 0)) {
         check_alloc(a.allocate(std::max(n, 0)), label);
         if (whennew) a.fill(*whennew);
     }
@@ -137,7 +148,7 @@ void alwaysreal(rt::Array<double>& a, const char* label) {
 // A nodal flux array with its node-activity array, created together when the first is not held.
 void newrealandactive(rt::Array<double>& q, rt::Array<std::uint8_t>& active, const char* label, bool zero) {
     const int n = std::max(vr_data::nunk, 0);
-    if (!q.allocated()) {
+    if (!q.allocated() || q.size() != n || active.size() != n) {
         int st = q.allocate(n);
         if (st == 0) st = active.allocate(n);
         check_alloc(st, label);

@@ -155,7 +155,9 @@ std::uint64_t pattern_key() {
     }
     mix(static_cast<std::uint64_t>(dual_continuum) | static_cast<std::uint64_t>(tetra) << 1 |
         static_cast<std::uint64_t>(olf_wall) << 2 | static_cast<std::uint64_t>(cutoffwallpm) << 3);
-    mix(static_cast<std::uint64_t>(frac_scheme * 16 + olf_scheme));
+    // Any scheme value other than 1 is read as it stands (common nodes): mixed without overflow.
+    mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(frac_scheme)) * 16 +
+        static_cast<std::uint64_t>(static_cast<std::uint32_t>(olf_scheme)));
     mix(static_cast<std::uint64_t>(nlnj));
     return h;
 }

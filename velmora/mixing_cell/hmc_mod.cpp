@@ -58,6 +58,18 @@ public:
         return rt::rtrim(v);
     }
     const std::string& file() const { return file_; }
+    // A count that sizes arrays: a positive count must leave room in the rest of the file for
+    // count items of at least item_bytes bytes each (a negative one is taken as none).
+    int count(std::string_view item, std::int64_t item_bytes) {
+        const int v = integer(item);
+        if (v > 0) {
+            const std::string why = rt::count_error(unit_, v, 0, item_bytes);
+            if (!why.empty())
+                input_error("Input error reading file " + file_ + ": " + std::string(item) + " = " +
+                            std::to_string(v) + " " + why);
+        }
+        return std::max(0, v);
+    }
 
 private:
     int unit_;
@@ -116,8 +128,13 @@ void hydraulicmixingcell::init_hmc() {
     in.logical("item 2");
     use_time_points = in.logical("use of time points");
     in.logical("item 4");
-    nfrac = std::max(0, in.integer("number of fractions"));
+    // A fraction takes a name, a zone and a relabel record.
+    nfrac = in.count("number of fractions", 256 + 8 + 2 * 12);
     nnodes = std::max(0, in.integer("number of cells"));
+    // Every unknown of the model is a cell: no more cells than unknowns are sized.
+    if (nnodes > vd::nunk)
+        input_error("Input error reading file " + setup_file + ": number of cells = " + std::to_string(nnodes) +
+                    " is outside 0.." + std::to_string(vd::nunk) + ", the unknowns of the model");
     nbcs = std::max(0, in.integer("number of boundary-condition columns"));
 
     frac_name.assign(static_cast<std::size_t>(nfrac), std::string());
@@ -130,7 +147,8 @@ void hydraulicmixingcell::init_hmc() {
         frac_relabel(f) = in.logical("relabel flag" + tag);
     }
 
-    nzones = std::max(0, in.integer("number of zones"));
+    // A zone takes a name, a node list of nn numbers and four flag records.
+    nzones = in.count("number of zones", 88 + 8 + 4 * static_cast<std::int64_t>(std::max(nn, 0)) + 4 * 12);
     zone_name.assign(static_cast<std::size_t>(nzones), std::string());
     check_alloc(zone_nodes.allocate(std::max(nn, 0), nzones) | zone_fixed.allocate(nzones) |
                     zone_runoff_split.allocate(nzones),
@@ -156,7 +174,7 @@ void hydraulicmixingcell::init_hmc() {
 
     use_output_zones = in.logical("use of output zones");
     if (use_output_zones) {
-        noutzones = std::max(0, in.integer("number of output zones"));
+        noutzones = in.count("number of output zones", 88 + 8 + 4 * static_cast<std::int64_t>(std::max(nn, 0)));
         outzone_name.assign(static_cast<std::size_t>(noutzones), std::string());
         rt::Array<int> scratch;
         check_alloc(outzone_domain.allocate(noutzones * ifm::ndomains()) |

@@ -117,6 +117,16 @@ void check_bound(const Archive& ar, std::int64_t count, std::int64_t bound, std:
                 std::to_string(count) + " is more than " + std::to_string(bound) + ", " + std::string(why));
 }
 
+void check_record_length(const Archive& ar, std::int64_t bytes, std::string_view what) {
+    if (!ar.reading() || ar.last_length() == bytes) return;
+    std::string where;
+    if (const std::int64_t rec = rt::records_passed(ar.unit()); rec > 0)
+        where = " (record " + std::to_string(rec) + ")";
+    input_error("Input error reading file " + rt::file_name(ar.unit()) + ": " + std::string(what) + where +
+                " holds " + std::to_string(ar.last_length()) + " bytes, not the " + std::to_string(bytes) +
+                " of its counts");
+}
+
 void check_capacity(std::int64_t count, std::int64_t capacity, std::string_view what, std::string_view file) {
     if (count <= capacity) return;
     input_error(std::string(what) + " is " + std::to_string(count) + ", more than the capacity " +

@@ -66,6 +66,8 @@ class Archive {
     bool writing() const { return dir_ == Direction::write; }
     int unit() const { return unit_; }
     Direction direction() const { return dir_; }
+    // Reading: bytes of the last record read through rec().
+    std::int64_t last_length() const { return last_length_; }
 
     // One record holding the items in order.
     template <class... A>
@@ -73,6 +75,7 @@ class Archive {
         if (reading()) {
             rt::RecordReader r(unit_);
             (get(r, items), ...);
+            last_length_ = r.length();
         } else {
             rt::RecordWriter w(unit_);
             (put(w, items), ...);
@@ -139,6 +142,7 @@ class Archive {
 
     int unit_;
     Direction dir_;
+    std::int64_t last_length_ = 0;
 };
 
 // Allocation of a model array (bounds lo..hi, empty when hi < lo). Reading: allocated afresh and
@@ -210,6 +214,11 @@ void check_item(const Archive& ar, std::int64_t value, std::int64_t lo, std::int
 // once they are and before it sizes anything.
 void check_bound(const Archive& ar, std::int64_t count, std::int64_t bound, std::string_view what,
                  std::string_view file, std::string_view why);
+
+// Reading only: stops the run with "Input error reading file <name>: <what> (record n) holds <length>
+// bytes, not the <bytes> of its counts" unless the record just read through rec() holds exactly
+// bytes: a record whose shape (rows per element) is a count of the file is read whole or not at all.
+void check_record_length(const Archive& ar, std::int64_t bytes, std::string_view what);
 
 // Stops the run with an input error when a count exceeds the capacity its array was given.
 void check_capacity(std::int64_t count, std::int64_t capacity, std::string_view what, std::string_view file);

@@ -15,6 +15,7 @@
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/reader/elementfiles.h"
 #include "velmora/reader/gmf_sections9to12.h"
+#include "velmora/reader/modelfiles.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/temperatureprofile1dmod.h"
 
@@ -379,7 +380,11 @@ void species_file(Archive& gen) {
     for (int i = 1; i <= S; ++i) lrec(sp, vd::is_temperature(i));
     colloid_arrays(sp, S);
     for (int i = 1; i <= S; ++i) lrec(sp, vd::is_colloid(i));
+    const int mesh_species = vd::nsptot;
     sp.rec(vd::nsptot);
+    // The count sizes the concentrations of every unknown: one other than the node file's is
+    // checked against the initial concentrations as that one was.
+    if (rd && vd::nsptot != mesh_species) check_species_count(rt::file_name(sp.unit()));
     const int T = vd::nsptot;
     concentration_arrays(sp, S, T);
     sp.rec(vd::ibat);

@@ -180,7 +180,10 @@ void element_property_files(Archive& ar, int E) {
 
 void cutoff_walls(Archive& ar) {
     ar.rec(vd::cutoffwallpm);
-    if (!vd::cutoffwallpm) return;
+    if (!vd::cutoffwallpm) {
+        if (ar.reading()) vd::usewallleakage = false;
+        return;
+    }
     pmwallmeshfile(ar.direction());
     ar.rec(vd::usewallleakage);
     if (!vd::usewallleakage) return;

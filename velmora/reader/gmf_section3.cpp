@@ -81,6 +81,8 @@ void overland_mesh(Archive& ar) {
     ensure(e, vd::iolf_3d_elem_map, vd::nolfe, l);
     ensure(e, vd::ipm_olf_elem_map, vd::ne, l);
     e.rec(vd::inolf);
+    modelarchive::check_record_length(e, 4 * static_cast<std::int64_t>(std::max(vd::olfnln, 0)) * std::max(vd::nolfe, 0),
+                                      "Overland element incidences");
     e.rec(vd::iolf_id_elem);
     e.rec(vd::iolf_3d_elem_map);
     if (rd) {
@@ -276,6 +278,9 @@ void channels(Archive& ar) {
         ensure(e, vd::chanvlong, vd::channe, "Channel element arrays");
         ensure(e, vd::chanzonenum, vd::channe, "Channel element arrays");
         e.rec(vd::chanin);
+        modelarchive::check_record_length(
+            e, 4 * static_cast<std::int64_t>(std::max(vd::channln, 0)) * std::max(vd::channe, 0),
+            "Channel element incidences");
         e.rec(vd::chanzonenum);
     }
     ar.rec(vd::nochan2olf);

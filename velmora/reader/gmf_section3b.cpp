@@ -229,6 +229,8 @@ void fracture_mesh(Archive& ar) {
         for (auto* a : {&vd::ap, &vd::vflong, &vd::vflat, &vd::satfrac}) ensure(e, *a, nfe, l);
         ensure(e, vd::satfrac_nod, vd::nnfrac, l);
         e.rec(vd::inf);
+        modelarchive::check_record_length(e, 4 * static_cast<std::int64_t>(std::max(vd::fracnln, 0)) * nfe,
+                                          "Fracture element incidences");
         e.rec(vd::ifrac_id_elem);
         e.rec(vd::ifrac_3d_elem_map);
         e.rec(vd::ap);
@@ -389,12 +391,18 @@ void section3_lines_and_fractures(Archive& ar) {
     ar.rec(vd::dip);
     ar.rec(vd::impmat);
     ar.rec(vd::nfe);
+    // Set-up and the matrix capacity count fracture elements by this whether or not the domain is there.
+    if (!vd::fractures)
+        modelarchive::check_item(ar, vd::nfe, 0, 0, "Fracture element count of a model without fractures");
     ar.rec(vd::wang_naram);
     if (vd::wang_naram) ar.rec(vd::bch, vd::beta_h, vd::bcv, vd::beta_v);
     ar.rec(vd::cey_aperture_function);
     if (vd::cey_aperture_function) ar.rec(vd::cey_cos_theta, vd::cey_bclambda);
     ar.rec(vd::conarea);
-    if (vd::fractures) fracture_domain(ar);
+    if (vd::fractures)
+        fracture_domain(ar);
+    else if (ar.reading())
+        vd::nnfrac = 0;
 }
 
 }  // namespace tnw::generalmodelfile

@@ -128,6 +128,8 @@ void check_layers(const std::string& file) {
                  std::to_string(vd::ne) + " elements of the element file");
 }
 
+}  // namespace
+
 // The species count sizes the concentration arrays of every unknown (nunk x nsptot values). The
 // initial concentrations hold at least nn values per species (all but the last when the last is
 // the age species): where that file is at hand, the count is checked against it before anything is
@@ -148,8 +150,6 @@ void check_species_count(const std::string& file) {
         refuse("needs " + std::to_string(need) + " bytes of initial concentrations but " + ci + " holds " +
                std::to_string(size));
 }
-
-}  // namespace
 
 void pmmeshfiles(Direction dir) {
     {
@@ -191,6 +191,7 @@ void pmmeshfiles(Direction dir) {
         ensure(ar, vd::intet, vd::nln, vd::netet, "Elemental mesh arrays");
         ensure(ar, vd::iprop, vd::netet, "Elemental mesh arrays");
         ar.rec(vd::intet);
+        modelarchive::check_record_length(ar, 4 * static_cast<std::int64_t>(vd::nln) * vd::netet, "Element incidences");
         ar.rec(vd::iprop);
         if (ar.reading()) {
             vd::ne = vd::netet;
@@ -202,6 +203,7 @@ void pmmeshfiles(Direction dir) {
         ensure(ar, vd::in, vd::nln, vd::ne, "Elemental mesh arrays");
         ensure(ar, vd::iprop, vd::ne, "Elemental mesh arrays");
         ar.rec(vd::in);
+        modelarchive::check_record_length(ar, 4 * static_cast<std::int64_t>(vd::nln) * vd::ne, "Element incidences");
         ar.rec(vd::iprop);
     }
     if (ar.reading()) {

@@ -17,6 +17,9 @@ std::array<int*, 19> arraymaxsizes();
 
 // Porous-medium node and element files (prefix, "o.coordinates_pm" and "o.elements_pm").
 void readpmmeshfiles();
+// Stops the run with an input error naming file when vr_data::nsptot is below 0 or, where the
+// initial concentrations are at hand, needs more of them than that file holds.
+void check_species_count(const std::string& file);
 void pmmeshfiles(modelarchive::Direction dir);
 
 // Initial heads block by block from an initial-head file, or of all unknowns from a flow

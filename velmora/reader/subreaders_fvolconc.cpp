@@ -6,6 +6,7 @@
 #include "rt/records.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
+#include "velmora/model/modelarchive.h"
 #include "velmora/model/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -19,6 +20,8 @@ void readfluidvolumeconcthresh() {
         vd::dofvolconcthresh = false;
         return;
     }
+    // Each set takes a 40-character name of the names record.
+    modelarchive::check_count(vd::igen, n, 0, 40, "Fluid volume concentration threshold set count");
     vd::dofvolconcthresh = true;
     subreaders::AllocGroup g;
     g(vd::fvolconcthreshnames, n)(vd::fvolconcthresh, n, ns)(vd::fvolconcthreshchosen,

@@ -24,6 +24,8 @@ void readrasterseries(int m, timerastertablemod::TimeRasterTable& table, const c
     rt::Array<double> times;
     rt::Array<std::string> files;
     rt::Array<int> bands;
+    // A time, a 256-character file name and a band for each raster.
+    modelarchive::check_count(vd::igen, m, 0, 8 + 256 + 4, std::string("Raster count of ") + label);
     subreaders::AllocGroup g;
     g(times, m)(files, m)(bands, m);
     check_alloc(g.status, label);
@@ -52,6 +54,9 @@ void readtimevaryinglairaster() {
 
 void readtimevaryingkfromtempraster() {
     vd::ntvktempraster = subreaders::read1<int>(vd::igen);
+    // Each entry takes three reals, a logical, two counts and an element record.
+    modelarchive::check_count(vd::igen, vd::ntvktempraster, 0, 3 * 16 + 3 * 12 + 8,
+                              "Conductivity-from-temperature raster count");
     vd::time_varying_k_temp_raster = vd::ntvktempraster >= 1;
     subreaders::AllocGroup g;
     g(vd::tvktempraster, vd::ntvktempraster);
@@ -66,6 +71,7 @@ void readtimevaryingkfromtempraster() {
         const int m = subreaders::read1<int>(vd::igen);
         readrasterseries(m, t.table, "readTimeVaryingKFromTempRaster: time-file data");
         const int nchosen = subreaders::read1<int>(vd::igen);
+        modelarchive::check_count(vd::igen, nchosen, 0, 4, "Elements of a conductivity-from-temperature raster");
         subreaders::AllocGroup c;
         c(t.chosenelems, nchosen)(t.satstart, nchosen);
         check_alloc(c.status, "readTimeVaryingKFromTempRaster: chosen elements");

@@ -17,7 +17,8 @@ namespace vd = vr_data;
 
 void eval_nodal_depth() {
     const int nn = vd::nn;
-    if (!vd::nodal_depth.allocated()) {
+    // Kept from call to call, but sized afresh for a mesh of another node count.
+    if (!vd::nodal_depth.allocated() || vd::nodal_depth.size() != std::max(nn, 0)) {
         check_alloc(vd::nodal_depth.allocate(std::max(nn, 0)), "nodal_depth(nn)");
     }
 

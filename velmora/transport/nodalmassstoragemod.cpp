@@ -10,6 +10,7 @@
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
+#include "tnwcommon/serial/serialrecords.h"
 #include "velmora/flow/thread_sums.h"
 #include "velmora/model/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -160,6 +161,8 @@ namespace tnw {
 void readnodalmassstorage() {
     using namespace nodalmassstoragemod;
     nodalmsobscount = subreaders::read1<int>(vd::igen);
+    // Each set takes a 40-character name, a count and a node record.
+    serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, nodalmsobscount, 48 + 12 + 8, 0, "Nodal mass storage set count");
     subreaders::AllocGroup g;
     g(nodalms, nodalmsobscount);
     check_alloc(g.status, "Nodal mass storage reporting array");
@@ -170,6 +173,7 @@ void readnodalmassstorage() {
             r.get(setname, 40);
         }
         const int n = subreaders::read1<int>(vd::igen);
+        serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, n, 4, 0, "Nodes of nodal mass storage set " + rt::rtrim(setname));
         rt::Array<int> nodes;
         g(nodes, n);
         check_alloc(g.status, "Nodal mass storage node array");

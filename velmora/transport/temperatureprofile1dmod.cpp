@@ -8,6 +8,7 @@
 
 #include "rt/records.h"
 #include "tnwcommon/error/error.h"
+#include "tnwcommon/serial/serialrecords.h"
 #include "velmora/flow/ground_temperature.h"
 #include "velmora/setup/nodal_depth.h"
 #include "velmora/model/subreaders_records.h"
@@ -23,6 +24,8 @@ void readfromfile(int unit, TemperatureProfile1D& p) {
     p.enabled = subreaders::readl4(unit);
     p.n = read1<int>(unit);
     if (p.n > 0) {
+        // A time and a temperature of 8 bytes each.
+        serialrecords::check_count(unit, serialrecords::FileForm::unformatted, p.n, 16, 0, "Surface temperature count of a temperature profile");
         subreaders::AllocGroup g;
         g(p.times, p.n)(p.temps, p.n);
         check_alloc(g.status, "Surface temperature arrays");

@@ -2,11 +2,14 @@
 // reports. Node sets are bit sets over the porous-medium nodes, bitarraysize(nn) words each.
 #include "velmora/water_age/trackwaterageoutputmod.h"
 
+#include <algorithm>
+
 #include "rt/records.h"
 #include "rt/text.h"
 #include "rt/units.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
+#include "tnwcommon/serial/serialrecords.h"
 #include "velmora/model/subreaders_records.h"
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -53,6 +56,8 @@ void trackwaterageoutputinit() {
     subreaders::AllocGroup g;
 
     wateragemeannum = subreaders::read1<int>(vd::igen);
+    // Each selection, control volume or report takes a 40-character name of the names record.
+    serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, std::max(wateragemeannum, 0), 40, 0, "Water age mean age selection count");
     if (wateragemeannum > 0) {
         g(wateragemeanid, wateragemeannum)(wateragemeanunits, wateragemeannum)(wateragemeanchosen, w,
                                                                                wateragemeannum);
@@ -64,6 +69,7 @@ void trackwaterageoutputinit() {
     }
 
     wateragecvnum = subreaders::read1<int>(vd::igen);
+    serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, std::max(wateragecvnum, 0), 44, 0, "Water age control volume count");
     if (wateragecvnum < 1) return;
     g(wateragecvid, wateragecvnum)(wateragecvlumptime, wateragecvnum)(wateragecvmask, vd::nn);
     check_alloc(g.status, "Water age control volume arrays");
@@ -73,6 +79,8 @@ void trackwaterageoutputinit() {
     subreaders::readwhole(vd::igen, wateragecvmask);
 
     wateragecvobsnum = subreaders::read1<int>(vd::igen);
+    serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, std::max(wateragecvobsnum, 0), 44, 0,
+                               "Water age control volume report count");
     if (wateragecvobsnum < 1) return;
     g(wateragecvobschosen, w, wateragecvobsnum)(wateragecvobsid, wateragecvobsnum)(wateragecvobslumptime,
                                                                                    wateragecvobsnum);

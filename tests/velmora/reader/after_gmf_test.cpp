@@ -16,6 +16,26 @@ namespace {
 
 namespace vd = vr_data;
 
+// These tests set switches of the global model state in the test process itself; the switches
+// go back to their values afterwards, so that the models later tests write do not take them up.
+class AfterGeneralModelFile : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        vd::transport = transport_, vd::fractures = fractures_, vd::dual_continuum = dual_;
+        vd::kxterms = kxterms_, vd::k_variable = k_variable_;
+        vd::isilica = isilica_, vd::nspeciesmob = nspeciesmob_;
+        vd::nn = nn_, vd::ne = ne_, vd::nunk = nunk_;
+        vd::prefix = prefix_;
+    }
+
+  private:
+    bool transport_ = vd::transport, fractures_ = vd::fractures, dual_ = vd::dual_continuum;
+    bool kxterms_ = vd::kxterms, k_variable_ = vd::k_variable;
+    int isilica_ = vd::isilica, nspeciesmob_ = vd::nspeciesmob;
+    int nn_ = vd::nn, ne_ = vd::ne, nunk_ = vd::nunk;
+    std::string prefix_ = vd::prefix;
+};
+
 void small_model() {
     vd::prefix = "m";
     vd::nn = 4;
@@ -29,7 +49,7 @@ void small_model() {
     for (int i = 1; i <= 4; ++i) vd::z(i) = i, vd::elev(i) = 10 + i;
 }
 
-TEST(AfterGeneralModelFile, ExistingFilesEnteredUnderTheirSwitches) {
+TEST_F(AfterGeneralModelFile, ExistingFilesEnteredUnderTheirSwitches) {
     testing::TempDir dir;
     small_model();
     vd::kxterms = true;
@@ -55,7 +75,7 @@ TEST(AfterGeneralModelFile, ExistingFilesEnteredUnderTheirSwitches) {
     EXPECT_EQ(vd::dprop.size(), 5);
 }
 
-TEST(AfterGeneralModelFile, DualConductivityNotEnteredWithoutElementConductivities) {
+TEST_F(AfterGeneralModelFile, DualConductivityNotEnteredWithoutElementConductivities) {
     testing::TempDir dir;
     small_model();
     vd::dual_continuum = true;
@@ -67,7 +87,7 @@ TEST(AfterGeneralModelFile, DualConductivityNotEnteredWithoutElementConductiviti
     EXPECT_EQ(dir.read("mo.tnw_output_files.txt").find("ElemK_dual"), std::string::npos);
 }
 
-TEST(AfterGeneralModelFile, DerivedArraysAndLinks) {
+TEST_F(AfterGeneralModelFile, DerivedArraysAndLinks) {
     testing::TempDir dir;
     small_model();
     vd::transport = true;

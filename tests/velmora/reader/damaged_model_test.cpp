@@ -93,6 +93,24 @@ void fracture() {
     testing::write_model();
 }
 
+void channel() {
+    testing::block_model(3, 3, 3);
+    testing::add_channel(1);
+    testing::write_model();
+}
+
+void tile() {
+    testing::block_model(3, 3, 3);
+    testing::add_tile(1);
+    testing::write_model();
+}
+
+void cutoff_wall() {
+    testing::block_model(3, 3, 3);
+    testing::add_cutoff_wall(false);
+    testing::write_model();
+}
+
 // A block with a small initial concentration file beside it.
 void block_with_concentrations() {
     block();
@@ -136,6 +154,19 @@ const Damage damages[] = {
     {"well_zone_out_of_range", well, "ao.elements_well", 3, 0, 7, "Zone of well element 1 is 7, outside 1.."},
     {"well_node_link_out_of_range", well, "ao.coordinates_well", 2, 0, 0,
      "Porous-medium node of well node 1 is 0, outside 1..27, in file ao.coordinates_well"},
+    {"channel_zone_out_of_range", channel, "ao.elements_chan", 3, 0, 9,
+     "zone of element 1 is 9, outside 1..2, in file ao.elements_chan"},
+    {"channel_node_link_zero", channel, "ao.coordinates_chan", 2, 0, 0,
+     "Porous-medium node of channel node 1 is 0, outside 1..27, in file ao.coordinates_chan"},
+    {"tile_zone_out_of_range", tile, "ao.elements_tile", 3, 0, 7, "Zone of tile element 1 is 7, outside 1.."},
+    // Porous-medium node 10 carries fracture node 1, an unknown of the fracture's own block.
+    {"fracture_link_zero", fracture, "ao.coordinates_frac", 3, 9, 0,
+     "Unknown of the fracture node at porous-medium node 10 of fracture element 1 is 0, outside 28..36, in file "
+     "ao.coordinates_frac"},
+    {"fracture_nodes_per_element_below_the_incidences", fracture, "ao.elements_frac", 0, 0, 3,
+     "Input error reading file ao.elements_frac: Fracture element incidences (record 3) holds"},
+    {"wall_node_link_zero", cutoff_wall, "ao.wall_coordinates_pm", 4, 0, 0,
+     "Porous-medium node of wall node 1 is 0, outside 1..27, in file ao.wall_coordinates_pm"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sites, DamagedModel, ::testing::ValuesIn(damages),

@@ -49,7 +49,23 @@ std::string slurp(const fs::path& p) {
 
 // Builds and writes the model with prefix "a" in a child, so that this process reads it with
 // the model state as the program starts.
+// Some tests read a model into this process itself; a model written afterwards starts from none of
+// its domains, so that it does not carry arrays of a domain it does not describe.
+void forget_domains() {
+    vd::overland_flow = vd::channelsexist = vd::wellsexist = vd::tilesexist = vd::fractures = false;
+    vd::dual_continuum = vd::cutoffwallpm = vd::transport = false;
+    vd::nndual = vd::nnolf = vd::nnolf_shared = vd::channn = vd::channnshared = 0;
+    vd::wellnn = vd::wellnnshared = vd::tilenn = vd::tilennshared = vd::nnfrac = vd::nnfrac_shared = 0;
+    vd::nfe = vd::nolfe = vd::channe = vd::wellne = vd::tilene = vd::numwallnodepm = 0;
+    vd::wallnodestartpm = 0, vd::wallnodeendpm = -1;
+    vd::isilica = vd::itemperature = 0;
+    for (auto* link : {&vd::link_pm2d, &vd::link_pm2olf, &vd::link_pm2frac, &vd::pmchanlink, &vd::pmwelllink,
+                       &vd::pmtilelink})
+        link->deallocate();
+}
+
 void write_model_in_child(const std::function<void()>& build) {
+    forget_domains();
     ChildResult r = run_in_child([&] {
         vd::prefix = std::string("a");
         build();

@@ -14,6 +14,7 @@
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
+#include "tnwcommon/serial/serialrecords.h"
 #include "tnwcommon/units/unitsparser.h"
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -112,12 +113,15 @@ std::string outputtimeindex(int counter) {
 void readexchfluxnodes(rt::Array<exchfluxnodeset>& sets, int& count) {
     sets.deallocate();
     rt::RecordReader(igen).get(count);
+    // Each set takes a name, a count and a node record.
+    serialrecords::check_count(igen, serialrecords::FileForm::unformatted, count, 88 + 12 + 8, 0, "Exchange flux node set count");
     check_alloc(sets.allocate(std::max(count, 0)), "readExchangeFluxNodes: node sets");
     for (exchfluxnodeset& s : sets) {
         std::string name;
         rt::RecordReader(igen).get(name, 80);
         s.name = rt::rtrim(name);
         rt::RecordReader(igen).get(s.nnodes);
+        serialrecords::check_count(igen, serialrecords::FileForm::unformatted, s.nnodes, 4, 0, "Nodes of exchange flux node set " + s.name);
         check_alloc(s.nodes.allocate(std::max(s.nnodes, 0)), "readExchangeFluxNodes: node set");
         rt::RecordReader(igen).get(s.nodes);
     }
