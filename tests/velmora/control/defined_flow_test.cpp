@@ -138,8 +138,11 @@ TEST(ReadbackOutputNumber, OutputTimeOrEveryStep) {
     }
 }
 
-// Three unknowns, two elements; the given field files named h.dat and v.dat.
+// Three unknowns, two elements; the given field files named h.dat and v.dat; no given flow state
+// asked for.
 void given_field_model() {
+    vd::specified_flow_field = vd::v_from_file_h = vd::v_from_file_hc = false;
+    vd::flux_limiter = false;
     vd::nunk = vd::nn = 3;
     vd::ne = 2;
     vd::hnew = {0.0, 0.0, 0.0};

@@ -62,6 +62,9 @@ ChildResult run_driver() {
     return run_in_child([] {
         int fd = ::open("/dev/null", O_RDONLY);
         if (fd >= 0) ::dup2(fd, 0);
+        // A first run, whatever restarts earlier tests of the program ran.
+        vd::restart_sim = 1;
+        vd::appendoutput = vd::restarton = false;
         initialize_program();
     });
 }

@@ -66,6 +66,13 @@ inline void model() {
     vd::nts = 1;
     vd::target_time.allocate(1);
     vd::target_time(1) = 10.0;
+    vd::runtimeinfo = vd::track_sim_progress = false;
+    vd::kwrith = vd::kwrithc = 0;
+    // No species, water-table points or wall leakage outputs unless the test adds them.
+    vd::nspeciesmob = vd::nsptot = 0;
+    vd::spname.deallocate();
+    vd::watertableobscount = 0;
+    vd::numwallleakageoutput = 0;
     tnw::unitsparsermod::lengthbase = "m";
     tnw::unitsparsermod::timebase = "d";
     tnw::unitsparsermod::massbase = "kg";
