@@ -163,6 +163,8 @@ protected:
         dual_porosity = flux_limiter = assemble_advection_only = dissolve = density = lockedtds = false;
         dobdlinktrans = existbc_fluxnodaloutlet = lcheck_solve_c = rand_conc_used = backward = false;
         gosnapshotmage = steady_state = fractures = porim_variable = false;
+        channelsexist = wellsexist = tilesexist = isotope_fractionation = simulate_redox_capacity = false;
+        travel_time_pdf = impmat = false;
         nbdlink = ndisnod = nbc1tot = nbc2tot = nbc3tot = nbc1_zones = nbc2_zones = nbc3_zones = 0;
         maxiter_flim = 0;
         age_isp = 0;

@@ -115,7 +115,7 @@ TEST(TransportSwitches, NoChannelWaterOntoTheSurface) {
         qo[off] = qov[0];
         dol[off] = dov[0];
     }
-    vd::nochan2olf = false;
+    vd::nochan2olf = vd::overland_flow = vd::impmat = false;
     EXPECT_LT(qo[0], 0.0) << "water leaves the channel";
     EXPECT_EQ(qo[1], 0.0);
     // Diffusion across the bank stays.
