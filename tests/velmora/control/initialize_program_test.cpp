@@ -63,7 +63,7 @@ ChildResult run_driver() {
         int fd = ::open("/dev/null", O_RDONLY);
         if (fd >= 0) ::dup2(fd, 0);
         // A first run, whatever restarts earlier tests of the program ran.
-        vd::restart_sim = 1;
+        vd::restart_sim = 0;
         vd::appendoutput = vd::restarton = false;
         initialize_program();
     });
