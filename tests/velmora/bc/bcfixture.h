@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/bcwriter.h"
+#include "noflowconditions.h"
 #include "support/tempdir.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/read_bc.h"
@@ -85,29 +86,6 @@ inline BcCondition condition(const std::string& name, int type, const std::strin
     c.values = {1.0, 1.0};
     if (bc_data::istwovaluetype(type)) c.values2 = {0.0, 0.0};
     return c;
-}
-
-// No flow condition present and no flux array held, as before a run reads its conditions.
-inline void noflowconditions() {
-    using namespace vr_data;
-    for (bool* f : {&existbc_head, &existbc_seepage, &existbc_flux, &existbc_fluxnodal, &existbc_rain,
-                    &existbc_freedrainage, &existbc_simpleriver, &existbc_simpledrain, &existbc_seepagenode,
-                    &existbc_fluidtransfer, &existbc_criticaldepth, &existbc_zerodepthgradient,
-                    &existbc_potentialet, &existbc_criticaldepthchan, &existbc_zerodepthgradientchan,
-                    &existbc_snowmelt, &existbc_fluxnodaloutlet, &existbc_rainsnowmelt, &existbc_reservoir,
-                    &existbc_fluxtnw, &existbc_makeupwater, &existbc_fluxnodalpressure, &existbc_nodalmassflux,
-                    &existbc_specifiedheatflux, &existbc_tunnel, &existbc_irrigation, &existbc_reservoirspillway,
-                    &existbc_uniformmassremoval})
-        *f = false;
-    for (auto* a : {&qbc_head, &qbc_flux, &qbc_fluxnodal, &qbc_fluxnodalpressure, &qbc_fluxnodaloutlet, &qbc_fluxtnw,
-                    &qbc_irrigation, &qbc_potentialet, &qbc_npet, &qbc_freedrainage, &qbc_simpledrain, &qbc_tunnel,
-                    &qbc_makeupwater, &qbc_simpleriver, &qbc_seepagenode, &qbc_seepage, &qbc_zerodepthgradient,
-                    &qbc_criticaldepth, &qbc_criticaldepthchan, &qbc_zerodepthgradientchan, &qbc_snowmelt,
-                    &qbc_fluidtransfer, &qbc_rainsnowmelt, &qbc_reservoir, &qbc_reservoirspillway,
-                    &qbc_nodalmassflux, &qbc_specifiedheatflux, &qbc_uniformmassremoval, &qbc_total_pet,
-                    &qbc_total_aet})
-        a->deallocate();
-    nrsv = 0;
 }
 
 // A working folder with prefix "run" and a 3 x 3 x 2 block mesh (18 nodes, 4 elements).
