@@ -202,6 +202,7 @@ TEST(CheckDensitySolution, PicardCountRowAndTheSmallMultiplier) {
     solution_failed = false;
     control_head = control_depth = control_sat = control_nr = control_conc = false;
     control_mass_change = control_mass_error = false;
+    control_por = control_ap = repeat_timestep_por = repeat_timestep_ap = false;
     isilica = 0;
     nspeciesmob = 0;
     control_npicard = true;

@@ -24,7 +24,7 @@ protected:
         vr_data::restart_sim = 0;
         vr_data::writing_output_time = -1.0;
         vr_data::numthread = vr_data::nblock = vr_data::solvertype = 1;
-        vr_data::multicolor = vr_data::appendoutput = false;
+        vr_data::multicolor = vr_data::appendoutput = vr_data::color_input = false;
         vr_data::color_input_file.clear();
     }
 };
