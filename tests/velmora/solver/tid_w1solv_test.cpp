@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/freshprocess.h"
 #include "support/childprocess.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/solver/solve_kernels.h"
@@ -126,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Systems, SameIterates,
 std::string appended(const std::string& before, const std::string& after) { return after.substr(before.size()); }
 
 TEST_F(ThreadedSolve, RepeatsBitForBitAtEachThreadCount) {
+    if (!testing::in_fresh_process()) return;  // its children start threads
     const std::vector<int> counts = {1, 2, 4, 8};
     // Fresh processes first: a forked child cannot start threads once the parent has run a
     // parallel region.
@@ -343,6 +345,7 @@ TEST_F(ThreadedSolve, RestartsAfterStallsUpToTheLimit) {
 TEST_F(ThreadedSolve, SolveEntryTakesTheThreadedPathWhenALayoutExists) {
     prepare(Mesh::dual_overland, Values::upwind, 4);
     ASSERT_FALSE(HasFatalFailure());
+    ws::work = decltype(ws::work){};  // the threads' workspace of earlier solves goes
     using namespace vr_data;
     const Outcome s = serial(500, 1e-9);
     rt::Array<double> x(nunk);
