@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/freshprocess.h"
 #include "support/childprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
@@ -238,6 +239,7 @@ TEST(GivenFlowState, NoneAskedForChangesNothing) {
 }
 
 TEST(GivenConcentrations, DensityOnForTheEvaluationOnlyAndEverythingGivenBack) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     testing::write_records("c.dat", {bytes({7.0, 8.0, 9.0})});
     vd::nunk = vd::nn = 3;
@@ -279,6 +281,7 @@ TEST(GivenConcentrations, DensityOnForTheEvaluationOnlyAndEverythingGivenBack) {
 }
 
 TEST(GivenConcentrations, MissingFileStops) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     ChildResult r = run_in_child([] {
         vd::v_conc_file = "c.dat";

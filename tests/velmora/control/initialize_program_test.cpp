@@ -12,6 +12,7 @@
 
 #include "rt/array.h"
 #include "rt/stop.h"
+#include "support/freshprocess.h"
 #include "support/childprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
@@ -70,6 +71,7 @@ ChildResult run_driver() {
 }
 
 TEST(InitializeProgram, HydrostaticHeadsAreListedAfterTheListingFileOpensAndBeforeTheInitialArrays) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     write_model(dir, [] {
         // Hydrostatic heads are a setting of variable-density flow.
@@ -99,6 +101,7 @@ TEST(InitializeProgram, HydrostaticHeadsAreListedAfterTheListingFileOpensAndBefo
 }
 
 TEST(InitializeProgram, WithoutHydrostaticHeadsNothingIsModified) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     write_model(dir);
     ChildResult r = run_driver();
@@ -121,6 +124,7 @@ const std::string data_check_banner =
     "  \n";
 
 TEST(InitializeProgram, DataCheckWithoutDensityStopsAfterTheBannerAsAnInputError) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     write_model(dir, [] {
         vd::output_fluid_props = true;
@@ -139,6 +143,7 @@ TEST(InitializeProgram, DataCheckWithoutDensityStopsAfterTheBannerAsAnInputError
 }
 
 TEST(InitializeProgram, DataCheckWithDensityWritesTheFluidPropertyTablesAndEndsNormally) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     write_model(dir, [] {
         vd::output_fluid_props = true;
@@ -158,6 +163,7 @@ TEST(InitializeProgram, DataCheckWithDensityWritesTheFluidPropertyTablesAndEndsN
 }
 
 TEST(InitializeProgram, UnopenableDebugListingStopsBeforeTheRunControlFile) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     write_model(dir);
     fs::create_directory(dir.path() / "vr.dbg");
@@ -170,6 +176,7 @@ TEST(InitializeProgram, UnopenableDebugListingStopsBeforeTheRunControlFile) {
 }
 
 TEST(InitializeProgram, PrefixIsTakenBeforeTheDebugListingIsOpened) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     write_model(dir);
     fs::remove(dir.path() / "batch.pfx");

@@ -16,6 +16,7 @@
 
 #include "rt/stop.h"
 #include "rt/units.h"
+#include "support/freshprocess.h"
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "velmora/bc/bc_data.h"
@@ -525,6 +526,7 @@ void clear_state() {
 }
 
 TEST(RestartState, EverySwitchSetReadsBackBitForBit) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     for (const StateCase& c : state_cases()) {
         TempDir dir;
         ChildResult r = run_in_child([&c] {
@@ -544,6 +546,7 @@ TEST(RestartState, EverySwitchSetReadsBackBitForBit) {
 }
 
 TEST(RestartState, IrrigationParametersAreStoredInConditionOrder) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     ChildResult r = run_in_child([] {
         base_model(1);
@@ -562,6 +565,7 @@ TEST(RestartState, IrrigationParametersAreStoredInConditionOrder) {
 }
 
 TEST(RestartState, OutputLineBufferLengthRules) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     struct Case {
         int stored;
         int held;  // 0: none yet
@@ -583,6 +587,7 @@ TEST(RestartState, OutputLineBufferLengthRules) {
 }
 
 TEST(RestartState, AFileNotOfThisModelIsRefusedBeforeUse) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     struct Case {
         const char* name;
         int change;  // bytes added to (or taken from) the written file; 0 with no file

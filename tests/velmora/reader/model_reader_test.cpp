@@ -18,6 +18,7 @@
 #include "rt/text.h"
 #include "rt/units.h"
 #include "fuzz/container.h"
+#include "support/freshprocess.h"
 #include "support/bcwriter.h"
 #include "support/childprocess.h"
 #include "support/modelwriter.h"
@@ -684,6 +685,7 @@ TEST(FuzzSeeds, WrittenWhenAsked) {
 }
 
 TEST(UnknownNumbering, EveryDomainWithUnknownsOfItsOwn) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     write_model_in_child([] {
         testing::block_model(3, 3, 3);
@@ -731,6 +733,7 @@ TEST(UnknownNumbering, EveryDomainWithUnknownsOfItsOwn) {
 }
 
 TEST(UnknownNumbering, SharedNodesGiveEmptyRangesAtTheFirstLinkedNode) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     write_model_in_child([] {
         testing::block_model(3, 3, 3);

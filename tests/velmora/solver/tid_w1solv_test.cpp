@@ -343,9 +343,12 @@ TEST_F(ThreadedSolve, RestartsAfterStallsUpToTheLimit) {
 }
 
 TEST_F(ThreadedSolve, SolveEntryTakesTheThreadedPathWhenALayoutExists) {
+    // The threads' records of earlier solves go, with the factor they held.
+    for (auto& w : ws::work) w.destroy();
+    ws::work = decltype(ws::work){};
+    ws::work_factor = ws::work_factor_layout = -1;
     prepare(Mesh::dual_overland, Values::upwind, 4);
     ASSERT_FALSE(HasFatalFailure());
-    ws::work = decltype(ws::work){};  // the threads' workspace of earlier solves goes
     using namespace vr_data;
     const Outcome s = serial(500, 1e-9);
     rt::Array<double> x(nunk);
