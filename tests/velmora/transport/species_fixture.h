@@ -164,7 +164,7 @@ protected:
         dobdlinktrans = existbc_fluxnodaloutlet = lcheck_solve_c = rand_conc_used = backward = false;
         gosnapshotmage = steady_state = fractures = porim_variable = false;
         channelsexist = wellsexist = tilesexist = isotope_fractionation = simulate_redox_capacity = false;
-        travel_time_pdf = impmat = false;
+        travel_time_pdf = impmat = biogeo_module = chem_equil_module = density_transport_failed = false;
         nbdlink = ndisnod = nbc1tot = nbc2tot = nbc3tot = nbc1_zones = nbc2_zones = nbc3_zones = 0;
         maxiter_flim = 0;
         age_isp = 0;
