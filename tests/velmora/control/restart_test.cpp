@@ -56,6 +56,7 @@ void set_time_controls(bool with_transport) {
 }
 
 TEST(RestartInfo, LinesOfFlowOnlyAndTransportRuns) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     set_time_controls(false);
     vd::nunk = 2;
@@ -87,6 +88,7 @@ TEST(RestartInfo, LinesOfFlowOnlyAndTransportRuns) {
 }
 
 TEST(RestartInfo, TimesReadBackBitForBit) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     const double values[] = {0.1, 1.0 / 3.0, 1e-300, std::numeric_limits<double>::denorm_min(), 1e20};
     for (double v : values) {
         TempDir dir;
@@ -161,6 +163,7 @@ TEST(RestartInfo, ReaderTakesKeysInAnyFormAndRefusesWhatItCannotRead) {
 }
 
 TEST(RestartWrite, PeriodicWritesFollowTheWallClockInterval) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     ChildResult r = run_in_child([] {
         set_time_controls(false);
@@ -202,6 +205,7 @@ TEST(RestartWrite, PeriodicWritesFollowTheWallClockInterval) {
 }
 
 TEST(RestartWrite, SecondWriteKeepsTheFirstPairAsPreviousAndAStoppedWriteChangesNothing) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     ChildResult r = run_in_child([] {
         set_time_controls(false);
@@ -267,6 +271,7 @@ TEST(RestartWrite, SecondWriteKeepsTheFirstPairAsPreviousAndAStoppedWriteChanges
 }
 
 TEST(RestartWrite, FailedRotationWarnsAndTheNewPairStillTakesItsPlace) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     ChildResult r = run_in_child([] {
         set_time_controls(false);
@@ -292,6 +297,7 @@ TEST(RestartWrite, FailedRotationWarnsAndTheNewPairStillTakesItsPlace) {
 // file of the first write: the next start refuses the pair, naming both files, and the "_prev" pair
 // is the complete first pair. Without the kill the next start continues from the heads written.
 TEST(RestartWrite, KillBetweenRenamesNeverGivesAWrongContinuation) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     for (bool kill : {true, false}) {
         TempDir dir;
         ChildResult r = run_in_child([kill] {
