@@ -203,6 +203,7 @@ TEST_F(TransportDrivers, SpeciesSolvedInADensityIteration) {
 }
 
 TEST_F(TransportDrivers, NotANumberAtAFirstTypeNodeStopsTheRun) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     using namespace vr_data;
     auto out = testing::run_in_child([&] {
         build(2, 2);
