@@ -19,6 +19,9 @@ void makecolumn(ColumnKind kind, int layers) {
     blockel = block;
     tetramesh = tetra;
     yvert = false;
+    // The porous medium alone, whatever domains an earlier test added.
+    dual_continuum = finite_diff = cutoffwallpm = usewallleakage = olf_wall = false;
+    nfe = nolfe = channe = wellne = tilene = 0;
     nln = tetra ? 4 : 2 * m;
     nz = layers + 1;
     nn = m * nz;

@@ -191,6 +191,7 @@ TEST(NamedIndexList, NegativeCountsReadAsAnEmptyList) {
 }
 
 TEST(NamedIndexListDeath, UnitsWithNoFileStopTheRun) {
+    rt::close(kUnit);  // no file on the unit, whatever an earlier test left there
     NamedIndexList l = list_of("a", {1});
     EXPECT_EXIT(l.serialize(kUnit), ::testing::ExitedWithCode(1),
                 "INPUT ERROR, HALTING EXECUTION(.|\n)*NamedIndexList::serialize: unit must be associated with a file");

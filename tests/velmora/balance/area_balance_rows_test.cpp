@@ -68,6 +68,8 @@ TEST(FluidEnteringVolume, SheetLayerAndPlainVolumesWithTheDomainsInOrder) {
               time + field(10) + field(-10) + field(20) + field(-20) + field(30) + field(-30) + domains);
     EXPECT_EQ(pending(vd::slicefluxbuf(2)), time + field(10) + field(-10) + field(20) + field(-20) + domains);
     EXPECT_EQ(pending(vd::slicefluxbuf(3)), time + field(1) + field(-0.5) + domains);
+    // The buffers stand on a unit that is not open: none is left for a later flush.
+    vd::slicefluxbuf.deallocate();
 }
 
 TEST(OverlandAreaRow, LayersOutsideTheRangeAreNoDataTexts) {
@@ -148,6 +150,11 @@ struct FluidVolumeSets : ::testing::Test {
         for (int v = 1; v <= 2; ++v) fv::filebuf(v).openfilebuf(99);
         vd::sim_time = 3.0;
     }
+    // The sets and their buffers on a unit that is not open go with the test.
+    ~FluidVolumeSets() {
+        fv::nvol = 0;
+        fv::filebuf.deallocate();
+    }
 };
 
 TEST_F(FluidVolumeSets, LayeredSetTopFirstThenTotalAndAnElementInTwoSets) {
@@ -189,6 +196,12 @@ TEST_F(FluidVolumeSetsDeath, SetNameWithABackslashIsAnInputError) {
 // Travel-time lists over four unknowns, one species.
 struct TravelTime : ::testing::Test {
     TravelTime() {
+        // The lists of an earlier model go; no outflow condition unless the test sets one.
+        vd::inout_nodes.deallocate();
+        vd::inout_flow.deallocate();
+        vd::existbc_freedrainage = vd::existbc_simpledrain = vd::existbc_criticaldepth = false;
+        vd::existbc_potentialet = vd::existbc_simpleriver = vd::existbc_tunnel = false;
+        vd::existbc_zerodepthgradient = false;
         vd::nunk = 4;
         vd::age_isp = 1;
         vd::cold.allocate(4);

@@ -24,6 +24,19 @@ struct FluidVolume : tnw::testing::ModelFileTest {
     FluidVolume() {
         vd::ne = 40;
         vd::nz = 3;
+        clear();
+    }
+    // Each test reads its own sets, and leaves no buffer behind on a unit it has closed.
+    ~FluidVolume() { clear(); }
+    static void clear() {
+        fv::nvol = 0;
+        fv::idname.deallocate();
+        fv::layered.deallocate();
+        fv::active.deallocate();
+        fv::activeelem.deallocate();
+        fv::pmvol.deallocate();
+        fv::olfvol.deallocate();
+        fv::filebuf.deallocate();
     }
     void read() { readwith(fv::initfluidvolume); }
 };

@@ -24,6 +24,14 @@ struct ReportFixture : ::testing::Test {
     TempDir dir;
     int rowunit = 0;
     void SetUp() override {
+        // The porous medium alone, transient, with no condition that adds a line of its own.
+        vd::steady_state = vd::dodefinedtransientflow = false;
+        vd::overland_flow = vd::dual_continuum = vd::fractures = vd::channelsexist = false;
+        vd::tilesexist = vd::wellsexist = false;
+        vd::olf_scheme = vd::frac_scheme = vd::wellcplscheme = vd::tilecplscheme = vd::chancplscheme = 0;
+        vd::existbc_potentialet = vd::existbc_reservoir = vd::existbc_reservoirspillway = false;
+        vd::existbc_fluxnodaloutlet = false;
+        vd::n_riv = vd::num_ffch_faces = vd::nhs = 0;
         vd::ilst = newfileunitmod::getunit();
         rt::open(vd::ilst, "run.lst");
         rowunit = newfileunitmod::getunit();

@@ -19,6 +19,7 @@ using tnw::testing::Text;
 // element on their top face.
 struct PolygonTracking : tnw::testing::ModelFileTest {
     PolygonTracking() {
+        clear();
         vd::nn = 12;
         vd::nz = 2;
         vd::nln = 8;
@@ -53,6 +54,27 @@ struct PolygonTracking : tnw::testing::ModelFileTest {
         vd::chanin(2, 2) = 4;
     }
     void read() { readwith(pt::initpolygontracking); }
+    ~PolygonTracking() override { clear(); }
+    // No areas and no per-area arrays, as before the model file is read.
+    static void clear() {
+        pt::dopolygontracking = false;
+        pt::npoly = 0;
+        pt::idname.deallocate();
+        pt::sheetbot.deallocate();
+        pt::sheettop.deallocate();
+        pt::activenode.deallocate();
+        pt::activeelem.deallocate();
+        pt::activeelemchan.deallocate();
+        pt::polyareacv.deallocate();
+        pt::filebuff.deallocate();
+        for (auto* a : {&pt::precip, &pt::pettot, &pt::excholfpmpos, &pt::excholfpmneg, &pt::exchchanpmpos,
+                        &pt::exchchanpmneg, &pt::exchchanolfpos, &pt::exchchanolfneg})
+            a->deallocate();
+        for (auto* a : {&pt::aetval, &pt::qbcin, &pt::qbcout, &pt::storage, &pt::hfluxpos, &pt::hfluxneg,
+                        &pt::vfluxuppos, &pt::vfluxupneg, &pt::vfluxdownpos, &pt::vfluxdownneg, &pt::residual,
+                        &pt::watervol, &pt::nodevol, &pt::avgsat})
+            a->deallocate();
+    }
 };
 
 TEST_F(PolygonTracking, NoAreas) {

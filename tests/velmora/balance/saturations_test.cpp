@@ -353,6 +353,7 @@ namespace {
 class ElementFiles : public ::testing::Test {
 protected:
     void SetUp() override {
+        vd::tetra = vd::tetramesh = vd::dual_continuum = false;
         vd::saturated = false;
         vd::nn = 8;
         vd::ne = 10;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/bcwriter.h"
+#include "noflowconditions.h"
 #include "support/tempdir.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/read_bc.h"
@@ -91,6 +92,7 @@ inline BcCondition condition(const std::string& name, int type, const std::strin
 class BcTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        noflowconditions();
         vr_data::prefix = "run";
         makeblockmesh(3, 3, 2);
     }

@@ -23,7 +23,21 @@ std::vector<std::string> lines(const std::string& text) {
     return v;
 }
 
-class EtDetailed : public EtBcTest {};
+// The detailed files are made once per run: each test starts without them and takes its own
+// away, so that no later balance writes to their closed units.
+class EtDetailed : public EtBcTest {
+protected:
+    static void nodetailedfiles() {
+        vr_data::etdetailinfo = false;
+        vr_data::detailedetbuf.deallocate();
+        vr_data::idbget.deallocate();
+    }
+    void SetUp() override {
+        EtBcTest::SetUp();
+        nodetailedfiles();
+    }
+    void TearDown() override { nodetailedfiles(); }
+};
 
 TEST_F(EtDetailed, HeaderBufferedRowsAndDebugRows) {
     writefaceset("run", "land", {{3, 2}});

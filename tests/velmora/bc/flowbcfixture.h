@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "noflowconditions.h"
 #include "support/bcwriter.h"
 #include "support/flowsystem.h"
 #include "support/tempdir.h"
@@ -40,6 +41,7 @@ using Expect = std::tuple<std::string, int, double>;
 class FlowBcTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        noflowconditions();
         vr_data::prefix = "run";
         vr_data::sim_time = 5.0;
         vr_data::delta = 1.0;

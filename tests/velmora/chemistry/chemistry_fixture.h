@@ -115,4 +115,21 @@ inline void batch(int ns, int nreac) {
     vdc::first_timestep = true;
 }
 
+// Every fluid-property law and species selector back at its model-file default (pure water at the
+// reference density and viscosity, no salt, temperature or user law), so that a test of the laws
+// starts from the same state whatever ran before it.
+inline void fluid_laws_default() {
+    vdc::itemperature = vdc::irelconc = vdc::ismfraction = vdc::ivisc = vdc::isalt = 0;
+    vdc::isodium = vdc::ipotassium = vdc::icalcium = vdc::imagnesium = vdc::ichloride = 0;
+    vdc::isulphate = vdc::ihydrogencarbonate = vdc::icarbonate = 0;
+    vdc::conc_unit = 0;
+    vdc::use_pitzer = vdc::const_visc = vdc::linear_expansion = false;
+    vdc::viscosity_salt_function = vdc::viscosity_function_exp = vdc::viscosity_function_poly = false;
+    vdc::visc_expn = vdc::t_ref = vdc::smf_ref = vdc::beta_smf = vdc::beta_temp = 0.0;
+    vdc::cmax = vdc::rhomax = 0.0;
+    vdc::visc_coeff.deallocate();
+    vdc::first_iteration = true;
+    vdc::first_timestep = false;
+}
+
 }  // namespace tnw::testing

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "chemistry_fixture.h"
 #include "support/childprocess.h"
 #include "velmora/chemistry/fluid_density_viscosity.h"
 #include "velmora/chemistry/quartz_dissolution.h"
@@ -16,8 +17,10 @@ namespace {
 
 namespace vd = vr_data;
 
-// One node, nspecies species, every species admitted to the fluid properties and 0.
+// One node, nspecies species, every species admitted to the fluid properties and 0; every law
+// at its default.
 void one_node(int nspecies) {
+    testing::fluid_laws_default();
     vd::nunk = 1;
     vd::nn = 1;
     vd::cnew.allocate(nspecies);

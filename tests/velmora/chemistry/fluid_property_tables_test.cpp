@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chemistry_fixture.h"
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "velmora/chemistry/fluid_property_tables.h"
@@ -29,6 +30,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 std::vector<std::string> tables(int nspecies, void (*adjust)()) {
     testing::TempDir dir;
     testing::ChildResult r = testing::run_in_child([&] {
+        testing::fluid_laws_default();
         vd::nunk = 4;
         vd::nn = 4;
         vd::nsptot = vd::nspeciesmob = nspecies;
@@ -108,6 +110,7 @@ TEST(FluidPropertyTables, NonPositiveReferenceConcentrationIsAnInputError) {
     testing::TempDir dir;
     dir.write("fluid_properties.txt", "earlier tables\n");
     testing::ChildResult r = testing::run_in_child([] {
+        testing::fluid_laws_default();
         vd::nunk = 1;
         vd::nsptot = 1;
         vd::affects_fluid_props.allocate(1);

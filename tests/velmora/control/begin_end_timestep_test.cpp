@@ -39,6 +39,7 @@ void first_step(bool adaptive) {
     first_timestep = true;
     solution_failed = false;
     ntstep = 0;
+    track_sim_progress = false;
     tfmt2 = "(f6.2,3(f17.5),a)";
     tfmt3 = "(a,f17.5,a,i6,a,i6,a)";
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/freshprocess.h"
 #include "support/childprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
@@ -138,8 +139,11 @@ TEST(ReadbackOutputNumber, OutputTimeOrEveryStep) {
     }
 }
 
-// Three unknowns, two elements; the given field files named h.dat and v.dat.
+// Three unknowns, two elements; the given field files named h.dat and v.dat; no given flow state
+// asked for.
 void given_field_model() {
+    vd::specified_flow_field = vd::v_from_file_h = vd::v_from_file_hc = false;
+    vd::flux_limiter = false;
     vd::nunk = vd::nn = 3;
     vd::ne = 2;
     vd::hnew = {0.0, 0.0, 0.0};
@@ -235,6 +239,7 @@ TEST(GivenFlowState, NoneAskedForChangesNothing) {
 }
 
 TEST(GivenConcentrations, DensityOnForTheEvaluationOnlyAndEverythingGivenBack) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     testing::write_records("c.dat", {bytes({7.0, 8.0, 9.0})});
     vd::nunk = vd::nn = 3;
@@ -276,6 +281,7 @@ TEST(GivenConcentrations, DensityOnForTheEvaluationOnlyAndEverythingGivenBack) {
 }
 
 TEST(GivenConcentrations, MissingFileStops) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     ChildResult r = run_in_child([] {
         vd::v_conc_file = "c.dat";

@@ -51,9 +51,19 @@ void scripted_transport() {
 }
 void scripted_balance() { ++script.balances; }
 
+// The steps the loop runs in a real run, put back after each test.
+void (*const real_flow_step)() = density_flow_step;
+void (*const real_transport_step)() = density_transport_step;
+void (*const real_flow_balance)() = density_flow_balance;
+
 class DensityLoop : public ::testing::Test {
 protected:
     TempDir dir;
+    void TearDown() override {
+        density_flow_step = real_flow_step;
+        density_transport_step = real_transport_step;
+        density_flow_balance = real_flow_balance;
+    }
     void SetUp() override {
         using namespace vr_data;
         density_flow_step = scripted_flow;
@@ -199,6 +209,7 @@ TEST(CheckDensitySolution, PicardCountRowAndTheSmallMultiplier) {
     solution_failed = false;
     control_head = control_depth = control_sat = control_nr = control_conc = false;
     control_mass_change = control_mass_error = false;
+    control_por = control_ap = repeat_timestep_por = repeat_timestep_ap = false;
     isilica = 0;
     nspeciesmob = 0;
     control_npicard = true;

@@ -12,6 +12,7 @@
 
 #include "rt/array.h"
 #include "rt/stop.h"
+#include "support/freshprocess.h"
 #include "support/childprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
@@ -62,11 +63,15 @@ ChildResult run_driver() {
     return run_in_child([] {
         int fd = ::open("/dev/null", O_RDONLY);
         if (fd >= 0) ::dup2(fd, 0);
+        // A first run, whatever restarts earlier tests of the program ran.
+        vd::restart_sim = 0;
+        vd::appendoutput = vd::restarton = false;
         initialize_program();
     });
 }
 
 TEST(InitializeProgram, HydrostaticHeadsAreListedAfterTheListingFileOpensAndBeforeTheInitialArrays) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     write_model(dir, [] {
         // Hydrostatic heads are a setting of variable-density flow.
@@ -96,6 +101,7 @@ TEST(InitializeProgram, HydrostaticHeadsAreListedAfterTheListingFileOpensAndBefo
 }
 
 TEST(InitializeProgram, WithoutHydrostaticHeadsNothingIsModified) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     write_model(dir);
     ChildResult r = run_driver();
@@ -118,6 +124,7 @@ const std::string data_check_banner =
     "  \n";
 
 TEST(InitializeProgram, DataCheckWithoutDensityStopsAfterTheBannerAsAnInputError) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     write_model(dir, [] {
         vd::output_fluid_props = true;
@@ -136,6 +143,7 @@ TEST(InitializeProgram, DataCheckWithoutDensityStopsAfterTheBannerAsAnInputError
 }
 
 TEST(InitializeProgram, DataCheckWithDensityWritesTheFluidPropertyTablesAndEndsNormally) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     write_model(dir, [] {
         vd::output_fluid_props = true;
@@ -155,6 +163,7 @@ TEST(InitializeProgram, DataCheckWithDensityWritesTheFluidPropertyTablesAndEndsN
 }
 
 TEST(InitializeProgram, UnopenableDebugListingStopsBeforeTheRunControlFile) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     write_model(dir);
     fs::create_directory(dir.path() / "vr.dbg");
@@ -167,6 +176,7 @@ TEST(InitializeProgram, UnopenableDebugListingStopsBeforeTheRunControlFile) {
 }
 
 TEST(InitializeProgram, PrefixIsTakenBeforeTheDebugListingIsOpened) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     write_model(dir);
     fs::remove(dir.path() / "batch.pfx");

@@ -17,7 +17,19 @@ namespace {
 using testing::run_in_child;
 using testing::TempDir;
 
-TEST(ParallelIndexFile, MissingFileIsWrittenWithDefaultsAndReadBack) {
+// The run-control settings as a fresh process has them before the file is read.
+class ParallelIndexFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vr_data::restart_sim = 0;
+        vr_data::writing_output_time = -1.0;
+        vr_data::numthread = vr_data::nblock = vr_data::solvertype = 1;
+        vr_data::multicolor = vr_data::appendoutput = vr_data::color_input = false;
+        vr_data::color_input_file.clear();
+    }
+};
+
+TEST_F(ParallelIndexFile, MissingFileIsWrittenWithDefaultsAndReadBack) {
     TempDir dir;
     readparallelindexfile();
     EXPECT_EQ(dir.read("parallelindx.dat"),
@@ -38,7 +50,7 @@ TEST(ParallelIndexFile, MissingFileIsWrittenWithDefaultsAndReadBack) {
 
 // The rewrite composes the file under a temporary name: one that cannot be written leaves the
 // file of the stopped run as it was.
-TEST(ParallelIndexFile, RewriteThatFailsLeavesTheFileAsItWas) {
+TEST_F(ParallelIndexFile, RewriteThatFailsLeavesTheFileAsItWas) {
     TempDir dir;
     const std::string before = "__Simulation_Restart\n           1\n";
     dir.write("parallelindx.dat", before);
@@ -50,7 +62,7 @@ TEST(ParallelIndexFile, RewriteThatFailsLeavesTheFileAsItWas) {
     EXPECT_EQ(dir.read("parallelindx.dat"), before);
 }
 
-TEST(ParallelIndexFile, EveryKeyIsReadCaseInsensitivelyAndDerivesTheSolver) {
+TEST_F(ParallelIndexFile, EveryKeyIsReadCaseInsensitivelyAndDerivesTheSolver) {
     if (omp_get_num_procs() < 2) GTEST_SKIP() << "needs two processors";
     TempDir dir;
     dir.write("parallelindx.dat",
@@ -81,7 +93,7 @@ TEST(ParallelIndexFile, EveryKeyIsReadCaseInsensitivelyAndDerivesTheSolver) {
               "           2\n");
 }
 
-TEST(ParallelIndexFile, NegativeBudgetMeansNone) {
+TEST_F(ParallelIndexFile, NegativeBudgetMeansNone) {
     TempDir dir;
     dir.write("parallelindx.dat", "__writing_output_time\n-5\n");
     readparallelindexfile();
@@ -89,7 +101,7 @@ TEST(ParallelIndexFile, NegativeBudgetMeansNone) {
     EXPECT_EQ(vr_data::restart_sim, 0);
 }
 
-TEST(ParallelIndexFile, BadEntriesStopWithTheirInputError) {
+TEST_F(ParallelIndexFile, BadEntriesStopWithTheirInputError) {
     struct Case {
         const char* text;
         const char* message;
@@ -121,7 +133,7 @@ TEST(ParallelIndexFile, BadEntriesStopWithTheirInputError) {
 
 // More threads than the machine has processors: the run takes those there are (an even count
 // from two up), says so in one line, and a rewritten file keeps what was asked for.
-TEST(ParallelIndexFile, MoreThreadsThanProcessorsRunOnTheProcessorsThereAre) {
+TEST_F(ParallelIndexFile, MoreThreadsThanProcessorsRunOnTheProcessorsThereAre) {
     TempDir dir;
     const int nproc = omp_get_num_procs();
     const int n = nproc + 2 + nproc % 2;

@@ -16,6 +16,7 @@
 
 #include "rt/stop.h"
 #include "rt/units.h"
+#include "support/freshprocess.h"
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "velmora/bc/bc_data.h"
@@ -55,6 +56,7 @@ void set_time_controls(bool with_transport) {
 }
 
 TEST(RestartInfo, LinesOfFlowOnlyAndTransportRuns) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     set_time_controls(false);
     vd::nunk = 2;
@@ -86,6 +88,7 @@ TEST(RestartInfo, LinesOfFlowOnlyAndTransportRuns) {
 }
 
 TEST(RestartInfo, TimesReadBackBitForBit) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     const double values[] = {0.1, 1.0 / 3.0, 1e-300, std::numeric_limits<double>::denorm_min(), 1e20};
     for (double v : values) {
         TempDir dir;
@@ -116,6 +119,7 @@ struct InfoCase {
 };
 
 TEST(RestartInfo, ReaderTakesKeysInAnyFormAndRefusesWhatItCannotRead) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     const char* all_keys =
         " __initial_time\n 5.\n __initial_timestep\n 2.\n __ntloop_target\n 3\n __iphead\n 4\n"
         " __append_to_output_files(F=false,T=true)\n F\n __restart_stamp\n 1 2 5.\n";
@@ -159,6 +163,7 @@ TEST(RestartInfo, ReaderTakesKeysInAnyFormAndRefusesWhatItCannotRead) {
 }
 
 TEST(RestartWrite, PeriodicWritesFollowTheWallClockInterval) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     ChildResult r = run_in_child([] {
         set_time_controls(false);
@@ -200,6 +205,7 @@ TEST(RestartWrite, PeriodicWritesFollowTheWallClockInterval) {
 }
 
 TEST(RestartWrite, SecondWriteKeepsTheFirstPairAsPreviousAndAStoppedWriteChangesNothing) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     ChildResult r = run_in_child([] {
         set_time_controls(false);
@@ -265,6 +271,7 @@ TEST(RestartWrite, SecondWriteKeepsTheFirstPairAsPreviousAndAStoppedWriteChanges
 }
 
 TEST(RestartWrite, FailedRotationWarnsAndTheNewPairStillTakesItsPlace) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     ChildResult r = run_in_child([] {
         set_time_controls(false);
@@ -290,6 +297,7 @@ TEST(RestartWrite, FailedRotationWarnsAndTheNewPairStillTakesItsPlace) {
 // file of the first write: the next start refuses the pair, naming both files, and the "_prev" pair
 // is the complete first pair. Without the kill the next start continues from the heads written.
 TEST(RestartWrite, KillBetweenRenamesNeverGivesAWrongContinuation) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     for (bool kill : {true, false}) {
         TempDir dir;
         ChildResult r = run_in_child([kill] {
@@ -525,6 +533,7 @@ void clear_state() {
 }
 
 TEST(RestartState, EverySwitchSetReadsBackBitForBit) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     for (const StateCase& c : state_cases()) {
         TempDir dir;
         ChildResult r = run_in_child([&c] {
@@ -544,6 +553,7 @@ TEST(RestartState, EverySwitchSetReadsBackBitForBit) {
 }
 
 TEST(RestartState, IrrigationParametersAreStoredInConditionOrder) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;
     ChildResult r = run_in_child([] {
         base_model(1);
@@ -562,6 +572,7 @@ TEST(RestartState, IrrigationParametersAreStoredInConditionOrder) {
 }
 
 TEST(RestartState, OutputLineBufferLengthRules) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     struct Case {
         int stored;
         int held;  // 0: none yet
@@ -583,6 +594,7 @@ TEST(RestartState, OutputLineBufferLengthRules) {
 }
 
 TEST(RestartState, AFileNotOfThisModelIsRefusedBeforeUse) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     struct Case {
         const char* name;
         int change;  // bytes added to (or taken from) the written file; 0 with no file

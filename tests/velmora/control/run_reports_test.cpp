@@ -130,6 +130,10 @@ void small_model() {
     dual_s = 3;
     dual_e = 3;
     link_d2pm = {2};
+    // The porous medium and its dual continuum alone.
+    nnolf = nnfrac = channn = wellnn = tilenn = 0;
+    wallnodestartpm = 0;
+    wallnodeendpm = -1;
     elev = {10.0, 20.0};
     hnew = {1.0, 2.0, 3.0};
     saturated = false;

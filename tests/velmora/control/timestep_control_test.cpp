@@ -128,6 +128,8 @@ void transport_rows() {
     relative_conc_change = true;
     control_mass_change = control_mass_error = false;
     isilica = 0;
+    control_por = control_ap = repeat_timestep_por = repeat_timestep_ap = false;
+    dissolve = false;
     dtfac_min = 0.01;
     dtfac = static_cast<double>(1.0e20f);
 }

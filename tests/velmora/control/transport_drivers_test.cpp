@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/childprocess.h"
+#include "support/freshprocess.h"
 #include "velmora/transport/assemble_solve_trans.h"
 #include "velmora/transport/init_arrays_trans.h"
 #include "velmora/transport/set_matrix_trans.h"
@@ -62,6 +63,7 @@ TEST_F(TransportDrivers, ImmiscibleMassUpdate) {
 }
 
 TEST_F(TransportDrivers, SnapshotAgeSolvesOnOutputStepsAndPutsTheStepBackAfterAFailure) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     using namespace vr_data;
     build(2, 1);
     gosnapshotmage = true;
@@ -83,6 +85,7 @@ TEST_F(TransportDrivers, SnapshotAgeSolvesOnOutputStepsAndPutsTheStepBackAfterAF
 }
 
 TEST_F(TransportDrivers, PicardLoopRows) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     using namespace vr_data;
     const std::string header = " N.Pic.      Max.dc        at      #solver (c)";
     const std::string row1 = "    1    -0.10000E+31         0      0";
@@ -200,6 +203,7 @@ TEST_F(TransportDrivers, SpeciesSolvedInADensityIteration) {
 }
 
 TEST_F(TransportDrivers, NotANumberAtAFirstTypeNodeStopsTheRun) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     using namespace vr_data;
     auto out = testing::run_in_child([&] {
         build(2, 2);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/childprocess.h"
+#include "support/freshprocess.h"
 #include "velmora/flow/assembly_positions.h"
 #include "velmora/flow/thread_sums.h"
 
@@ -61,6 +62,7 @@ void expect_in_child(const std::function<void()>& body) {
 }
 
 TEST(ChunkCursor, RunsEveryElementOnceAndTheSecondChunksAfterAllFirstOnes) {
+    if (!testing::in_fresh_process()) return;  // its children start threads
     expect_in_child([] {
         const PositionTable t = spans(200, 5);
         const ChunkSplit split = assembly_positions::chunk_split(t, 4);
@@ -100,6 +102,7 @@ TEST(ChunkCursor, RunsEveryElementOnceAndTheSecondChunksAfterAllFirstOnes) {
 // drawn orders; every chunk begins after the chunks of earlier phases within phases - 1 of it
 // have ended, and the chunks of a column run in phase order, whichever threads take them.
 TEST(ChunkBoard, RunsEveryElementOnceEachChunkAfterItsEarlierNeighbours) {
+    if (!testing::in_fresh_process()) return;  // its children start threads
     using assembly_positions::ChunkBoard;
     expect_in_child([] {
         // Rows over 30 elements: 8 threads kept in 3 phases, chunks of 16 or 17.
@@ -151,6 +154,7 @@ TEST(ChunkBoard, RunsEveryElementOnceEachChunkAfterItsEarlierNeighbours) {
 }
 
 TEST(ThreadSums, AddsThePartialsInThreadOrderAndOtherTargetsDirectly) {
+    if (!testing::in_fresh_process()) return;  // its children start threads
     expect_in_child([] {
         // Values whose sum depends on the order of the additions.
         const double part[4] = {1.0e16, 1.0, -1.0e16, 1.0};

@@ -60,6 +60,7 @@ inline void element_model(int nzone = 1, int nunk = 0) {
     sized(vd::mprops_unsat_type, nzone, 3);
     sized(vd::unsat_functype, nzone, 0);
     sized(vd::trans_press, nzone, -1.0);
+    vd::pseudo_soil_min_sat = 0.001;
     sized(vd::swr, nzone, 0.1);
     sized(vd::swrmin, nzone, 0.9);
     sized(vd::alpha, nzone, 1.5);

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "support/freshprocess.h"
 #include "support/childprocess.h"
 #include "support/domainsbox.h"
 #include "support/flowcase.h"
@@ -69,6 +70,7 @@ t::CaseModel moving_box(bool saturated) {
 }
 
 TEST(SetMatrixFlow, EveryDomainGivesTheSameSystemOnEveryThreadCount) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     const int threads[] = {1, 2, 4, 8};
     for (bool saturated : {false, true}) {
         SCOPED_TRACE(saturated ? "saturated" : "variably saturated");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "rt/units.h"
+#include "support/freshprocess.h"
 #include "support/childprocess.h"
 #include "support/flowcase.h"
 #include "support/tempdir.h"
@@ -73,6 +74,7 @@ void write_curved_column(int minnewt, int maxnewt, double delnewt, int solver_it
 // A linear solve that fails in the last allowed iteration ends the loop on its iteration limit
 // (code 11), not on the solve's status, which only the next iteration would test.
 TEST(NewtonAcceptance, AFailedSolveInTheLastIterationGivesTheIterationLimit) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     // The solver may take one iteration towards an unreachable tolerance: every solve fails. With one Newton iteration the loop ends
     // on its limit; with two, the second finds the first solve failed (code 4).
     for (const auto& [maxnewt, code] : {std::pair{1, 11}, std::pair{2, 4}}) {
@@ -88,6 +90,7 @@ TEST(NewtonAcceptance, AFailedSolveInTheLastIterationGivesTheIterationLimit) {
 }
 
 TEST(NewtonAcceptance, FromIterationMinnewtPlusTwo) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     const struct {
         int minnewt;
         int rows;

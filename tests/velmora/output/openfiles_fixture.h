@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../bc/noflowconditions.h"
 #include "support/tempdir.h"
 #include "tnwcommon/units/unitsparser.h"
 #include "velmora/bc/bc_data.h"
@@ -66,6 +67,18 @@ inline void model() {
     vd::nts = 1;
     vd::target_time.allocate(1);
     vd::target_time(1) = 10.0;
+    // No condition and no condition output unless the test adds them.
+    tnw::testing::noflowconditions();
+    bd::nbc = 0;
+    vd::dobdlinktrans = false;
+    vd::runtimeinfo = vd::track_sim_progress = vd::tcontrol = vd::writeflowdivergence = false;
+    vd::gopredefinedflow = vd::dodefinedtransientflow = vd::saturated = false;
+    vd::kwrith = vd::kwrithc = 0;
+    // No species, water-table points or wall leakage outputs unless the test adds them.
+    vd::nspeciesmob = vd::nsptot = 0;
+    vd::spname.deallocate();
+    vd::watertableobscount = 0;
+    vd::numwallleakageoutput = 0;
     tnw::unitsparsermod::lengthbase = "m";
     tnw::unitsparsermod::timebase = "d";
     tnw::unitsparsermod::massbase = "kg";

@@ -33,6 +33,7 @@ void model(bool logging) {
 TEST(Driver, FirstStepPreparesAndLogs) {
     testing::TempDir dir;
     model(true);
+    rt::flush(rt::stdout_unit);  // what earlier tests left in the screen buffer is not this test's
     ::testing::internal::CaptureStdout();
     driver_trace_particle();
     rt::flush(rt::stdout_unit);

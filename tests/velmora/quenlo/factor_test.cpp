@@ -312,6 +312,11 @@ TEST(Kernels, ReducedProductIsTheSchurComplementOfTheBlackEquations) {
 
 TEST(WorkArrays, GrowOnlyAndKeepTheirContents) {
     using namespace quenlo12;
+    // From none, as at the first solve of a run (earlier solves of the program grew them).
+    for (auto* a : {&w0solv_rtoler, &w0solv_sol, &w0solv_oldsol, &w0solv_adx, &w0solv_res, &w0solv_oldres,
+                    &w0solv_aqaq, &w0solv_xblack, &w0solv_xold, &w0solv_pq})
+        a->deallocate();
+    for (auto* a : {&w0solv_vq, &w0solv_aq, &w0solv_ph, &w0solv_phfac}) a->deallocate();
     w0solvallocate(4, 10, 8, 3, 5);
     EXPECT_EQ(w0solv_sol.size(), 8);
     EXPECT_EQ(w0solv_oldres.size(), 6);

@@ -18,6 +18,7 @@
 #include "rt/text.h"
 #include "rt/units.h"
 #include "fuzz/container.h"
+#include "support/freshprocess.h"
 #include "support/bcwriter.h"
 #include "support/childprocess.h"
 #include "support/modelwriter.h"
@@ -534,6 +535,7 @@ class RoundTrip : public ::testing::TestWithParam<Case> {};
 // Reading a written model and writing it again gives the same files byte for byte: every item of
 // every record was read into the model state and the reader consumed each file whole.
 TEST_P(RoundTrip, ReadingAndWritingAgainGivesTheSameFiles) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     write_model_in_child(GetParam().build);
     // Read and written again in a child as well: the model state a case reads must not reach the
@@ -572,6 +574,7 @@ INSTANTIATE_TEST_SUITE_P(Models, RoundTrip, ::testing::ValuesIn(cases),
 // dual porosity there are no immobile-zone concentrations to read it into: an input error naming
 // the switch, not a failed internal check.
 TEST(InitialConcentrations, ImmobileZoneRecordWithoutImmobileZoneConcentrationsStops) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     write_model_in_child(model(
         [] {
@@ -700,6 +703,7 @@ TEST(FuzzSeeds, WrittenWhenAsked) {
 }
 
 TEST(UnknownNumbering, EveryDomainWithUnknownsOfItsOwn) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     write_model_in_child([] {
         testing::block_model(3, 3, 3);
@@ -747,6 +751,7 @@ TEST(UnknownNumbering, EveryDomainWithUnknownsOfItsOwn) {
 }
 
 TEST(UnknownNumbering, SharedNodesGiveEmptyRangesAtTheFirstLinkedNode) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     write_model_in_child([] {
         testing::block_model(3, 3, 3);
@@ -781,6 +786,7 @@ TEST(UnknownNumbering, SharedNodesGiveEmptyRangesAtTheFirstLinkedNode) {
 }
 
 TEST(DerivedValues, ZonesTablesAndFormats) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     write_model_in_child([] {
         testing::block_model(3, 3, 3);
@@ -825,6 +831,7 @@ TEST(DerivedValues, ZonesTablesAndFormats) {
 }
 
 TEST(DerivedValues, PrismFaceTableAndDualZoneOffsets) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     write_model_in_child([] {
         testing::prism_model(3, 3, 2);
@@ -858,6 +865,7 @@ struct TimeFormatCase {
 };
 
 TEST(DerivedValues, FixedTimeFormatTurnsToExponentAboveTheLimit) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     const TimeFormatCase table[] = {{990000.0, 1, "(f6.2,3(f17.5),a)"}, {1.0e6, 2, "(f6.2,3(1pe17.10),a)"}};
     for (const auto& c : table) {
         testing::TempDir dir;
@@ -1040,6 +1048,7 @@ namespace tnw {
 namespace {
 
 TEST(DerivedValues, TetrahedralMeshTakesItsElementsAsOrdinaryOnes) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     write_model_in_child([] {
         testing::block_model(2, 2, 2);
@@ -1063,6 +1072,7 @@ TEST(DerivedValues, TetrahedralMeshTakesItsElementsAsOrdinaryOnes) {
 }
 
 TEST(SurfaceSlope, NonPositiveMinimumSlopeWithChannelsIsAnInputError) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     write_model_in_child([] {
         testing::block_model(2, 2, 2);

@@ -24,6 +24,10 @@ void header(RecordFile& f, bool bio, bool equil, bool kin) {
 
 struct Biogeo : tnw::testing::ModelFileTest {
     Biogeo() {
+        // The chemical tables of an earlier read go: each test reads its own.
+        vd::bacterium.deallocate();
+        vd::cname.deallocate();
+        vd::kkomp.deallocate();
         vd::prefix = "m";
         vd::nn = 2;
         vd::nobsw = 3;

@@ -9,6 +9,7 @@
 
 #include "rt/units.h"
 #include "support/tempdir.h"
+#include "velmora/model/vr_data/modelrun.h"
 #include "velmora/model/vr_data/numbering.h"
 #include "velmora/model/vr_data/solver.h"
 
@@ -61,7 +62,7 @@ protected:
         using namespace vr_data;
         nunk = nn = ne = nja = 0;
         nln = 8;
-        tetramesh = finite_diff = dual_continuum = cutoffwallpm = usewallleakage = false;
+        tetra = tetramesh = finite_diff = dual_continuum = cutoffwallpm = usewallleakage = false;
         overland_flow = olf_wall = false;
         olf_scheme = frac_scheme = chancplscheme = wellcplscheme = tilecplscheme = 0;
         nolfe = nfe = channe = wellne = tilene = 0;

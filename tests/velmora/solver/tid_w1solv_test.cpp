@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/freshprocess.h"
 #include "support/childprocess.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/solver/solve_kernels.h"
@@ -126,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Systems, SameIterates,
 std::string appended(const std::string& before, const std::string& after) { return after.substr(before.size()); }
 
 TEST_F(ThreadedSolve, RepeatsBitForBitAtEachThreadCount) {
+    if (!testing::in_fresh_process()) return;  // its children start threads
     const std::vector<int> counts = {1, 2, 4, 8};
     // Fresh processes first: a forked child cannot start threads once the parent has run a
     // parallel region.
@@ -395,6 +397,10 @@ TEST_F(ThreadedSolve, RestartsAfterStallsUpToTheLimit) {
 }
 
 TEST_F(ThreadedSolve, SolveEntryTakesTheThreadedPathWhenALayoutExists) {
+    // The threads' records of earlier solves go, with the factor they held.
+    for (auto& w : ws::work) w.destroy();
+    ws::work = decltype(ws::work){};
+    ws::work_factor = ws::work_factor_layout = -1;
     prepare(Mesh::dual_overland, Values::upwind, 4);
     ASSERT_FALSE(HasFatalFailure());
     using namespace vr_data;

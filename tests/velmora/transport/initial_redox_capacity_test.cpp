@@ -20,9 +20,12 @@ namespace ts = tnw::testing;
 struct RedoxStart : ::testing::Test {
     ts::TempDir dir;
     const ts::Grid g{2, 1, 1, 1.0, 1.0, 1.0};
+    // The split goes with the test.
+    ~RedoxStart() override { vd::tetra = false; }
     void build(bool split) {
         ts::block_grid(g, {1, 2}, 0.25f);
         vd::prefix = "";
+        vd::tetra = false;
         if (split) {
             vd::tetra = true;
             tnw::tetrae();

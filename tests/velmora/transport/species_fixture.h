@@ -159,6 +159,23 @@ protected:
         element_trans_3d = &test_element_3d;
         element_trans_2d = &test_element_2d;
         TestElement::source.assign(static_cast<std::size_t>(nunk) + 1, 0.0);
+        // The switches the tests of the solve and the drivers turn on, off again.
+        dual_porosity = flux_limiter = assemble_advection_only = dissolve = density = lockedtds = false;
+        dobdlinktrans = existbc_fluxnodaloutlet = lcheck_solve_c = rand_conc_used = backward = false;
+        gosnapshotmage = steady_state = fractures = porim_variable = false;
+        channelsexist = wellsexist = tilesexist = isotope_fractionation = simulate_redox_capacity = false;
+        travel_time_pdf = impmat = biogeo_module = chem_equil_module = density_transport_failed = false;
+        nbdlink = ndisnod = nbc1tot = nbc2tot = nbc3tot = nbc1_zones = nbc2_zones = nbc3_zones = 0;
+        maxiter_flim = 0;
+        age_isp = 0;
+        checkinitconvc = false;
+        // The element's terms as described above, whatever an earlier test made of them.
+        TestElement::storage = TestElement::conduct = 1.0;
+        TestElement::qcorr = 0.0;
+        TestElement::couple = true;
+        TestElement::imm_a = TestElement::imm_b = TestElement::imm_c = TestElement::imm_f = 0.0;
+        TestElement::pec = TestElement::cour = nullptr;
+        TestElement::calls = 0;
     }
     double diag(int i) const { return vr_data::r(vr_data::iadpiv(i)); }
     std::vector<double> values(const rt::Array<double>& a) const { return {a.begin(), a.end()}; }

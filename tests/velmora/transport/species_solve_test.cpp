@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/childprocess.h"
+#include "support/freshprocess.h"
 #include "velmora/transport/set_matrix_trans.h"
 #include "velmora/transport/species_fixture.h"
 
@@ -373,6 +374,7 @@ TEST_F(SpeciesSolve, RandomFirstTypeValuesHoldEachNodeAtItsOwn) {
 }
 
 TEST_F(SpeciesSolve, CondensationEqualsTheTwoUnknownSolveAlsoAtAWallDuplicate) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     model(2, true);
     using namespace vr_data;
     TestElement::couple = false;

@@ -29,6 +29,9 @@ void profile(RecordFile& f, bool enabled, const std::vector<double>& times, int 
 }
 
 struct Profile : ::testing::Test {
+    // Both profiles as before the species file is read.
+    Profile() { tnw::solute_temp_profile = tnw::solute_temp_profile_dual = TemperatureProfile1D{}; }
+    ~Profile() override { tnw::solute_temp_profile = tnw::solute_temp_profile_dual = TemperatureProfile1D{}; }
     tnw::testing::TempDir dir;
     RecordFile species{"o.species"};
 };

@@ -23,6 +23,8 @@ inline void transport_state(int s) {
     transbcflux.fill(0.0);
     is_temperature.allocate(s);
     is_temperature.fill(0);
+    is_reactive_silica.allocate(s);
+    is_reactive_silica.fill(0);
     for (auto* a : {&cflbc3, &cflbc3m, &cflbcmf, &cflbcmf_flowbcformat, &mflux_temp_flowbcformat,
                     &mflux_unifout_dissolved, &mflux_unifout_adsorbed}) {
         a->allocate(s);

@@ -24,8 +24,8 @@ protected:
     void SetUp() override {
         nunk = nn = 6;
         testing::transport_state(2);
-        nbc2tot = nbc3tot = nbc3frac = 0;
-        nbc2_zones = nbc3_zones = 0;
+        nbc1tot = nbc2tot = nbc3tot = nbc3frac = 0;
+        nbc1_zones = nbc2_zones = nbc3_zones = 0;
         sim_time = 5.0;
     }
 };

@@ -1,0 +1,65 @@
+// The simple mixing form of the outflow on one well-mixed cell: rain of its own fraction flows
+// through a cell of constant storage, so each sub-step is the implicit step of the cell's mixing
+// equation and the rain share after n equal sub-steps has a closed form.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "hmc_fixture.h"
+
+namespace tnw::hmc_mod {
+namespace {
+
+using namespace testfix;
+
+// Rain q into the one cell and q out through "out", storage s, a step of 1; the cell starts with
+// the initial water alone.
+TEST(HmcSimpleCell, RainShareIsTheClosedFormOfTheWellMixedCell) {
+    const double q = 2.0, s = 4.0, x = q * 1.0 / s;
+    struct Case {
+        int N;         // full sub-steps of share m before the final one of share m_end
+        double m, m_end;
+    };
+    for (const Case c : {Case{0, 0.0, 1.0}, Case{3, 0.25, 0.25}, Case{2, 0.3, 0.4}, Case{15, 1.0 / 16, 1.0 / 16}}) {
+        SCOPED_TRACE(c.N);
+        testing::TempDir dir;
+        hydraulicmixingcell h;
+        build_chain(1);
+        auto set = chain_setup(1);
+        set.substep_method = 1;
+        write_setup(set);
+        setup(h);
+        h.nfrac_used = h.nfrac;
+        ASSERT_EQ(h.nfrac, 2);
+        ASSERT_EQ(h.frac(1, 1), 1.0);
+        h.modified_mixing_cell = false;
+        h.simple_mixing_cell = true;
+        pm().clearbcflux();
+        pm().clearstorage();
+        pm().setbcflux(1, 1, q);
+        pm().setbcflux(1, 2, -q);
+        pm().updatestorage(1, s, 0.0, 1.0);
+        int over = 0;
+        double over_max = 0.0;
+        flux_vol(h, 1, 1, over, over_max);
+        ASSERT_EQ(h.Vin_BC(1, 1), q);
+        ASSERT_EQ(h.Vout(1), -q);
+        h.mix_in.clear();
+        gather_inflows(h, 1, 1);
+        double e = 0.0;
+        int en = 0;
+        for (int b = 1; b <= c.N + 1; ++b) ghmc_sub(h, 1, 1, e, en, b, c.m, c.N, c.m_end, 0);
+        // A sub-step of share k leaves 1 / (1 + x k) of the water that is not rain.
+        const double kept = std::pow(1.0 + x * c.m, -c.N) / (1.0 + x * c.m_end);
+        EXPECT_NEAR(h.frac(1, 2), 1.0 - kept, 1e-14);
+        EXPECT_NEAR(h.frac(1, 1) + h.frac(1, 2), 1.0, 1e-14);
+        EXPECT_LT(e, 1e-14);
+        // The continuous cell, 1 - exp(-q t / s), within the implicit steps' error, the sum of
+        // (x k)^2 / 2 over the sub-steps.
+        const double bound = 0.5 * x * x * (c.N * c.m * c.m + c.m_end * c.m_end);
+        EXPECT_NEAR(h.frac(1, 2), 1.0 - std::exp(-x), bound);
+    }
+}
+
+}  // namespace
+}  // namespace tnw::hmc_mod
