@@ -30,6 +30,7 @@ inline tnwdomainmod::tnwdomaintype& pm() { return ifmm::model.domains(1); }
 // n porous-medium cells 1..n in a line, neighbours both ways, conditions "rain" and "out".
 inline void build_chain(int n, int nbc = 2) {
     vr_data::nn = n;
+    vr_data::nunk = n;
     vr_data::restart_sim = 0;
     vr_data::appendoutput = false;
     vr_data::do_output = false;

@@ -155,8 +155,9 @@ TEST_F(HmcSetupDeath, BadSetupFilesAreInputErrors) {
         const char* message;
     };
     const Case cases[] = {
-        {"missing record", [](HmcSetup&) {}, 6, false, "abco.hmc: number of boundary-condition columns missing or short"},
-        {"short record", [](HmcSetup&) {}, 8, true, "abco.hmc: name of fraction 1 missing or short"},
+        // A file cut after its counts is refused by the count check before the records are read.
+        {"missing record", [](HmcSetup&) {}, 6, false, "abco.hmc: number of fractions = 2 needs 576 bytes but 12 remain"},
+        {"short record", [](HmcSetup&) {}, 8, true, "abco.hmc: number of fractions = 2 needs 576 bytes but 287 remain"},
         {"cell beyond nnodes", [](HmcSetup& s) { s.zones[0].cells = {1, 5}; }, 0, false,
          "abco.hmc: cell 5 of zone 1 outside 1..4"},
         {"output node beyond nn",
