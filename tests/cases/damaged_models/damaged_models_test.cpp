@@ -97,6 +97,8 @@ TEST_P(DamagedModel, StopsWithAnInputErrorAndLeavesItsFiles) {
     const long base = footprint_kb();
     testing::TempDir dir;
     fs::copy(source, dir.path(), fs::copy_options::recursive);
+    // The solute file is kept in the repository as "ao.solutes"; the model reads it as "ao.species".
+    if (fs::exists(dir.path() / "ao.solutes")) fs::rename(dir.path() / "ao.solutes", dir.path() / "ao.species");
     for (const auto& e : fs::recursive_directory_iterator(dir.path()))
         fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
     const auto before = contents(dir.path());
