@@ -9,6 +9,7 @@
 #include "tnwcommon/error/error.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/model/modelarchive.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -246,6 +247,28 @@ void observations() {
     if (vd::hydrograph) node_table(vd::nnlist_hyd, vd::hydlist, "hydrograph", gen);
 }
 
+// The nodes of the exchange-flux node sets index the exchange arrays of their domain directly: the
+// overland arrays (fluid and solute) over the porous-medium, dual and overland unknowns, the
+// channel arrays over the channel unknowns, which only a channel with unknowns of its own reads.
+void exchange_sets() {
+    const std::string gen = model_file_name("o.gen");
+    auto sets = [&gen](const rt::Array<vd::exchfluxnodeset>& a, int count, int lo, int hi, const std::string& what) {
+        if (!a.allocated()) return;
+        for (std::int64_t s = 1; s <= std::min<std::int64_t>(count, a.ubound()); ++s) {
+            const vd::exchfluxnodeset& set = a(s);
+            const std::int64_t n = set.nodes.allocated() ? std::min<std::int64_t>(set.nnodes, set.nodes.size()) : 0;
+            for (std::int64_t k = 1; k <= n; ++k)
+                check_range(set.nodes(k), lo, hi, item("Node", k) + " of " + what + " " + set.name, gen);
+        }
+    };
+    if (vd::overland_flow)
+        sets(vd::excholfnodes, vd::excholfnodessize, 1, vd::nn + std::max(vd::nndual, 0) + std::max(vd::nnolf, 0),
+             "overland exchange-flux node set");
+    if (vd::channelsexist && vd::chancplscheme == 1)
+        sets(vd::exchchannodes, vd::exchchannodessize, vd::chanstartnunk, vd::chanendnunk,
+             "channel exchange-flux node set");
+}
+
 void boundary_conditions() {
     using namespace bc_data;
     const std::string file = rt::rtrim(vd::prefix) + "o.boundary_conditions";
@@ -290,6 +313,7 @@ void check_model_indices() {
                     vd::pmtilelink);
     general_switches();
     observations();
+    exchange_sets();
     boundary_conditions();
 }
 
