@@ -14,6 +14,10 @@
 // overland node), "west" (x <= 1) and "east" (x >= 2), which split "all", and "twice" (the east
 // nodes listed twice); channel "reach" (every channel node), "head" and "tail" (its two halves).
 //
+// The same model stopped by its wall-clock budget after its first step and continued ends with
+// the uninterrupted run's largest depths; with a set node outside its domain's exchange arrays it
+// is refused when read.
+//
 // Tolerances. A set's row and the balance's exchange columns are sums of the same nodal exchange
 // values of the same balance pass, each sum printed to 11 digits: they part by at most 1e-10 of
 // the magnitudes summed. The largest depths and the depth files hold the same doubles (the
@@ -319,6 +323,38 @@ TEST_F(SurfaceExchangeRows, LargestDepthsAreTheRunningMaximaOfTheDepths) {
         // The run tells a kept maximum from the current depth and from the initial one.
         EXPECT_TRUE(fell);
         EXPECT_TRUE(rose);
+    }
+}
+
+// The largest depths go with the restart state: a run stopped by its wall-clock budget after its
+// first step and continued by the next start in the same folder ends with the uninterrupted run's
+// largest depths, the ponds' initial depths among them (the continued start's heads are lower).
+TEST_F(SurfaceExchangeRows, LargestDepthsCarryOverARestart) {
+    TempDir dir;
+    write_case(surface_box);
+    auto control = [&dir](const char* budget, int index) {
+        dir.write("parallelindx.dat", std::string("__Number_of_CPU\n           1\n__Writing_Output_Time\n ") + budget +
+                                          "\n__Simulation_Restart\n           " + std::to_string(index) + "\n");
+    };
+    control("0.0", 1);
+    const ChildResult stopped = run_program(TNW_BINARY);
+    ASSERT_TRUE(stopped.exited && stopped.status == 0) << stopped.out << stopped.err;
+    ASSERT_EQ(read_series("ao.water_balance.dat").rows.size(), 1u);
+    control("1.0e30", 2);
+    const ChildResult continued = run_program(TNW_BINARY);
+    ASSERT_TRUE(continued.exited && continued.status == 0) << continued.out << continued.err;
+    ASSERT_NE(continued.out.find("Restarting simulation at restart index ="), std::string::npos) << continued.out;
+    ASSERT_EQ(read_series("ao.water_balance.dat").rows.size(), static_cast<std::size_t>(kSteps));
+    for (const char* stem : {"ao.max_depth_olf.", "ao.max_depth_chan."}) {
+        SCOPED_TRACE(stem);
+        // The stop writes an output of its own: the continued files are counted on from it.
+        const std::vector<std::string> files = files_with_stem(stem);
+        ASSERT_EQ(files.size(), static_cast<std::size_t>(kSteps + 1));
+        const std::vector<double> whole = read_values((dir_->path() / (stem + index_of(kSteps))).string());
+        const std::vector<double> resumed = read_values(files.back());
+        ASSERT_EQ(resumed.size(), whole.size());
+        ASSERT_FALSE(whole.empty());
+        for (std::size_t n = 0; n < whole.size(); ++n) EXPECT_NEAR(resumed[n], whole[n], kDepthTol) << "node " << n + 1;
     }
 }
 
