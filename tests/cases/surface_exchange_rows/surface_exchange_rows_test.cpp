@@ -181,7 +181,8 @@ protected:
         use_threads(1);
         const ChildResult r = run_program(TNW_BINARY);
         const std::string lst = dir_->read("ao.lst");
-        ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err << lst.substr(lst.size() > 6000 ? lst.size() - 6000 : 0);
+        ASSERT_TRUE(r.exited && r.status == 0)
+            << r.out << r.err << lst.substr(lst.size() > 6000 ? lst.size() - 6000 : 0);
         ASSERT_NE(r.out.find("---- NORMAL EXIT ----"), std::string::npos) << r.out;
         run_ = new CaseRun;
         run_->balance = read_series("ao.water_balance.dat");
@@ -203,7 +204,6 @@ protected:
 };
 TempDir* SurfaceExchangeRows::dir_ = nullptr;
 CaseRun* SurfaceExchangeRows::run_ = nullptr;
-
 
 // Every step has one row in every set's file, at the balance's time; the overland rows hold the
 // exchange between the surface water and the porous medium of the listed nodes split by the
@@ -367,8 +367,10 @@ TEST(SurfaceExchangeSets, ANodeOutsideTheDomainsExchangeArrayIsRefused) {
         int node;
         const char* message;
     };
-    for (const Damage& d : {Damage{false, kChanFirst, "Node 2 of overland exchange-flux node set west is 49, outside 1..48"},
-                            Damage{true, kChanFirst + kChan, "Node 2 of channel exchange-flux node set head is 53, outside 49..52"}}) {
+    const Damage damages[] = {
+        {false, kChanFirst, "Node 2 of overland exchange-flux node set west is 49, outside 1..48"},
+        {true, kChanFirst + kChan, "Node 2 of channel exchange-flux node set head is 53, outside 49..52"}};
+    for (const Damage& d : damages) {
         SCOPED_TRACE(d.message);
         TempDir dir;
         write_case([d] {
