@@ -241,9 +241,14 @@ TEST(TransportShapes, FluxLimitedControlVolumesAreTheLimitedSchemeOnEveryShape) 
 // from the start, fracture conductivity 20 dx: v = 1 in the fracture. The matrix (conductivity
 // 1e-12, porosity 1e-7) carries 1e-5 of the fracture's water volume and nothing of its flow. The
 // tracer enters at c0 = 1 held on the fracture's inlet nodes, without dispersion or diffusion;
-// fully implicit steps of dx / 2 (Courant number 0.5), compared at 4 dx and 8 dx. Each plane also
-// runs with positive couplings removed (both rectangles have them: the flow element then takes
-// the two-point form of the transport's pairs, and its outflow at the held heads stays theirs).
+// fully implicit steps of dx / 2 (Courant number 0.5), compared at 15 dx and 30 dx (the front has
+// passed the outlet). The second upstream point of every node is its neighbour upstream along x
+// (the steepest rise of the heads), on the pair's line: the plain distances of the ratio of
+// gradients are those along the flow. Each plane also runs with positive couplings removed (both
+// rectangles have them): the flow element then takes the two-point form of the transport's pairs,
+// and its outflow at the held heads stays the water they bring (without its positive pairs the
+// plane of 1 x 0.1 conducts some 34 times more along x, and its outlet would drain that much more
+// than reaches it, holding the outlet's concentration near 0.03 c0).
 TEST(TransportShapes, FluxLimitedFracturePlaneOfElongatedRectanglesIsTheLimitedScheme) {
     constexpr int nx = kCells + 1, ny = 3, nz = 3;
     auto node = [](int i, int j, int k) { return (k - 1) * nx * ny + (j - 1) * nx + i; };
@@ -257,7 +262,7 @@ TEST(TransportShapes, FluxLimitedFracturePlaneOfElongatedRectanglesIsTheLimitedS
                         {"rectangles 0.1 x 1", 0.1, 1.0, false},
                         {"rectangles 0.1 x 1, positive couplings removed", 0.1, 1.0, true}};
     for (const Row& row : rows) {
-        const double dx = row.dx, dy = row.dy, length = kCells * dx, dt = 0.5 * dx, end = 8.0 * dx;
+        const double dx = row.dx, dy = row.dy, length = kCells * dx, dt = 0.5 * dx, end = 30.0 * dx;
         SCOPED_TRACE(row.what);
         const std::vector<std::vector<double>> ref = limiter_reference(kCells, dx, 1.0, dt, end);
         TempDir dir;
