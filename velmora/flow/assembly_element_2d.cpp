@@ -51,7 +51,6 @@ void two_point_rectangle(double tx, double ty, Mat8& dll, Mat8& dtt) {
     for (int i = 1; i <= 4; ++i) dll(i, i) = dtt(i, i) = 0.5;
 }
 
-
 using rt::atomic_add;
 
 // Element fluid properties of variable-density runs; the defaults hold otherwise.

@@ -185,10 +185,6 @@ void geometry(Element3dState& e) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // With positive couplings removed: a brick or prism whose consistent form couples a pair of its
 // nodes positively (beyond round-off of its largest coupling; a brick longer along an edge than
 // across, a flat one, a tall prism) takes the two-point form of its principal conductivities
