@@ -1,6 +1,7 @@
 // Control-volume advection of a tracer front along a column of bricks of several aspect ratios, of
-// prisms and of tetrahedra: the result of the two-point upstream (or flux-limited) scheme whatever
-// the shape; and a prism slab turned in plan, whose plume moves as the unturned one's.
+// prisms and of tetrahedra, and along a fracture plane of elongated rectangles: the result of the
+// two-point upstream (or flux-limited) scheme whatever the shape, with positive couplings removed
+// or not; and a prism slab turned in plan, whose plume moves as the unturned one's.
 //
 // The column of transport_column: 10 long (z up from the inlet at the bottom), conductivity 1
 // between held hydraulic heads 3 and 0, porosity 0.3: v = 1, the heads linear from the start. Here
