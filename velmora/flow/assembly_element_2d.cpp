@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
@@ -27,6 +28,28 @@ namespace tnw {
 namespace vd = vr_data;
 
 namespace {
+
+// With positive couplings removed: a rectangle whose own couplings pair two nodes positively (one
+// longer along a side than 1.41 times across) takes the two-point form instead, each side
+// carrying half the element's width across it, with no positive pair. Dropping the positive pair
+// alone would leave the conductance along the long sides too large, and with it the flows the
+// heads drive (the transport's control-volume pairs of such a rectangle are the same two-point
+// ones, and carry the water the flow element brings to held heads).
+void two_point_rectangle(double tx, double ty, Mat8& dll, Mat8& dtt) {
+    double largest = 0.0, positive = 0.0;
+    for (int i = 1; i <= 4; ++i)
+        for (int j = i + 1; j <= 4; ++j) {
+            const double p = tx * dll(i, j) + ty * dtt(i, j);
+            largest = std::max(largest, std::abs(p));
+            positive = std::max(positive, p);
+        }
+    if (!(positive > 1.0e-12 * largest)) return;
+    dll.fill(0.0);
+    dtt.fill(0.0);
+    for (const auto& [i, j] : {std::pair{1, 2}, std::pair{3, 4}}) dll(i, j) = dll(j, i) = -0.5;
+    for (const auto& [i, j] : {std::pair{1, 4}, std::pair{2, 3}}) dtt(i, j) = dtt(j, i) = -0.5;
+    for (int i = 1; i <= 4; ++i) dll(i, i) = dtt(i, i) = 0.5;
+}
 
 using rt::atomic_add;
 
@@ -339,6 +362,7 @@ void assembly_element_2d(int e, const IVec8& nodes, const IVec8& unk, int n, Mat
         st *= ring;
     }
     vdt_out = vdt;
+    if (vd::rem_neg_c && n == 4 && !vd::finite_diff) two_point_rectangle(tx, ty, DLL, DTT);
 
     // 11. Nonlinear functions.
     if (!saturated) {

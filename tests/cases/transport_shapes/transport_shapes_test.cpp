@@ -1,6 +1,7 @@
 // Control-volume advection of a tracer front along a column of bricks of several aspect ratios, of
-// prisms and of tetrahedra: the result of the two-point upstream (or flux-limited) scheme whatever
-// the shape; and a prism slab turned in plan, whose plume moves as the unturned one's.
+// prisms and of tetrahedra, and along a fracture plane of elongated rectangles: the result of the
+// two-point upstream (or flux-limited) scheme whatever the shape, with positive couplings removed
+// or not; and a prism slab turned in plan, whose plume moves as the unturned one's.
 //
 // The column of transport_column: 10 long (z up from the inlet at the bottom), conductivity 1
 // between held hydraulic heads 3 and 0, porosity 0.3: v = 1, the heads linear from the start. Here
@@ -68,17 +69,19 @@ std::vector<std::vector<double>> upstream_reference() {
     return out;
 }
 
-// The sheet concentrations of the flux-limited scheme at t = 2 and 4. The flux from sheet s - 1 to
-// sheet s is
+// The sheet concentrations of the flux-limited scheme at half the end time and at its end, on
+// `cells` cells of dz at speed v, fully implicit steps of dt (the column's by default). The flux
+// from sheet s - 1 to sheet s is
 //   Q (c_{s-1} + phi(r) (c_s - c_{s-1})),  phi(r) = r / (1 + r) for r > 0, else 0,
 //   r = (c_{s-1} - c_{s-2}) / (c_s - c_{s-1}),
 // the second upstream point being the node below in the same node column (the inlet sheet has
 // none: r = 0 there). Solved in each fully implicit step by rounds of the limited terms at the last
 // round's values until they change by less than 1e-15.
-std::vector<std::vector<double>> limiter_reference() {
-    const double dz = kLength / kCells, v = kDh / kLength / kPorosity;
-    const int steps = static_cast<int>(std::lround(kEnd / kDt));
-    std::vector<double> c(kCells + 1, 0.0);
+std::vector<std::vector<double>> limiter_reference(int cells = kCells, double dz = kLength / kCells,
+                                                   double v = kDh / kLength / kPorosity, double dt = kDt,
+                                                   double end = kEnd) {
+    const int steps = static_cast<int>(std::lround(end / dt));
+    std::vector<double> c(static_cast<std::size_t>(cells) + 1, 0.0);
     c[0] = 1.0;
     auto limited = [dz](const std::vector<double>& x, int s) {
         const std::size_t d = static_cast<std::size_t>(s), u = d - 1;
@@ -92,10 +95,10 @@ std::vector<std::vector<double>> limiter_reference() {
         for (int round = 0; round < 100000; ++round) {
             const std::vector<double> prev = c;
             double change = 0.0;
-            for (int s = 1; s <= kCells; ++s) {
+            for (int s = 1; s <= cells; ++s) {
                 const std::size_t k = static_cast<std::size_t>(s);
-                const double r = (s == kCells ? 0.5 : 1.0) * dz / (v * kDt);
-                const double in = limited(prev, s), out_ = s < kCells ? limited(prev, s + 1) : 0.0;
+                const double r = (s == cells ? 0.5 : 1.0) * dz / (v * dt);
+                const double in = limited(prev, s), out_ = s < cells ? limited(prev, s + 1) : 0.0;
                 const double next = (r * old[k] + c[k - 1] + in - out_) / (r + 1.0);
                 change = std::max(change, std::fabs(next - c[k]));
                 c[k] = next;
@@ -168,47 +171,45 @@ double worst_difference(const std::vector<std::vector<double>>& c, const std::ve
 
 // Tolerance: the reference is the scheme's own solution, so what is left is the linear solver's
 // tolerance: 1e-4 c0. Each shape also runs with positive couplings removed (rem_neg_c), which the
-// two-point pairs do not have.
+// two-point pairs do not have; the flow element of a brick or prism with positive couplings then
+// takes the same two-point form, so that its outflow at the held heads, which the outlet sheet's
+// transport condition carries out, is the water the pairs bring (its consistent form without the
+// positive pairs would conduct some 45 times more along a brick ten times longer than across).
 //
-// Compared up to the outlet sheet, with two exceptions, both of the mesh and the flow rather than
-// of the advection. The six tetrahedra of a brick's split do not share its corners alike: at the
+// Compared up to the outlet sheet, except on tetrahedra, for a reason of the mesh rather than of
+// the advection: the six tetrahedra of a brick's split do not share its corners alike, and at the
 // outlet sheet, which has the cells below it only, a node's share of the water volume (a quarter
 // of each tetrahedron at the node) is not in proportion to its share of the outflow (a third of
-// each face triangle at the node), and the outlet's nodes differ from each other by some 1e-3
-// (inside the column each node has the cells above and below, and the shares are in proportion).
-// The flow element of a brick ten times longer along the flow than across has positive couplings
-// between the nodes of an edge along it; removing them in the flow makes its conductance along
-// the column some 45 times larger and so its outflow at the held heads, which the outlet sheet's
-// transport condition carries out: there the removal changes the outlet's concentrations by some
-// 4e-3 (the pairs inside the column carry the heads' flow, unchanged).
+// each face triangle at the node): the outlet's nodes differ from each other by some 1e-3 (inside
+// the column each node has the cells above and below, and the shares are in proportion).
 TEST(TransportShapes, UpstreamControlVolumesAreTheTwoPointSchemeOnEveryShape) {
     const std::vector<std::vector<double>> ref = upstream_reference();
     struct Row {
         Scheme scheme;
-        int last, last_cut;  // the last sheet compared without and with rem_neg_c
+        int last;  // the last sheet compared
     };
-    const Row rows[] = {{{"bricks of aspect ratio 1/10", ColumnCells::blocks, 5.0}, kCells, kCells},
-                        {{"bricks of aspect ratio 1", ColumnCells::blocks, 0.5}, kCells, kCells},
-                        {{"bricks of aspect ratio 10", ColumnCells::blocks, 0.05}, kCells, kCells - 1},
-                        {{"prisms of aspect ratio 1/10", ColumnCells::prisms, 5.0}, kCells, kCells},
-                        {{"prisms of aspect ratio 10", ColumnCells::prisms, 0.05}, kCells, kCells - 1},
-                        {{"tetrahedra of aspect ratio 1", ColumnCells::tetrahedra, 0.5}, kCells - 1, kCells - 1},
-                        {{"tetrahedra of aspect ratio 10", ColumnCells::tetrahedra, 0.05}, kCells - 1, kCells - 1}};
+    const Row rows[] = {{{"bricks of aspect ratio 1/10", ColumnCells::blocks, 5.0}, kCells},
+                        {{"bricks of aspect ratio 1", ColumnCells::blocks, 0.5}, kCells},
+                        {{"bricks of aspect ratio 10", ColumnCells::blocks, 0.05}, kCells},
+                        {{"prisms of aspect ratio 1/10", ColumnCells::prisms, 5.0}, kCells},
+                        {{"prisms of aspect ratio 10", ColumnCells::prisms, 0.05}, kCells},
+                        {{"tetrahedra of aspect ratio 1", ColumnCells::tetrahedra, 0.5}, kCells - 1},
+                        {{"tetrahedra of aspect ratio 10", ColumnCells::tetrahedra, 0.05}, kCells - 1}};
     for (const Row& row : rows)
         for (const bool cut : {false, true}) {
             Scheme s = row.scheme;
             s.rem_neg_c = cut;
             const std::string name = std::string(s.name) + (cut ? ", positive couplings removed" : "");
             SCOPED_TRACE(name);
-            const double worst = worst_difference(run_scheme(s), ref, cut ? row.last_cut : row.last);
+            const double worst = worst_difference(run_scheme(s), ref, row.last);
             EXPECT_LT(worst, 1e-4);
             verify_row("column of shapes", name + ": difference from the two-point scheme (c0)", worst, 1e-4);
         }
 }
 
 // The flux limiter on every shape against the limited scheme of the sheets computed here: to the
-// limiter loop's tolerances (a change of 1e-8 in its last round), 1e-4 c0. The tetrahedra are
-// compared below the outlet sheet, as with upstream weighting.
+// limiter loop's tolerances (a change of 1e-8 in its last round), 1e-4 c0, with positive couplings
+// removed as well. The tetrahedra are compared below the outlet sheet, as with upstream weighting.
 TEST(TransportShapes, FluxLimitedControlVolumesAreTheLimitedSchemeOnEveryShape) {
     const std::vector<std::vector<double>> ref = limiter_reference();
     struct Row {
@@ -220,11 +221,115 @@ TEST(TransportShapes, FluxLimitedControlVolumesAreTheLimitedSchemeOnEveryShape) 
                         {{"bricks of aspect ratio 10", ColumnCells::blocks, 0.05, true, true}, kCells},
                         {{"prisms of aspect ratio 10", ColumnCells::prisms, 0.05, true, true}, kCells},
                         {{"tetrahedra of aspect ratio 10", ColumnCells::tetrahedra, 0.05, true, true}, kCells - 1}};
+    for (const Row& row : rows)
+        for (const bool cut : {false, true}) {
+            Scheme s = row.scheme;
+            s.rem_neg_c = cut;
+            const std::string name = std::string(s.name) + ", flux limiter" + (cut ? ", positive couplings removed" : "");
+            SCOPED_TRACE(name);
+            const double worst = worst_difference(run_scheme(s), ref, row.last);
+            EXPECT_LT(worst, 1e-4);
+            verify_row("column of shapes", name + ": difference from the limited scheme (c0)", worst, 1e-4);
+        }
+}
+
+// The flux limiter on a fracture plane of rectangles ten times longer along the flow than across
+// (dx x dx / 10), and ten times shorter (dx x 10 dx): the limited scheme of the node columns
+// across the flow, computed as for the column, to the same tolerance, 1e-4 c0, and the limiter's
+// rounds settle (no warning of their limit). A horizontal fracture of aperture 1e-3 and porosity 1
+// on the middle sheet of a block of 21 x 3 x 3 nodes (20 cells of dx along x, two across, the
+// matrix sheets 0.1 above and below), heads held at 1 and 0 on the faces x = 0 and 20 dx and linear
+// from the start, fracture conductivity 20 dx: v = 1 in the fracture. The matrix (conductivity
+// 1e-12, porosity 1e-7) carries 1e-5 of the fracture's water volume and nothing of its flow. The
+// tracer enters at c0 = 1 held on the fracture's inlet nodes, without dispersion or diffusion;
+// fully implicit steps of dx / 2 (Courant number 0.5), compared at 15 dx and 30 dx (the front has
+// passed the outlet). The second upstream point of every node is its neighbour upstream along x
+// (the steepest rise of the heads), on the pair's line: the plain distances of the ratio of
+// gradients are those along the flow. Each plane also runs with positive couplings removed (both
+// rectangles have them): the flow element then takes the two-point form of the transport's pairs,
+// and its outflow at the held heads stays the water they bring (without its positive pairs the
+// plane of 1 x 0.1 conducts some 34 times more along x, and its outlet would drain that much more
+// than reaches it, holding the outlet's concentration near 0.03 c0).
+TEST(TransportShapes, FluxLimitedFracturePlaneOfElongatedRectanglesIsTheLimitedScheme) {
+    constexpr int nx = kCells + 1, ny = 3, nz = 3;
+    auto node = [](int i, int j, int k) { return (k - 1) * nx * ny + (j - 1) * nx + i; };
+    struct Row {
+        const char* what;
+        double dx, dy;
+        bool cut;
+    };
+    const Row rows[] = {{"rectangles 1 x 0.1", 1.0, 0.1, false},
+                        {"rectangles 1 x 0.1, positive couplings removed", 1.0, 0.1, true},
+                        {"rectangles 0.1 x 1", 0.1, 1.0, false},
+                        {"rectangles 0.1 x 1, positive couplings removed", 0.1, 1.0, true}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.scheme.name);
-        const double worst = worst_difference(run_scheme(row.scheme), ref, row.last);
+        const double dx = row.dx, dy = row.dy, length = kCells * dx, dt = 0.5 * dx, end = 30.0 * dx;
+        SCOPED_TRACE(row.what);
+        const std::vector<std::vector<double>> ref = limiter_reference(kCells, dx, 1.0, dt, end);
+        TempDir dir;
+        write_case([&] {
+            vd::prefix = "a";
+            block_model(nx, ny, nz);
+            add_fracture(2, 2);
+            finish_model();
+            run_settings();
+            vd::inactive.fill(0);
+            vd::kxx.fill(1.0e-12), vd::kyy.fill(1.0e-12), vd::kzz.fill(1.0e-12);
+            vd::por.fill(1.0e-7f);
+            vd::frack(1) = length;
+            vd::fracyes(1) = 0;
+            vd::frack_depth_table = false;
+            vd::fzpor(1) = 1.0;
+            vd::ap.fill(1.0e-3);
+            vd::nja = 40 * vd::nn;  // room for the fill of the incomplete factors
+            for (int k = 1; k <= nz; ++k)
+                for (int j = 1; j <= ny; ++j)
+                    for (int i = 1; i <= nx; ++i) {
+                        const int n = node(i, j, k);
+                        vd::x(n) = (i - 1) * dx, vd::y(n) = (j - 1) * dy, vd::z(n) = (k - 2) * 0.1;
+                        vd::hold(n) = 1.0 - vd::x(n) / length;
+                    }
+            const int steps = static_cast<int>(std::lround(end / dt));
+            vd::nts = steps;
+            vd::target_time.allocate(steps);
+            for (int i = 1; i <= steps; ++i) vd::target_time(i) = dt * i;
+            vd::nts_out = 2;
+            vd::output_time.allocate(2);
+            vd::output_time(1) = end / 2.0;
+            vd::output_time(2) = end;
+            std::vector<int> inflow, outflow, inlet;
+            for (int k = 1; k <= nz; ++k)
+                for (int j = 1; j <= ny; ++j) inflow.push_back(node(1, j, k)), outflow.push_back(node(nx, j, k));
+            for (int j = 1; j <= ny; ++j) inlet.push_back(node(1, j, 2));
+            Solute tracer;
+            add_transport({tracer}, 0.0, {{inlet, 1, 1.0}}, 1.0);
+            vd::alfrac(1) = 0.0, vd::atfrac(1) = 0.0;
+            vd::kd2rf_frac(1) = 0;
+            vd::rfrac(1, 1) = 1.0, vd::clambda_f(1, 1) = 0.0, vd::kdfrac(1, 1) = 0.0;
+            vd::cvolume = vd::flux_limiter = true;
+            vd::upstrvel = false;
+            vd::maxiter_flim = 50, vd::resmax_flim = 1.0e-10, vd::delmax_flim = 1.0e-8;
+            vd::rem_neg_c = row.cut;
+            CaseModel m;
+            m.nodesets = {{"inflow", inflow}, {"outflow", outflow}};
+            m.conditions = {held_condition("inflow", 1, "inflow", 1.0), held_condition("outflow", 1, "outflow", 0.0)};
+            return m;
+        });
+        const ChildResult r = run_program(TNW_BINARY);
+        ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+        EXPECT_EQ(r.err.find("Flux limiter iteration"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Flux limiter iteration"), std::string::npos);
+        double worst = 0.0;
+        for (int k = 0; k < 2; ++k) {
+            const std::vector<double> c = read_concentrations("tracer", k + 1);
+            ASSERT_EQ(c.size(), static_cast<std::size_t>(nx * ny * nz));
+            for (int i = 1; i <= nx; ++i)
+                for (int j = 1; j <= ny; ++j)
+                    worst = std::max(worst, std::fabs(c[static_cast<std::size_t>(node(i, j, 2) - 1)] -
+                                                      ref[static_cast<std::size_t>(k)][static_cast<std::size_t>(i - 1)]));
+        }
         EXPECT_LT(worst, 1e-4);
-        verify_row("column of shapes", std::string(row.scheme.name) + ", flux limiter: difference from the limited scheme (c0)",
+        verify_row("fracture plane", std::string(row.what) + ", flux limiter: difference from the limited scheme (c0)",
                    worst, 1e-4);
     }
 }

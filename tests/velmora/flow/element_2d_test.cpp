@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "element_2d_fixture.h"
 #include "flow2d_fixture.h"
@@ -173,6 +174,44 @@ TEST(Element2d, FracturePlateCarriesTheParallelPlateDischarge) {
     EXPECT_NEAR(in, q, 1e-12 * q);
     for (int i = 1; i <= 4; ++i) EXPECT_NEAR(el.row_sum(i), 0.0, 1e-18);
     EXPECT_EQ(el.vdt, 0.0);
+}
+
+// A plate six times longer than wide couples the nodes of its long sides positively. With positive
+// couplings removed it takes the two-point form, with no positive pair, and carries the parallel-
+// plate discharge of heads falling along its length and across it, as its own form does;
+// dropping the positive pairs alone would conduct some 12 times more along its length.
+TEST(Element2d, FracturePlateWithoutPositiveCouplingsKeepsTheParallelPlateDischarge) {
+    const double L = 3.0, w = 0.5, ap = 1e-3, mu = 1e-3, rho = 1000.0, g = 9.81, dh = 0.5;
+    for (const bool cut : {false, true})
+        for (const bool along : {true, false}) {
+            SCOPED_TRACE(std::string(cut ? "positive couplings removed, " : "") + (along ? "along" : "across"));
+            flow2d_model({{0, 0, 0}, {L, 0, 0}, {L, w, 0}, {0, w, 0}});
+            vd::processing_2d = 2;
+            vd::saturated = true;
+            vd::steady_state = true;
+            vd::ap(1) = ap;
+            vd::fracyes(1) = 1;
+            vd::frack(1) = rho * g / (12 * mu);
+            vd::rem_neg_c = cut;
+            // Held high on the side x = 0 (along) or y = 0 (across).
+            for (int k = 1; k <= 4; ++k) vd::hnew(k) = 1.0;
+            const int high[2] = {1, along ? 4 : 2}, low[2] = {3, along ? 2 : 4};
+            for (int k : high) vd::hnew(k) += dh;
+            Element2d el{1, 2, 3, 4};
+            el.run();
+            vd::rem_neg_c = false;
+            const double q = rho * g * ap * ap * ap * (along ? w / L : L / w) * dh / (12 * mu);
+            double in = 0.0;
+            for (int i : low)
+                for (int j = 1; j <= 4; ++j) in -= el.A(i, j) * vd::hnew(j);
+            EXPECT_NEAR(in, q, 1e-12 * q);
+            for (int i = 1; i <= 4; ++i) {
+                EXPECT_NEAR(el.row_sum(i), 0.0, 1e-18);
+                if (cut)
+                    for (int j = 1; j <= 4; ++j)
+                        if (j != i) EXPECT_LE(el.A(i, j), 0.0) << i << ", " << j;
+            }
+        }
 }
 
 TEST(Element2d, SaturatedOverlandIsTheWeightedGeometricConductance) {

@@ -2,6 +2,7 @@
 // leakage and the edge cases of the 3-D element.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -376,13 +377,15 @@ TEST(Element3dEdgeCases, SteadyStateRemNegCAndBalanceWithoutConsumers) {
     EXPECT_EQ(c.vdt, 0.0);
     for (int k = 1; k <= 8; ++k) EXPECT_EQ(c.diag(k), 0.0);
     vd::steady_state = false;
-    // A flat block has positive edge couplings; rem_neg_c drops them.
+    // A flat block has positive edge couplings; with rem_neg_c it takes the two-point form, whose
+    // edges couple negatively and whose diagonal pairs carry nothing.
     vd::saturated = true;
     c = ts::run_element(1);
     EXPECT_GT(c.a(1, 2), 0.0);
     vd::rem_neg_c = true;
     c = ts::run_element(1);
-    EXPECT_EQ(c.a(1, 2), 0.0);
+    EXPECT_LT(c.a(1, 2), 0.0);
+    EXPECT_EQ(c.a(1, 3), 0.0);
     EXPECT_LT(c.a(1, 5), 0.0);
     vd::rem_neg_c = false;
     // Balance call without consumers: storage and volumes, A and b cleared.
@@ -410,6 +413,48 @@ TEST(Element3dEdgeCases, SteadyStateRemNegCAndBalanceWithoutConsumers) {
     c = ts::run_element(1);
     EXPECT_NE(c.a(1, 1), 0.0);
     vd::do_mass_balance = false;
+}
+
+// Removing positive couplings leaves none, and the element carries the flows of linear head fields
+// along each axis as its consistent form does: a brick ten times longer along z than across, a
+// flat one, a tall prism (each with positive pairs) and a cube (none beyond round-off). Dropping
+// the positive pairs alone makes the long brick's conductance along z some 45 times larger.
+TEST(Element3dEdgeCases, RemovedPositiveCouplingsKeepTheFlowsOfLinearHeads) {
+    struct Row {
+        const char* what;
+        bool prism;
+        Grid g;
+    };
+    const Row rows[] = {{"brick 0.05 x 0.05 x 0.5", false, Grid{1, 1, 1, 0.05, 0.05, 0.5}},
+                        {"brick 1 x 1 x 0.25", false, Grid{1, 1, 1, 1.0, 1.0, 0.25}},
+                        {"prism 0.05 x 0.05 x 0.5", true, Grid{1, 1, 1, 0.05, 0.05, 0.5}},
+                        {"cube", false, Grid{1, 1, 1, 1.0, 1.0, 1.0}}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        r.prism ? ts::prism_grid(r.g) : ts::block_grid(r.g);
+        ts::element_model();
+        vd::kxx(1) = 2.0, vd::kzz(1) = 0.5;
+        for (int axis = 0; axis < 3; ++axis) {
+            const tnw::rt::Array<double>& at = axis == 0 ? vd::x : axis == 1 ? vd::y : vd::z;
+            for (int k = 1; k <= vd::nn; ++k) vd::hnew(k) = 3.0 * at(k);
+            vd::rem_neg_c = false;
+            const ts::ElementCall consistent = ts::run_element(1);
+            vd::rem_neg_c = true;
+            const ts::ElementCall cut = ts::run_element(1);
+            vd::rem_neg_c = false;
+            double scale = 0.0;
+            for (int i = 1; i <= cut.n; ++i) scale = std::max(scale, std::fabs(consistent.a(i, i)));
+            for (int i = 1; i <= cut.n; ++i) {
+                double q = 0.0, q0 = 0.0;
+                for (int j = 1; j <= cut.n; ++j) {
+                    q += cut.a(i, j) * vd::hnew(cut.unk(j));
+                    q0 += consistent.a(i, j) * vd::hnew(consistent.unk(j));
+                    if (j != i) EXPECT_LE(cut.a(i, j), 0.0) << "pair " << i << ", " << j;
+                }
+                EXPECT_NEAR(q, q0, 1e-12 * scale) << "axis " << axis << ", node " << i;
+            }
+        }
+    }
 }
 
 TEST(Element3dEdgeCases, AxisymmetricStorageScalesWithConductances) {
