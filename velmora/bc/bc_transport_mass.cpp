@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "tnwcommon/error/error.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -70,12 +71,27 @@ inline bool inflow_cancelled(int isp) {
     return vd::spec_zero_conc_inflow || !heat;
 }
 
-}  // namespace
+// The nodes whose held-head reaction the open pass of each kind has taken (unallocated outside a
+// pass).
+rt::Array<std::uint8_t> held_taken_assembly, held_taken_balance;
 
-void set_flowbc_contribution_to_transport(int isp, const bcflowdata& flow) {
+rt::Array<std::uint8_t>& taken_of(held_head_pass::kind k) {
+    return k == held_head_pass::assembly ? held_taken_assembly : held_taken_balance;
+}
+
+// Whether entry node v of a held-head record was taken by an earlier record of the pass; marks it.
+bool taken_before(rt::Array<std::uint8_t>& taken, int v) {
+    if (!taken.allocated() || taken.size() != vd::nunk) return false;
+    if (taken(v) != 0) return true;
+    taken(v) = 1;
+    return false;
+}
+
+void flowbc_terms(int isp, const bcflowdata& flow, bool held) {
     for (int i = 1; i <= flow.size(); ++i) {
         const int v = flow.node(i);
         if (v == 0) continue;
+        if (held && taken_before(held_taken_assembly, v)) continue;
         const double f = vd::tempcorrection(isp, v);
         const double qin = flow.inflow(i);
         const double qout = flow.outflow(i);
@@ -86,10 +102,15 @@ void set_flowbc_contribution_to_transport(int isp, const bcflowdata& flow) {
             if (third_type(v)) {
                 // The zone's faces take back their own share of the element's inflow; what enters
                 // through the node's other faces is water of this condition, free of solute.
+                // A node in several records has one zone share: each record takes what is left.
                 if (reversed()) continue;
-                const double zone = bc3_face_inflow.allocated() ? bc3_face_inflow(v) : 0.0;
-                d = f * std::max(0.0, qin - zone);
-                if (d == 0.0) continue;
+                double zone = 0.0;
+                if (bc3_face_inflow.allocated()) {
+                    zone = std::min(std::max(qin, 0.0), bc3_face_inflow(v));
+                    bc3_face_inflow(v) -= zone;
+                }
+                d = f * (qin - zone);
+                if (!(d > 0.0)) continue;
             }
             // Cancels the element advection's inflow at the node's concentration, which is
             // time-weighted: weighted alike, so that the water enters free of solute at either level.
@@ -113,8 +134,27 @@ void set_flowbc_contribution_to_transport(int isp, const bcflowdata& flow) {
     }
 }
 
+}  // namespace
+
+held_head_pass::held_head_pass(kind k) : k_(k) {
+    rt::Array<std::uint8_t>& taken = taken_of(k);
+    if (taken.allocated()) taken.deallocate();
+    if (vd::nunk < 1) return;
+    check_alloc(taken.allocate(vd::nunk), "held-head pass marks");
+    taken.fill(0);
+}
+
+held_head_pass::~held_head_pass() {
+    rt::Array<std::uint8_t>& taken = taken_of(k_);
+    if (taken.allocated()) taken.deallocate();
+}
+
+void set_flowbc_contribution_to_transport(int isp, const bcflowdata& flow) {
+    flowbc_terms(isp, flow, false);
+}
+
 void set_specheadbc_contribution_to_transport(int isp, const bcflowdata& flow) {
-    set_flowbc_contribution_to_transport(isp, flow);
+    flowbc_terms(isp, flow, true);
     if (!vd::spec_zero_conc_inflow) return;
     for (int i = 1; i <= flow.size(); ++i) {
         const int v = flow.node(i);
@@ -130,7 +170,7 @@ void set_specheadbc_contribution_to_transport(int isp, const bcflowdata& flow) {
 void bcspecifiedheadmass(int isp, const bcflowdata& flow, double& massin, double& massout) {
     for (int i = 1; i <= flow.size(); ++i) {
         const int v = flow.node(i);
-        if (v == 0) continue;
+        if (v == 0 || taken_before(held_taken_balance, v)) continue;
         // A species transported backward moves against the water: a held node where water
         // leaves is where its mass enters.
         const double q = (reversed() ? -1.0 : 1.0) * (flow.inflow(i) + flow.outflow(i));
@@ -142,9 +182,12 @@ void bcspecifiedheadmass(int isp, const bcflowdata& flow, double& massin, double
             // With the solve's time weighting, so that the balance closes for any twc (0.5 gives
             // the mean of the two levels). Where the assembly cancelled the inflow (a free or
             // third-type node), the water entered free of solute: only its outflow moves mass.
+            // Reversed, the assembly cancels the water leaving instead, and the species leaves
+            // where the water enters.
             if (vd::ic(v) != 0) {
-                if (!first_type(v) && inflow_cancelled(isp) && !reversed()) {
-                    m = f * flow.outflow(i) * weighted_conc(isp, v);
+                if (!first_type(v) && inflow_cancelled(isp) && (!reversed() || !third_type(v))) {
+                    const double out = reversed() ? -flow.inflow(i) : flow.outflow(i);
+                    m = f * out * weighted_conc(isp, v);
                     leaving = true;
                 } else if (!third_type(v) || q < 0.0) {
                     m = f * q * weighted_conc(isp, v);

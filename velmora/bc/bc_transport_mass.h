@@ -8,8 +8,25 @@
 namespace tnw::bc_data {
 
 // Per unknown: the water entering through the faces of third-type zones at the last assembly of
-// their terms (written by the third-type terms, read by the flow-condition terms of the same pass).
+// their terms (written by the third-type terms; the flow-condition terms of the same pass take it
+// down as their records claim it, so that a node in several records has its zone share once).
 inline rt::Array<double> bc3_face_inflow;
+
+// The flow-condition terms of one assembly pass or of one balance pass, for as long as the object
+// lives: every held-head record that lists a node carries the node's whole reaction, so within a
+// pass the first such record takes it and later ones skip the node. Outside a pass every entry
+// counts.
+class held_head_pass {
+public:
+    enum kind { assembly, balance };
+    explicit held_head_pass(kind k);
+    ~held_head_pass();
+    held_head_pass(const held_head_pass&) = delete;
+    held_head_pass& operator=(const held_head_pass&) = delete;
+
+private:
+    kind k_;
+};
 
 // Adds the advective boundary terms of one flow condition for species isp: with finite elements
 // the inflow rate on the diagonal (the outflow when velocities are reversed) at the step's time
@@ -25,7 +42,9 @@ void set_specheadbc_contribution_to_transport(int isp, const bcflowdata& flow);
 
 // Mass moved at a specified-head condition, split into the entering and leaving totals (added to).
 // Where the assembly cancelled the inflow (finite elements, a node not held by a first-type
-// condition, solutes or water entering free of heat), only the leaving water moves mass.
+// condition, solutes or water entering free of heat), only the leaving water moves mass; with
+// velocities reversed the assembly cancels the leaving water, and the species leaves where the
+// water enters.
 void bcspecifiedheadmass(int isp, const bcflowdata& flow, double& massin, double& massout);
 // Mass leaving with the outflow of the condition, added to mass (negative).
 void bcoutflowmass(int isp, const bcflowdata& flow, double& mass);

@@ -190,14 +190,23 @@ void assembly_element_1d_trans(int s, int e, int (&nodes)[2], int (&unknowns)[2]
         cap = c_l * rho_new;
     }
 
-    // Storage of the two nodes' halves.
+    // Storage of the two nodes' halves. A filled pipe's infill is porous medium: water and air
+    // share its pores, and its grains store heat as the porous medium's do (or the zone's bulk
+    // heat capacity holds the whole when that is given).
     const double dt = delta;
     double st[2], sto[2];
+    const bool well = processing_1d == 6, tile = processing_1d == 7;
+    const bool filled = (well && wellinfilled(zone) != 0) || (tile && tileinfilled(zone) != 0);
+    const int infill = !filled ? 0 : well ? wellinfilledzone(zone) : tileinfilledzone(zone);
+    const bool bulk = heat && filled && constant_rhoc_b;
+    const double grains = heat && filled && !bulk ? bdens(infill) * c_s(infill) : 0.0;
     for (int i = 0; i < 2; ++i) {
         const double ai = 0.5 * length * a[i];
-        if (heat) {
-            st[i] = ai * (cap * sat[i] + rho_air * c_air * (1.0 - sat[i])) / dt;
-            sto[i] = ai * (c_l * rho_old * sato[i] + rho_air * c_air * (1.0 - sato[i])) / dt;
+        if (bulk) {
+            st[i] = sto[i] = ai * rhoc_b(infill) / dt;
+        } else if (heat) {
+            st[i] = ai * (theta * (cap * sat[i] + rho_air * c_air * (1.0 - sat[i])) + grains) / dt;
+            sto[i] = ai * (theta * (c_l * rho_old * sato[i] + rho_air * c_air * (1.0 - sato[i])) + grains) / dt;
         } else {
             // The water of a filled pipe lies in its infill's pores (theta is 1 for an open pipe).
             st[i] = ai * theta * sat[i] / dt;

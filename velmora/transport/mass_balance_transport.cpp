@@ -128,6 +128,7 @@ void reassemble(int isp) {
 
 void flowboundaries(int isp, TransportBalanceTerms& t) {
     using namespace vr_data;
+    const bd::held_head_pass pass(bd::held_head_pass::balance);
     for (int ibc = 1; ibc <= bd::nbc; ++ibc) {
         if (bd::bc_equation(ibc) != 1) continue;
         if (!steady_state && getbctimepanel(ibc, sim_time) == 0) continue;

@@ -11,6 +11,7 @@ namespace tnw {
 namespace vd = vr_data;
 
 void flowbc_contribution_to_transport(int isp) {
+    const bc_data::held_head_pass pass(bc_data::held_head_pass::assembly);
     for (int b = 1; b <= bc_data::nbc; ++b) {
         if (bc_data::bc_equation(b) != 1) continue;
         if (getbctimepanel(b, vd::sim_time) == 0) continue;

@@ -15,7 +15,11 @@
 //   tracer; the balance closes to the same 1e-9.
 // - Every kind at once: the zone, a held concentration inside the box, a nodal mass flux, a
 //   removal record over the top, decay and sorption, bricks of conductivity 2 below z = 2 and 1
-//   above; Galerkin and control volumes, implicit and Crank-Nicolson.
+//   above; Galerkin and control volumes, implicit and Crank-Nicolson; and under control volumes
+//   the same in a box of one material with a pumped well filled with it up one node column.
+// - The zone's rim nodes in a second held-head record: the nodes' water is taken once.
+// - The tracer transported backward (the age species of a backward run): it enters free of
+//   itself where the water leaves through the top's held heads.
 // - A coastal slice (below) under upstream control volumes with a third-type sea face where sea
 //   water enters low and leaves high.
 //
@@ -79,18 +83,31 @@ struct Box {
     bool every_kind = false;
     bool control_volumes = false;
     bool lens = false;  // instead, conductivity 0.1 in the bricks x <= 1, 2 <= z <= 3, 1 elsewhere
+    // The tracer as the age species of a backward run: its velocities reversed, it enters the box
+    // where the water leaves it (the top) and leaves where the water enters.
+    bool backward = false;
+    // The bottom nodes x = 1 (the zone's rim) also in a second held-head record at the same head.
+    bool second_inlet = false;
+    // A well up the node column x = 1, y = 0, filled with the bricks' material, screened over the
+    // whole box and pumped at its top node; the box then of one material (conductivity 1).
+    bool well = false;
 };
+
+constexpr double kPumped = 0.05;
 
 void write_box(const Box& b) {
     write_case([=] {
         vd::prefix = "a";
         block_model(kNx, kNy, kNz);
-        elementwise_properties(false);
+        // A filled pipe takes its material's zone values: the box with the well is one zone.
+        if (!b.well) elementwise_properties(false);
+        if (b.well) add_wells(1, {{2, 1}});
         finish_model();
         run_settings();
+        if (b.well) vd::wellcplcond(1) = 1.0, vd::wellcpllngth(1) = 0.1;
         // Every kind: conductivity 2 below z = 2, 1 above; the flux is q = 2.5 / (2 / 2 + 3 / 1).
-        const double kb = b.every_kind && !b.lens ? 2.0 : 1.0, q = 2.5 / (2.0 / kb + 3.0);
-        for (int e = 1; e <= vd::ne; ++e) {
+        const double kb = b.every_kind && !b.lens && !b.well ? 2.0 : 1.0, q = 2.5 / (2.0 / kb + 3.0);
+        for (int e = 1; e <= (b.well ? 1 : vd::ne); ++e) {
             const bool below = vd::z(vd::in(5, e)) <= 2.0;
             const bool in_lens = b.lens && vd::x(vd::in(2, e)) <= 1.0 && vd::z(vd::in(1, e)) == 2.0;
             vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = in_lens ? 0.1 : below ? kb : 1.0;
@@ -104,6 +121,9 @@ void write_box(const Box& b) {
             const double z = vd::z(n);
             vd::hold(n) = z <= 2.0 ? 2.5 - q * z / kb : 2.5 - q * 2.0 / kb - q * (z - 2.0);
         }
+        if (b.well)
+            for (int i = 1; i <= vd::wellpmlink.size(); ++i)
+                vd::hold(vd::pmwelllink(vd::wellpmlink(i))) = vd::hold(vd::wellpmlink(i));
         vd::steady_state = false;
         vd::nts = kSteps;
         vd::target_time.allocate(kSteps);
@@ -119,6 +139,11 @@ void write_box(const Box& b) {
             fixed.push_back({{node(3, 2, 3)}, 1, 2.0});
         }
         if (b.zone) vd::nbc3_zones = 1, vd::max_sum_nbc3 = 1, vd::max_nbc3_conc = 1;
+        if (b.backward) {
+            vd::travel_time = vd::backward = vd::travel_time_cdf = true;
+            vd::age_isp = 1;
+            vd::gauss_quad_prec = 1;
+        }
         add_transport({s}, kC0, fixed, b.twc);
         vd::cvolume = vd::upstrvel = b.control_volumes;
         if (b.control_volumes) vd::almax = vd::betmax = vd::gammax = 1.0;
@@ -144,6 +169,18 @@ void write_box(const Box& b) {
             removal.parameters[9] = 1.0;
             m.conditions.push_back(source);
             m.conditions.push_back(removal);
+        }
+        if (b.second_inlet) {
+            m.nodesets.push_back({"rim", {node(2, 1, 1), node(2, 2, 1)}});
+            m.conditions.push_back(held_condition("rim", 1, "rim", 2.5));
+        }
+        if (b.well) {
+            m.nodesets.push_back({"well top", {node(2, 1, kNz)}});
+            BcCondition pump = held_condition("pump", 11, "well top", -kPumped);
+            pump.domain = 6;
+            pump.parameters[2] = pump.parameters[3] = -1.0e30;  // extraction on at any head
+            pump.parameters[4] = -2.0e30, pump.parameters[5] = -1.0e30;  // and never reduced
+            m.conditions.push_back(pump);
         }
         return m;
     });
@@ -311,43 +348,100 @@ TEST(TransportBalance, ThirdTypeZoneOverPartOfAnInflowFace) {
 // With control volumes also around a lens of conductivity 0.1 (the flow turns about it, where
 // the Galerkin elements' velocities are not flux-continuous), from heads that are not its steady
 // ones (the first steps' flow fills the storage).
+// The same closes with the pumped well (scheme 3, control volumes, whose exchange between the
+// line rows and the porous medium moves the mass out of one row into the other): the mass the well
+// stores, what it takes from the box along its screen and what leaves through its pump.
+void expect_every_kind_closes(int scheme, double twc) {
+    const bool cv = scheme > 0, well = scheme == 3;
+    SCOPED_TRACE(std::string(cv ? "control volumes" : "Galerkin") + (scheme == 2 ? ", lens" : "") +
+                 (well ? ", well" : "") + ", time weighting " + std::to_string(twc));
+    TempDir dir;
+    Box b;
+    b.twc = twc, b.zone = true, b.every_kind = true, b.control_volumes = cv, b.lens = scheme == 2;
+    b.well = well;
+    write_box(b);
+    const ChildResult r = run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    const double tol = cv ? 1e-8 : 1e-9;
+    EXPECT_LT(worst_error(), tol);
+    const Series raw = read_series("ao.mass_balance_raw.tracer.dat");
+    ASSERT_EQ(raw.rows.size(), static_cast<std::size_t>(kSteps));
+    // Every kind shows in the table, each a column of rates before NET1.
+    std::size_t net1_column = 0;
+    while (net1_column < raw.names.size() && raw.names[net1_column].rfind("NET1", 0) != 0) ++net1_column;
+    ASSERT_LT(net1_column, raw.names.size());
+    std::vector<std::string> kinds = {"Fixed head+", "Third type+", "Fixed conc+", "Mass injection nodes",
+                                      "Uniform mass removal (dissolved)", "Uniform mass removal (adsorbed)"};
+    if (well) kinds.push_back("Flux Nodal-");
+    for (const std::string& kind : kinds) {
+        bool found = false;
+        for (std::size_t j = 1; j < net1_column; ++j) found = found || raw.names[j] == kind;
+        EXPECT_TRUE(found) << kind;
+    }
+    const std::vector<double> stored = raw.column("Porous media"), sorbed = raw.column("PM sorbed"),
+                              decayed = raw.column("PM decayed"), sorbed_decayed = raw.column("PM srb/dk"),
+                              initial = raw.column("Init Mass");
+    const std::vector<double> in_well = well ? raw.column("Well") : std::vector<double>(raw.rows.size(), 0.0);
+    ASSERT_EQ(in_well.size(), raw.rows.size());
+    if (well) {
+        // The pump takes tracer out at every step.
+        const std::vector<double> pumped = raw.column("Flux Nodal-");
+        ASSERT_EQ(pumped.size(), raw.rows.size());
+        for (double m : pumped) EXPECT_LT(m, 0.0);
+    }
+    for (std::size_t k = 0; k < raw.rows.size(); ++k) {
+        double net1 = 0.0;
+        for (std::size_t j = 1; j < net1_column; ++j) net1 += raw.rows[k][j];
+        const double now = stored[k] + sorbed[k] + in_well[k];
+        const double net2 = (now + decayed[k] + sorbed_decayed[k] - initial[k]) / kDt;
+        EXPECT_LT(std::fabs(net1 - net2) * kDt / now, tol) << "step " << k + 1;
+    }
+}
+
 TEST(TransportBalance, EveryBoundaryKindCloses) {
     for (int scheme = 0; scheme < 3; ++scheme)
-        for (double twc : {1.0, 0.5}) {
-            const bool cv = scheme > 0;
-            SCOPED_TRACE(std::string(cv ? "control volumes" : "Galerkin") + (scheme == 2 ? ", lens" : "") +
-                         ", time weighting " + std::to_string(twc));
-            TempDir dir;
-            Box b;
-            b.twc = twc, b.zone = true, b.every_kind = true, b.control_volumes = cv, b.lens = scheme == 2;
-            write_box(b);
-            const ChildResult r = run_program(TNW_BINARY);
-            ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
-            const double tol = cv ? 1e-8 : 1e-9;
-            EXPECT_LT(worst_error(), tol);
-            const Series raw = read_series("ao.mass_balance_raw.tracer.dat");
-            ASSERT_EQ(raw.rows.size(), static_cast<std::size_t>(kSteps));
-            // Every kind shows in the table, each a column of rates before NET1.
-            std::size_t net1_column = 0;
-            while (net1_column < raw.names.size() && raw.names[net1_column].rfind("NET1", 0) != 0) ++net1_column;
-            ASSERT_LT(net1_column, raw.names.size());
-            for (const char* kind : {"Fixed head+", "Third type+", "Fixed conc+", "Mass injection nodes",
-                                     "Uniform mass removal (dissolved)", "Uniform mass removal (adsorbed)"}) {
-                bool found = false;
-                for (std::size_t j = 1; j < net1_column; ++j) found = found || raw.names[j] == kind;
-                EXPECT_TRUE(found) << kind;
-            }
-            const std::vector<double> stored = raw.column("Porous media"), sorbed = raw.column("PM sorbed"),
-                                      decayed = raw.column("PM decayed"), sorbed_decayed = raw.column("PM srb/dk"),
-                                      initial = raw.column("Init Mass");
-            for (std::size_t k = 0; k < raw.rows.size(); ++k) {
-                double net1 = 0.0;
-                for (std::size_t j = 1; j < net1_column; ++j) net1 += raw.rows[k][j];
-                const double now = stored[k] + sorbed[k];
-                const double net2 = (now + decayed[k] + sorbed_decayed[k] - initial[k]) / kDt;
-                EXPECT_LT(std::fabs(net1 - net2) * kDt / now, tol) << "step " << k + 1;
-            }
+        for (double twc : {1.0, 0.5}) expect_every_kind_closes(scheme, twc);
+}
+
+TEST(TransportBalance, EveryBoundaryKindClosesWithAPumpedWell) {
+    for (double twc : {1.0, 0.5}) expect_every_kind_closes(3, twc);
+}
+
+// Reversed velocities: the water leaving through the top's held heads is where the species
+// enters, free of it, as the assembly takes it; the balance books nothing entering there.
+TEST(TransportBalance, ReversedVelocitiesEnterFreeAtHeldHeads) {
+    for (double twc : {1.0, 0.5}) {
+        SCOPED_TRACE("time weighting " + std::to_string(twc));
+        TempDir dir;
+        Box b;
+        b.twc = twc, b.backward = true;
+        write_box(b);
+        const ChildResult r = run_program(TNW_BINARY);
+        ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+        EXPECT_LT(worst_error(), 1e-9);
+        const Series raw = read_series("ao.mass_balance_raw.tracer.dat");
+        ASSERT_EQ(raw.rows.size(), static_cast<std::size_t>(kSteps));
+        for (const auto& row : raw.rows) {
+            ASSERT_GE(row.size(), 3u);
+            EXPECT_EQ(row[1], 0.0);
+            EXPECT_LT(row[2], 0.0);
         }
+    }
+}
+
+// The zone's rim nodes in a second held-head record: both records carry the nodes' reaction,
+// which is one body of water; its zone share and the rest are taken once.
+TEST(TransportBalance, RimNodesInTwoHeldHeadRecords) {
+    for (double twc : {1.0, 0.5}) {
+        SCOPED_TRACE("time weighting " + std::to_string(twc));
+        TempDir dir;
+        Box b;
+        b.twc = twc, b.zone = true, b.second_inlet = true;
+        write_box(b);
+        const ChildResult r = run_program(TNW_BINARY);
+        ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+        EXPECT_LT(worst_error(), 1e-9);
+    }
 }
 
 }  // namespace

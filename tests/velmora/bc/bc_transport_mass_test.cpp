@@ -194,6 +194,19 @@ TEST(BcTransportMass, SpecifiedHeadMassSplitsInAndOut) {
     bd::bcspecifiedheadmass(1, record(), in, out);
     EXPECT_DOUBLE_EQ(in, 0.0);
 
+    // Reversed velocities: the assembly cancels the water leaving at node 5, which the species
+    // enters by: it enters free of it. The species leaves where water enters (node 1); the
+    // third-type node 3 books its net water, which leaves.
+    model(false);
+    vd::ic(1) = vd::ic(3) = vd::ic(5) = 1;
+    vd::twc = 0.5;
+    vd::sign_velo = -1;
+    in = out = 0.0;
+    bd::bcspecifiedheadmass(1, record(), in, out);
+    EXPECT_DOUBLE_EQ(in, 0.0);
+    EXPECT_DOUBLE_EQ(out, -2.0 * 9.0 - 29.0);
+    EXPECT_DOUBLE_EQ(vd::transbcflux(5, 1), 0.0);
+
     // Control volumes: leaving water at the new concentration, first-type transport nodes skipped.
     model(false);
     vd::cvolume = true;
@@ -201,6 +214,48 @@ TEST(BcTransportMass, SpecifiedHeadMassSplitsInAndOut) {
     bd::bcspecifiedheadmass(1, record(), in, out);
     EXPECT_DOUBLE_EQ(in, 0.0);
     EXPECT_DOUBLE_EQ(out, -3.0 * 50.0);
+}
+
+// A node listed by several records: a third-type node's zone share is taken once over all of
+// them; a held node's reaction, which every held-head record listing it carries whole, is taken by
+// the first record of the pass, in the assembly and the balance alike.
+TEST(BcTransportTerms, NodeInSeveralRecordsIsTakenOnce) {
+    model(false);
+    bd::bc3_face_inflow.allocate(5);
+    bd::bc3_face_inflow.fill(0.0);
+    bd::bc3_face_inflow(3) = 3.0;
+    bd::bcflowdata rim;
+    rim.node = {3};
+    rim.inflow = {2.0};
+    rim.outflow = {0.0};
+    bd::set_flowbc_contribution_to_transport(1, rim);
+    bd::set_flowbc_contribution_to_transport(1, rim);
+    // 4 entered, 3 of it through the zone's faces.
+    EXPECT_EQ(entry_value(3, 3), 1.0);
+    bd::bc3_face_inflow.deallocate();
+
+    model(false);
+    {
+        const bd::held_head_pass pass(bd::held_head_pass::assembly);
+        bd::set_specheadbc_contribution_to_transport(1, record());
+        bd::set_specheadbc_contribution_to_transport(1, record());
+    }
+    EXPECT_EQ(diagonal(), (std::vector<double>{2, 0, 2, 2, 0}));
+    // Outside a pass every call counts.
+    bd::set_specheadbc_contribution_to_transport(1, record());
+    EXPECT_EQ(entry_value(1, 1), 4.0);
+
+    model(false);
+    vd::ic(1) = vd::ic(3) = vd::ic(5) = 1;
+    double in = 0.0, out = 0.0;
+    {
+        const bd::held_head_pass pass(bd::held_head_pass::balance);
+        bd::bcspecifiedheadmass(1, record(), in, out);
+        bd::bcspecifiedheadmass(1, record(), in, out);
+    }
+    EXPECT_DOUBLE_EQ(in, 0.0);
+    EXPECT_DOUBLE_EQ(out, -30.0 - 3.0 * 50.0);
+    EXPECT_DOUBLE_EQ(vd::transbcflux(5, 1), -150.0);
 }
 
 TEST(BcTransportMass, OutflowProceduresSkipTheirNodes) {
