@@ -30,10 +30,6 @@
 
 namespace tnw {
 
-bool meets_output_time(double t_end, double t_out) {
-    return std::abs(t_end - t_out) <= vr_data::deltamin / 2.0 || same_time(t_end, t_out);
-}
-
 int output_index_at(double t_end) {
     using namespace vr_data;
     for (int i = 1; i <= nts_out; ++i) {
