@@ -1,6 +1,6 @@
-// The commands of README.md's code blocks as they stand: every one is known here and checked, a
-// quick one by running it (its usage form), one that builds or runs for minutes by its script or
-// target, the arguments it is given and the build folder it names.
+// The commands of README.md's code blocks, and the scripts its prose names, as they stand: every one
+// is known here and checked, a quick one by running it (its usage form), one that builds or runs
+// for minutes by its script or target, the arguments it is given and the build folder it names.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -96,6 +96,20 @@ std::vector<Command> code_block_commands(const std::string& markdown) {
     return commands;
 }
 
+// The scripts the prose names in backquotes (`scripts/fuzz --regress`), as commands.
+std::vector<Command> inline_script_commands(const std::string& markdown) {
+    std::vector<Command> commands;
+    static const std::regex span("`(scripts/[^`]*)`");
+    for (auto it = std::sregex_iterator(markdown.begin(), markdown.end(), span); it != std::sregex_iterator(); ++it) {
+        Command c;
+        c.line = (*it)[1].str();
+        std::istringstream words(c.line);
+        for (std::string w; words >> w;) c.words.push_back(w);
+        commands.push_back(c);
+    }
+    return commands;
+}
+
 // Runs a program with its arguments in a child; exit status 127 when it cannot be started.
 ChildResult run(const std::vector<std::string>& argv) {
     return testing::run_in_child([&] {
@@ -132,7 +146,9 @@ protected:
     void SetUp() override {
         root = project_root();
         ASSERT_FALSE(root.empty()) << "no README.md above " << TNW_TEST_DATA_DIR;
-        commands = code_block_commands(read_file(root / "README.md"));
+        const std::string readme = read_file(root / "README.md");
+        commands = code_block_commands(readme);
+        for (Command& c : inline_script_commands(readme)) commands.push_back(std::move(c));
     }
     fs::path root;
     std::vector<Command> commands;
@@ -174,8 +190,10 @@ TEST_F(ReadmeCommands, EveryCommandNamesWhatExistsInTheFormItTakes) {
             EXPECT_EQ(access(script.c_str(), X_OK), 0) << "not executable";
             const ChildResult syntax = run({"bash", "-n", script.string()});
             EXPECT_TRUE(syntax.exited && syntax.status == 0) << syntax.err;
-            EXPECT_LE(static_cast<int>(args.size()), positional_parameters(read_file(script)))
-                << "more arguments than the script reads";
+            const std::string text = read_file(script);
+            EXPECT_LE(static_cast<int>(args.size()), positional_parameters(text)) << "more arguments than the script reads";
+            for (const std::string& a : args)
+                if (a.rfind("--", 0) == 0) EXPECT_NE(text.find("\"" + a + "\""), std::string::npos) << a << " is not taken by " << program;
             scripts_seen.insert(program);
         } else if (program == "cmake" && !args.empty() && args[0] == "--build") {
             ASSERT_GE(args.size(), 2u);
