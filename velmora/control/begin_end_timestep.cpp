@@ -2,7 +2,6 @@
 #include "velmora/control/begin_end_timestep.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
