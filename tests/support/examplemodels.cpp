@@ -39,13 +39,15 @@ void evenly(rt::Array<double>& times, int& n, int count, double end) {
     for (int i = 1; i <= count; ++i) times(i) = end * i / count;
 }
 
-// The catchment of the V-catchment case on 20 m cells in steps of 30 s. The case iterates each
+// The catchment of the V-catchment case on 20 m cells in the case's steps of 60 s (its peer-band
+// check holds at that step; 30 s steps move the time to half the equilibrium by 1 s and the
+// recession's outflow by 0.3 % of the equilibrium, for twice the time). The case iterates each
 // step until its balance error is 1e-10 of the rain; the example stops at a head change of 1e-4 m,
-// in half the iterations, with its hydrograph within 1e-5 of the peak from the case's and the
+// in half the iterations, with its hydrograph within 1e-6 of the peak from the case's and the
 // balance error of each step within 1e-6 of the rain. ILU(0) of the surface's system (the
 // impermeable subsurface's rows are pinned) takes a third of the time of ILU(1).
 CaseModel v_catchment() {
-    CaseModel m = v_catchment_model(VCatchmentMesh{40, 1, 50, 30.0});
+    CaseModel m = v_catchment_model(VCatchmentMesh{40, 1, 50, 60.0});
     vd::delnewt = 1.0e-4, vd::resnewt = 1.0e-3;
     vd::level = 0;
     return m;

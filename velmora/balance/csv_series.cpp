@@ -12,6 +12,7 @@
 #include "tnwcommon/utils/utils_numeric.h"
 #include "tnwcommon/utils/utils_system.h"
 #include "tnwcommon/utils/utils_text.h"
+#include "velmora/model/output_time_match.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/balance_series.h"
@@ -47,7 +48,7 @@ void writecsvheadoutput(int i) {
         width = utilsmod::numdigits(n);
         k = utilsmod::binsearchr8(vd::sim_time, n, t);
         if (k < n && std::abs(t[k] - vd::sim_time) < std::abs(t[k - 1] - vd::sim_time)) ++k;
-        if (std::abs(t[k - 1] - vd::sim_time) > 0.5 * vd::deltamin) return;
+        if (!meets_output_time(vd::sim_time, t[k - 1])) return;
     }
     const std::string name = rt::rtrim(vd::prefix) + "o.head_node." + rt::rtrim(o.name) + "." +
                              utilsmod::zeropaddedintstring(width, k) + ".csv";

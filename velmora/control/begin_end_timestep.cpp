@@ -2,7 +2,6 @@
 #include "velmora/control/begin_end_timestep.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -29,10 +28,6 @@
 #include "velmora/traveltime/travel_time_driver.h"
 
 namespace tnw {
-
-bool meets_output_time(double t_end, double t_out) {
-    return std::abs(t_end - t_out) <= vr_data::deltamin / 2.0 || same_time(t_end, t_out);
-}
 
 int output_index_at(double t_end) {
     using namespace vr_data;

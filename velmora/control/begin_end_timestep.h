@@ -1,6 +1,8 @@
 // The beginning and the end of every attempt of a time step.
 #pragma once
 
+#include "velmora/model/output_time_match.h"
+
 namespace tnw {
 
 // New step or repetition, banners, run-time debug hooks, target fit and output decision, the
@@ -10,9 +12,6 @@ void begin_timestep();
 // output bookkeeping, the travel-time analysis and the next step size.
 void end_timestep();
 
-// Whether a step that ends at t_end meets the output time t_out: within half the smallest step,
-// or the same time but for rounding.
-bool meets_output_time(double t_end, double t_out);
 // The first output time, in the order given, that a step ending at t_end meets; the scan stops
 // at the first output time beyond t_end. 0 when none.
 int output_index_at(double t_end);

@@ -243,13 +243,6 @@ void check_step_size() {
     }
 }
 
-bool same_time(double a, double b) {
-    // Times given as decimal fractions of a period (0.1 k T, say) are off their true values by a
-    // few units of the last place, and a fixed-step run has no smallest step to compare with.
-    const double rounding = 64.0 * std::numeric_limits<double>::epsilon() * std::max(std::abs(a), std::abs(b));
-    return std::abs(a - b) <= rounding;
-}
-
 void fit_step_to_target() {
     using namespace vr_data;
     const rt::Format progress(tfmt2);

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "velmora/model/output_time_match.h"
+
 namespace tnw {
 
 // One multiplier row: when active and change is not 0, prints the row and lowers vr_data::dtfac to
@@ -33,9 +35,6 @@ void repeat_for_porosity_changes();
 void repeat_step_size();
 // A step of zero or less, or below the minimum, stops the run.
 void check_step_size();
-// Whether two times are the same but for the rounding of their decimal input or of the sums that
-// reach them.
-bool same_time(double a, double b);
 // Fits the step to the current target time, writes the progress lines and sets
 // vr_data::at_target_time; resets the multiplier of the step to 1e20.
 void fit_step_to_target();

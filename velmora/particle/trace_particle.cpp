@@ -11,6 +11,7 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
+#include "velmora/model/output_time_match.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/particle/initializeparticle.h"
 #include "velmora/particle/particletrackerhelpers.h"
@@ -73,9 +74,8 @@ std::string pointtostring(std::span<const double, 3> p) {
 
 bool atoutputtime() {
     if (tr.noutputtimes < tr.outputindex || !vr_data::at_target_time || tr.noutputtimes <= 0) return false;
-    const double tol = 0.5 * vr_data::deltamin;
     for (int k = 1; k <= tr.noutputtimes; ++k) {
-        if (std::abs(vr_data::sim_time - tr.outputtimes(k)) <= tol) {
+        if (meets_output_time(vr_data::sim_time, tr.outputtimes(k))) {
             tr.outputindex = k;
             return true;
         }

@@ -162,6 +162,56 @@ TEST(InitializeProgram, DataCheckWithDensityWritesTheFluidPropertyTablesAndEndsN
     EXPECT_FALSE(fs::exists(dir.path() / "ao.lst"));
 }
 
+// The stop block of an input error, as standard error shows it: from the line of stars above its
+// title to the end; "" when there is none.
+std::string stop_block(const std::string& err) {
+    const std::string title = "*** INPUT ERROR, HALTING EXECUTION ***";
+    const auto at = err.rfind("\n" + std::string(title.size(), '*') + "\n" + title);
+    return at == std::string::npos ? "" : err.substr(at);
+}
+
+// An input error met once the listing is open ends the listing with the block standard error
+// shows; one met before it (the model files, the data check) leaves no listing, as the run has
+// written none: its title and its settings are not read yet.
+TEST(InitializeProgram, AnInputErrorEndsTheListingOnceItIsOpen) {
+    struct Case {
+        const char* what;
+        bool listing_open;
+        std::function<void()> adjust;
+        std::string control;  // the output-variable control file, when the case has one
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a bad switch in the output-variable control file", true, [] {}, "head_pm maybe\n",
+         "Expected \"yes\" or \"no\" but found: \"maybe\""},
+        {"a data check without density", false,
+         [] {
+             vd::output_fluid_props = true;
+             vd::density = false;
+         },
+         "", "At least one density-species must be defined."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_model(dir, c.adjust);
+        if (!c.control.empty()) dir.write("a.output_variable.control", c.control);
+        const ChildResult r = testing::run_program(TNW_BINARY);
+        ASSERT_TRUE(r.exited);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        const std::string block = stop_block(r.err);
+        ASSERT_TRUE(contains(block, c.message)) << r.err;
+        if (!c.listing_open) {
+            EXPECT_FALSE(fs::exists(dir.path() / "ao.lst"));
+            continue;
+        }
+        const std::string lst = dir.read("ao.lst");
+        ASSERT_GE(lst.size(), block.size()) << lst;
+        EXPECT_EQ(lst.substr(lst.size() - block.size()), block) << lst;
+        EXPECT_TRUE(contains(lst, "PROBLEM TITLE:")) << lst;
+    }
+}
+
 TEST(InitializeProgram, UnopenableDebugListingStopsBeforeTheRunControlFile) {
     if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     TempDir dir;

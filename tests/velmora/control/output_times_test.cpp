@@ -1,11 +1,13 @@
 // Output times that are decimal fractions of a period (0.1 k T) and so lie a rounding off the step
 // ends: the match of a step end with an output time, the landing of a step on its target, and
-// runs of the program whose result files hold every requested time, in order, numbered 1 to N.
+// runs of the program whose result files, head snapshots of node sets and particle traces hold
+// every requested time, in order, numbered 1 to N.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "velmora/control/begin_end_timestep.h"
 #include "velmora/control/timestep_control.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/particle/trace_particle.h"
 
 namespace tnw {
 namespace {
@@ -25,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace vd = vr_data;
 namespace bf = tnwbinaryfilemod;
+namespace tp = trace_particle;
 using testing::ChildResult;
 using testing::TempDir;
 
@@ -104,8 +108,10 @@ TEST(OutputTimes, StepLandsExactlyOnARoundedTarget) {
 
 // A 3 x 3 x 3 saturated block under a held head on its bottom sheet, stepping to the given targets
 // with output at the given times.
+// With writers, the head snapshot of node set "middle" and the traces of one particle are written at
+// the output times of their own.
 void write_block(bool adaptive, double deltamin, const std::vector<double>& targets,
-                 const std::vector<double>& outputs) {
+                 const std::vector<double>& outputs, const std::vector<double>& writer_times = {}) {
     testing::write_case([&] {
         vd::prefix = "a";
         testing::block_model(3, 3, 3);
@@ -125,8 +131,32 @@ void write_block(bool adaptive, double deltamin, const std::vector<double>& targ
         testing::CaseModel m;
         m.nodesets = {{"bottom", {1, 2, 3, 4, 5, 6, 7, 8, 9}}};
         m.conditions = {testing::held_condition("base", 1, "bottom", 5.0)};
+        if (writer_times.empty()) return m;
+        // Upward flow to a lower head on the top sheet carries the particle.
+        m.nodesets.push_back({"top", {19, 20, 21, 22, 23, 24, 25, 26, 27}});
+        m.conditions.push_back(testing::held_condition("cap", 1, "top", 4.9));
+        vd::numcsvheadoutput = 1;
+        vd::csvheadoutput.allocate(1);
+        auto& o = vd::csvheadoutput(1);
+        o.name = "middle", o.outdir = ".";
+        o.nodes.allocate(1), o.nodes(1) = 14;
+        o.times = array_of(writer_times);
+        vd::do_trace_particle = true;
+        tp::tracelogging = false;
+        auto& tr = tp::tr;
+        tr.maxtracecount = 1000, tr.maxtracetime = 1000.0, tr.mininterval = 0.0;
+        tr.binary = false, tr.singlefile = false, tr.writetraces = true;
+        tr.noutputtimes = static_cast<int>(writer_times.size());
+        tr.outputtimes = array_of(writer_times);
+        tr.ninit = 1;
+        tr.init.allocate(1);
+        tr.init(1).init("starts.txt", 1);
+        tr.init(1).count = 1;
+        tr.init(1).values.allocate(1), tr.init(1).values.fill(0.0);
+        tr.nwrite = 1, tr.maxreflections = 10;
         return m;
     });
+    if (!writer_times.empty()) std::ofstream("starts.txt") << "! x, y, z, group, release time\n1.0, 1.0, 0.5, 1, 0.0\n";
 }
 
 // The time stamps of the head result files 0001, 0002, ... in the working folder.
@@ -168,6 +198,41 @@ TEST(OutputTimes, EveryRequestedTimeIsWrittenInOrder) {
         EXPECT_EQ(times.size(), outputs.size());
         for (std::size_t k = 0; k < std::min(times.size(), outputs.size()); ++k)
             EXPECT_NEAR(times[k], outputs[k], 1.0e-9 * outputs[k]) << "file " << k + 1;
+    }
+}
+
+// The writers with output times of their own match the step ends as the result files do: a
+// fixed-step run has no smallest step, and its step ends lie a rounding off most of 0.1 k T.
+TEST(OutputTimes, WritersWithTimesOfTheirOwnMeetEveryOne) {
+    std::vector<double> tens;
+    for (int k = 1; k <= 20; ++k) tens.push_back(10.0 * k);
+    const std::vector<double> times = tenths_of(100.0, 20);
+    struct Case {
+        const char* what;
+        bool adaptive;
+        double deltamin;
+    };
+    const Case cases[] = {
+        {"fixed steps", false, 0.0},
+        {"adaptive steps, smallest step below the rounding", true, 1.0e-15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_block(c.adaptive, c.deltamin, tens, {200.0}, times);
+        ChildResult r = testing::run_program(TNW_BINARY);
+        ASSERT_TRUE(r.exited);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        for (int k = 1; k <= 20; ++k) {
+            const std::string kk = (k < 10 ? "0" : "") + std::to_string(k);
+            const std::string csv = "ao.head_node.middle." + kk + ".csv";
+            EXPECT_TRUE(fs::exists(dir.path() / csv)) << csv;
+            const std::string rows = dir.read(csv);
+            if (rows.find('\n') != std::string::npos && rows.find('\n') + 1 < rows.size())
+                EXPECT_NEAR(std::stod(rows.substr(rows.find('\n') + 1)), times[k - 1], 1.0e-9 * times[k - 1]) << csv;
+            const std::string trace = "ao.particle_trace.00" + kk + ".dat";
+            EXPECT_TRUE(fs::exists(dir.path() / trace)) << trace;
+        }
     }
 }
 
