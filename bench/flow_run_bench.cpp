@@ -42,7 +42,12 @@
 // sheets for kxx or kyy, between them for kzz), weighted by the least relative permeability of
 // the element's nodes.
 //
-// Usage: bench_flow_run [--busy] [--assembly | --runs | --anisotropic] [rounds] [n ...]
+// With --memory the box runs once per size on one thread (BENCH_THREADS sets another count) and the
+// heap blocks of at least 64 KB alive when their sum peaked are listed, largest first, with the
+// function that asked for each (the first caller outside the standard library and the array
+// helpers), beside the peak resident memory per unknown.
+//
+// Usage: bench_flow_run [--busy] [--assembly | --runs | --anisotropic | --memory] [rounds] [n ...]
 //   rounds 3 and boxes n = 47 and 100 by default (about 10^5 and 10^6 unknowns; with
 //   --anisotropic n = 30 and 47); with --busy one busy process per two cores runs beside every
 //   measured run (a shared machine); --assembly and --runs measure only the assembly rounds or
@@ -58,6 +63,7 @@
 // BENCH_DRTYPE and BENCH_THRESH, BENCH_REDBLK; a factor with fill needs BENCH_NJA_PER_UNKNOWN, up
 // to the array-size file's bound) and the Newton columns' increment (BENCH_EPSILON).
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -67,12 +73,15 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "busy_load.h"
 #include "case_box.h"
 #include "element_reference.h"
+#include "large_blocks.h"
 #include "rt/clock.h"
 #include "support/bcwriter.h"
 #include "support/childprocess.h"
@@ -154,6 +163,19 @@ CaseModel box(int n) {
     vd::drtype = static_cast<int>(setting("BENCH_DRTYPE", vd::drtype));
     vd::thresh = setting("BENCH_THRESH", vd::thresh);
     vd::redblk = static_cast<int>(setting("BENCH_REDBLK", vd::redblk));
+    // Primary-variable switching: BENCH_SWITCH_F (a saturation) switches it on for every unknown,
+    // BENCH_SWITCH_T the saturation of the way back (BENCH_SWITCH_F + 0.05 by default).
+    if (const double f = setting("BENCH_SWITCH_F", 0.0); f > 0.0) {
+        vd::do_primary_variable_switching = true;
+        vd::switch_f = f;
+        vd::switch_t = setting("BENCH_SWITCH_T", f + 0.05);
+        vd::sat_solve.allocate(vd::nunk);
+        vd::sat_solve.fill(0);
+        vd::change_prim.allocate(vd::nunk);
+        vd::change_prim.fill(1);
+        vd::zone_node.allocate(vd::nunk);
+        vd::zone_node.fill(1);
+    }
     // Stored entries per unknown of the array-size file (a factor with fill needs more).
     if (const double per = setting("BENCH_NJA_PER_UNKNOWN", 0.0); per > 0.0)
         vd::nja = static_cast<int>(per * vd::nn);
@@ -178,11 +200,16 @@ void write_report() {
     std::fclose(f);
 }
 
+// Set in the parent for --memory: the child lists its large heap blocks in blocks.txt.
+bool list_blocks = false;
+std::string blocks_text;
+
 Run run_box(int n, int threads) {
     TempDir dir;
     write_case([n] { return box(n); });
     use_threads(threads);
     const ChildResult r = run_in_child([] {
+        if (list_blocks) large_blocks::start();
         child_start = rt::wall_time();
         // The program's own run up to its end-of-run reports (which stop the process).
         vd::time_begin = rt::cpu_time();
@@ -190,9 +217,11 @@ Run run_box(int n, int threads) {
         tnw::initialize_program();
         while (!vd::solve_finished) tnw::velmora_pass();
         write_report();
+        if (list_blocks) large_blocks::write("blocks.txt");
     });
     Run run;
     const std::string rep = dir.read("report.txt");
+    if (list_blocks) blocks_text = dir.read("blocks.txt");
     // BENCH_LOG names a file that takes the run's screen output (its Newton and solver reports).
     if (const char* log = std::getenv("BENCH_LOG"); log && *log) {
         if (std::FILE* f = std::fopen(log, "a")) {
@@ -419,6 +448,113 @@ bool anisotropic_rounds(int n, int rounds, int threads) {
     return ok;
 }
 
+// The functions of the program by their offset, from its symbol table (nm); empty without nm.
+std::map<unsigned long, std::string> program_symbols() {
+    std::map<unsigned long, std::string> syms;
+    char exe[4096] = {};
+    if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) return syms;
+    const std::string command = std::string("nm -C --defined-only '") + exe + "' 2>/dev/null";
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return syms;
+    char line[4096];
+    while (std::fgets(line, sizeof line, p)) {
+        char* end = nullptr;
+        const unsigned long a = std::strtoul(line, &end, 16);
+        if (end == line || !end || std::strlen(end) < 4 || (end[1] != 't' && end[1] != 'T' && end[1] != 'W')) continue;
+        std::string name(end + 3);
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        syms[a] = name;
+    }
+    pclose(p);
+    return syms;
+}
+
+// The --memory list: the blocks alive at the peak of a run, grouped by the function that asked for
+// them, with their sizes per unknown.
+void print_blocks(const std::string& text, double unknowns) {
+    const std::map<unsigned long, std::string> syms = program_symbols();
+    auto name_of = [&syms](const std::string& frame) -> std::string {
+        if (frame.rfind("exe+", 0) != 0 || syms.empty()) return frame;
+        const unsigned long off = std::strtoul(frame.c_str() + 4, nullptr, 16);
+        auto it = syms.upper_bound(off);
+        if (it == syms.begin()) return frame;
+        return std::prev(it)->second;
+    };
+    // Frames of the allocation machinery, the standard library and the array helpers are passed by.
+    auto plumbing = [](const std::string& f) {
+        for (const char* s : {"operator new", "large_blocks", "std::", "__gnu_cxx", "rt::Array", "tnw::rt::Array",
+                              "allocate_", "check_alloc", "so+"})
+            if (f.find(s) != std::string::npos) return true;
+        return false;
+    };
+    struct Group {
+        double bytes = 0;
+        int blocks = 0;
+        std::size_t largest = 0;
+        std::vector<std::size_t> sizes;
+    };
+    std::map<std::string, Group> groups;
+    double peak = 0, listed = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t eol = text.find('\n', pos);
+        if (eol == std::string::npos) eol = text.size();
+        const std::string line = text.substr(pos, eol - pos);
+        pos = eol + 1;
+        if (line.rfind("peak ", 0) == 0) {
+            peak = std::atof(line.c_str() + 5);
+            continue;
+        }
+        std::vector<std::string> words;
+        for (std::size_t a = 0; a < line.size();) {
+            std::size_t b = line.find(' ', a);
+            if (b == std::string::npos) b = line.size();
+            if (b > a) words.push_back(line.substr(a, b - a));
+            a = b + 1;
+        }
+        if (words.empty()) continue;
+        const std::size_t bytes = std::strtoul(words[0].c_str(), nullptr, 10);
+        std::string who = "(unknown)";
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            const std::string f = name_of(words[i]);
+            if (plumbing(f)) continue;
+            who = f;
+            // The caller's caller, for helpers that many arrays share.
+            for (std::size_t j = i + 1; j < words.size(); ++j) {
+                const std::string g = name_of(words[j]);
+                if (plumbing(g)) continue;
+                who += "  <- " + g;
+                break;
+            }
+            break;
+        }
+        Group& g = groups[who];
+        g.bytes += static_cast<double>(bytes);
+        g.blocks += 1;
+        g.largest = std::max(g.largest, bytes);
+        g.sizes.push_back(bytes);
+        listed += static_cast<double>(bytes);
+    }
+    std::vector<std::pair<std::string, Group>> v(groups.begin(), groups.end());
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.second.bytes > b.second.bytes; });
+    std::printf("heap blocks of 64 KB or more at their peak: %.1f MB, %.1f bytes per unknown\n", peak / 1e6,
+                peak / unknowns);
+    std::printf("  %10s %7s %7s  %s\n", "B/unknown", "blocks", "MB", "asked for by");
+    for (const auto& [who, g] : v) {
+        std::printf("  %10.1f %7d %7.1f  %s\n", g.bytes / unknowns, g.blocks, g.bytes / 1e6, who.c_str());
+        // The blocks of a group that holds more than a tenth of a byte per unknown, each.
+        if (g.bytes / unknowns < 10.0 || g.blocks < 2) continue;
+        std::string each = "             (";
+        for (std::size_t i = 0; i < g.sizes.size(); ++i) {
+            char b[32];
+            std::snprintf(b, sizeof b, "%s%.1f", i ? " " : "", static_cast<double>(g.sizes[i]) / unknowns);
+            each += b;
+        }
+        std::printf("%s bytes per unknown)\n", each.c_str());
+    }
+    (void)listed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -426,6 +562,7 @@ int main(int argc, char** argv) {
     const bool assembly_only = bench_busy::take_flag(argc, argv, "--assembly");
     const bool runs_only = bench_busy::take_flag(argc, argv, "--runs");
     const bool anisotropic = bench_busy::take_flag(argc, argv, "--anisotropic");
+    const bool memory = bench_busy::take_flag(argc, argv, "--memory");
     // BENCH_THREADS runs only that one of the two thread counts (for the variants' counts).
     const int only_threads = static_cast<int>(setting("BENCH_THREADS", 0));
     int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
@@ -438,6 +575,22 @@ int main(int argc, char** argv) {
     std::printf("load average before: %.2f\n", load_average());
     variant.zero = static_cast<int>(setting("BENCH_ZERO_K", 0));
     variant.held = static_cast<int>(setting("BENCH_HELD", 0));
+    if (memory) {
+        int status = 0;
+        list_blocks = true;
+        const int threads = only_threads > 0 ? only_threads : 1;
+        for (int n : sizes) {
+            const Run r = run_box(n, threads);
+            if (!r.ok) {
+                status = 1;
+                continue;
+            }
+            std::printf("%d^3 cells, %.0f unknowns, %d thread(s): peak resident memory %.3f KB per unknown\n", n,
+                        r.unknowns, threads, r.peak_kb * 1024.0 / r.unknowns / 1000.0);
+            print_blocks(blocks_text, r.unknowns);
+        }
+        return status;
+    }
     if (anisotropic) {
         int status = 0;
         for (int n : sizes)
@@ -463,6 +616,9 @@ int main(int argc, char** argv) {
                 for (int t = 0; t < 2; ++t) {
                     const int threads = t == 0 ? 1 : 8;
                     if (only_threads > 0 && threads != only_threads) continue;
+                    // BENCH_SOLVES 1 runs only the forced solves, 0 only the 1e-8 ones.
+                    if (const int only = static_cast<int>(setting("BENCH_SOLVES", -1)); only >= 0 && f != only)
+                        continue;
                     forcing = f == 1 ? forced : 0.0;
                     const Run r = run_box(n, threads);
                     forcing = 0.0;
