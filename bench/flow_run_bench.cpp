@@ -19,7 +19,9 @@
 // runs each:
 //   the 8-thread Newton iteration at most 0.3 of the 1-thread one;
 //   the 8-thread factorisation at most 0.25 of the 1-thread one;
-//   the peak resident memory at most 1.5 KB per unknown on 1 and on 8 threads.
+//   the peak resident memory at most 1.3 KB per unknown on 1 and on 8 threads.
+// The two time ratios get no verdict when the load average before or after the box's rounds is half
+// the processors or more (other work on the host), unless --busy asked for the busy host.
 //
 // Before the runs of each box, on its first step's state: the Newton assembly (set_matrix_flow)
 // against the balance pass (mass_balance_flow) on one thread (target at most 1.5 times), the hash
@@ -58,7 +60,9 @@
 // on 10^6 unknowns its solve fails), up to 40 iterations, the step halved on a failure (time-step
 // control on, steps of at most 10), the writer's convergence thresholds (largest residual 1e-8,
 // largest change 1e-6) and solver tolerances (1e-10 absolute, 1e-8 relative to the largest
-// right-hand side), ILU(0). The variables BENCH_* of the environment vary them (see box()), the
+// right-hand side), ILU(0) with CGSTAB and no scaling (the writer's ORTHOMIN keeps 11 vectors of
+// each kind; with the row scaling the solver's stop is on the row-scaled residual, not on the
+// residual the Newton loop tests: bench/README.md). The variables BENCH_* of the environment vary them (see box()), the
 // linear solver's options among them (BENCH_LEVEL, BENCH_IACCEL, BENCH_NORTH, BENCH_SYMM,
 // BENCH_DRTYPE and BENCH_THRESH, BENCH_REDBLK; a factor with fill needs BENCH_NJA_PER_UNKNOWN, up
 // to the array-size file's bound) and the Newton columns' increment (BENCH_EPSILON).
@@ -157,25 +161,15 @@ CaseModel box(int n) {
     // The linear solver's options: level of fill, accelerator and its kept directions, scaling,
     // drop-tolerance rule and tolerance, red-black reduction.
     vd::level = static_cast<int>(setting("BENCH_LEVEL", vd::level));
-    vd::iaccel = static_cast<int>(setting("BENCH_IACCEL", vd::iaccel));
+    // The box's own: CGSTAB, whose workspace is 3 vectors of each kind against ORTHOMIN's 11, and
+    // no scaling, so that the solver's stop measures the residual the Newton loop tests (its
+    // largest entry) and a forced solve cuts that residual by the forcing (see bench/README.md).
+    vd::iaccel = static_cast<int>(setting("BENCH_IACCEL", 3));
     vd::north = static_cast<int>(setting("BENCH_NORTH", vd::north));
-    vd::symm = static_cast<int>(setting("BENCH_SYMM", vd::symm));
+    vd::symm = static_cast<int>(setting("BENCH_SYMM", -1));
     vd::drtype = static_cast<int>(setting("BENCH_DRTYPE", vd::drtype));
     vd::thresh = setting("BENCH_THRESH", vd::thresh);
     vd::redblk = static_cast<int>(setting("BENCH_REDBLK", vd::redblk));
-    // Primary-variable switching: BENCH_SWITCH_F (a saturation) switches it on for every unknown,
-    // BENCH_SWITCH_T the saturation of the way back (BENCH_SWITCH_F + 0.05 by default).
-    if (const double f = setting("BENCH_SWITCH_F", 0.0); f > 0.0) {
-        vd::do_primary_variable_switching = true;
-        vd::switch_f = f;
-        vd::switch_t = setting("BENCH_SWITCH_T", f + 0.05);
-        vd::sat_solve.allocate(vd::nunk);
-        vd::sat_solve.fill(0);
-        vd::change_prim.allocate(vd::nunk);
-        vd::change_prim.fill(1);
-        vd::zone_node.allocate(vd::nunk);
-        vd::zone_node.fill(1);
-    }
     // Stored entries per unknown of the array-size file (a factor with fill needs more).
     if (const double per = setting("BENCH_NJA_PER_UNKNOWN", 0.0); per > 0.0)
         vd::nja = static_cast<int>(per * vd::nn);
@@ -607,6 +601,7 @@ int main(int argc, char** argv) {
     std::snprintf(forced_label, sizeof forced_label, "%.0e", forced);
     int status = 0;
     for (int n : sizes) {
+        const double load_before = load_average();
         if (!runs_only) run_assembly(n, rounds);
         if (assembly_only) continue;
         // [f][t]: f 0 the 1e-8 solves, 1 the forced ones; t 0 one thread, 1 eight.
@@ -633,20 +628,28 @@ int main(int argc, char** argv) {
                     mem[f][t].push_back(r.peak_kb * 1024.0 / r.unknowns / 1000.0);
                 }
         }
-        std::printf("load average: %.2f\n", load_average());
+        const double load_after = load_average();
+        std::printf("load average: %.2f\n", load_after);
         if (n != sizes.back()) continue;
+        // Times are judged only on a host that other work leaves alone (or under --busy, which
+        // asks for the shared machine); the memory and the counts do not depend on it.
+        const double processors = static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN));
+        const bool loaded = !busy && std::max(load_before, load_after) >= 0.5 * processors;
+        auto verdict = [loaded](bool met) { return loaded ? "no verdict (host loaded)" : met ? "met" : "missed"; };
         for (int f = 0; f < 2; ++f) {
             const char* solves = f == 1 ? forced_label : "1e-8";
-            if (it[f][0].empty() || it[f][1].empty()) continue;
-            const double ri = median(it[f][1]) / median(it[f][0]), rf = median(fac[f][1]) / median(fac[f][0]);
-            std::printf("solves to %s: 8-thread / 1-thread Newton iteration (medians): %.3f (target <= 0.3): %s\n",
-                        solves, ri, ri <= 0.3 ? "met" : "missed");
-            std::printf("solves to %s: 8-thread / 1-thread factorisation (medians): %.3f (target <= 0.25): %s\n",
-                        solves, rf, rf <= 0.25 ? "met" : "missed");
+            if (!it[f][0].empty() && !it[f][1].empty()) {
+                const double ri = median(it[f][1]) / median(it[f][0]), rf = median(fac[f][1]) / median(fac[f][0]);
+                std::printf("solves to %s: 8-thread / 1-thread Newton iteration (medians): %.3f (target <= 0.3): %s\n",
+                            solves, ri, verdict(ri <= 0.3));
+                std::printf("solves to %s: 8-thread / 1-thread factorisation (medians): %.3f (target <= 0.25): %s\n",
+                            solves, rf, verdict(rf <= 0.25));
+            }
             for (int t = 0; t < 2; ++t) {
+                if (mem[f][t].empty()) continue;
                 const double m = median(mem[f][t]);
-                std::printf("solves to %s: peak resident memory on %d threads: %.3f KB per unknown (target <= 1.5): %s\n",
-                            solves, t ? 8 : 1, m, m <= 1.5 ? "met" : "missed");
+                std::printf("solves to %s: peak resident memory on %d threads: %.3f KB per unknown (target <= 1.3): %s\n",
+                            solves, t ? 8 : 1, m, m <= 1.3 ? "met" : "missed");
             }
         }
     }

@@ -4,10 +4,12 @@
 //
 // The box is that of bench_flow_run (a 20 m cube of n^3 bricks of one van Genuchten soil, heads of
 // 11 m and 15 m held on the faces x = 0 and x = 20 m, 10 steps of 10, Newton with the computed
-// relaxation factor and a largest head update of 1 m; here with fixed steps) with one tracer: dispersivities
+// relaxation factor and a largest head update of 1 m, CGSTAB with the row scaling, each Newton solve
+// to 1e-2 of its residual; here with fixed steps) with one tracer: dispersivities
 // of 0.5 m (longitudinal) and 0.05 m (transverse), no diffusion, no sorption or decay, the
 // concentration 1 held on the inflow face x = 20 m, 0 at the start, time weighting 1/2, the transport
-// solver's tolerances of a plain run (1e-12 absolute, 1e-10 relative) and its balance in every step.
+// solver's tolerances of a plain run (1e-12 absolute, 1e-10 relative; the same accelerator) and its
+// balance in every step.
 // "flow changing" is the transient run: its flow is solved in every step and the transport system
 // is rebuilt on new velocities each step; "flow steady" is the steady-state flow run with transient
 // transport: the flow is solved once, in the first step, and the transport steps run on that field.
@@ -26,8 +28,8 @@
 // otherwise the figures are printed without a verdict.
 //
 // Usage: bench_transport_run [rounds] [n ...]   (3 rounds; boxes n = 47 and 100 by default, about
-// 10^5 and 10^6 unknowns). BENCH_THREADS runs only that thread count; BENCH_LOG names a file that
-// takes the runs' screen output.
+// 10^5 and 10^6 unknowns). BENCH_THREADS runs only that thread count, BENCH_FLOW only the flow
+// changing (0) or the flow steady (1); BENCH_LOG names a file that takes the runs' screen output.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -76,10 +78,22 @@ double median(std::vector<double> v) {
 // The box with its tracer; steady: the flow solved once (steady state), transport in every step.
 CaseModel box(int n, bool steady) {
     CaseModel m = flow_speed_box(n);
+    // The flow solves of bench_flow_run's forced runs, CGSTAB and each Newton solve to 1e-2 of its
+    // residual (the steady solve's too), but with the row scaling: the scaling is shared with the
+    // transport solve, whose held concentrations put a penalty times the value on the right-hand
+    // side, and a stop relative to that unscaled side would end the transport solve at once.
+    vd::iaccel = 3;
+    vd::resreltol = 1e-2;
     vd::steady_state = steady;
     // Fixed steps, the ten target steps: with transport the step control asks for a row to judge a
     // step by, and the steady run has no flow row left; the flow box's steps are never cut.
     vd::tcontrol = false;
+    // The steady solve has no storage to steady its linear systems: it may take more solver
+    // iterations (BENCH_STEADY_MAXFIT, 2000 by default).
+    if (steady) {
+        const char* m = std::getenv("BENCH_STEADY_MAXFIT");
+        vd::maxfit = m && *m ? std::atoi(m) : 2000;
+    }
     std::vector<int> inflow;
     const double side = 20.0, h = side / n;
     for (int i = 1; i <= vd::nn; ++i)
@@ -194,6 +208,8 @@ int main(int argc, char** argv) {
     if (sizes.empty()) sizes = {47, 100};
     const char* only = std::getenv("BENCH_THREADS");
     const int only_threads = only && *only ? std::atoi(only) : 0;
+    const char* flow = std::getenv("BENCH_FLOW");
+    const int only_flow = flow && *flow ? std::atoi(flow) : -1;
     const double processors = static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("Per million unknowns (s): the flow Newton iteration and the transport step; peak resident\n"
                 "memory per unknown (KB); load average before: %.2f on %.0f processors\n",
@@ -212,6 +228,7 @@ int main(int argc, char** argv) {
                 if (only_threads > 0 && threads != only_threads) continue;
                 double newton_it = 0.0;
                 for (int s = 0; s < 2; ++s) {
+                    if (only_flow >= 0 && s != only_flow) continue;
                     const Run r = run_box(n, s == 1, threads);
                     if (!r.ok || r.trans_steps < 1) {
                         status = 1;
