@@ -19,7 +19,9 @@
 // runs each:
 //   the 8-thread Newton iteration at most 0.3 of the 1-thread one;
 //   the 8-thread factorisation at most 0.25 of the 1-thread one;
-//   the peak resident memory at most 1.5 KB per unknown on 1 and on 8 threads.
+//   the peak resident memory at most 1.3 KB per unknown on 1 and on 8 threads.
+// The two time ratios get no verdict when the load average before or after the box's rounds is half
+// the processors or more (other work on the host), unless --busy asked for the busy host.
 //
 // Before the runs of each box, on its first step's state: the Newton assembly (set_matrix_flow)
 // against the balance pass (mass_balance_flow) on one thread (target at most 1.5 times), the hash
@@ -42,7 +44,12 @@
 // sheets for kxx or kyy, between them for kzz), weighted by the least relative permeability of
 // the element's nodes.
 //
-// Usage: bench_flow_run [--busy] [--assembly | --runs | --anisotropic] [rounds] [n ...]
+// With --memory the box runs once per size on one thread (BENCH_THREADS sets another count) and the
+// heap blocks of at least 64 KB alive when their sum peaked are listed, largest first, with the
+// function that asked for each (the first caller outside the standard library and the array
+// helpers), beside the peak resident memory per unknown.
+//
+// Usage: bench_flow_run [--busy] [--assembly | --runs | --anisotropic | --memory] [rounds] [n ...]
 //   rounds 3 and boxes n = 47 and 100 by default (about 10^5 and 10^6 unknowns; with
 //   --anisotropic n = 30 and 47); with --busy one busy process per two cores runs beside every
 //   measured run (a shared machine); --assembly and --runs measure only the assembly rounds or
@@ -53,11 +60,14 @@
 // on 10^6 unknowns its solve fails), up to 40 iterations, the step halved on a failure (time-step
 // control on, steps of at most 10), the writer's convergence thresholds (largest residual 1e-8,
 // largest change 1e-6) and solver tolerances (1e-10 absolute, 1e-8 relative to the largest
-// right-hand side), ILU(0). The variables BENCH_* of the environment vary them (see box()), the
+// right-hand side), ILU(0) with CGSTAB and no scaling (the writer's ORTHOMIN keeps 11 vectors of
+// each kind; with the row scaling the solver's stop is on the row-scaled residual, not on the
+// residual the Newton loop tests: bench/README.md). The variables BENCH_* of the environment vary them (see box()), the
 // linear solver's options among them (BENCH_LEVEL, BENCH_IACCEL, BENCH_NORTH, BENCH_SYMM,
 // BENCH_DRTYPE and BENCH_THRESH, BENCH_REDBLK; a factor with fill needs BENCH_NJA_PER_UNKNOWN, up
 // to the array-size file's bound) and the Newton columns' increment (BENCH_EPSILON).
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -67,12 +77,15 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "busy_load.h"
 #include "case_box.h"
 #include "element_reference.h"
+#include "large_blocks.h"
 #include "rt/clock.h"
 #include "support/bcwriter.h"
 #include "support/childprocess.h"
@@ -148,9 +161,12 @@ CaseModel box(int n) {
     // The linear solver's options: level of fill, accelerator and its kept directions, scaling,
     // drop-tolerance rule and tolerance, red-black reduction.
     vd::level = static_cast<int>(setting("BENCH_LEVEL", vd::level));
-    vd::iaccel = static_cast<int>(setting("BENCH_IACCEL", vd::iaccel));
+    // The box's own: CGSTAB, whose workspace is 3 vectors of each kind against ORTHOMIN's 11, and
+    // no scaling, so that the solver's stop measures the residual the Newton loop tests (its
+    // largest entry) and a forced solve cuts that residual by the forcing (see bench/README.md).
+    vd::iaccel = static_cast<int>(setting("BENCH_IACCEL", 3));
     vd::north = static_cast<int>(setting("BENCH_NORTH", vd::north));
-    vd::symm = static_cast<int>(setting("BENCH_SYMM", vd::symm));
+    vd::symm = static_cast<int>(setting("BENCH_SYMM", -1));
     vd::drtype = static_cast<int>(setting("BENCH_DRTYPE", vd::drtype));
     vd::thresh = setting("BENCH_THRESH", vd::thresh);
     vd::redblk = static_cast<int>(setting("BENCH_REDBLK", vd::redblk));
@@ -178,11 +194,16 @@ void write_report() {
     std::fclose(f);
 }
 
+// Set in the parent for --memory: the child lists its large heap blocks in blocks.txt.
+bool list_blocks = false;
+std::string blocks_text;
+
 Run run_box(int n, int threads) {
     TempDir dir;
     write_case([n] { return box(n); });
     use_threads(threads);
     const ChildResult r = run_in_child([] {
+        if (list_blocks) large_blocks::start();
         child_start = rt::wall_time();
         // The program's own run up to its end-of-run reports (which stop the process).
         vd::time_begin = rt::cpu_time();
@@ -190,9 +211,11 @@ Run run_box(int n, int threads) {
         tnw::initialize_program();
         while (!vd::solve_finished) tnw::velmora_pass();
         write_report();
+        if (list_blocks) large_blocks::write("blocks.txt");
     });
     Run run;
     const std::string rep = dir.read("report.txt");
+    if (list_blocks) blocks_text = dir.read("blocks.txt");
     // BENCH_LOG names a file that takes the run's screen output (its Newton and solver reports).
     if (const char* log = std::getenv("BENCH_LOG"); log && *log) {
         if (std::FILE* f = std::fopen(log, "a")) {
@@ -419,6 +442,113 @@ bool anisotropic_rounds(int n, int rounds, int threads) {
     return ok;
 }
 
+// The functions of the program by their offset, from its symbol table (nm); empty without nm.
+std::map<unsigned long, std::string> program_symbols() {
+    std::map<unsigned long, std::string> syms;
+    char exe[4096] = {};
+    if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) return syms;
+    const std::string command = std::string("nm -C --defined-only '") + exe + "' 2>/dev/null";
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return syms;
+    char line[4096];
+    while (std::fgets(line, sizeof line, p)) {
+        char* end = nullptr;
+        const unsigned long a = std::strtoul(line, &end, 16);
+        if (end == line || !end || std::strlen(end) < 4 || (end[1] != 't' && end[1] != 'T' && end[1] != 'W')) continue;
+        std::string name(end + 3);
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        syms[a] = name;
+    }
+    pclose(p);
+    return syms;
+}
+
+// The --memory list: the blocks alive at the peak of a run, grouped by the function that asked for
+// them, with their sizes per unknown.
+void print_blocks(const std::string& text, double unknowns) {
+    const std::map<unsigned long, std::string> syms = program_symbols();
+    auto name_of = [&syms](const std::string& frame) -> std::string {
+        if (frame.rfind("exe+", 0) != 0 || syms.empty()) return frame;
+        const unsigned long off = std::strtoul(frame.c_str() + 4, nullptr, 16);
+        auto it = syms.upper_bound(off);
+        if (it == syms.begin()) return frame;
+        return std::prev(it)->second;
+    };
+    // Frames of the allocation machinery, the standard library and the array helpers are passed by.
+    auto plumbing = [](const std::string& f) {
+        for (const char* s : {"operator new", "large_blocks", "std::", "__gnu_cxx", "rt::Array", "tnw::rt::Array",
+                              "allocate_", "check_alloc", "so+"})
+            if (f.find(s) != std::string::npos) return true;
+        return false;
+    };
+    struct Group {
+        double bytes = 0;
+        int blocks = 0;
+        std::size_t largest = 0;
+        std::vector<std::size_t> sizes;
+    };
+    std::map<std::string, Group> groups;
+    double peak = 0, listed = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t eol = text.find('\n', pos);
+        if (eol == std::string::npos) eol = text.size();
+        const std::string line = text.substr(pos, eol - pos);
+        pos = eol + 1;
+        if (line.rfind("peak ", 0) == 0) {
+            peak = std::atof(line.c_str() + 5);
+            continue;
+        }
+        std::vector<std::string> words;
+        for (std::size_t a = 0; a < line.size();) {
+            std::size_t b = line.find(' ', a);
+            if (b == std::string::npos) b = line.size();
+            if (b > a) words.push_back(line.substr(a, b - a));
+            a = b + 1;
+        }
+        if (words.empty()) continue;
+        const std::size_t bytes = std::strtoul(words[0].c_str(), nullptr, 10);
+        std::string who = "(unknown)";
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            const std::string f = name_of(words[i]);
+            if (plumbing(f)) continue;
+            who = f;
+            // The caller's caller, for helpers that many arrays share.
+            for (std::size_t j = i + 1; j < words.size(); ++j) {
+                const std::string g = name_of(words[j]);
+                if (plumbing(g)) continue;
+                who += "  <- " + g;
+                break;
+            }
+            break;
+        }
+        Group& g = groups[who];
+        g.bytes += static_cast<double>(bytes);
+        g.blocks += 1;
+        g.largest = std::max(g.largest, bytes);
+        g.sizes.push_back(bytes);
+        listed += static_cast<double>(bytes);
+    }
+    std::vector<std::pair<std::string, Group>> v(groups.begin(), groups.end());
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.second.bytes > b.second.bytes; });
+    std::printf("heap blocks of 64 KB or more at their peak: %.1f MB, %.1f bytes per unknown\n", peak / 1e6,
+                peak / unknowns);
+    std::printf("  %10s %7s %7s  %s\n", "B/unknown", "blocks", "MB", "asked for by");
+    for (const auto& [who, g] : v) {
+        std::printf("  %10.1f %7d %7.1f  %s\n", g.bytes / unknowns, g.blocks, g.bytes / 1e6, who.c_str());
+        // The blocks of a group that holds more than a tenth of a byte per unknown, each.
+        if (g.bytes / unknowns < 10.0 || g.blocks < 2) continue;
+        std::string each = "             (";
+        for (std::size_t i = 0; i < g.sizes.size(); ++i) {
+            char b[32];
+            std::snprintf(b, sizeof b, "%s%.1f", i ? " " : "", static_cast<double>(g.sizes[i]) / unknowns);
+            each += b;
+        }
+        std::printf("%s bytes per unknown)\n", each.c_str());
+    }
+    (void)listed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -426,6 +556,7 @@ int main(int argc, char** argv) {
     const bool assembly_only = bench_busy::take_flag(argc, argv, "--assembly");
     const bool runs_only = bench_busy::take_flag(argc, argv, "--runs");
     const bool anisotropic = bench_busy::take_flag(argc, argv, "--anisotropic");
+    const bool memory = bench_busy::take_flag(argc, argv, "--memory");
     // BENCH_THREADS runs only that one of the two thread counts (for the variants' counts).
     const int only_threads = static_cast<int>(setting("BENCH_THREADS", 0));
     int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
@@ -438,6 +569,22 @@ int main(int argc, char** argv) {
     std::printf("load average before: %.2f\n", load_average());
     variant.zero = static_cast<int>(setting("BENCH_ZERO_K", 0));
     variant.held = static_cast<int>(setting("BENCH_HELD", 0));
+    if (memory) {
+        int status = 0;
+        list_blocks = true;
+        const int threads = only_threads > 0 ? only_threads : 1;
+        for (int n : sizes) {
+            const Run r = run_box(n, threads);
+            if (!r.ok) {
+                status = 1;
+                continue;
+            }
+            std::printf("%d^3 cells, %.0f unknowns, %d thread(s): peak resident memory %.3f KB per unknown\n", n,
+                        r.unknowns, threads, r.peak_kb * 1024.0 / r.unknowns / 1000.0);
+            print_blocks(blocks_text, r.unknowns);
+        }
+        return status;
+    }
     if (anisotropic) {
         int status = 0;
         for (int n : sizes)
@@ -454,6 +601,7 @@ int main(int argc, char** argv) {
     std::snprintf(forced_label, sizeof forced_label, "%.0e", forced);
     int status = 0;
     for (int n : sizes) {
+        const double load_before = load_average();
         if (!runs_only) run_assembly(n, rounds);
         if (assembly_only) continue;
         // [f][t]: f 0 the 1e-8 solves, 1 the forced ones; t 0 one thread, 1 eight.
@@ -463,6 +611,9 @@ int main(int argc, char** argv) {
                 for (int t = 0; t < 2; ++t) {
                     const int threads = t == 0 ? 1 : 8;
                     if (only_threads > 0 && threads != only_threads) continue;
+                    // BENCH_SOLVES 1 runs only the forced solves, 0 only the 1e-8 ones.
+                    if (const int only = static_cast<int>(setting("BENCH_SOLVES", -1)); only >= 0 && f != only)
+                        continue;
                     forcing = f == 1 ? forced : 0.0;
                     const Run r = run_box(n, threads);
                     forcing = 0.0;
@@ -477,20 +628,28 @@ int main(int argc, char** argv) {
                     mem[f][t].push_back(r.peak_kb * 1024.0 / r.unknowns / 1000.0);
                 }
         }
-        std::printf("load average: %.2f\n", load_average());
+        const double load_after = load_average();
+        std::printf("load average: %.2f\n", load_after);
         if (n != sizes.back()) continue;
+        // Times are judged only on a host that other work leaves alone (or under --busy, which
+        // asks for the shared machine); the memory and the counts do not depend on it.
+        const double processors = static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN));
+        const bool loaded = !busy && std::max(load_before, load_after) >= 0.5 * processors;
+        auto verdict = [loaded](bool met) { return loaded ? "no verdict (host loaded)" : met ? "met" : "missed"; };
         for (int f = 0; f < 2; ++f) {
             const char* solves = f == 1 ? forced_label : "1e-8";
-            if (it[f][0].empty() || it[f][1].empty()) continue;
-            const double ri = median(it[f][1]) / median(it[f][0]), rf = median(fac[f][1]) / median(fac[f][0]);
-            std::printf("solves to %s: 8-thread / 1-thread Newton iteration (medians): %.3f (target <= 0.3): %s\n",
-                        solves, ri, ri <= 0.3 ? "met" : "missed");
-            std::printf("solves to %s: 8-thread / 1-thread factorisation (medians): %.3f (target <= 0.25): %s\n",
-                        solves, rf, rf <= 0.25 ? "met" : "missed");
+            if (!it[f][0].empty() && !it[f][1].empty()) {
+                const double ri = median(it[f][1]) / median(it[f][0]), rf = median(fac[f][1]) / median(fac[f][0]);
+                std::printf("solves to %s: 8-thread / 1-thread Newton iteration (medians): %.3f (target <= 0.3): %s\n",
+                            solves, ri, verdict(ri <= 0.3));
+                std::printf("solves to %s: 8-thread / 1-thread factorisation (medians): %.3f (target <= 0.25): %s\n",
+                            solves, rf, verdict(rf <= 0.25));
+            }
             for (int t = 0; t < 2; ++t) {
+                if (mem[f][t].empty()) continue;
                 const double m = median(mem[f][t]);
-                std::printf("solves to %s: peak resident memory on %d threads: %.3f KB per unknown (target <= 1.5): %s\n",
-                            solves, t ? 8 : 1, m, m <= 1.5 ? "met" : "missed");
+                std::printf("solves to %s: peak resident memory on %d threads: %.3f KB per unknown (target <= 1.3): %s\n",
+                            solves, t ? 8 : 1, m, m <= 1.3 ? "met" : "missed");
             }
         }
     }

@@ -287,8 +287,12 @@ double newton_loop_flow::relaxation(int kk) {
     double f = 1.0;
     if (kk > 1) {
         const double prod = dprev * wprev;
-        // A previous solve without any change leaves no ratio to judge by: take the full step.
-        if (prod != 0.0) {
+        // A previous update that moved no unknown by more than the change the convergence test
+        // takes for none (the first solve of a step whose held heads the first assembly put in
+        // place is one: its change is rounding) leaves no ratio to judge by: take the full step.
+        // Its rounding would otherwise make the ratio huge and the factor all but zero, and the
+        // updates after it would climb back from that factor one by one.
+        if (std::fabs(prod) > std::max(delnewt, 0.0)) {
             const double s = dmax[kk] / prod;
             f = s >= -1.0 ? (3.0 + s) / (3.0 + std::fabs(s)) : 0.5 / std::fabs(s);
         }

@@ -126,6 +126,20 @@ TEST(NewtonRelaxation, RuleCapsAndGuard) {
         nl.delval = 0.3;
         EXPECT_DOUBLE_EQ(nl.relaxation(2), 1.0);
     }
+    // A previous update of rounding size (at most the change threshold) gives no ratio either: a
+    // change of sign after it takes the full step, not a factor of 1e-13; one just above the
+    // threshold still gives the rule's factor.
+    for (auto [prev, w] : {std::pair{1.0e-13, 1.0}, {1.0e-6, 1.0}, {2.0e-6, 0.5 * 2.0e-6 / 0.3}}) {
+        newton_loop_flow nl = plain_record();
+        vd::delnewt = 1.0e-6;
+        nl.dprev = prev;
+        nl.wprev = 1.0;
+        nl.dmax[2] = -0.3;
+        nl.delval = 0.3;
+        EXPECT_DOUBLE_EQ(nl.relaxation(2), w) << prev;
+        EXPECT_DOUBLE_EQ(nl.dprev, -0.3);
+        vd::delnewt = 0.0;
+    }
 }
 
 TEST(NewtonScaleJacobianEpsilon, ZeroHeadsAndSmallMean) {
