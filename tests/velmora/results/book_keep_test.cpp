@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "resultsstate.h"
 
 #include <filesystem>
 #include <string>
@@ -44,6 +45,7 @@ class BookKeeping : public ::testing::Test {
 protected:
     TempDir dir;
     void SetUp() override {
+        tnw::testing::resultsstartstate();
         vd::prefix = "bk";
         vd::nn = 4, vd::nz = 2, vd::nunk = 4, vd::ne = 1, vd::nln = 4;
         vd::pm_s = 1, vd::pm_e = 4;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "resultsstate.h"
 
 #include <string>
 
@@ -13,7 +14,9 @@ namespace vd = tnw::vr_data;
 using tnw::testing::RecordFile;
 using tnw::testing::Text;
 
-struct ObsReaders : tnw::testing::ModelFileTest {};
+struct ObsReaders : tnw::testing::ModelFileTest {
+    ObsReaders() { tnw::testing::resultsstartstate(); }
+};
 
 TEST_F(ObsReaders, NoPointsAndNoRequests) {
     gen.rec(0).rec(0);

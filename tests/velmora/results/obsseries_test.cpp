@@ -1,6 +1,7 @@
 // Rows of the observation wells after an accepted transient step: flow rows, the isotherm line and
 // the concentration rows of each mobile species.
 #include <gtest/gtest.h>
+#include "resultsstate.h"
 
 #include <cmath>
 #include <functional>
@@ -52,6 +53,7 @@ class ObsWells : public ::testing::Test {
 protected:
     TempDir dir;
     void SetUp() override {
+        tnw::testing::resultsstartstate();
         vd::nn = 6, vd::nz = 3, vd::nunk = 12;
         vd::x.allocate(6), vd::y.allocate(6), vd::z.allocate(6);
         for (int n = 1; n <= 6; ++n) {

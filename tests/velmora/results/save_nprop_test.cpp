@@ -1,6 +1,7 @@
 #include "velmora/results/save_nprop.h"
 
 #include <gtest/gtest.h>
+#include "resultsstate.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -34,6 +35,7 @@ class NodalResults : public ::testing::Test {
 protected:
     TempDir dir;
     void SetUp() override {
+        tnw::testing::resultsstartstate();
         vd::prefix = "run  ";
         vd::nn = 4, vd::nz = 2, vd::nunk = 4, vd::ne = 1, vd::nln = 4;
         vd::pm_s = 1, vd::pm_e = 4;

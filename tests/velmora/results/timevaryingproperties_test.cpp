@@ -1,6 +1,7 @@
 #include "velmora/results/timevaryingproperties.h"
 
 #include <gtest/gtest.h>
+#include "resultsstate.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -25,6 +26,7 @@ class PropertyFiles : public ::testing::Test {
 protected:
     TempDir dir;
     void SetUp() override {
+        tnw::testing::resultsstartstate();
         vd::prefix = "run";
         vd::ne = 3;
         vd::iprop = {2, 1, 2};
