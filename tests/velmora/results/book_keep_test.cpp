@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include "resultsstate.h"
 
 #include <filesystem>
 #include <string>
@@ -13,6 +12,7 @@
 #include "velmora/results/output_services.h"
 #include "velmora/output/outputvariablecontrolmod.h"
 #include "velmora/results/residualfiles.h"
+#include "resultsstate.h"
 
 namespace vd = tnw::vr_data;
 namespace bf = tnw::tnwbinaryfilemod;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include "resultsstate.h"
 
 #include <string>
 
@@ -7,6 +6,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/interpolatedobspoint.h"
 #include "velmora/results/outputfiletimeaverage.h"
+#include "resultsstate.h"
 
 namespace {
 

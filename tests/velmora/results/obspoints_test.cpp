@@ -1,7 +1,6 @@
 #include "velmora/results/obspoints.h"
 
 #include <gtest/gtest.h>
-#include "resultsstate.h"
 
 #include <functional>
 #include <sstream>
@@ -15,6 +14,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/interpolatedobspoint.h"
 #include "velmora/results/obsseries.h"
+#include "resultsstate.h"
 
 namespace vd = tnw::vr_data;
 namespace iop = tnw::interpolatedobspoint;

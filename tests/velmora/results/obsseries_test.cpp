@@ -1,7 +1,6 @@
 // Rows of the observation wells after an accepted transient step: flow rows, the isotherm line and
 // the concentration rows of each mobile species.
 #include <gtest/gtest.h>
-#include "resultsstate.h"
 
 #include <cmath>
 #include <functional>
@@ -15,6 +14,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/obspoints.h"
 #include "velmora/results/obsseries.h"
+#include "resultsstate.h"
 
 namespace vd = tnw::vr_data;
 using tnw::testing::TempDir;

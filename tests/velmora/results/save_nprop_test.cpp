@@ -1,7 +1,6 @@
 #include "velmora/results/save_nprop.h"
 
 #include <gtest/gtest.h>
-#include "resultsstate.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/outputvarcontrol.h"
 #include "velmora/output/outputvariablecontrolmod.h"
+#include "resultsstate.h"
 
 namespace vd = tnw::vr_data;
 namespace bf = tnw::tnwbinaryfilemod;

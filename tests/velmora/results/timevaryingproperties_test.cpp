@@ -1,7 +1,6 @@
 #include "velmora/results/timevaryingproperties.h"
 
 #include <gtest/gtest.h>
-#include "resultsstate.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/outputinfluencecoefficients.h"
 #include "velmora/output/outputvariablecontrolmod.h"
+#include "resultsstate.h"
 
 namespace vd = tnw::vr_data;
 namespace bf = tnw::tnwbinaryfilemod;
