@@ -3,6 +3,7 @@
 
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/water_age/trackwateragemod.h"
+#include "velmora/water_age/trackwaterageoutputmod.h"
 
 namespace tnw::testing {
 
@@ -22,6 +23,27 @@ void wateragestate(int nunk, int maxsubtimesteps, double coeff, double threshold
     wa::initsubtimelevels(maxsubtimesteps);
     wa::udomain.deallocate();
     wa::agestartset = false;
+}
+
+void clearwateragestate() {
+    namespace wa = trackwateragemod;
+    namespace wo = trackwaterageoutputmod;
+    wa::trackwaterage = false;
+    wa::linearinterp = true;
+    wa::minstoreabstol = wa::minstorereltol = wa::maxratiothresh = wa::ratiocoeff = 0.0;
+    for (auto* a : {&wa::agenew, &wa::ageold, &wa::mratio, &wa::agestart}) a->deallocate();
+    for (auto* a : {&wa::nsubt, &wa::isubt, &wa::unkidx, &wa::nsubtlevels, &wa::udomain}) a->deallocate();
+    wa::active.deallocate();
+    wa::agestarttime = 0.0;
+    wa::agestartset = false;
+    wo::filesopened = false;
+    wo::wateragemeannum = wo::wateragecvnum = wo::wateragecvobsnum = 0;
+    for (auto* a : {&wo::wateragemeanid, &wo::wateragecvid, &wo::wateragecvobsid}) a->deallocate();
+    for (auto* a : {&wo::wateragemeanchosen, &wo::wateragecvobschosen}) a->deallocate();
+    for (auto* a : {&wo::wateragecvlumptime, &wo::wateragecvobslumptime}) a->deallocate();
+    wo::wateragemeanunits.deallocate();
+    wo::wateragecvmask.deallocate();
+    wo::binbuf.deallocate();
 }
 
 }  // namespace tnw::testing

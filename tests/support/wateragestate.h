@@ -8,4 +8,8 @@ namespace tnw::testing {
 // coefficient and threshold, and no step advanced yet.
 void wateragestate(int nunk, int maxsubtimesteps, double coeff = 1.0, double threshold = 1e30);
 
+// Water age and its output definitions as before any model file: off, settings at their start
+// values, no arrays and no selections.
+void clearwateragestate();
+
 }  // namespace tnw::testing

@@ -189,7 +189,12 @@ void pertypearrays(int nspill) {
         bool buffered = false;
         for (int i = 1; i <= nbc; ++i)
             if (bc_type(i) == 26 && param(2, i) > 0.0) buffered = true;  // NaN does not count
-        if (buffered) check_alloc(fnoreservoir.allocate(nb, 2), "Flux nodal from outlet reservoir");
+        // The buffer is there only when some outlet condition asks for one: its presence switches
+        // the buffer's balance line and restart item.
+        if (buffered)
+            check_alloc(fnoreservoir.allocate(nb, 2), "Flux nodal from outlet reservoir");
+        else
+            fnoreservoir.deallocate();
         newreal(qbc_fluxnodaloutlet, nu, "QBc_FluxNodalOutlet(nunk)");
     }
     if (existbc_fluxtnw) newreal(qbc_fluxtnw, nu, "QBc_FluxTNW(nunk)");
@@ -232,7 +237,8 @@ void pertypearrays(int nspill) {
         newrealandactive(qbc_seepagenode, seepagenode_nodeactive, "QBc_SeepageNode(nunk)", false);
     if (existbc_seepage) {
         newreal(qbc_seepage, nu, "QBc_Seepage(nunk)", std::nullopt);
-        if (!seepage_nodeactive.allocated()) check_alloc(seepage_nodeactive.allocate(nu), "Seepage_NodeActive(nunk)");
+        if (!seepage_nodeactive.allocated() || seepage_nodeactive.size() != nu)
+            check_alloc(seepage_nodeactive.allocate(nu), "Seepage_NodeActive(nunk)");
         alwaysreal(bc_m_seepage_out, "bc_M_Seepage_Out(nbc)");
     }
     if (existbc_zerodepthgradient) newreal(qbc_zerodepthgradient, nu, "QBc_ZeroDepthGradient(nunk)");
@@ -245,48 +251,44 @@ void pertypearrays(int nspill) {
     if (existbc_snowmelt) newreal(qbc_snowmelt, nu, "QBc_SnowMelt(nunk)");
     if (existbc_fluidtransfer) newreal(qbc_fluidtransfer, nu, "QBc_FluidTransfer(nunk)");
     if (existbc_rainsnowmelt) {
-        if (!snowdepth.allocated()) {
-            const int ne_ = std::max(nolfe, 0), no = std::max(nnolf, 0);
-            int st = qbc_rainsnowmelt.allocate(nu);
-            for (rt::Array<double>* a : {&snowdepth, &snowdepth_old, &qliquid, &qsnowmelt, &qsnowfall})
-                if (st == 0) st = a->allocate(ne_);
-            for (rt::Array<double>* a : {&snowcoverelev, &snowdepthswe})
-                if (st == 0) st = a->allocate(no);
-            check_alloc(st, "read_bc :: Rain and snow fall variables");
-            snowdepth_old.fill(-999.0);
-        }
+        // Set afresh for each model read: a model read before may have other overland counts.
+        const int ne_ = std::max(nolfe, 0), no = std::max(nnolf, 0);
+        int st = qbc_rainsnowmelt.allocate(nu);
+        for (rt::Array<double>* a : {&snowdepth, &snowdepth_old, &qliquid, &qsnowmelt, &qsnowfall})
+            if (st == 0) st = a->allocate(ne_);
+        for (rt::Array<double>* a : {&snowcoverelev, &snowdepthswe})
+            if (st == 0) st = a->allocate(no);
+        check_alloc(st, "read_bc :: Rain and snow fall variables");
+        snowdepth_old.fill(-999.0);
         for (rt::Array<double>* a : {&qbc_rainsnowmelt, &qliquid, &qsnowmelt, &qsnowfall}) a->fill(0.0);
     }
     if (existbc_reservoir) {
         newreal(qbc_reservoir, nu, "QBc_Reservoir(nunk)");
-        if (!reservoir_storage.allocated()) {
-            int st = 0;
-            for (rt::Array<double>* a : {&reservoir_storage_old, &reservoir_storage, &reservoir_dsdt,
-                                         &reservoir_max_storage, &reservoir_min_storage, &reservoir_head,
-                                         &reservoir_schedule_s, &reservoir_schedule_dsdt})
-                if (st == 0) st = a->allocate(nb);
-            check_alloc(st, "Reservoir_Storage(nbc)");
-            for (int i = 1; i <= nbc; ++i) {
-                reservoir_storage_old(i) = param(7, i);
-                reservoir_max_storage(i) = param(8, i);
-                reservoir_min_storage(i) = param(9, i);
-            }
-            reservoir_storage = reservoir_storage_old;
-            reservoir_schedule_s = reservoir_storage_old;
-            reservoir_schedule_dsdt.fill(0.0);
-            reservoir_dsdt.fill(0.0);
-            reservoir_head.fill(0.0);
+        // Set afresh for each model read: a model read before may have other conditions.
+        int st = 0;
+        for (rt::Array<double>* a : {&reservoir_storage_old, &reservoir_storage, &reservoir_dsdt,
+                                     &reservoir_max_storage, &reservoir_min_storage, &reservoir_head,
+                                     &reservoir_schedule_s, &reservoir_schedule_dsdt})
+            if (st == 0) st = a->allocate(nb);
+        check_alloc(st, "Reservoir_Storage(nbc)");
+        for (int i = 1; i <= nbc; ++i) {
+            reservoir_storage_old(i) = param(7, i);
+            reservoir_max_storage(i) = param(8, i);
+            reservoir_min_storage(i) = param(9, i);
         }
-        if (!ioutrsv.allocated()) check_alloc(ioutrsv.allocate(nrsv), "Reservoir BC file units arrays");
+        reservoir_storage = reservoir_storage_old;
+        reservoir_schedule_s = reservoir_storage_old;
+        reservoir_schedule_dsdt.fill(0.0);
+        reservoir_dsdt.fill(0.0);
+        reservoir_head.fill(0.0);
+        check_alloc(ioutrsv.allocate(nrsv), "Reservoir BC file units arrays");
     }
     if (existbc_reservoirspillway) {
         newreal(qbc_reservoirspillway, nu, "QBc_ReservoirSpillway(nunk)");
-        if (!resspilldata.allocated()) {
-            check_alloc(resspilldata.allocate(nspill), "Reservoir with spillway data array");
-            int k = 0;
-            for (int i = 1; i <= nbc; ++i)
-                if (bc_type(i) == 39) resspilldata(++k).storage_init = param(7, i);
-        }
+        check_alloc(resspilldata.allocate(nspill), "Reservoir with spillway data array");
+        int k = 0;
+        for (int i = 1; i <= nbc; ++i)
+            if (bc_type(i) == 39) resspilldata(++k).storage_init = param(7, i);
     }
     if (existbc_nodalmassflux) newreal(qbc_nodalmassflux, nu, "Nodal mass flux data array");
     if (existbc_specifiedheatflux) newreal(qbc_specifiedheatflux, nu, "Specified heat flux data array");

@@ -35,6 +35,9 @@ void three_nodes() {
     vd::saturated = false;
     vd::steady_state = false;
     vd::deltamin = 0.2;
+    // The porous medium alone unless a test adds a domain.
+    vd::fractures = vd::dual_continuum = vd::overland_flow = false;
+    vd::channelsexist = vd::wellsexist = vd::tilesexist = false;
 }
 
 void head_entry(std::vector<double> times, std::string dir = ".") {

@@ -32,6 +32,13 @@ struct ReportFixture : ::testing::Test {
         vd::existbc_potentialet = vd::existbc_reservoir = vd::existbc_reservoirspillway = false;
         vd::existbc_fluxnodaloutlet = false;
         vd::n_riv = vd::num_ffch_faces = vd::nhs = 0;
+        // No time, exchange or accumulation left by another test.
+        vd::sim_time = 0.0;
+        for (double* q : {&vd::q_in_riv, &vd::q_ex_riv, &vd::q_infilt, &vd::q_exfilt, &vd::q_infilt_dual,
+                          &vd::q_exfilt_dual, &vd::totmacc_pm, &vd::totmacc_olf, &vd::totmacc_dual,
+                          &vd::totmacc_frac, &vd::totmacc_chan, &vd::totmacc_well, &vd::totmacc_tile,
+                          &vd::totmacc_reservoir, &vd::totmacc_reservoir_spill, &vd::totmacc_flux_nodal_outlet})
+            *q = 0.0;
         vd::ilst = newfileunitmod::getunit();
         rt::open(vd::ilst, "run.lst");
         rowunit = newfileunitmod::getunit();

@@ -58,6 +58,7 @@ void four_nodes_two_species() {
     vd::mean_age = vd::travel_time_pdf = vd::steady_state = false;
     vd::age_init = false;
     vd::nzero_mage_old = 0;
+    vd::overland_flow = vd::fractures = vd::dual_continuum = false;
 }
 
 TEST(ZeroAgeZones, MarkedNodesBecomeTheAgeSpeciesZoneAndOtherSpeciesKeepTheirs) {

@@ -94,6 +94,11 @@ protected:
     void SetUp() override {
         noflowconditions();
         vr_data::prefix = "run";
+        // No surface domain and no transport unless a test adds them.
+        vr_data::overland_flow = vr_data::olf_wall = vr_data::transport = false;
+        vr_data::olf_scheme = vr_data::nolfe = vr_data::nnolf = 0;
+        for (auto* a : {&vr_data::ipm_olf_elem_map, &vr_data::iolf_id_elem, &vr_data::iolf_3d_elem_map})
+            a->deallocate();
         makeblockmesh(3, 3, 2);
     }
     // Writes the file and reads it.

@@ -67,6 +67,10 @@ TEST_F(BcSetupTest, OutletIsFoundIgnoringCase) {
     readfile(f);
     EXPECT_EQ(fnoreservoir.size(1), 2);
     EXPECT_EQ(fnoreservoir.size(2), 2);
+    // A model read afterwards that asks for no buffer holds none.
+    f.conditions[1].parameters[1] = 0.0;
+    readfile(f);
+    EXPECT_FALSE(fnoreservoir.allocated());
 }
 
 TEST_F(BcSetupTest, FluxNodalTargetHeadControl) {
@@ -99,6 +103,11 @@ TEST_F(BcSetupTest, FluxNodalTargetHeadControl) {
 }
 
 TEST_F(BcSetupTest, ReservoirsAndSpillwayRecords) {
+    // A model of one condition read before left its reservoir state behind.
+    resspilldata.allocate(1);
+    resspilldata(1).storage_end = 5.0;
+    for (auto* a : {&reservoir_storage_old, &reservoir_storage, &reservoir_max_storage, &reservoir_schedule_s})
+        a->allocate(1);
     std::vector<BcCondition> cs;
     for (int i = 1; i <= 8; ++i) {
         const int type = i == 3 || i == 7 ? 39 : i == 5 ? 28 : 1;
@@ -123,6 +132,9 @@ TEST_F(BcSetupTest, ReservoirsAndSpillwayRecords) {
 }
 
 TEST_F(BcSetupTest, SnowArraysStartValues) {
+    // A model of one overland element read before left its snow state behind.
+    for (auto* a : {&snowdepth, &snowdepth_old, &qliquid, &qsnowmelt, &qsnowfall}) a->allocate(1);
+    snowdepth_old.fill(3.0);
     nolfe = 4;
     BcCondition snow = cond("snow", 27, "roof");
     snow.domain = 4;

@@ -49,6 +49,11 @@ protected:
         vr_data::overland_flow = false;
         vr_data::olf_scheme = 0;
         vr_data::nolfe = vr_data::nnolf = 0;
+        vr_data::olf_wall = false;
+        vr_data::canopy_stor = false;
+        vr_data::transport = false;
+        for (auto* a : {&vr_data::ipm_olf_elem_map, &vr_data::iolf_id_elem, &vr_data::iolf_3d_elem_map})
+            a->deallocate();
     }
     // Column, conditions and assembled system.
     void build(ColumnKind kind, int layers, const std::vector<BcCondition>& cs, bool headform) {

@@ -26,6 +26,16 @@ inline void noflowconditions() {
                     &qbc_nodalmassflux, &qbc_specifiedheatflux, &qbc_uniformmassremoval, &qbc_total_pet,
                     &qbc_total_aet})
         a->deallocate();
+    for (auto* a : {&rainbcflux, &snowdepth, &snowdepth_old, &qliquid, &qsnowmelt, &qsnowfall, &snowcoverelev,
+                    &snowdepthswe, &reservoir_storage_old, &reservoir_storage, &reservoir_dsdt, &reservoir_max_storage,
+                    &reservoir_min_storage, &reservoir_head, &reservoir_schedule_s, &reservoir_schedule_dsdt})
+        a->deallocate();
+    for (auto* a : {&seepage_nodeactive, &seepagenode_nodeactive, &simpledrain_nodeactive, &tunnel_nodeactive,
+                    &makeupwater_nodeactive})
+        a->deallocate();
+    fnoreservoir.deallocate();
+    resspilldata.deallocate();
+    ioutrsv.deallocate();
     nrsv = 0;
 }
 

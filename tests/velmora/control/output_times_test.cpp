@@ -14,6 +14,7 @@
 #include "rt/array.h"
 #include "support/childprocess.h"
 #include "support/flowcase.h"
+#include "support/freshprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
@@ -173,6 +174,7 @@ std::vector<double> head_file_times(const TempDir& dir) {
 }
 
 TEST(OutputTimes, EveryRequestedTimeIsWrittenInOrder) {
+    if (!testing::in_fresh_process()) return;  // it writes and runs a whole model in a process of its own
     struct Case {
         const char* what;
         bool adaptive;
@@ -237,6 +239,7 @@ TEST(OutputTimes, WritersWithTimesOfTheirOwnMeetEveryOne) {
 }
 
 TEST(OutputTimes, AnOutputTimeNoStepMeetsIsNamed) {
+    if (!testing::in_fresh_process()) return;  // it writes and runs a whole model in a process of its own
     TempDir dir;
     write_block(true, 1.0e-6, {10.0, 20.0}, {15.0, 20.0, 25.0});
     ChildResult r = testing::run_program(TNW_BINARY);

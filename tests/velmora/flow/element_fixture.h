@@ -47,7 +47,7 @@ inline void element_model(int nzone = 1, int nunk = 0) {
     vd::tw = 1.0;
     vd::delta = 1.0;
     vd::processing_3d = 1;
-    vd::steady_state = vd::density = vd::fluid_pressure = vd::do_mass_balance = false;
+    vd::steady_state = vd::density = vd::fluid_pressure = vd::do_mass_balance = vd::nodelay_compaction = false;
     vd::kxterms = vd::k_variable = vd::stor_variable = vd::rem_neg_c = vd::useinflcoeffthreshold = false;
     vd::upstream = false;
     vd::uwharmonic = false;

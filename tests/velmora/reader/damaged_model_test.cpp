@@ -14,6 +14,7 @@
 #include "support/childprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
+#include "support/freshprocess.h"
 #include "velmora/reader/read_velmora_files.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -42,6 +43,7 @@ struct Damage {
 class DamagedModel : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedModel, StopsWithAnInputErrorNamingFileItemAndValue) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     const Damage& d = GetParam();
     testing::TempDir dir;
     ChildResult w = run_in_child([&d] {
@@ -175,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Sites, DamagedModel, ::testing::ValuesIn(damages),
 // The output counter width of section 1 cuts the ten-digit form of a counter: a width outside
 // 1..10 is an input error, not an exception of the text helpers.
 TEST(DamagedGeneralModelFile, OutputTimeIndexWidthOutsideItsRange) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     ChildResult w = run_in_child([] {
         vd::prefix = "a";
@@ -228,6 +231,7 @@ std::size_t record_after_mark(const std::vector<std::string>& recs, double mark)
 // count, its time, then the target time count. A count beyond the rest of the file stops before
 // anything is allocated for it, and fast.
 TEST(DamagedGeneralModelFile, TimeCountsBeyondTheRestOfTheFile) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     ChildResult w = run_in_child([] {
         vd::prefix = "a";
@@ -268,6 +272,7 @@ TEST(DamagedGeneralModelFile, TimeCountsBeyondTheRestOfTheFile) {
 // a list capacity beyond what the general model file or the mesh could hold, is an input error. A
 // table capacity sizes nothing and may be any size.
 TEST(DamagedArraySizeFile, CapacitiesBeyondTheModelFiles) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     ChildResult w = run_in_child([] {
         vd::prefix = "a";
@@ -324,6 +329,7 @@ TEST(DamagedArraySizeFile, CapacitiesBeyondTheModelFiles) {
 // The wall tables are one record of max_table rows for every zone each: a table capacity that
 // the rest of the general model file cannot hold four times over stops before they are sized.
 TEST(DamagedArraySizeFile, WallTableCapacityBeyondTheRestOfTheFile) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     ChildResult w = run_in_child([] {
         vd::prefix = "a";

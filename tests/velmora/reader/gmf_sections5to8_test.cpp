@@ -24,6 +24,7 @@
 #include "support/childprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
+#include "support/freshprocess.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/model/modelarchive.h"
 #include "velmora/reader/sectionstates.h"
@@ -824,6 +825,7 @@ const Case cases[] = {
 class Sections5to8 : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Sections5to8, WrittenSectionsReadBackAndWriteTheSameFile) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     const Case& c = GetParam();
     ChildResult w = run_in_child([&] {
@@ -868,6 +870,7 @@ ChildResult read_edited(const Case& c, const std::function<void(std::vector<std:
 }
 
 TEST(Sections5to8Failures, TruncatedRecordStopsNamingTheFile) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     // The air-temperature series record (the last of 48 bytes, after the stress-load record of
     // the same length) loses its last value.
@@ -887,6 +890,7 @@ TEST(Sections5to8Failures, TruncatedRecordStopsNamingTheFile) {
 }
 
 TEST(Sections5to8Failures, FileEndingInsideASectionStops) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     ChildResult r =
         read_edited(cases[4], [](std::vector<std::string>& recs) { recs.resize(recs.size() / 2); });
@@ -898,6 +902,7 @@ TEST(Sections5to8Failures, FileEndingInsideASectionStops) {
 // Counts beyond the capacity of their arrays and numbers that would index outside them are
 // refused instead of being read past the arrays.
 TEST(Sections5to8Failures, CountsAndIndicesOutsideTheirArraysAreInputErrors) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     struct Bad {
         int c;
         // The record of these i4 items, the nth of that content, gets the items of to.

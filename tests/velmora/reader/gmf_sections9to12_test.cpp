@@ -23,6 +23,7 @@
 #include "support/childprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
+#include "support/freshprocess.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/model/vr_data/procedures.h"
@@ -822,6 +823,7 @@ const Case cases[] = {
 class Sections9to12 : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Sections9to12, WrittenSectionReadsBackAndWritesTheSameFiles) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     const Case& c = GetParam();
     write_start_file();
@@ -881,6 +883,7 @@ const AgeCase age_cases[] = {
 class AgeSwitches : public ::testing::TestWithParam<AgeCase> {};
 
 TEST_P(AgeSwitches, SignOfVelocityAndProductionElements) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     const AgeCase& c = GetParam();
     auto before = [&] {
@@ -971,6 +974,7 @@ void expect_stop(const ChildResult& r, const std::string& text) {
 }
 
 TEST(Sections9to12Failures, MissingSideFilesStopNamingThemAndAreNotCreated) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     const struct {
         const char* c;
         const char* file;
@@ -988,6 +992,7 @@ TEST(Sections9to12Failures, MissingSideFilesStopNamingThemAndAreNotCreated) {
 }
 
 TEST(Sections9to12Failures, TruncatedFilesStopNamingTheFile) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     for (const char* c : {"Section9Full", "Section11SpeciesAndConditions", "Section12Full"}) {
         for (const char* file : {"ao.gen", "ao.species"}) {
             if (std::string(c) != "Section11SpeciesAndConditions" && std::string(file) == "ao.species")
@@ -1004,6 +1009,7 @@ TEST(Sections9to12Failures, TruncatedFilesStopNamingTheFile) {
 }
 
 TEST(Sections9to12Failures, SpeciesFileDisagreeingWithTheModelFileOnTheTemperatureSpecies) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     Case c = named("Section11SpeciesAndConditions");
     c.before = [] {
@@ -1017,6 +1023,7 @@ TEST(Sections9to12Failures, SpeciesFileDisagreeingWithTheModelFileOnTheTemperatu
 }
 
 TEST(Sections9to12Failures, ProductionElementTimesMustIncrease) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     ChildResult w = run_in_child([] {
         vd::travel_time = true, vd::prod_elmts = true, vd::backward = true;
@@ -1038,6 +1045,7 @@ TEST(Sections9to12Failures, ProductionElementTimesMustIncrease) {
 }
 
 TEST(Sections9to12Failures, ParticleStartOfAnUnknownKindIsKeptWithoutItsFile) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     Case c = named("Section12Full");
     c.state = [] {
@@ -1057,6 +1065,7 @@ TEST(Sections9to12Failures, ParticleStartOfAnUnknownKindIsKeptWithoutItsFile) {
 }
 
 TEST(Sections9to12Failures, CountsBeyondTheirListsAreInputErrors) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     testing::TempDir dir;
     // A first-type zone of five nodes where the lists have room for four.
     Case c = named("Section11SpeciesAndConditions");
@@ -1075,6 +1084,7 @@ TEST(Sections9to12Failures, CountsBeyondTheirListsAreInputErrors) {
 // before it sizes anything: counts beyond the rest of the general model file (or, for the species,
 // of the initial chemistry file) and negative counts.
 TEST(Sections9to12Failures, CountsBeyondTheRestOfTheirFilesStopBeforeSizingAnything) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     auto int_at = [](const std::string& rec, std::size_t item) {
         std::int32_t v = 0;
         std::memcpy(&v, rec.data() + 4 * item, 4);

@@ -167,7 +167,15 @@ TEST_F(WallMesh, MissingFileAndNoSides) {
 
 class WallTables : public ::testing::Test {
   protected:
-    void SetUp() override { vd::ne = 4; }
+    void SetUp() override {
+        vd::ne = 4;
+        // No tables of a model read before.
+        vd::tvwallkcount = 0;
+        vd::tvwallk.deallocate();
+        vd::tvwallkelemptr.deallocate();
+        vd::tvwallkelem.deallocate();
+        vd::tvwallkbesttime.deallocate();
+    }
     void read(const std::vector<std::string>& records) {
         testing::write_records("t.gen", records);
         rt::OpenOptions opt;
@@ -234,6 +242,40 @@ std::string r8(double v) {
 class SectionFour : public ::testing::Test {
   protected:
     void SetUp() override {
+        // What the section reads or decides on, as before a model is read.
+        for (bool* p : {&vd::checkinitconv, &vd::comprelfac, &vd::control_ap, &vd::control_conc,
+                        &vd::control_depth, &vd::control_head, &vd::control_mass_change,
+                        &vd::control_mass_error, &vd::control_npicard, &vd::control_nr, &vd::control_por,
+                        &vd::control_sat, &vd::courantverbose, &vd::cutoffwallpm, &vd::density, &vd::krestar,
+                        &vd::lcheck_solve_c, &vd::n_flow_check, &vd::newtinfo, &vd::newtondualconvcheck,
+                        &vd::nr_resnorm_check, &vd::output_all, &vd::output_peclet, &vd::overland_flow,
+                        &vd::pecletverbose, &vd::relative_conc_change, &vd::runtimeinfo, &vd::saturated,
+                        &vd::scalejacobianeps, &vd::specified_flow_field, &vd::steady_state, &vd::tcontrol,
+                        &vd::transport, &vd::upstream, &vd::useinflcoeffthreshold, &vd::uwharmonic,
+                        &vd::writeinflcoeff})
+            *p = false;
+        for (double* p : {&vd::courtol, &vd::dap_allowed, &vd::dd_allowed, &vd::dellim, &vd::delnewt,
+                          &vd::delpicard, &vd::deltain, &vd::deltamax, &vd::deltamin, &vd::dh_allowed,
+                          &vd::dm_change_allowed, &vd::dm_error_allowed, &vd::dp_allowed, &vd::ds_allowed,
+                          &vd::dtfac_max, &vd::dtfac_min, &vd::epsilon, &vd::epsinv, &vd::epsnoscale,
+                          &vd::min_relfac_allowed, &vd::min_relfac_convergence, &vd::nr_2norm_restol,
+                          &vd::nr_ddtol, &vd::nr_dhtol, &vd::nr_max_exch_olf, &vd::nr_max_exch_olf_resid,
+                          &vd::nr_max_resnorm, &vd::nr_resnorm_fac, &vd::pectol, &vd::re_delta, &vd::resdivtol,
+                          &vd::resnewt, &vd::resreltol, &vd::restol, &vd::rstall, &vd::thresh, &vd::tinit,
+                          &vd::tw, &vd::twc, &vd::under_rel, &vd::upwfactor})
+            *p = 0.0;
+        for (int* p : {&vd::chanendnunk, &vd::dual_e, &vd::frac_e, &vd::olf_e, &vd::tileendnunk,
+                       &vd::wallnodeendpm, &vd::wellendnunk})
+            *p = -1;
+        for (int* p : {&vd::channn, &vd::chanstartnunk, &vd::drtype, &vd::dual_s, &vd::frac_s, &vd::iaccel,
+                       &vd::ischek, &vd::isolv_info, &vd::level, &vd::maxfit, &vd::maxnewt, &vd::maxpicard,
+                       &vd::maxtit, &vd::minnewt, &vd::ne, &vd::nn, &vd::nndual, &vd::nnfrac, &vd::nnolf,
+                       &vd::nnri_allowed, &vd::nolfe, &vd::north, &vd::npicard_allowed, &vd::nts, &vd::nts_out,
+                       &vd::numwallnodepm, &vd::nunk, &vd::olf_s, &vd::olfe_e, &vd::olfe_s, &vd::pm_e,
+                       &vd::pm_s, &vd::redblk, &vd::restart_sim, &vd::symm, &vd::tilenn, &vd::tilestartnunk,
+                       &vd::wallnodestartpm, &vd::wellnn, &vd::wellstartnunk})
+            *p = 0;
+        vd::time_format = 1;
         vd::prefix = std::string("s");
         vd::nn = 2, vd::nunk = 2, vd::ne = 1;
         testing::write_records("so.hi", {reals({1.5, 2.5}), ""});

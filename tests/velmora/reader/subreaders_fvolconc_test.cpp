@@ -15,6 +15,16 @@ using tnw::testing::RecordFile;
 using tnw::testing::Text;
 
 struct FluidVolumeThresholds : tnw::testing::ModelFileTest {
+    // Nothing of a model read before.
+    FluidVolumeThresholds() {
+        vd::fvolconcthreshsz = 0;
+        vd::dofvolconcthresh = false;
+        vd::fvolconcthreshnames.deallocate();
+        vd::fvolconcthresh.deallocate();
+        vd::fvolconcthreshchosen.deallocate();
+        vd::vwaternodal.deallocate();
+        vd::ifvolconc.deallocate();
+    }
     void read() { readwith(tnw::readfluidvolumeconcthresh); }
 };
 

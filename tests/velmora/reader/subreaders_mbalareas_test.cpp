@@ -23,7 +23,25 @@ bool nodein(int area, int node) {
 // Two layers of three 2-D quadrilaterals in a row: first-sheet nodes 1-4 at the bottom edge and
 // 5-8 at the top edge, element e on nodes e, e+1, e+5, e+4.
 struct MbalAreas : tnw::testing::ModelFileTest {
+    // Nothing of a model read before.
     MbalAreas() {
+        vd::nareas_mb = 0;
+        vd::gomassbalanceselectarea = false;
+        vd::ambunit.deallocate();
+        vd::areaid_mb.deallocate();
+        vd::layerstart_mb.deallocate();
+        vd::layerend_mb.deallocate();
+        vd::iselectarea_mb.deallocate();
+        vd::activenodes_mb.deallocate();
+        vd::activeelems_mb.deallocate();
+        vd::zoned_mbal_precip.deallocate();
+        vd::zoned_mbal_et.deallocate();
+        vd::zoned_mbal_storage.deallocate();
+        vd::zoned_mbal_hflux_pos.deallocate();
+        vd::zoned_mbal_hflux_neg.deallocate();
+        vd::zoned_mbal_vflux_pos.deallocate();
+        vd::zoned_mbal_vflux_neg.deallocate();
+        vd::zoned_mbal_volume.deallocate();
         vd::prefix = "m";
         vd::nz = 3;
         vd::nn = 24;

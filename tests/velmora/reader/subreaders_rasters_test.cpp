@@ -23,7 +23,16 @@ void series(RecordFile& f, double t0, double t1) {
 }
 
 struct Rasters : tnw::testing::ModelFileTest {
-    Rasters() { vd::ne = 4; }
+    // Nothing of a model read before.
+    Rasters() {
+        vd::timevaryinglairaster = false;
+        vd::ntvktempraster = 0;
+        vd::time_varying_k_temp_raster = false;
+        vd::tvktempraster.deallocate();
+        vd::tvktemprasterfactor.deallocate();
+        vd::tv_lai_et.destroy();
+        vd::ne = 4;
+    }
 };
 
 TEST_F(Rasters, NoLeafAreaSeries) {

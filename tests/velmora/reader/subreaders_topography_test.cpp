@@ -20,6 +20,9 @@ using tnw::testing::RecordFile;
 TEST(TimeVaryingTopography, TwoChangesWithFixedLayerRange) {
     tnw::testing::TempDir dir;
     vd::prefix = "m";
+    // The unit the read will take: the lowest free one.
+    const int unit = tnw::getunit();
+    tnw::newfileunitmod::freeunit(unit);
     {
         // Changes of 2 and 3 panels, each moving 2 nodes.
         RecordFile f("mo.time_varying_topo");
@@ -48,7 +51,7 @@ TEST(TimeVaryingTopography, TwoChangesWithFixedLayerRange) {
     EXPECT_EQ(vd::tvtopofixlyrtop, 4);
     EXPECT_EQ(vd::tvtopofixthick, 1.5);
     // The unit went back to the pool.
-    EXPECT_EQ(tnw::getunit(), tnw::newfileunitmod::minunit);
+    EXPECT_EQ(tnw::getunit(), unit);
 }
 
 TEST(TimeVaryingTopography, NoChangesAndNoFixedRangeEndAfterNineRecords) {

@@ -15,7 +15,22 @@ using tnw::testing::L4;
 using tnw::testing::RecordFile;
 
 struct ZonedProps : tnw::testing::ModelFileTest {
+    // Nothing of a model read before.
     ZonedProps() {
+        vd::overwriteelemk = false;
+        vd::overwriteelempor = false;
+        vd::overwriteelemstor = false;
+        vd::overwriteelemkzonalonly = false;
+        vd::overwriteelemporzonalonly = false;
+        vd::overwriteelemstorzonalonly = false;
+        vd::kzonedmask.deallocate();
+        vd::porzonedmask.deallocate();
+        vd::storzonedmask.deallocate();
+        vd::kzoned.deallocate();
+        vd::kscale.deallocate();
+        vd::porscale.deallocate();
+        vd::porzoned.deallocate();
+        vd::storzoned.deallocate();
         vd::ne = 33;
         vd::nzones_prop = 2;
     }

@@ -12,6 +12,7 @@
 #include "velmora/results/output_services.h"
 #include "velmora/output/outputvariablecontrolmod.h"
 #include "velmora/results/residualfiles.h"
+#include "resultsstate.h"
 
 namespace vd = tnw::vr_data;
 namespace bf = tnw::tnwbinaryfilemod;
@@ -44,6 +45,7 @@ class BookKeeping : public ::testing::Test {
 protected:
     TempDir dir;
     void SetUp() override {
+        tnw::testing::resultsstartstate();
         vd::prefix = "bk";
         vd::nn = 4, vd::nz = 2, vd::nunk = 4, vd::ne = 1, vd::nln = 4;
         vd::pm_s = 1, vd::pm_e = 4;

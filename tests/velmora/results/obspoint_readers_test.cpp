@@ -6,6 +6,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/interpolatedobspoint.h"
 #include "velmora/results/outputfiletimeaverage.h"
+#include "resultsstate.h"
 
 namespace {
 
@@ -13,7 +14,9 @@ namespace vd = tnw::vr_data;
 using tnw::testing::RecordFile;
 using tnw::testing::Text;
 
-struct ObsReaders : tnw::testing::ModelFileTest {};
+struct ObsReaders : tnw::testing::ModelFileTest {
+    ObsReaders() { tnw::testing::resultsstartstate(); }
+};
 
 TEST_F(ObsReaders, NoPointsAndNoRequests) {
     gen.rec(0).rec(0);

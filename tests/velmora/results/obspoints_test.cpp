@@ -14,6 +14,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/interpolatedobspoint.h"
 #include "velmora/results/obsseries.h"
+#include "resultsstate.h"
 
 namespace vd = tnw::vr_data;
 namespace iop = tnw::interpolatedobspoint;
@@ -41,6 +42,7 @@ class ObsPoints : public ::testing::Test {
 protected:
     TempDir dir;
     void SetUp() override {
+        tnw::testing::resultsstartstate();
         vd::nn = 8, vd::nz = 2, vd::nunk = 8, vd::ne = 1, vd::ne2d = 1, vd::nln = 8;
         const double xy[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         vd::x.allocate(8), vd::y.allocate(8), vd::z.allocate(8), vd::hnew.allocate(8);

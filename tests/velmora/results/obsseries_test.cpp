@@ -14,6 +14,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/obspoints.h"
 #include "velmora/results/obsseries.h"
+#include "resultsstate.h"
 
 namespace vd = tnw::vr_data;
 using tnw::testing::TempDir;
@@ -52,6 +53,7 @@ class ObsWells : public ::testing::Test {
 protected:
     TempDir dir;
     void SetUp() override {
+        tnw::testing::resultsstartstate();
         vd::nn = 6, vd::nz = 3, vd::nunk = 12;
         vd::x.allocate(6), vd::y.allocate(6), vd::z.allocate(6);
         for (int n = 1; n <= 6; ++n) {

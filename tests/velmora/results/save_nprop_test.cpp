@@ -15,6 +15,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/outputvarcontrol.h"
 #include "velmora/output/outputvariablecontrolmod.h"
+#include "resultsstate.h"
 
 namespace vd = tnw::vr_data;
 namespace bf = tnw::tnwbinaryfilemod;
@@ -34,6 +35,7 @@ class NodalResults : public ::testing::Test {
 protected:
     TempDir dir;
     void SetUp() override {
+        tnw::testing::resultsstartstate();
         vd::prefix = "run  ";
         vd::nn = 4, vd::nz = 2, vd::nunk = 4, vd::ne = 1, vd::nln = 4;
         vd::pm_s = 1, vd::pm_e = 4;

@@ -13,6 +13,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/outputinfluencecoefficients.h"
 #include "velmora/output/outputvariablecontrolmod.h"
+#include "resultsstate.h"
 
 namespace vd = tnw::vr_data;
 namespace bf = tnw::tnwbinaryfilemod;
@@ -25,6 +26,7 @@ class PropertyFiles : public ::testing::Test {
 protected:
     TempDir dir;
     void SetUp() override {
+        tnw::testing::resultsstartstate();
         vd::prefix = "run";
         vd::ne = 3;
         vd::iprop = {2, 1, 2};

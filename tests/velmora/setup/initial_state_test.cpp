@@ -35,6 +35,48 @@ const testing::Grid grid{2, 2, 2, 1.0, 1.0, 1.0};
 
 // The block with nunk = nn + extra unknowns, every element active, nspecies species.
 void block(int extra = 0, int nspecies = 1) {
+    // What the set-up reads or decides on, as before a model is read.
+    for (bool* p : {&vd::apply_cnoise, &vd::channelsexist, &vd::density, &vd::do_primary_variable_switching,
+                    &vd::dobdlinktrans, &vd::dual_continuum, &vd::existbc_fluxnodaloutlet,
+                    &vd::existbc_seepage, &vd::existbc_seepagenode, &vd::finite_diff, &vd::fluid_pressure,
+                    &vd::fractures, &vd::hydhead, &vd::impmat, &vd::initial_density_equilibrium,
+                    &vd::initial_press_from_head, &vd::initial_psi_from_head, &vd::initial_silica_equilibrium,
+                    &vd::krestar, &vd::kxterms, &vd::olf_wall, &vd::overland_flow, &vd::saturated,
+                    &vd::temperature_profile, &vd::tetra, &vd::tetramesh, &vd::tilesexist, &vd::transport,
+                    &vd::use_background_temperature, &vd::wellsexist, &vd::writeinflcoeff, &vd::yvert})
+        *p = false;
+    for (bool* p : {&vd::all_activenodes, &vd::constant_material, &vd::constant_rhoc_b})
+        *p = true;
+    for (double* p : {&vd::background_temperature, &vd::c_l, &vd::cmax, &vd::conversion, &vd::ds_max,
+                      &vd::gamdens, &vd::grav, &vd::init_qz_percent, &vd::init_surf_area, &vd::init_surf_areaf,
+                      &vd::inithead, &vd::min_depth, &vd::rho, &vd::rho_target, &vd::sim_time})
+        *p = 0.0;
+    for (int* p : {&vd::chanendnunk, &vd::dual_e, &vd::frac_e, &vd::olf_e, &vd::tileendnunk,
+                   &vd::wallnodeendpm, &vd::wellendnunk})
+        *p = -1;
+    for (int* p : {&vd::chancplscheme, &vd::chanstartnunk, &vd::chanvelext, &vd::dual_s, &vd::frac_s,
+                   &vd::frac_scheme, &vd::fracnln, &vd::ilst, &vd::ipbccsv, &vd::ipchangeap, &vd::ipchangek,
+                   &vd::ipchangep, &vd::ipcompaction, &vd::ipcond, &vd::ipdarcy, &vd::ipdarcyd, &vd::ipdens,
+                   &vd::ipdepth2gwt, &vd::ipdepthc, &vd::ipdeptho, &vd::ipet, &vd::ipexchec, &vd::ipexchef,
+                   &vd::ipexcheo, &vd::ipexchet, &vd::ipexchew, &vd::ipflowolf, &vd::ipfrictiono, &vd::ipfvel,
+                   &vd::iphead, &vd::ipheadc, &vd::ipheadd, &vd::ipheadf, &vd::ipheado, &vd::ipheadt,
+                   &vd::ipheadw, &vd::iphmc, &vd::ipicesat, &vd::ipinflcoeffpm, &vd::ipkrw_elem,
+                   &vd::ipmaxdepthc, &vd::ipmaxdeptho, &vd::ipmineface, &vd::ipnewt, &vd::ipnewtcum,
+                   &vd::ipovel, &vd::ipperm, &vd::ipphead, &vd::ippheadd, &vd::ippheadf, &vd::ippheadt,
+                   &vd::ippheadw, &vd::ippor, &vd::iprainsnow, &vd::ipreac, &vd::ipsat, &vd::ipsatd,
+                   &vd::ipsatf, &vd::ipsw_elem, &vd::iptemppm, &vd::iptopo, &vd::iptrav, &vd::iptvk,
+                   &vd::iptvpor, &vd::iptvstor, &vd::ipvel, &vd::ipveld, &vd::ipvwaterolf, &vd::ipvwaterpm,
+                   &vd::ipvwc, &vd::ipvwcd, &vd::ipwage, &vd::ipwall, &vd::ipwallk, &vd::ipz, &vd::ipzonepm,
+                   &vd::irelconc, &vd::isilica, &vd::ismfraction, &vd::itemperature, &vd::nbdlink, &vd::ne,
+                   &vd::netet, &vd::nfe, &vd::nlnj, &vd::nn, &vd::nolfe, &vd::nspeciesmob, &vd::nsptot,
+                   &vd::nunk, &vd::nzones_prop, &vd::olf_s, &vd::olf_scheme, &vd::pm_e, &vd::pm_s,
+                   &vd::re_ipconc, &vd::re_iphead, &vd::restart_sim, &vd::status, &vd::tilecplscheme,
+                   &vd::tilestartnunk, &vd::tilevelext, &vd::wallnodestartpm, &vd::wellcplscheme, &vd::wellne,
+                   &vd::wellstartnunk, &vd::wellvelext})
+        *p = 0;
+    vd::processing_3d = 1;
+    vd::nln = 8;
+    vd::bdlink.deallocate();
     testing::block_grid(grid);
     vd::nunk = vd::nn + extra;
     vd::pm_s = 1, vd::pm_e = vd::nn;
@@ -578,6 +620,8 @@ TEST(InitialThermalState, PorosityQuartzAndFractureAperturesOfTheSilicaSetUp) {
 }
 
 TEST(ZoneHeatCapacity, PerZoneOnlyForConstantMaterialWithoutDensity) {
+    vd::density = false;
+    vd::constant_material = true;
     vd::itemperature = 1, vd::nzones_prop = 1;
     vd::por = {0.5f};
     vd::bdens = {1000.0};

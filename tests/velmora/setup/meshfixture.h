@@ -30,6 +30,9 @@ inline void reset_switches() {
     vd::overland_flow = vd::fractures = vd::wellsexist = vd::tilesexist = vd::channelsexist = false;
     vd::netet = 0;
     vd::intet.deallocate();
+    vd::por_variable = false;
+    vd::processing_3d = 1;
+    vd::nolfe = vd::nfe = 0;
 }
 
 inline void set_nodes(const Grid& g) {

@@ -31,6 +31,7 @@ TEST(NodalZones, FirstZoneAndLatestDifferentZone) {
     for (const Case& c : cases) {
         tnw::testing::block_grid(Grid{3, 1, 1}, {c.z1, c.z2, c.z3});
         vd::nndual = 0;
+        vd::dual_continuum = false;
         vd::iprop_nd.deallocate();
         vd::update_iprop_nd = true;
         tnw::updatenodalzonenumbers();
@@ -45,6 +46,10 @@ TEST(NodalZones, FirstZoneAndLatestDifferentZone) {
 TEST(NodalZones, RefreshOnlyWhenFlaggedAndKeepsWhatWasStored) {
     tnw::testing::block_grid(Grid{3, 1, 1}, {2, 5, 2});
     vd::nndual = 0;
+    vd::dual_continuum = false;
+    // The first call of a run: no zones stored yet.
+    vd::iprop_nd.deallocate();
+    vd::update_iprop_nd = true;
     tnw::updatenodalzonenumbers();
     vd::iprop = {4, 4, 4};
     tnw::updatenodalzonenumbers();  // not flagged: nothing changes

@@ -10,6 +10,7 @@
 
 #include "support/childprocess.h"
 #include "support/flowcase.h"
+#include "support/freshprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
 #include "support/transportcase.h"
@@ -52,6 +53,7 @@ struct Damage {
 };
 
 TEST(ParameterCheckRun, EveryDamagedValueIsNamedBeforeTheFirstStep) {
+    if (!testing::in_fresh_process()) return;  // it runs the whole program in a process no other test has run in
     const Damage damages[] = {
         {"sound", [] {}, {}},
         {"transport",

@@ -35,6 +35,22 @@ void set(A& a, std::initializer_list<T> v) {
 
 // Two elements of zone 1; zone 2 is used by no element and holds values that would be refused.
 void sound_model() {
+    // What the checks read, as before a model is read.
+    for (bool* p : {&vd::clambda_variable, &vd::dual_continuum, &vd::dual_porosity, &vd::fractures,
+                    &vd::impmat, &vd::isotope_fractionation, &vd::k_variable, &vd::kd_rand, &vd::krestarc,
+                    &vd::kxterms, &vd::overland_flow, &vd::por_variable, &vd::saturated, &vd::steady_state,
+                    &vd::stor_variable, &vd::tcontrol, &vd::transport})
+        *p = false;
+    for (double* p : {&vd::deltain, &vd::deltamin, &vd::twc})
+        *p = 0.0;
+    for (int* p : {&vd::bc3frac_npanel, &vd::itemperature, &vd::nbc1_zones, &vd::nbc1tot, &vd::nbc2_zones,
+                   &vd::nbc2tot, &vd::nbc3_zones, &vd::nbc3frac, &vd::nbc3tot, &vd::ne, &vd::nfrac_id, &vd::nn,
+                   &vd::nspeciesmob, &vd::nsptot, &vd::nts, &vd::nunk, &vd::nz, &vd::nzones_oprop,
+                   &vd::nzones_prop, &vd::nzones_prop_dual, &vd::restart_sim})
+        *p = 0;
+    vd::inactive.deallocate();
+    vd::iprop_dual.deallocate();
+    vd::kd2rf_frac.deallocate();
     vd::ne = 2;
     vd::nzones_prop = 2;
     set(vd::iprop, {1, 1});

@@ -24,6 +24,8 @@ void bricks(double dx, double dy, double dz, double kz) {
     testing::finish_model();
     testing::run_settings();
     vd::tetra = false;
+    vd::overland_flow = vd::yvert = false;  // z vertical and no surface domain, whatever another test left
+    vd::nolfe = 0;
     for (int i = 1; i <= vd::nn; ++i) vd::x(i) *= dx, vd::y(i) *= dy, vd::z(i) *= dz;
     vd::kxx.fill(1.0), vd::kyy.fill(1.0), vd::kzz.fill(kz);
     vd::finite_diff = false;
@@ -89,7 +91,9 @@ void rectangles(double dx, double dy, double fx, double fy) {
     vd::kxx.fill(1.0), vd::kyy.fill(1.0), vd::kzz.fill(1.0);
     vd::iolf_id_elem.fill(1);
     vd::xfrictn(1) = fx, vd::yfrictn(1) = fy;
+    vd::yvert = false;  // z vertical, whatever another test left
     vd::finite_diff = false;
+    vd::impmat = false;
     coeffe();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tnwcommon/error/errorfileunitmod.h"
+#include "velmora/bc/bc_data.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/transport.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -96,6 +97,7 @@ protected:
     // walls: node 2 (between bricks 1 and 2) has the wall duplicate nn + 1 on the side of brick 2.
     void build(int nb, int ns, bool walls = false) {
         using namespace vr_data;
+        bc_data::nbc = 0;  // no boundary condition of another test
         brick_row(nb);
         if (walls) {
             cutoffwallpm = true;

@@ -106,6 +106,10 @@ void tvtopo_column() {
     vd::elev_old = vd::z;
     vd::first_timestep = false;
     vd::nodal_depth.deallocate();
+    // No reference zonation of another test: the zones stay as they are unless a test sets one.
+    vd::iprop_ref.deallocate();
+    vd::elemzcorig.deallocate();
+    vd::tvtopoelemmap.deallocate();
 }
 
 TEST(TvTopoUpdateZ, InterpolatesKeepsTheLastAndLeavesBeforeTheFirst) {

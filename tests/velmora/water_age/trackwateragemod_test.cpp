@@ -7,6 +7,7 @@
 
 #include "rt/units.h"
 #include "support/childprocess.h"
+#include "support/wateragestate.h"
 #include "velmora/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -21,6 +22,7 @@ using tnw::testing::RecordFile;
 // duplicate of node 2.
 struct WaterAge : tnw::testing::ModelFileTest {
     WaterAge() {
+        tnw::testing::clearwateragestate();
         vd::nn = 3;
         vd::nunk = 6;
         vd::wallnodestartpm = 6;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/childprocess.h"
+#include "support/wateragestate.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "velmora/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -20,6 +21,7 @@ using tnw::testing::Text;
 
 struct WaterAgeOutput : tnw::testing::ModelFileTest {
     WaterAgeOutput() {
+        tnw::testing::clearwateragestate();
         vd::nn = 33;
         tnw::trackwateragemod::trackwaterage = true;
     }
