@@ -2,6 +2,8 @@
 // they exceed their prescribed maxima.
 #pragma once
 
+#include <string>
+
 namespace tnw {
 
 // Courant numbers of element e in x, y, z from its lengths, water content theta and
@@ -15,5 +17,10 @@ void updatepecletnum(int e, double lx, double ly, double lz, double dxx, double 
 // Either raises courantwarning (pecletwarning) for the end-of-run report.
 void writecourantwarning(int isp);
 void writepecletwarning(int isp);
+// The largest Peclet number of the warnings written so far in the run (0 before the first;
+// infinite where water flows without any dispersion), and the end-of-run note that names it
+// (empty before the first warning).
+double largest_peclet_reported();
+std::string peclet_warning_note();
 
 }  // namespace tnw
