@@ -1,6 +1,7 @@
 // Grid Courant and Peclet numbers of the porous-medium elements and their warnings.
 #include "velmora/transport/courant_peclet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -15,8 +16,14 @@ namespace tnw {
 namespace {
 
 // |v| L / D, 0 without flow in that direction (also where D is 0); with flow and no dispersion
-// at all the number is infinite.
-double peclet(double v, double l, double d) { return v == 0.0 ? 0.0 : std::fabs(v) * l / d; }
+// at all the number is infinite. A component at round-off of the element's fastest one (vmax) is
+// no flow either: across a column the heads of a sheet differ in their last digits only, and the
+// dispersion across it, which grows with the square of that component, is as small, so that their
+// quotient would be a number as large as it is meaningless (infinite without dispersion).
+double peclet(double v, double l, double d, double vmax) {
+    if (v == 0.0 || std::fabs(v) <= 1.0e-10 * vmax) return 0.0;
+    return std::fabs(v) * l / d;
+}
 
 // The largest Peclet number of the warnings written in this run (0 before the first).
 double peclet_reported = 0.0;
@@ -117,16 +124,17 @@ void updatecourantnum(int e, double lx, double ly, double lz, double theta, doub
 void updatepecletnum(int e, double lx, double ly, double lz, double dxx, double dyy, double dzz, double dmx,
                      double dmy, double dmz, double pe[3]) {
     using namespace vr_data;
-    pe[0] = peclet(vx(e), lx, dxx);
-    pe[1] = peclet(vy(e), ly, dyy);
-    pe[2] = peclet(vz(e), lz, dzz);
+    const double vmax = std::max({std::fabs(vx(e)), std::fabs(vy(e)), std::fabs(vz(e))});
+    pe[0] = peclet(vx(e), lx, dxx, vmax);
+    pe[1] = peclet(vy(e), ly, dyy, vmax);
+    pe[2] = peclet(vz(e), lz, dzz, vmax);
     if (output_peclet && first_timestep) {
         pecx(e) = pe[0];
         pecy(e) = pe[1];
         pecz(e) = pe[2];
-        pecx2(e) = peclet(vx(e), lx, dmx);
-        pecy2(e) = peclet(vy(e), ly, dmy);
-        pecz2(e) = peclet(vz(e), lz, dmz);
+        pecx2(e) = peclet(vx(e), lx, dmx, vmax);
+        pecy2(e) = peclet(vy(e), ly, dmy, vmax);
+        pecz2(e) = peclet(vz(e), lz, dmz, vmax);
     }
 }
 

@@ -1,5 +1,5 @@
-// Grid Peclet numbers without dispersion: infinite where water flows, 0 where it does not, and
-// the warnings name the infinite number for what it is.
+// Grid Peclet numbers without dispersion: infinite where water flows, 0 where it does not (round-off
+// across the flow included), and the warnings name the infinite number for what it is.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,6 +28,15 @@ TEST(PecletWithoutDispersion, InfiniteWhereWaterFlowsOnly) {
     EXPECT_EQ(pe[0], inf);
     EXPECT_EQ(pe[1], 0.0);
     EXPECT_EQ(pe[2], 5.0);
+    // Across a column flowing along z the heads of a sheet differ in their last digits: that
+    // velocity is no flow, whether there is no dispersion across or one as small (here from a
+    // longitudinal dispersivity of 0.01 on the round-off component, v_x^2 / |v| 0.01); a component
+    // above round-off keeps its number.
+    vd::vx = {3.0e-18}, vd::vy = {-1.0e-9}, vd::vz = {-0.25};
+    tnw::updatepecletnum(1, 1.0, 1.0, 2.0, 0.01 * 9.0e-36 / 0.25, 1.0e-3, 0.0, 0.0, 0.0, 0.0, pe);
+    EXPECT_EQ(pe[0], 0.0);
+    EXPECT_DOUBLE_EQ(pe[1], 1.0e-6);
+    EXPECT_EQ(pe[2], inf);
 }
 
 // One species; x infinite in element 3 (two elements above the limit), y within it, z above it.
