@@ -85,8 +85,8 @@ TEST(FinalizeProgram, PecletWarningOfARunWithoutDispersionSaysTheNumberWasInfini
         finalize_program();
     });
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("The maximum Peclet number was exceeded: 0.00000000000000 (the largest grid Peclet number was infinite: "
-                         "no dispersion where water flows)\n"),
+    EXPECT_NE(r.err.find("The maximum Peclet number was exceeded: 0.00000000000000 (the largest grid Peclet "
+                         "number was infinite: no dispersion where water flows)\n"),
               std::string::npos)
         << r.err;
 }

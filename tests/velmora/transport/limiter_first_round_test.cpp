@@ -63,7 +63,8 @@ TEST_F(LimiterFirstRound, UncorrectedSystemIsSolvedInOneRound) {
     delmax_flim = 1e30;
     assemble_solve_trans(2);
     EXPECT_EQ(listing().find("reached its limit"), std::string::npos) << listing();
-    for (int i = 1; i <= nunk; ++i) EXPECT_NEAR(cnew(nunk + i), single[static_cast<std::size_t>(nunk + i - 1)], 1e-9) << i;
+    for (int i = 1; i <= nunk; ++i)
+        EXPECT_NEAR(cnew(nunk + i), single[static_cast<std::size_t>(nunk + i - 1)], 1e-9) << i;
 }
 
 }  // namespace
