@@ -187,10 +187,18 @@ void fbalbc_write(double& total_in, double& total_out, filebuffermod::FileBuffer
     total_out = 0.0;
     // The PET balances add into these; clearing them once here keeps every PET condition's share.
     if (vd::existbc_potentialet) clear_et_arrays();
+    std::vector<int> panels(static_cast<std::size_t>(std::max(nbc, 0)) + 1, 0);
+    std::vector<char> acting(panels.size(), 0);
+    for (int ibc = 1; ibc <= nbc; ++ibc) {
+        if (bc_equation(ibc) != 1) continue;
+        panels[ibc] = activebcpanel(ibc);
+        acting[ibc] = panels[ibc] != 0;
+    }
+    const held_head_listing listing(acting);
     for (int ibc = 1; ibc <= nbc; ++ibc) {
         double inflow = 0.0, outflow = 0.0, r = 0.0;
         if (bc_equation(ibc) != 1) continue;
-        const int panel = activebcpanel(ibc);
+        const int panel = panels[ibc];
         const bool active = panel != 0;
         if (active) balance_one(ibc, panel, inflow, outflow, r);
         const bool out = ibc <= vd::max_bc_output;

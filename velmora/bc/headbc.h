@@ -2,6 +2,8 @@
 // the flux through the held nodes after a solve.
 #pragma once
 
+#include <vector>
+
 namespace tnw {
 
 // Type 1: the panel value (a hydraulic head when hydhead is set, else a pressure head).
@@ -17,6 +19,20 @@ void setbc_pressurehead(int ibc, int panel);
 // Type 32: equivalent freshwater head of a static column, walked down each vertical column.
 void setbc_headvstatic(int ibc, int panel);
 // Adds the flux through the held nodes of condition ibc (from qbc_head) to inflow and outflow.
+// Within a listing pass a node that several acting records list is counted by the one that held
+// it, the last of them; outside a pass every record counts each of its nodes.
 void fbalbc_head(int ibc, double& inflow, double& outflow);
+
+// One listing pass of the boundary flux balance, for as long as the object lives. qbc_head holds a
+// held row's whole flux once, and of the records that list the row the last one acting wrote the
+// head it was held at (a later hold of a row wins), so that record alone books the node's flux,
+// in/out hooks included. acting(ibc) (1..nbc) tells whether condition ibc acts in this pass.
+class held_head_listing {
+public:
+    explicit held_head_listing(const std::vector<char>& acting);
+    ~held_head_listing();
+    held_head_listing(const held_head_listing&) = delete;
+    held_head_listing& operator=(const held_head_listing&) = delete;
+};
 
 }  // namespace tnw

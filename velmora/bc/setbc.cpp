@@ -275,13 +275,55 @@ void setbc_headvstatic(int ibc, int panel) {
     }
 }
 
+namespace {
+
+// Per unknown, the acting held-head record that books its flux in the open listing pass (0: none
+// lists it); unallocated outside a pass.
+rt::Array<int> held_head_owner;
+
+bool held_head_type(int type) {
+    switch (type) {
+        case 1: case 2: case 3: case 29: case 32: case 40: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+held_head_listing::held_head_listing(const std::vector<char>& acting) {
+    using namespace vr_data;
+    if (held_head_owner.allocated()) held_head_owner.deallocate();
+    if (nunk < 1) return;
+    check_alloc(held_head_owner.allocate(nunk), "held-head listing owners");
+    held_head_owner.fill(0);
+    for (int ibc = 1; ibc <= bc_data::nbc; ++ibc) {
+        if (static_cast<std::size_t>(ibc) >= acting.size() || !acting[static_cast<std::size_t>(ibc)]) continue;
+        if (bc_data::bc_equation(ibc) != 1 || !held_head_type(bc_data::bc_type(ibc))) continue;
+        const auto& list = bc_data::bc_nodelist(ibc);
+        for (int i = 1; i <= list.size; ++i) {
+            const int u = bcrows::unknown(bc_data::bc_domain(ibc), list.node(i));
+            if (u >= 1 && u <= nunk) held_head_owner(u) = ibc;
+        }
+    }
+}
+
+held_head_listing::~held_head_listing() {
+    if (held_head_owner.allocated()) held_head_owner.deallocate();
+}
+
 void fbalbc_head(int ibc, double& inflow, double& outflow) {
     using namespace vr_data;
     const auto& list = bc_data::bc_nodelist(ibc);
+    const bool pass = held_head_owner.allocated() && held_head_owner.size() == nunk;
     for (int i = 1; i <= list.size; ++i) {
         const int k = list.node(i);
         const int u = bcrows::unknown(bc_data::bc_domain(ibc), k);
         if (u == 0) continue;
+        // Another record of the pass books this node, or this one has booked it already.
+        if (pass && u <= nunk) {
+            if (held_head_owner(u) != 0 && held_head_owner(u) != ibc) continue;
+            held_head_owner(u) = -1;
+        }
         const double q = qbc_head(u);
         if (q > 0.0) {
             inflow += q;

@@ -17,6 +17,7 @@
 #include "velmora/results/output_services.h"
 #include "velmora/particle/trace_particle.h"
 #include "velmora/transport/concstatefile.h"
+#include "velmora/transport/courant_peclet.h"
 #include "velmora/traveltime/travel_time_driver.h"
 
 namespace tnw {
@@ -42,7 +43,7 @@ void finalize_program() {
     writefiletimeaverage();
     if (pecletwarning)
         warningmsg("The maximum Peclet number was exceeded: " + stringhelpersmod::tostring_r8(pectol) +
-                   "\nPlease review the .lst file");
+                   peclet_warning_note() + "\nPlease review the .lst file");
     if (courantwarning)
         warningmsg("The maximum Courant number was exceeded: " + stringhelpersmod::tostring_r8(courtol) +
                    "\nPlease review the .lst file");

@@ -286,21 +286,38 @@ void find_upstream_node() {
             if (highest != 0) iups2(i) = rising != 0 ? rising : highest;
         }
     };
+    // The hydraulic head of unknown j: in the update form hnew holds pressure heads (water depths
+    // on the surface), to which the elevation of j's own porous-medium node is added, whatever
+    // block the row that compares it lies in.
     const bool sat = saturated;
-    auto own = [](int k) { return k; };
-    scan(pm_s, pm_e, 1, nn, [sat](int, int j) { return hnew(j) + (sat ? 0.0 : elev(j)); }, own);
-    auto linked = [sat](const rt::Array<int>& link, int start) {
-        return [sat, &link, start](int i, int j) { return hnew(j) + (sat ? 0.0 : elev(link(i - start + 1))); };
+    auto pm_node = [](int j) {
+        auto in = [j](bool present, int first, int last) { return present && j >= first && j <= last; };
+        if (j >= pm_s && j <= pm_e && j <= nn) return j;
+        if (in(nndual > 0, dual_s, dual_e)) return link_d2pm(j - dual_s + 1);
+        if (in(nnolf > 0, olf_s, olf_e)) return link_olf2pm(j - olf_s + 1);
+        if (in(nnfrac > 0, frac_s, frac_e)) return link_frac2pm(j - frac_s + 1);
+        if (in(channn > 0, chanstartnunk, chanendnunk)) return chanpmlink(j - chanstartnunk + 1);
+        if (in(wellnn > 0, wellstartnunk, wellendnunk)) return wellpmlink(j - wellstartnunk + 1);
+        if (in(tilenn > 0, tilestartnunk, tileendnunk)) return tilepmlink(j - tilestartnunk + 1);
+        if (in(wallnodeendpm >= wallnodestartpm, wallnodestartpm, wallnodeendpm))
+            return linkwallnodepm(j - wallnodestartpm + 1);
+        return 0;
     };
+    auto head = [sat, pm_node](int, int j) {
+        if (sat) return hnew(j);
+        const int k = pm_node(j);
+        return hnew(j) + (k > 0 ? elev(k) : 0.0);
+    };
+    auto own = [](int k) { return k; };
+    scan(pm_s, pm_e, 1, nn, head, own);
     auto through = [](const rt::Array<int>& link, int start) {
         return [&link, start](int k) { return link(k - start + 1); };
     };
-    if (dual_continuum && nndual > 0)
-        scan(dual_s, dual_e, dual_s, nunk, linked(link_d2pm, dual_s), through(link_d2pm, dual_s));
+    if (dual_continuum && nndual > 0) scan(dual_s, dual_e, dual_s, nunk, head, through(link_d2pm, dual_s));
     if (overland_flow && olf_scheme == 1 && nnolf > 0)
-        scan(olf_s, olf_e, olf_s, nunk, linked(link_olf2pm, olf_s), through(link_olf2pm, olf_s));
+        scan(olf_s, olf_e, olf_s, nunk, head, through(link_olf2pm, olf_s));
     if (fractures && frac_scheme == 1 && nnfrac > 0)
-        scan(frac_s, frac_e, frac_s, nunk, linked(link_frac2pm, frac_s), through(link_frac2pm, frac_s));
+        scan(frac_s, frac_e, frac_s, nunk, head, through(link_frac2pm, frac_s));
 }
 
 void reset_preconhead() {

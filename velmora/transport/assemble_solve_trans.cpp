@@ -168,6 +168,13 @@ bool limiter_solve(int s, std::int64_t offset) {
         rt::write_list(idbg, " FLUX LIMITER LOOP, TIME = ", sim_time);
         rt::write_line(idbg, " Iteration      Residual        delmax");
     }
+    // The first round solves for the residual at the current concentrations as the later rounds
+    // form it: the full assembly's right-hand side leaves out the current-concentration share of
+    // the terms that go into the matrix alone (implicit boundary terms, the dual-continuum and
+    // immobile-zone couplings), so its increment would miss them and cost rounds to correct.
+    assemble_advection_only = true;
+    set_matrix_trans(s);
+    for (int i = 1; i <= nunk; ++i) gb(i) = (gb(i) + gb2(i)) / rdiag(i);
     delconc.fill(0.0);
     bool met = false;
     int m = 0;

@@ -1,20 +1,32 @@
 // Grid Courant and Peclet numbers of the porous-medium elements and their warnings.
 #include "velmora/transport/courant_peclet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "rt/format.h"
 #include "rt/text.h"
 #include "rt/units.h"
+#include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
 namespace {
 
-// |v| L / D, 0 without flow in that direction (also where D is 0).
-double peclet(double v, double l, double d) { return v == 0.0 ? 0.0 : std::fabs(v) * l / d; }
+// |v| L / D, 0 without flow in that direction (also where D is 0); with flow and no dispersion
+// at all the number is infinite. A component at round-off of the element's fastest one (vmax) is
+// no flow either: across a column the heads of a sheet differ in their last digits only, and the
+// dispersion across it, which grows with the square of that component, is as small, so that their
+// quotient would be a number as large as it is meaningless (infinite without dispersion).
+double peclet(double v, double l, double d, double vmax) {
+    if (v == 0.0 || std::fabs(v) <= 1.0e-10 * vmax) return 0.0;
+    return std::fabs(v) * l / d;
+}
+
+// The largest Peclet number of the warnings written in this run (0 before the first).
+double peclet_reported = 0.0;
 
 // One of the two data sets the warning writer reports on.
 struct Exceedance {
@@ -24,6 +36,7 @@ struct Exceedance {
     const rt::Array2<int>& element;
     bool verbose;
     bool& flag;
+    double* reported;  // the run's largest number reported, where the quantity keeps it
 };
 
 void write_lst(const std::string& line) {
@@ -45,10 +58,26 @@ std::string count_note(int count) {
 
 const char* const direction[3] = {"x", "y", "z"};
 
+// The listing row of direction d: its maximum and element, the count note, and, where the
+// maximum is infinite, why.
+std::string warning_row(const Exceedance& x, int d, int s, const std::string& species) {
+    static const rt::Format row("(a9,2x,es18.10e3,2x,i8)");
+    std::string line = rt::fmt(row, direction[d - 1], x.maximum(d, s), x.element(d, s)) + species +
+                       count_note(x.count(d, s));
+    if (std::isinf(x.maximum(d, s))) line += " (no dispersion in " + std::string(direction[d - 1]) + ")";
+    return line;
+}
+
+// Keeps the largest number of the directions that exceed the maximum for species s.
+void note_reported(const Exceedance& x, int s) {
+    if (x.reported == nullptr) return;
+    for (int d = 1; d <= 3; ++d)
+        if (x.count(d, s) > 0 && x.maximum(d, s) > *x.reported) *x.reported = x.maximum(d, s);
+}
+
 void writewarning(int isp, const Exceedance& x) {
     using namespace vr_data;
     static const rt::Format header("(a,2x,a18,3x,a)");
-    static const rt::Format row("(a9,2x,es18.10e3,2x,i8)");
     static const rt::Format species_col("(2x,i9)");
     const std::string title = std::string(x.quantity) + " number exceeds prescribed maximum";
     if (x.verbose || nspeciesmob == 1) {
@@ -59,8 +88,8 @@ void writewarning(int isp, const Exceedance& x) {
         write_lst("");
         write_lst("WARNING: " + title + " for " + name);
         write_lst(rt::fmt(header, "Dimension", "Maximum", "Element"));
-        for (int d = 1; d <= 3; ++d)
-            write_lst(rt::fmt(row, direction[d - 1], x.maximum(d, isp), x.element(d, isp)) + count_note(x.count(d, isp)));
+        for (int d = 1; d <= 3; ++d) write_lst(warning_row(x, d, isp, ""));
+        note_reported(x, isp);
         return;
     }
     if (isp != nspeciesmob) return;
@@ -77,9 +106,9 @@ void writewarning(int isp, const Exceedance& x) {
         int v = 1;
         for (int s = 2; s <= nspeciesmob; ++s)
             if (x.maximum(d, s) > x.maximum(d, v)) v = s;
-        write_lst(rt::fmt(row, direction[d - 1], x.maximum(d, v), x.element(d, v)) + rt::fmt(species_col, v) +
-                  count_note(x.count(d, v)));
+        write_lst(warning_row(x, d, v, rt::fmt(species_col, v)));
     }
+    for (int s = 1; s <= nspeciesmob; ++s) note_reported(x, s);
 }
 
 }  // namespace
@@ -95,27 +124,38 @@ void updatecourantnum(int e, double lx, double ly, double lz, double theta, doub
 void updatepecletnum(int e, double lx, double ly, double lz, double dxx, double dyy, double dzz, double dmx,
                      double dmy, double dmz, double pe[3]) {
     using namespace vr_data;
-    pe[0] = peclet(vx(e), lx, dxx);
-    pe[1] = peclet(vy(e), ly, dyy);
-    pe[2] = peclet(vz(e), lz, dzz);
+    const double vmax = std::max({std::fabs(vx(e)), std::fabs(vy(e)), std::fabs(vz(e))});
+    pe[0] = peclet(vx(e), lx, dxx, vmax);
+    pe[1] = peclet(vy(e), ly, dyy, vmax);
+    pe[2] = peclet(vz(e), lz, dzz, vmax);
     if (output_peclet && first_timestep) {
         pecx(e) = pe[0];
         pecy(e) = pe[1];
         pecz(e) = pe[2];
-        pecx2(e) = peclet(vx(e), lx, dmx);
-        pecy2(e) = peclet(vy(e), ly, dmy);
-        pecz2(e) = peclet(vz(e), lz, dmz);
+        pecx2(e) = peclet(vx(e), lx, dmx, vmax);
+        pecy2(e) = peclet(vy(e), ly, dmy, vmax);
+        pecz2(e) = peclet(vz(e), lz, dmz, vmax);
     }
 }
 
 void writecourantwarning(int isp) {
     using namespace vr_data;
-    writewarning(isp, {"Courant", courcnt, courmax, courelem, courantverbose, courantwarning});
+    writewarning(isp, {"Courant", courcnt, courmax, courelem, courantverbose, courantwarning, nullptr});
 }
 
 void writepecletwarning(int isp) {
     using namespace vr_data;
-    writewarning(isp, {"Peclet", peccnt, pecmax, pecelem, pecletverbose, pecletwarning});
+    writewarning(isp, {"Peclet", peccnt, pecmax, pecelem, pecletverbose, pecletwarning, &peclet_reported});
+}
+
+double largest_peclet_reported() { return peclet_reported; }
+
+std::string peclet_warning_note() {
+    if (std::isinf(peclet_reported))
+        return " (the largest grid Peclet number was infinite: no dispersion where water flows)";
+    if (peclet_reported > 0.0)
+        return " (the largest grid Peclet number was " + stringhelpersmod::tostring_r8(peclet_reported) + ")";
+    return "";
 }
 
 }  // namespace tnw

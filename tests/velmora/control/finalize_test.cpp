@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "rt/units.h"
@@ -9,6 +10,7 @@
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/transport/courant_peclet.h"
 
 namespace tnw {
 namespace {
@@ -54,6 +56,39 @@ TEST(FinalizeProgram, ProcessorTimeFileAndTheTransportWarningsLast) {
     ASSERT_NE(courant, std::string::npos) << r.err;
     EXPECT_LT(peclet, courant);
     EXPECT_NE(r.err.find("Please review the .lst file"), std::string::npos);
+}
+
+// A run whose Peclet warning met an element without dispersion: the end-of-run warning gives the
+// limit and says that the number was infinite, not a figure below the limit.
+TEST(FinalizeProgram, PecletWarningOfARunWithoutDispersionSaysTheNumberWasInfinite) {
+    using namespace vr_data;
+    TempDir dir;
+    prefix = "m";
+    travel_time = false;
+    kwrith = 0;
+    kwrithc = 0;
+    pecletwarning = courantwarning = false;
+    pectol = 0.0;
+    auto r = run_in_child([] {
+        nspeciesmob = 1;
+        spname = {"tracer"};
+        pecletverbose = false;
+        for (auto* a : {&peccnt, &pecelem}) a->allocate(3, 1);
+        pecmax.allocate(3, 1);
+        peccnt.fill(0);
+        pecelem.fill(0);
+        pecmax.fill(0.0);
+        peccnt(3, 1) = 4;
+        pecelem(3, 1) = 2;
+        pecmax(3, 1) = std::numeric_limits<double>::infinity();
+        writepecletwarning(1);
+        finalize_program();
+    });
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("The maximum Peclet number was exceeded: 0.00000000000000 (the largest grid Peclet "
+                         "number was infinite: no dispersion where water flows)\n"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST(FinalizeProgram, FinalHeadsOnlyForTransientRunsThatAskForThem) {

@@ -141,6 +141,36 @@ TEST(FindUpstreamNode, SteepestRiseAmongHigherNeighbours) {
     EXPECT_EQ(vd::iups2(2), 2);  // the highest: itself
 }
 
+// An overland plane rising along x over three surface nodes (elevations 0, 1, 2), in the update
+// form: the unknowns hold depths, deepest at the foot of the slope. Each neighbour is compared on
+// its own head, depth plus its own node's elevation, so the upstream node is the uphill one.
+TEST(FindUpstreamNode, SurfaceNeighboursOnTheirOwnElevations) {
+    three_nodes();
+    vd::nunk = 6;
+    vd::nnolf = 3;
+    vd::olf_s = 4;
+    vd::olf_e = 6;
+    vd::overland_flow = true;
+    vd::olf_scheme = 1;
+    vd::link_olf2pm = {1, 2, 3};
+    vd::x = {0.0, 1.0, 2.0};
+    vd::y = {0.0, 0.0, 0.0};
+    vd::z = {0.0, 1.0, 2.0};
+    vd::elev = {0.0, 1.0, 2.0};
+    vd::saturated = false;
+    // Porous-medium rows hold only their diagonals; the surface rows couple along the slope.
+    vd::ia = {1, 2, 3, 4, 6, 9, 11};
+    vd::ja = {1, 2, 3, 4, 5, 4, 5, 6, 5, 6};
+    vd::hnew = {0.0, 0.0, 0.0, 0.2, 0.15, 0.1};
+    vd::iups2 = {0, 0, 0, 0, 0, 0};
+    find_upstream_node();
+    EXPECT_EQ(vd::iups2(4), 5);
+    EXPECT_EQ(vd::iups2(5), 6);
+    EXPECT_EQ(vd::iups2(6), 6);  // the top of the slope: itself
+    vd::overland_flow = false;
+    vd::olf_scheme = 0;
+}
+
 TEST(ResetPreconhead, LowersOnly) {
     three_nodes();
     vd::hnew = {1.0, 5.0, 3.0};
