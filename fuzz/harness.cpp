@@ -38,6 +38,8 @@ void enter_scratch_folder(const char* target) {
     }
     g_folder = tmpl;
     fs::current_path(g_folder);
+    // A stop returns to the target, which takes its next input.
+    rt::set_stop_by_exception(true);
     // Removed at the end of the process, whatever input ended it.
     std::atexit([] {
         std::error_code ec;

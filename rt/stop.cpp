@@ -13,15 +13,26 @@
 
 namespace tnw::rt {
 
-[[noreturn]] void stop(int status) {
+namespace {
 #ifdef TNW_FUZZ
-    flush_at_stop(false);
-    reset_failures();
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
-    throw Stopped{status};
+bool g_stop_by_exception = true;
+#else
+bool g_stop_by_exception = false;
 #endif
+}  // namespace
+
+void set_stop_by_exception(bool on) { g_stop_by_exception = on; }
+bool stop_by_exception() { return g_stop_by_exception; }
+
+[[noreturn]] void stop(int status) {
+    if (g_stop_by_exception) {
+        flush_at_stop(false);
+        reset_failures();
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        throw Stopped{status};
+    }
     // A run that would end well with a file the system refused output ends as a failed one, with
     // the report of that failure.
     if (status == 0) raise_pending_failure();
@@ -38,9 +49,7 @@ namespace tnw::rt {
 
 [[noreturn]] void check_failed(const char* cond, const char* file, int line, const char* msg) {
     std::fprintf(stderr, "Internal error: check (%s) failed at %s:%d: %s\n", cond, file, line, msg ? msg : "");
-#ifdef TNW_FUZZ
-    throw InternalError{cond};
-#endif
+    if (g_stop_by_exception) throw InternalError{cond};
     stop(1);
 }
 
@@ -48,10 +57,8 @@ namespace detail {
 [[noreturn]] void bounds_failure(const char* what, std::int64_t index, std::int64_t lb, std::int64_t ub) {
     std::fprintf(stderr, "Internal error: array %s %lld outside bounds %lld:%lld\n", what,
                  static_cast<long long>(index), static_cast<long long>(lb), static_cast<long long>(ub));
-#ifdef TNW_FUZZ
-    // An index outside its array is always a finding.
-    std::abort();
-#endif
+    // An index outside its array is always a finding of a fuzz target.
+    if (g_stop_by_exception) std::abort();
     stop(1);
 }
 }  // namespace detail

@@ -7,17 +7,19 @@ namespace tnw::rt {
 
 [[noreturn]] void stop(int status);
 
-#ifdef TNW_FUZZ
-// In fuzz builds a stop does not end the process: after the flushes it throws Stopped, which the
-// fuzz target catches to take its next input.
+// In a process that reads many inputs (the fuzz targets, and their replay in the sanitized build)
+// a stop does not end the process: after the flushes it throws Stopped, which the target catches
+// to take its next input. The fuzz builds start in that mode; the replay programs switch to it.
 struct Stopped {
     int status;
 };
 // A failed internal check throws this instead (a fault of the program, which a target reports as
-// a finding unless it fuzzes a routine whose contract makes the check the answer to bad input).
+// a finding unless it fuzzes a routine whose contract makes the check the answer to bad input),
+// and an index outside its array aborts the process.
 struct InternalError {
     const char* cond;
 };
-#endif
+void set_stop_by_exception(bool on);
+bool stop_by_exception();
 
 }  // namespace tnw::rt

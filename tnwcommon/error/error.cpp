@@ -53,11 +53,9 @@ void writeerror(int unit, const std::string& block) { rt::write_line(unit, block
             warningmessagemod::printwarnings();
             if (ierrlogunit >= 1) writeerror(ierrlogunit, block);
             writeerror(rt::stderr_unit, block);
-#ifndef TNW_FUZZ
-            // In fuzz builds the stop unwinds to the fuzz target, whose objects give their units
-            // back on the way; the target closes the rest.
-            newfileunitmod::freeunitall();
-#endif
+            // When a stop unwinds to a fuzz target, its objects give their units back on the way
+            // and the target closes the rest.
+            if (!rt::stop_by_exception()) newfileunitmod::freeunitall();
         }
     }
     rt::stop(1);

@@ -104,6 +104,8 @@ void NamedIndexList::deserialize(int unit) {
     if (form == FileForm::undefined) input_error("NamedIndexList::deserialize: unit must be associated with a file");
     std::int32_t len = 0;
     read_record(unit, form, len);
+    // A damaged length must not size the label beyond what the file holds.
+    if (len > 0) check_count(unit, form, len, 1, 1, "NamedIndexList label length");
     if (len > 0) {
         try {
             label_.reserve(static_cast<std::size_t>(len));

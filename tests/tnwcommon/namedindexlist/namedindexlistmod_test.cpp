@@ -211,3 +211,16 @@ TEST(NamedIndexListDeath, ATruncatedRecordIsAFatalReadError) {
     NamedIndexList r;
     EXPECT_EXIT(r.deserialize(kUnit), ::testing::ExitedWithCode(1), "short\\.dat");
 }
+
+// A damaged label length (the file holds a few bytes) is refused by name before it sizes the label.
+TEST(NamedIndexListDeath, ALabelLengthBeyondTheFileIsAnInputError) {
+    tnw::testing::TempDir dir;
+    ASSERT_EQ(open_unit("long.dat", rt::Form::unformatted, true), 0);
+    rt::RecordWriter(kUnit).put(std::int32_t{1200000000}).end();
+    rt::RecordWriter(kUnit).put(std::int32_t{0}).end();
+    rt::close(kUnit);
+    ASSERT_EQ(open_unit("long.dat", rt::Form::unformatted, false), 0);
+    NamedIndexList r;
+    EXPECT_EXIT(r.deserialize(kUnit), ::testing::ExitedWithCode(1),
+                "long\\.dat: NamedIndexList label length = 1200000000");
+}
