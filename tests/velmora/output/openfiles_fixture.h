@@ -77,6 +77,13 @@ inline void model() {
     // No species, water-table points or wall leakage outputs unless the test adds them.
     vd::nspeciesmob = vd::nsptot = 0;
     vd::spname.deallocate();
+    vd::is_temperature.deallocate();
+    vd::is_colloid.deallocate();
+    vd::npa.deallocate();
+    vd::ispmb.deallocate();
+    vd::root_uptake_partition.deallocate();
+    // Nor kinds of condition the balance columns follow.
+    vd::existbc_head = vd::existbc_seepage = vd::existbc_criticaldepth = vd::existbc_fluxnodaloutlet = false;
     vd::watertableobscount = 0;
     vd::numwallleakageoutput = 0;
     tnw::unitsparsermod::lengthbase = "m";
