@@ -171,11 +171,18 @@ TEST_F(PlotHeader, PruningFailures) {
 
 // ---- opening ----
 
+// Each test starts from a fresh run that does not append and leaves one behind.
 class PlotOpen : public PlotHeader {
 protected:
-    void TearDown() override {
+    void SetUp() override {
+        PlotHeader::SetUp();
+        fresh_run();
+    }
+    void TearDown() override { fresh_run(); }
+    static void fresh_run() {
         vr::appendoutput = false;
-        vr::restart_sim = 0;
+        vr::restart_sim = 1;
+        vr::outputtimeindexwidth = 4;
         vr::restarton = false;
         vr::restartfreq = 0.0;
         vr::re_simtime = 0.0;
