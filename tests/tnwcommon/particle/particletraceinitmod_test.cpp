@@ -1,3 +1,4 @@
+// Tests of the particle start definitions: their records, their list and the start files they name.
 #include "tnwcommon/particle/particletraceinitmod.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,15 @@ using pti::ParticleStart;
 using pti::traceInitType;
 
 constexpr int unit = 66;
+
+// The tests' file unit is free when each test starts and when it ends.
+class UnitFree : public ::testing::Test {
+protected:
+    void SetUp() override { tnw::rt::close(unit); }
+    void TearDown() override { tnw::rt::close(unit); }
+};
+class TraceInit : public UnitFree {};
+class TraceInitDeath : public UnitFree {};
 
 void openfile(const char* name, tnw::rt::Form form, tnw::rt::OpenStatus status) {
     tnw::rt::OpenOptions opt;
@@ -44,7 +54,7 @@ std::vector<ParticleStart> starts(const traceInitType& d, int& nparticles) {
     return v;
 }
 
-TEST(TraceInit, InitAndDestroy) {
+TEST_F(TraceInit, InitAndDestroy) {
     traceInitType d;
     EXPECT_FALSE(d.filename.has_value());
     EXPECT_EQ(d.kind, 1);
@@ -61,7 +71,7 @@ TEST(TraceInit, InitAndDestroy) {
     EXPECT_FALSE(d.values.allocated());
 }
 
-TEST(TraceInit, SerialisedRecordRoundTripsInBothForms) {
+TEST_F(TraceInit, SerialisedRecordRoundTripsInBothForms) {
     tnw::testing::TempDir dir;
     for (tnw::rt::Form form : {tnw::rt::Form::unformatted, tnw::rt::Form::formatted}) {
         traceInitType a = definition("a.txt", 2, 2), b = definition("b.txt", 1, 0);
@@ -94,10 +104,11 @@ TEST(TraceInit, SerialisedRecordRoundTripsInBothForms) {
         if (st != 0) break;
         lengths.push_back(r.length());
     }
+    tnw::rt::close(unit);
     EXPECT_EQ(lengths, (std::vector<long>{4, 5, 4, 4, 16, 4, 5, 4, 4}));
 }
 
-TEST(TraceInit, PushbackGrowsByHalf) {
+TEST_F(TraceInit, PushbackGrowsByHalf) {
     tnw::rt::Array<traceInitType> list;
     int n = 7;
     std::vector<long> capacities;
@@ -112,7 +123,7 @@ TEST(TraceInit, PushbackGrowsByHalf) {
     EXPECT_FALSE(list(7).filename.has_value());
 }
 
-TEST(TraceInit, StartFilesOfEachKind) {
+TEST_F(TraceInit, StartFilesOfEachKind) {
     tnw::testing::TempDir dir;
     dir.write("xyz.txt", "! x y z group time\n\n   \t1, 2, 3, 4, 5\n  1 2 3 4 5 extra\n");
     dir.write("layer.txt", "10.0 20.0 3 7 0.0\n");
@@ -143,7 +154,7 @@ TEST(TraceInit, StartFilesOfEachKind) {
     EXPECT_EQ(c[0].time, 7.0);
 }
 
-TEST(TraceInitDeath, StartFileErrors) {
+TEST_F(TraceInitDeath, StartFileErrors) {
     tnw::testing::TempDir dir;
     dir.write("four.txt", "! a\n!b\n\n   \n1 2 3 4\n");
     dir.write("two.txt", "1 2 3 4 5\n1 2 3 4 5\n");
@@ -169,7 +180,7 @@ TEST(TraceInitDeath, StartFileErrors) {
 }
 
 // Counts that size what follows them are checked against what is left of the file, in both forms.
-TEST(TraceInitDeath, CountsBeyondTheDataAreInputErrors) {
+TEST_F(TraceInitDeath, CountsBeyondTheDataAreInputErrors) {
     tnw::testing::TempDir dir;
     for (tnw::rt::Form form : {tnw::rt::Form::unformatted, tnw::rt::Form::formatted}) {
         SCOPED_TRACE(form == tnw::rt::Form::unformatted ? "unformatted" : "formatted");
@@ -200,7 +211,7 @@ TEST(TraceInitDeath, CountsBeyondTheDataAreInputErrors) {
     }
 }
 
-TEST(TraceInitDeath, DeserializeNeedsAnOpenFile) {
+TEST_F(TraceInitDeath, DeserializeNeedsAnOpenFile) {
     traceInitType d;
     EXPECT_EXIT(d.deserialize(unit), testing::ExitedWithCode(1),
                 "traceInitType::deserialize: file unit must be associated a file");

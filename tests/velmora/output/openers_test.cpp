@@ -1,3 +1,5 @@
+// Tests of the output file openers: restart-indexed names, appending, CSV files and their pruning,
+// and the listing file.
 #include "velmora/output/openers.h"
 
 #include <gtest/gtest.h>

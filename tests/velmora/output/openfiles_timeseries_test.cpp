@@ -1,3 +1,5 @@
+// Tests of the time-series files open_files creates: Newton and adaptive-step files, the water
+// balance, wall leakage and water-table files, refused item names and continued runs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Tests of the output variable registry and of the output control file that switches its entries.
 #include "velmora/output/outputvariablecontrolmod.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the plot file headers, their pruning to a time and the opening of plot files.
 #include "velmora/output/plotheader.h"
 
 #include <gtest/gtest.h>
