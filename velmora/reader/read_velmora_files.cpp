@@ -12,6 +12,7 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/utils/utils_geometry.h"
 #include "velmora/reader/after_gmf.h"
+#include "velmora/reader/coordinate_checks.h"
 #include "velmora/reader/generalmodelfile.h"
 #include "velmora/reader/index_checks.h"
 #include "velmora/reader/modelfiles.h"
@@ -35,6 +36,7 @@ void read_velmora_files() {
     install_io_error_handler();
     readarraymaxsizes();
     readpmmeshfiles();
+    check_node_coordinates();
     // Point location works on prisms and blocks; a tetrahedral mesh has none.
     if (vd::nln == 6 || vd::nln == 8)
         elementsearchmod::initelementsearch(vd::ne, vd::ne2d, vd::nln, vd::nz, vd::in, vd::x, vd::y, vd::z);

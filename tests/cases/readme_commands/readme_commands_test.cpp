@@ -123,10 +123,32 @@ ChildResult run(const std::vector<std::string>& argv) {
 
 // The highest positional parameter a shell script reads ($1, ${2:-...}); 9 when it passes "$@" on.
 // Comment lines and single-quoted text (an awk program's fields) are not the script's own.
+// Both are dropped by a plain scan: the library's regular expressions recurse once per character
+// matched, which runs out of stack on a long span in a sanitized build.
 int positional_parameters(const std::string& text) {
-    static const std::regex comment_line(R"((^|\n)[ \t]*#[^\n]*)"), quoted("'[^']*'");
-    const std::string script =
-        std::regex_replace(std::regex_replace(text, comment_line, "$1"), quoted, "''");
+    std::string uncommented;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::size_t first = text.find_first_not_of(" \t", at);
+        if (first >= end || text[first] != '#') uncommented.append(text, at, end - at);
+        if (end < text.size()) uncommented += '\n';
+        at = end + 1;
+    }
+    std::string script;
+    for (std::size_t at = 0; at < uncommented.size(); ++at) {
+        if (uncommented[at] != '\'') {
+            script += uncommented[at];
+            continue;
+        }
+        const std::size_t close = uncommented.find('\'', at + 1);
+        if (close == std::string::npos) {
+            script.append(uncommented, at, std::string::npos);
+            break;
+        }
+        script += "''";
+        at = close;
+    }
     if (script.find("\"$@\"") != std::string::npos || script.find("$#") != std::string::npos) return 9;
     int most = 0;
     static const std::regex param(R"(\$\{?([1-9]))");
