@@ -253,7 +253,16 @@ std::string template_general() {
            val("(f14.5)", 0.25);
 }
 
-TEST(DebugControlTemplate, SaturatedSteadyModel) {
+// The run switches the template models set go back to those of a fresh run after each test.
+struct DebugControlTemplate : ::testing::Test {
+    void TearDown() override {
+        using namespace vr_data;
+        saturated = steady_state = transport = density = tcontrol = false;
+        trackwateragemod::trackwaterage = false;
+    }
+};
+
+TEST_F(DebugControlTemplate, SaturatedSteadyModel) {
     TempDir dir;
     small_model();
     template_model(false);
@@ -263,7 +272,7 @@ TEST(DebugControlTemplate, SaturatedSteadyModel) {
     EXPECT_NE(dir.read("debug.control").find("!           12.50000000    \n"), std::string::npos);
 }
 
-TEST(DebugControlTemplate, UnsaturatedTransientModelWithTransportDensityStepControlAndWaterAge) {
+TEST_F(DebugControlTemplate, UnsaturatedTransientModelWithTransportDensityStepControlAndWaterAge) {
     TempDir dir;
     small_model();
     template_model(true);

@@ -206,6 +206,7 @@ TEST(OutputTimes, EveryRequestedTimeIsWrittenInOrder) {
 // The writers with output times of their own match the step ends as the result files do: a
 // fixed-step run has no smallest step, and its step ends lie a rounding off most of 0.1 k T.
 TEST(OutputTimes, WritersWithTimesOfTheirOwnMeetEveryOne) {
+    if (!testing::in_fresh_process()) return;  // it writes and runs a whole model in a process of its own
     std::vector<double> tens;
     for (int k = 1; k <= 20; ++k) tens.push_back(10.0 * k);
     const std::vector<double> times = tenths_of(100.0, 20);

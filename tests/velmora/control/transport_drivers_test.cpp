@@ -20,7 +20,16 @@ namespace {
 
 using testing::TestElement;
 
-class TransportDrivers : public testing::SpeciesModel {};
+// The temperature species, density coupling and age switches some tests set go off after each.
+class TransportDrivers : public testing::SpeciesModel {
+protected:
+    void TearDown() override {
+        using namespace vr_data;
+        itemperature = irelconc = 0;
+        density = density_converged = travel_time = lockedtds = use_background_temperature = false;
+        SpeciesModel::TearDown();
+    }
+};
 
 TEST_F(TransportDrivers, ImmiscibleMassUpdate) {
     using namespace vr_data;

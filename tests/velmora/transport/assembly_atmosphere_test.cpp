@@ -77,7 +77,7 @@ void model() {
     vd::grav = 9.81;
     vd::rw = 461.5;
     vd::stefan = 0.0;
-    vd::impmat = vd::evapotranspiration = false;
+    vd::impmat = vd::evapotranspiration = vd::do_mass_balance = vd::flux_limiter = false;
     vd::user_netlong = true;
     vd::input_type_jsn = vd::input_type_v_wind = true;
     vd::ntvjsn = 0;

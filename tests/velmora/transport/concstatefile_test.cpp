@@ -69,6 +69,12 @@ struct ConcState : ::testing::Test {
             vd::csolid_dual(i, 1) = 20 + i;
         }
     }
+    // No dual continuum or wall duplicates for the tests after this one.
+    ~ConcState() override {
+        vd::dual_continuum = vd::dual_porosity = vd::cutoffwallpm = false;
+        vd::nndual = vd::wallnodestartpm = 0;
+        vd::wallnodeendpm = -1;
+    }
     void roundtrip() {
         openfile(tnw::rt::OpenStatus::replace);
         tnw::saveconctofile(unit);

@@ -42,6 +42,7 @@ TEST(ElementNumbers, CourantAndPecletByDirection) {
     EXPECT_EQ(vd::pecx2(1), 8.0);
     EXPECT_EQ(vd::pecy2(1), 0.0);
     EXPECT_EQ(vd::pecz2(1), 8.0);
+    vd::output_peclet = vd::first_timestep = false;
 }
 
 // Counts, maxima and elements of three species; species 3 has the largest number in x and ties

@@ -179,6 +179,16 @@ protected:
         TestElement::pec = TestElement::cour = nullptr;
         TestElement::calls = 0;
     }
+    // The wall duplicates a test built go with it.
+    void TearDown() override {
+        using namespace vr_data;
+        cutoffwallpm = false;
+        wallnodestartpm = 0;
+        wallnodeendpm = -1;
+        linkpmwallnode.deallocate();
+        linkpmwallelem.deallocate();
+        SolverState::TearDown();
+    }
     double diag(int i) const { return vr_data::r(vr_data::iadpiv(i)); }
     std::vector<double> values(const rt::Array<double>& a) const { return {a.begin(), a.end()}; }
 };

@@ -47,7 +47,7 @@ inline void transport_model(int nsp = 1, bool dual = false) {
     vd::tort_variable = vd::backward = vd::tracecontsource = vd::biogeo_module = vd::chem_equil_module = false;
     vd::density = vd::exponential_q = vd::do_flux_volume_calc = vd::flux_volume_calc = false;
     vd::porim_variable = vd::dmtc_variable = vd::gerke_correction = vd::mech_heat_dispersion = false;
-    vd::dissolve = false;
+    vd::dissolve = vd::output_peclet = vd::cutoffwallpm = false;
     vd::constant_rhoc_b = true;
     vd::temperature_dependent_kl = vd::temperature_dependent_cl = false;
     vd::max_nkdsc = 0;
