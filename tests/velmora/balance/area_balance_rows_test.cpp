@@ -17,6 +17,7 @@
 #include "velmora/balance/fluid_entering_volume.h"
 #include "velmora/balance/fluidvolumemod.h"
 #include "velmora/balance/mbalolfareas.h"
+#include "traveltime_flags.h"
 
 namespace tnw {
 namespace {
@@ -217,6 +218,7 @@ struct TravelTime : ::testing::Test {
         vd::capture_zone = vd::prod_elmts = false;
         vd::first_timestep = true;
     }
+    ~TravelTime() override { testing::notraveltime(); }
 };
 
 TEST_F(TravelTime, ListsOfTheFirstAndOfLaterStepsAndTheOutflowKinds) {

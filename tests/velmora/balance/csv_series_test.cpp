@@ -10,6 +10,7 @@
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/bc/noflowconditions.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/output_services.h"
 
@@ -113,6 +114,7 @@ TEST(CsvHeads, MissingDirectoryStopsTheRun) {
 TEST(CsvFlux, BlockOfLinesWithAnEmptyFieldWhereADomainHasNoUnknown) {
     TempDir dir;
     three_nodes();
+    testing::noflowconditions();
     vd::overland_flow = true;
     vd::olf_scheme = 1;
     vd::link_pm2olf.allocate(3);

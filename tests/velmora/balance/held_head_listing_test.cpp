@@ -8,13 +8,21 @@
 #include "velmora/bc/flowbcfixture.h"
 #include "velmora/bc/headbc.h"
 #include "velmora/bc/setbc.h"
+#include "traveltime_flags.h"
 
 namespace tnw::testing {
 namespace {
 
 using namespace vr_data;
 
-class HeldHeadListing : public FlowBcTest {};
+// No age bookkeeping: the listing books fluxes alone.
+class HeldHeadListing : public FlowBcTest {
+protected:
+    void SetUp() override {
+        FlowBcTest::SetUp();
+        notraveltime();
+    }
+};
 
 // Node 5 lies in "first" and "second" (listed twice there) and node 1 in the inactive "later" too.
 // The flow assembly holds node 5 at the head of "second", the later hold of its row, and qbc_head

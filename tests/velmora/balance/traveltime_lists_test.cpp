@@ -8,6 +8,7 @@
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "traveltime_flags.h"
 
 namespace tnw {
 namespace {
@@ -61,7 +62,12 @@ void four_nodes_two_species() {
     vd::overland_flow = vd::fractures = vd::dual_continuum = false;
 }
 
-TEST(ZeroAgeZones, MarkedNodesBecomeTheAgeSpeciesZoneAndOtherSpeciesKeepTheirs) {
+// The age bookkeeping these tests switch on goes off after each.
+struct ZeroAgeZones : ::testing::Test {
+    void TearDown() override { testing::notraveltime(); }
+};
+
+TEST_F(ZeroAgeZones, MarkedNodesBecomeTheAgeSpeciesZoneAndOtherSpeciesKeepTheirs) {
     testing::TempDir dir;
     four_nodes_two_species();
     vd::ilst = newfileunitmod::getunit();
@@ -101,7 +107,7 @@ TEST(ZeroAgeZones, MarkedNodesBecomeTheAgeSpeciesZoneAndOtherSpeciesKeepTheirs) 
     newfileunitmod::freeunitall();
 }
 
-TEST(ZeroAgeZones, InOutListsCompactedToTheRecordings) {
+TEST_F(ZeroAgeZones, InOutListsCompactedToTheRecordings) {
     vd::nunk = 5;
     vd::travel_time = true;
     vd::find_zero_age_zones = false;
