@@ -8,6 +8,7 @@
 #include "velmora/bc/flowbcfixture.h"
 #include "velmora/bc/headbc.h"
 #include "velmora/bc/setbc.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 #include "traveltime_flags.h"
 
 namespace tnw::testing {
@@ -15,12 +16,13 @@ namespace {
 
 using namespace vr_data;
 
-// No age bookkeeping: the listing books fluxes alone.
+// No age or area bookkeeping: the listing books fluxes alone.
 class HeldHeadListing : public FlowBcTest {
 protected:
     void SetUp() override {
         FlowBcTest::SetUp();
         notraveltime();
+        polygontrackingmod::dopolygontracking = false;
     }
 };
 

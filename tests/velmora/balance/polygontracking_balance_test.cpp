@@ -52,6 +52,7 @@ struct TrackedBlocks : testing::ModelFileTest {
         gen.rec(std::vector<int>{0b001001, 0b110110, 0b111111});
         readwith(pt::initpolygontracking);
     }
+    ~TrackedBlocks() override { pt::dopolygontracking = false; }
 };
 
 TEST_F(TrackedBlocks, LateralFlowCrossesTheAreaEdgeOnlyAndVolumesAddUp) {
@@ -144,6 +145,7 @@ struct TrackedFile : ::testing::Test {
                         &pt::avgsat})
             a->allocate(12, 1);
     }
+    ~TrackedFile() override { pt::dopolygontracking = false; }
 };
 
 TEST_F(TrackedFile, HeaderColumnsAndTheLineOfAStep) {

@@ -25,6 +25,9 @@ struct PolygonTracking : tnw::testing::ModelFileTest {
         vd::nln = 8;
         vd::ne = vd::ne2d = 2;
         vd::blockel = true;
+        // The top elements stand for the surface: no overland domain of an earlier test.
+        vd::overland_flow = false;
+        vd::nolfe = 0;
         vd::x.allocate(12);
         vd::y.allocate(12);
         vd::z.allocate(12);

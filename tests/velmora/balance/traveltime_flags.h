@@ -1,5 +1,6 @@
-// Switches the travel-time and age bookkeeping off and drops its node lists, for the fixtures of this folder that set it up
-// and for those whose boundary balance would otherwise book ages with another model's arrays.
+// Switches the travel-time and age bookkeeping off and drops its node lists, for the fixtures of
+// this folder that set it up and for those whose boundary balance would otherwise book ages with
+// another model's arrays.
 #pragma once
 
 #include "velmora/model/vr_data/vr_data.h"

@@ -174,6 +174,7 @@ std::string stop_block(const std::string& err) {
 // shows; one met before it (the model files, the data check) leaves no listing, as the run has
 // written none: its title and its settings are not read yet.
 TEST(InitializeProgram, AnInputErrorEndsTheListingOnceItIsOpen) {
+    if (!testing::in_fresh_process()) return;  // it writes and runs a whole model in a process of its own
     struct Case {
         const char* what;
         bool listing_open;
