@@ -127,6 +127,9 @@ const Damage damages[] = {
     {"species_count_with_no_initial_concentrations", block, "ao.coordinates_pm", 2, 3, 2000000000,
      "Input error reading file ao.coordinates_pm: species count = 2000000000 is outside 0..1000, the most "
      "species a model carries, with no initial concentrations in ao.ci"},
+    {"overland_element_over_another_3d_element", overland, "ao.elements_olf", 4, 0, 1,
+     "Input error reading file ao.elements_olf: 3-D element below overland element 1 = 1 (record 5) does not "
+     "hold node"},
     {"element_count_minus_one", block, "ao.elements_pm", 1, 0, -1,
      "Input error reading file ao.elements_pm: Element count = -1 (record 2) is below 1"},
     {"surface_elements_above_element_count", block, "ao.coordinates_pm", 3, 0, 9,
