@@ -44,6 +44,8 @@ void forget_domains() {
     // Read after the condition file, whose checks look at it first.
     vd::num_ffch_faces = 0;
     vd::tvwallkcount = 0;
+    // Read only with cut-off wall leakage; the output-name check loops over it.
+    vd::numwallleakageoutput = 0;
     vd::transport = false;
     vd::nspeciesmob = 0;
     // Arrays that set-up tests for presence rather than sizing them from the switches.
