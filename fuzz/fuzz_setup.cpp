@@ -46,6 +46,9 @@ void forget_domains() {
     vd::tvwallkcount = 0;
     // Read only with cut-off wall leakage; the output-name check loops over it.
     vd::numwallleakageoutput = 0;
+    // The rasters of the conditions are opened before the general model file gives its raster
+    // time-out: they wait for the time-out a fresh process starts with, not an earlier input's.
+    vd::raster_retry_timeout = 0;
     vd::transport = false;
     vd::nspeciesmob = 0;
     // Arrays that set-up tests for presence rather than sizing them from the switches.
