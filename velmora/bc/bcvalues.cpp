@@ -235,7 +235,16 @@ void bcmappingdataread(const std::string& name, bcmappingdata& record) {
     const std::string file = rt::rtrim(name);
     int unit = 0;
     if (openbcinput(unit, file) != 0) input_error("Error opening file: " + file);
-    if (!record.values.allocated()) check_alloc(record.values.allocate(record.nvalues), "bc_mapTNW(nbc)");
+    if (!record.values.allocated()) {
+        // Each value takes a digit and a separator at least: the mapping file's value count is held
+        // to what the data file holds before it sizes the values.
+        const std::int64_t most = std::max<std::int64_t>(rt::file_size(unit), 0) / 2 + 1;
+        if (record.nvalues > most)
+            input_error("Input error reading file " + file + ": number of source values = " +
+                        tostring_i4(record.nvalues) + " is outside 0.." + std::to_string(most) +
+                        ", the values the file can hold");
+        check_alloc(record.values.allocate(record.nvalues), "bc_mapTNW(nbc)");
+    }
     for (int i = 1; i <= record.nvalues; ++i) {
         const int st = rt::read_list(unit, record.values(i));
         if (st != 0)
