@@ -13,6 +13,7 @@
 #include "velmora/flow/set_matrix_flow.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/control/initialize_program.h"
+#include "velmora/transport/nodalmassstoragemod.h"
 #include "velmora/update/preprocess_all.h"
 
 using namespace tnw;
@@ -51,6 +52,8 @@ void forget_domains() {
     vd::raster_retry_timeout = 0;
     vd::transport = false;
     vd::nspeciesmob = 0;
+    // Read only in a transport model; the output files are opened for as many stores.
+    nodalmassstoragemod::nodalmsobscount = 0;
     // Arrays that set-up tests for presence rather than sizing them from the switches.
     for (auto* a : {&vd::ipm_olf_elem_map, &vd::link_pm2olf, &vd::link_pm2frac, &vd::pmchanlink, &vd::pmwelllink,
                     &vd::pmtilelink, &vd::link_pm2d})
