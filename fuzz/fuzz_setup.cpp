@@ -13,6 +13,7 @@
 #include "velmora/flow/set_matrix_flow.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/control/initialize_program.h"
+#include "velmora/transport/nodalmassstoragemod.h"
 #include "velmora/update/preprocess_all.h"
 
 using namespace tnw;
@@ -44,8 +45,15 @@ void forget_domains() {
     // Read after the condition file, whose checks look at it first.
     vd::num_ffch_faces = 0;
     vd::tvwallkcount = 0;
+    // Read only with cut-off wall leakage; the output-name check loops over it.
+    vd::numwallleakageoutput = 0;
+    // The rasters of the conditions are opened before the general model file gives its raster
+    // time-out: they wait for the time-out a fresh process starts with, not an earlier input's.
+    vd::raster_retry_timeout = 0;
     vd::transport = false;
     vd::nspeciesmob = 0;
+    // Read only in a transport model; the output files are opened for as many stores.
+    nodalmassstoragemod::nodalmsobscount = 0;
     // Arrays that set-up tests for presence rather than sizing them from the switches.
     for (auto* a : {&vd::ipm_olf_elem_map, &vd::link_pm2olf, &vd::link_pm2frac, &vd::pmchanlink, &vd::pmwelllink,
                     &vd::pmtilelink, &vd::link_pm2d})

@@ -187,6 +187,11 @@ void bcfileread(int type, const std::string& name, bcfiledata& record) {
     }
     if (record.n < 0) input_error("Negative number of values in BC file " + file);
     const bool two = istwovaluetype(type);
+    // Each value takes a digit and a separator at least: the count is held to what the file holds.
+    const std::int64_t most = std::max<std::int64_t>(rt::file_size(unit), 0) / (two ? 4 : 2) + 1;
+    if (record.n > most)
+        input_error("Input error reading file " + file + ": number of values = " + tostring_i4(record.n) +
+                    " is outside 0.." + std::to_string(most) + ", the values the file can hold");
     arrayhelpersmod::allocate_r8(record.n, record.values, std::nullopt, "BC file data values array");
     if (two) arrayhelpersmod::allocate_r8(record.n, record.values2, std::nullopt, "BC file data values array");
     if (counted) {
@@ -208,6 +213,11 @@ void bcfielddataread(const std::string& name, bcfielddata& record) {
     int st = rt::read_list(unit, record.n);
     if (st != 0) input_error_stat(st, "Error reading number of points from field data file " + file);
     if (record.n < 0) input_error("Negative number of points in field data file " + file);
+    // A point is three numbers, each a digit and a separator at least.
+    const std::int64_t most = std::max<std::int64_t>(rt::file_size(unit), 0) / 6 + 1;
+    if (record.n > most)
+        input_error("Input error reading file " + file + ": number of points = " + tostring_i4(record.n) +
+                    " is outside 0.." + std::to_string(most) + ", the points the file can hold");
     st = record.x.allocate(record.n);
     if (st == 0) st = record.y.allocate(record.n);
     if (st == 0) st = record.values.allocate(record.n);
@@ -225,7 +235,16 @@ void bcmappingdataread(const std::string& name, bcmappingdata& record) {
     const std::string file = rt::rtrim(name);
     int unit = 0;
     if (openbcinput(unit, file) != 0) input_error("Error opening file: " + file);
-    if (!record.values.allocated()) check_alloc(record.values.allocate(record.nvalues), "bc_mapTNW(nbc)");
+    if (!record.values.allocated()) {
+        // Each value takes a digit and a separator at least: the mapping file's value count is held
+        // to what the data file holds before it sizes the values.
+        const std::int64_t most = std::max<std::int64_t>(rt::file_size(unit), 0) / 2 + 1;
+        if (record.nvalues > most)
+            input_error("Input error reading file " + file + ": number of source values = " +
+                        tostring_i4(record.nvalues) + " is outside 0.." + std::to_string(most) +
+                        ", the values the file can hold");
+        check_alloc(record.values.allocate(record.nvalues), "bc_mapTNW(nbc)");
+    }
     for (int i = 1; i <= record.nvalues; ++i) {
         const int st = rt::read_list(unit, record.values(i));
         if (st != 0)

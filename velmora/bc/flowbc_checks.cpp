@@ -3,10 +3,12 @@
 // condition.
 #include "velmora/bc/flowbc_checks.h"
 
+#include <cmath>
 #include <string>
 
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
+#include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -35,10 +37,19 @@ using namespace bc_data;
 
 std::string name(int ibc) { return rt::rtrim(bc_name(ibc)); }
 double param(int ibc, int k) { return bc_parameters(k, ibc); }
-int iparam(int ibc, int k) { return static_cast<int>(bc_parameters(k, ibc)); }
 
 [[noreturn]] void bad(int ibc, const std::string& what) {
     input_error(bctypetostring(bc_type(ibc)) + " BC " + name(ibc) + ": " + what);
+}
+
+// A parameter read as a whole number (a switch, a count): one beyond the integers, or not a
+// number, is refused with its condition.
+int iparam(int ibc, int k) {
+    const double v = std::trunc(bc_parameters(k, ibc));
+    if (!(v >= -2147483648.0 && v <= 2147483647.0))
+        bad(ibc, "parameter " + std::to_string(k) + " is " + stringhelpersmod::tostring_r8(bc_parameters(k, ibc)) +
+                     ", not a whole number of the integer range.");
+    return static_cast<int>(v);
 }
 
 bool facecondition(int ibc) {

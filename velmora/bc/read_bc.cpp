@@ -286,7 +286,7 @@ void readmappingfile(int i) {
     int st = m.count.allocate(m.nnode);
     if (st == 0) st = m.srcnode.allocate(m.nnode, m.maxsrc);
     if (st == 0) st = m.weight.allocate(m.nnode, m.maxsrc);
-    if (st == 0) st = m.values.allocate(m.nvalues);
+    // The source values are sized when their data file is read, against what it holds.
     check_alloc(st, "bc_mapTNW(nbc)");
     std::vector<int> src;
     std::vector<double> w;

@@ -135,7 +135,12 @@ void hydraulicmixingcell::init_hmc() {
     if (nnodes > vd::nunk)
         input_error("Input error reading file " + setup_file + ": number of cells = " + std::to_string(nnodes) +
                     " is outside 0.." + std::to_string(vd::nunk) + ", the unknowns of the model");
-    nbcs = std::max(0, in.integer("number of boundary-condition columns"));
+    // One column a boundary condition of the interpreted model, as the pre-processor writes it.
+    nbcs = in.integer("number of boundary-condition columns");
+    if (nbcs != ifm::nbc())
+        input_error("Input error reading file " + setup_file + ": number of boundary-condition columns = " +
+                    std::to_string(nbcs) + " is outside " + std::to_string(ifm::nbc()) + ".." +
+                    std::to_string(ifm::nbc()) + ", one column a boundary condition of the model");
 
     frac_name.assign(static_cast<std::size_t>(nfrac), std::string());
     check_alloc(frac_zone.allocate(nfrac) | frac_relabel.allocate(nfrac), "hmc fraction arrays");
@@ -227,7 +232,8 @@ void hydraulicmixingcell::init_hmc() {
     }
 
     if (use_time_points) {
-        int ntp = std::max(0, in.integer("number of time points"));
+        // A time point is a record of one real.
+        int ntp = in.count("number of time points", 16);
         check_alloc(time_points.allocate(ntp), "hmc time_points array");
         for (int i = 1; i <= ntp; ++i) time_points(i) = in.real("time point " + std::to_string(i));
     }
@@ -263,9 +269,6 @@ void hydraulicmixingcell::init_hmc() {
     nonneg("ratio cutoff", ratio_cutoff);
     nonneg("minimum volume", min_volume);
     nonneg("class limit", class_limit);
-    if (ifm::nbc() > nbcs)
-        setup_error(setup_file, "boundary-condition columns " + std::to_string(nbcs) + " below the model's " +
-                                    std::to_string(ifm::nbc()) + " boundary conditions");
 
     int nneigh = 0;
     int nexch = 0;

@@ -160,6 +160,13 @@ void section1(modelarchive::Archive& ar) {
     ar.rec(vd::write_time_report);
     ar.rec(vd::track_sim_progress);
     ar.rec(vd::nx, vd::ny, vd::nz);
+    // They replace the node file's counts, held as those are to the nodes of the mesh: the sheets
+    // size the per-layer arrays of set-up.
+    if (ar.reading()) {
+        modelarchive::check_item(ar, vd::nx, 0, vd::nn, "node count nx");
+        modelarchive::check_item(ar, vd::ny, 0, vd::nn, "node count ny");
+        modelarchive::check_item(ar, vd::nz, 0, vd::nn, "node sheet count nz");
+    }
     ar.rec(vd::tv_pm_npanel);
     // A time of 8 bytes and a file name of 256 characters follow for every panel.
     modelarchive::check_count(ar, vd::tv_pm_npanel, 0, 264, "Time-varying zone panel count");

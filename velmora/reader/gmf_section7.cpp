@@ -4,6 +4,8 @@
 // conductivity from temperature rasters, the mine plan, pore-water freezing, the named species,
 // the heat pump and the first variable-density settings.
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "rt/units.h"
@@ -406,9 +408,13 @@ void named_species(Archive& ar) {
     ar.rec(vd::isodium, vd::ipotassium, vd::icalcium, vd::imagnesium, vd::ichloride, vd::isulphate,
            vd::ihydrogencarbonate, vd::icarbonate, vd::ismfraction, vd::irelconc, vd::itemperature,
            vd::isilica, vd::ivisc);
+    // Summed wide: damaged numbers are refused by the model checks after reading, and their sum
+    // must not overflow before that.
     if (ar.reading())
-        vd::isalt = vd::isodium + vd::ipotassium + vd::icalcium + vd::imagnesium + vd::ichloride +
-                    vd::isulphate + vd::ihydrogencarbonate + vd::icarbonate;
+        vd::isalt = static_cast<int>(std::clamp<std::int64_t>(
+            std::int64_t{vd::isodium} + vd::ipotassium + vd::icalcium + vd::imagnesium + vd::ichloride +
+                vd::isulphate + vd::ihydrogencarbonate + vd::icarbonate,
+            std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     ar.rec(vd::relax_salt_bc1);
 }
 

@@ -138,6 +138,27 @@ void overland() {
                                 " of overland element " + std::to_string(e),
                             d.coordinates);
             }
+    // An overland element lies on a face of the 3-D element below it: the surface terms of that
+    // element (evapotranspiration, exchange) find the overland element through the map back.
+    if (vd::inolf.allocated() && vd::iolf_3d_elem_map.allocated() && vd::in.allocated()) {
+        const int rows = static_cast<int>(std::min<std::int64_t>(vd::nln, vd::in.size(1)));
+        const std::int64_t n = std::min<std::int64_t>({vd::nolfe, vd::inolf.size(2), vd::iolf_3d_elem_map.ubound()});
+        for (int e = 1; e <= n; ++e) {
+            const int below = vd::iolf_3d_elem_map(e);
+            if (below < 1 || below > vd::in.size(2)) continue;  // refused where it is read
+            for (int j = 1; j <= vd::inolf.size(1); ++j) {
+                const int p = vd::inolf(j, e);
+                if (p == 0) continue;
+                bool on = false;
+                for (int k = 1; k <= rows && !on; ++k) on = vd::in(k, below) == p;
+                if (!on)
+                    input_error("Input error reading file " + elements + ": 3-D element below overland element " +
+                                std::to_string(e) + " = " + std::to_string(below) +
+                                " (record 5) does not hold node " + std::to_string(p) +
+                                " of the overland element: it must be the element whose face the overland element is");
+            }
+        }
+    }
     // Rill storage by element is held per surface element and found from the element below.
     if (vd::rillstoragebyelement && vd::nolfe > 0)
         check_range(vd::ne2d, 1, vd::ne, "Surface element count of a model with rill storage by element",

@@ -133,7 +133,8 @@ void check_layers(const std::string& file) {
 // The species count sizes the concentration arrays of every unknown (nunk x nsptot values). The
 // initial concentrations hold at least nn values per species (all but the last when the last is
 // the age species): where that file is at hand, the count is checked against it before anything is
-// sized by it.
+// sized by it. Without it no file holds a value per species, and the count is held to
+// max_species_without_concentrations.
 void check_species_count(const std::string& file) {
     const std::int64_t t = vd::nsptot;
     auto refuse = [&](const std::string& why) {
@@ -144,7 +145,12 @@ void check_species_count(const std::string& file) {
     const std::string ci = model_file_name("o.ci");
     std::error_code ec;
     const auto size = std::filesystem::file_size(ci, ec);
-    if (ec) return;
+    if (ec) {
+        if (t > max_species_without_concentrations)
+            refuse("is outside 0.." + std::to_string(max_species_without_concentrations) +
+                   ", the most species a model carries, with no initial concentrations in " + ci);
+        return;
+    }
     const std::int64_t need = (t - 1) * std::max<std::int64_t>(vd::nn, 1) * 8;
     if (need > static_cast<std::int64_t>(size))
         refuse("needs " + std::to_string(need) + " bytes of initial concentrations but " + ci + " holds " +

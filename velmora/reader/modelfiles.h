@@ -17,8 +17,13 @@ std::array<int*, 19> arraymaxsizes();
 
 // Porous-medium node and element files (prefix, "o.coordinates_pm" and "o.elements_pm").
 void readpmmeshfiles();
+// The most species a model carries, mobile and immobile together: a geochemical system of
+// several hundred species is large. It holds the species count where no initial-concentration
+// file gives the count a size to be checked against.
+inline constexpr int max_species_without_concentrations = 1000;
 // Stops the run with an input error naming file when vr_data::nsptot is below 0 or, where the
-// initial concentrations are at hand, needs more of them than that file holds.
+// initial concentrations are at hand, needs more of them than that file holds, or else is more
+// than max_species_without_concentrations.
 void check_species_count(const std::string& file);
 void pmmeshfiles(modelarchive::Direction dir);
 

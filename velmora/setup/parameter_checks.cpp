@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/bc/bcvalues.h"
 #include "velmora/model/modelarchive.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -443,22 +445,57 @@ void boundary_concentrations(Findings& out) {
                               s, vd::bc3frac_conc(s, p), false);
 }
 
-// The concentration panels of the nodal mass-flux records given by a concentration (type 38). The
-// record acts on every species, so a negative value is refused only in a run without a heat
-// species; a panel at the record's no-data value is skipped in the run.
+// The concentration panels of the nodal mass-flux records given by a concentration (type 38),
+// given in the record or in a condition data or field data file of each panel. The record acts on
+// every species, so a negative value is refused only in a run without a heat species; a panel at
+// the record's no-data value or file is skipped in the run, and so is a file not yet written (it
+// is read, and looked at, when its panel comes).
 void inflow_concentration_records(Findings& out) {
     using namespace bc_data;
-    if (vd::itemperature > 0 || !bc_type.allocated() || !bc_val.allocated()) return;
+    if (!bc_type.allocated()) return;
+    const bool heat = vd::itemperature > 0;
     auto at = [](const auto& a, int i) { return a.allocated() && i >= a.lbound() && i <= a.ubound(); };
+    auto refused = [&](double v) { return !std::isfinite(v) || (v < 0.0 && !heat); };
+    auto finding = [&](int i, const std::string& where, double v) {
+        out.add(name_of(i) + ": inflow concentration " + where + " is " + value_text(v) +
+                (std::isfinite(v) ? ": it must not be negative." : "."));
+    };
     for (int i = 1; i <= nbc && i <= bc_type.ubound(); ++i) {
         if (!at(bc_type, i) || bc_type(i) != 38 || !at(bc_equation, i) || bc_equation(i) != 2) continue;
-        if (!at(bc_input_type, i) || bc_input_type(i) != 1 || i > bc_val.ubound(2)) continue;
+        if (!at(bc_input_type, i)) continue;
         const int n = at(bc_npanel, i) ? bc_npanel(i) : 0;
-        for (int p = 1; p <= n && p <= bc_val.ubound(1); ++p) {
-            const double v = bc_val(p, i);
-            if (v < 0.0 && !(at(bc_nodata_val, i) && v == bc_nodata_val(i)))
-                out.add(name_of(i) + ": inflow concentration of panel " + std::to_string(p) + " is " +
-                        value_text(v) + ": it must not be negative.");
+        const int kind = bc_input_type(i);
+        if (kind == 1) {
+            // Non-finite record values are refused with the other conditions' panel values.
+            if (heat || !bc_val.allocated() || i > bc_val.ubound(2)) continue;
+            for (int p = 1; p <= n && p <= bc_val.ubound(1); ++p) {
+                const double v = bc_val(p, i);
+                if (v < 0.0 && !(at(bc_nodata_val, i) && v == bc_nodata_val(i)))
+                    finding(i, "of panel " + std::to_string(p), v);
+            }
+            continue;
+        }
+        if (kind != 2 && kind != 6) continue;
+        if (!bc_file_name.allocated() || i > bc_file_name.ubound(2)) continue;
+        const std::string nodata = at(bc_nodata_file, i) ? rt::rtrim(bc_nodata_file(i)) : std::string();
+        for (int p = 1; p <= n && p <= bc_file_name.ubound(1); ++p) {
+            const std::string file = rt::rtrim(bc_file_name(p, i));
+            std::error_code ec;
+            if (file.empty() || file == nodata || !std::filesystem::is_regular_file(file, ec)) continue;
+            const std::string where = "in " + file + " (panel " + std::to_string(p) + ")";
+            auto look = [&](const rt::Array<double>& values, int count, const char* item) {
+                for (int k = 1; k <= count && k <= values.ubound(); ++k)
+                    if (refused(values(k))) finding(i, std::string(item) + std::to_string(k) + " " + where, values(k));
+            };
+            if (kind == 2) {
+                bcfiledata record;
+                bcfileread(bc_type(i), file, record);
+                look(record.values, record.n, "value ");
+            } else {
+                bcfielddata record;
+                bcfielddataread(file, record);
+                look(record.values, record.n, "of point ");
+            }
         }
     }
 }

@@ -7,11 +7,13 @@
 #include <string>
 
 #include "rt/records.h"
+#include "rt/units.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/serial/serialrecords.h"
 #include "velmora/flow/ground_temperature.h"
 #include "velmora/setup/nodal_depth.h"
 #include "velmora/model/subreaders_records.h"
+#include "velmora/model/vr_data/numbering.h"
 
 namespace tnw::temperatureprofile1dmod {
 
@@ -49,6 +51,15 @@ void readfromfile(int unit, TemperatureProfile1D& p) {
     if (p.n < 2)
         input_error("Temperature profile: at least two surface temperatures are needed, " +
                     std::to_string(p.n) + " given.");
+    // The file holds the count alone. The profile is read only at the nodal depths, and every
+    // level is a conduction integral at every transport step: no more levels than nodes are
+    // taken, or than max_levels in a model of fewer nodes.
+    const std::int64_t most = std::max<std::int64_t>(max_levels, vr_data::nn);
+    if (p.m > most)
+        input_error("Input error reading file " + rt::file_name(unit) +
+                    ": number of depth levels of a temperature profile = " + std::to_string(p.m) + " is outside 2.." +
+                    std::to_string(most) + ", one level a node of the mesh at most (or " +
+                    std::to_string(max_levels) + ")");
     // The element temperature is looked up at the nodal depths.
     eval_nodal_depth();
     subreaders::AllocGroup g;

@@ -30,6 +30,10 @@ struct TemperatureProfile1D {
     rt::Array<double> leveltemps;
 };
 
+// The most depth levels a profile takes in a model of fewer nodes; a larger model may have one
+// level a node.
+inline constexpr int max_levels = 10000;
+
 // Reads one profile from the open unformatted unit; an enabled profile gets its depth levels.
 void readfromfile(int unit, TemperatureProfile1D& p);
 // Level depths at equal spacing from 0 to the profile depth.

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
@@ -174,41 +176,59 @@ void getelemcolloidsolid(int isp, int n, const int* nodes, int zone, double shar
 
 namespace {
 
-// Stops the run when value is negative or not a number.
-void check_property(double value, const std::string& item, const std::string& where) {
-    if (value >= 0.0) return;
-    input_error("Transport property " + item + " of " + where + " is " +
-                (std::isnan(value) ? std::string("not a number") : std::to_string(value)) +
-                "; it must be 0 or more.");
-}
+// Findings beyond this many are counted, not listed.
+constexpr std::size_t max_listed = 40;
 
-void check_zone_array(const rt::Array<double>& a, const char* item) {
-    if (!a.allocated()) return;
-    for (std::int64_t z = a.lbound(); z <= a.ubound(); ++z) check_property(a(z), item, "zone " + std::to_string(z));
-}
+// The findings of the check, each a line of the one input error it ends with.
+struct PropertyFindings {
+    std::vector<std::string> lines;
+    std::size_t count = 0;
+    // Notes value when it is negative or not a number; printed with enough digits to tell a
+    // small negative value from 0.
+    void check(double value, const std::string& item, const std::string& where) {
+        if (value >= 0.0) return;
+        if (count++ >= max_listed) return;
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.9g", value);
+        lines.push_back("Transport property " + item + " of " + where + " is " +
+                        (std::isnan(value) ? std::string("not a number") : std::string(buf)) +
+                        "; it must be 0 or more.");
+    }
+    void zones(const rt::Array<double>& a, const char* item) {
+        if (!a.allocated()) return;
+        for (std::int64_t z = a.lbound(); z <= a.ubound(); ++z) check(a(z), item, "zone " + std::to_string(z));
+    }
+};
 
 }  // namespace
 
 void check_transport_properties() {
     using namespace vr_data;
-    check_zone_array(al, "longitudinal dispersivity (al)");
-    check_zone_array(at, "transverse dispersivity (at)");
-    check_zone_array(atv, "vertical transverse dispersivity (atv)");
-    check_zone_array(bdens, "bulk density (bdens)");
-    check_zone_array(k_s, "solid thermal conductivity (k_s)");
-    check_zone_array(k_s1, "reference solid thermal conductivity (k_s1)");
-    check_property(k_l, "fluid thermal conductivity (k_l)", "the model");
+    PropertyFindings out;
+    out.zones(al, "longitudinal dispersivity (al)");
+    out.zones(at, "transverse dispersivity (at)");
+    out.zones(atv, "vertical transverse dispersivity (atv)");
+    out.zones(bdens, "bulk density (bdens)");
+    out.zones(k_s, "solid thermal conductivity (k_s)");
+    out.zones(k_s1, "reference solid thermal conductivity (k_s1)");
+    out.check(k_l, "fluid thermal conductivity (k_l)", "the model");
     if (diffrac.allocated())
         for (std::int64_t s = diffrac.lbound(); s <= diffrac.ubound(); ++s)
-            check_property(diffrac(s), "diffusion coefficient (diffrac)", "species " + std::to_string(s));
+            out.check(diffrac(s), "diffusion coefficient (diffrac)", "species " + std::to_string(s));
     for (const auto* d : {&dstarx, &dstary, &dstarz}) {
         if (!d->allocated()) continue;
         const char* name = d == &dstarx ? "dstarx" : d == &dstary ? "dstary" : "dstarz";
         for (std::int64_t s = d->lbound(1); s <= d->ubound(1); ++s)
             for (std::int64_t z = d->lbound(2); z <= d->ubound(2); ++z)
-                check_property((*d)(s, z), std::string("effective diffusion coefficient (") + name + ")",
-                               "species " + std::to_string(s) + " in zone " + std::to_string(z));
+                out.check((*d)(s, z), std::string("effective diffusion coefficient (") + name + ")",
+                          "species " + std::to_string(s) + " in zone " + std::to_string(z));
     }
+    if (out.count == 0) return;
+    std::string text = "Transport properties without physical meaning:";
+    for (const std::string& line : out.lines) text += "\n" + line;
+    if (out.count > out.lines.size())
+        text += "\n... and " + std::to_string(out.count - out.lines.size()) + " more.";
+    input_error(text);
 }
 
 void check_transport_input() {

@@ -37,8 +37,8 @@ void compute_g1term(int isp, int zone, double& term, double& rate);
 // The additions go through thread_sums::add (per-thread partials inside a threaded pass).
 void getelemcolloidsolid(int isp, int n, const int* nodes, int zone, double share, bool initial);
 
-// Stops the run with an input error naming the item and zone when a dispersivity, diffusion
-// coefficient, bulk density or thermal conductivity is negative or not a number.
+// Stops the run with one input error listing, with item, zone and value, every dispersivity,
+// diffusion coefficient, bulk density or thermal conductivity that is negative or not a number.
 void check_transport_properties();
 // The transport input checks of a run with transport, in one pass after the model is read: the
 // properties above and the Kd-scaling tables.

@@ -173,6 +173,27 @@ TEST_F(BcValueTest, DataFileEdgeCases) {
                 "Error reading data values from BC file few.dat");
 }
 
+// A count that sizes the values of a data, field data or mapping source file is held to what
+// the file can hold (a digit and a separator a number) before anything is sized.
+TEST_F(BcValueTest, CountsBeyondTheirFileAreInputErrors) {
+    dir.write("d.dat", "2000000000\n1\n");
+    dir.write("f.fd", "2000000000\n0 0 1\n");
+    dir.write("v.dat", "1\n2\n");
+    bcfiledata d;
+    EXPECT_EXIT(bcfileread(1, "d.dat", d), ::testing::ExitedWithCode(1),
+                "Input error reading file d.dat: number of values = 2000000000 is outside 0..7, the values the file");
+    bcfielddata f;
+    EXPECT_EXIT(bcfielddataread("f.fd", f), ::testing::ExitedWithCode(1),
+                "Input error reading file f.fd: number of points = 2000000000 is outside 0..3, the points the file");
+    bcmappingdata m;
+    m.nvalues = 2147483647;
+    EXPECT_EXIT(bcmappingdataread("v.dat", m), ::testing::ExitedWithCode(1),
+                "Input error reading file v.dat: number of source values = 2147483647 is outside 0..3, the values");
+    m.nvalues = 2;
+    bcmappingdataread("v.dat", m);
+    EXPECT_EQ(m.values(2), 2.0);
+}
+
 TEST_F(BcValueTest, FieldDataByInverseDistance) {
     writefielddatafile("one.fd", {{{5.0, 5.0, 7.0}}});
     writefielddatafile("two.fd", {{{0.0, 0.0, 0.0}}, {{4.0, 0.0, 4.0}}});

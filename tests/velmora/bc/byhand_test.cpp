@@ -381,6 +381,12 @@ TEST_F(ConditionErrors, StopWithTheirTexts) {
              i.parameters[3] = 1.0;
              readone(i);
          }, "irr2: the control unknown"},
+        {"irrigation control unknown beyond the integers", [&] {
+             BcCondition i = flowcondition("irr4", 37, "roof", 0.0);
+             i.parameters[0] = 1e300;
+             i.parameters[3] = 1.0;
+             readone(i);
+         }, "irr4: parameter 1 is .*, not a whole number of the integer range\\."},
         {"stage table", [&] {
              BcCondition s = flowcondition("sd2", 33, "two", 0.0);
              s.stagedischargetype = 2;

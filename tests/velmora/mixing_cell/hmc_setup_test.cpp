@@ -24,7 +24,6 @@ protected:
 
 TEST_F(HmcSetupTest, ZonesInitialFractionsAndLookup) {
     auto s = chain_setup(4);
-    s.nbcs = 3;
     s.fractions = {{"Z1_initial", 1, false}, {"Z1_rain", 1, false}, {"Z2_initial", 2, false},
                    {"Z1_rain", 1, false}, {"z3_initial", 3, false}};
     // Cell 3 listed by zones 1 and 2 ends in zone 2; cell 4 after the first 0 of zone 1's list
@@ -166,8 +165,12 @@ TEST_F(HmcSetupDeath, BadSetupFilesAreInputErrors) {
              s.output_zones = {{"o", {1, 9}}};
          },
          0, false, "abco.hmc: node 9 of output zone 1 outside 1..4"},
+        // One column a condition of the model, refused as soon as it is read.
         {"too few condition columns", [](HmcSetup& s) { s.nbcs = 1; }, 0, false,
-         "abco.hmc: boundary-condition columns 1 below the model's 2"},
+         "Input error reading file abco.hmc: number of boundary-condition columns = 1 is outside 2..2"},
+        {"condition columns beyond the model's", [](HmcSetup& s) { s.nbcs = 1073741824; }, 0, false,
+         "abco.hmc: number of boundary-condition columns = 1073741824 is outside 2..2, one column a boundary"},
+
         {"relabel beyond the list", [](HmcSetup& s) { s.fractions[0].relabel = true; }, 0, false,
          "abco.hmc: relabel target of fraction 1 beyond the 2 fractions"},
         {"method 4", [](HmcSetup& s) { s.substep_method = 4; }, 0, false, "abco.hmc: sub-step method 4 is not 1, 2 or 3"},
@@ -197,6 +200,22 @@ TEST_F(HmcSetupDeath, BadSetupFilesAreInputErrors) {
         std::getline(in, line);
         EXPECT_EQ(line, "earlier output") << c.what;
     }
+}
+
+// The count of time points sizes their array: it is held to the records the file still holds.
+TEST_F(HmcSetupDeath, TimePointCountBeyondTheFile) {
+    auto s = chain_setup(4);
+    s.use_time_points = true;
+    s.time_points = {0.0, 1.0};
+    std::vector<std::string> records = tnw::testing::hmc_setup_records(s);
+    // The count follows the 7 leading records, 3 a fraction, the zone count, 6 a zone and the
+    // output-zone and initial-fraction flags.
+    const std::size_t at = 7 + 3 * 2 + 1 + 6 + 2;
+    ASSERT_EQ(records[at], std::string("\x02\0\0\0", 4));
+    records[at] = std::string("\0\xca\x9a\x3b", 4);  // 1000000000
+    tnw::testing::write_hmc_setup("abco.hmc", records);
+    EXPECT_EXIT(setup(h), ::testing::ExitedWithCode(1),
+                literal("Input error reading file abco.hmc: number of time points = 1000000000 needs"));
 }
 
 TEST_F(HmcSetupDeath, UnknownReportedByTwoDomainsOrNone) {

@@ -3,6 +3,7 @@
 // against each other, node numbers and widths against their ranges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -126,6 +127,12 @@ const Damage damages[] = {
      1000000,
      "Input error reading file ao.coordinates_pm: species count = 1000000 needs 215999784 bytes of initial "
      "concentrations but ao.ci holds 100"},
+    {"species_count_with_no_initial_concentrations", block, "ao.coordinates_pm", 2, 3, 2000000000,
+     "Input error reading file ao.coordinates_pm: species count = 2000000000 is outside 0..1000, the most "
+     "species a model carries, with no initial concentrations in ao.ci"},
+    {"overland_element_over_another_3d_element", overland, "ao.elements_olf", 4, 0, 1,
+     "Input error reading file ao.elements_olf: 3-D element below overland element 1 = 1 (record 5) does not "
+     "hold node"},
     {"element_count_minus_one", block, "ao.elements_pm", 1, 0, -1,
      "Input error reading file ao.elements_pm: Element count = -1 (record 2) is below 1"},
     {"surface_elements_above_element_count", block, "ao.coordinates_pm", 3, 0, 9,
@@ -217,6 +224,45 @@ TEST(DamagedGeneralModelFile, OutputTimeIndexWidthOutsideItsRange) {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("Input error reading file ao.gen: Output time index width = " + std::to_string(width) +
                              " (record " + std::to_string(at + 1) + ") is outside 1..10"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+// The general model file gives the grid counts again, replacing the node file's: they are held to
+// the nodes of the mesh as those are, before the sheets size the per-layer arrays of set-up.
+TEST(DamagedGeneralModelFile, GridCountsBeyondTheNodes) {
+    testing::TempDir dir;
+    ChildResult w = run_in_child([] {
+        vd::prefix = "a";
+        testing::block_model(3, 3, 3);
+        testing::finish_model();
+        testing::write_model_files();
+    });
+    ASSERT_TRUE(w.exited && w.status == 0) << w.err;
+    const std::vector<std::string> recs = testing::read_records("ao.gen");
+    const std::string counts("\3\0\0\0\3\0\0\0\3\0\0\0", 12);
+    const auto it = std::find(recs.begin(), recs.end(), counts);
+    ASSERT_NE(it, recs.end());
+    const std::size_t at = static_cast<std::size_t>(it - recs.begin());
+    const struct {
+        std::size_t item;
+        std::int32_t value;
+        const char* what;
+    } cases[] = {{2, 1310720005, "node sheet count nz = 1310720005"}, {0, 28, "node count nx = 28"},
+                 {1, -1, "node count ny = -1"}};
+    for (const auto& c : cases) {
+        std::vector<std::string> damaged = recs;
+        set_int(damaged[at], c.item, c.value);
+        testing::write_records("ao.gen", damaged);
+        ChildResult r = run_in_child([] {
+            vd::prefix = "a";
+            read_velmora_files();
+        });
+        ASSERT_TRUE(r.exited) << r.err;
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.err.find(std::string("Input error reading file ao.gen: ") + c.what + " (record " +
+                             std::to_string(at + 1) + ") is outside 0..27"),
                   std::string::npos)
             << r.err;
     }

@@ -796,8 +796,10 @@ TEST(DerivedValues, ZonesTablesAndFormats) {
         testing::finish_model();
         readerstate::outputcatalogue = true;
         vd::mean_age = true;
-        // Two overland elements above one 3-D element: the lower number is kept.
+        // Two overland elements above one 3-D element, on the same face of it: the lower number
+        // is kept.
         vd::iolf_3d_elem_map(4) = vd::iolf_3d_elem_map(2);
+        for (int j = 1; j <= vd::olfnln; ++j) vd::inolf(j, 4) = vd::inolf(j, 2);
         testing::write_model_files();
     });
     read_model();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -229,7 +230,20 @@ void inflow_record() {
     set(bc_data::bc_nodata_val, {-9999.0});
 }
 
+// The same record with its concentrations in a file for each panel: input type 2 (a condition
+// data file) or 6 (a field data file).
+void inflow_files(int input_type, const std::string& first, const std::string& second) {
+    inflow_record();
+    set(bc_data::bc_input_type, {input_type});
+    set(bc_data::bc_nodata_file, {std::string("none")});
+    bc_data::bc_file_name.allocate(1, 2, 1, 1);
+    bc_data::bc_file_name(1, 1) = "c1.dat", bc_data::bc_file_name(2, 1) = "c2.dat";
+    std::ofstream("c1.dat") << first;
+    std::ofstream("c2.dat") << second;
+}
+
 TEST(TransportParameterCheck, EachMeaninglessValueIsRefusedNamingSpeciesPlaceAndValue) {
+    testing::TempDir dir;
     const Case cases[] = {
         {"sound", [] {}, nullptr},
         {"negative decay", [] { vd::clambda(1, 1) = -0.1; },
@@ -307,6 +321,25 @@ TEST(TransportParameterCheck, EachMeaninglessValueIsRefusedNamingSpeciesPlaceAnd
              vd::itemperature = 1, vd::is_temperature(1) = 1;
          },
          nullptr},
+        {"inflow concentrations of a file", [] { inflow_files(2, "3\n0.5\n-0.25\n1\n", "2\n1\nnan\n"); },
+         "Boundary condition 1 (rain): inflow concentration value 2 in c1.dat (panel 1) is -0.25: it must not be "
+         "negative.\nBoundary condition 1 (rain): inflow concentration value 2 in c2.dat (panel 2) is nan."},
+        {"inflow concentrations of a field data file", [] { inflow_files(6, "1\n0 0 2\n", "2\n0 0 1\n1 1 -inf\n"); },
+         "Boundary condition 1 (rain): inflow concentration of point 2 in c2.dat (panel 2) is -inf."},
+        {"no-data and unwritten panel files",
+         [] {
+             inflow_files(2, "1\n-1\n", "1\n-1\n");
+             bc_data::bc_nodata_file(1) = "c1.dat", bc_data::bc_file_name(2, 1) = "later.dat";
+         },
+         nullptr},
+        {"inflow file with a heat species",
+         [] {
+             inflow_files(2, "1\n-5\n", "1\n2\n");
+             vd::itemperature = 1, vd::is_temperature(1) = 1;
+         },
+         nullptr},
+        {"inflow file holding fewer values than its count", [] { inflow_files(2, "2000000000\n1\n", "1\n1\n"); },
+         "Input error reading file c1.dat: number of values = 2000000000 is outside 0..7, the values the file can hold"},
         {"time weighting above 1", [] { vd::twc = 1.5; },
          "Time weighting of transport (twc) in ao.gen is 1.5: it must be between 0 and 1."},
         {"negative time weighting", [] { vd::twc = -0.1; }, "Time weighting of transport (twc) in ao.gen is -0.1"},

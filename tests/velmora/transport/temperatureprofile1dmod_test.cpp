@@ -77,8 +77,15 @@ TEST_F(Profile, EnabledProfileNeedsTwoLevelsAndTwoSurfaceTemperatures) {
         int m;
         const char* message;
     };
+    // The level count sizes the level arrays: it is held to one level a node, or max_levels in
+    // a small model, before anything is sized.
     const Case cases[] = {{{0.0, 1.0}, 1, "at least two depth levels are needed, 1 given"},
-                          {{0.0}, 3, "at least two surface temperatures are needed, 1 given"}};
+                          {{0.0}, 3, "at least two surface temperatures are needed, 1 given"},
+                          {{0.0, 1.0}, 10001,
+                           "Input error reading file .*p.bin: number of depth levels of a temperature profile = "
+                           "10001 is outside 2..10000"},
+                          {{0.0, 1.0}, 2147483640, "of a temperature profile = 2147483640 is outside 2..10000"}};
+    tnw::vr_data::nn = 8;
     for (const Case& c : cases) {
         RecordFile f("p.bin", 65);
         profile(f, true, c.times, c.m);

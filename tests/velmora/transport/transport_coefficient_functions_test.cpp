@@ -219,23 +219,21 @@ TEST(TransportInput, NegativeOrNanPropertiesStopTheRun) {
     vd::max_nkdsc = 0;
     tnw::check_transport_input();
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Every finding is listed in the one stop, each value as it is: a small negative one is not
+    // printed as 0.
     vd::at(2) = nan;
-    EXPECT_EXIT(tnw::check_transport_input(), testing::ExitedWithCode(1),
-                "Transport property transverse dispersivity \\(at\\) of zone 2 is not a number");
-    vd::at(2) = 0.1;
     vd::bdens(1) = -1.0;
-    EXPECT_EXIT(tnw::check_transport_input(), testing::ExitedWithCode(1),
-                "Transport property bulk density \\(bdens\\) of zone 1 is -1.0");
-    vd::bdens(1) = 1600.0;
     vd::diffrac(2) = -1e-9;
-    EXPECT_EXIT(tnw::check_transport_input(), testing::ExitedWithCode(1), "diffusion coefficient \\(diffrac\\) of species 2");
-    vd::diffrac(2) = 0.0;
     vd::dstary(2, 1) = nan;
+    vd::k_s(2) = -2.5e-7;
     EXPECT_EXIT(tnw::check_transport_input(), testing::ExitedWithCode(1),
-                "effective diffusion coefficient \\(dstary\\) of species 2 in zone 1 is not a number");
-    vd::dstary(2, 1) = 0.0;
-    vd::k_s(2) = -2.0;
-    EXPECT_EXIT(tnw::check_transport_input(), testing::ExitedWithCode(1), "solid thermal conductivity \\(k_s\\) of zone 2");
+                "transverse dispersivity \\(at\\) of zone 2 is not a number; it must be 0 or more\\.\n"
+                ".*bulk density \\(bdens\\) of zone 1 is -1;.*\n"
+                ".*solid thermal conductivity \\(k_s\\) of zone 2 is -2\\.5e-07;.*\n"
+                ".*diffusion coefficient \\(diffrac\\) of species 2 is -1e-09;.*\n"
+                ".*effective diffusion coefficient \\(dstary\\) of species 2 in zone 1 is not a number");
+    vd::at(2) = 0.1, vd::bdens(1) = 1600.0, vd::diffrac(2) = 0.0, vd::dstary(2, 1) = 0.0, vd::k_s(2) = 2.0;
+    tnw::check_transport_input();
     // Without transport the properties are not looked at.
     vd::transport = false;
     tnw::check_transport_input();
