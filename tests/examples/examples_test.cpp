@@ -27,7 +27,7 @@ ChildResult write_and_run(const std::string& name) {
     return run_program(TNW_BINARY);
 }
 
-// The V-catchment is left out: it runs for about 20 s, and the v_catchment case runs its model.
+// The V-catchment is left out: it runs for about 10 s, and the v_catchment case runs its model.
 TEST(Examples, RunWithoutAWarningAndReportTheirFiles) {
     for (const char* name : {"column", "pumped-well", "solute-column", "heat-column", "particles-age"}) {
         SCOPED_TRACE(name);

@@ -23,15 +23,20 @@ void series(RecordFile& f, double t0, double t1) {
 }
 
 struct Rasters : tnw::testing::ModelFileTest {
-    // Nothing of a model read before.
+    // Nothing of a model read before, and nothing left for the next test (a model written with the
+    // reduction on is refused where conductivities are given by zone).
     Rasters() {
+        clear();
+        vd::ne = 4;
+    }
+    ~Rasters() override { clear(); }
+    static void clear() {
         vd::timevaryinglairaster = false;
         vd::ntvktempraster = 0;
         vd::time_varying_k_temp_raster = false;
         vd::tvktempraster.deallocate();
         vd::tvktemprasterfactor.deallocate();
         vd::tv_lai_et.destroy();
-        vd::ne = 4;
     }
 };
 
