@@ -1,6 +1,6 @@
 // Busy processes beside a measured run, to time threaded code on a machine that other work shares:
 // one child per two cores that spins until it is stopped, and a flag helper for the benchmarks'
-// command lines.
+// command lines, and the host's load average.
 #pragma once
 
 #include <signal.h>
@@ -12,9 +12,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace bench_busy {
+
+// The one-minute load average of the host (0 where it cannot be read).
+inline double load_average() {
+    std::ifstream f("/proc/loadavg");
+    double a = 0.0;
+    f >> a;
+    return a;
+}
 
 // Cores the machine has online (at least 1).
 inline int online_cores() {

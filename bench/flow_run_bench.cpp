@@ -104,13 +104,7 @@ using namespace tnw;
 using namespace tnw::testing;
 namespace vd = vr_data;
 
-
-double load_average() {
-    std::ifstream f("/proc/loadavg");
-    double a = 0.0;
-    f >> a;
-    return a;
-}
+using bench_busy::load_average;
 
 // A setting from the environment (the bench's variants), else the given value.
 double setting(const char* name, double value) {

@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "busy_load.h"
 #include "rt/clock.h"
 #include "rt/units.h"
 #include "support/childprocess.h"
@@ -62,12 +63,7 @@ using namespace tnw;
 using namespace tnw::testing;
 namespace vd = vr_data;
 
-double load_average() {
-    std::ifstream f("/proc/loadavg");
-    double a = 0.0;
-    f >> a;
-    return a;
-}
+using bench_busy::load_average;
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
