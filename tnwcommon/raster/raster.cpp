@@ -15,6 +15,7 @@
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/error/warningmessagemod.h"
+#include "tnwcommon/raster/gdal_library.h"
 #include "tnwcommon/raster/gdalmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "tnwcommon/utils/utils_system.h"
@@ -56,10 +57,10 @@ int floorint(double v) {
 // Module procedures
 
 void setglobalgdalconfig() {
-    CPLSetConfigOption("VSI_CACHE", "TRUE");
-    CPLSetConfigOption("VSI_CACHE_SIZE", "25MB");
-    CPLSetConfigOption("GDAL_CACHEMAX", "256MB");
-    CPLSetConfigOption("GDAL_DISABLE_READDIR_ON_OPEN", "EMPTY_DIR");
+    gdal_library().CPLSetConfigOption("VSI_CACHE", "TRUE");
+    gdal_library().CPLSetConfigOption("VSI_CACHE_SIZE", "25MB");
+    gdal_library().CPLSetConfigOption("GDAL_CACHEMAX", "256MB");
+    gdal_library().CPLSetConfigOption("GDAL_DISABLE_READDIR_ON_OPEN", "EMPTY_DIR");
 }
 
 bool mapdatatype(int gdaltype, int& storage) {
@@ -133,21 +134,21 @@ double getsafenodatadefault(int storage) {
 }
 
 std::string getdrivername(DriverHandle driver) {
-    return gdalmod::ctofstring(GDALGetDriverLongName(static_cast<GDALDriverH>(driver)), 256);
+    return gdalmod::ctofstring(gdal_library().GDALGetDriverLongName(static_cast<GDALDriverH>(driver)), 256);
 }
 
 std::string getprojrefstring(DatasetHandle ds) {
-    OGRSpatialReferenceH srs = GDALGetSpatialRef(static_cast<GDALDatasetH>(ds));
+    OGRSpatialReferenceH srs = gdal_library().GDALGetSpatialRef(static_cast<GDALDatasetH>(ds));
     if (!gdalmod::gdalassociated(srs)) return "null";
     char* wkt = nullptr;
     std::string result = "null";
-    if (OSRExportToPrettyWkt(srs, &wkt, FALSE) == OGRERR_NONE) result = gdalmod::ctofstring(wkt, 4096);
-    if (wkt != nullptr) VSIFree(wkt);
+    if (gdal_library().OSRExportToPrettyWkt(srs, &wkt, FALSE) == OGRERR_NONE) result = gdalmod::ctofstring(wkt, 4096);
+    if (wkt != nullptr) gdal_library().VSIFree(wkt);
     return result;
 }
 
 std::string getlastgdalerror() {
-    std::string msg = gdalmod::ctofstring(CPLGetLastErrorMsg(), 4096);
+    std::string msg = gdalmod::ctofstring(gdal_library().CPLGetLastErrorMsg(), 4096);
     if (msg == "null") msg.clear();
     return msg;
 }
@@ -194,23 +195,23 @@ void RasterType::init(const std::string& filename, int bandno,
 
     if (!gdalregistered) {
         setglobalgdalconfig();
-        GDALAllRegister();
+        gdal_library().GDALAllRegister();
         gdalregistered = true;
     }
 
     DatasetHandle ds = nullptr;
     openraster(ds);
 
-    drivername = getdrivername(GDALGetDatasetDriver(static_cast<GDALDatasetH>(ds)));
+    drivername = getdrivername(gdal_library().GDALGetDatasetDriver(static_cast<GDALDatasetH>(ds)));
     projref = getprojrefstring(ds);
 
-    if (GDALGetGeoTransform(static_cast<GDALDatasetH>(ds), gt.data()) != CE_None)
+    if (gdal_library().GDALGetGeoTransform(static_cast<GDALDatasetH>(ds), gt.data()) != CE_None)
         failwith(ds, "GDAL raster format does not support transformation of coordinates.");
-    if (GDALInvGeoTransform(gt.data(), invgt.data()) != TRUE)
+    if (gdal_library().GDALInvGeoTransform(gt.data(), invgt.data()) != TRUE)
         failwith(ds, "GDAL failed to obtain inverse transformation of coordinates.");
 
-    xsize = GDALGetRasterXSize(static_cast<GDALDatasetH>(ds));
-    ysize = GDALGetRasterYSize(static_cast<GDALDatasetH>(ds));
+    xsize = gdal_library().GDALGetRasterXSize(static_cast<GDALDatasetH>(ds));
+    ysize = gdal_library().GDALGetRasterYSize(static_cast<GDALDatasetH>(ds));
 
     int newtype = 0;
     BandHandle hband = inspectband(ds, newtype);
@@ -227,16 +228,16 @@ void RasterType::init(const std::string& filename, int bandno,
 
 BandHandle RasterType::inspectband(DatasetHandle& ds, int& newtype) {
     GDALDatasetH h = static_cast<GDALDatasetH>(ds);
-    if (GDALGetRasterCount(h) < band) failwith(ds, "GDAL band number exceeds number of bands.");
-    GDALRasterBandH hband = GDALGetRasterBand(h, band);
+    if (gdal_library().GDALGetRasterCount(h) < band) failwith(ds, "GDAL band number exceeds number of bands.");
+    GDALRasterBandH hband = gdal_library().GDALGetRasterBand(h, band);
     if (!gdalmod::gdalassociated(hband)) failwith(ds, "GDAL error reading band " + i4text(band) + ".");
 
-    const int gtype = static_cast<int>(GDALGetRasterDataType(hband));
+    const int gtype = static_cast<int>(gdal_library().GDALGetRasterDataType(hband));
     datatypename = gdalmod::gdalgetdatatypename(gtype);
     if (!mapdatatype(gtype, newtype)) failwith(ds, "Raster data type " + datatypename + " not supported.");
 
     int found = 0;
-    nodata = GDALGetRasterNoDataValue(hband, &found);
+    nodata = gdal_library().GDALGetRasterNoDataValue(hband, &found);
     if (!found) {
         nodata = getsafenodatadefault(newtype);
         warningmessagemod::inputwarn("GDAL error retrieving no data value. No data value set to: " +
@@ -246,27 +247,27 @@ BandHandle RasterType::inspectband(DatasetHandle& ds, int& newtype) {
     // A 64-bit integer no-data value must survive the trip through r8 to match any cell.
     if (gtype == gdt_int64) {
         int ok = 0;
-        const std::int64_t v = GDALGetRasterNoDataValueAsInt64(hband, &ok);
+        const std::int64_t v = gdal_library().GDALGetRasterNoDataValueAsInt64(hband, &ok);
         if (static_cast<double>(v) != nodata)
             failwith(ds, "Raster no data value not exactly representable for 64-bit integer data.");
     } else if (gtype == gdt_uint64 && found) {
         // Without a no-data value GDAL reports the largest UInt64 here, which is no value of the
         // band's own; only a value the band really has is checked.
         int ok = 0;
-        const std::uint64_t v = GDALGetRasterNoDataValueAsUInt64(hband, &ok);
+        const std::uint64_t v = gdal_library().GDALGetRasterNoDataValueAsUInt64(hband, &ok);
         if (static_cast<double>(v) != nodata)
             failwith(ds, "Raster no data value not exactly representable for 64-bit integer data.");
     }
 
     nodataisnan = std::isnan(nodata);
-    scale = GDALGetRasterScale(hband, nullptr);
-    offset = GDALGetRasterOffset(hband, nullptr);
+    scale = gdal_library().GDALGetRasterScale(hband, nullptr);
+    offset = gdal_library().GDALGetRasterOffset(hband, nullptr);
     return hband;
 }
 
 void RasterType::openraster(DatasetHandle& ds) {
-    CPLErrorReset();
-    ds = GDALOpen(file.c_str(), GA_ReadOnly);
+    gdal_library().CPLErrorReset();
+    ds = gdal_library().GDALOpen(file.c_str(), GA_ReadOnly);
     if (ds != nullptr) return;
 
     auto secondline = [] {
@@ -282,8 +283,8 @@ void RasterType::openraster(DatasetHandle& ds) {
                    i4text(interval) + " seconds...");
         utilsmod::progsleep(interval * 1000);
         elapsed += interval;
-        CPLErrorReset();
-        ds = GDALOpen(file.c_str(), GA_ReadOnly);
+        gdal_library().CPLErrorReset();
+        ds = gdal_library().GDALOpen(file.c_str(), GA_ReadOnly);
         if (ds != nullptr) return;
     }
     input_error("GDAL unable to open raster file: " + file + "\n" + secondline());
@@ -293,11 +294,11 @@ void RasterType::closeraster(DatasetHandle& ds) {
     if (ds != nullptr) {
         // GDAL reports the result of a close only from release 3.8 on.
 #if GDAL_VERSION_NUM >= 3080000
-        const CPLErr err = GDALClose(static_cast<GDALDatasetH>(ds));
+        const CPLErr err = gdal_library().GDALClose(static_cast<GDALDatasetH>(ds));
         ds = nullptr;
         if (err != CE_None) fatalerror("Failed to close raster file: " + file);
 #else
-        GDALClose(static_cast<GDALDatasetH>(ds));
+        gdal_library().GDALClose(static_cast<GDALDatasetH>(ds));
 #endif
     }
     ds = nullptr;
@@ -369,7 +370,7 @@ bool RasterType::cliptoaabb(const std::array<double, 4>& box) {
     gdalapplygeotransform(gt, c0, r0, ox, oy);
     gt[0] = ox;
     gt[3] = oy;
-    return GDALInvGeoTransform(gt.data(), invgt.data()) == TRUE;
+    return gdal_library().GDALInvGeoTransform(gt.data(), invgt.data()) == TRUE;
 }
 
 void RasterType::deallocatedata() {
@@ -464,7 +465,7 @@ void RasterType::readdata(BandHandle hband, int col_off, int row_off, int& statu
             return;
     }
     status =
-        static_cast<int>(GDALRasterIO(static_cast<GDALRasterBandH>(hband), GF_Read, col_off, row_off, xsize,
+        static_cast<int>(gdal_library().GDALRasterIO(static_cast<GDALRasterBandH>(hband), GF_Read, col_off, row_off, xsize,
                                       ysize, buf, xsize, ysize, static_cast<GDALDataType>(datatype), 0, 0));
 }
 
