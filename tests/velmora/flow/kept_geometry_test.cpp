@@ -1,0 +1,182 @@
+// Kept element geometry: the 3-D pass gives the same system to the bit with the geometry kept as
+// with it computed per assembly, on distorted blocks of both grid kinds, prisms, split and native
+// tetrahedra; a coordinate change with the version bumped is seen, one without it is not (the
+// kept values are what the pass reads).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "element_fixture.h"
+#include "velmora/flow/global_assembly.h"
+#include "velmora/flow/kept_geometry.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/setup/meshfixture.h"
+#include "velmora/setup/tetra_split.h"
+
+namespace tnw {
+namespace {
+
+namespace ts = testing;
+namespace vd = vr_data;
+
+enum class Mesh { blocks_general, blocks_regular, prisms, split_tetrahedra, native_tetrahedra };
+
+// Every node pair of every element in the pattern, diagonal first.
+void element_pattern() {
+    const int nunk = vd::nunk;
+    std::vector<std::set<int>> rows(nunk + 1);
+    const bool split = vd::tetra && !vd::tetramesh;
+    const int ecount = vd::tetra ? vd::netet : vd::ne;
+    const int n = vd::tetra ? 4 : vd::nln;
+    for (int j = 1; j <= ecount; ++j)
+        for (int a = 1; a <= n; ++a)
+            for (int b = 1; b <= n; ++b)
+                rows[split ? vd::intet(a, j) : vd::in(a, j)].insert(split ? vd::intet(b, j) : vd::in(b, j));
+    int nja = 0;
+    for (int i = 1; i <= nunk; ++i) {
+        rows[i].insert(i);
+        nja += static_cast<int>(rows[i].size());
+    }
+    vd::nja = nja;
+    vd::ia.allocate(nunk + 1);
+    vd::ja.allocate(nja);
+    vd::iadpiv.allocate(nunk);
+    int p = 1;
+    for (int i = 1; i <= nunk; ++i) {
+        vd::ia(i) = vd::iadpiv(i) = p;
+        vd::ja(p++) = i;
+        for (int c : rows[i])
+            if (c != i) vd::ja(p++) = c;
+    }
+    vd::ia(nunk + 1) = p;
+    vd::r.allocate(nja);
+    vd::gb.allocate(nunk);
+}
+
+// A 3 x 2 x 2 grid with every node moved its own way (no two elements alike), variably
+// saturated, anisotropic, with storage.
+void distorted_model(Mesh m) {
+    const ts::Grid g{3, 2, 2, 1.0, 1.5, 0.8};
+    if (m == Mesh::prisms)
+        ts::prism_grid(g, {}, 0.3f);
+    else
+        ts::block_grid(g, {}, 0.3f);
+    vd::kgrid = m == Mesh::blocks_general ? 0 : 1;
+    for (int k = 1; k <= vd::nn; ++k) {
+        vd::x(k) += 0.13 * std::sin(1.7 * k);
+        vd::y(k) += 0.11 * std::cos(1.3 * k);
+        vd::z(k) += 0.07 * std::sin(2.9 * k);
+    }
+    if (m == Mesh::split_tetrahedra || m == Mesh::native_tetrahedra) {
+        vd::tetra = true;
+        tetrae();
+    }
+    if (m == Mesh::native_tetrahedra) {
+        // The split's tetrahedra as a mesh of their own, in the edge form.
+        vd::ne = vd::netet;
+        vd::nln = 4;
+        vd::blockel = false;
+        vd::in.allocate(4, vd::ne);
+        for (int e = 1; e <= vd::ne; ++e)
+            for (int k = 1; k <= 4; ++k) vd::in(k, e) = vd::intet(k, e);
+        vd::intet.deallocate();
+        vd::tetramesh = true;
+        vd::gal_mode = false;
+        ts::set_zones_and_porosity({}, 0.3f);
+    }
+    vd::nunk = vd::nn;
+    ts::element_model(1, vd::nn);
+    vd::saturated = false;
+    vd::delta = 0.5;
+    vd::stor(1) = 1e-3;
+    vd::kxx(1) = 1.2;
+    vd::kyy(1) = 0.8;
+    vd::kzz(1) = 0.5;
+    vd::inactive.allocate(vd::ne);
+    vd::inactive.fill(0);
+    for (int k = 1; k <= vd::nn; ++k) {
+        vd::hnew(k) = -0.33 - 0.037 * k;
+        vd::hold(k) = vd::hnew(k) + 0.08;
+    }
+    element_pattern();
+}
+
+// The matrix and right-hand side of one Newton pass, then the balance sums of a balance pass.
+std::vector<double> assemble(bool keep) {
+    vd::keep_element_geometry = keep;
+    vd::numthread = 1;
+    vd::steady_state = false;
+    vd::do_mass_balance = false;
+    vd::r.fill(0.0);
+    vd::gb.fill(0.0);
+    global_assembly_3d();
+    std::vector<double> out(vd::r.data(), vd::r.data() + vd::r.size());
+    out.insert(out.end(), vd::gb.data(), vd::gb.data() + vd::gb.size());
+    vd::do_mass_balance = true;
+    ts::sized(vd::qbc_head, vd::nunk, 0.0);
+    ts::sized(vd::volwatercontentpm, vd::nn, 0.0);
+    ts::sized(vd::nodal_3d_volume, vd::nn, 2.0);
+    ts::sized(vd::vwaterpmelem, vd::ne, 0.0);
+    ts::sized<std::uint8_t>(vd::ic, vd::nunk, 0);
+    for (int i = 1; i <= vd::nunk; i += 5) vd::ic(i) = 1;
+    vd::totmacc_pm = 0.0;
+    global_assembly_3d();
+    vd::do_mass_balance = false;
+    vd::ic.fill(0);
+    out.insert(out.end(), vd::qbc_head.data(), vd::qbc_head.data() + vd::nunk);
+    out.insert(out.end(), vd::volwatercontentpm.data(), vd::volwatercontentpm.data() + vd::nn);
+    out.push_back(vd::totmacc_pm);
+    return out;
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+TEST(KeptGeometry, PassReadsTheKeptGeometryUntilTheCoordinatesMove) {
+    const struct {
+        const char* name;
+        Mesh mesh;
+    } cases[] = {{"general blocks", Mesh::blocks_general},
+                 {"regular blocks", Mesh::blocks_regular},
+                 {"prisms", Mesh::prisms},
+                 {"split tetrahedra", Mesh::split_tetrahedra},
+                 {"native tetrahedra, edge form", Mesh::native_tetrahedra}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        distorted_model(c.mesh);
+        const std::vector<double> computed = assemble(false);
+        EXPECT_FALSE(kept_3d.ready);
+        const std::vector<double> kept = assemble(true);
+        ASSERT_TRUE(kept_3d.ready);
+        EXPECT_TRUE(same_bits(kept, computed));
+        // A second pass reads the same values without computing them again.
+        const std::uint64_t version = kept_3d.version;
+        EXPECT_TRUE(same_bits(assemble(true), computed));
+        EXPECT_EQ(kept_3d.version, version);
+
+        // A node moved and said so: the kept geometry is computed again and is the moved mesh's.
+        const int moved = vd::in(2, 3);
+        vd::x(moved) += 0.09;
+        vd::z(moved) -= 0.05;
+        vd::coordinates_moved();
+        const std::vector<double> after = assemble(true);
+        EXPECT_NE(kept_3d.version, version);
+        EXPECT_FALSE(same_bits(after, computed));
+        EXPECT_TRUE(same_bits(after, assemble(false)));
+
+        // A node moved without a word: the pass keeps to the geometry it holds.
+        (void)assemble(true);
+        vd::x(moved) -= 0.15;
+        EXPECT_TRUE(same_bits(assemble(true), after));
+        EXPECT_FALSE(same_bits(assemble(false), after));
+        vd::keep_element_geometry = false;
+    }
+}
+
+}  // namespace
+}  // namespace tnw
