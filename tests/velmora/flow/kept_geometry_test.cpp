@@ -1,7 +1,8 @@
 // Kept element geometry: the 3-D pass gives the same system to the bit with the geometry kept as
 // with it computed per assembly, on distorted blocks of both grid kinds, prisms, split and native
 // tetrahedra; a coordinate change with the version bumped is seen, one without it is not (the
-// kept values are what the pass reads).
+// kept values are what the pass reads). Runs of distorted models (blocks under a fracture and an
+// overland plane, prisms, tetrahedra) give the same heads and balances to the bit either way.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +11,22 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
 #include "element_fixture.h"
+#include "support/childprocess.h"
+#include "support/domainsbox.h"
+#include "support/flowcase.h"
+#include "support/freshprocess.h"
+#include "support/tempdir.h"
+#include "rt/units.h"
+#include "velmora/control/initialize_program.h"
+#include "velmora/control/velmora_driver.h"
 #include "velmora/flow/global_assembly.h"
 #include "velmora/flow/kept_geometry.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -146,6 +162,7 @@ TEST(KeptGeometry, PassReadsTheKeptGeometryUntilTheCoordinatesMove) {
                  {"prisms", Mesh::prisms},
                  {"split tetrahedra", Mesh::split_tetrahedra},
                  {"native tetrahedra, edge form", Mesh::native_tetrahedra}};
+    ts::TempDir dir;  // the split writes its mesh file
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         distorted_model(c.mesh);
@@ -160,14 +177,20 @@ TEST(KeptGeometry, PassReadsTheKeptGeometryUntilTheCoordinatesMove) {
         EXPECT_EQ(kept_3d.version, version);
 
         // A node moved and said so: the kept geometry is computed again and is the moved mesh's.
-        const int moved = vd::in(2, 3);
+        const int moved = ts::element_nodes(3).nodes(2);
         vd::x(moved) += 0.09;
         vd::z(moved) -= 0.05;
         vd::coordinates_moved();
+        // An element called outside a pass (the balances, the interpreter) before the next pass
+        // computes its geometry: the kept values are stale.
+        const ts::ElementCall stale = ts::run_element(3);
         const std::vector<double> after = assemble(true);
         EXPECT_NE(kept_3d.version, version);
         EXPECT_FALSE(same_bits(after, computed));
         EXPECT_TRUE(same_bits(after, assemble(false)));
+        const ts::ElementCall fresh = ts::run_element(3);
+        EXPECT_EQ(std::memcmp(stale.a.v, fresh.a.v, sizeof stale.a.v), 0);
+        EXPECT_EQ(std::memcmp(stale.b.v, fresh.b.v, sizeof stale.b.v), 0);
 
         // A node moved without a word: the pass keeps to the geometry it holds.
         (void)assemble(true);
@@ -175,6 +198,116 @@ TEST(KeptGeometry, PassReadsTheKeptGeometryUntilTheCoordinatesMove) {
         EXPECT_TRUE(same_bits(assemble(true), after));
         EXPECT_FALSE(same_bits(assemble(false), after));
         vd::keep_element_geometry = false;
+    }
+}
+
+// Moves every node of the model being written its own way, the elevations with it.
+void distort_nodes() {
+    for (int k = 1; k <= vd::nn; ++k) {
+        vd::x(k) += 0.08 * std::sin(1.7 * k);
+        vd::y(k) += 0.06 * std::cos(1.3 * k);
+        vd::z(k) += 0.04 * std::sin(2.9 * k);
+        if (vd::elev.allocated() && vd::elev.size() >= vd::nn) vd::elev(k) = vd::z(k);
+    }
+}
+
+std::string file_bytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The lines of a text file but its time of writing.
+std::string file_lines_but_date(const std::string& name) {
+    std::ifstream in(name);
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.find("Date_Created") == std::string::npos) out += line + "\n";
+    return out;
+}
+
+// Runs the case in the working folder in a child, through the time loop, with the geometry kept
+// or not; returns the final heads, the balance passes' sums and the fluid balance file.
+struct RunResult {
+    std::vector<double> values;
+    std::string balance;
+    bool kept_3d = false, kept_planes = false;
+};
+
+RunResult run_case(bool keep) {
+    const ts::ChildResult run = ts::run_in_child([keep] {
+        const int fd = ::open("/dev/null", O_RDONLY);
+        if (fd >= 0) ::dup2(fd, 0);
+        initialize_program();
+        vd::keep_element_geometry = keep;
+        while (!vd::solve_finished) velmora_pass();
+        rt::flush_all();
+        std::vector<double> v(vd::hnew.data(), vd::hnew.data() + vd::nunk);
+        v.insert(v.end(), vd::qbc_head.data(), vd::qbc_head.data() + vd::nunk);
+        for (double q : {vd::totmacc_pm, vd::totmacc_dual, vd::totmacc_frac, vd::totmacc_olf, vd::stor_olf,
+                         vd::q_infilt, vd::q_exfilt, vd::q_in_f, vd::q_ex_f, vd::q_in_well, vd::q_ex_well})
+            v.push_back(q);
+        v.push_back(kept_3d.ready ? 1.0 : 0.0);
+        v.push_back(kept_fracture.ready || kept_overland.ready ? 1.0 : 0.0);
+        std::ofstream out("state.bin", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(double)));
+    });
+    EXPECT_TRUE(run.exited && run.status == 0) << run.out << run.err;
+    RunResult r;
+    const std::string bytes = file_bytes("state.bin");
+    r.values.resize(bytes.size() / sizeof(double));
+    std::memcpy(r.values.data(), bytes.data(), r.values.size() * sizeof(double));
+    if (r.values.size() >= 2) {
+        r.kept_planes = r.values.back() != 0.0;
+        r.values.pop_back();
+        r.kept_3d = r.values.back() != 0.0;
+        r.values.pop_back();
+    }
+    r.balance = file_lines_but_date("ao.water_balance.dat");
+    return r;
+}
+
+ts::CaseModel distorted_column(ts::ColumnCells cells) {
+    ts::column_model({{3.0, 3, 1.0e-4, 1.0e-3}, {2.0, 2, 1.0e-5, 1.0e-4}}, 0.0, 0, cells);
+    distort_nodes();
+    ts::even_steps(3, 50.0);
+    ts::CaseModel m;
+    m.nodesets = {{"bottom", ts::sheet_nodes(1)}, {"top", ts::sheet_nodes(ts::sheet_count())}};
+    m.conditions = {ts::held_condition("low", 1, "bottom", 1.0), ts::held_condition("high", 1, "top", 6.0)};
+    return m;
+}
+
+TEST(KeptGeometry, RunsGiveTheSameHeadsAndBalancesBitForBit) {
+    if (!ts::in_fresh_process()) return;  // its children start threads
+    const struct {
+        const char* name;
+        std::function<ts::CaseModel()> build;
+        bool planes;
+    } cases[] = {
+        {"blocks under a fracture and an overland plane",
+         [] {
+             ts::stirred_every_domain_box(2.5, 5, 2, 1.0, {2.0});
+             distort_nodes();
+             return ts::CaseModel{};
+         },
+         true},
+        {"prisms", [] { return distorted_column(ts::ColumnCells::prisms); }, false},
+        {"tetrahedra", [] { return distorted_column(ts::ColumnCells::tetrahedra); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ts::TempDir dir;
+        ts::write_case(c.build);
+        const RunResult computed = run_case(false), kept = run_case(true);
+        EXPECT_FALSE(computed.kept_3d);
+        EXPECT_TRUE(kept.kept_3d);
+        EXPECT_EQ(kept.kept_planes, c.planes);
+        ASSERT_FALSE(computed.values.empty());
+        ASSERT_EQ(kept.values.size(), computed.values.size());
+        EXPECT_TRUE(same_bits(kept.values, computed.values));
+        EXPECT_FALSE(computed.balance.empty());
+        EXPECT_EQ(kept.balance, computed.balance);
     }
 }
 
