@@ -3,8 +3,10 @@
 // tetrahedra; a coordinate change with the version bumped is seen, one without it is not (the
 // kept values are what the pass reads). Runs of distorted models (blocks under a fracture and an
 // overland plane, prisms, tetrahedra) give the same heads and balances to the bit either way.
+// Every writer of the coordinates during a run bumps the version.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -32,6 +34,9 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/meshfixture.h"
 #include "velmora/setup/tetra_split.h"
+#include "velmora/update/timevaryingtopography.h"
+#include "velmora/update/updatefixture.h"
+#include "velmora/update/uplift_data.h"
 
 namespace tnw {
 namespace {
@@ -308,6 +313,76 @@ TEST(KeptGeometry, RunsGiveTheSameHeadsAndBalancesBitForBit) {
         EXPECT_TRUE(same_bits(kept.values, computed.values));
         EXPECT_FALSE(computed.balance.empty());
         EXPECT_EQ(kept.balance, computed.balance);
+    }
+}
+
+// One column of one cell whose top nodes follow a prescribed elevation (1 at t = 0, 3 at t = 10).
+void moving_top() {
+    ts::update_mesh(1, 1, 1, 1.0);
+    vd::zmod = true;
+    vd::num_zmod_nodes = 4;
+    vd::nintzmod = {1, 1, 1, 1};
+    vd::tonzmod.allocate(4, 1);
+    vd::toffzmod.allocate(4, 1);
+    vd::znew.allocate(4, 1);
+    for (int k = 1; k <= 4; ++k) vd::tonzmod(k, 1) = 0.0, vd::toffzmod(k, 1) = 10.0, vd::znew(k, 1) = 3.0;
+}
+
+// A column of three cells whose top sheet follows a table (4 at t = 0, 6 at t = 10), the layers
+// below evened out.
+void tabled_top() {
+    ts::update_mesh(1, 1, 3, 1.0);
+    vd::gotvtopo = true;
+    vd::ntvtopo = 1;
+    vd::pmtopondstr = {13};
+    vd::tvtopotonindx = {1, 3};
+    vd::tvtopoton = {0.0, 10.0};
+    vd::tvtopoval.allocate(2, 4);
+    for (int c = 1; c <= 4; ++c) vd::tvtopoval(1, c) = 4.0, vd::tvtopoval(2, c) = 6.0;
+    vd::gotvtopoevenvertlyr = true;
+    vd::gotvtopofixvertlyr = false;
+    vd::tvtopominlyrthick = 0.1;
+    vd::z_old = vd::z;
+    vd::elev_old = vd::z;
+    vd::nodal_depth.deallocate();
+    vd::iprop_ref.deallocate();
+    vd::elemzcorig.deallocate();
+    vd::tvtopoelemmap.deallocate();
+}
+
+TEST(KeptGeometry, EveryWriterOfTheCoordinatesBumpsTheVersion) {
+    ts::TempDir dir;
+    const struct {
+        const char* name;
+        std::function<void()> set_up, move;
+    } writers[] = {
+        {"prescribed surface elevations", moving_top, modify_grid},
+        {"time-varying topography", tabled_top, timevaryingtopography},
+        {"uplift",
+         [&dir] {
+             ts::update_mesh(1, 1, 1, 1.0);
+             vd::prefix.assign(1, 'm');
+             dir.write("mo.uplift_conditions", "1\nrise\nF\nF\n1\n2\n-99999\n0.0 0.1\n10.0 0.5\n");
+             upliftread();
+             vd::cur_time = 0.0;
+         },
+         upliftset},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.name);
+        // In a child: the writers reach the set-up's nodal volumes and the conditions' weights.
+        const ts::ChildResult r = ts::run_in_child([&w] {
+            w.set_up();
+            vd::sim_time = 5.0;
+            const std::vector<double> z0(vd::z.data(), vd::z.data() + vd::z.size());
+            const std::uint64_t v0 = vd::coordinate_version;
+            w.move();
+            const bool moved = !std::equal(z0.begin(), z0.end(), vd::z.data());
+            rt::write_line(rt::stdout_unit, std::string(moved ? "moved" : "still") +
+                                                (vd::coordinate_version > v0 ? " bumped" : " not bumped"));
+        });
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "moved bumped\n");
     }
 }
 
