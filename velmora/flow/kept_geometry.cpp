@@ -2,6 +2,7 @@
 // version by the same routines the element routines call, so that a kept value is the computed one.
 #include "velmora/flow/kept_geometry.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "velmora/flow/element_geometry.h"
@@ -40,6 +41,12 @@ void release(KeptGeometry& k) {
     k.ready = false;
     k.v = rt::Array<double>();
     k.edges = rt::Array<float>();
+}
+
+// Whether count records of stride doubles (and edge floats) stay within the budget.
+bool affordable(int count, int stride, bool edges) {
+    const double bytes = static_cast<double>(count) * (8.0 * stride + (edges ? 4.0 * 18 : 0.0));
+    return bytes <= kept_geometry_budget * std::max(vd::nunk, 1);
 }
 
 // Whether k holds the values for this key and version; otherwise sized for count records of
@@ -87,6 +94,10 @@ void keep_geometry_3d() {
     }
     const bool osc = n == 4 && vd::tetramesh && !vd::gal_mode;
     const int stride = n == 8 ? 3 : n == 6 ? 8 : 10;
+    if (!affordable(count, stride, osc)) {
+        release(k);
+        return;
+    }
     if (current(k, shape_key(3, count), count, stride, osc)) return;
     double* out = k.v.data();
     float* edges = osc ? k.edges.data() : nullptr;
@@ -136,6 +147,10 @@ void keep_geometry_2d(bool overland) {
     }
     const int count = overland ? vd::nolfe : vd::nfe;
     const int stride = vd::density ? 10 : 7;
+    if (!affordable(count, stride, false)) {
+        release(k);
+        return;
+    }
     if (current(k, shape_key(overland ? 4 : 2, count), count, stride, false)) return;
     double* out = k.v.data();
     const int nthreads = vd::numthread > 0 ? vd::numthread : 1;

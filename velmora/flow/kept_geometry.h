@@ -40,6 +40,13 @@ struct KeptGeometry {
     double bytes_per_element() const;
 };
 
+// The most bytes per unknown the kept geometry of one pass may hold; a pass whose elements would
+// need more computes their geometry in every call. The kept geometry saves a part of the element
+// call, and the memory per unknown has a target of its own: blocks (24 bytes per element, about
+// one per unknown) and layered prisms (about two per unknown) keep theirs, tetrahedra (five or
+// six per unknown, 400 to 900 bytes) compute theirs.
+inline double kept_geometry_budget = 160.0;
+
 // The 3-D elements of the pass (split tetrahedra by tetrahedron number), the fracture and the
 // overland elements.
 inline KeptGeometry kept_3d, kept_fracture, kept_overland;

@@ -168,11 +168,17 @@ TEST(KeptGeometry, PassReadsTheKeptGeometryUntilTheCoordinatesMove) {
                  {"split tetrahedra", Mesh::split_tetrahedra},
                  {"native tetrahedra, edge form", Mesh::native_tetrahedra}};
     ts::TempDir dir;  // the split writes its mesh file
+    const double budget = kept_geometry_budget;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         distorted_model(c.mesh);
         const std::vector<double> computed = assemble(false);
         EXPECT_FALSE(kept_3d.ready);
+        // Beyond the budget the elements compute their geometry, whatever the switch says.
+        kept_geometry_budget = 1.0;
+        EXPECT_TRUE(same_bits(assemble(true), computed));
+        EXPECT_FALSE(kept_3d.ready);
+        kept_geometry_budget = 1000.0;
         const std::vector<double> kept = assemble(true);
         ASSERT_TRUE(kept_3d.ready);
         EXPECT_TRUE(same_bits(kept, computed));
@@ -204,6 +210,7 @@ TEST(KeptGeometry, PassReadsTheKeptGeometryUntilTheCoordinatesMove) {
         EXPECT_FALSE(same_bits(assemble(false), after));
         vd::keep_element_geometry = false;
     }
+    kept_geometry_budget = budget;
 }
 
 // Moves every node of the model being written its own way, the elevations with it.
@@ -300,6 +307,7 @@ TEST(KeptGeometry, RunsGiveTheSameHeadsAndBalancesBitForBit) {
         {"prisms", [] { return distorted_column(ts::ColumnCells::prisms); }, false},
         {"tetrahedra", [] { return distorted_column(ts::ColumnCells::tetrahedra); }, false},
     };
+    kept_geometry_budget = 1000.0;  // the tetrahedra's too
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ts::TempDir dir;
