@@ -1,9 +1,6 @@
-// Kept element geometry: the 3-D pass gives the same system to the bit with the geometry kept as
-// with it computed per assembly, on distorted blocks of both grid kinds, prisms, split and native
-// tetrahedra; a coordinate change with the version bumped is seen, one without it is not (the
-// kept values are what the pass reads). Runs of distorted models (blocks under a fracture and an
-// overland plane, prisms, tetrahedra) give the same heads and balances to the bit either way.
-// Every writer of the coordinates during a run bumps the version.
+// Kept element geometry: passes and whole runs give the same systems, heads and balances to the bit
+// with it kept as computed (distorted blocks, prisms, tetrahedra, fracture and overland planes); a
+// coordinate change is seen once the version is bumped, and every writer of the coordinates bumps it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +18,8 @@
 #include <sstream>
 
 #include "element_fixture.h"
+#include "flow2d_fixture.h"
+#include "velmora/flow/element_geometry_2d.h"
 #include "support/childprocess.h"
 #include "support/domainsbox.h"
 #include "support/flowcase.h"
@@ -211,6 +210,57 @@ TEST(KeptGeometry, PassReadsTheKeptGeometryUntilTheCoordinatesMove) {
         vd::keep_element_geometry = false;
     }
     kept_geometry_budget = budget;
+}
+
+// The planar elements' kept record gives back every output of freldim: triangles and
+// quadrilaterals, sloping and twisted, in the element's plane (fractures) and projected (overland),
+// with and without variable density.
+TEST(KeptGeometry, PlanarRecordsGiveBackTheComputedGeometry) {
+    ts::flow2d_model({{0, 0, 0}, {1.2, 0.1, 0.3}, {1.1, 0.9, 0.5}, {-0.1, 1.0, 0.1}, {2.0, 0.2, -0.4}, {2.3, 1.1, 0.2}});
+    const int ne2 = 3;
+    const int quads[ne2][4] = {{1, 2, 3, 4}, {2, 5, 6, 3}, {1, 5, 3, 0}};  // the last a triangle
+    for (auto* in : {&vd::inf, &vd::inolf}) {
+        in->allocate(4, ne2);
+        for (int m = 1; m <= ne2; ++m)
+            for (int k = 1; k <= 4; ++k) (*in)(k, m) = quads[m - 1][k - 1];
+    }
+    vd::nfe = vd::nolfe = ne2;
+    vd::tetramesh = false;
+    for (auto* a : {&vd::x1_, &vd::x2_, &vd::x3_}) a->allocate(ne2);
+    for (int m = 1; m <= ne2; ++m) vd::x1_(m) = 0.1 * m, vd::x2_(m) = 0.7 + m, vd::x3_(m) = -0.4 * m;
+    vd::keep_element_geometry = true;
+    for (bool density : {false, true})
+        for (bool overland : {false, true}) {
+            SCOPED_TRACE(std::string(density ? "density, " : "") + (overland ? "overland" : "fracture"));
+            vd::density = density;
+            vd::coordinates_moved();
+            keep_geometry_2d(overland);
+            for (int m = 1; m <= ne2; ++m) {
+                const int n = quads[m - 1][3] == 0 ? 3 : 4;
+                IVec8 nodes;
+                for (int k = 1; k <= n; ++k) nodes(k) = quads[m - 1][k - 1];
+                double o[2][9] = {};  // xl, yl, area, angle, d1, d2, d3, f, g
+                Vec8 bx[2], by[2];
+                for (int w = 0; w < 2; ++w) {
+                    bx[w].fill(0.0);
+                    by[w].fill(0.0);
+                    double* v = o[w];
+                    if (w == 0)
+                        freldim(n, nodes, v[0], v[1], v[2], bx[w], by[w], v[3], v[4], v[5], v[6], m, v[7], v[8], overland);
+                    else
+                        freldim_kept(kept_geometry_2d(m, overland), n, v[0], v[1], v[2], bx[w], by[w], v[3], v[4], v[5],
+                                     v[6], m, v[7], v[8], overland);
+                }
+                EXPECT_EQ(std::memcmp(o[0], o[1], sizeof o[0]), 0) << "element " << m;
+                EXPECT_EQ(std::memcmp(bx[0].v, bx[1].v, sizeof bx[0].v), 0) << "element " << m;
+                EXPECT_EQ(std::memcmp(by[0].v, by[1].v, sizeof by[0].v), 0) << "element " << m;
+                EXPECT_NE(o[0][2], 0.0);
+            }
+        }
+    vd::keep_element_geometry = false;
+    vd::density = false;
+    keep_geometry_2d(false);
+    keep_geometry_2d(true);
 }
 
 // Moves every node of the model being written its own way, the elevations with it.
