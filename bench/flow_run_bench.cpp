@@ -29,6 +29,9 @@
 // the 3-D assembly pass over that of the element routine alone (target at least 0.9; no verdict
 // where the pass beats it, which leaves the host without a ceiling).
 //
+// The runs keep the element geometry between assemblies as the program does; with
+// BENCH_KEEP_GEOMETRY=0 the runs and the assembly rounds compute it in every element call instead.
+//
 // With --anisotropic the box runs instead on one thread (BENCH_THREADS sets another count) in
 // alternating rounds of five variants: K isotropic with the heads held on the x faces and on the
 // y faces, and each of kxx, kyy and kzz set to 0 in turn, the heads held on faces across which the
@@ -170,6 +173,10 @@ CaseModel box(int n) {
     return m;
 }
 
+// The element geometry kept between assemblies, as the program keeps it; BENCH_KEEP_GEOMETRY=0
+// computes it in every element call (as before it was kept), for a comparison.
+bool keep_geometry() { return setting("BENCH_KEEP_GEOMETRY", 1.0) != 0.0; }
+
 // In the child: the figures of the run, written at its end.
 double child_start = 0.0;
 void write_report() {
@@ -203,6 +210,7 @@ Run run_box(int n, int threads) {
         vd::time_begin = rt::cpu_time();
         vd::start_sim_time = child_start;
         tnw::initialize_program();
+        vd::keep_element_geometry = keep_geometry();  // as the program's driver sets it
         while (!vd::solve_finished) tnw::velmora_pass();
         write_report();
         if (list_blocks) large_blocks::write("blocks.txt");
@@ -256,6 +264,7 @@ double median(std::vector<double> v);
 void assembly_rounds(int rounds) {
     std::FILE* table = bench_case::start_first_step();
     if (!table) return;
+    vd::keep_element_geometry = keep_geometry();
     vd::first_nliter = true;
     for (int u = 1; u <= vd::nn; ++u) vd::hnew(u) += 0.05 * std::sin(0.37 * u);
     auto seconds = bench_case::seconds;
@@ -302,7 +311,8 @@ void assembly_rounds(int rounds) {
             }
         }
     }
-    std::fprintf(table, "assembly: %d elements, %d unknowns; load average %.2f\n", vd::ne, vd::nunk, load_average());
+    std::fprintf(table, "assembly: %d elements, %d unknowns, element geometry %s; load average %.2f\n", vd::ne,
+                 vd::nunk, vd::keep_element_geometry ? "kept" : "computed in every call", load_average());
     for (int t = 0; t < 2; ++t)
         std::fprintf(table, "  %d thread(s): Newton assembly %.4f s, mass_balance_flow %.4f s (medians); system hash %016llx\n",
                      threads[t], median(t_asm[t]), median(t_bal[t]), hash[t]);

@@ -176,6 +176,8 @@ void velmora() {
     time_begin = rt::cpu_time();
     start_sim_time = rt::wall_time();
     initialize_program();
+    // From here on every writer of the node coordinates says so: the elements' geometry is kept.
+    keep_element_geometry = true;
     if (interactive_run) gen_interactive_data();
     selfcouplerserverinit();
     selfcouplerclientinit();

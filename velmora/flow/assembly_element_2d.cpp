@@ -16,6 +16,7 @@
 #include "velmora/flow/fracture_matrix_exchange.h"
 #include "velmora/flow/fracture_properties.h"
 #include "velmora/flow/fracture_relations.h"
+#include "velmora/flow/kept_geometry.h"
 #include "velmora/flow/overland_friction.h"
 #include "velmora/flow/overland_functions.h"
 #include "velmora/flow/surface_subsurface_exchange.h"
@@ -288,7 +289,10 @@ void assembly_element_2d(int e, const IVec8& nodes, const IVec8& unk, int n, Mat
     Vec8 bx, by;
     bx.fill(0.0);
     by.fill(0.0);
-    freldim(n, nodes, xl, yl, area, bx, by, angle, d1, d2, d3, e, f, g, overland);
+    if (const double* kept = kept_geometry_2d(e, overland))
+        freldim_kept(kept, n, xl, yl, area, bx, by, angle, d1, d2, d3, e, f, g, overland);
+    else
+        freldim(n, nodes, xl, yl, area, bx, by, angle, d1, d2, d3, e, f, g, overland);
     if (!(area >= 1e-10))
         fatalerror(std::string(overland ? "Overland element " : "Fracture element ") +
                    stringhelpersmod::tostring_i4(e) + " has zero area: " + stringhelpersmod::tostring_r8(area));

@@ -11,6 +11,7 @@
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/dual_wall_exchange.h"
 #include "velmora/flow/element_geometry.h"
+#include "velmora/flow/kept_geometry.h"
 #include "velmora/flow/newton_terms_3d.h"
 #include "velmora/flow/nodal_nonlinear_terms.h"
 #include "velmora/flow/pair_weighting.h"
@@ -106,9 +107,11 @@ void properties(Element3dState& e) {
     }
 }
 
-// Step 7: geometry, local tables and coefficients by element kind.
+// Step 7: geometry, local tables and coefficients by element kind; what depends on the
+// coordinates alone from the kept values where the pass keeps them.
 void geometry(Element3dState& e) {
     const int n = e.n;
+    const double* kept = kept_geometry_3d(e.iel);
     if (n == 8) {
         if (!e.unit_tables) {
             copy_unit(e.xx, vd::edxx);
@@ -121,7 +124,13 @@ void geometry(Element3dState& e) {
             }
             e.unit_tables = true;
         }
-        elemdim(e.parent, e.dx, e.dy, e.dz);
+        if (kept != nullptr) {
+            e.dx = kept[0];
+            e.dy = kept[1];
+            e.dz = kept[2];
+        } else {
+            elemdim(e.parent, e.dx, e.dy, e.dz);
+        }
         e.vol = e.dx * e.dy * e.dz;
         e.cx = 0.5 * e.kxx * e.dy * e.dz / e.dx;
         e.cy = 0.5 * e.kyy * e.dx * e.dz / e.dy;
@@ -132,9 +141,19 @@ void geometry(Element3dState& e) {
         for (int i = 1; i <= 8; ++i) e.v(i) = vd::fdens(i);
         e.height = e.dz;
     } else if (n == 6) {
-        coefpr(e.parent, e.area, e.xx, e.yy, e.zz, e.xy, e.xz, e.yz);
-        auto z = [&e](int k) { return vd::z(vd::in(k, e.parent)); };
-        const double hgt = std::fabs(z(4) + z(5) + z(6) - z(1) - z(2) - z(3)) / 3.0;
+        double base[3], grad[3];
+        const double *b = base, *c = grad;
+        double hgt = 0.0;
+        if (kept != nullptr) {
+            e.area = kept[0];
+            b = kept + 1;
+            c = kept + 4;
+            hgt = kept[7];
+        } else {
+            prism_base(e.parent, e.area, base, grad);
+            hgt = prism_height(e.parent);
+        }
+        coefpr_tables(b, c, e.xx, e.yy, e.zz, e.xy, e.xz, e.yz);
         e.vol = e.area * hgt;
         e.cx = 0.5 * e.kxx * e.vol;
         e.cy = 0.5 * e.kyy * e.vol;
@@ -147,13 +166,37 @@ void geometry(Element3dState& e) {
     } else {
         const int nd[4] = {e.nodes(1), e.nodes(2), e.nodes(3), e.nodes(4)};
         double bx[4], by[4], bz[4], vol[3];
-        coeftet(bx, by, bz, vol, nd);
+        if (kept != nullptr) {
+            for (int q = 0; q < 3; ++q) {
+                bx[q] = kept[q];
+                by[q] = kept[3 + q];
+                bz[q] = kept[6 + q];
+            }
+            bx[3] = -(bx[0] + bx[1] + bx[2]);
+            by[3] = -(by[0] + by[1] + by[2]);
+            bz[3] = -(bz[0] + bz[1] + bz[2]);
+            vol[0] = kept[9];
+        } else {
+            coeftet(bx, by, bz, vol, nd);
+        }
         e.vol = std::fabs(vol[0]);
         e.cxy = e.czx = e.cyz = 0.0;
         if (e.osc) {
             // Edge form: the tables carry the geometry, the coefficients are the conductivities.
             TetEdgeCoefficients t;
-            coeftet_osc(nd, t);
+            if (kept != nullptr) {
+                const float* s = kept_3d.edge_record(e.iel);
+                int p = 0;
+                for (int a = 0; a < 4; ++a)
+                    for (int b = a + 1; b < 4; ++b, ++p) {
+                        t.edxx[a][b] = t.edxx[b][a] = s[p];
+                        t.edyy[a][b] = t.edyy[b][a] = s[6 + p];
+                        t.edzz[a][b] = t.edzz[b][a] = s[12 + p];
+                    }
+                coeftet_osc_diagonals(t);
+            } else {
+                coeftet_osc(nd, t);
+            }
             for (int i = 1; i <= 4; ++i)
                 for (int j = 1; j <= 4; ++j) {
                     e.xx(i, j) = t.edxx[i - 1][j - 1];
@@ -175,7 +218,10 @@ void geometry(Element3dState& e) {
             e.cz = e.kzz * e.vol;
         }
         for (int i = 1; i <= 4; ++i) e.v(i) = bz[i - 1];
-        // A tetrahedron has no layer height: compaction takes its vertical extent.
+        // A tetrahedron has no layer height: compaction takes its vertical extent (nothing else
+        // reads it, so kept geometry leaves the coordinates unread without compaction).
+        e.height = 0.0;
+        if (kept != nullptr && !vd::nodelay_compaction) return;
         double zmin = vd::z(e.nodes(1)), zmax = zmin;
         for (int i = 2; i <= 4; ++i) {
             zmin = std::min(zmin, vd::z(e.nodes(i)));

@@ -24,6 +24,7 @@
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "velmora/flow/assembly_element_2d.h"
 #include "velmora/flow/assembly_element_3d.h"
+#include "velmora/flow/kept_geometry.h"
 #include "velmora/flow/assembly_positions.h"
 #include "velmora/flow/balance_accumulations.h"
 #include "velmora/flow/fracture_matrix_exchange.h"
@@ -736,6 +737,7 @@ void global_assembly_3d() {
     }
     const int e_count = count_3d();
     const int n = nodes_3d();
+    keep_geometry_3d();
     const PositionTable* table = &positions_3d();
     const int nthreads = numthread > 0 ? numthread : 1;
     const bool dual_present = dual_continuum;
@@ -1023,6 +1025,7 @@ void global_assembly_2d() {
         if (!do_mass_balance) frac_leakage_area.fill(0.0);
         frac_leakage_flux.fill(0.0);
     }
+    keep_geometry_2d(olf);
     const PositionTable* table = &positions_2d();
     const int nthreads = numthread > 0 ? numthread : 1;
     // Chunks in a fixed order, shared totals as partials per column of chunks added in column order.

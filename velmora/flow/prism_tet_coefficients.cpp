@@ -50,15 +50,34 @@ void cross_product_osc(double ax, double ay, double az, double bx, double by, do
     cz = ax * by - ay * bx;
 }
 
-void coefpr(int e, double& area, Mat8& axx, Mat8& ayy, Mat8& azz, Mat8& axy, Mat8& axz, Mat8& ayz) {
+void prism_base(int e, double& area, double b[3], double c[3]) {
     const int n1 = vd::in(1, e), n2 = vd::in(2, e), n3 = vd::in(3, e);
     const double dx2 = vd::x(n2) - vd::x(n1), dx3 = vd::x(n3) - vd::x(n1);
     const double dy2 = vd::y(n2) - vd::y(n1), dy3 = vd::y(n3) - vd::y(n1);
     const double a = std::fabs(dx2 * dy3 - dx3 * dy2) / 2.0;
     area = a;
     // Triangle gradients with the unsigned area (their signs follow the base's orientation).
-    const double b[3] = {(dy2 - dy3) / (2 * a), dy3 / (2 * a), -dy2 / (2 * a)};
-    const double c[3] = {(dx3 - dx2) / (2 * a), -dx3 / (2 * a), dx2 / (2 * a)};
+    b[0] = (dy2 - dy3) / (2 * a);
+    b[1] = dy3 / (2 * a);
+    b[2] = -dy2 / (2 * a);
+    c[0] = (dx3 - dx2) / (2 * a);
+    c[1] = -dx3 / (2 * a);
+    c[2] = dx2 / (2 * a);
+}
+
+double prism_height(int e) {
+    auto z = [e](int k) { return vd::z(vd::in(k, e)); };
+    return std::fabs(z(4) + z(5) + z(6) - z(1) - z(2) - z(3)) / 3.0;
+}
+
+void coefpr(int e, double& area, Mat8& axx, Mat8& ayy, Mat8& azz, Mat8& axy, Mat8& axz, Mat8& ayz) {
+    double b[3], c[3];
+    prism_base(e, area, b, c);
+    coefpr_tables(b, c, axx, ayy, azz, axy, axz, ayz);
+}
+
+void coefpr_tables(const double b[3], const double c[3], Mat8& axx, Mat8& ayy, Mat8& azz, Mat8& axy, Mat8& axz,
+                   Mat8& ayz) {
     double bb[3][3], cc[3][3], mz[3][3];
     for (int k = 0; k < 3; ++k)
         for (int l = 0; l < 3; ++l) {
@@ -145,6 +164,11 @@ double coeftet_osc(const int nodes[4], TetEdgeCoefficients& t) {
             t.edyy[q][w] = t.edyy[w][q] = ed * t.edy[q][w] * t.edy[q][w];
             t.edzz[q][w] = t.edzz[w][q] = ed * t.edz[q][w] * t.edz[q][w];
         }
+    coeftet_osc_diagonals(t);
+    return v;
+}
+
+void coeftet_osc_diagonals(TetEdgeCoefficients& t) {
     for (int q = 0; q < 4; ++q) {
         float sx = 0, sy = 0, sz = 0;
         for (int w = 0; w < 4; ++w)
@@ -157,7 +181,6 @@ double coeftet_osc(const int nodes[4], TetEdgeCoefficients& t) {
         t.edyy[q][q] = -sy;
         t.edzz[q][q] = -sz;
     }
-    return v;
 }
 
 void preldim(double& x2, double& y2, double& x3, double& y3, double& area, bool two_triangles, const int* nodes) {

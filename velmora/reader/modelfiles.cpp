@@ -174,9 +174,11 @@ void pmmeshfiles(Direction dir) {
             for (int i = 1; i <= vd::nn; ++i)
                 xyz(1, i) = vd::x(i), xyz(2, i) = vd::y(i), xyz(3, i) = vd::z(i);
         ar.rec(xyz);
-        if (ar.reading())
+        if (ar.reading()) {
             for (int i = 1; i <= vd::nn; ++i)
                 vd::x(i) = xyz(1, i), vd::y(i) = xyz(2, i), vd::z(i) = xyz(3, i);
+            vd::coordinates_moved();
+        }
         xyz.deallocate();
         ar.rec(vd::nx, vd::ny, vd::nz, vd::nsptot);
         if (ar.reading()) check_species_count(f.name());

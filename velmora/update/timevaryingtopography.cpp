@@ -46,6 +46,7 @@ void modify_grid() {
         z(i) += dz;
         if (saturated) hold(i) += dz;
     }
+    coordinates_moved();
 }
 
 void tvtopoupdatez(double t, rt::Array<double>& zz) {
@@ -205,6 +206,7 @@ void timevaryingtopography() {
     else if (gotvtopofixvertlyr)
         fixedthicknesslayers(ntopond, nz, tvtopofixlyrbot, tvtopofixlyrtop, tvtopofixthick, z);
     correctelevtop2bottom(ntopond, 1, nz, tvtopominlyrthick, z);
+    coordinates_moved();
     if (gotvtopoupdatezone) updatezonestvtopo();
     if (yvert) {
         for (int n = 1; n <= nn; ++n) elev(n) = y(n);

@@ -294,6 +294,7 @@ void upliftset() {
     uplift_attempt_dz.fill(0.0);
     uplift_attempt_time = vd::cur_time;
     uplift_attempt_applied = true;
+    vd::coordinates_moved();
 
     for (int i = 1; i <= nuplift; ++i) {
         for (int j = 1; j <= uplift_npanel(i) - 1; ++j) {

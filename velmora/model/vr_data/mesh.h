@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "rt/array.h"
 
@@ -12,6 +13,13 @@ namespace tnw::vr_data {
 extern rt::Array<double> x;
 extern rt::Array<double> y;
 extern rt::Array<double> z;
+// Count of changes to x, y, z: every writer of the coordinates after the mesh is read bumps it
+// (coordinates_moved), so that geometry derived from them and kept is known to be stale.
+inline std::uint64_t coordinate_version = 1;
+inline void coordinates_moved() { ++coordinate_version; }
+// Element geometry derived from the coordinates is computed once per coordinate_version and kept
+// (the run's time loop sets it; models built or edited by hand leave it off).
+inline bool keep_element_geometry = false;
 // Node elevation (nn): the datum between head and pressure head; mesh reader.
 extern rt::Array<double> elev;
 // The 3-D elements are 8-node blocks (mesh reader).
