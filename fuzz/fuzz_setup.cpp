@@ -58,6 +58,16 @@ void forget_domains() {
     for (auto* a : {&vd::ipm_olf_elem_map, &vd::link_pm2olf, &vd::link_pm2frac, &vd::pmchanlink, &vd::pmwelllink,
                     &vd::pmtilelink, &vd::link_pm2d})
         a->deallocate();
+    // Sized from the model's counts the first time set-up meets them, and kept: the next input's
+    // counts size them afresh.
+    vd::precip_int_et.deallocate();
+    vd::nprecip_int_et.deallocate();
+    vd::iprop_nd.deallocate();
+    vd::update_iprop_nd = true;
+    for (auto* a : {&vd::qbc_potentialet, &vd::qbc_npet, &vd::qbc_total_pet, &vd::qbc_total_aet, &vd::canopy_evap,
+                    &vd::surf_evap, &vd::pm_evap, &vd::pm_trans, &vd::tot_et, &vd::stor_int_olfnodes,
+                    &vd::rsnodearea})
+        a->deallocate();
     vd::inolf.deallocate();
     vd::inactive_olfe.deallocate();
     vd::is_manning_t.deallocate();
