@@ -290,6 +290,26 @@ void exchange_sets() {
              "channel exchange-flux node set");
 }
 
+// Potential evapotranspiration walks each face's element column down from the top layer, and with
+// overland flow takes the surface water from the overland element on top of the face's element.
+void land_surface_faces(int i, const bc_data::bcfacelist& l, const std::string& file) {
+    const int top = vd::ne - std::max(vd::ne2d, 0) + 1;
+    for (int k = 1; k <= l.size; ++k) {
+        const int e = l.element(k);
+        check_range(e, 1, vd::ne, "3-D element of face " + std::to_string(k) +
+                                      " of potential evapotranspiration condition " + std::to_string(i),
+                    file);
+        const std::string face = "Face " + std::to_string(k) + " of potential evapotranspiration condition " +
+                                 std::to_string(i) + " lies on element " + std::to_string(e);
+        if (vd::overland_flow && vd::ipm_olf_elem_map.allocated() && e <= vd::ipm_olf_elem_map.ubound() &&
+            vd::ipm_olf_elem_map(e) == 0)
+            input_error(face + ", which has no overland element on top, in file " + file);
+        if (vd::ne2d > 0 && e < top)
+            input_error(face + ", below the top layer of elements " + std::to_string(top) + ".." +
+                        std::to_string(vd::ne) + ", in file " + file);
+    }
+}
+
 void boundary_conditions() {
     using namespace bc_data;
     const std::string file = rt::rtrim(vd::prefix) + "o.boundary_conditions";
@@ -310,6 +330,7 @@ void boundary_conditions() {
                 check_range(l.face(k), 1, 6, "Face " + cond, file);
                 check_range(l.element(k), 1, elements, "Element of a face " + cond, file);
             }
+            if (bc_type.allocated() && i <= bc_type.ubound() && bc_type(i) == 22) land_surface_faces(i, l, file);
         }
     }
 }
