@@ -52,6 +52,8 @@ void forget_domains() {
     vd::raster_retry_timeout = 0;
     vd::transport = false;
     vd::nspeciesmob = 0;
+    // Read with the first solute only: a model without solutes keeps the start value.
+    vd::max_nkdsc = 0;
     // Read only in a transport model; the output files are opened for as many stores.
     nodalmassstoragemod::nodalmsobscount = 0;
     // Arrays that set-up tests for presence rather than sizing them from the switches.
