@@ -3,6 +3,7 @@
 // orientation that the assembly can measure pass.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -153,6 +154,40 @@ const Shape shapes[] = {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ElementGeometry, ::testing::ValuesIn(shapes),
                          [](const ::testing::TestParamInfo<Shape>& i) { return std::string(i.param.what); });
+
+// A prism mesh gives its overland and fracture elements three incidences each in the files; the
+// model holds them with a fourth row of 0, as triangles in a table of quadrilaterals, since the
+// assembly and the balances look at the fourth incidence of every planar element.
+TEST(PlanarIncidences, TablesOfTrianglesHoldAFourthRowOfZero) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
+    testing::TempDir dir;
+    ChildResult w = run_in_child([] {
+        vd::prefix = "a";
+        testing::prism_model(3, 3, 3);
+        testing::add_overland(2);
+        testing::add_fracture(2);
+        testing::write_model();
+    });
+    ASSERT_TRUE(w.exited && w.status == 0) << w.err;
+    ChildResult r = run_in_child([] {
+        vd::prefix = "a";
+        read_velmora_files();
+        // Exit status 10 + k tells which expectation failed.
+        for (const rt::Array2<int>* t : {&vd::inolf, &vd::inf}) {
+            if (t->size(1) != 4 || t->size(2) != 8) std::exit(11);
+            for (int e = 1; e <= t->size(2); ++e) {
+                if ((*t)(4, e) != 0) std::exit(12);
+                for (int k = 1; k <= 3; ++k)
+                    if ((*t)(k, e) < 1 || (*t)(k, e) > vd::nn) std::exit(13);
+            }
+        }
+        // The top faces of the prisms below: overland element 1 is the top of prism 9.
+        for (int k = 1; k <= 3; ++k)
+            if (vd::inolf(k, 1) != vd::in(k + 3, 9)) std::exit(14);
+    });
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+}
 
 }  // namespace
 }  // namespace tnw
