@@ -41,6 +41,10 @@ void forget_domains() {
     vd::channn = vd::channnshared = vd::wellnn = vd::wellnnshared = vd::tilenn = vd::tilennshared = 0;
     vd::nolfe = vd::nfe = vd::channe = vd::wellne = vd::tilene = vd::numwallnodepm = 0;
     vd::olf_scheme = vd::frac_scheme = vd::chancplscheme = vd::wellcplscheme = vd::tilecplscheme = 0;
+    // The zone counts of the domains: set-up sizes per-zone arrays of every model by them (the
+    // solutes' fracture and overland tables among them).
+    vd::nfrac_id = vd::nzones_oprop = vd::nzones_prop_dual = vd::channzones = vd::wellnzones = vd::tilenzones = 0;
+    vd::nzones_etprop = 0;
     vd::wallnodestartpm = 0, vd::wallnodeendpm = -1;
     // Read after the condition file, whose checks look at it first.
     vd::num_ffch_faces = 0;
