@@ -467,5 +467,46 @@ TEST(DamagedConditions, PotentialEvapotranspirationFacesOffTheLandSurface) {
     }
 }
 
+// A flux nodal condition controlled by the head at an interpolated observation point (parameter 9
+// set) names the point in parameter 7: a model without that point stops, naming the condition;
+// without control (parameter 7 below 1) nothing is named.
+TEST(DamagedConditions, TargetHeadControlAtAnObservationPointThatIsNotThere) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
+    for (double point : {1073741824.0, 1.0, 0.5}) {
+        testing::TempDir dir;
+        ChildResult w = run_in_child([point] {
+            vd::prefix = "a";
+            testing::block_model(3, 3, 3);
+            testing::write_model();
+            testing::writenodeset("a", "top", {19, 20, 21});
+            testing::BcCondition c;
+            c.name = "pump";
+            c.type = 11;
+            c.setname = "top";
+            c.times = {0.0, 10.0};
+            c.values = {-1e-3, -1e-3};
+            c.parameters[6] = point, c.parameters[7] = 1.0, c.parameters[8] = 1.0;
+            testing::BcFile f;
+            f.conditions = {c};
+            testing::writebcfileforprefix("a", f);
+        });
+        ASSERT_TRUE(w.exited && w.status == 0) << w.err;
+        ChildResult r = run_in_child([] {
+            vd::prefix = "a";
+            read_velmora_files();
+        });
+        ASSERT_TRUE(r.exited) << r.err;
+        if (point < 1.0) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << point;
+        EXPECT_NE(r.err.find("Observation point of the target-head control (parameter 7) of boundary condition 1 is " +
+                             std::to_string(static_cast<long>(point)) + ", outside 1..0, in file ao.boundary_conditions"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
 }  // namespace
 }  // namespace tnw
