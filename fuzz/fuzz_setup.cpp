@@ -41,6 +41,10 @@ void forget_domains() {
     vd::channn = vd::channnshared = vd::wellnn = vd::wellnnshared = vd::tilenn = vd::tilennshared = 0;
     vd::nolfe = vd::nfe = vd::channe = vd::wellne = vd::tilene = vd::numwallnodepm = 0;
     vd::olf_scheme = vd::frac_scheme = vd::chancplscheme = vd::wellcplscheme = vd::tilecplscheme = 0;
+    // The zone counts of the domains: set-up sizes per-zone arrays of every model by them (the
+    // solutes' fracture and overland tables among them).
+    vd::nfrac_id = vd::nzones_oprop = vd::nzones_prop_dual = vd::channzones = vd::wellnzones = vd::tilenzones = 0;
+    vd::nzones_etprop = 0;
     vd::wallnodestartpm = 0, vd::wallnodeendpm = -1;
     // Read after the condition file, whose checks look at it first.
     vd::num_ffch_faces = 0;
@@ -52,11 +56,23 @@ void forget_domains() {
     vd::raster_retry_timeout = 0;
     vd::transport = false;
     vd::nspeciesmob = 0;
+    // Read with the first solute only: a model without solutes keeps the start value.
+    vd::max_nkdsc = 0;
     // Read only in a transport model; the output files are opened for as many stores.
     nodalmassstoragemod::nodalmsobscount = 0;
     // Arrays that set-up tests for presence rather than sizing them from the switches.
     for (auto* a : {&vd::ipm_olf_elem_map, &vd::link_pm2olf, &vd::link_pm2frac, &vd::pmchanlink, &vd::pmwelllink,
                     &vd::pmtilelink, &vd::link_pm2d})
+        a->deallocate();
+    // Sized from the model's counts the first time set-up meets them, and kept: the next input's
+    // counts size them afresh.
+    vd::precip_int_et.deallocate();
+    vd::nprecip_int_et.deallocate();
+    vd::iprop_nd.deallocate();
+    vd::update_iprop_nd = true;
+    for (auto* a : {&vd::qbc_potentialet, &vd::qbc_npet, &vd::qbc_total_pet, &vd::qbc_total_aet, &vd::canopy_evap,
+                    &vd::surf_evap, &vd::pm_evap, &vd::pm_trans, &vd::tot_et, &vd::stor_int_olfnodes,
+                    &vd::rsnodearea})
         a->deallocate();
     vd::inolf.deallocate();
     vd::inactive_olfe.deallocate();

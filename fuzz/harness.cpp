@@ -16,6 +16,7 @@
 #include "tnwcommon/error/errorfileunitmod.h"
 #include "tnwcommon/error/warningmessagemod.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/model/vr_data/outputfiles.h"
 
 namespace tnw::fuzz {
 
@@ -66,6 +67,11 @@ int run_reader(const std::function<void()>& step) {
     } catch (const rt::Stopped& s) {
         status = s.status;
     }
+    // The output catalogue keeps its unit from one run to the next and gives it back when it is
+    // opened again: it closes now, before its unit goes back to the pool under it. (A unit it
+    // holds that is free already was given back by someone else: the next opening reports that.)
+    outfiletrackermod::OutFileTracker& catalogue = vr_data::outfilewriter;
+    if (catalogue.isopen() && newfileunitmod::fileunitused(catalogue.unit)) catalogue.destroy();
     // In fuzz builds a stop leaves the units of the pool to the target: every unit still in use is
     // given back and closed (looking only at those in use keeps this cheap), and the two fixed
     // units of the targets are closed.

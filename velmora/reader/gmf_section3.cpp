@@ -76,11 +76,10 @@ void overland_mesh(Archive& ar) {
     // The incidences, an element id and the 3-D element below follow for every element.
     modelarchive::check_count(e, vd::nolfe, 0, 4 * (vd::olfnln + 2), "Overland element count");
     const char* l = "Overland element arrays";
-    ensure(e, vd::inolf, std::max(vd::olfnln, 0), std::max(vd::nolfe, 0), l);
     ensure(e, vd::iolf_id_elem, vd::nolfe, l);
     ensure(e, vd::iolf_3d_elem_map, vd::nolfe, l);
     ensure(e, vd::ipm_olf_elem_map, vd::ne, l);
-    e.rec(vd::inolf);
+    planar_incidences(e, vd::inolf, vd::olfnln, vd::nolfe, l);
     modelarchive::check_record_length(e, 4 * static_cast<std::int64_t>(std::max(vd::olfnln, 0)) * std::max(vd::nolfe, 0),
                                       "Overland element incidences");
     e.rec(vd::iolf_id_elem);

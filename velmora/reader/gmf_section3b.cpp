@@ -223,12 +223,11 @@ void fracture_mesh(Archive& ar) {
         modelarchive::check_count(e, vd::nfe, 0, 4 * (vd::fracnln + 3) + 8, "Fracture element count");
         const char* l = "fracture nfe arrays ";
         const int nfe = std::max(vd::nfe, 0);
-        ensure(e, vd::inf, std::max(vd::fracnln, 0), nfe, l);
         ensure(e, vd::ifrac_id_elem, nfe, l);
         ensure(e, vd::ifrac_3d_elem_map, nfe, 2, l);
         for (auto* a : {&vd::ap, &vd::vflong, &vd::vflat, &vd::satfrac}) ensure(e, *a, nfe, l);
         ensure(e, vd::satfrac_nod, vd::nnfrac, l);
-        e.rec(vd::inf);
+        planar_incidences(e, vd::inf, vd::fracnln, nfe, l);
         modelarchive::check_record_length(e, 4 * static_cast<std::int64_t>(std::max(vd::fracnln, 0)) * nfe,
                                           "Fracture element incidences");
         e.rec(vd::ifrac_id_elem);

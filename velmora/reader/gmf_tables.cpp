@@ -7,6 +7,7 @@
 
 #include "rt/records.h"
 #include "rt/units.h"
+#include "tnwcommon/error/error.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::generalmodelfile {
@@ -97,6 +98,25 @@ void zone_item(modelarchive::Archive& ar, rt::Array<double>& a, int i) {
         double v = i >= a.lbound() && i <= a.ubound() ? a(i) : 0.0;
         ar.rec(v);
     }
+}
+
+void planar_incidences(modelarchive::Archive& ar, rt::Array2<int>& in, int nodes, int count, std::string_view label) {
+    const int n = std::max(count, 0);
+    if (nodes >= 4 || nodes < 1) {
+        modelarchive::ensure(ar, in, std::max(nodes, 0), n, label);
+        ar.rec(in);
+        return;
+    }
+    rt::Array2<int> record;
+    check_alloc(record.allocate(nodes, n), label);
+    if (ar.writing())
+        for (int e = 1; e <= n; ++e)
+            for (int k = 1; k <= nodes; ++k) record(k, e) = in(k, e);
+    ar.rec(record);
+    if (!ar.reading()) return;
+    modelarchive::ensure(ar, in, 4, n, label);
+    for (int e = 1; e <= n; ++e)
+        for (int k = 1; k <= nodes; ++k) in(k, e) = record(k, e);
 }
 
 }  // namespace tnw::generalmodelfile

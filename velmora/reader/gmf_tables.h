@@ -35,6 +35,12 @@ void table_column(modelarchive::Archive& ar, rt::Array2<double>& a, int i, int n
 void table_rows(modelarchive::Archive& ar, rt::Array<int>& count, rt::Array2<double>& a,
                 rt::Array2<double>& b, int i, int capacity, const std::string& what);
 
+// The incidence record of count planar elements of `nodes` nodes each (3 or 4), held with four
+// rows whatever the file gives: reading a table of triangles leaves the fourth row 0, as triangles
+// in a table of quadrilaterals have it, so that every user of the table may look at it; writing
+// takes the first `nodes` rows of the table.
+void planar_incidences(modelarchive::Archive& ar, rt::Array2<int>& in, int nodes, int count, std::string_view label);
+
 // The arrays of one kind of unsaturated relation, indexed by zone.
 struct UnsatArrays {
     rt::Array<int>& type;

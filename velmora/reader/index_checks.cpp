@@ -2,6 +2,8 @@
 #include "velmora/reader/index_checks.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -9,6 +11,7 @@
 #include "tnwcommon/error/error.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/model/modelarchive.h"
+#include "velmora/model/vr_data/interpolatedobspoint.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -290,12 +293,47 @@ void exchange_sets() {
              "channel exchange-flux node set");
 }
 
+// Potential evapotranspiration walks each face's element column down from the top layer, and with
+// overland flow takes the surface water from the overland element on top of the face's element.
+void land_surface_faces(int i, const bc_data::bcfacelist& l, const std::string& file) {
+    const int top = vd::ne - std::max(vd::ne2d, 0) + 1;
+    for (int k = 1; k <= l.size; ++k) {
+        const int e = l.element(k);
+        check_range(e, 1, vd::ne, "3-D element of face " + std::to_string(k) +
+                                      " of potential evapotranspiration condition " + std::to_string(i),
+                    file);
+        const std::string face = "Face " + std::to_string(k) + " of potential evapotranspiration condition " +
+                                 std::to_string(i) + " lies on element " + std::to_string(e);
+        if (vd::overland_flow && vd::ipm_olf_elem_map.allocated() && e <= vd::ipm_olf_elem_map.ubound() &&
+            vd::ipm_olf_elem_map(e) == 0)
+            input_error(face + ", which has no overland element on top, in file " + file);
+        if (vd::ne2d > 0 && e < top)
+            input_error(face + ", below the top layer of elements " + std::to_string(top) + ".." +
+                        std::to_string(vd::ne) + ", in file " + file);
+    }
+}
+
+// The target-head control of a flux nodal condition at an interpolated observation point
+// (parameter 9 set): parameter 7 names the point whose head stops the flux.
+void target_head_point(int i, const std::string& file) {
+    using namespace bc_data;
+    if (!bc_parameters.allocated() || i > bc_parameters.ubound(2) || bc_parameters.ubound(1) < 9) return;
+    const double p = std::trunc(bc_parameters(7, i));
+    if (!(p >= 1.0) || bc_parameters(9, i) == 0.0) return;
+    namespace ip = interpolatedobspoint;
+    const std::int64_t points = ip::points.allocated() ? std::min<std::int64_t>(ip::nobs, ip::points.ubound()) : 0;
+    check_range(static_cast<std::int64_t>(std::min(p, 1e18)), 1, points,
+                "Observation point of the target-head control (parameter 7) of boundary condition " + std::to_string(i),
+                file);
+}
+
 void boundary_conditions() {
     using namespace bc_data;
     const std::string file = rt::rtrim(vd::prefix) + "o.boundary_conditions";
     const int elements = std::max({vd::ne, vd::nolfe, vd::nfe, vd::channe, vd::wellne, vd::tilene});
     for (int i = 1; i <= nbc; ++i) {
         const std::string cond = "of boundary condition " + std::to_string(i);
+        if (bc_type.allocated() && i <= bc_type.ubound() && bc_type(i) == 11) target_head_point(i, file);
         if (bc_nodelist.allocated() && i <= bc_nodelist.ubound()) {
             const bcnodelist& l = bc_nodelist(i);
             check_range(l.size, 0, l.node.allocated() ? l.node.size() : 0, "Node count " + cond, file);
@@ -310,6 +348,7 @@ void boundary_conditions() {
                 check_range(l.face(k), 1, 6, "Face " + cond, file);
                 check_range(l.element(k), 1, elements, "Element of a face " + cond, file);
             }
+            if (bc_type.allocated() && i <= bc_type.ubound() && bc_type(i) == 22) land_surface_faces(i, l, file);
         }
     }
 }

@@ -46,6 +46,7 @@ void read_velmora_files() {
                                std::span<const double>(vd::z.data(), n), std::span<double>(vd::meshaabb));
     generalmodelfile::general_model_file(modelarchive::Direction::read);
     check_model_indices();
+    check_element_geometry();
     after_general_model_file();
     check_element_modifiers();
     check_transport_input();

@@ -3,6 +3,7 @@
 #include "velmora/setup/parameter_checks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
+#include "tnwcommon/raster/raster.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/model/modelarchive.h"
@@ -445,11 +447,72 @@ void boundary_concentrations(Findings& out) {
                               s, vd::bc3frac_conc(s, p), false);
 }
 
+// The raster values at the nodes of condition i's node list, panel by panel (value sources 3 to 5:
+// the x-y, x-z or y-z plane), for every raster that is there and not the no-data name. Each raster
+// is loaded over the mesh's box of its plane as the run loads it; a node outside the raster or on a
+// no-data pixel is the run's own error when its panel comes.
+template <class F>
+void raster_panels(int i, int n, int kind, F&& f) {
+    using namespace bc_data;
+    if (!bc_raster_name.allocated() || i > bc_raster_name.ubound(2) || !bc_nodelist.allocated() ||
+        i > bc_nodelist.ubound())
+        return;
+    const auto& a = vd::meshaabb;
+    const std::array<double, 4> box = kind == 3   ? std::array<double, 4>{a[0], a[1], a[2], a[3]}
+                                      : kind == 4 ? std::array<double, 4>{a[0], a[1], a[4], a[5]}
+                                                  : std::array<double, 4>{a[2], a[3], a[4], a[5]};
+    const std::string nodata =
+        bc_nodata_raster.allocated() && i <= bc_nodata_raster.ubound() ? rt::rtrim(bc_nodata_raster(i)) : "";
+    const bcnodelist& list = bc_nodelist(i);
+    for (int p = 1; p <= n && p <= bc_raster_name.ubound(1); ++p) {
+        const std::string file = rt::rtrim(bc_raster_name(p, i));
+        std::error_code ec;
+        if (file.empty() || file == nodata || !std::filesystem::is_regular_file(file, ec)) continue;
+        const int band = bc_raster_band.allocated() && p <= bc_raster_band.ubound(1) && i <= bc_raster_band.ubound(2)
+                             ? bc_raster_band(p, i)
+                             : 1;
+        rastermod::RasterType r;
+        r.init(file, band, box, vd::raster_retry_timeout);
+        const int nodes = list.node.allocated() ? static_cast<int>(std::min<std::int64_t>(list.size, list.node.size())) : 0;
+        for (int k = 1; k <= nodes; ++k) {
+            const int m = list.node(k);
+            if (m < 1 || m > vd::x.ubound()) continue;
+            const double u = kind == 5 ? vd::y(m) : vd::x(m);
+            const double w = kind == 3 ? vd::y(m) : vd::z(m);
+            double v = 0.0;
+            if (r.getvalue(u, w, false, v) == 0) f(k, p, file, v);
+        }
+    }
+}
+
+// The value each node of condition i's mapping takes from the source values of its data file
+// (value source 7), when the file is there: the weighted sum over the node's sources.
+template <class F>
+void mapped_values(int i, F&& f) {
+    using namespace bc_data;
+    if (!bc_maptnw.allocated() || i > bc_maptnw.ubound() || !bc_datain_name.allocated() ||
+        i > bc_datain_name.ubound())
+        return;
+    const bcmappingdata& m = bc_maptnw(i);
+    const std::string file = rt::rtrim(bc_datain_name(i));
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::is_regular_file(file, ec) || !m.count.allocated()) return;
+    bcmappingdata source;
+    source.nvalues = m.nvalues;
+    bcmappingdataread(file, source);
+    for (int k = 1; k <= m.nnode && k <= m.count.ubound(); ++k) {
+        double v = 0.0;
+        for (int j = 1; j <= m.count(k); ++j) v += m.weight(k, j) * source.values(m.srcnode(k, j));
+        f(k, file, v);
+    }
+}
+
 // The concentration panels of the nodal mass-flux records given by a concentration (type 38),
-// given in the record or in a condition data or field data file of each panel. The record acts on
-// every species, so a negative value is refused only in a run without a heat species; a panel at
-// the record's no-data value or file is skipped in the run, and so is a file not yet written (it
-// is read, and looked at, when its panel comes).
+// given in the record, in a condition data file, field data file or raster of each panel, or by a
+// mapping onto the values of another run. The record acts on every species, so a negative value is
+// refused only in a run without a heat species; a panel at the record's no-data value, file or
+// raster is skipped in the run, and so is a file not yet written (it is read, and looked at, when
+// its panel comes).
 void inflow_concentration_records(Findings& out) {
     using namespace bc_data;
     if (!bc_type.allocated()) return;
@@ -473,6 +536,20 @@ void inflow_concentration_records(Findings& out) {
                 if (v < 0.0 && !(at(bc_nodata_val, i) && v == bc_nodata_val(i)))
                     finding(i, "of panel " + std::to_string(p), v);
             }
+            continue;
+        }
+        if (kind >= 3 && kind <= 5) {
+            raster_panels(i, n, kind, [&](int k, int p, const std::string& file, double v) {
+                if (refused(v))
+                    finding(i, "at node " + std::to_string(k) + " in raster " + file + " (panel " + std::to_string(p) + ")",
+                            v);
+            });
+            continue;
+        }
+        if (kind == 7) {
+            mapped_values(i, [&](int k, const std::string& file, double v) {
+                if (refused(v)) finding(i, "at mapped node " + std::to_string(k) + " from " + file, v);
+            });
             continue;
         }
         if (kind != 2 && kind != 6) continue;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/bcwriter.h"
 #include "support/childprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
@@ -411,6 +412,100 @@ TEST(DamagedArraySizeFile, WallTableCapacityBeyondTheRestOfTheFile) {
     EXPECT_NE(r.err.find("Input error reading file ao.gen: Wall table entries, max_table x zones = 200000000 "),
               std::string::npos)
         << r.err;
+}
+
+// Potential evapotranspiration walks down the element column of each face from the top layer and,
+// with overland flow, takes surface water from the overland element on top of the face's element:
+// a face on a lower layer (elements 1..4 of the 3 x 3 x 3 block; 5..8 form the top layer) or under
+// no overland element stops, naming the face, its element and the file.
+TEST(DamagedConditions, PotentialEvapotranspirationFacesOffTheLandSurface) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
+    struct Case {
+        bool overland;
+        int element;
+        const char* message;  // nullptr: read
+    } cases[] = {
+        {true, 1,
+         "Face 1 of potential evapotranspiration condition 1 lies on element 1, which has no overland element on "
+         "top, in file ao.boundary_conditions"},
+        {false, 2,
+         "Face 1 of potential evapotranspiration condition 1 lies on element 2, below the top layer of elements "
+         "5..8, in file ao.boundary_conditions"},
+        {true, 6, nullptr},
+        {false, 8, nullptr},
+    };
+    for (const Case& c : cases) {
+        testing::TempDir dir;
+        ChildResult w = run_in_child([&c] {
+            vd::prefix = "a";
+            testing::block_model(3, 3, 3);
+            if (c.overland) testing::add_overland(1);
+            testing::write_model();
+            testing::writefaceset("a", "land", {{c.element, 6}});
+            testing::BcCondition pet;
+            pet.name = "pet";
+            pet.type = 22;
+            pet.setname = "land";
+            pet.times = {0.0, 10.0};
+            pet.values = {1e-3, 1e-3};
+            testing::BcFile f;
+            f.conditions = {pet};
+            testing::writebcfileforprefix("a", f);
+        });
+        ASSERT_TRUE(w.exited && w.status == 0) << w.err;
+        ChildResult r = run_in_child([] {
+            vd::prefix = "a";
+            read_velmora_files();
+        });
+        ASSERT_TRUE(r.exited) << r.err;
+        if (!c.message) {
+            EXPECT_EQ(r.status, 0) << c.element << "\n" << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+// A flux nodal condition controlled by the head at an interpolated observation point (parameter 9
+// set) names the point in parameter 7: a model without that point stops, naming the condition;
+// without control (parameter 7 below 1) nothing is named.
+TEST(DamagedConditions, TargetHeadControlAtAnObservationPointThatIsNotThere) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
+    for (double point : {1073741824.0, 1.0, 0.5}) {
+        testing::TempDir dir;
+        ChildResult w = run_in_child([point] {
+            vd::prefix = "a";
+            testing::block_model(3, 3, 3);
+            testing::write_model();
+            testing::writenodeset("a", "top", {19, 20, 21});
+            testing::BcCondition c;
+            c.name = "pump";
+            c.type = 11;
+            c.setname = "top";
+            c.times = {0.0, 10.0};
+            c.values = {-1e-3, -1e-3};
+            c.parameters[6] = point, c.parameters[7] = 1.0, c.parameters[8] = 1.0;
+            testing::BcFile f;
+            f.conditions = {c};
+            testing::writebcfileforprefix("a", f);
+        });
+        ASSERT_TRUE(w.exited && w.status == 0) << w.err;
+        ChildResult r = run_in_child([] {
+            vd::prefix = "a";
+            read_velmora_files();
+        });
+        ASSERT_TRUE(r.exited) << r.err;
+        if (point < 1.0) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << point;
+        EXPECT_NE(r.err.find("Observation point of the target-head control (parameter 7) of boundary condition 1 is " +
+                             std::to_string(static_cast<long>(point)) + ", outside 1..0, in file ao.boundary_conditions"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 }  // namespace

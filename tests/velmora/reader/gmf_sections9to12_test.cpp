@@ -419,7 +419,8 @@ void state11_sources() {
     vd::fvolconcthresh(1, 2) = 0.25;
     vd::fvolconcthreshchosen.allocate(1, 1);
     vd::fvolconcthreshchosen(1, 1) = 6;
-    vd::kgrid = 2;
+    // A regular grid: the only kind besides the default general one that a block mesh has.
+    vd::kgrid = 1;
 }
 
 void check11() {
@@ -455,7 +456,7 @@ void check11() {
     EXPECT_EQ(read_section("a", generalmodelfile::section11), marker);
     EXPECT_DOUBLE_EQ(vd::my_random_number(1), first);
     EXPECT_EQ(vd::masssorbedpm.size(1), vd::nn);
-    EXPECT_EQ(vd::kgrid, 2);
+    EXPECT_EQ(vd::kgrid, 1);
     EXPECT_EQ(nodalmassstoragemod::nodalms(1).name, "storage set");
     EXPECT_TRUE(nodalmassstoragemod::nodalms(1).chosen(3));
     EXPECT_DOUBLE_EQ(vd::fvolconcthresh(1, 2), 0.25);

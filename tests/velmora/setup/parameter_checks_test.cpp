@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -14,6 +15,7 @@
 
 #include "support/childprocess.h"
 #include "support/tempdir.h"
+#include "tnwcommon/raster/rasterfixture.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -242,6 +244,50 @@ void inflow_files(int input_type, const std::string& first, const std::string& s
     std::ofstream("c2.dat") << second;
 }
 
+// The same record over nodes 1 and 2 at (0.5, 0.5, 0.5) and (1.5, 5.5, 0.5) in a mesh box of
+// 0..2 x 0..6 x 0..1, with a raster of each panel (input type 3: x-y plane, 4: x-z, 5: y-z). Each
+// raster is two pixels wide and one high over 0..2 of its first axis and 0..1 of its second: in
+// the x-y plane only node 1 lies on one, in the x-z plane both do.
+void inflow_rasters(int input_type, double left, double right) {
+    inflow_record();
+    set(bc_data::bc_input_type, {input_type});
+    set(bc_data::bc_nodata_raster, {std::string("none")});
+    bc_data::bc_raster_name.allocate(1, 2, 1, 1);
+    bc_data::bc_raster_band.allocate(1, 2, 1, 1);
+    bc_data::bc_raster_name(1, 1) = "r1.tif", bc_data::bc_raster_name(2, 1) = "none";
+    bc_data::bc_raster_band(1, 1) = bc_data::bc_raster_band(2, 1) = 1;
+    bc_data::bc_nodelist.allocate(1);
+    bc_data::bc_nodelist(1).size = 2;
+    set(bc_data::bc_nodelist(1).node, {1, 2});
+    set(vd::x, {0.5, 1.5});
+    set(vd::y, {0.5, 5.5});
+    set(vd::z, {0.5, 0.5});
+    vd::meshaabb = {0.0, 2.0, 0.0, 6.0, 0.0, 1.0};
+    testing::RasterSpec r;
+    r.nx = 2, r.ny = 1;
+    r.gt = {0.0, 1.0, 0.0, 1.0, 0.0, -1.0};
+    r.values = {left, right};
+    testing::write_geotiff("r1.tif", r);
+}
+
+// The same record mapped onto the values of another run (input type 7): node 1 takes source 1,
+// node 2 the mean of sources 2 and 3 of the data file.
+void inflow_mapping(const std::string& values) {
+    inflow_record();
+    set(bc_data::bc_input_type, {7});
+    bc_data::bc_maptnw.allocate(1);
+    bc_data::bcmappingdata& m = bc_data::bc_maptnw(1);
+    m.nnode = 2, m.maxsrc = 2, m.nvalues = 3;
+    set(m.count, {1, 2});
+    m.srcnode.allocate(2, 2);
+    m.weight.allocate(2, 2);
+    m.srcnode(1, 1) = 1, m.weight(1, 1) = 1.0;
+    m.srcnode(2, 1) = 2, m.srcnode(2, 2) = 3, m.weight(2, 1) = m.weight(2, 2) = 0.5;
+    set(bc_data::bc_datain_name, {std::string("source.dat")});
+    std::filesystem::remove("source.dat");
+    if (!values.empty()) std::ofstream("source.dat") << values;
+}
+
 TEST(TransportParameterCheck, EachMeaninglessValueIsRefusedNamingSpeciesPlaceAndValue) {
     testing::TempDir dir;
     const Case cases[] = {
@@ -340,6 +386,25 @@ TEST(TransportParameterCheck, EachMeaninglessValueIsRefusedNamingSpeciesPlaceAnd
          nullptr},
         {"inflow file holding fewer values than its count", [] { inflow_files(2, "2000000000\n1\n", "1\n1\n"); },
          "Input error reading file c1.dat: number of values = 2000000000 is outside 0..7, the values the file can hold"},
+        {"inflow concentration of an x-y raster", [] { inflow_rasters(3, -0.25, -7.0); },
+         "Boundary condition 1 (rain): inflow concentration at node 1 in raster r1.tif (panel 1) is -0.25: it must "
+         "not be negative."},
+        {"x-y raster beside the node it does not cover", [] { inflow_rasters(3, 0.25, -7.0); }, nullptr},
+        {"inflow concentration of an x-z raster", [] { inflow_rasters(4, 0.25, -inf); },
+         "Boundary condition 1 (rain): inflow concentration at node 2 in raster r1.tif (panel 1) is -inf."},
+        {"inflow concentration of a y-z raster", [] { inflow_rasters(5, 0.25, -7.0); }, nullptr},
+        {"inflow raster with a heat species",
+         [] {
+             inflow_rasters(4, -5.0, -6.0);
+             vd::itemperature = 1, vd::is_temperature(1) = 1;
+         },
+         nullptr},
+        {"mapped inflow concentration", [] { inflow_mapping("0.5\n-2\n1\n"); },
+         "Boundary condition 1 (rain): inflow concentration at mapped node 2 from source.dat is -0.5: it must not be "
+         "negative."},
+        {"mapped source value that is not a number", [] { inflow_mapping("nan\n1\n1\n"); },
+         "inflow concentration at mapped node 1 from source.dat is nan."},
+        {"mapping whose data file is not written yet", [] { inflow_mapping(""); }, nullptr},
         {"time weighting above 1", [] { vd::twc = 1.5; },
          "Time weighting of transport (twc) in ao.gen is 1.5: it must be between 0 and 1."},
         {"negative time weighting", [] { vd::twc = -0.1; }, "Time weighting of transport (twc) in ao.gen is -0.1"},
