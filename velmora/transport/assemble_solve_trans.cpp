@@ -52,8 +52,9 @@ struct KeptFactor {
 };
 KeptFactor kept;
 
+// The kept values are those of the pattern's entries, at the front of a.
 bool same_values(const std::vector<double>& kept_values, const rt::Array<double>& a) {
-    return kept_values.size() == static_cast<std::size_t>(a.size()) &&
+    return kept_values.size() <= static_cast<std::size_t>(a.size()) &&
            (kept_values.empty() ||
             std::memcmp(kept_values.data(), a.data(), kept_values.size() * sizeof(double)) == 0);
 }

@@ -540,10 +540,8 @@ void assembly_element_trans(int isp, int iel, int n, const IVec8& u, Mat8& a, Ve
         st.m = trans_block_ref_view();
         element_terms(st, a, b, sc, pe, cr, g, x, xa, xd, fv, rec);
         if (species_matrix_reuse::ElementCoefficients* k = species_matrix_reuse::record) {
-            k += iel - 1;
-            k->f = st.f;
-            k->sc = st.sc;
-            k->l = st.l;
+            const TransElementFactors& f = st.f;
+            k[iel - 1] = {f.v, f.fdxx, f.fdyy, f.fdzz, f.fdxy, f.fdxz, f.fdyz, f.fx, f.fy, f.fz, st.sc, st.l};
         }
         return;
     }
@@ -580,7 +578,16 @@ void assembly_element_trans_rhs(int isp, int iel, const IVec8& u, int e, const I
     st.theta = std::max(st.phi * st.s, 1e-20);
     st.thetao = std::max(st.phi * st.so, 1e-20);
     st.rhob = vd::bdens(st.zone);
-    st.f = k.f;
+    st.f.v = k.v;
+    st.f.fdxx = k.fdxx;
+    st.f.fdyy = k.fdyy;
+    st.f.fdzz = k.fdzz;
+    st.f.fdxy = k.fdxy;
+    st.f.fdxz = k.fdxz;
+    st.f.fdyz = k.fdyz;
+    st.f.fx = k.fx;
+    st.f.fy = k.fy;
+    st.f.fz = k.fz;
     st.sc = k.sc;
     st.l = k.l;
     st.v = st.f.v;

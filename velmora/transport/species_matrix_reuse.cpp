@@ -3,6 +3,7 @@
 // recorded element coefficients per species.
 #include "velmora/transport/species_matrix_reuse.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "velmora/bc/bc_data.h"
@@ -24,81 +25,104 @@ namespace {
 
 namespace vd = vr_data;
 
-// The state a species matrix is built from, as bytes, when last compared, and a number that
-// changes with it.
+// The state a species matrix is built from, as bytes, when last compared (one copy, of its exact
+// size), and a number that changes with it.
 struct Inputs {
-    std::vector<unsigned char> bytes, now;
+    std::vector<unsigned char> bytes;
     long generation = 0;
 };
 Inputs inputs;
 
-void append(std::vector<unsigned char>& out, const void* p, std::size_t n) {
-    const auto* c = static_cast<const unsigned char*>(p);
-    out.insert(out.end(), c, c + n);
-}
-template <class T>
-void add(std::vector<unsigned char>& out, const T& v) {
-    append(out, &v, sizeof v);
-}
-template <class A>
-void add_array(std::vector<unsigned char>& out, const A& a) {
-    const std::int64_t n = a.allocated() ? static_cast<std::int64_t>(a.size()) : -1;
-    add(out, n);
-    if (n > 0) append(out, a.data(), static_cast<std::size_t>(n) * sizeof(*a.data()));
-}
+// Every part of that state, handed to put(address, bytes) in a fixed order.
+template <class Put>
+struct InputParts {
+    Put& put;
+    template <class T>
+    void value(const T& v) {
+        put(&v, sizeof v);
+    }
+    template <class A>
+    void array(const A& a) {
+        const std::int64_t n = a.allocated() ? static_cast<std::int64_t>(a.size()) : -1;
+        value(n);
+        if (n > 0) put(a.data(), static_cast<std::size_t>(n) * sizeof(*a.data()));
+    }
+};
 
 // Everything the matrix of a species reads in the models that pass recorded(): the step and its
 // weighting, the flow (velocities, saturations, the fluxes of the flow conditions and whether
 // each is on), the mesh, the zones and their transport properties, and the kinds of the rows.
 // The concentrations are not among them: in those models they enter the right-hand side alone.
-void take_inputs(std::vector<unsigned char>& out) {
+template <class Put>
+void take_inputs(Put&& put) {
     using namespace vd;
-    out.clear();
-    for (double v : {delta, twc}) add(out, v);
-    for (int v : {nunk, nn, ne, sign_velo}) add(out, v);
-    add_array(out, vx);
-    add_array(out, vy);
-    add_array(out, vz);
-    add_array(out, satpm);
-    add_array(out, satpm_old);
-    add_array(out, x);
-    add_array(out, y);
-    add_array(out, z);
-    add_array(out, in);
-    add_array(out, iprop);
-    add_array(out, por);
-    add_array(out, tort);
-    add_array(out, tortratio);
-    add_array(out, al);
-    add_array(out, at);
-    add_array(out, atv);
-    add_array(out, bdens);
-    add_array(out, diffrac);
-    add_array(out, do_dstar);
-    add_array(out, dstarx);
-    add_array(out, dstary);
-    add_array(out, dstarz);
-    add_array(out, dkd);
-    add_array(out, clambda);
-    add_array(out, nonlin_decay_coeff);
-    add_array(out, nonlin_decay_ref_sat);
-    add_array(out, nonlin_decay_exp);
-    add_array(out, nonlin_decay_coeff_temp);
-    add_array(out, nonlin_decay_ref_temp);
-    add_array(out, nonlin_decay_act_energy);
-    add_array(out, nodtyp_t);
-    add_array(out, inactnode);
-    add_array(out, qbc_head);
-    add_array(out, type3);
-    add_array(out, bdlinktype);
+    InputParts<Put> out{put};
+    for (double v : {delta, twc}) out.value(v);
+    for (int v : {nunk, nn, ne, sign_velo}) out.value(v);
+    out.array(vx);
+    out.array(vy);
+    out.array(vz);
+    out.array(satpm);
+    out.array(satpm_old);
+    out.array(x);
+    out.array(y);
+    out.array(z);
+    out.array(in);
+    out.array(iprop);
+    out.array(por);
+    out.array(tort);
+    out.array(tortratio);
+    out.array(al);
+    out.array(at);
+    out.array(atv);
+    out.array(bdens);
+    out.array(diffrac);
+    out.array(do_dstar);
+    out.array(dstarx);
+    out.array(dstary);
+    out.array(dstarz);
+    out.array(dkd);
+    out.array(clambda);
+    out.array(nonlin_decay_coeff);
+    out.array(nonlin_decay_ref_sat);
+    out.array(nonlin_decay_exp);
+    out.array(nonlin_decay_coeff_temp);
+    out.array(nonlin_decay_ref_temp);
+    out.array(nonlin_decay_act_energy);
+    out.array(nodtyp_t);
+    out.array(inactnode);
+    out.array(qbc_head);
+    out.array(type3);
+    out.array(bdlinktype);
     for (int b = 1; b <= bc_data::nbc; ++b) {
-        add(out, bc_data::bc_equation(b));
-        add(out, bc_data::bc_type(b));
-        add(out, getbctimepanel(b, sim_time));
-        add_array(out, bc_data::bc_flow(b).node);
-        add_array(out, bc_data::bc_flow(b).inflow);
-        add_array(out, bc_data::bc_flow(b).outflow);
+        out.value(bc_data::bc_equation(b));
+        out.value(bc_data::bc_type(b));
+        out.value(getbctimepanel(b, sim_time));
+        out.array(bc_data::bc_flow(b).node);
+        out.array(bc_data::bc_flow(b).inflow);
+        out.array(bc_data::bc_flow(b).outflow);
     }
+}
+
+// Compares the state with the copy of the last comparison; takes a new copy (and a new number)
+// when they differ.
+void compare_inputs() {
+    std::vector<unsigned char>& kept = inputs.bytes;
+    std::size_t at = 0;
+    bool same = true;
+    take_inputs([&](const void* p, std::size_t n) {
+        if (same && (at + n > kept.size() || std::memcmp(kept.data() + at, p, n) != 0)) same = false;
+        at += n;
+    });
+    if (same && at == kept.size()) return;
+    std::vector<unsigned char>().swap(kept);
+    kept.resize(at);
+    at = 0;
+    take_inputs([&](const void* p, std::size_t n) {
+        std::memcpy(kept.data() + at, p, n);
+        at += n;
+    });
+    ++inputs.generation;
 }
 
 // Whether the models of species s are built of what the recorded path reproduces: the 3-D bricks
@@ -143,6 +167,13 @@ enum class Pass { none, full, full_recorded, rhs };
 Pass pass = Pass::none;
 int pass_slot = 0;
 
+// The values of the pattern's entries, at the front of the matrix array (the rest is capacity).
+std::size_t entries() {
+    using namespace vd;
+    const std::int64_t n = ia.allocated() && ia.size() > nunk ? ia(nunk + 1) - 1 : r.size();
+    return static_cast<std::size_t>(std::max<std::int64_t>(0, std::min<std::int64_t>(n, r.size())));
+}
+
 Slot& slot(int k) {
     if (slots.size() <= static_cast<std::size_t>(k)) slots.resize(static_cast<std::size_t>(k) + 1);
     return slots[static_cast<std::size_t>(k)];
@@ -159,14 +190,10 @@ bool begin(int s) {
     if (!reuse_species_factor) return false;
     const bool ok = recorded(s);
     if (!ok) return false;
-    take_inputs(inputs.now);
-    if (inputs.now != inputs.bytes) {
-        inputs.bytes.swap(inputs.now);
-        ++inputs.generation;
-    }
+    compare_inputs();
     pass_slot = s;
     Slot& k = slot(s);
-    if (!first_timestep && k.generation == inputs.generation && k.matrix.size() == static_cast<std::size_t>(r.size()) &&
+    if (!first_timestep && k.generation == inputs.generation && k.matrix.size() == entries() &&
         k.elements.size() == static_cast<std::size_t>(ne)) {
         replay = k.elements.data();
         pass = Pass::rhs;
@@ -193,10 +220,10 @@ void end(int s) {
         ++full_assemblies;
         if (reuse_species_factor) {
             // The same bits as before keep their number, so that the factor of them still serves.
-            const bool same = k.id > 0 && k.matrix.size() == static_cast<std::size_t>(r.size()) &&
+            const bool same = k.id > 0 && k.matrix.size() == entries() &&
                               std::memcmp(k.matrix.data(), r.data(), k.matrix.size() * sizeof(double)) == 0;
             if (!same) {
-                k.matrix.assign(r.data(), r.data() + r.size());
+                k.matrix.assign(r.data(), r.data() + entries());
                 k.id = ++next_id;
             }
             k.generation = pass == Pass::full_recorded ? inputs.generation : -1;

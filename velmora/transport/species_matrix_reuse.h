@@ -11,9 +11,11 @@
 namespace tnw::species_matrix_reuse {
 
 // What the full pass of a 3-D brick records for the right-hand side of later solves: the element
-// integral's factors and the storage and decay terms, as the matrix was built from them.
+// integral's factors that the right-hand side reads and the storage and decay terms, as the
+// matrix was built from them.
 struct ElementCoefficients {
-    TransElementFactors f;
+    double v = 0.0, fdxx = 0.0, fdyy = 0.0, fdzz = 0.0, fdxy = 0.0, fdxz = 0.0, fdyz = 0.0;
+    double fx = 0.0, fy = 0.0, fz = 0.0;
     double sc = 0.0, l = 0.0;
 };
 
@@ -36,8 +38,9 @@ bool begin(int s);
 // record and replay.
 void end(int s);
 
-// The number of the matrix the last assembly kept or put back (a new one with every full
-// assembly; 0 when none is kept), and the kept matrix of a number while it stands (else nullptr).
+// The number of the matrix the last assembly kept or put back (a new one with every full assembly
+// of other values; 0 when none is kept), and the kept matrix of a number while it stands (else
+// nullptr): the values of the pattern's entries, the front of vr_data::r.
 long last_matrix_id();
 const std::vector<double>* matrix_of(long id);
 
