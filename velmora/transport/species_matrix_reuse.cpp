@@ -50,15 +50,17 @@ struct InputParts {
 };
 
 // Everything the matrix of a species reads in the models that pass recorded(): the step and its
-// weighting, the flow (velocities, saturations, the fluxes of the flow conditions and whether
-// each is on), the mesh, the zones and their transport properties, and the kinds of the rows.
-// The concentrations are not among them: in those models they enter the right-hand side alone.
+// weighting, the switches of the element terms, the flow (velocities, saturations, the fluxes of
+// the flow conditions and whether each is on), the mesh and its active elements, the zones and
+// their transport properties, and the kinds of the rows. The concentrations are not among them:
+// in those models they enter the right-hand side alone.
 template <class Put>
 void take_inputs(Put&& put) {
     using namespace vd;
     InputParts<Put> out{put};
-    for (double v : {delta, twc}) out.value(v);
+    for (double v : {delta, twc, almax, betmax, gammax}) out.value(v);
     for (int v : {nunk, nn, ne, sign_velo}) out.value(v);
+    for (bool v : {upstrvel, rem_neg_c, xterms, all_activenodes, zero_probability_inoutflow}) out.value(v);
     out.array(vx);
     out.array(vy);
     out.array(vz);
@@ -68,6 +70,7 @@ void take_inputs(Put&& put) {
     out.array(y);
     out.array(z);
     out.array(in);
+    out.array(inactive);
     out.array(iprop);
     out.array(por);
     out.array(tort);
@@ -135,11 +138,13 @@ bool recorded(int s) {
     if (nln != 8 || tetramesh || tetra || ne < 1 || cvolume || finite_diff || axisym) return false;
     if (fractures || overland_flow || dual_continuum || channelsexist || wellsexist || tilesexist || impmat)
         return false;
-    if (flux_limiter || density || dissolve || dual_porosity || isotope_fractionation || simulate_redox_capacity)
+    if (flux_limiter || density || dissolve || dual_porosity || isotope_fractionation ||
+        simulate_redox_capacity)
         return false;
     if (biogeo_module || chem_equil_module || evapotranspiration || mean_age || backward || tracecontsource)
         return false;
-    if (travel_time_pdf || interactive_run || debug_transport || do_flux_volume_calc || dobdlinktrans) return false;
+    if (travel_time_pdf || interactive_run || debug_transport || do_flux_volume_calc || dobdlinktrans)
+        return false;
     if (nbc3tot > 0 || max_nkdsc > 0 || solute_temp_profile.enabled || zoned_zero_source_exists) return false;
     if (is_colloid(s) != 0 || is_temperature(s) != 0 || is_reactive_silica(s) != 0) return false;
     if (langmuir_pm.allocated() && langmuir_pm(s) != 0) return false;
@@ -237,7 +242,9 @@ void end(int s) {
 }
 
 long last_matrix_id() {
-    return slots.size() <= static_cast<std::size_t>(pass_slot) ? 0 : slots[static_cast<std::size_t>(pass_slot)].id;
+    return slots.size() <= static_cast<std::size_t>(pass_slot)
+               ? 0
+               : slots[static_cast<std::size_t>(pass_slot)].id;
 }
 
 const std::vector<double>* matrix_of(long id) {

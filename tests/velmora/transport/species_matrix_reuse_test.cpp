@@ -1,6 +1,8 @@
 // Runs of a box with a decay chain, with and without the kept species matrices: the right-hand side
 // built alone on a kept matrix gives every concentration of every step bit for bit as the full
 // assembly does, and a changed step or flow assembles in full again.
+#include "velmora/transport/species_matrix_reuse.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,7 +22,6 @@
 #include "velmora/quenlo/quenlo12.h"
 #include "velmora/solver/precondmod.h"
 #include "velmora/transport/assemble_solve_trans.h"
-#include "velmora/transport/species_matrix_reuse.h"
 
 namespace tnw {
 namespace {
@@ -72,7 +73,7 @@ void write_box(bool steady, bool same) {
 struct ModelRun {
     bool ok = false;
     long full = 0, rhs = 0, factorisations = 0;
-    int threaded = 0;  // the species factor was made on the threads
+    int threaded = 0;                    // the species factor was made on the threads
     std::vector<std::vector<double>> c;  // species after species, step after step
 };
 
@@ -97,8 +98,9 @@ TEST(SpeciesMatrixReuseRun, Model) {
         status = stopped.status;
     }
     if (std::FILE* f = std::fopen("assemblies.txt", "w")) {
-        std::fprintf(f, "%ld %ld %ld %d\n", species_matrix_reuse::full_assemblies, species_matrix_reuse::rhs_assemblies,
-                     quenlo12::factorisations, precondmod::factorises_on_threads() ? 1 : 0);
+        std::fprintf(f, "%ld %ld %ld %d\n", species_matrix_reuse::full_assemblies,
+                     species_matrix_reuse::rhs_assemblies, quenlo12::factorisations,
+                     precondmod::factorises_on_threads() ? 1 : 0);
         std::fclose(f);
     }
     std::fflush(nullptr);
@@ -130,7 +132,8 @@ ModelRun run_model(bool reuse) {
     EXPECT_TRUE(r.ok) << child.out.substr(child.out.size() > 3000 ? child.out.size() - 3000 : 0) << child.err;
     std::FILE* f = std::fopen("assemblies.txt", "r");
     EXPECT_NE(f, nullptr) << "no counts of the run";
-    if (!f || std::fscanf(f, "%ld %ld %ld %d", &r.full, &r.rhs, &r.factorisations, &r.threaded) != 4) r.ok = false;
+    if (!f || std::fscanf(f, "%ld %ld %ld %d", &r.full, &r.rhs, &r.factorisations, &r.threaded) != 4)
+        r.ok = false;
     if (f) std::fclose(f);
     for (const char* s : kNames)
         for (int k = 1; k <= 7; ++k) r.c.push_back(read_concentrations(s, k));
@@ -144,7 +147,8 @@ void expect_same_bits(const ModelRun& fresh, const ModelRun& kept) {
         SCOPED_TRACE(std::string(kNames[k / 7]) + ", step " + std::to_string(k % 7 + 1));
         ASSERT_FALSE(fresh.c[k].empty());
         ASSERT_EQ(fresh.c[k].size(), kept.c[k].size());
-        for (std::size_t i = 0; i < fresh.c[k].size(); ++i) EXPECT_EQ(fresh.c[k][i], kept.c[k][i]) << "node " << i + 1;
+        for (std::size_t i = 0; i < fresh.c[k].size(); ++i)
+            EXPECT_EQ(fresh.c[k][i], kept.c[k][i]) << "node " << i + 1;
         EXPECT_EQ(std::memcmp(fresh.c[k].data(), kept.c[k].data(), fresh.c[k].size() * sizeof(double)), 0);
     }
 }
