@@ -123,7 +123,7 @@ bool single_solve(int s, std::int64_t offset) {
     assemble_advection_only = false;
     species_matrix_reuse::begin(s);
     set_matrix_trans(s);
-    species_matrix_reuse::end(s);
+    species_matrix_reuse::end();
     bool solve = true;
     if (lcheck_solve_c) check_solve_c(s, solve);
     if (backward && s == age_isp) solve = true;
@@ -160,7 +160,7 @@ bool limiter_solve(int s, std::int64_t offset) {
     assemble_advection_only = false;
     species_matrix_reuse::begin(s);
     set_matrix_trans(s);
-    species_matrix_reuse::end(s);
+    species_matrix_reuse::end();
     bool solve = true;
     if (lcheck_solve_c) check_solve_c(s, solve);
     if (!solve) {

@@ -539,7 +539,8 @@ void assembly_element_trans(int isp, int iel, int n, const IVec8& u, Mat8& a, Ve
         element_trans_block(e, st.f, st.d, st.zone, st.vx, st.vy, st.vz);
         st.m = trans_block_ref_view();
         element_terms(st, a, b, sc, pe, cr, g, x, xa, xd, fv, rec);
-        if (species_matrix_reuse::ElementCoefficients* k = species_matrix_reuse::record) {
+        species_matrix_reuse::ElementCoefficients* k = species_matrix_reuse::record;
+        if (k && iel >= 1 && iel <= vd::ne) {
             const TransElementFactors& f = st.f;
             k[iel - 1] = {f.v, f.fdxx, f.fdyy, f.fdzz, f.fdxy, f.fdxz, f.fdyz, f.fx, f.fy, f.fz, st.sc, st.l};
         }

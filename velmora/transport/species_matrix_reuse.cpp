@@ -211,9 +211,8 @@ bool begin(int s) {
     return false;
 }
 
-void end(int s) {
+void end() {
     using namespace vd;
-    (void)s;
     record = nullptr;
     replay = nullptr;
     if (pass == Pass::none) return;
@@ -252,15 +251,6 @@ const std::vector<double>* matrix_of(long id) {
     for (const Slot& k : slots)
         if (k.id == id) return k.matrix.empty() ? nullptr : &k.matrix;
     return nullptr;
-}
-
-void clear() {
-    record = nullptr;
-    replay = nullptr;
-    pass = Pass::none;
-    pass_slot = 0;
-    std::vector<Slot>().swap(slots);
-    inputs = Inputs{};
 }
 
 }  // namespace tnw::species_matrix_reuse

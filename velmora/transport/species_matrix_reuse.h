@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "velmora/transport/element_trans_integrals.h"
-
 namespace tnw::species_matrix_reuse {
 
 // What the full pass of a 3-D brick records for the right-hand side of later solves: the element
@@ -20,7 +18,7 @@ struct ElementCoefficients {
 };
 
 // Set by the pass of species s that is under way (nullptr otherwise): the full pass records into
-// record (by element table row), the right-hand-side pass reads from replay.
+// record (by element table row, 1 .. vr_data::ne), the right-hand-side pass reads from replay.
 extern ElementCoefficients* record;
 extern const ElementCoefficients* replay;
 
@@ -33,18 +31,15 @@ extern long full_assemblies, rhs_assemblies;
 // its matrix) for the assembly that follows.
 bool begin(int s);
 
-// After the assembly of species s: a full pass keeps the assembled matrix (the system as built,
-// before any scaling); a right-hand-side pass puts the kept matrix back into the system. Clears
-// record and replay.
-void end(int s);
+// After the assembly that begin opened: a full pass keeps the assembled matrix (the system as
+// built, before any scaling); a right-hand-side pass puts the kept matrix back into the system.
+// Clears record and replay.
+void end();
 
 // The number of the matrix the last assembly kept or put back (a new one with every full assembly
 // of other values; 0 when none is kept), and the kept matrix of a number while it stands (else
 // nullptr): the values of the pattern's entries, the front of vr_data::r.
 long last_matrix_id();
 const std::vector<double>* matrix_of(long id);
-
-// Forgets every kept matrix and coefficient (a new model, or tests).
-void clear();
 
 }  // namespace tnw::species_matrix_reuse
