@@ -19,13 +19,14 @@
 // prints the steps, the flow Newton and linear iteration counts, the transport linear iterations,
 // the flow Newton iteration (the Newton loop's wall time per iteration) and the transport step (the
 // transport phase's wall time per step) per million unknowns, with the step's assembly passes,
-// factorisation and solve by the run's own timers, the step over the iteration, and the peak
-// resident memory per unknown. The verdicts, from the medians over the rounds on the largest box: one
-// transport step at most 0.5 of a flow Newton iteration with the flow changing and at most 0.2 with
-// the flow steady, both measured against the Newton iteration of the flow-changing run of the same
-// round and thread count (the steady run's few Newton iterations start from rest). A time is judged
-// only when the load average before and after the box's rounds stays below half the processors;
-// otherwise the figures are printed without a verdict.
+// factorisation and solve by the run's own timers, the step over the iteration, the peak resident
+// memory per unknown, and how many species systems were assembled in full and how many built their
+// right-hand side alone on a kept matrix. The verdicts, from the medians over the rounds on the
+// largest box: one transport step at most 0.5 of a flow Newton iteration with the flow changing and
+// at most 0.2 with the flow steady, both measured against the Newton iteration of the flow-changing
+// run of the same round and thread count (the steady run's few Newton iterations start from rest).
+// A time is judged only when the load average before and after the box's rounds stays below half
+// the processors; otherwise the figures are printed without a verdict.
 //
 // Usage: bench_transport_run [rounds] [n ...]   (3 rounds; boxes n = 47 and 100 by default, about
 // 10^5 and 10^6 unknowns). BENCH_THREADS runs only that thread count, BENCH_FLOW only the flow
@@ -55,6 +56,7 @@
 #include "velmora/control/transport_drivers.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/output_services.h"
+#include "velmora/transport/species_matrix_reuse.h"
 #include "velmora/update/preprocess_all.h"
 
 namespace {
@@ -106,6 +108,7 @@ struct Run {
     int steps = 0, newton = 0, flow_linear = 0, trans_linear = 0, trans_steps = 0;
     double newton_time = 0, trans_time = 0, peak_kb = 0;
     double trans_asm = 0, trans_ilu = 0, trans_solve = 0;  // the transport step's assembly, ILU, solve
+    long full = 0, rhs = 0;  // species systems assembled in full, right-hand sides built alone
 };
 
 // In the child: the time loop with the transport phase timed. The pass of the program's driver,
@@ -151,9 +154,10 @@ void timed_run() {
     if (!f) return;
     struct rusage u {};
     getrusage(RUSAGE_SELF, &u);
-    std::fprintf(f, "%d %d %d %d %d %d %.9g %.9g %ld %.9g %.9g %.9g\n", vd::nunk, vd::ntstep, vd::nr_iteration,
-                 vd::solver_iteration - trans_linear, trans_linear, trans_steps, vd::wctime_newton, trans_time,
-                 static_cast<long>(u.ru_maxrss), trans_asm, trans_ilu, trans_solve);
+    std::fprintf(f, "%d %d %d %d %d %d %.9g %.9g %ld %.9g %.9g %.9g %ld %ld\n", vd::nunk, vd::ntstep,
+                 vd::nr_iteration, vd::solver_iteration - trans_linear, trans_linear, trans_steps, vd::wctime_newton,
+                 trans_time, static_cast<long>(u.ru_maxrss), trans_asm, trans_ilu, trans_solve,
+                 species_matrix_reuse::full_assemblies, species_matrix_reuse::rhs_assemblies);
     std::fclose(f);
 }
 
@@ -180,9 +184,9 @@ Run run_box(int n, bool steady, int threads) {
     }
     int unk = 0;
     long rss = 0;
-    std::sscanf(rep.c_str(), "%d %d %d %d %d %d %lf %lf %ld %lf %lf %lf", &unk, &run.steps, &run.newton,
+    std::sscanf(rep.c_str(), "%d %d %d %d %d %d %lf %lf %ld %lf %lf %lf %ld %ld", &unk, &run.steps, &run.newton,
                 &run.flow_linear, &run.trans_linear, &run.trans_steps, &run.newton_time, &run.trans_time, &rss,
-                &run.trans_asm, &run.trans_ilu, &run.trans_solve);
+                &run.trans_asm, &run.trans_ilu, &run.trans_solve, &run.full, &run.rhs);
     run.unknowns = unk;
     run.peak_kb = static_cast<double>(rss);
     return run;
@@ -210,9 +214,9 @@ int main(int argc, char** argv) {
     std::printf("Per million unknowns (s): the flow Newton iteration and the transport step; peak resident\n"
                 "memory per unknown (KB); load average before: %.2f on %.0f processors\n",
                 load_average(), processors);
-    std::printf("%-8s %9s %3s %5s %6s %7s %7s %10s %10s %8s %8s %8s %7s %8s\n", "flow", "unknowns", "thr", "steps",
-                "newton", "linear", "tr.lin", "newton it", "tr. step", "tr.asm", "tr.ilu", "tr.solve", "ratio",
-                "KB/unk");
+    std::printf("%-8s %9s %3s %5s %6s %7s %7s %10s %10s %8s %8s %8s %7s %8s %9s\n", "flow", "unknowns", "thr",
+                "steps", "newton", "linear", "tr.lin", "newton it", "tr. step", "tr.asm", "tr.ilu", "tr.solve", "ratio",
+                "KB/unk", "full/rhs");
     int status = 0;
     for (int n : sizes) {
         const double load_before = load_average();
@@ -232,10 +236,12 @@ int main(int argc, char** argv) {
                     }
                     if (s == 0) newton_it = per_newton(r);
                     const double q = newton_it > 0.0 ? per_step(r) / newton_it : 0.0;
-                    std::printf("%-8s %9.0f %3d %5d %6d %7d %7d %10.4f %10.4f %8.4f %8.4f %8.4f %7.3f %8.3f\n",
+                    std::printf("%-8s %9.0f %3d %5d %6d %7d %7d %10.4f %10.4f %8.4f %8.4f %8.4f %7.3f %8.3f "
+                                "%4ld/%-4ld\n",
                                 s ? "steady" : "changing", r.unknowns, threads, r.steps, r.newton, r.flow_linear,
                                 r.trans_linear, per_newton(r), per_step(r), per_step_of(r, r.trans_asm),
-                                per_step_of(r, r.trans_ilu), per_step_of(r, r.trans_solve), q, kb_per_unknown(r));
+                                per_step_of(r, r.trans_ilu), per_step_of(r, r.trans_solve), q, kb_per_unknown(r),
+                                r.full, r.rhs);
                     std::fflush(stdout);
                     if (q > 0.0) ratio[s][t].push_back(q);
                     mem[s][t].push_back(kb_per_unknown(r));

@@ -398,10 +398,12 @@ bool factorises_on_threads() {
 bool rescale_for_kept_factor() {
     using namespace vr_data;
     const double t0 = rt::wall_time();
-    if (factorises_on_threads()) return false;
+    // On the threads the factorisation scales the rows as w1scal does with symm 0, which is the
+    // only symm it scales for: w1scal on the same threads gives the values iluc would.
+    const bool threaded = factorises_on_threads();
     ierror = 0;
     quenlo12::small_diagonal_equation = 0;
-    w1scal(nunk, nja, ia, ja, symm, r, gb, ierror, ilst, &symm_scale, 1);
+    w1scal(nunk, nja, ia, ja, symm, r, gb, ierror, ilst, &symm_scale, threaded ? numthread : 1);
     if (ierror > 0) report_status(ierror);
     wctime_iluc += rt::wall_time() - t0;
     return true;

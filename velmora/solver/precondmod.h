@@ -38,10 +38,9 @@ void iluc(bool& small);
 // True when iluc factorises on the threads, which scale the system as they factorise.
 bool factorises_on_threads();
 
-// Scales vr_data::r and gb in place as iluc does and leaves the factor of the last factorisation
-// standing, for a caller that holds the very matrix that factor was computed from. False, touching
-// nothing, when iluc factorises on the threads (which scale as they factorise): the caller then
-// calls iluc.
+// Scales vr_data::r and gb in place to the values iluc gives them (on the threads too, where the
+// factorisation scales as it reads) and leaves the factor of the last factorisation standing, for
+// a caller that holds the very matrix that factor was computed from. Always true.
 bool rescale_for_kept_factor();
 
 // Where the last factorisation met its fatally small diagonal: the equation (the unknown), the

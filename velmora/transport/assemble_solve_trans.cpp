@@ -22,6 +22,7 @@
 #include "velmora/solver/w1solveparallelmod.h"
 #include "velmora/transport/set_matrix_trans.h"
 #include "velmora/transport/solute_exchange.h"
+#include "velmora/transport/species_matrix_reuse.h"
 
 namespace tnw {
 
@@ -36,23 +37,24 @@ std::span<double> block(rt::Array<double>& a, std::int64_t offset) {
     return std::span<double>(a.data() + offset, static_cast<std::size_t>(vr_data::nunk));
 }
 
-// The factor of the last species solve and what it was computed from: the matrix as assembled
-// (before its scaling), the factorisation count it was written at (a new pattern comes with a new
-// analysis, which counts too) and the settings the factorisation reads. It serves every later
-// solve whose assembled matrix is the same bit for bit with no other factorisation in between
-// (steady flow, the same step and coefficients, the species that share a matrix); anything that
-// changes an entry makes a new one. A factorisation on the threads is not kept.
+// The factor of the last species solve and what it was computed from: the kept matrix it
+// factorised (by its number; species_matrix_reuse holds the values as assembled, before their
+// scaling), the factorisation count it was written at (a new pattern comes with a new analysis,
+// which counts too) and the settings the factorisation reads. It serves every later solve whose
+// assembled matrix is the same bit for bit with no other factorisation in between (steady flow,
+// the same step and coefficients, the species that share a matrix); anything that changes an
+// entry makes a new one.
 struct KeptFactor {
     bool valid = false;
-    long factorisations = -1, layout = -1;
+    long factorisations = -1, layout = -1, matrix = 0;
     int nunk = 0, nja = 0, symm = 0, drtype = 0, redblk = 0, imilu = 0, solvertype = 0, numthread = 0;
     double mindia = 0.0, thresh = 0.0;
-    std::vector<double> matrix;
 };
 KeptFactor kept;
 
+// The kept values are those of the pattern's entries, at the front of a.
 bool same_values(const std::vector<double>& kept_values, const rt::Array<double>& a) {
-    return kept_values.size() == static_cast<std::size_t>(a.size()) &&
+    return kept_values.size() <= static_cast<std::size_t>(a.size()) &&
            (kept_values.empty() ||
             std::memcmp(kept_values.data(), a.data(), kept_values.size() * sizeof(double)) == 0);
 }
@@ -66,18 +68,17 @@ bool kept_factor_serves() {
         kept.redblk != redblk || kept.imilu != imilu || kept.solvertype != solvertype || kept.numthread != numthread ||
         kept.mindia != mindia || kept.thresh != thresh)
         return false;
-    return same_values(kept.matrix, r);
+    // The very matrix put back, or another one assembled to the same bits.
+    if (kept.matrix == species_matrix_reuse::last_matrix_id()) return true;
+    const std::vector<double>* m = species_matrix_reuse::matrix_of(kept.matrix);
+    return m && same_values(*m, r);
 }
 
-// Notes the assembled matrix before the factorisation scales it.
+// Notes the settings of the factorisation about to be made of the matrix just assembled.
 void note_assembled() {
     using namespace vr_data;
     kept.valid = false;
-    if (!reuse_species_factor || precondmod::factorises_on_threads()) {
-        std::vector<double>().swap(kept.matrix);
-        return;
-    }
-    kept.matrix.assign(r.data(), r.data() + r.size());
+    kept.matrix = species_matrix_reuse::last_matrix_id();
     kept.nunk = nunk;
     kept.nja = nja;
     kept.symm = symm;
@@ -98,7 +99,7 @@ bool precondition() {
     bool small = false;
     precondmod::iluc(small);
     // Only a factor that came without warnings is kept, so that a reuse repeats no message.
-    if (!small && ierror == 0 && !kept.matrix.empty()) {
+    if (!small && ierror == 0 && reuse_species_factor && species_matrix_reuse::matrix_of(kept.matrix)) {
         kept.valid = true;
         kept.factorisations = quenlo12::factorisations;
         kept.layout = w1solveparallelmod::layout_generation;
@@ -120,7 +121,9 @@ void skip_lines(const std::string& first) {
 bool single_solve(int s, std::int64_t offset) {
     using namespace vr_data;
     assemble_advection_only = false;
+    species_matrix_reuse::begin(s);
     set_matrix_trans(s);
+    species_matrix_reuse::end();
     bool solve = true;
     if (lcheck_solve_c) check_solve_c(s, solve);
     if (backward && s == age_isp) solve = true;
@@ -155,7 +158,9 @@ bool limiter_solve(int s, std::int64_t offset) {
     using namespace vr_data;
     gb2.fill(0.0);
     assemble_advection_only = false;
+    species_matrix_reuse::begin(s);
     set_matrix_trans(s);
+    species_matrix_reuse::end();
     bool solve = true;
     if (lcheck_solve_c) check_solve_c(s, solve);
     if (!solve) {

@@ -8,7 +8,8 @@
 namespace tnw {
 
 // A species solve whose assembled matrix equals the last factorised one bit for bit, with no
-// other factorisation since, uses that factor again instead of computing it anew. On unless the
+// other factorisation since, uses that factor again instead of computing it anew; and one whose
+// kept matrix still stands builds its right-hand side alone (species_matrix_reuse). On unless the
 // environment sets TNW_SPECIES_FACTOR_REUSE to 0 when the run starts; tests set it directly.
 extern bool reuse_species_factor;
 

@@ -14,6 +14,7 @@
 #include "velmora/transport/assembly_element_trans_state.h"
 #include "velmora/transport/courant_peclet.h"
 #include "velmora/transport/kd_scaling.h"
+#include "velmora/transport/species_matrix_reuse.h"
 #include "velmora/transport/temperatureprofile1dmod.h"
 #include "velmora/transport/transport_coefficient_functions.h"
 
@@ -107,6 +108,9 @@ void trans_element_quartz_means(TransElementState& st) {
 }
 
 namespace {
+
+// The steps that add to the right-hand side are kept out of line, so that the full pass and the
+// pass on recorded coefficients run the very same instructions and agree bit for bit.
 
 void node_values(TransElementState& st) {
     double s = 0.0, so = 0.0;
@@ -277,7 +281,7 @@ void source_strengths(TransElementState& st) {
         }
 }
 
-void ingrowth(TransElementState& st, Vec8& b) {
+[[gnu::noinline]] void ingrowth(TransElementState& st, Vec8& b) {
     const int isp = st.isp;
     const double twc = vd::twc;
     const bool skip_rhs = vd::do_mass_balance && vd::dissolve && vd::dissolution_phase == -1;
@@ -314,7 +318,7 @@ void ingrowth(TransElementState& st, Vec8& b) {
     st.acc[24] += sum;
 }
 
-void dispersion_pairs(TransElementState& st, Mat8& a, Vec8& b, int i) {
+[[gnu::noinline]] void dispersion_pairs(TransElementState& st, Mat8& a, Vec8& b, int i) {
     const double twc = vd::twc, two = 1.0 - vd::twc;
     const bool osc = st.n == 4 && trans_osc_mode();
     const TransElementFactors& f = st.f;
@@ -340,7 +344,7 @@ void dispersion_pairs(TransElementState& st, Mat8& a, Vec8& b, int i) {
     }
 }
 
-void node_loop(TransElementState& st, Mat8& a, Vec8& b) {
+[[gnu::noinline]] void node_loop(TransElementState& st, Mat8& a, Vec8& b) {
     const double twc = vd::twc, two = 1.0 - vd::twc;
     for (int i = 1; i <= st.n; ++i) {
         dispersion_pairs(st, a, b, i);
@@ -357,7 +361,7 @@ void node_loop(TransElementState& st, Mat8& a, Vec8& b) {
     }
 }
 
-void cross_dispersion(const TransElementState& st, Vec8& b) {
+[[gnu::noinline]] void cross_dispersion(const TransElementState& st, Vec8& b) {
     // The partner tables hold three partners per local node.
     const int kmax = std::min(vd::nlnj - 1, static_cast<int>(vd::iconxy.size(2)));
     const TransElementFactors& f = st.f;
@@ -535,6 +539,11 @@ void assembly_element_trans(int isp, int iel, int n, const IVec8& u, Mat8& a, Ve
         element_trans_block(e, st.f, st.d, st.zone, st.vx, st.vy, st.vz);
         st.m = trans_block_ref_view();
         element_terms(st, a, b, sc, pe, cr, g, x, xa, xd, fv, rec);
+        species_matrix_reuse::ElementCoefficients* k = species_matrix_reuse::record;
+        if (k && iel >= 1 && iel <= vd::ne) {
+            const TransElementFactors& f = st.f;
+            k[iel - 1] = {f.v, f.fdxx, f.fdyy, f.fdzz, f.fdxy, f.fdxz, f.fdyz, f.fx, f.fy, f.fz, st.sc, st.l};
+        }
         return;
     }
     TransRefMatrices m;
@@ -550,6 +559,50 @@ void assembly_element_trans(int isp, int iel, int n, const IVec8& u, Mat8& a, Ve
     st.m = trans_ref_view(m);
     st.osc = &osc;
     element_terms(st, a, b, sc, pe, cr, g, x, xa, xd, fv, rec);
+}
+
+void assembly_element_trans_rhs(int isp, int iel, const IVec8& u, int e, const IVec8& node,
+                                const species_matrix_reuse::ElementCoefficients& k, Vec8& b) {
+    b.fill(0.0);
+    TransElementState st;
+    st.isp = isp;
+    st.iel = iel;
+    st.n = 8;
+    st.e = e;
+    st.pass = vd::processing_3d;
+    st.soff = (isp - 1) * vd::nunk;
+    st.u = u;
+    st.node = node;
+    node_values(st);
+    element_indices(st);
+    decay_temperature(st);
+    st.theta = std::max(st.phi * st.s, 1e-20);
+    st.thetao = std::max(st.phi * st.so, 1e-20);
+    st.rhob = vd::bdens(st.zone);
+    st.f.v = k.v;
+    st.f.fdxx = k.fdxx;
+    st.f.fdyy = k.fdyy;
+    st.f.fdzz = k.fdzz;
+    st.f.fdxy = k.fdxy;
+    st.f.fdxz = k.fdxz;
+    st.f.fdyz = k.fdyz;
+    st.f.fx = k.fx;
+    st.f.fy = k.fy;
+    st.f.fz = k.fz;
+    st.sc = k.sc;
+    st.l = k.l;
+    st.v = st.f.v;
+    st.vn = st.v / st.n;
+    st.m = trans_block_ref_view();
+    // The matrix terms go to a local matrix that nothing reads.
+    Mat8 a;
+    a.fill(0.0);
+    Vec8 g;
+    assembly_advection_trans(st.soff, 8, st.node, u, st.zone, a, b, st.f, st.co, g, st.vx * st.vx, st.vy * st.vy,
+                             st.vz * st.vz, st.vx, st.vy, st.vz, st.m, nullptr, nullptr, nullptr);
+    if (isp >= 2 && vd::npa(isp) >= 1) ingrowth(st, b);
+    node_loop(st, a, b);
+    if (vd::xterms && vd::nln == 8) cross_dispersion(st, b);
 }
 
 }  // namespace tnw

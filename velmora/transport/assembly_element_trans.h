@@ -7,6 +7,7 @@
 
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/element_local.h"
+#include "velmora/transport/species_matrix_reuse.h"
 
 namespace tnw {
 
@@ -20,5 +21,11 @@ namespace tnw {
 void assembly_element_trans(int isp, int iel, int n, const IVec8& u, Mat8& a, Vec8& b, double& sc, double* pe,
                             double* cr, Vec8& g, int e, const IVec8& node, const IVec8& udual, Mat8x2& x, Mat8x2& xa,
                             Vec8& xd, double fv, vr_data::transportelemparams& rec);
+
+// The right-hand side b of brick iel (element e) of species isp in the porous-medium pass, from the
+// coefficients its full pass recorded and the current concentrations: the same terms, in the same
+// order, as the full pass adds them, for the models species_matrix_reuse admits.
+void assembly_element_trans_rhs(int isp, int iel, const IVec8& u, int e, const IVec8& node,
+                                const species_matrix_reuse::ElementCoefficients& k, Vec8& b);
 
 }  // namespace tnw

@@ -18,7 +18,9 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/transport.h"
 #include "velmora/solver/precondmod.h"
+#include "velmora/transport/assembly_element_trans.h"
 #include "velmora/transport/nodalmassstoragemod.h"
+#include "velmora/transport/species_matrix_reuse.h"
 
 namespace tnw {
 
@@ -155,6 +157,9 @@ void global_assembly_trans(int s) {
     for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= nlnj; ++k) coupled[i - 1][k - 1] = jloop(i, k);
 
+    // The recorded terms serve the porous-medium pass of bricks in a solve pass.
+    const species_matrix_reuse::ElementCoefficients* replay =
+        pass == 1 && !balance && n == 8 && table.count == ne ? species_matrix_reuse::replay : nullptr;
     const assembly_positions::ChunkSplit split = assembly_positions::chunk_split(table, nthreads);
     double totals[8] = {};
     bind_species_sums(totals, 8, split.threads);
@@ -174,6 +179,12 @@ void global_assembly_trans(int s) {
             for (int j = chunk.first; j <= chunk.last; ++j) {
                 int e = 0;
                 if (!assembly_positions::gather_3d(j, n, e, node, unk, partner)) continue;
+                if (replay) {
+                    // The kept matrix stands: the right-hand side alone, from the recorded terms.
+                    assembly_element_trans_rhs(s, j, unk, e, node, replay[j - 1], b);
+                    for (int i = 1; i <= n; ++i) gb(unk(i)) += b(i);
+                    continue;
+                }
                 double f = 1.0;
                 if (dual && iprop_dual(e) > 0) f = pass == 1 ? getvolumefractionpm(e) : getvolumefractiondual(e);
                 for (int i = 1; i <= n; ++i) c(i) = cnew(offset + unk(i));

@@ -13,6 +13,7 @@
 #include "velmora/model/vr_data/transport.h"
 #include "velmora/transport/global_assembly_trans.h"
 #include "velmora/transport/init_arrays_trans.h"
+#include "velmora/transport/species_matrix_reuse.h"
 #include "velmora/transport/transport_services.h"
 #include "velmora/traveltime/age_mass.h"
 
@@ -134,7 +135,9 @@ void set_matrix_trans(int s) {
     gb.fill(0.0);
     if (full) {
         gb2.fill(0.0);
-        r.fill(0.0);
+        // On a kept matrix the pass builds the right-hand side alone; the matrix terms that the
+        // boundary routines still add land in values that the kept matrix then replaces.
+        if (!species_matrix_reuse::replay) r.fill(0.0);
         if (dual_porosity || isotope_fractionation) {
             vaim.fill(0.0);
             vbim.fill(0.0);
