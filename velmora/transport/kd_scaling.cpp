@@ -28,7 +28,8 @@ void kd_scaling_by_c(int isp, int n, const int* u, double& s_new, double& s_old)
     using namespace vr_data;
     s_new = 1.0;
     s_old = 1.0;
-    if (max_nkdsc == 0 || nkdsc(isp) == 0 || kd_scaling_species(isp) == 0) return;
+    // The tables belong to the mobile species; an immobile one is never scaled.
+    if (max_nkdsc == 0 || isp > nspeciesmob || nkdsc(isp) == 0 || kd_scaling_species(isp) == 0) return;
     const int base = (kd_scaling_species(isp) - 1) * nunk;
     double cn = 0.0, co = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -42,7 +43,8 @@ void kd_scaling_by_c(int isp, int n, const int* u, double& s_new, double& s_old)
 void check_kd_scaling_tables() {
     using namespace vr_data;
     if (max_nkdsc == 0) return;
-    for (int i = 1; i <= nsptot; ++i) {
+    // One table per mobile species, as the model file holds them.
+    for (int i = 1; i <= nspeciesmob; ++i) {
         const int m = nkdsc(i);
         if (m == 0) continue;
         const std::string who = "Kd scaling of species " + std::to_string(i) + " (" + rt::rtrim(spname(i)) + ")";

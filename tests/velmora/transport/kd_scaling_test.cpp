@@ -15,7 +15,7 @@ namespace vd = tnw::vr_data;
 // (1, 0.5), (2, 1), (4, 3); species 2 has no table.
 struct KdScaling : ::testing::Test {
     void SetUp() override {
-        vd::nsptot = 2, vd::nunk = 3;
+        vd::nsptot = 2, vd::nspeciesmob = 2, vd::nunk = 3;
         vd::spname = {"solute", "controller"};
         vd::max_nkdsc = 3;
         vd::nkdsc = {3, 0};
@@ -73,6 +73,21 @@ TEST_F(KdScaling, SetUpStopsOnABadTable) {
     vd::kd_scaling_c(1, 3) = 2.0;
     EXPECT_EXIT(tnw::check_kd_scaling_tables(), testing::ExitedWithCode(1),
                 "Kd scaling of species 1 \\(solute\\): concentration 3 of the table does not exceed the one before it");
+}
+
+// An immobile species past the mobile ones has no table: the check and the factor leave it alone
+// (they read the mobile species' tables past their end).
+TEST_F(KdScaling, ImmobileSpeciesBeyondTheTablesAreNotScaled) {
+    vd::nspeciesmob = 1;
+    vd::nkdsc = {3};
+    vd::kd_scaling_species = {2};
+    vd::kd_scaling_c.allocate(1, 3);
+    vd::kd_scale.allocate(1, 3);
+    const double c[] = {1.0, 2.0, 4.0}, s[] = {0.5, 1.0, 3.0};
+    for (int j = 1; j <= 3; ++j) vd::kd_scaling_c(1, j) = c[j - 1], vd::kd_scale(1, j) = s[j - 1];
+    tnw::check_kd_scaling_tables();
+    EXPECT_EQ(factors(2, 3.0, 3.0, 3.0, 3.0), std::make_pair(1.0, 1.0));
+    EXPECT_EQ(factors(1, 1.0, 3.0, 4.0, 4.0), std::make_pair(1.0, 3.0));
 }
 
 }  // namespace
