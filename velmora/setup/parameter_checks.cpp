@@ -125,9 +125,18 @@ void storage_terms(Findings& out, const std::vector<bool>& used) {
 void unsaturated_functions(Findings& out, const std::vector<bool>& used) {
     if (vd::saturated || !vd::mprops_unsat_type.allocated()) return;
     for (int z = 1; z < static_cast<int>(used.size()); ++z) {
-        if (!used[static_cast<std::size_t>(z)] || z > vd::mprops_unsat_type.ubound() || vd::mprops_unsat_type(z) != 3)
-            continue;
+        if (!used[static_cast<std::size_t>(z)] || z > vd::mprops_unsat_type.ubound()) continue;
         const std::string where = "zone " + std::to_string(z);
+        // A tabulated zone is looked up in both of its tables, which need a row at least.
+        if (vd::mprops_unsat_type(z) == 2) {
+            const auto rows = [z](const rt::Array<int>& n) { return n.allocated() && z <= n.ubound() ? n(z) : 0; };
+            if (rows(vd::npstab_size) < 1)
+                out.add("Pressure-saturation table of " + where + " has no rows: a tabulated zone needs at least one.");
+            if (rows(vd::nsktab_size) < 1)
+                out.add("Saturation-permeability table of " + where +
+                        " has no rows: a tabulated zone needs at least one.");
+        }
+        if (vd::mprops_unsat_type(z) != 3) continue;
         if (vd::swr.allocated() && z <= vd::swr.ubound() && !(vd::swr(z) >= 0.0 && vd::swr(z) < 1.0))
             out.add("Residual saturation of " + where + " is " + value_text(vd::swr(z)) +
                     ": it must be at least 0 and less than 1.");

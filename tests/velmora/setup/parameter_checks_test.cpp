@@ -115,6 +115,27 @@ TEST(FlowParameterCheck, EachMeaninglessValueIsRefusedNamingItsPlaceAndValue) {
         {"n 1", [] { vd::beta(1) = 1.0; }, "Van Genuchten n of zone 1 is 1: it must be greater than 1."},
         {"residual saturation 1", [] { vd::swr(1) = 1.0; }, "Residual saturation of zone 1 is 1"},
         {"negative residual saturation", [] { vd::swr(1) = -0.1; }, "Residual saturation of zone 1 is -0.1"},
+        {"tabulated zone with rows",
+         [] {
+             vd::mprops_unsat_type(1) = 2;
+             set(vd::npstab_size, {2, 0});
+             set(vd::nsktab_size, {1, 0});
+         },
+         nullptr},
+        {"empty pressure-saturation table",
+         [] {
+             vd::mprops_unsat_type(1) = 2;
+             set(vd::npstab_size, {0, 0});
+             set(vd::nsktab_size, {2, 0});
+         },
+         "Pressure-saturation table of zone 1 has no rows: a tabulated zone needs at least one."},
+        {"empty saturation-permeability table",
+         [] {
+             vd::mprops_unsat_type(1) = 2;
+             set(vd::npstab_size, {2, 0});
+             set(vd::nsktab_size, {0, 0});
+         },
+         "Saturation-permeability table of zone 1 has no rows"},
         {"NaN initial head", [] { vd::hold(2) = nan; }, "Initial head of unknown 2 is nan."},
         {"infinite rain rate", [] { bc_data::bc_val(2, 1) = inf; }, "Boundary condition 1 (rain): value of panel 2 is inf."},
         {"NaN panel time", [] { bc_data::bc_time(1, 1) = nan; }, "Boundary condition 1 (rain): time of panel 1 is nan."},
