@@ -127,15 +127,6 @@ void unsaturated_functions(Findings& out, const std::vector<bool>& used) {
     for (int z = 1; z < static_cast<int>(used.size()); ++z) {
         if (!used[static_cast<std::size_t>(z)] || z > vd::mprops_unsat_type.ubound()) continue;
         const std::string where = "zone " + std::to_string(z);
-        // A tabulated zone is looked up in both of its tables, which need a row at least.
-        if (vd::mprops_unsat_type(z) == 2) {
-            const auto rows = [z](const rt::Array<int>& n) { return n.allocated() && z <= n.ubound() ? n(z) : 0; };
-            if (rows(vd::npstab_size) < 1)
-                out.add("Pressure-saturation table of " + where + " has no rows: a tabulated zone needs at least one.");
-            if (rows(vd::nsktab_size) < 1)
-                out.add("Saturation-permeability table of " + where +
-                        " has no rows: a tabulated zone needs at least one.");
-        }
         if (vd::mprops_unsat_type(z) != 3) continue;
         if (vd::swr.allocated() && z <= vd::swr.ubound() && !(vd::swr(z) >= 0.0 && vd::swr(z) < 1.0))
             out.add("Residual saturation of " + where + " is " + value_text(vd::swr(z)) +
@@ -149,6 +140,31 @@ void unsaturated_functions(Findings& out, const std::vector<bool>& used) {
         if (vd::beta.allocated() && z <= vd::beta.ubound() && !(vd::beta(z) > 1.0 && std::isfinite(vd::beta(z))))
             out.add("Van Genuchten n of " + where + " is " + value_text(vd::beta(z)) + ": it must be greater than 1.");
     }
+}
+
+// A tabulated zone (unsaturated type 2) is looked up in both of its tables, which need a row at
+// least: in the porous medium (zones in use), at the dual-continuum interface and in fractures.
+void unsaturated_tables(Findings& out, const std::vector<bool>& used) {
+    if (vd::saturated) return;
+    const auto rows = [](const rt::Array<int>& n, int z) { return n.allocated() && z <= n.ubound() ? n(z) : 0; };
+    const auto check = [&](const rt::Array<int>& type, const rt::Array<int>& np, const rt::Array<int>& nk,
+                           const std::string& where, int z) {
+        if (!type.allocated() || z > type.ubound() || type(z) != 2) return;
+        if (rows(np, z) < 1)
+            out.add("Pressure-saturation table of " + where + " has no rows: a tabulated zone needs at least one.");
+        if (rows(nk, z) < 1)
+            out.add("Saturation-permeability table of " + where + " has no rows: a tabulated zone needs at least one.");
+    };
+    for (int z = 1; z < static_cast<int>(used.size()); ++z)
+        if (used[static_cast<std::size_t>(z)])
+            check(vd::mprops_unsat_type, vd::npstab_size, vd::nsktab_size, "zone " + std::to_string(z), z);
+    if (vd::dual_continuum)
+        for (int z = 1; z <= vd::nzones_prop_dual; ++z)
+            check(vd::dprops_int_unsat_type, vd::npstab_sizeint, vd::nsktab_sizeint,
+                  "the dual-continuum interface of zone " + std::to_string(z), z);
+    if (vd::fractures)
+        for (int z = 1; z <= vd::nfrac_id; ++z)
+            check(vd::fprops_unsat_type, vd::npstab_sizef, vd::nsktab_sizef, "fracture zone " + std::to_string(z), z);
 }
 
 void initial_heads(Findings& out) {
@@ -611,6 +627,7 @@ void check_flow_parameters() {
     conductive_everywhere(out, used);
     storage_terms(out, used);
     unsaturated_functions(out, used);
+    unsaturated_tables(out, used);
     initial_heads(out);
     boundary_values(out);
     target_times(out);

@@ -136,6 +136,24 @@ TEST(FlowParameterCheck, EachMeaninglessValueIsRefusedNamingItsPlaceAndValue) {
              set(vd::nsktab_size, {0, 0});
          },
          "Saturation-permeability table of zone 1 has no rows"},
+        {"empty fracture table",
+         [] {
+             vd::fractures = true;
+             vd::nfrac_id = 1;
+             set(vd::fprops_unsat_type, {2});
+             set(vd::npstab_sizef, {3});
+             set(vd::nsktab_sizef, {0});
+         },
+         "Saturation-permeability table of fracture zone 1 has no rows"},
+        {"empty interface table",
+         [] {
+             vd::dual_continuum = true;
+             vd::nzones_prop_dual = 1;
+             set(vd::dprops_int_unsat_type, {2});
+             set(vd::npstab_sizeint, {0});
+             set(vd::nsktab_sizeint, {3});
+         },
+         "Pressure-saturation table of the dual-continuum interface of zone 1 has no rows"},
         {"NaN initial head", [] { vd::hold(2) = nan; }, "Initial head of unknown 2 is nan."},
         {"infinite rain rate", [] { bc_data::bc_val(2, 1) = inf; }, "Boundary condition 1 (rain): value of panel 2 is inf."},
         {"NaN panel time", [] { bc_data::bc_time(1, 1) = nan; }, "Boundary condition 1 (rain): time of panel 1 is nan."},
