@@ -118,8 +118,11 @@ void compare_inputs() {
         at += n;
     });
     if (same && at == kept.size()) return;
-    std::vector<unsigned char>().swap(kept);
-    kept.resize(at);
+    // Of the state's exact size; a state of the same size (a new flow, say) refills the copy.
+    if (kept.size() != at) {
+        std::vector<unsigned char>().swap(kept);
+        kept.resize(at);
+    }
     at = 0;
     take_inputs([&](const void* p, std::size_t n) {
         std::memcpy(kept.data() + at, p, n);
