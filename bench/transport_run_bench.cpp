@@ -30,7 +30,8 @@
 //
 // Usage: bench_transport_run [rounds] [n ...]   (3 rounds; boxes n = 47 and 100 by default, about
 // 10^5 and 10^6 unknowns). BENCH_THREADS runs only that thread count, BENCH_FLOW only the flow
-// changing (0) or the flow steady (1); BENCH_LOG names a file that takes the runs' screen output.
+// changing (0) or the flow steady (1); BENCH_TRANS_RESTOL and BENCH_TRANS_RESRELTOL set the
+// transport solver's tolerances; BENCH_LOG names a file that takes the runs' screen output.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -39,6 +40,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "busy_load.h"
@@ -99,6 +101,10 @@ CaseModel box(int n, bool steady) {
     Solute s;
     s.al = 0.5, s.at = 0.05;
     add_transport({s}, 0.0, {{inflow, 1, 1.0}}, 0.5);
+    // The transport solver's tolerances, a plain run's unless BENCH_TRANS_RESTOL (absolute) or
+    // BENCH_TRANS_RESRELTOL (relative to the largest scaled right-hand side) sets another.
+    for (auto [name, value] : {std::pair{"BENCH_TRANS_RESTOL", &vd::restolc}, {"BENCH_TRANS_RESRELTOL", &vd::resreltolc}})
+        if (const char* v = std::getenv(name); v && *v) *value = std::atof(v);
     return m;
 }
 
@@ -118,6 +124,7 @@ void timed_run() {
     vd::time_begin = rt::cpu_time();
     vd::start_sim_time = rt::wall_time();
     initialize_program();
+    vd::keep_element_geometry = true;  // as the program's driver sets it
     double trans_time = 0.0, trans_asm = 0.0, trans_ilu = 0.0, trans_solve = 0.0;
     int trans_steps = 0, trans_linear = 0;
     while (!vd::solve_finished) {

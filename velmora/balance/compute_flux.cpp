@@ -7,6 +7,7 @@
 #include <span>
 
 #include "tnwcommon/utils/utils_numeric.h"
+#include "velmora/flow/kept_geometry.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/element_geometry.h"
@@ -176,7 +177,7 @@ void compute_flux() {
         const bool known = vd::saturated || type == 1 || type == 2 || type == 3;
         if (m == 8 && known) {
             double dx = 0.0, dy = 0.0, dz = 0.0;
-            elemdim(e, dx, dy, dz);
+            elemdim_kept(e, dx, dy, dz);
             const bool upwind = !vd::saturated && type != 1;
             double f = fl.fv;
             if (vd::saturated && vd::fluid_pressure) f = 1.0 / fl.mu_e;

@@ -6,8 +6,11 @@
 #include <cstdint>
 
 #include "rt/array.h"
+#include "velmora/flow/element_geometry.h"
 #include "velmora/flow/element_local.h"
 #include "velmora/model/vr_data/mesh.h"
+#include "velmora/model/vr_data/modelrun.h"
+#include "velmora/model/vr_data/numbering.h"
 
 namespace tnw {
 
@@ -62,6 +65,18 @@ void keep_geometry_2d(bool overland);
 inline const double* kept_geometry_3d(int j) { return kept_3d.record(j); }
 inline const double* kept_geometry_2d(int m, bool overland) {
     return (overland ? kept_overland : kept_fracture).record(m);
+}
+
+// The lengths of block element e as elemdim gives them: read from the kept geometry of the 3-D pass
+// while the geometry is kept and holds the block mesh's current values, else computed.
+inline void elemdim_kept(int e, double& dx, double& dy, double& dz) {
+    if (vr_data::keep_element_geometry && kept_3d.stride == 3 && !vr_data::tetra && kept_3d.count == vr_data::ne &&
+        e >= 1 && e <= kept_3d.count)
+        if (const double* k = kept_3d.record(e)) {
+            dx = k[0], dy = k[1], dz = k[2];
+            return;
+        }
+    elemdim(e, dx, dy, dz);
 }
 
 // The planar geometry of freldim (see element_geometry_2d.h) from a kept record: the same outputs,

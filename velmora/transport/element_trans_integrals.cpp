@@ -1,4 +1,5 @@
 // Volume, factors and reference matrices of one 3-D transport element by its shape.
+#include "velmora/flow/kept_geometry.h"
 #include "velmora/transport/element_trans_integrals.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ bool trans_osc_mode() {
 void element_trans_block(int e, TransElementFactors& f, const DispersionTensor& d, int zone, double vx, double vy,
                          double vz) {
     double a = 0, b = 0, c = 0;
-    elemdim(e, a, b, c);
+    elemdim_kept(e, a, b, c);
     f.lx = a;
     f.ly = b;
     f.lz = c;

@@ -1,5 +1,6 @@
 // End-of-step transport bookkeeping: Peclet files, initial masses, the species balances with the
 // empty-system check, the locked total-dissolved-solids flags, and the element-wise total mass.
+#include "velmora/flow/kept_geometry.h"
 #include "velmora/transport/mass_balance_transport_all.h"
 
 #include <cmath>
@@ -105,7 +106,7 @@ double transportelementvolume(int e) {
     switch (vd::nln) {
         case 8: {
             double dx = 0.0, dy = 0.0, dz = 0.0;
-            elemdim(e, dx, dy, dz);
+            elemdim_kept(e, dx, dy, dz);
             return std::abs(dx * dy * dz);
         }
         case 6: {

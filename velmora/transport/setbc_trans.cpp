@@ -1,5 +1,6 @@
 // Source terms of the transport boundary-condition records of types 34, 35, 38 and 41; uniform
 // mass removal by depth with its three concentration estimators.
+#include "velmora/flow/kept_geometry.h"
 #include "velmora/transport/setbc_trans.h"
 
 #include <algorithm>
@@ -175,7 +176,7 @@ double uniformmassremovalvolume(int e, double d) {
     }
     if (vd::nln == 8) {
         double dx = 0.0, dy = 0.0, dz = 0.0;
-        elemdim(e, dx, dy, dz);
+        elemdim_kept(e, dx, dy, dz);
         return dx * dy * d / 4.0;
     }
     return 0.0;
