@@ -166,11 +166,65 @@ void compute_sat() {
         double mine = start;
         long long mine_key = no_holder;
         int mine_unknown = 0;
+        // The holder's node: the largest change against the value before, then the new value.
+        const auto hold_node = [&](int e, int j, bool active, double sj) {
+            const long long key = static_cast<long long>(e - 1) * m + j;
+            double& node = dual ? vd::satpmd_nod(u[j] - vd::nn) : vd::satpm_nod(u[j]);
+            if (active) {
+                const double c = std::abs(sj - node);
+                if (c > mine || (mine_key != no_holder && c == mine && key < mine_key)) {
+                    mine = c;
+                    mine_key = key;
+                    mine_unknown = u[j];
+                }
+            }
+            node = sj;
+        };
+        // Under a node-wise law (a table or a function of the node's head) a node's saturation is
+        // the same in every element of one zone: it is computed once, by the element that holds
+        // the node, and the other elements of that zone read it back. A control-volume transport
+        // element also needs every element's nodal relative permeabilities: there every element
+        // computes its own.
+        const auto nodewise = [keep_kr](int zone) {
+            const int t = vd::mprops_unsat_type(zone);
+            return !keep_kr && (t == 2 || t == 3);
+        };
+        const auto zone_of_holder = [dual, m](long long key) {
+            const int e = static_cast<int>(key / m) + 1;
+            return dual ? vd::iprop_dual(e) : vd::iprop(e);
+        };
+#pragma omp for schedule(dynamic, 1024)
+        for (int e = 1; e <= ne; ++e) {
+            if (!gather(e, zn, u) || !nodewise(zn)) continue;
+            const bool active = vd::inactive(dual ? vd::ne + e : e) == 0;
+            for (int j = 0; j < m; ++j) {
+                if (first_holder[static_cast<std::size_t>(u[j])] != static_cast<long long>(e - 1) * m + j) continue;
+                double pj = vd::hnew(u[j]), zj = vd::elev(vd::in(j + 1, e)), sj = 0.0;
+                nodal_saturations(zn, 1, &pj, &zj, &sj, nullptr);
+                hold_node(e, j, active, sj);
+            }
+        }
         // Unsaturated and saturated elements cost differently and a thread may share its core:
         // the threads take chunks of elements as they come free.
 #pragma omp for schedule(dynamic, 1024)
         for (int e = 1; e <= ne; ++e) {
             if (!gather(e, zn, u)) continue;
+            if (nodewise(zn)) {
+                double sum = 0.0;
+                for (int j = 0; j < m; ++j) {
+                    const long long h = first_holder[static_cast<std::size_t>(u[j])];
+                    double sj = 0.0;
+                    if (h != no_holder && zone_of_holder(h) == zn) {
+                        sj = dual ? vd::satpmd_nod(u[j] - vd::nn) : vd::satpm_nod(u[j]);
+                    } else {
+                        double pj = vd::hnew(u[j]), zj = vd::elev(vd::in(j + 1, e));
+                        nodal_saturations(zn, 1, &pj, &zj, &sj, nullptr);
+                    }
+                    sum += sj;
+                }
+                (dual ? vd::satpmd : vd::satpm)(e) = sum / m;
+                continue;
+            }
             for (int j = 0; j < m; ++j) {
                 p[j] = vd::hnew(u[j]);
                 z[j] = vd::elev(vd::in(j + 1, e));
@@ -180,20 +234,9 @@ void compute_sat() {
             for (int j = 0; j < m; ++j) sum += s[j];
             (dual ? vd::satpmd : vd::satpm)(e) = sum / m;
             const bool active = vd::inactive(dual ? vd::ne + e : e) == 0;
-            for (int j = 0; j < m; ++j) {
-                const long long key = static_cast<long long>(e - 1) * m + j;
-                if (first_holder[static_cast<std::size_t>(u[j])] != key) continue;
-                double& node = dual ? vd::satpmd_nod(u[j] - vd::nn) : vd::satpm_nod(u[j]);
-                if (active) {
-                    const double c = std::abs(s[j] - node);
-                    if (c > mine || (mine_key != no_holder && c == mine && key < mine_key)) {
-                        mine = c;
-                        mine_key = key;
-                        mine_unknown = u[j];
-                    }
-                }
-                node = s[j];
-            }
+            for (int j = 0; j < m; ++j)
+                if (first_holder[static_cast<std::size_t>(u[j])] == static_cast<long long>(e - 1) * m + j)
+                    hold_node(e, j, active, s[j]);
         }
 #pragma omp critical(compute_sat_largest_change)
         if (mine_key != no_holder && (mine > best || (mine == best && mine_key < best_key))) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "support/tempdir.h"
 #include "rt/format.h"
 #include "velmora/model/vr_data/procedures.h"
+#include "tnwcommon/utils/utils_numeric.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -242,6 +244,25 @@ TEST_F(Column, ThreadsGiveTheSameSaturationsAndLargestChange) {
     };
     vd::mprops_unsat_type = {3, 2, 1, 0};
     const Result one = run(1), four = run(4);
+    // Every element of a node-wise law has the mean of its own zone's law at its nodes, whichever
+    // element computed a shared node's value.
+    const auto law = [](int zone, double p) {
+        double sw = 0.0, kr = 0.0;
+        if (zone == 1) {
+            tnw::unsat_function(p, sw, kr, 0.0, 0.1, 0.9, 2.0, 1.8, 1.0 - 1.0 / 1.8, 1.0, 0.5, 0, 0.0);
+        } else {
+            const std::span<const double> pw(&vd::pstab_pw(1, 2), 2), s(&vd::pstab_sw(1, 2), 2);
+            tnw::utilsmod::interptabler8(2, pw, s, p, sw);
+        }
+        return sw;
+    };
+    for (int k = 1; k <= vd::ne; ++k) {
+        const int zone = vd::iprop(k);
+        if (zone > 2) continue;
+        double sum = 0.0;
+        for (int c = 1; c <= 8; ++c) sum += law(zone, vd::hnew(vd::in(c, k)));
+        EXPECT_EQ(one.elem[static_cast<std::size_t>(k - 1)], sum / 8) << k;
+    }
     EXPECT_TRUE(same(one.elem, four.elem));
     EXPECT_TRUE(same(one.nod, four.nod));
     EXPECT_EQ(std::memcmp(&one.ds, &four.ds, sizeof(double)), 0);
