@@ -172,42 +172,19 @@ inline void with_cursor(const Columns& c, bool descending, int lo, int hi, F&& f
 
 // The value of matrix entry k: a(k), or a(map(k)) when the values are read in place.
 // ahead(k0, k1) asks early for the values of entries k0 .. k1 - 1 of a row to come.
-// row(r) is told the local row whose entries come next.
 struct Direct {
     const double* __restrict a;
     double operator[](int k) const { return a[k]; }
-    void row(int) {}
-    void ahead(int, int, int) const {}
+    void ahead(int, int) const {}
 };
 struct InPlace {
     const double* __restrict a;
     const int* __restrict map;
     double operator[](int k) const { return a[map[k]]; }
-    void row(int) {}
     // Each row's values lie in their own stretch of the matrix, away from the row before: the
     // loads of a row a few rows on are begun now, so that they overlap the rows between.
-    void ahead(int, int k0, int k1) const {
+    void ahead(int k0, int k1) const {
         for (int q = k0; q < k1; ++q) __builtin_prefetch(a + map[q]);
-    }
-};
-// The values of the thread's rows in the matrix itself, through the layout's positions: each
-// local row's entries lie in the stretch of its model row.
-struct AtPositions {
-    const double* __restrict a;
-    Positions at;
-    int base = 0;
-    double operator[](int k) const { return a[at.at(k, base)]; }
-    void row(int r) { base = at.base(r); }
-    // The stretch of local row r (entries k0 .. k1 - 1), asked for a few rows ahead: a cache
-    // line at a time where the entries are offsets in their model row, else entry by entry.
-    void ahead(int r, int k0, int k1) const {
-        if (at.full) {
-            for (int q = k0; q < k1; ++q) __builtin_prefetch(a + at.full[q]);
-            return;
-        }
-        const double* first = a + at.base(r);
-        for (int q = 0; q < k1 - k0; q += 8) __builtin_prefetch(first + q);
-        if (k1 > k0) __builtin_prefetch(first + (k1 - k0 - 1));
     }
 };
 
@@ -218,9 +195,7 @@ inline void product(int lo, int hi, Vals a, const double* __restrict x, double* 
     constexpr int rows_ahead = 8;
     int k = lo <= hi ? cur.first(lo) : 0;
     for (int row = lo; row <= hi; ++row) {
-        if (row + rows_ahead <= hi)
-            a.ahead(row + rows_ahead, cur.first(row + rows_ahead), cur.first(row + rows_ahead + 1));
-        a.row(row);
+        if (row + rows_ahead <= hi) a.ahead(cur.first(row + rows_ahead), cur.first(row + rows_ahead + 1));
         const int end = k + cur.length(row);
         double t = 0.0;
         for (; k < end; ++k) t += a[k] * x[cur.column(k, row)];
@@ -241,11 +216,6 @@ inline void product(int lo, int hi, const double* a, const int* map, const doubl
             product(lo, hi, Direct{a}, x, out, cur, each);
         }
     });
-}
-template <class Each>
-inline void product(int lo, int hi, const double* a, const Positions& at, const double* x, double* out,
-                    const Columns& c, Each&& each) {
-    with_cursor(c, false, lo, hi, [&](auto cur) { product(lo, hi, AtPositions{a, at}, x, out, cur, each); });
 }
 
 }  // namespace
@@ -316,28 +286,6 @@ void selectcopy_mat_vect_ddot2(const double* y, int g_s, int g_e, int l_s, int l
                                double& dot_oo, double& dot_wo) {
     selectcopy_mat_vect_ddot2(y, g_s, g_e, l_s, lo, hi, a, nullptr, x, out,
                               Columns{.start = rowstart, .col = col}, w, dot_oo, dot_wo);
-}
-
-void selectcopy_mat_vect_ddot(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
-                              const Positions& at, double* x, double* out, const Columns& c, const double* w,
-                              double& dot) {
-    fetch(y, g_s, g_e, x, l_s);
-    double d = 0.0;
-    product(lo, hi, a, at, x, out, c, [&](int row, double t) { d += w[row] * t; });
-    dot = d;
-}
-
-void selectcopy_mat_vect_ddot2(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
-                               const Positions& at, double* x, double* out, const Columns& c, const double* w,
-                               double& dot_oo, double& dot_wo) {
-    fetch(y, g_s, g_e, x, l_s);
-    double oo = 0.0, wo = 0.0;
-    product(lo, hi, a, at, x, out, c, [&](int row, double t) {
-        oo += t * t;
-        wo += w[row] * t;
-    });
-    dot_oo = oo;
-    dot_wo = wo;
 }
 
 void ddot_p2_tid2(int lo, int hi, const double* x, const double* y, double& dot) {

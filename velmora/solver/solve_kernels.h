@@ -150,6 +150,15 @@ void split_forward_s(int g_s, int g_e, int l_s, int lo, int hi, double* s, const
                      int y_start);
 void split_backward(int g_s, int g_e, int l_s, int lo, int hi, const Columns& u, const double* uval,
                     const double* dinv, double* x, int c_lo, int c_hi, double* y, int y_end);
+// The products take the value of entry k from a(map(k)) when map is given (the values read in
+// place), else from a(k).
+void selectcopy_mat_vect_ddot(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
+                              const int* map, double* x, double* out, const Columns& c, const double* w,
+                              double& dot);
+void selectcopy_mat_vect_ddot2(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
+                               const int* map, double* x, double* out, const Columns& c, const double* w,
+                               double& dot_oo, double& dot_wo);
+
 // The place in the matrix values of each entry of a thread's matrix rows: its offset in its model
 // row (one byte), after that row's first place (row_start(model(row))); or, where a model row is
 // too long for a byte, the place itself (full).
@@ -162,24 +171,6 @@ struct Positions {
     int base(int row) const { return full ? 0 : row_start[model[row]]; }
     int at(int k, int b) const { return full ? full[k] : b + off[k]; }
 };
-
-// The products take the value of entry k from a(map(k)) when map is given (the values read in
-// place), else from a(k).
-void selectcopy_mat_vect_ddot(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
-                              const int* map, double* x, double* out, const Columns& c, const double* w,
-                              double& dot);
-void selectcopy_mat_vect_ddot2(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
-                               const int* map, double* x, double* out, const Columns& c, const double* w,
-                               double& dot_oo, double& dot_wo);
-// The same with the value of entry k of local row row read in place at a(at.at(k, at.base(row))):
-// the thread's rows of the matrix values themselves, with no copy of them.
-void selectcopy_mat_vect_ddot(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
-                              const Positions& at, double* x, double* out, const Columns& c, const double* w,
-                              double& dot);
-void selectcopy_mat_vect_ddot2(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
-                               const Positions& at, double* x, double* out, const Columns& c, const double* w,
-                               double& dot_oo, double& dot_wo);
-
 
 // The thread's local system, its matrix values read in place: r_out(row) = b_glob(orig(row)) -
 // sum a_glob(map(k)) x_in(col(k)) over the row's entries (columns in either form), x_out(row) =

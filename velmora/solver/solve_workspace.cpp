@@ -63,7 +63,7 @@ void ShortColumns::destroy() {
 }
 
 void workspace::destroy() {
-    for (auto* v : {&sol, &oldsol, &res, &res0, &vbar, &avbar, &pvec, &svec, &zvec, &tvec, &lval, &uval, &dinv})
+    for (auto* v : {&sol, &oldsol, &res, &res0, &vbar, &avbar, &pvec, &svec, &zvec, &tvec, &mca, &lval, &uval, &dinv})
         arrayhelpersmod::deallocate(*v);
     for (auto* v : {&lrow, &lcol, &urow, &ucol, &acol}) arrayhelpersmod::deallocate(*v);
     for (auto* c : {&lshort, &ushort, &ashort}) c->destroy();

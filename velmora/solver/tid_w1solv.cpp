@@ -1,9 +1,9 @@
 // The threaded solve: right-preconditioned BiCGSTAB on the level-ordered layout. Every thread
 // block of the layout holds its rows in its local numbering with its factor values (written
 // there by the threaded factorisation, else copied once per solve) and its row structure (once
-// per layout, the matrix columns read from the layout itself); the products read the matrix
-// values in place, in vr_data::r through the layout's positions, each row's stretch asked for a
-// few rows ahead (a copy of them per block would stand beside the matrix as large as it);
+// per layout, the matrix columns read from the layout itself) and its matrix values, gathered
+// once per solve through the layout's positions (the products read that copy; read in place
+// they waited on each row's stretch of vr_data::r);
 // values other blocks need travel through the exchange vector.
 //
 // The work of the blocks is taken as tasks by whichever thread of the team is ready (the task
@@ -206,6 +206,7 @@ void copy_structure(workspace& w, int t, int lo, int hi) {
     if (w.ushort.usable) ucol.deallocate();
     const int matrix = iaf_level0(g1) - iaf_level0(g0);
     size(acol, matrix, "TID_w1solv matrix columns");
+    size(w.mca, matrix, "TID_w1solv MCA array");
     local_columns(t, level0_columns().data() + (iaf_level0(g0) - 1), matrix, acol.data());
     w.ashort.build(lo, hi, false, layout_column(tid_iaf_level0, t), one(acol), rows, matrix);
     if (w.ashort.usable) acol.deallocate();
@@ -353,13 +354,12 @@ void apply_stage(Shared& s, unsigned step, int stage, int t) {
         default: {
             // The matrix product after it fetches the lower neighbour's level-1 rows of the sweep.
             wait_for_blocks(s.bwd1, b, r.from1, n);
-            const Positions at = tid_matrix_positions(t);
             if (p)
-                selectcopy_mat_vect_ddot(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, s.a, at, one(w.vbar),
-                                         one(w.avbar), c.a, one(w.res0), w.partial_vr);
+                selectcopy_mat_vect_ddot(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, one(w.mca), nullptr,
+                                         one(w.vbar), one(w.avbar), c.a, one(w.res0), w.partial_vr);
             else
-                selectcopy_mat_vect_ddot2(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, s.a, at, one(w.zvec),
-                                          one(w.tvec), c.a, one(w.svec), w.partial_tt, w.partial_ts);
+                selectcopy_mat_vect_ddot2(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, one(w.mca), nullptr,
+                                          one(w.zvec), one(w.tvec), c.a, one(w.svec), w.partial_tt, w.partial_ts);
         }
     }
 }
@@ -382,7 +382,7 @@ void setup_block(Shared& s, int t) {
     for (int L = 1; L <= 2; ++L)
         selectcopy_order_trans(s.solution, r.frg_s[L], r.frg_e[L], guess, r.tol_s[L], perm, 1);
     chop_sol_res(r.lo, r.hi, views_of(w, t).a, tid_model_rows(t), tid_matrix_positions(t), one(w.sol),
-                 one(w.res), guess, w.partial1, s.solution, s.b, s.a);
+                 one(w.res), guess, w.partial1, s.solution, s.b, s.a, one(w.mca));
     if (!s.factor_in_work) {
         chop_mcaf_split(r.lo, r.hi, layout_column(tid_iaf, t), layout_column(tid_idiagf, t), one(af),
                         one(quenlo12::iaf), gb_array_start_pt(t), s.nthreads, one(w.lrow), one(w.urow), one(w.lval),

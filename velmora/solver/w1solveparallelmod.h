@@ -43,9 +43,9 @@ struct workspace {
     rt::Array<double> tvec;    // matrix times preconditioned s
     // The matrix's row starts and the model number of each local row are read from the layout
     // (quenlo12::tid_iaf_level0, iblata), not copied.
-    // The matrix values of the thread's rows are read in place, in vr_data::r, at the positions
-    // the layout holds (quenlo12::mc_off or mc_a).
+    rt::Array<double> mca;     // matrix values of the thread's rows, copied once per solve
     rt::Array<int> acol;       // matrix columns (held only where the short form does not hold them)
+    // The position in vr_data::r of every matrix entry is read from the layout (quenlo12::mc_off).
     // The factor held for the sweeps (solve_kernels.h): L and U apart, reciprocal pivots. The
     // threaded factorisation writes it here, the only place it is held.
     rt::Array<int> lrow;      // first L entry of each row, ascending rows

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "support/freshprocess.h"
@@ -639,40 +638,6 @@ TEST(SolveKernels, ShortColumnsGiveThePlainFormsBits) {
         same(o1, o2, "second product");
         EXPECT_EQ(std::memcmp(&d1, &d2, sizeof d1), 0);
         EXPECT_EQ(std::memcmp(&e1, &e2, sizeof e1), 0);
-        // The same products on the matrix itself through the layout's positions: the local rows
-        // taken as the model rows in reverse, each row's entries reversed in its model row's
-        // stretch (offsets), and the whole positions of the reversed copy (full).
-        rt::Array<int> model(n), mstart(n + 1);
-        rt::Array<std::uint8_t> off(entries);
-        rt::Array<double> rows_reversed(entries);
-        mstart(1) = 1;
-        for (int mr = 1; mr <= n; ++mr) {
-            const int row = n + 1 - mr;
-            model(row) = mr;
-            mstart(mr + 1) = mstart(mr) + rs(row + 1) - rs(row);
-        }
-        for (int row = 1; row <= n; ++row)
-            for (int k = rs(row); k < rs(row + 1); ++k) {
-                off(k) = static_cast<std::uint8_t>(rs(row + 1) - 1 - k);
-                rows_reversed(mstart(model(row)) + off(k)) = f(k);
-            }
-        const ws::Positions by_offset{.off = one(off), .row_start = one(mstart), .model = one(model)};
-        const ws::Positions by_place{.full = one(pos)};
-        for (auto [vals, at, what] : {std::tuple{&rows_reversed, by_offset, "offsets"}, {&placed, by_place, "full"}}) {
-            const int lo = lo2 <= hi2 ? lo2 : 1;
-            ws::selectcopy_mat_vect_ddot(one(y1), 1, 0, 1, lo, n, one(f), nullptr, one(x1), one(o1), ap, one(r), d1);
-            ws::selectcopy_mat_vect_ddot(one(y1), 1, 0, 1, lo, n, one(*vals), at, one(x1), one(o2), as.view(rs),
-                                         one(r), d2);
-            same(o1, o2, what);
-            EXPECT_EQ(std::memcmp(&d1, &d2, sizeof d1), 0) << what;
-            ws::selectcopy_mat_vect_ddot2(one(y1), 1, 0, 1, 1, n, one(f), nullptr, one(x1), one(o1), ap, one(r), d1,
-                                          e1);
-            ws::selectcopy_mat_vect_ddot2(one(y1), 1, 0, 1, 1, n, one(*vals), at, one(x1), one(o2), ap, one(r), d2,
-                                          e2);
-            same(o1, o2, what);
-            EXPECT_EQ(std::memcmp(&d1, &d2, sizeof d1), 0) << what;
-            EXPECT_EQ(std::memcmp(&e1, &e2, sizeof e1), 0) << what;
-        }
     }
     // A row of more than 255 entries does not fit the short form: the thread keeps the plain one.
     rt::Array<int> wide_start{1, 2, 302, 303};
