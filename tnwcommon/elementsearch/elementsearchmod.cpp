@@ -76,6 +76,21 @@ double interpface(const Face& f, double px, double py) {
 
 }  // namespace
 
+namespace {
+
+// Cells of the grid along each direction, and whether the grid of the current mesh is still to
+// be built.
+#ifdef TNW_FUZZ
+// The fuzz targets read small models many times a second: a coarse grid finds the same
+// elements, only more slowly per point, and keeps the set-up from dominating each input.
+constexpr int grid_cells = 16;
+#else
+constexpr int grid_cells = 1000;
+#endif
+bool grid_pending = false;
+
+}  // namespace
+
 void initelementsearch(int ne_, int ne2d_, int nln_, int nz_, const rt::Array2<int>& in_, const rt::Array<double>& x_,
                        const rt::Array<double>& y_, const rt::Array<double>& z_) {
     ne = ne_;
@@ -86,13 +101,19 @@ void initelementsearch(int ne_, int ne2d_, int nln_, int nz_, const rt::Array2<i
     x = &x_;
     y = &y_;
     z = &z_;
-#ifdef TNW_FUZZ
-    // The fuzz targets read small models many times a second: a coarse grid finds the same
-    // elements, only more slowly per point, and keeps the set-up from dominating each input.
-    frg.init(16, 16, ne2d, nln, in_, x_, y_);
-#else
-    frg.init(1000, 1000, ne2d, nln, in_, x_, y_);
-#endif
+    // A grid of the mesh replaced would answer for the old one.
+    frg.destroy();
+    grid_pending = true;
+    // The element kind is refused here, as the grid's build would refuse it.
+    if (nln_ != 6 && nln_ != 8) search_grid();
+}
+
+const fixedresolutiongridmod::FixedResGrid& search_grid() {
+    if (grid_pending) {
+        grid_pending = false;
+        frg.init(grid_cells, grid_cells, ne2d, nln, *in, *x, *y);
+    }
+    return frg;
 }
 
 void setwarncallback(MessageHook f) { wfunc = std::move(f); }
@@ -140,7 +161,7 @@ bool pointinelement3d(int e, double px, double py, double pz) {
 // ---- searches ----
 
 int findelement2d(double px, double py) {
-    const int e = frg.findelement(px, py);
+    const int e = search_grid().findelement(px, py);
     if (e != 0) return e;
     event("findElement2D: point outside mesh", "findElement2D: point outside mesh: using nearest element",
           point2d(px, py));
@@ -152,7 +173,7 @@ int findelement3d(double px, double py, double pz, int hint) {
     if (hint >= 1 && hint <= ne2d && pointinelement2d(hint, px, py))
         e = hint;
     else
-        e = frg.findelement(px, py);
+        e = search_grid().findelement(px, py);
     if (e == 0) {
         event("findElement3D: point outside mesh", "findElement3D: point outside mesh: using nearest element",
               point3d(px, py, pz));
@@ -191,7 +212,7 @@ int findelementbylayer(double px, double py, int layer) {
         if (!usenearest) return 0;
         l = std::max(1, std::min(layer, nz - 1));
     }
-    const int f = frg.findelement(px, py);
+    const int f = search_grid().findelement(px, py);
     if (f == 0) {
         event("findElementByLayer: point outside mesh", "findElementByLayer: point outside mesh: using nearest element",
               point2d(px, py));

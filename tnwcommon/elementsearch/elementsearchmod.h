@@ -4,8 +4,9 @@
 // element e + (L - 1) * ne2d lies in layer L above footprint e. Elements are triangular prisms
 // (6 nodes) or blocks (8 nodes); local nodes 1..nln/2 form the bottom face, the rest the top face.
 // The module keeps views of the caller's incidence and coordinate arrays (so later changes of the
-// node elevations are seen; x and y must keep their values, the grid was built from them) and a
-// fixed-resolution grid over the bottom-layer footprints.
+// node elevations are seen; x and y must keep their values, the grid is built from them) and a
+// fixed-resolution grid over the bottom-layer footprints, built by the first search that needs it
+// (a run that locates no point never holds it).
 //
 // Points outside the mesh, an element, a face or the layer range are events: with usenearest the
 // nearest element, layer, face or vertex is used and, when verbosewarn is set, the text goes to
@@ -43,7 +44,8 @@ inline const rt::Array2<int>* in = nullptr;
 inline const rt::Array<double>* x = nullptr;
 inline const rt::Array<double>* y = nullptr;
 inline const rt::Array<double>* z = nullptr;
-// Grid of 1000 x 1000 cells over the footprints of elements 1..ne2d; built by initelementsearch.
+// Grid of 1000 x 1000 cells over the footprints of elements 1..ne2d; built by the first search
+// after initelementsearch (search_grid), empty until then.
 inline fixedresolutiongridmod::FixedResGrid frg;
 // Outside events use the nearest element, layer, face or vertex; set by the callers.
 inline bool usenearest = false;
@@ -60,10 +62,12 @@ inline constexpr double barycentric_tolerance = 1e-10;
 
 // ---- set-up ----
 
-// Keeps the counts and views of the mesh and builds the grid (an input error stops the run when
-// nln is not 6 or 8). Calling it again replaces the mesh.
+// Keeps the counts and views of the mesh (an input error stops the run when nln is not 6 or 8);
+// the grid is built by the first search. Calling it again replaces the mesh.
 void initelementsearch(int ne, int ne2d, int nln, int nz, const rt::Array2<int>& in, const rt::Array<double>& x,
                        const rt::Array<double>& y, const rt::Array<double>& z);
+// The grid of the current mesh, built now when it is not yet.
+const fixedresolutiongridmod::FixedResGrid& search_grid();
 void setwarncallback(MessageHook f);
 void seterrorcallback(MessageHook f);
 
@@ -81,7 +85,7 @@ bool pointinelement3d(int e, double px, double py, double pz);
 // ---- searches (0 for none) ----
 
 // The grid lookup: a bottom-layer element or 0.
-inline int findelement2dunchecked(double px, double py) { return frg.findelement(px, py); }
+inline int findelement2dunchecked(double px, double py) { return search_grid().findelement(px, py); }
 // The grid lookup with the outside rule.
 int findelement2d(double px, double py);
 // The 3-D element; hint is a bottom-layer element tried first (0 for none).

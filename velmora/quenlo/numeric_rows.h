@@ -122,18 +122,55 @@ struct GlobalFactor {
     }
 };
 
+// The factor pattern and values of the serial solve's sweep layout (quenlo12::ilf .. pivf): row k
+// of L at ilf(k) .. ilf(k + 1) - 1 of jlf and alf, its pivot pivf(k) in column k, its U at
+// iuf(k + 1) .. iuf(k) - 1 of juf and auf, each part in the order of the pattern's row, so the
+// rows meet their entries as on GlobalFactor and give the same values. It needs no row form of
+// the pattern beside the layout.
+struct SweepFactor {
+    const int* ilf;  // ilf[k] = ilf(k), and the same for the others
+    const int* jlf;
+    const int* iuf;
+    const int* juf;
+    const int* iblata;
+    double* alf;
+    double* auf;
+    double* pivf;
+    int model_row(int k) const { return iblata[k]; }
+    int factor_row(int k) const { return k; }
+    int diagonal(int k) const { return k; }
+    template <class F>
+    void columns(int k, F&& f) const {
+        for (int p = ilf[k]; p < ilf[k + 1]; ++p) f(jlf[p]);
+        f(k);
+        for (int p = iuf[k + 1]; p < iuf[k]; ++p) f(juf[p]);
+    }
+    template <class F>
+    void lower(int k, F&& f) const {
+        for (int p = ilf[k]; p < ilf[k + 1]; ++p) f(alf[p], jlf[p]);
+    }
+    template <class F>
+    void upper(int k, F&& f) const {
+        for (int p = iuf[k + 1]; p < iuf[k]; ++p) f(auf[p], juf[p]);
+    }
+    double& pivot(int k) const { return pivf[k]; }
+    double pivot_of(int jc) const { return pivf[jc]; }
+    template <class F>
+    void upper_of(int jc, F&& f) const {
+        for (int q = iuf[jc + 1]; q < iuf[jc]; ++q) f(auf[q], juf[q]);
+    }
+};
+
 // Rows first .. last of w0nfac's factorisation, in order, with the work vectors mark and w as
 // 1-based views by factor column (w zero and no mark at or above first on entry; w is left
 // zero by every row that succeeds). Returns 0, or the row that failed with ierr > 0, its lines
 // written to iunit only when report is set. A small pivot ratio sets ierr to -2 and goes on.
-template <class Values>
-inline int model_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<int>& ja,
-                      const rt::Array<double>& a, const rt::Array<int>& iaf, const rt::Array<int>& jaf,
-                      const rt::Array<int>& idiagf, const rt::Array<int>& iatorb,
-                      const rt::Array<int>& iblata, int imilu, double mindia, const Values& af, int* mark,
-                      double* w, int& ierr, int iunit, bool report) {
+// The same on any Factor of the global pattern's black rows (GlobalFactor, SweepFactor).
+template <class Factor>
+inline int factor_model_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<int>& ja,
+                             const rt::Array<double>& a, const rt::Array<int>& iatorb, const Factor& f, int imilu,
+                             double mindia, int* mark, double* w, int& ierr, int iunit, bool report) {
     const double eps1 = d1mach(1);
-    const GlobalFactor<Values> f{iaf.data() - 1, jaf.data() - 1, idiagf.data() - 1, iblata.data() - 1, af};
     return factor_rows(
         first, last, f, imilu, mindia, mark, w, ierr, iunit, report,
         [&](int k, int i) {
@@ -207,6 +244,16 @@ inline int model_rows(int first, int last, const rt::Array<int>& ia, const rt::A
 
             return true;
         });
+}
+
+template <class Values>
+inline int model_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<int>& ja,
+                      const rt::Array<double>& a, const rt::Array<int>& iaf, const rt::Array<int>& jaf,
+                      const rt::Array<int>& idiagf, const rt::Array<int>& iatorb,
+                      const rt::Array<int>& iblata, int imilu, double mindia, const Values& af, int* mark,
+                      double* w, int& ierr, int iunit, bool report) {
+    const GlobalFactor<Values> f{iaf.data() - 1, jaf.data() - 1, idiagf.data() - 1, iblata.data() - 1, af};
+    return factor_model_rows(first, last, ia, ja, a, iatorb, f, imilu, mindia, mark, w, ierr, iunit, report);
 }
 
 // Row scaling done by the rows' read of the matrix (w1scal with symm 0, the same values): each

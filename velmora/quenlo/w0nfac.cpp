@@ -83,34 +83,28 @@ void w1fctr_end(bool sweep_values) {
 
 namespace {
 
-// Where the serial factorisation keeps its values (numeric_rows.h): the sweep layout (alf, auf
-// and the pivots), read by the serial solve: the factor is held once.
-struct SweepValues {
-    const int* iaf;     // iaf[k] = iaf(k)
-    const int* idiagf;  // idiagf[k] = idiagf(k)
-    const int* ilf;
-    const int* iuf;
-    double* l;    // l[i] = alf(i)
-    double* u;    // u[i] = auf(i)
-    double* piv;  // piv[k] = pivf(k)
-    double* lrow(int k) const { return l + ilf[k] - iaf[k]; }
-    double* urow(int k) const { return u + iuf[k + 1] - idiagf[k] - 1; }
-    double& pivot(int k, int) const { return piv[k]; }
-};
-
-SweepValues sweep_values() {
+// The serial factorisation's place for its values (numeric_rows.h): the sweep layout (alf, auf
+// and the pivots), read by the serial solve, with its columns: the factor is held once, and its
+// pattern needs no row form beside it.
+quenlo_numeric::SweepFactor sweep_factor() {
     using namespace quenlo12;
-    return {iaf.data() - 1, idiagf.data() - 1, ilf.data() - 1, iuf.data() - 1,
-            alf.data() - 1, auf.data() - 1,    pivf.data() - 1};
+    return {ilf.data() - 1, jlf.data() - 1, iuf.data() - 1, juf.data() - 1, iblata.data() - 1,
+            alf.data() - 1, auf.data() - 1, pivf.data() - 1};
 }
 
 quenlo_numeric::RowValues row_values(rt::Array<double>& af) {
     return {af.data() - 1};
 }
 
-}  // namespace
-
-namespace {
+// The work vectors kept between calls, grown to nblack columns and cleared: 1-based views.
+void work_vectors(int nblack, int*& mark, double*& w) {
+    arrayhelpersmod::grow_i4(nblack, ilist, std::nullopt, "w0nfac ilist array");
+    arrayhelpersmod::grow_r8(nblack, row, std::nullopt, "w0nfac row array");
+    ilist.fill(0);
+    row.fill(0.0);
+    mark = ilist.data() - 1;
+    w = row.data() - 1;
+}
 
 // Every row of the factorisation into the given values, on the work vectors kept between calls.
 template <class Values>
@@ -118,12 +112,9 @@ void factor_all(int nblack, const rt::Array<int>& ia, const rt::Array<int>& ja, 
                 const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf,
                 const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int imilu, double mindia,
                 const Values& af, int& ierr, int iunit) {
-    arrayhelpersmod::grow_i4(nblack, ilist, std::nullopt, "w0nfac ilist array");
-    arrayhelpersmod::grow_r8(nblack, row, std::nullopt, "w0nfac row array");
-    ilist.fill(0);
-    row.fill(0.0);
-    int* mark = ilist.data() - 1;  // 1-based views of the kept work vectors
-    double* w = row.data() - 1;
+    int* mark = nullptr;
+    double* w = nullptr;
+    work_vectors(nblack, mark, w);
     quenlo_numeric::model_rows(1, nblack, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, af,
                                mark, w, ierr, iunit, true);
 }
@@ -157,8 +148,11 @@ void w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<
         arrayhelpersmod::deallocate(af);
         // Not ready until the whole factor is in place: a failed row leaves it part new, part old.
         sweep_fill = 0;
-        factor_all(mnblak, ia, ja, a, iaf, jaf, idiagf, iatorb, iblata, imilu, mindia, sweep_values(), ierr,
-                   iunit);
+        int* mark = nullptr;
+        double* w = nullptr;
+        work_vectors(mnblak, mark, w);
+        quenlo_numeric::factor_model_rows(1, mnblak, ia, ja, a, iatorb, sweep_factor(), imilu, mindia, mark, w,
+                                          ierr, iunit, true);
         if (ierr > 0) return;
         quenlo_sweep::invert_pivots(mnblak, mnfill);
         factorised();

@@ -354,6 +354,9 @@ void setup_iaja() {
         }
     } else {
         w1anly(nunk, nja, ia, ja, redblk, level, lorder, ierror, ilst);
+        // The serial factorisation and solve read the factor's pattern from its sweep layout:
+        // the row form of its columns, of the matrix capacity, would only take memory.
+        if (ierror <= 0 && quenlo_sweep::laid_out(quenlo12::mnblak)) quenlo12::jaf.deallocate();
     }
     report_status(ierror);
 }

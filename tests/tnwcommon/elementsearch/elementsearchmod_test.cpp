@@ -296,6 +296,21 @@ TEST_F(ElementSearch, MovedNodesAreSeenThroughTheViews) {
     EXPECT_DOUBLE_EQ(cz, 11.5 + 0.125);
 }
 
+// The grid is built by the first search, not by the set-up, and a mesh set up again is searched
+// on a grid of its own: a 2 x 2 mesh replaced by a 3 x 1 one.
+TEST_F(ElementSearch, TheGridIsBuiltByTheFirstSearchOfEachMesh) {
+    setup_tilted(false, false);
+    EXPECT_TRUE(es::frg.empty());
+    EXPECT_EQ(es::findelement2d(1.5, 1.5), 4);
+    EXPECT_FALSE(es::frg.empty());
+    setup(layered_mesh(false, false, 3, 1, 2, [](int k, double, double) { return k - 1.0; }));
+    EXPECT_TRUE(es::frg.empty());
+    EXPECT_EQ(es::findelement2d(2.5, 0.5), 3);
+    EXPECT_EQ(es::findelement3d(2.5, 0.5, 0.5), 3);
+    EXPECT_EQ(es::findelementbylayer(1.5, 1.5, 1), 0);  // outside the new mesh
+    EXPECT_EQ(errors.size(), 1u);
+}
+
 TEST_F(ElementSearch, ElementGeometry) {
     setup(layered_mesh(false, false, 1, 1, 2, [](int k, double x, double y) { return k == 1 ? x + y : 5.0 + x; }));
     double cx, cy, cz;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
@@ -13,8 +14,11 @@
 #include "support/tempdir.h"
 #include "velmora/model/vr_data/numbering.h"
 #include "velmora/model/vr_data/solver.h"
+#include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
+#include "velmora/quenlo/sweep_layout.h"
 #include "velmora/solver/mesh_fixtures.h"
+#include "velmora/solver/w1solveparallelmod.h"
 
 namespace tnw {
 namespace {
@@ -280,6 +284,70 @@ TEST_F(Preconditioner, DropToleranceAnalysesAtEveryCallLevelOfFillOnlyFactorises
     EXPECT_FALSE(small);
     EXPECT_EQ(quenlo12::mstage, 3);
     EXPECT_GT(quenlo12::mnfill, ia(nunk + 1) - 1);  // complete factor: fill beyond the pattern
+}
+
+// The serial set-up keeps the factor's pattern in the sweep layout alone, without its rows of
+// columns (sized by the matrix capacity); every later factorisation and solve runs on it and gives
+// what the row form of the pattern gives, bit for bit: plain and modified, on an unsymmetric
+// matrix with a red-black split (L and U of several entries in every row).
+TEST_F(Preconditioner, SerialFactorAndSolveNeedNoRowFormOfThePattern) {
+    using namespace vr_data;
+    redblk = 1;
+    precondmod::setup_iaja();
+    EXPECT_FALSE(quenlo12::jaf.allocated());
+    for (const int milu : {0, 1}) {
+        imilu = milu;
+        testing::fill_mmatrix();
+        for (int i = 1; i <= nunk; ++i)
+            for (int q = ia(i) + 1; q < ia(i + 1); ++q) r(q) *= 1.0 + 0.01 * (q % 7);
+        const rt::Array<double> r0 = r, gb0 = gb;
+        struct Result {
+            std::vector<double> factor, x;
+            int iterations = 0;
+        };
+        auto solve = [&] {
+            Result out;
+            bool small = true;
+            precondmod::iluc(small);
+            EXPECT_FALSE(small);
+            rt::Array<double> af;
+            if (quenlo_sweep::laid_out(quenlo12::mnblak)) {
+                quenlo_sweep::row_values(quenlo12::mnblak, quenlo12::iaf, quenlo12::idiagf, af);
+            } else {
+                af = quenlo12::af;
+            }
+            out.factor.assign(af.data(), af.data() + quenlo12::mnfill);
+            rt::Array<double> x(nunk);
+            x.fill(0.0);
+            int iterations = 100, status = 0;
+            bool converged = false;
+            w1solveparallelmod::w1solv_parallel(iterations, 0.0, 1e-12, 0.0, 0.0, false, x, 0, converged, status);
+            EXPECT_TRUE(converged);
+            out.x.assign(x.data(), x.data() + nunk);
+            out.iterations = iterations;
+            return out;
+        };
+        const Result sweep = solve();
+        ASSERT_FALSE(quenlo12::jaf.allocated());
+        // The same system on the row form: the analysis again (it lays the columns out once
+        // more), the sweep layout taken out of use.
+        r = r0;
+        gb = gb0;
+        int ierr = 0;
+        w1anly(nunk, nja, ia, ja, redblk, level, lorder, ierr, ilst);
+        ASSERT_EQ(ierr, 0);
+        quenlo_sweep::release();
+        const Result rows = solve();
+        ASSERT_TRUE(quenlo12::jaf.allocated());
+        ASSERT_EQ(sweep.factor.size(), rows.factor.size());
+        EXPECT_EQ(std::memcmp(sweep.factor.data(), rows.factor.data(), rows.factor.size() * sizeof(double)), 0)
+            << "imilu " << milu;
+        EXPECT_EQ(sweep.iterations, rows.iterations);
+        EXPECT_EQ(std::memcmp(sweep.x.data(), rows.x.data(), rows.x.size() * sizeof(double)), 0) << "imilu " << milu;
+        // Back to the run's own set-up for the next round.
+        r = r0;
+        precondmod::setup_iaja();
+    }
 }
 
 TEST_F(Preconditioner, PackageErrorsEndTheRunWithTheirText) {
