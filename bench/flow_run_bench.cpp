@@ -13,8 +13,9 @@
 // unknown. Each round runs the box twice per thread count: with the model's linear solves to 1e-8
 // relative to the largest right-hand side, and with the forcing of an inexact Newton step
 // ("flow solver relative convergence criteria" 1e-2, BENCH_FORCING sets another; the absolute
-// criterion stays), where each solve only cuts the Newton residual by that factor: the 1e-8 runs'
-// 8/1 ratio is mostly the solver's, the forced runs' is what a run with that setting sees.
+// criterion half the Newton residual threshold, BENCH_FORCED_RESTOL sets another), where each
+// solve only cuts the Newton residual by that factor: the 1e-8 runs' 8/1 ratio is mostly the
+// solver's, the forced runs' is what a run with that setting sees.
 // Verdicts from the medians over the rounds on the largest box, for the 1e-8 runs and the forced
 // runs each:
 //   the 8-thread Newton iteration at most 0.3 of the 1-thread one;
@@ -24,7 +25,8 @@
 // the processors or more (other work on the host), unless --busy asked for the busy host.
 //
 // Before the runs of each box, on its first step's state: the Newton assembly (set_matrix_flow)
-// against the balance pass (mass_balance_flow) on one thread (target at most 1.5 times), the hash
+// against the balance pass (mass_balance_flow) on one thread (target at most 1.5 times, in wall
+// and in processor time of the same calls, with their page faults and context switches), the hash
 // of the assembled matrix and right-hand side on 1 and 8 threads, and the 8-thread efficiency of
 // the 3-D assembly pass over that of the element routine alone (target at least 0.9; no verdict
 // where the pass beats it, which leaves the host without a ceiling).
@@ -73,6 +75,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -148,7 +151,14 @@ CaseModel box(int n) {
     vd::resnewt = setting("BENCH_RESNEWT", vd::resnewt);
     vd::restol = setting("BENCH_RESTOL", vd::restol);
     vd::resreltol = setting("BENCH_RESRELTOL", vd::resreltol);
-    if (forcing > 0.0) vd::resreltol = forcing;
+    // A forced solve also stops once its residual is half the Newton loop's residual threshold
+    // ("flow solver convergence criteria" 5e-9 against "newton residual convergence criteria"
+    // 1e-8): the update then leaves a residual the loop accepts, and the last solve of a step is
+    // not pushed a hundred times below it (bench/README.md). BENCH_FORCED_RESTOL sets another.
+    if (forcing > 0.0) {
+        vd::resreltol = forcing;
+        vd::restol = setting("BENCH_FORCED_RESTOL", 0.5 * vd::resnewt);
+    }
     vd::maxnewt = static_cast<int>(setting("BENCH_MAXNEWT", vd::maxnewt));
     vd::tcontrol = setting("BENCH_TCONTROL", 1.0) != 0.0;
     vd::deltain = setting("BENCH_DELTAIN", vd::deltain);
@@ -284,14 +294,36 @@ void assembly_rounds(int rounds) {
     assembly();  // the tables of matrix positions
     std::vector<double> t_asm[2], t_bal[2], t_pass[2], t_ref[2], c_asm, c_bal;
     // On one thread the work runs on the calling thread: its processor time leaves out the time
-    // other work on a shared machine takes the core away.
-    auto cpu_seconds = [](const std::function<void()>& f) {
+    // other work on a shared machine takes the core away. The same call also takes its wall time
+    // and the thread's page faults and context switches, so that the wall time it spends off the
+    // processor can be told apart: waiting (voluntary switches), taken away (involuntary ones) or
+    // reading pages in (major faults).
+    struct Probe {
+        double wall = 0, cpu = 0, sys = 0;
+        double minflt = 0, majflt = 0, nvcsw = 0, nivcsw = 0;
+    };
+    auto probe = [](const std::function<void()>& f) {
         timespec a{}, b{};
+        struct rusage u0 {}, u1 {};
+        getrusage(RUSAGE_THREAD, &u0);
+        const auto w0 = std::chrono::steady_clock::now();
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
         f();
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-        return static_cast<double>(b.tv_sec - a.tv_sec) + 1e-9 * static_cast<double>(b.tv_nsec - a.tv_nsec);
+        const auto w1 = std::chrono::steady_clock::now();
+        getrusage(RUSAGE_THREAD, &u1);
+        auto tv = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+        Probe p;
+        p.wall = std::chrono::duration<double>(w1 - w0).count();
+        p.cpu = static_cast<double>(b.tv_sec - a.tv_sec) + 1e-9 * static_cast<double>(b.tv_nsec - a.tv_nsec);
+        p.sys = tv(u1.ru_stime) - tv(u0.ru_stime);
+        p.minflt = static_cast<double>(u1.ru_minflt - u0.ru_minflt);
+        p.majflt = static_cast<double>(u1.ru_majflt - u0.ru_majflt);
+        p.nvcsw = static_cast<double>(u1.ru_nvcsw - u0.ru_nvcsw);
+        p.nivcsw = static_cast<double>(u1.ru_nivcsw - u0.ru_nivcsw);
+        return p;
     };
+    std::vector<Probe> p_asm, p_bal;
     for (int round = 0; round < rounds; ++round) {
         for (int t = 0; t < 2; ++t) {
             // BENCH_THREADS 1 times only the one-thread passes (for a profile of them).
@@ -300,15 +332,25 @@ void assembly_rounds(int rounds) {
                 continue;
             }
             vd::numthread = threads[t];
-            t_asm[t].push_back(seconds(assembly));
-            hash[t] = system_hash();
-            t_bal[t].push_back(seconds(balance));
+            if (t == 0) {
+                // One call of each pass gives both its wall and its processor time: the same pass
+                // timed in two calls differs by more than the ratio's margin on a shared host
+                // (at 10^6 unknowns it streams its arrays from memory, whose bandwidth the other
+                // cores' work takes), so two ratios from different calls compare different work.
+                p_asm.push_back(probe(assembly));
+                hash[t] = system_hash();
+                p_bal.push_back(probe(balance));
+                t_asm[t].push_back(p_asm.back().wall);
+                t_bal[t].push_back(p_bal.back().wall);
+                c_asm.push_back(p_asm.back().cpu);
+                c_bal.push_back(p_bal.back().cpu);
+            } else {
+                t_asm[t].push_back(seconds(assembly));
+                hash[t] = system_hash();
+                t_bal[t].push_back(seconds(balance));
+            }
             t_pass[t].push_back(seconds(pass));
             t_ref[t].push_back(bench::element_reference(threads[t]));
-            if (t == 0) {
-                c_asm.push_back(cpu_seconds(assembly));
-                c_bal.push_back(cpu_seconds(balance));
-            }
         }
     }
     std::fprintf(table, "assembly: %d elements, %d unknowns, element geometry %s; load average %.2f\n", vd::ne,
@@ -331,6 +373,24 @@ void assembly_rounds(int rounds) {
     for (std::size_t i = 0; i < c_asm.size(); ++i) c_ratio.push_back(c_asm[i] / c_bal[i]);
     std::fprintf(table, "  the same in processor time of the thread: Newton assembly %.4f s, balance pass %.4f s (medians), %.2f\n",
                  median(c_asm), median(c_bal), median(c_ratio));
+    // Where the wall time of those calls went beside the thread's processor time.
+    auto off_processor = [table](const char* what, const std::vector<Probe>& v) {
+        auto med = [&v](double Probe::*m) {
+            std::vector<double> x;
+            for (const Probe& p : v) x.push_back(p.*m);
+            return median(x);
+        };
+        std::vector<double> gap;
+        for (const Probe& p : v) gap.push_back(p.wall - p.cpu);
+        std::fprintf(table,
+                     "  %s on 1 thread, the same calls (medians): wall %.4f s, processor %.4f s (%.4f s in the "
+                     "system), wall off the processor %.4f s; page faults %.0f minor, %.0f major; context switches "
+                     "%.0f voluntary, %.0f involuntary\n",
+                     what, med(&Probe::wall), med(&Probe::cpu), med(&Probe::sys), median(gap), med(&Probe::minflt),
+                     med(&Probe::majflt), med(&Probe::nvcsw), med(&Probe::nivcsw));
+    };
+    off_processor("Newton assembly", p_asm);
+    off_processor("balance pass", p_bal);
     // The element routine alone is a ceiling only while the pass stays under it: a pass that scales
     // better (its threads' shares of the mesh fit the summed caches, the one-thread pass does not)
     // leaves the host without one, and no verdict is given.
