@@ -3,8 +3,11 @@
 #include "velmora/solver/precondmod.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "rt/clock.h"
 #include "rt/text.h"
@@ -99,14 +102,18 @@ void parallel_ordering() {
     nblock = nb;
 }
 
+void out_of_range(int row, int col) {
+    fatalerror("Sparse matrix construction failed, unknown out of range: row " + std::to_string(row) + ", column " +
+               std::to_string(col) + ", number of unknowns " + std::to_string(vr_data::nunk) + ".");
+}
+
+bool in_unknowns(int u) { return u >= 1 && u <= vr_data::nunk; }
+
 struct Lists {
     rt::Array<int> head, link, column;
     int count = 0;
     void add(int row, int col) {
-        if (row < 1 || row > vr_data::nunk || col < 1 || col > vr_data::nunk)
-            fatalerror("Sparse matrix construction failed, unknown out of range: row " + std::to_string(row) +
-                       ", column " + std::to_string(col) + ", number of unknowns " +
-                       std::to_string(vr_data::nunk) + ".");
+        if (!in_unknowns(row) || !in_unknowns(col)) out_of_range(row, col);
         addtolist(row, col, count, head, link, column);
     }
     void both(int p, int q) {
@@ -114,6 +121,76 @@ struct Lists {
         add(q, p);
     }
 };
+
+// The pairs of the 3-D elements, the first entries of the lists: local node a of an element
+// couples to every node of the element, or to its four stencil partners (itself among them) with
+// the finite-difference stencil.
+template <class F>
+void for_3d_partners(int a, int n, F&& f) {
+    if (!vr_data::finite_diff) {
+        for (int b = 1; b <= n; ++b) f(b);
+    } else {
+        for (int k = 0; k < 4; ++k) f(n == 8 ? ICON[k][a - 1] : ICONTP[k][a - 1]);
+    }
+}
+
+// The 3-D elements' pairs into empty lists, row by row: each unknown's row takes the distinct
+// columns of the elements that hold it, with no search along the row. The rows' columns are
+// those that adding every pair gives (the pattern sorts each row afterwards), and a pair out of
+// range is reported as the first in element order.
+void add_3d_elements(Lists& L, int n) {
+    using namespace vr_data;
+    if (ne <= 0 || n <= 0) return;
+    const auto unknown = [](int a, int e) { return pm_unknown(in(a, e), e); };
+    if (static_cast<std::int64_t>(ne) * n > std::numeric_limits<int>::max()) {
+        // More element nodes than one index numbers: pair by pair along the rows.
+        for (int e = 1; e <= ne; ++e)
+            for (int a = 1; a <= n; ++a) for_3d_partners(a, n, [&](int b) { L.add(unknown(a, e), unknown(b, e)); });
+        return;
+    }
+    // Every pair in range, checked in the order the pairs come.
+    for (int e = 1; e <= ne; ++e) {
+        int u[8];
+        for (int a = 1; a <= n; ++a) u[a - 1] = unknown(a, e);
+        for (int a = 1; a <= n; ++a)
+            for_3d_partners(a, n, [&](int b) {
+                if (!in_unknowns(u[a - 1]) || !in_unknowns(u[b - 1])) out_of_range(u[a - 1], u[b - 1]);
+            });
+    }
+    // The element nodes that hold each unknown, unknown by unknown.
+    std::vector<std::int64_t> first(static_cast<std::size_t>(nunk) + 2, 0);
+    for (int e = 1; e <= ne; ++e)
+        for (int a = 1; a <= n; ++a) ++first[static_cast<std::size_t>(unknown(a, e)) + 1];
+    for (int u = 1; u <= nunk + 1; ++u) first[static_cast<std::size_t>(u)] += first[static_cast<std::size_t>(u) - 1];
+    std::vector<std::int64_t> next(first.begin(), first.end() - 1);
+    std::vector<int> holder(static_cast<std::size_t>(first[static_cast<std::size_t>(nunk) + 1]));
+    for (int e = 1; e <= ne; ++e)
+        for (int a = 1; a <= n; ++a)
+            holder[static_cast<std::size_t>(next[static_cast<std::size_t>(unknown(a, e))]++)] =
+                (e - 1) * n + (a - 1);
+    std::vector<int> mark(static_cast<std::size_t>(nunk) + 1, 0);
+    for (int row = 1; row <= nunk; ++row) {
+        int last = 0;
+        for (std::int64_t h = first[static_cast<std::size_t>(row)]; h < first[static_cast<std::size_t>(row) + 1]; ++h) {
+            const int e = holder[static_cast<std::size_t>(h)] / n + 1;
+            const int a = holder[static_cast<std::size_t>(h)] % n + 1;
+            for_3d_partners(a, n, [&](int b) {
+                const int col = unknown(b, e);
+                int& m = mark[static_cast<std::size_t>(col)];
+                if (m == row) return;
+                m = row;
+                if (++L.count > nja) fatalerror("Sparse matrix construction failed, NNZ exceeded: " + std::to_string(nja));
+                L.column(L.count) = col;
+                L.link(L.count) = 0;
+                if (last == 0)
+                    L.head(row) = L.count;
+                else
+                    L.link(last) = L.count;
+                last = L.count;
+            });
+        }
+    }
+}
 
 // The local partners b of local node a in a 2-D element of m nodes: every node without the
 // finite-difference stencil, else the quadrilateral's edge neighbours or all three triangle nodes.
@@ -210,20 +287,11 @@ void setup_iaja() {
         check_alloc(st, "symmetric factorization linked list arrays");
     }
 
-    // 3-D elements with their dual-continuum partners.
-    for (int e = 1; e <= ne; ++e) {
-        for (int a = 1; a <= n; ++a) {
-            const int pa = pm_unknown(in(a, e), e);
-            if (!finite_diff) {
-                for (int b = 1; b <= n; ++b) L.add(pa, pm_unknown(in(b, e), e));
-            } else {
-                for (int k = 0; k < 4; ++k) {
-                    const int t = n == 8 ? ICON[k][a - 1] : ICONTP[k][a - 1];
-                    L.add(pa, pm_unknown(in(t, e), e));
-                }
-            }
-        }
-        if (dual_continuum && iprop_dual(e) > 0) {
+    // 3-D elements, then their dual-continuum partners.
+    add_3d_elements(L, n);
+    if (dual_continuum) {
+        for (int e = 1; e <= ne; ++e) {
+            if (iprop_dual(e) <= 0) continue;
             for (int a = 1; a <= n; ++a) {
                 const int da = link_pm2d(in(a, e));
                 if (!finite_diff) {

@@ -75,6 +75,42 @@ TEST_F(Pattern, SharedPairsAreStoredOnce) {
     EXPECT_EQ(vr_data::ia(13) - 1, 2 * 64 - 16);
 }
 
+// Three bricks numbered out of order, a cut-off wall between the second and the third: the wall's
+// nodes take unknowns of their own on the third brick's side. Every row holds exactly the pairs
+// of the elements that hold its unknown, each once.
+TEST_F(Pattern, RowsHoldThePairsOfTheirElementsUnknownByUnknown) {
+    testing::brick_row(3);
+    using namespace vr_data;
+    for (int e = 1; e <= 3; ++e)
+        for (int a = 1; a <= 8; ++a) in(a, e) = (in(a, e) - 1) * 5 % 16 + 1;
+    cutoffwallpm = true;
+    linkpmwallnode.allocate(16, 2);
+    int twin = 16;
+    for (int j = 1; j <= 2; ++j)
+        for (int k = 1; k <= 2; ++k) {
+            const int n = ((3 + (j - 1) * 4 + (k - 1) * 8) - 1) * 5 % 16 + 1;
+            linkpmwallnode(n, 1) = n;
+            linkpmwallnode(n, 2) = ++twin;
+        }
+    linkpmwallelem = rt::Array<int>{1, 1, 2};
+    nunk = 20;
+    nja = 400;
+    precondmod::setup_iaja();
+    expect_pattern_invariants();
+    Pairs expected;
+    for (int e = 1; e <= 3; ++e)
+        for (int a = 1; a <= 8; ++a)
+            for (int b = 1; b <= 8; ++b) {
+                auto u = [e](int l) {
+                    const int n = in(l, e);
+                    return linkpmwallnode(n, 1) > 0 ? linkpmwallnode(n, linkpmwallelem(e)) : n;
+                };
+                expected.insert({u(a), u(b)});
+            }
+    EXPECT_EQ(stored_pairs(), expected);
+    EXPECT_EQ(ia(nunk + 1) - 1, static_cast<int>(expected.size()));
+}
+
 TEST_F(Pattern, DiagonalAndSmallestColumnTradePlaces) {
     // Local node 1 of the brick is unknown 5; its edge neighbours (local 2, 4, 5) are 2, 3, 7.
     testing::brick_row(1);
