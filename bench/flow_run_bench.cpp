@@ -662,7 +662,7 @@ int main(int argc, char** argv) {
                 "lin/it", "iteration", "assembly", "conds", "factor", "krylov", "rest", "set-up", "outside", "KB/unk");
     const double forced = setting("BENCH_FORCING", 1e-2);
     char forced_label[16];
-    std::snprintf(forced_label, sizeof forced_label, "%.0e", forced);
+    std::snprintf(forced_label, sizeof forced_label, "%g", forced);
     int status = 0;
     for (int n : sizes) {
         const double load_before = load_average();
