@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "support/modelwriter.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
 #include "support/tempdir.h"
+#include "rt/units.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "velmora/balance/mass_balance_flow.h"
 #include "velmora/control/begin_end_timestep.h"
@@ -24,6 +27,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/output_services.h"
 #include "velmora/control/initialize_program.h"
+#include "velmora/control/velmora_driver.h"
 #include "velmora/update/preprocess_all.h"
 
 namespace tnw::testing {
@@ -214,6 +218,27 @@ void write_case(const std::function<CaseModel()>& build) {
     ASSERT_NE(p, nullptr);
     std::fputs("a\n", p);
     std::fclose(p);
+}
+
+std::vector<double> run_time_loop(bool keep_geometry, const std::function<std::vector<double>()>& collect) {
+    const ChildResult run = run_in_child([keep_geometry, &collect] {
+        const int fd = ::open("/dev/null", O_RDONLY);
+        if (fd >= 0) ::dup2(fd, 0);
+        initialize_program();
+        vr_data::keep_element_geometry = keep_geometry;
+        while (!vr_data::solve_finished) velmora_pass();
+        rt::flush_all();
+        const std::vector<double> v = collect();
+        std::ofstream out("state.bin", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(double)));
+    });
+    EXPECT_TRUE(run.exited && run.status == 0) << run.out << run.err;
+    if (!run.exited || run.status != 0) return {};
+    std::ifstream in("state.bin", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<double> v(bytes.size() / sizeof(double));
+    std::memcpy(v.data(), bytes.data(), v.size() * sizeof(double));
+    return v;
 }
 
 void set_up_first_step() {

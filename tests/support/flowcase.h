@@ -84,6 +84,12 @@ void write_case(const std::function<CaseModel()>& build);
 // and the step control on: the settings a user would choose for it. A case may change them.
 CaseModel flow_speed_box(int n, int zero = 0, bool y_held = false);
 
+// In a child, with standard input closed: runs the case in the working folder through the
+// program's time loop, with the element geometry kept or computed in every element call, and
+// hands back the doubles collect takes from the state at the end (empty, and the test failed,
+// when the run does not end normally).
+std::vector<double> run_time_loop(bool keep_geometry, const std::function<std::vector<double>()>& collect);
+
 // In a child, with standard input closed: reads the case in the working folder, solves its first
 // step and balances it (the balance files flushed). False when the solve cut the step.
 bool solve_and_balance_first_step();

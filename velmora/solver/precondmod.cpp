@@ -109,6 +109,23 @@ void out_of_range(int row, int col) {
 
 bool in_unknowns(int u) { return u >= 1 && u <= vr_data::nunk; }
 
+// Appends column col to row's list after its entry last (0: the row is empty); last becomes the
+// new entry.
+void append_to_row(int row, int col, int& last, int& count, rt::Array<int>& head, rt::Array<int>& link,
+                   rt::Array<int>& column) {
+    ++count;
+    if (count > vr_data::nja)
+        fatalerror("Sparse matrix construction failed, NNZ exceeded: " + std::to_string(vr_data::nja));
+    column(count) = col;
+    link(count) = 0;
+    if (last == 0) {
+        head(row) = count;
+    } else {
+        link(last) = count;
+    }
+    last = count;
+}
+
 struct Lists {
     rt::Array<int> head, link, column;
     int count = 0;
@@ -142,8 +159,9 @@ void add_3d_elements(Lists& L, int n) {
     using namespace vr_data;
     if (ne <= 0 || n <= 0) return;
     const auto unknown = [](int a, int e) { return pm_unknown(in(a, e), e); };
-    if (static_cast<std::int64_t>(ne) * n > std::numeric_limits<int>::max()) {
-        // More element nodes than one index numbers: pair by pair along the rows.
+    if (n > 8 || static_cast<std::int64_t>(ne) * n > std::numeric_limits<int>::max()) {
+        // Elements of more nodes than the local table holds, or more element nodes than an index
+        // numbers: pair by pair along the rows.
         for (int e = 1; e <= ne; ++e)
             for (int a = 1; a <= n; ++a) for_3d_partners(a, n, [&](int b) { L.add(unknown(a, e), unknown(b, e)); });
         return;
@@ -179,14 +197,7 @@ void add_3d_elements(Lists& L, int n) {
                 int& m = mark[static_cast<std::size_t>(col)];
                 if (m == row) return;
                 m = row;
-                if (++L.count > nja) fatalerror("Sparse matrix construction failed, NNZ exceeded: " + std::to_string(nja));
-                L.column(L.count) = col;
-                L.link(L.count) = 0;
-                if (last == 0)
-                    L.head(row) = L.count;
-                else
-                    L.link(last) = L.count;
-                last = L.count;
+                append_to_row(row, col, last, L.count, L.head, L.link, L.column);
             });
         }
     }
@@ -235,16 +246,7 @@ void addtolist(int row, int col, int& count, rt::Array<int>& head, rt::Array<int
         if (column(e) == col) return;
         last = e;
     }
-    ++count;
-    if (count > vr_data::nja)
-        fatalerror("Sparse matrix construction failed, NNZ exceeded: " + std::to_string(vr_data::nja));
-    column(count) = col;
-    link(count) = 0;
-    if (last == 0) {
-        head(row) = count;
-    } else {
-        link(last) = count;
-    }
+    append_to_row(row, col, last, count, head, link, column);
 }
 
 std::int64_t most_matrix_entries() {
@@ -294,14 +296,7 @@ void setup_iaja() {
             if (iprop_dual(e) <= 0) continue;
             for (int a = 1; a <= n; ++a) {
                 const int da = link_pm2d(in(a, e));
-                if (!finite_diff) {
-                    for (int b = 1; b <= n; ++b) L.add(da, link_pm2d(in(b, e)));
-                } else {
-                    for (int k = 0; k < 4; ++k) {
-                        const int t = n == 8 ? ICON[k][a - 1] : ICONTP[k][a - 1];
-                        L.add(da, link_pm2d(in(t, e)));
-                    }
-                }
+                for_3d_partners(a, n, [&](int b) { L.add(da, link_pm2d(in(b, e))); });
                 L.both(da, pm_unknown(in(a, e), e));
             }
         }

@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -26,8 +23,6 @@
 #include "support/freshprocess.h"
 #include "support/tempdir.h"
 #include "rt/units.h"
-#include "velmora/control/initialize_program.h"
-#include "velmora/control/velmora_driver.h"
 #include "velmora/flow/global_assembly.h"
 #include "velmora/flow/kept_geometry.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -273,13 +268,6 @@ void distort_nodes() {
     }
 }
 
-std::string file_bytes(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The lines of a text file but its time of writing.
 std::string file_lines_but_date(const std::string& name) {
     std::ifstream in(name);
@@ -298,13 +286,8 @@ struct RunResult {
 };
 
 RunResult run_case(bool keep) {
-    const ts::ChildResult run = ts::run_in_child([keep] {
-        const int fd = ::open("/dev/null", O_RDONLY);
-        if (fd >= 0) ::dup2(fd, 0);
-        initialize_program();
-        vd::keep_element_geometry = keep;
-        while (!vd::solve_finished) velmora_pass();
-        rt::flush_all();
+    RunResult r;
+    r.values = ts::run_time_loop(keep, [] {
         std::vector<double> v(vd::hnew.data(), vd::hnew.data() + vd::nunk);
         v.insert(v.end(), vd::qbc_head.data(), vd::qbc_head.data() + vd::nunk);
         for (double q : {vd::totmacc_pm, vd::totmacc_dual, vd::totmacc_frac, vd::totmacc_olf, vd::stor_olf,
@@ -312,14 +295,8 @@ RunResult run_case(bool keep) {
             v.push_back(q);
         v.push_back(kept_3d.ready ? 1.0 : 0.0);
         v.push_back(kept_fracture.ready || kept_overland.ready ? 1.0 : 0.0);
-        std::ofstream out("state.bin", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(double)));
+        return v;
     });
-    EXPECT_TRUE(run.exited && run.status == 0) << run.out << run.err;
-    RunResult r;
-    const std::string bytes = file_bytes("state.bin");
-    r.values.resize(bytes.size() / sizeof(double));
-    std::memcpy(r.values.data(), bytes.data(), r.values.size() * sizeof(double));
     if (r.values.size() >= 2) {
         r.kept_planes = r.values.back() != 0.0;
         r.values.pop_back();

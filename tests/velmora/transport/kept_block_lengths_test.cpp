@@ -3,24 +3,16 @@
 // the transport balance file are the same to the bit as with every length computed.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "rt/units.h"
-#include "support/childprocess.h"
 #include "support/flowcase.h"
 #include "support/freshprocess.h"
 #include "support/tempdir.h"
 #include "support/transportcase.h"
-#include "velmora/control/initialize_program.h"
-#include "velmora/control/velmora_driver.h"
 #include "velmora/flow/kept_geometry.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -70,27 +62,13 @@ struct RunResult {
 };
 
 RunResult run_case(bool keep) {
-    const ts::ChildResult run = ts::run_in_child([keep] {
-        const int fd = ::open("/dev/null", O_RDONLY);
-        if (fd >= 0) ::dup2(fd, 0);
-        initialize_program();
-        vd::keep_element_geometry = keep;
-        while (!vd::solve_finished) velmora_pass();
-        rt::flush_all();
+    RunResult r;
+    r.values = ts::run_time_loop(keep, [] {
         std::vector<double> v(vd::vx.data(), vd::vx.data() + vd::vx.size());
         v.insert(v.end(), vd::cnew.data(), vd::cnew.data() + vd::cnew.size());
         v.push_back(kept_3d.ready ? 1.0 : 0.0);
-        std::ofstream out("state.bin", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(double)));
+        return v;
     });
-    EXPECT_TRUE(run.exited && run.status == 0) << run.out << run.err;
-    std::ifstream in("state.bin", std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    const std::string bytes = s.str();
-    RunResult r;
-    r.values.resize(bytes.size() / sizeof(double));
-    std::memcpy(r.values.data(), bytes.data(), r.values.size() * sizeof(double));
     if (!r.values.empty()) {
         r.kept = r.values.back() != 0.0;
         r.values.pop_back();
