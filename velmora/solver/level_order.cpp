@@ -88,17 +88,22 @@ int levelsearch_private(int n, const rt::Array<int>& ia, const rt::Array<int>& j
     return count;
 }
 
-bool update_bdtype(int i, int L, LevelData& d) {
+bool update_bdtype(int i, int L, LevelData& d, int* type) {
     for (int t = 1; t <= d.bdtype(i, L); ++t)
-        if (matches(d, i, L, t, L)) return false;
+        if (matches(d, i, L, t, L)) {
+            if (type != nullptr) *type = t;
+            return false;
+        }
     if (d.bdtype(i, L) >= d.nb) return true;
     const int t = ++d.bdtype(i, L);
     for (int m = 1; m <= L; ++m) d.bdcolorsall(i, L, t, m) = d.local_color(m);
+    if (type != nullptr) *type = t;
     return false;
 }
 
 bool w2color_leveling_private(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<int>& temporder,
                               const rt::Array<int>& color, LevelData& d) {
+    d.node_class.assign(static_cast<std::size_t>(vr_data::nunk) + 1, 0);
     for (int i = 1; i <= d.nb; ++i) {
         for (int L = 1; L <= d.nb; ++L) d.bdtype(i, L) = 0;
         d.bdtype(i, 1) = 1;
@@ -106,8 +111,13 @@ bool w2color_leveling_private(const rt::Array<int>& ia, const rt::Array<int>& ja
         d.leveltype(i, 1) = 1;
         d.levelidx(i) = 1;
         for (int j = d.block_start(i); j <= d.block_end(i); ++j) {
-            const int L = levelsearch_private(temporder(j), ia, ja, color, d);
-            if (L == 1) continue;
+            const int n = temporder(j);
+            const int L = levelsearch_private(n, ia, ja, color, d);
+            int t = 1;
+            if (L == 1) {
+                d.node_class[static_cast<std::size_t>(n)] = d.class_of(1, 1);
+                continue;
+            }
             int pos = 0;
             for (int k = 1; k <= d.levelidx(i) && pos == 0; ++k)
                 if (d.leveltype(i, k) == L) pos = k;
@@ -121,17 +131,17 @@ bool w2color_leveling_private(const rt::Array<int>& ia, const rt::Array<int>& ja
                 d.leveltype(i, k) = L;
                 d.bdtype(i, L) = 1;
                 for (int m = 1; m <= L; ++m) d.bdcolorsall(i, L, 1, m) = d.local_color(m);
-            } else if (update_bdtype(i, L, d)) {
+            } else if (update_bdtype(i, L, d, &t)) {
                 // More distinct sets of one size than there are subdomains cannot be stored.
                 return check_failed(d.nb);
             }
+            d.node_class[static_cast<std::size_t>(n)] = d.class_of(L, t);
         }
     }
     return false;
 }
 
-bool check_node_color_level_bdtype_private(const rt::Array<int>& ia, const rt::Array<int>& ja,
-                                           const rt::Array<int>& temporder, rt::Array<int>& color, LevelData& d) {
+bool check_node_color_level_bdtype_private(const rt::Array<int>& temporder, const rt::Array<int>& color, LevelData& d) {
     const int nb = d.nb;
     // The sweeps exchange a border only between neighbouring threads: a set of more than two
     // subdomains, or of two that are not consecutive, would be copied to the wrong thread.
@@ -141,22 +151,13 @@ bool check_node_color_level_bdtype_private(const rt::Array<int>& ia, const rt::A
             for (int t = 1; t <= d.bdtype(i, L); ++t)
                 if (L != 2 || std::abs(d.bdcolorsall(i, L, t, 2) - i) != 1) return check_failed(nb);
         }
-    for (int i = 1; i <= nb; ++i) {
-        const int top = d.leveltype(i, d.levelidx(i));
-        for (int L = 1; L <= top; ++L)
-            for (int t = 1; t <= d.bdtype(i, L); ++t)
-                for (int j = d.block_start(i); j <= d.block_end(i); ++j) {
-                    const int n = temporder(j);
-                    if (color(n) != i) continue;
-                    const int size = levelsearch_private(n, ia, ja, color, d);
-                    if (matches(d, i, L, t, size)) color(n) = -i;
-                }
-    }
+    // Every unknown of subdomain i was classed by the levelling under one of i's border types
+    // (its stencil set is that type's set); an unknown of another colour in i's range was not.
+    const bool classed = d.node_class.size() == static_cast<std::size_t>(vr_data::nunk) + 1;
     for (int i = 1; i <= nb; ++i)
         for (int j = d.block_start(i); j <= d.block_end(i); ++j) {
             const int n = temporder(j);
-            if (color(n) > 0) return check_failed(nb);
-            color(n) = -color(n);
+            if (color(n) != i || !classed || d.node_class[static_cast<std::size_t>(n)] == 0) return check_failed(nb);
         }
     return false;
 }
@@ -260,32 +261,48 @@ bool w2level_ordering_private(LevelData& d, GroupList& g) {
     return false;
 }
 
-bool w2node_reordering_private(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<int>& color,
-                               LevelData& d, GroupList& g) {
+bool w2node_reordering_private(rt::Array<int>& color, LevelData& d, GroupList& g) {
     const int nunk = vr_data::nunk;
+    const int nb = d.nb;
+    // The list entry of each group (c, L, t), then the unknowns counted into their entries in the
+    // order of temporder: each entry's unknowns are those of its group in that order.
+    std::vector<int> entry(static_cast<std::size_t>(nb) * nb * nb + 1, 0);
+    auto key = [nb](int c, int cls) { return static_cast<std::size_t>(c - 1) * nb * nb + cls; };
+    for (int e = 1; e <= g.count; ++e)
+        entry[key(g.color_order(e), d.class_of(g.level_order(e), g.bdtype_order(e)))] = e;
+    const bool classed = d.node_class.size() == static_cast<std::size_t>(nunk) + 1;
+    std::vector<int> of(static_cast<std::size_t>(nunk) + 1, 0), fill(static_cast<std::size_t>(g.count) + 2, 0);
+    for (int q = 1; q <= nunk && classed; ++q) {
+        const int n = g.temporder(q), c = color(n), cls = d.node_class[static_cast<std::size_t>(n)];
+        if (c < 1 || c > nb || cls < 1 || cls > nb * nb) continue;
+        const int e = entry[key(c, cls)];
+        of[static_cast<std::size_t>(q)] = e;
+        if (e > 0) ++fill[static_cast<std::size_t>(e)];
+    }
     int count = 0;
-    for (int i = 1; i <= d.nb; ++i)
-        for (int e = g.num_color_level1(i); e < g.num_color_level1(i + 1); ++e) {
-            const int c = g.color_order(e), L = g.level_order(e), t = g.bdtype_order(e);
-            g.group_start(e) = count + 1;
-            for (int q = 1; q <= nunk; ++q) {
-                const int n = g.temporder(q);
-                if (color(n) != c) continue;
-                const int size = levelsearch_private(n, ia, ja, color, d);
-                if (!matches(d, c, L, t, size)) continue;
-                vr_data::lorder(++count) = n;
-                color(n) = -c;
-            }
-            g.group_end(e) = count;
-            // With several threads a group's rows go into model-number order, which keeps the rows
-            // the mesh couples close together in the factor (fewer iterations, a faster
-            // factorisation than the colouring order's sweep). One subdomain keeps that order.
-            if (d.nb > 1 && count > g.group_start(e)) {
+    for (int e = 1; e <= g.count; ++e) {
+        g.group_start(e) = count + 1;
+        count += fill[static_cast<std::size_t>(e)];
+        g.group_end(e) = count;
+        fill[static_cast<std::size_t>(e)] = g.group_start(e);
+    }
+    for (int q = 1; q <= nunk; ++q) {
+        const int e = of[static_cast<std::size_t>(q)];
+        if (e == 0) continue;
+        const int n = g.temporder(q);
+        vr_data::lorder(fill[static_cast<std::size_t>(e)]++) = n;
+        color(n) = -color(n);
+    }
+    // With several threads a group's rows go into model-number order, which keeps the rows the
+    // mesh couples close together in the factor (fewer iterations, a faster factorisation than
+    // the colouring order's sweep). One subdomain keeps that order.
+    if (nb > 1)
+        for (int e = 1; e <= g.count; ++e)
+            if (g.group_end(e) > g.group_start(e)) {
                 int* first = &vr_data::lorder(g.group_start(e));
-                std::sort(first, first + (count - g.group_start(e) + 1));
+                std::sort(first, first + (g.group_end(e) - g.group_start(e) + 1));
             }
-        }
-    if (count < nunk) return warn_failed("w2NODE_REORDERING_PRIVATE", "color all unknowns", d.nb);
+    if (count < nunk) return warn_failed("w2NODE_REORDERING_PRIVATE", "color all unknowns", nb);
     return false;
 }
 
@@ -299,9 +316,9 @@ bool w2_level_order_renumber_private(rt::Array<int>& color, int nb, GroupList& g
         d.block_end(b) = tid_end(b, 1);
     }
     if (w2color_leveling_private(ia, ja, g.temporder, color, d)) return true;
-    if (check_node_color_level_bdtype_private(ia, ja, g.temporder, color, d)) return true;
+    if (check_node_color_level_bdtype_private(g.temporder, color, d)) return true;
     if (w2level_ordering_private(d, g)) return true;
-    if (w2node_reordering_private(ia, ja, color, d, g)) return true;
+    if (w2node_reordering_private(color, d, g)) return true;
     if (w2tid_start_end_private(nb, d, g)) return true;
 
     // The factor rows must stay in the order of lorder: no red-black reduction on this path.

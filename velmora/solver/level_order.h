@@ -9,6 +9,8 @@
 // subdomain c of level type L and border type t.
 #pragma once
 
+#include <vector>
+
 #include "rt/array.h"
 
 namespace tnw {
@@ -43,6 +45,11 @@ struct LevelData {
     rt::Array2<int> bdtype;
     // The stencil sets of the border types, nb^4 entries used as (i, L, t, 1..L).
     rt::Array<int> bdcolors;
+    // Level type and border type of every unknown as the levelling found them, (L - 1) * nb + t
+    // (nunk + 1, entry 0 unused; empty before the levelling): the later steps read an unknown's
+    // class here instead of forming its stencil set again.
+    std::vector<int> node_class;
+    int class_of(int L, int t) const { return (L - 1) * nb + t; }
     int& bdcolorsall(int i, int L, int t, int m) {
         const long n = nb;
         return bdcolors(static_cast<long>(i) + n * ((L - 1) + n * ((t - 1) + n * (m - 1))));
@@ -58,21 +65,22 @@ struct LevelData {
 int levelsearch_private(int n, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<int>& color,
                         LevelData& d);
 
-// Level types and border types of every subdomain. Returns true (attempt failed, with a warning)
-// when a subdomain has more border types of one level type than the working data holds.
+// Level types and border types of every subdomain, and each unknown's class (d.node_class).
+// Returns true (attempt failed, with a warning) when a subdomain has more border types of one
+// level type than the working data holds.
 bool w2color_leveling_private(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<int>& temporder,
                               const rt::Array<int>& color, LevelData& d);
 
-// Records the set in local_color(1..L) as a border type of (i, L) unless an equal set is there.
-// Returns true when there is no room for another border type.
-bool update_bdtype(int i, int L, LevelData& d);
+// Records the set in local_color(1..L) as a border type of (i, L) unless an equal set is there,
+// and gives its border type in *type when asked. Returns true when there is no room for another
+// border type.
+bool update_bdtype(int i, int L, LevelData& d, int* type = nullptr);
 
 // Checks that every unknown of every subdomain matches one of its recorded border types and that
 // every border set is a pair of consecutive subdomains, which is what the two-level sweeps of the
-// threaded solve can exchange. Returns true (failed, with a warning) otherwise. The colours are
-// negated while marking and restored on success.
-bool check_node_color_level_bdtype_private(const rt::Array<int>& ia, const rt::Array<int>& ja,
-                                           const rt::Array<int>& temporder, rt::Array<int>& color, LevelData& d);
+// threaded solve can exchange. Returns true (failed, with a warning) otherwise. Reads the
+// classes of the levelling; the colours are left as they are.
+bool check_node_color_level_bdtype_private(const rt::Array<int>& temporder, const rt::Array<int>& color, LevelData& d);
 
 // Which other members of border type t of (i, L) (its set in local_color(1..L)) have the same set
 // as one of their own border types: matchcolor(1) = i, matchbdtype(1) = t, then the members that
@@ -90,10 +98,10 @@ bool w2level_ordering_private(LevelData& d, GroupList& g);
 
 // Numbers the unknowns group by group into vr_data::lorder and fills group_start and group_end;
 // with more than one subdomain each group's unknowns are sorted into model-number order, with one
-// they keep the colouring order. Returns true (failed, with a warning) when an unknown is left without a new position. Marks
-// the placed unknowns by negating their colours.
-bool w2node_reordering_private(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<int>& color,
-                               LevelData& d, GroupList& g);
+// they keep the colouring order (within a group, the order of g.temporder). Returns true (failed,
+// with a warning) when an unknown is left without a new position. Marks the placed unknowns by
+// negating their colours. Reads the classes of the levelling.
+bool w2node_reordering_private(rt::Array<int>& color, LevelData& d, GroupList& g);
 
 // The whole renumbering of one attempt with nb subdomains (vr_data::numthread = nb), from the
 // colouring in color, g.temporder and the ranges tid_start(c, 1) .. tid_end(c, 1). Returns true

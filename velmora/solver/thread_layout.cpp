@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "rt/format.h"
 #include "rt/units.h"
@@ -323,15 +324,20 @@ void w2_mca_iaf_jaf_level0(int nunk, int nja, const rt::Array<int>& ia, const rt
     }
     if (jaf_level0.size() != total_nja) check_alloc(jaf_level0.allocate(total_nja), "jaf_level0");
     iaf_level0.fill(0);
+    // at[c]: the matrix entry of the model row at hand whose column is factor column c (0 for
+    // none), set for the row and cleared after it.
+    std::vector<int> at(static_cast<std::size_t>(nunk) + 1, 0);
     int dropped = 0;
     for (int j = 1; j <= nunk; ++j) {
         iaf_level0(j) = iaf(j) - dropped;
         const int o = iblata(j);
+        for (int k = ia(o + 1) - 1; k >= ia(o); --k) {
+            const int c = iatorb(ja(k));
+            if (c >= 1 && c <= nunk) at[static_cast<std::size_t>(c)] = k;  // the first such entry stays
+        }
         for (int m = iaf(j); m < iaf(j + 1); ++m) {
             const int c = jaf(m);
-            int found = 0;
-            for (int k = ia(o); k < ia(o + 1) && found == 0; ++k)
-                if (iatorb(ja(k)) == c) found = k;
+            const int found = c >= 1 && c <= nunk ? at[static_cast<std::size_t>(c)] : 0;
             if (found == 0) {
                 ++dropped;  // a fill entry: no matrix value
             } else {
@@ -342,6 +348,10 @@ void w2_mca_iaf_jaf_level0(int nunk, int nja, const rt::Array<int>& ia, const rt
                 }
                 jaf_level0(m - dropped) = c;
             }
+        }
+        for (int k = ia(o); k < ia(o + 1); ++k) {
+            const int c = iatorb(ja(k));
+            if (c >= 1 && c <= nunk) at[static_cast<std::size_t>(c)] = 0;
         }
     }
     iaf_level0(nunk + 1) = iaf(nunk + 1) - dropped;
