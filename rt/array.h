@@ -12,11 +12,25 @@
 #include <new>
 
 #include "rt/check.h"
+#include "rt/pages.h"
 
 namespace tnw::rt {
 
 namespace detail {
 [[noreturn]] void bounds_failure(const char* what, std::int64_t index, std::int64_t lb, std::int64_t ub);
+
+// Makes v hold n elements of value. Storage for a large array is taken afresh and asked onto
+// 2 MB pages before its elements are first written (rt/pages.h).
+template <class E>
+void assign_elements(std::vector<E>& v, std::size_t n, const E& value) {
+    constexpr std::size_t large = std::size_t{4} << 20;
+    if (n * sizeof(E) >= large && v.capacity() < n) {
+        std::vector<E>().swap(v);
+        v.reserve(n);
+        ask_large_pages(v.data(), n * sizeof(E));
+    }
+    v.assign(n, value);
+}
 
 // Element storage: bool is kept one byte per element (not bit-packed), so that a(i) is a bool& and
 // data() a bool* like for every other element type.
@@ -62,7 +76,7 @@ public:
     int allocate(std::int64_t lb, std::int64_t ub) {
         std::int64_t n = ub >= lb ? ub - lb + 1 : 0;
         try {
-            data_.assign(static_cast<std::size_t>(n), T{});
+            detail::assign_elements(data_, static_cast<std::size_t>(n), detail::elem_t<T>{});
         } catch (const std::bad_alloc&) {
             return 41;
         }
@@ -138,7 +152,7 @@ public:
         std::int64_t n1 = ub1 >= lb1 ? ub1 - lb1 + 1 : 0;
         std::int64_t n2 = ub2 >= lb2 ? ub2 - lb2 + 1 : 0;
         try {
-            data_.assign(static_cast<std::size_t>(n1 * n2), T{});
+            detail::assign_elements(data_, static_cast<std::size_t>(n1 * n2), detail::elem_t<T>{});
         } catch (const std::bad_alloc&) {
             return 41;
         }
@@ -219,7 +233,7 @@ public:
         std::int64_t n2 = ub2 >= lb2 ? ub2 - lb2 + 1 : 0;
         std::int64_t n3 = ub3 >= lb3 ? ub3 - lb3 + 1 : 0;
         try {
-            data_.assign(static_cast<std::size_t>(n1 * n2 * n3), T{});
+            detail::assign_elements(data_, static_cast<std::size_t>(n1 * n2 * n3), detail::elem_t<T>{});
         } catch (const std::bad_alloc&) {
             return 41;
         }

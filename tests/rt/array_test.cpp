@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace tnw::rt {
 namespace {
@@ -99,6 +104,51 @@ TEST(Array, LogicalArraysHoldOneBoolPerElement) {
     EXPECT_TRUE(m.data()[1]);
     m.fill(true);
     EXPECT_TRUE(m(1, 2));
+}
+
+// The flags of the mapping of this process that holds p ("" where none is found).
+std::string mapping_flags(const void* p) {
+    std::ifstream in("/proc/self/smaps");
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        std::uintptr_t lo = 0, hi = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> lo >> dash >> hi && dash == '-' && line.find(':') > line.find(' ')) {
+            inside = a >= lo && a < hi;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line.substr(8) + " ";
+        }
+    }
+    return "";
+}
+
+TEST(Array, LargeArraysAreAskedOntoLargePagesAndStartAtZero) {
+    // Where the system takes no such request, there is nothing to see.
+    std::vector<char> probe(std::size_t{8} << 20);
+    if (!ask_large_pages(probe.data(), probe.size())) GTEST_SKIP() << "no 2 MB pages on request here";
+
+    // Of every shape, 16 MB: the mapping under the middle of the elements is marked, and every
+    // element is zero.
+    Array<double> a(std::int64_t{2} << 20);
+    Array2<int> b(1024, 4096);
+    Array3<double> c(128, 128, 128);
+    const double* mid_a = a.data() + a.size() / 2;
+    const int* mid_b = b.data() + 2 * 1024 * 1024;
+    const double* mid_c = c.data() + 1024 * 1024;
+    EXPECT_NE(mapping_flags(mid_a).find(" hg "), std::string::npos) << mapping_flags(mid_a);
+    EXPECT_NE(mapping_flags(mid_b).find(" hg "), std::string::npos) << mapping_flags(mid_b);
+    EXPECT_NE(mapping_flags(mid_c).find(" hg "), std::string::npos) << mapping_flags(mid_c);
+    EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](double v) { return v == 0.0; }));
+    EXPECT_TRUE(std::all_of(b.data(), b.data() + b.size(), [](int v) { return v == 0; }));
+
+    // Allocated again within what it holds, an array keeps its storage and is cleared.
+    a(7) = 3.0;
+    const double* at = a.data();
+    a.allocate(std::int64_t{1} << 20);
+    EXPECT_EQ(a.data(), at);
+    EXPECT_EQ(a(7), 0.0);
 }
 
 }  // namespace
