@@ -20,14 +20,18 @@ namespace detail {
 [[noreturn]] void bounds_failure(const char* what, std::int64_t index, std::int64_t lb, std::int64_t ub);
 
 // Makes v hold n elements of value. Storage for a large array is taken afresh and asked onto
-// 2 MB pages before its elements are first written (rt/pages.h).
+// 2 MB pages before its elements are first written (rt/pages.h). When memory runs out, v is left
+// as it was (as assign leaves it).
 template <class E>
 void assign_elements(std::vector<E>& v, std::size_t n, const E& value) {
     constexpr std::size_t large = std::size_t{4} << 20;
     if (n * sizeof(E) >= large && v.capacity() < n) {
-        std::vector<E>().swap(v);
-        v.reserve(n);
-        ask_large_pages(v.data(), n * sizeof(E));
+        std::vector<E> fresh;
+        fresh.reserve(n);
+        ask_large_pages(fresh.data(), n * sizeof(E));
+        fresh.assign(n, value);
+        v.swap(fresh);
+        return;
     }
     v.assign(n, value);
 }
