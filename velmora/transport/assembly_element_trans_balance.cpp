@@ -51,6 +51,15 @@ void sweep(const TransElementState& st, double fv, int v, int first, int last, P
     }
 }
 
+// The sorbed mass of a node's share of the element under a nonlinear isotherm, rho_b s S(c) V_n
+// at the node's concentration c, s the Kd scale factor. (Under a linear isotherm the items keep
+// the retardation's form, (R - 1) theta V_n c.)
+double nonlinear_sorbed(const TransElementState& st, double fv, double s, double c) {
+    double sorbed = 0.0;
+    getsorbedconcentration(st.isp, st.ksorb, c, sorbed);
+    return fv * s * st.rhob * sorbed * st.vn;
+}
+
 }  // namespace
 
 void trans_element_initial_masses(TransElementState& st, double fv) {
@@ -60,7 +69,11 @@ void trans_element_initial_masses(TransElementState& st, double fv) {
         st.acc[16] += fv * so * st.rhocb * st.vn;
     else
         st.acc[16] += fv * so * st.vn * st.theta;
-    st.acc[17] += fv * so * (st.ro - 1.0) * st.vn * st.theta;
+    if (nonlinearsorption(st.isp)) {
+        for (int i = 1; i <= st.n; ++i) st.acc[17] += nonlinear_sorbed(st, fv, st.kso, st.co(i));
+    } else {
+        st.acc[17] += fv * so * (st.ro - 1.0) * st.vn * st.theta;
+    }
     if (vd::dual_porosity || vd::isotope_fractionation) st.acc[18] += st.vn * st.phiim * immobile_sum(st, vd::cimold);
     if (vd::is_colloid(st.isp)) getelemcolloidsolid(st.isp, st.n, st.node.v, st.zone, st.vn, true);
 }
@@ -78,18 +91,28 @@ void trans_element_balance_items(TransElementState& st, double fv) {
     const double lam = trans_element_decay(st, st.isp);
     const double dec = (mo * st.vn * st.thetao * (1.0 - twc) + w * twc) * lam;
     st.acc[20] += dec;
-    st.acc[21] += w * (st.r - 1.0);
+    // The sorbed mass as the isotherm holds it; its decay as the solve takes it, through the
+    // retardation.
+    const bool nonlinear = nonlinearsorption(st.isp);
+    Vec8 sorbed;
+    for (int i = 1; i <= st.n; ++i)
+        sorbed(i) = nonlinear ? nonlinear_sorbed(st, fv, st.ks, st.c(i)) : fv * (st.r - 1.0) * st.vn * st.theta * st.c(i);
+    if (nonlinear) {
+        for (int i = 1; i <= st.n; ++i) st.acc[21] += sorbed(i);
+    } else {
+        st.acc[21] += w * (st.r - 1.0);
+    }
     st.acc[22] += (st.r - 1.0) * dec;
     st.acc[23] += st.vn * immobile_sum(st, vd::cimnew) * st.phiim;
     if (vd::is_colloid(st.isp)) getelemcolloidsolid(st.isp, st.n, st.node.v, st.zone, st.vn, false);
-    for (int i = 1; i <= st.n; ++i) st.acc[static_cast<std::size_t>(26 + i)] = fv * (st.r - 1.0) * st.vn * st.theta * st.c(i);
+    for (int i = 1; i <= st.n; ++i) st.acc[static_cast<std::size_t>(26 + i)] = sorbed(i);
     for (int o = 1; o <= nodalmassstoragemod::nodalmsobscount; ++o) {
         auto& set = nodalmassstoragemod::nodalms(o);
         for (int i = 1; i <= st.n; ++i) {
             if (!set.chosen(st.node(i))) continue;
             const double mi = st.heat && st.pass == 1 ? fv * st.c(i) * st.rhocb * st.vn : fv * st.c(i) * st.vn * st.theta;
             const double di = fv * (st.c(i) * twc * st.vn * st.theta + (1.0 - twc) * st.vn * st.thetao * st.co(i)) * lam;
-            const double si = fv * st.c(i) * st.vn * st.theta * (st.r - 1.0);
+            const double si = nonlinear ? sorbed(i) : fv * st.c(i) * st.vn * st.theta * (st.r - 1.0);
             set.accumulate(st.pass, mi, di, si, di * (st.r - 1.0));
         }
     }

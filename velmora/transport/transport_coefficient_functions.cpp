@@ -51,6 +51,44 @@ void getdistributioncoefficient(int isp, int k, double c, double& kd) {
     kd = dkd(isp, k);
 }
 
+bool nonlinearsorption(int isp) {
+    using namespace vr_data;
+    if (processing_3d == 1) return langmuir_pm(isp) || freundlich_pm(isp);
+    return processing_3d == 3 && freundlich_dual(isp);
+}
+
+void getsorbedconcentration(int isp, int k, double c, double& sorbed) {
+    using namespace vr_data;
+    const bool nonlinear = nonlinearsorption(isp);
+    if (!nonlinear || c <= 0.0) {
+        double kd = 0.0;
+        getdistributioncoefficient(isp, k, nonlinear ? 0.0 : c, kd);
+        sorbed = kd * c;
+        return;
+    }
+    if (processing_3d == 1 && langmuir_pm(isp)) {
+        const double a = langmuir_affinity(isp, k);
+        sorbed = langmuir_capacity(isp, k) * a * c / (1.0 + a * c);
+        return;
+    }
+    // Freundlich: the slope K c^n integrated from 0. Where the exponent is not positive the slope
+    // is K cmin^n up to the floor cmin and K c^n beyond it:
+    // S = K cmin^(n+1) (1 + ((c / cmin)^(n+1) - 1) / (n+1)), ln(c / cmin) in place of the fraction
+    // at n = -1.
+    const double kf = freundlich_coeff(isp, k), n = freundlich_exp(isp, k), p = n + 1.0;
+    if (n > 0.0) {
+        sorbed = kf * std::pow(c, p) / p;
+        return;
+    }
+    const double m = freundlich_cmin;
+    if (c <= m) {
+        sorbed = kf * std::pow(m, n) * c;
+        return;
+    }
+    const double l = std::log(c / m);
+    sorbed = kf * std::pow(m, n) * m * (1.0 + (p == 0.0 ? l : std::expm1(p * l) / p));
+}
+
 void decaywithsaturation(int isp, int k, double s, double& ks) {
     using namespace vr_data;
     ks = 0.0;

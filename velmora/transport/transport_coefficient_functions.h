@@ -9,6 +9,14 @@ namespace tnw {
 // and concentration c: the Langmuir slope or Freundlich value in the pass that has the isotherm,
 // else the linear dkd. Written into kd.
 void getdistributioncoefficient(int isp, int k, double c, double& kd);
+// Sorbed concentration (mass per unit mass of solid) of species isp at property index k and
+// concentration c: the value S(c), S(0) = 0, of the isotherm whose slope dS/dc
+// getdistributioncoefficient gives in the same pass. Langmuir capacity a c / (1 + a c), Freundlich
+// the integral of its slope, linear dkd c; below c = 0 (an undershoot) the isotherm goes on with
+// its slope at 0. Written into sorbed.
+void getsorbedconcentration(int isp, int k, double c, double& sorbed);
+// The sorption of species isp follows a nonlinear isotherm in the pass being assembled.
+bool nonlinearsorption(int isp);
 // Decay constant of species isp at property index k, saturation s and temperature t (deg C):
 // the saturation law, the temperature law, both multiplied, or the first-order clambda.
 void getdecaycoefficient(int isp, int k, double s, double t, double& lambda);
