@@ -66,11 +66,13 @@ struct Column {
     double al = 0.5;
     double end = 60.0;
     std::vector<double> outputs{20.0, 40.0, 60.0};
+    double c0 = 0.0;  // the initial concentration
 };
 
 // The balance and result files of one run.
 struct ColumnRun {
     std::vector<double> time, stored, error_rel;  // per step: time, "Porous media" + "PM sorbed", "Error rel."
+    double initial = 0.0;                         // "Init Mass" of the first step
     std::vector<std::vector<double>> c, sorbed;    // per output time, per node
 };
 
@@ -87,7 +89,7 @@ ColumnRun run_column(const Isotherm& iso, const Column& col, double dt) {
         for (int k = 1; k <= vd::nts_out; ++k) vd::output_time(k) = col.outputs[static_cast<std::size_t>(k - 1)];
         Solute s;
         s.al = col.al;
-        add_transport({s}, 0.0, {{sheet_nodes(1), 1, 1.0}}, 1.0);
+        add_transport({s}, col.c0, {{sheet_nodes(1), 1, 1.0}}, 1.0);
         for (int z = 1; z <= vd::nzones_prop; ++z) {
             if (iso.langmuir) {
                 vd::langmuir_capacity(1, z) = iso.p1;
@@ -110,6 +112,8 @@ ColumnRun run_column(const Isotherm& iso, const Column& col, double dt) {
     run.time = raw.column("Time");
     const std::vector<double> dissolved = raw.column("Porous media"), sorbed = raw.column("PM sorbed");
     run.error_rel = raw.column("Error rel.");
+    const std::vector<double> initial = raw.column("Init Mass");
+    if (!initial.empty()) run.initial = initial.front();
     for (std::size_t k = 0; k < dissolved.size() && k < sorbed.size(); ++k) run.stored.push_back(dissolved[k] + sorbed[k]);
     const std::size_t nodes = 4u * static_cast<std::size_t>(col.cells + 1);
     for (int k = 1; k <= static_cast<int>(col.outputs.size()); ++k) {
@@ -208,6 +212,27 @@ TEST(NonlinearSorption, BalanceBooksTheIsothermsMassAndClosesAsTheStepShrinks) {
     col.end = 6000.0;
     col.outputs = {2000.0, 4000.0, 6000.0};
     expect_refinement(col, {20.0, 10.0, 5.0, 2.5}, "600 m column", false);
+}
+
+// A column started at c = 0.2 (the inlet held at 1 from the start): the initial mass of the first
+// step's balance is that of the isotherm at 0.2 in every node but the inlet sheet's, to 1e-9.
+TEST(NonlinearSorption, InitialMassIsTheIsotherms) {
+    Column col;
+    col.c0 = 0.2;
+    col.end = 20.0;
+    col.outputs = {20.0};
+    for (const Isotherm& iso : {kLangmuir, kFreundlich}) {
+        SCOPED_TRACE(iso.name);
+        const ColumnRun run = run_column(iso, col, 4.0);
+        double mass = 0.0;
+        for (std::size_t j = 0; j < 4u * static_cast<std::size_t>(col.cells + 1); ++j) {
+            const double c = j < 4 ? 1.0 : col.c0;
+            mass += (kPorosity * c + iso.sorbed(c)) * node_volume(col, j);
+        }
+        EXPECT_NEAR(run.initial, mass, 1e-9 * mass);
+        verify_row("Nonlinear sorption column", std::string(iso.name) + ": initial mass against the isotherm's",
+                   std::fabs(run.initial - mass) / mass, 1e-9);
+    }
 }
 
 }  // namespace

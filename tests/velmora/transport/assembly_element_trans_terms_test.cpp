@@ -428,6 +428,59 @@ TEST(AssemblyElementTransBalance, NodalStorageAndZeroSource) {
     tnw::nodalmassstoragemod::nodalmsobscount = 0;
 }
 
+// Under a nonlinear isotherm the initial, balance, per-node and nodal-storage sorbed masses are
+// rho_b S(c) V_n at each node's own concentration (the share f_v of the element), not the slope at
+// the element's mean times c.
+TEST(AssemblyElementTransBalance, NonlinearIsothermBooksItsValue) {
+    struct Case {
+        const char* name;
+        bool langmuir;
+        double p1, p2;
+    };
+    const Case cases[] = {{"Langmuir", true, 2.0, 0.5}, {"Freundlich", false, 0.3, 0.5}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto iso = [&k](double c) {
+            return k.langmuir ? k.p1 * k.p2 * c / (1.0 + k.p2 * c) : k.p1 * std::pow(c, k.p2 + 1.0) / (k.p2 + 1.0);
+        };
+        one_block(0.0);
+        if (k.langmuir) {
+            vd::langmuir_pm(1) = 1;
+            vd::langmuir_capacity(1, 1) = k.p1, vd::langmuir_affinity(1, 1) = k.p2;
+        } else {
+            vd::freundlich_pm(1) = 1;
+            vd::freundlich_coeff(1, 1) = k.p1, vd::freundlich_exp(1, 1) = k.p2;
+        }
+        vd::bdens(1) = 1.5;
+        for (int n = 1; n <= vd::nn; ++n) vd::cnew(n) = 0.5 * n, vd::cold(n) = 0.25 * n;
+        tnw::rt::Array<int> chosen(2);
+        chosen(1) = 2;
+        chosen(2) = 7;
+        tnw::nodalmassstoragemod::nodalmsobscount = 1;
+        tnw::nodalmassstoragemod::nodalms.allocate(1);
+        tnw::nodalmassstoragemod::nodalms(1).init(chosen, "set", 1);
+        tnw::nodalmassstoragemod::nodalms(1).clear();
+        const double vn = 1.0 / 8.0, fv = 0.9, share = fv * 1.5 * vn;
+        vd::first_timestep = true;
+        ts::TransCall c = ts::run_trans(1, 1, fv);
+        double initial = 0.0;
+        for (int i = 1; i <= 8; ++i) initial += share * iso(0.25 * c.nodes(i));
+        EXPECT_NEAR(c.rec(18), initial, 1e-14);
+        vd::do_mass_balance = true;
+        c = ts::run_trans(1, 1, fv);
+        double sorbed = 0.0;
+        for (int i = 1; i <= 8; ++i) {
+            EXPECT_NEAR(c.rec(27 + i), share * iso(0.5 * c.nodes(i)), 1e-14) << i;
+            sorbed += share * iso(0.5 * c.nodes(i));
+        }
+        EXPECT_NEAR(c.rec(22), sorbed, 1e-14);
+        EXPECT_NEAR(tnw::nodalmassstoragemod::nodalms(1).storage.pm.sorbed, share * (iso(1.0) + iso(3.5)), 1e-14);
+        vd::first_timestep = vd::do_mass_balance = false;
+        vd::langmuir_pm(1) = vd::freundlich_pm(1) = 0;
+        tnw::nodalmassstoragemod::nodalmsobscount = 0;
+    }
+}
+
 TEST(AssemblyElementTransBalance, EnteringVolumeSumsBySign) {
     // Two blocks in x with flow along x; volume 1 is the second block's nodes, contributed to
     // by the first block's.

@@ -52,6 +52,63 @@ TEST(Sorption, IsothermByPassAndSpecies) {
     }
 }
 
+double sorbed(int pass, int isp, int k, double c) {
+    vd::processing_3d = pass;
+    double v = -1.0;
+    tnw::getsorbedconcentration(isp, k, c, v);
+    return v;
+}
+
+// The sorbed concentration is the isotherm whose slope the distribution coefficient is: its value
+// by the closed form, and its derivative (central differences) against the slope, on each side of
+// the Freundlich floor and for exponents of either sign; below c = 0 it goes on with the slope at 0.
+TEST(Sorption, SorbedConcentrationIsTheIsothermWhoseSlopeTheSolveTakes) {
+    vd::langmuir_pm = {1, 0, 0};
+    vd::freundlich_pm = {0, 1, 0};
+    vd::freundlich_dual = {0, 1, 0};
+    for (auto* a : {&vd::dkd, &vd::langmuir_capacity, &vd::langmuir_affinity, &vd::freundlich_coeff, &vd::freundlich_exp})
+        a->allocate(3, 1);
+    vd::dkd(1, 1) = 0.7, vd::dkd(2, 1) = 0.4, vd::dkd(3, 1) = 0.3;
+    vd::langmuir_capacity(1, 1) = 2.0, vd::langmuir_affinity(1, 1) = 0.5;
+    vd::freundlich_coeff(2, 1) = 3.0;
+    const double m = 1e-4;
+    vd::freundlich_cmin = m;
+    struct Case {
+        int pass, isp;
+        double exponent, c, value;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 2.0, 2.0 * 0.5 * 2.0 / 2.0},  // Langmuir capacity a c / (1 + a c)
+        {1, 1, 0, -0.1, 2.0 * 0.5 * -0.1},      // its slope at 0 below 0
+        {3, 1, 0, 2.0, 0.7 * 2.0},              // linear in the dual continuum
+        {1, 2, 0.5, 4.0, 3.0 * 8.0 / 1.5},      // K c^(n+1) / (n+1)
+        {1, 2, 0.5, -1.0, 0.0},
+        {3, 2, 0.5, 4.0, 3.0 * 8.0 / 1.5},
+        {1, 2, 0.0, 4.0, 12.0},
+        {1, 2, -0.5, 0.5 * m, 3.0 * std::pow(m, -0.5) * 0.5 * m},  // below the floor: the floor's slope
+        {1, 2, -0.5, 0.04, 3.0 * std::pow(m, 0.5) + 3.0 * (0.2 - std::pow(m, 0.5)) / 0.5},
+        {1, 2, -1.0, 0.01, 3.0 * (1.0 + std::log(100.0))},
+        {1, 2, -1.5, 0.01, 3.0 * std::pow(m, -0.5) + 3.0 * (10.0 - std::pow(m, -0.5)) / -0.5},
+        {2, 2, 0.5, 4.0, 1.6},  // other passes are linear
+        {1, 3, 0, 5.0, 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "pass " << c.pass << ", species " << c.isp << ", exponent " << c.exponent
+                                          << ", c " << c.c);
+        vd::freundlich_exp(2, 1) = c.exponent;
+        EXPECT_NEAR(sorbed(c.pass, c.isp, 1, c.c), c.value, 1e-12 * std::fabs(c.value));
+        if (c.c <= 0.0 || std::fabs(c.c - m) < 1e-3 * m) continue;
+        const double h = 1e-5 * c.c;
+        const double slope = (sorbed(c.pass, c.isp, 1, c.c + h) - sorbed(c.pass, c.isp, 1, c.c - h)) / (2.0 * h);
+        const double k = kd(c.pass, c.isp, 1, c.c);
+        EXPECT_NEAR(slope, k, 1e-7 * std::fabs(k));
+    }
+    EXPECT_TRUE((vd::processing_3d = 1, tnw::nonlinearsorption(1)) && tnw::nonlinearsorption(2) &&
+                !tnw::nonlinearsorption(3));
+    vd::processing_3d = 3;
+    EXPECT_TRUE(!tnw::nonlinearsorption(1) && tnw::nonlinearsorption(2));
+}
+
 struct Decay : ::testing::Test {
     void SetUp() override {
         for (auto* a : {&vd::clambda, &vd::nonlin_decay_coeff, &vd::nonlin_decay_ref_sat, &vd::nonlin_decay_exp,
