@@ -17,9 +17,13 @@
 // - what is left of each step's balance error is the linearised step's: the step's storage misses
 //   rho_b (S(c) - S(c_old) - S'(c_old) (c - c_old)) V, of the order of the step's change of c
 //   squared, so against the throughflow of the step it is of first order in the step. Over steps
-//   of 4, 2 and 1 d (60 d) the largest relative error of a step must fall at least in proportion
-//   to the step at each halving (by 1.8 of 2, for the front's kink on the coarse steps). Booking
-//   the slope times c instead misses a third (Langmuir) of the inflow whatever the step.
+//   of 4, 2 and 1 d (60 d) the largest relative error of the steps from the first output time
+//   (20 d) on must fall at least in proportion to the step at each halving (by 1.8 of 2, for the
+//   front's kink on the coarse steps). The first steps are left out: the inlet sheet jumps from 0
+//   to 1 in the first step whatever its length, a change of c of order 1 (0.13 of the step's
+//   throughflow in the first step of 1 d). Booking the slope times c instead misses a third
+//   (Langmuir) of the inflow whatever the step.
+// - A column started at c = 0.2: the first step's initial mass is that of the isotherm.
 //
 // Run alone: ctest -R NonlinearSorption (from the build folder).
 #include <gtest/gtest.h>
