@@ -308,6 +308,70 @@ TEST(TransportShapes, FluxLimitedControlVolumesAreTheLimitedSchemeOnEveryShape) 
         }
 }
 
+// The limiter's ratio of gradients projects both steps on the flow: the column laid along x, a box
+// of 21 x 2 x 2 nodes with the same cells (0.5 along the flow, 0.5 x 0.5 across), properties,
+// heads, inlet and steps, is the same system as the upright one, and each node of its node sheet
+// at distance z from the inlet holds the upright column's value at z to round-off: 1e-12 c0.
+TEST(TransportShapes, FluxLimitedColumnAlongXIsTheUprightOne) {
+    const std::vector<std::vector<double>> upright = run_scheme({"bricks", ColumnCells::blocks, 0.5, true, true});
+    constexpr int nx = kCells + 1;
+    TempDir dir;
+    write_case([] {
+        vd::prefix = "a";
+        block_model(nx, 2, 2);
+        elementwise_properties(false);
+        finish_model();
+        run_settings();
+        std::vector<int> inlet, outlet;
+        for (int n = 1; n <= vd::nn; ++n) {
+            if (vd::x(n) == 0.0) inlet.push_back(n);
+            if (vd::x(n) == nx - 1.0) outlet.push_back(n);
+            vd::x(n) *= kLength / kCells, vd::y(n) *= 0.5, vd::z(n) *= 0.5;
+            vd::hold(n) = kDh * (1.0 - vd::x(n) / kLength);
+        }
+        for (int e = 1; e <= vd::ne; ++e) {
+            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = 1.0;
+            vd::stor(e) = 1.0e-6;
+            vd::por(e) = static_cast<float>(kPorosity);
+        }
+        vd::relk_xy.fill(0);
+        vd::inactive.fill(0);
+        const int steps = static_cast<int>(std::lround(kEnd / kDt));
+        vd::nts = steps;
+        vd::target_time.allocate(steps);
+        for (int i = 1; i <= steps; ++i) vd::target_time(i) = kDt * i;
+        vd::nts_out = 2;
+        vd::output_time.allocate(2);
+        vd::output_time(1) = kEnd / 2.0;
+        vd::output_time(2) = kEnd;
+        Solute tracer;
+        add_transport({tracer}, 0.0, {{inlet, 1, 1.0}}, 1.0);
+        vd::cvolume = vd::flux_limiter = true;
+        vd::upstrvel = false;
+        vd::maxiter_flim = 50, vd::resmax_flim = 1.0e-10, vd::delmax_flim = 1.0e-8;
+        CaseModel m;
+        m.nodesets = {{"inlet", inlet}, {"outlet", outlet}};
+        m.conditions = {held_condition("inlet", 1, "inlet", kDh), held_condition("outlet", 1, "outlet", 0.0)};
+        return m;
+    });
+    const ChildResult r = run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    double worst = 0.0;
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<double> c = read_concentrations("tracer", k + 1);
+        ASSERT_EQ(c.size(), static_cast<std::size_t>(4 * nx));
+        // Node numbers run along x first; the upright column's along its sheets.
+        for (std::size_t n = 0; n < c.size(); ++n) {
+            const std::size_t sheet = n % nx;
+            for (int j = 0; j < 4; ++j)
+                worst = std::max(worst, std::fabs(c[n] - upright[static_cast<std::size_t>(k)][4 * sheet + j]));
+        }
+    }
+    EXPECT_LT(worst, 1e-12);
+    verify_row("column of shapes", "flux limiter, column along x: difference from the upright column (c0)", worst,
+               1e-12);
+}
+
 // The flux limiter on a fracture plane of rectangles ten times longer along the flow than across
 // (dx x dx / 10), and ten times shorter (dx x 10 dx): the limited scheme of the node columns
 // across the flow, computed as for the column, to the same tolerance, 1e-4 c0, and the limiter's
