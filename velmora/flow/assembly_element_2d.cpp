@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
@@ -20,6 +19,7 @@
 #include "velmora/flow/overland_friction.h"
 #include "velmora/flow/overland_functions.h"
 #include "velmora/flow/surface_subsurface_exchange.h"
+#include "velmora/flow/two_point_pairs.h"
 #include "velmora/model/vr_data/analysis_switches.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
@@ -37,18 +37,15 @@ namespace {
 // heads drive (the transport's control-volume pairs of such a rectangle are the same two-point
 // ones, and carry the water the flow element brings to held heads).
 void two_point_rectangle(double tx, double ty, Mat8& dll, Mat8& dtt) {
-    double largest = 0.0, positive = 0.0;
-    for (int i = 1; i <= 4; ++i)
-        for (int j = i + 1; j <= 4; ++j) {
-            const double p = tx * dll(i, j) + ty * dtt(i, j);
-            largest = std::max(largest, std::abs(p));
-            positive = std::max(positive, p);
-        }
-    if (!(positive > 1.0e-12 * largest)) return;
+    if (!couples_a_pair_positively(4, [&](int i, int j) { return tx * dll(i, j) + ty * dtt(i, j); })) return;
     dll.fill(0.0);
     dtt.fill(0.0);
-    for (const auto& [i, j] : {std::pair{1, 2}, std::pair{3, 4}}) dll(i, j) = dll(j, i) = -0.5;
-    for (const auto& [i, j] : {std::pair{1, 4}, std::pair{2, 3}}) dtt(i, j) = dtt(j, i) = -0.5;
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j) {
+            if (i == j) continue;
+            dll(i, j) = two_point_pair_rectangle(i, j, 1.0, 0.0);
+            dtt(i, j) = two_point_pair_rectangle(i, j, 0.0, 1.0);
+        }
     for (int i = 1; i <= 4; ++i) dll(i, i) = dtt(i, i) = 0.5;
 }
 

@@ -16,6 +16,7 @@
 #include "velmora/flow/nodal_nonlinear_terms.h"
 #include "velmora/flow/pair_weighting.h"
 #include "velmora/flow/prism_tet_coefficients.h"
+#include "velmora/flow/two_point_pairs.h"
 #include "velmora/model/vr_data/analysis_switches.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
@@ -234,49 +235,26 @@ void geometry(Element3dState& e) {
 // With positive couplings removed: a brick or prism whose consistent form couples a pair of its
 // nodes positively (beyond round-off of its largest coupling; a brick longer along an edge than
 // across, a flat one, a tall prism) takes the two-point form of its principal conductivities
-// instead, which has no positive pair. Dropping those pairs alone would leave the element's
-// conductance along its long edges many times too large (some 45 times in a brick ten times
-// longer than across) and with it every flux the heads drive through it. The two-point brick
-// couples the nodes of each edge by a quarter of the cross-section of its direction over its
-// length (-c / 2 in the unit tables' scaling) and its diagonal pairs by nothing; the prism keeps
-// the triangle's couplings within each sheet of nodes (the consistent tables hold 2/3 of them
-// there) and couples the sheets along its vertical edges alone. Each row of a table sums to
-// zero. The transport's control-volume pairs of such elements are the same, so that the water
-// they carry is the flow's, at held heads too.
+// instead (two_point_pairs.h), which has no positive pair. Dropping those pairs alone would leave
+// the element's conductance along its long edges many times too large (some 45 times in a brick
+// ten times longer than across) and with it every flux the heads drive through it. Each row of a
+// table sums to zero. The transport's control-volume pairs of such elements are the same, so that
+// the water they carry is the flow's, at held heads too.
 void two_point_without_positive_pairs(Element3dState& e) {
     const int n = e.n;
     if (n != 8 && n != 6) return;
-    double largest = 0.0, positive = 0.0;
-    for (int i = 1; i <= n; ++i)
-        for (int j = i + 1; j <= n; ++j) {
-            const double t = element_3d_pair_sum(e, i, j);
-            largest = std::max(largest, std::fabs(t));
-            positive = std::max(positive, t);
-        }
-    if (!(positive > 1.0e-12 * largest)) return;
+    if (!couples_a_pair_positively(n, [&e](int i, int j) { return element_3d_pair_sum(e, i, j); })) return;
     Mat8 xx, yy, zz;
     xx.fill(0.0);
     yy.fill(0.0);
     zz.fill(0.0);
+    // The tables of unit factors, each direction's alone.
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j) {
             if (i == j) continue;
-            if (n == 8) {
-                const int lo = std::min(i, j), hi = std::max(i, j);
-                const bool sheet = hi <= 4 || lo >= 5;
-                const int a = (lo - 1) % 4 + 1, b = (hi - 1) % 4 + 1;
-                if (hi - lo == 4)
-                    zz(i, j) = -0.5;
-                else if (sheet && ((a == 1 && b == 2) || (a == 3 && b == 4)))
-                    xx(i, j) = -0.5;
-                else if (sheet && ((a == 1 && b == 4) || (a == 2 && b == 3)))
-                    yy(i, j) = -0.5;
-            } else if ((i <= 3) == (j <= 3)) {
-                xx(i, j) = 1.5 * e.xx(i, j);
-                yy(i, j) = 1.5 * e.yy(i, j);
-            } else if (std::abs(i - j) == 3) {
-                zz(i, j) = -0.5;
-            }
+            xx(i, j) = two_point_pair_3d(n, i, j, 1.0, 0.0, 0.0, e.xx(i, j));
+            yy(i, j) = two_point_pair_3d(n, i, j, 0.0, 1.0, 0.0, e.yy(i, j));
+            zz(i, j) = two_point_pair_3d(n, i, j, 0.0, 0.0, 1.0, 0.0);
         }
     for (Mat8* t : {&xx, &yy, &zz})
         for (int i = 1; i <= n; ++i) {

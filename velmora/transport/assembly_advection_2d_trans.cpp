@@ -8,6 +8,7 @@
 #include "velmora/flow/fracture_properties.h"
 #include "velmora/flow/fracture_relations.h"
 #include "velmora/flow/overland_functions.h"
+#include "velmora/flow/two_point_pairs.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -122,26 +123,16 @@ void advection_terms(double th, bool rhs, int off, int n, const IVec8& node, con
     // where that pair's flux would run against the head gradient. Otherwise its own couplings
     // carry the flow element's nodal flows in any head field.
     bool two_point = false;
-    if (n == 4 && !vd::finite_diff) {
-        double largest = 0.0, positive = 0.0;
-        for (int i = 1; i <= n; ++i)
-            for (int j = i + 1; j <= n; ++j) {
-                const double k = ql * edll(i, j) + qt * edtt(i, j);
-                largest = std::max(largest, std::abs(k));
-                positive = std::max(positive, k);
-            }
-        two_point = vd::flux_limiter || positive > 1.0e-12 * largest;
-    }
+    if (n == 4 && !vd::finite_diff)
+        two_point = vd::flux_limiter ||
+                    couples_a_pair_positively(n, [&](int i, int j) { return ql * edll(i, j) + qt * edtt(i, j); });
     for (int i = 1; i <= n; ++i)
         for (int j = i + 1; j <= n; ++j) {
             double k = 0.0;
             if (two_point) {
                 // The two-point form of the rectangle: each side carries half the element's width
                 // across it.
-                if ((i == 1 && j == 2) || (i == 3 && j == 4))
-                    k = -0.5 * ql;
-                else if ((i == 1 && j == 4) || (i == 2 && j == 3))
-                    k = -0.5 * qt;
+                k = two_point_pair_rectangle(i, j, ql, qt);
             } else {
                 k = ql * edll(i, j) + qt * edtt(i, j);
             }

@@ -6,6 +6,7 @@
 
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/element_geometry.h"
+#include "velmora/flow/two_point_pairs.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/transport_coefficients.h"
 
@@ -120,14 +121,8 @@ bool control_volume_two_point(int n, const TransElementFactors& f, const TransRe
     // gradient along the pair against the one along the flow.
     if (vd::flux_limiter) return true;
     // The element's own (Galerkin) couplings of the principal conductivities, pair by pair.
-    double largest = 0.0, positive = 0.0;
-    for (int i = 1; i <= n; ++i)
-        for (int j = i + 1; j <= n; ++j) {
-            const double t = f.fx * m(1)(i, j) + f.fy * m(2)(i, j) + f.fz * m(3)(i, j);
-            largest = std::max(largest, std::fabs(t));
-            positive = std::max(positive, t);
-        }
-    return positive > 1.0e-12 * largest;
+    return couples_a_pair_positively(
+        n, [&](int i, int j) { return f.fx * m(1)(i, j) + f.fy * m(2)(i, j) + f.fz * m(3)(i, j); });
 }
 
 double control_volume_pair_conductance(int n, int i, int j, const TransElementFactors& f, const TransRefView& m,
@@ -135,27 +130,9 @@ double control_volume_pair_conductance(int n, int i, int j, const TransElementFa
     double t = 0;
     if (n == 4 && trans_osc_mode()) {
         t = osc->edxx[i - 1][j - 1] * f.fx + osc->edyy[i - 1][j - 1] * f.fy + osc->edzz[i - 1][j - 1] * f.fz;
-    } else if (two_point && n == 8) {
-        // The two-point form of the brick: each edge carries a quarter of the cross-section of its
-        // direction over the edge's length (fx = kxx b c / (2 a)); diagonal pairs carry nothing.
-        const int lo = std::min(i, j), hi = std::max(i, j);
-        const bool lower = hi <= 4, upper = lo >= 5;
-        const int a = lower || upper ? (lo - 1) % 4 + 1 : 0, b = lower || upper ? (hi - 1) % 4 + 1 : 0;
-        if (hi - lo == 4)
-            t = -0.5 * f.fz;
-        else if ((a == 1 && b == 2) || (a == 3 && b == 4))
-            t = -0.5 * f.fx;
-        else if ((a == 1 && b == 4) || (a == 2 && b == 3))
-            t = -0.5 * f.fy;
-    } else if (two_point && n == 6) {
-        // The lumped form of the prism: the triangle's couplings within each sheet of nodes (the
-        // consistent tables hold 2/3 of them there) and the vertical edges; no coupling across the
-        // sheets otherwise.
-        const bool same_sheet = (i <= 3) == (j <= 3);
-        if (same_sheet)
-            t = 1.5 * (f.fx * m(1)(i, j) + f.fy * m(2)(i, j));
-        else if (std::abs(i - j) == 3)
-            t = -0.5 * f.fz;
+    } else if (two_point && (n == 8 || n == 6)) {
+        // The brick's edge couplings or the prism's lumped ones.
+        t = two_point_pair_3d(n, i, j, f.fx, f.fy, f.fz, f.fx * m(1)(i, j) + f.fy * m(2)(i, j));
     } else {
         t = f.fx * m(1)(i, j) + f.fy * m(2)(i, j) + f.fz * m(3)(i, j);
     }

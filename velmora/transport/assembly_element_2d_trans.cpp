@@ -13,6 +13,7 @@
 #include "velmora/flow/fracture_properties.h"
 #include "velmora/flow/overland_friction.h"
 #include "velmora/flow/overland_functions.h"
+#include "velmora/flow/two_point_pairs.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/assembly_advection_2d_trans.h"
 #include "velmora/transport/kd_scaling.h"
@@ -364,10 +365,18 @@ void assembly_element_2d_trans(int isp, int iel, int n, const IVec8& node, const
     assembly_advection_2d_trans(off, n, node, u, iel, zone, a, b, ql, qt, co, v, edll, edtt, evlf, evtf);
 
     // 15. Dispersion by node pair, storage and decay, the age and quartz sources.
+    // With positive couplings removed, a rectangle whose own dispersion couples a pair positively
+    // takes the two-point form of its factors along and across (two_point_pairs.h), as its flow
+    // element does, and keeps the cross term; a pair left positive is dropped then.
     const bool age = vd::mean_age && isp == vd::age_isp;
+    const bool two_point = vd::rem_neg_c && n == 4 && !vd::finite_diff &&
+                           couples_a_pair_positively(n, [&](int i, int j) {
+                               return Fll * edll(i, j) + Ftt * edtt(i, j) + Flt * edlt(i, j);
+                           });
     for (int i = 1; i <= n; ++i) {
         for (int j = i + 1; j <= n; ++j) {
-            double d = Fll * edll(i, j) + Ftt * edtt(i, j) + Flt * edlt(i, j);
+            double d = two_point ? two_point_pair_rectangle(i, j, Fll, Ftt) + Flt * edlt(i, j)
+                                 : Fll * edll(i, j) + Ftt * edtt(i, j) + Flt * edlt(i, j);
             if (vd::rem_neg_c && d > 1e-20) d = 0.0;
             a(i, j) += th * d;
             a(j, i) += th * d;

@@ -9,6 +9,7 @@
 #include "velmora/balance/saturations.h"
 #include "velmora/chemistry/quartz_dissolution.h"
 #include "velmora/chemistry/quartz_material.h"
+#include "velmora/flow/two_point_pairs.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/assembly_advection_trans.h"
 #include "velmora/transport/assembly_element_trans_state.h"
@@ -318,7 +319,26 @@ void source_strengths(TransElementState& st) {
     st.acc[24] += sum;
 }
 
-[[gnu::noinline]] void dispersion_pairs(TransElementState& st, Mat8& a, Vec8& b, int i) {
+// The element's own dispersive coupling of the pair (i, j): its principal factors' and the cross
+// terms'.
+double dispersion_coupling(const TransElementState& st, int i, int j) {
+    const TransElementFactors& f = st.f;
+    return f.fdxx * st.m(1)(i, j) + f.fdyy * st.m(2)(i, j) + f.fdzz * st.m(3)(i, j) + f.fdxy * st.m(4)(i, j) +
+           f.fdxz * st.m(5)(i, j) + f.fdyz * st.m(6)(i, j);
+}
+
+// With positive couplings removed: a brick or prism whose own dispersion couples a pair of its
+// nodes positively (a brick longer along an edge than across, a thin one, or one whose tensor is
+// far from isotropic) takes the two-point form of its principal factors (two_point_pairs.h) and
+// keeps the cross terms; a pair left positive (by the cross terms, or an obtuse prism) is dropped
+// then. Dropping the positive pairs of its own form alone would leave the dispersion between the
+// ends of its long edges many times too large, and the element would disperse along them so.
+bool dispersion_two_point(const TransElementState& st) {
+    if (!vd::rem_neg_c || (st.n != 8 && st.n != 6) || vd::finite_diff) return false;
+    return couples_a_pair_positively(st.n, [&st](int i, int j) { return dispersion_coupling(st, i, j); });
+}
+
+[[gnu::noinline]] void dispersion_pairs(TransElementState& st, Mat8& a, Vec8& b, int i, bool two_point) {
     const double twc = vd::twc, two = 1.0 - vd::twc;
     const bool osc = st.n == 4 && trans_osc_mode();
     const TransElementFactors& f = st.f;
@@ -329,9 +349,11 @@ void source_strengths(TransElementState& st) {
         if (osc)
             w = st.d.xx * st.osc->edxx[i - 1][j - 1] + st.d.yy * st.osc->edyy[i - 1][j - 1] +
                 st.d.zz * st.osc->edzz[i - 1][j - 1];
+        else if (two_point)
+            w = two_point_pair_3d(st.n, i, j, f.fdxx, f.fdyy, f.fdzz, f.fdxx * st.m(1)(i, j) + f.fdyy * st.m(2)(i, j)) +
+                f.fdxy * st.m(4)(i, j) + f.fdxz * st.m(5)(i, j) + f.fdyz * st.m(6)(i, j);
         else
-            w = f.fdxx * st.m(1)(i, j) + f.fdyy * st.m(2)(i, j) + f.fdzz * st.m(3)(i, j) + f.fdxy * st.m(4)(i, j) +
-                f.fdxz * st.m(5)(i, j) + f.fdyz * st.m(6)(i, j);
+            w = dispersion_coupling(st, i, j);
         if (vd::rem_neg_c && w > 1e-20) w = 0.0;
         if (st.w) (*st.w)(i, j) = (*st.w)(j, i) = w;
         a(i, j) += twc * w;
@@ -346,8 +368,9 @@ void source_strengths(TransElementState& st) {
 
 [[gnu::noinline]] void node_loop(TransElementState& st, Mat8& a, Vec8& b) {
     const double twc = vd::twc, two = 1.0 - vd::twc;
+    const bool two_point = dispersion_two_point(st);
     for (int i = 1; i <= st.n; ++i) {
-        dispersion_pairs(st, a, b, i);
+        dispersion_pairs(st, a, b, i, two_point);
         a(i, i) += st.sc + twc * st.l;
         if (vd::cvolume && !vd::steady_state)
             b(i) += st.co(i) * (st.sco - two * st.lo);

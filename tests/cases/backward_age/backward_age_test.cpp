@@ -175,7 +175,9 @@ TEST(BackwardAge, BackwardDistributionIsTheForwardOneMirrored) {
     double worst = 0.0, interior = 0.0;
     for (int k = 0; k < kOutputs; ++k) {
         const std::vector<double>&bk = b.age[static_cast<std::size_t>(k)], &fk = f.age[static_cast<std::size_t>(k)];
-        if (bk.size() != 4u * (kCells + 1) || fk.size() != bk.size()) continue;
+        SCOPED_TRACE(k + 1);
+        ASSERT_EQ(bk.size(), 4u * (kCells + 1));
+        ASSERT_EQ(fk.size(), bk.size());
         for (int s = 1; s <= kCells + 1; ++s)
             for (int j = 0; j < 4; ++j) {
                 const double vb = bk[static_cast<std::size_t>(4 * (s - 1) + j)];

@@ -49,6 +49,7 @@ struct Scheme {
     double width = 0.5;
     bool control_volumes = true, limiter = false, rem_neg_c = false;
     bool obtuse = false;  // prisms: one plan triangle of each sheet of cells with an obtuse angle
+    double al = 0.0, at = 0.0;  // dispersivities (the vertical transverse one is at)
 };
 
 // The sheet concentrations of the two-point upstream scheme at t = 2 and 4.
@@ -65,6 +66,39 @@ std::vector<std::vector<double>> upstream_reference() {
             c[static_cast<std::size_t>(s)] = (r * c[static_cast<std::size_t>(s)] + c[static_cast<std::size_t>(s - 1)]) / (r + 1.0);
         }
         if (n == steps / 2 || n == steps) out.push_back(c);
+    }
+    return out;
+}
+
+// The sheet concentrations of the two-point upstream scheme with longitudinal dispersivity al at
+// t = 2 and 4: each sheet also exchanges D phi A / dz (c_t - c_s) with each neighbouring sheet t,
+// D = al v (none beyond the outlet sheet), solved in each fully implicit step along the column.
+// Over Q this is al / dz per neighbour.
+std::vector<std::vector<double>> dispersive_reference(double al) {
+    const double dz = kLength / kCells, v = kDh / kLength / kPorosity, g = al / dz;
+    const std::size_t n = kCells;
+    std::vector<double> c(n + 1, 0.0), lower(n + 1), diag(n + 1), upper(n + 1), rhs(n + 1);
+    c[0] = 1.0;
+    std::vector<std::vector<double>> out;
+    const int steps = static_cast<int>(std::lround(kEnd / kDt));
+    for (int step = 1; step <= steps; ++step) {
+        for (std::size_t s = 1; s <= n; ++s) {
+            const double r = (s == n ? 0.5 : 1.0) * dz / (v * kDt);
+            lower[s] = -(1.0 + g);
+            upper[s] = s == n ? 0.0 : -g;
+            diag[s] = r + 1.0 + g + (s == n ? 0.0 : g);
+            rhs[s] = r * c[s];
+        }
+        rhs[1] -= lower[1] * c[0];
+        // Elimination down the column, then back up.
+        for (std::size_t s = 2; s <= n; ++s) {
+            const double m = lower[s] / diag[s - 1];
+            diag[s] -= m * upper[s - 1];
+            rhs[s] -= m * rhs[s - 1];
+        }
+        c[n] = rhs[n] / diag[n];
+        for (std::size_t s = n - 1; s >= 1; --s) c[s] = (rhs[s] - upper[s] * c[s + 1]) / diag[s];
+        if (step == steps / 2 || step == steps) out.push_back(c);
     }
     return out;
 }
@@ -133,6 +167,7 @@ std::vector<std::vector<double>> run_scheme(const Scheme& s, std::string* err = 
         vd::output_time(1) = kEnd / 2.0;
         vd::output_time(2) = kEnd;
         Solute tracer;
+        tracer.al = s.al, tracer.at = s.at;
         add_transport({tracer}, 0.0, {{sheet_nodes(1), 1, 1.0}}, 1.0);
         vd::cvolume = s.control_volumes;
         vd::upstrvel = s.control_volumes && !s.limiter;
@@ -207,6 +242,46 @@ TEST(TransportShapes, UpstreamControlVolumesAreTheTwoPointSchemeOnEveryShape) {
         }
 }
 
+// Dispersion with positive couplings removed. With transverse dispersion as large as the
+// longitudinal (at = al = 0.25, a grid Peclet number of 2), the dispersion matrix of a brick ten
+// times longer along the flow than across couples the two sheets of its long edges positively:
+// dropping those pairs alone leaves the transverse terms coupling the sheets (some 100 times the
+// longitudinal ones), and the front ran far ahead. The two-point form of the dispersion, which such
+// elements take with the couplings removed, carries between the sheets what the consistent form
+// carries on this column, whose sheets each hold one value: the 1-D dispersion D phi A / dz. Both
+// runs are therefore the two-point upstream scheme with dispersion of the sheets, computed here, to
+// the linear solver's tolerance, 1e-4 c0; the root mean square of their difference at every node
+// within 1e-3 c0. The same on prisms ten times taller than wide.
+TEST(TransportShapes, DispersionWithPositiveCouplingsRemovedIsTheTwoPointScheme) {
+    const std::vector<std::vector<double>> ref = dispersive_reference(0.25);
+    const Scheme rows[] = {{"bricks of aspect ratio 10", ColumnCells::blocks, 0.05},
+                           {"prisms of aspect ratio 10", ColumnCells::prisms, 0.05}};
+    for (const Scheme& row : rows) {
+        std::vector<std::vector<double>> runs[2];
+        for (const bool cut : {false, true}) {
+            Scheme s = row;
+            s.al = s.at = 0.25;
+            s.rem_neg_c = cut;
+            const std::string name = std::string(s.name) + ", at = al" + (cut ? ", positive couplings removed" : "");
+            SCOPED_TRACE(name);
+            runs[cut] = run_scheme(s);
+            const double worst = worst_difference(runs[cut], ref, kCells);
+            EXPECT_LT(worst, 1e-4);
+            verify_row("column of shapes", name + ": difference from the two-point scheme with dispersion (c0)", worst,
+                       1e-4);
+        }
+        double sum = 0.0;
+        std::size_t count = 0;
+        for (std::size_t k = 0; k < runs[0].size(); ++k)
+            for (std::size_t i = 0; i < runs[0][k].size(); ++i, ++count)
+                sum += (runs[1][k][i] - runs[0][k][i]) * (runs[1][k][i] - runs[0][k][i]);
+        const double rms = std::sqrt(sum / static_cast<double>(std::max<std::size_t>(count, 1)));
+        EXPECT_LT(rms, 1e-3) << row.name;
+        verify_row("column of shapes", std::string(row.name) + ", at = al: rms change by removing positive couplings (c0)",
+                   rms, 1e-3);
+    }
+}
+
 // The flux limiter on every shape against the limited scheme of the sheets computed here: to the
 // limiter loop's tolerances (a change of 1e-8 in its last round), 1e-4 c0, with positive couplings
 // removed as well. The tetrahedra are compared below the outlet sheet, as with upstream weighting.
@@ -231,6 +306,70 @@ TEST(TransportShapes, FluxLimitedControlVolumesAreTheLimitedSchemeOnEveryShape) 
             EXPECT_LT(worst, 1e-4);
             verify_row("column of shapes", name + ": difference from the limited scheme (c0)", worst, 1e-4);
         }
+}
+
+// The limiter's ratio of gradients projects both steps on the flow: the column laid along x, a box
+// of 21 x 2 x 2 nodes with the same cells (0.5 along the flow, 0.5 x 0.5 across), properties,
+// heads, inlet and steps, is the same system as the upright one, and each node of its node sheet
+// at distance z from the inlet holds the upright column's value at z to round-off: 1e-12 c0.
+TEST(TransportShapes, FluxLimitedColumnAlongXIsTheUprightOne) {
+    const std::vector<std::vector<double>> upright = run_scheme({"bricks", ColumnCells::blocks, 0.5, true, true});
+    constexpr int nx = kCells + 1;
+    TempDir dir;
+    write_case([] {
+        vd::prefix = "a";
+        block_model(nx, 2, 2);
+        elementwise_properties(false);
+        finish_model();
+        run_settings();
+        std::vector<int> inlet, outlet;
+        for (int n = 1; n <= vd::nn; ++n) {
+            if (vd::x(n) == 0.0) inlet.push_back(n);
+            if (vd::x(n) == nx - 1.0) outlet.push_back(n);
+            vd::x(n) *= kLength / kCells, vd::y(n) *= 0.5, vd::z(n) *= 0.5;
+            vd::hold(n) = kDh * (1.0 - vd::x(n) / kLength);
+        }
+        for (int e = 1; e <= vd::ne; ++e) {
+            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = 1.0;
+            vd::stor(e) = 1.0e-6;
+            vd::por(e) = static_cast<float>(kPorosity);
+        }
+        vd::relk_xy.fill(0);
+        vd::inactive.fill(0);
+        const int steps = static_cast<int>(std::lround(kEnd / kDt));
+        vd::nts = steps;
+        vd::target_time.allocate(steps);
+        for (int i = 1; i <= steps; ++i) vd::target_time(i) = kDt * i;
+        vd::nts_out = 2;
+        vd::output_time.allocate(2);
+        vd::output_time(1) = kEnd / 2.0;
+        vd::output_time(2) = kEnd;
+        Solute tracer;
+        add_transport({tracer}, 0.0, {{inlet, 1, 1.0}}, 1.0);
+        vd::cvolume = vd::flux_limiter = true;
+        vd::upstrvel = false;
+        vd::maxiter_flim = 50, vd::resmax_flim = 1.0e-10, vd::delmax_flim = 1.0e-8;
+        CaseModel m;
+        m.nodesets = {{"inlet", inlet}, {"outlet", outlet}};
+        m.conditions = {held_condition("inlet", 1, "inlet", kDh), held_condition("outlet", 1, "outlet", 0.0)};
+        return m;
+    });
+    const ChildResult r = run_program(TNW_BINARY);
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    double worst = 0.0;
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<double> c = read_concentrations("tracer", k + 1);
+        ASSERT_EQ(c.size(), static_cast<std::size_t>(4 * nx));
+        // Node numbers run along x first; the upright column's along its sheets.
+        for (std::size_t n = 0; n < c.size(); ++n) {
+            const std::size_t sheet = n % nx;
+            for (int j = 0; j < 4; ++j)
+                worst = std::max(worst, std::fabs(c[n] - upright[static_cast<std::size_t>(k)][4 * sheet + j]));
+        }
+    }
+    EXPECT_LT(worst, 1e-12);
+    verify_row("column of shapes", "flux limiter, column along x: difference from the upright column (c0)", worst,
+               1e-12);
 }
 
 // The flux limiter on a fracture plane of rectangles ten times longer along the flow than across
@@ -422,6 +561,90 @@ TEST(TransportShapes, PointSourceOnElongatedBricksFallsAsTheClosedForm) {
     EXPECT_LT(at(12) / at(4), 0.5);
     verify_curve("point source", "centreline on bricks 1 x 0.25 x 0.25", "distance from the source (m)",
                  "c / c0 (-)", d, computed, expected);
+}
+
+// A point source in uniform flow on thin bricks (3 x 0.5 x 0.05, long along the flow) with upstream
+// control volumes: the dispersion matrix of such a brick couples the two ends of its long edges
+// positively, and the node one sheet upstream of the source goes negative (-0.08 c0). Removing
+// positive couplings gives the bricks the two-point form of their dispersion, whose pairs, like
+// the upstream advection's, never couple positively: the system is then an M-matrix and no value
+// falls below 0 beyond the solver's round-off, -1e-9 of the peak. Nor does the plume spread
+// upstream beyond what the scheme carries there: against the flow, the two-point scheme's steady
+// profile falls by D / (D + v dx) = 1/6 a cell along one line of nodes (the transverse spreading
+// and the plume not yet steady only lower it), so the inflow face, three cells upstream, stays
+// below 1/216 of the peak (dropping the positive pairs alone gave 0.06). Without the switch, the set-up
+// warning counts every brick of the box as having no monotone form and names the switch; with it,
+// the warning is not given. A quarter of the plume, between the no-flow planes y = 0 and z = 0:
+// 9 x 4 x 4 nodes, the source node held at c0 = 1 three cells from the inflow face, v = 0.1 along
+// x (conductivity 1, porosity 0.3, heads held on the faces x = 0 and 24), dispersion 0.06, 0.003
+// and 0.0006 along x, y and z (dispersivities 0.6, 0.03 and 0.006), fully implicit steps of 10 to
+// t = 100.
+TEST(TransportShapes, PointSourceOnThinBricksStaysPositiveWithPositiveCouplingsRemoved) {
+    constexpr int nx = 9, ny = 4, nz = 4, source = 4;
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "positive couplings removed" : "own dispersion form");
+        TempDir dir;
+        write_case([cut] {
+            vd::prefix = "a";
+            block_model(nx, ny, nz);
+            elementwise_properties(false);
+            finish_model();
+            run_settings();
+            vd::nja = 80 * vd::nn;  // room for the fill of the incomplete factors of a 3-D box
+            std::vector<int> inflow, outflow;
+            for (int n = 1; n <= vd::nn; ++n) {
+                if (vd::x(n) == 0.0) inflow.push_back(n);
+                if (vd::x(n) == nx - 1.0) outflow.push_back(n);
+                vd::x(n) *= 3.0, vd::y(n) *= 0.5, vd::z(n) *= 0.05;
+                vd::hold(n) = 0.03 * (24.0 - vd::x(n));
+            }
+            for (int e = 1; e <= vd::ne; ++e) {
+                vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = 1.0;
+                vd::stor(e) = 1.0e-6;
+                vd::por(e) = 0.3f;
+            }
+            vd::relk_xy.fill(0);
+            vd::inactive.fill(0);
+            const int steps = 10;
+            vd::nts = steps;
+            vd::target_time.allocate(steps);
+            for (int i = 1; i <= steps; ++i) vd::target_time(i) = 10.0 * i;
+            vd::nts_out = 1;
+            vd::output_time.allocate(1);
+            vd::output_time(1) = 100.0;
+            Solute plume;
+            plume.al = 0.6, plume.at = 0.03;
+            add_transport({plume}, 0.0, {{{source}, 1, 1.0}}, 1.0);
+            vd::atv.fill(0.006);
+            vd::cvolume = vd::upstrvel = true;
+            vd::almax = vd::betmax = vd::gammax = 1.0;
+            vd::rem_neg_c = cut;
+            CaseModel m;
+            m.nodesets = {{"inflow", inflow}, {"outflow", outflow}};
+            m.conditions = {held_condition("inflow", 1, "inflow", 0.72), held_condition("outflow", 1, "outflow", 0.0)};
+            return m;
+        });
+        const ChildResult r = run_program(TNW_BINARY);
+        ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+        const std::vector<double> c = read_concentrations("tracer", 1);
+        ASSERT_EQ(c.size(), static_cast<std::size_t>(nx * ny * nz));
+        const double peak = *std::max_element(c.begin(), c.end()), least = *std::min_element(c.begin(), c.end());
+        double face = 0.0;  // the largest value on the inflow face
+        for (std::size_t n = 0; n < c.size(); n += nx) face = std::max(face, c[n]);
+        if (cut) {
+            EXPECT_GE(least, -1e-9 * peak) << "peak " << peak;
+            verify_row("point source", "thin bricks, positive couplings removed: least value over the peak (-)",
+                       std::max(0.0, -least / peak), 1e-9);
+            EXPECT_LT(face, peak / 216.0);
+            verify_row("point source", "thin bricks, positive couplings removed: inflow face over the peak (-)",
+                       face / peak, 1.0 / 216.0);
+            EXPECT_EQ(r.err.find("monotone"), std::string::npos) << r.err;
+        } else {
+            const std::string count = std::to_string((nx - 1) * (ny - 1) * (nz - 1)) + " elements have no monotone form";
+            EXPECT_NE(r.err.find(count), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("(rem_neg_c)"), std::string::npos) << r.err;
+        }
+    }
 }
 
 // Galerkin advection on bricks of a column carrying the same value over each sheet is that of

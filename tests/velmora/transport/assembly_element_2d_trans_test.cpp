@@ -312,6 +312,44 @@ TEST(Transport2dPhysics, UpstreamPairFluxesFollowTheHeadsOnElongatedRectangles) 
     }
 }
 
+// Diffusion in a fracture rectangle four times longer than wide: its own form couples the two
+// ends of each long side positively. With positive couplings removed it takes the two-point form
+// (no positive pair), which carries along the rectangle what its own form carries for a
+// concentration varying along it alone; dropping the positive pairs alone would carry a third of
+// it (the diagonals' share).
+TEST(Transport2dPhysics, RemovedPositiveCouplingsLeaveTheTwoPointDiffusionOfARectangle) {
+    double own = 0.0;
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut);
+        transport2d_model({{0, 0, 0}, {4.0, 0, 0}, {4.0, 1, 0}, {0, 1, 0}});
+        rectangle_tables(false);
+        vd::cvolume = vd::saturated = vd::upstrvel = true;
+        vd::ap(1) = 1e-3;
+        vd::fracyes(1) = 1;
+        vd::diffrac(1) = 1.0e-2;
+        vd::rem_neg_c = cut;
+        for (int k = 1; k <= 4; ++k) vd::hnew(k) = 1.0;
+        Transport2d el{1, 2, 3, 4};
+        el.run();
+        vd::rem_neg_c = false;
+        // What the nodes at x = 0 lose by diffusion for c = x, over c(4) - c(0).
+        double carried = 0.0;
+        for (const int i : {1, 4})
+            for (int j = 1; j <= 4; ++j)
+                if (j != i) carried += el.a(i, j) * (vd::x(j) - vd::x(i)) / 4.0;
+        if (!cut) {
+            own = carried;
+            EXPECT_GT(std::max(el.a(1, 2), el.a(3, 4)), 0.0);
+            continue;
+        }
+        for (int i = 1; i <= 4; ++i)
+            for (int j = 1; j <= 4; ++j)
+                if (j != i) EXPECT_LE(el.a(i, j), 0.0) << "row " << i << " column " << j;
+        EXPECT_NEAR(carried, own, 1e-12 * std::fabs(own));
+        EXPECT_LT(own, 0.0);
+    }
+}
+
 TEST(Transport2dLimiter, HalfVanLeerOfTheGradientRatio) {
     // Triangle pair (1, 2) carries Q = 0.5 from 1 to 2; node 4 (outside, 1 behind node 1) is the
     // second upstream point. r = (c1 - c4) L12 / ((c2 - c1) L14), psi = r / (1 + r).

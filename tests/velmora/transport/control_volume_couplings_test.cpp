@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "trans_element_fixture.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -55,6 +56,43 @@ TEST(ControlVolumeCouplings, CountsTheElementsWithoutAPositiveForm) {
         vd::cvolume = false;
     }
     vd::tetra = vd::tetramesh = vd::gal_mode = false;
+}
+
+// Without positive couplings removed, a brick whose own dispersion form couples a pair positively
+// for the zone's dispersivities along one of the axes counts too: a thin brick 3 x 0.5 x 0.05
+// (the two ends of its long edges, for a flow along x), and a cube under dispersion ten times
+// stronger along the flow than across (the ends of an edge across it: (al - at) / 18 > 0), but
+// not a cube under isotropic diffusion, whose edges couple by 0 and diagonals negatively (the thin
+// brick under diffusion does). With
+// the couplings removed the bricks take the two-point form and none counts.
+TEST(ControlVolumeCouplings, CountsBricksWhoseDispersionCouplesAPairPositively) {
+    struct Case {
+        const char* name;
+        double dx, dy, dz, al, at, diffusion;
+        int count;
+    };
+    const Case cases[] = {{"thin brick, dispersion", 3.0, 0.5, 0.05, 0.6, 0.03, 0.0, 1},
+                          {"cube, dispersion", 1.0, 1.0, 1.0, 1.0, 0.1, 0.0, 1},
+                          {"cube, diffusion", 1.0, 1.0, 1.0, 0.0, 0.0, 1.0e-4, 0},
+                          {"thin brick, diffusion", 3.0, 0.5, 0.05, 0.0, 0.0, 1.0e-4, 1}};
+    for (const Case& c : cases)
+        for (const bool cut : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (cut ? ", positive couplings removed" : ""));
+            ts::block_grid(ts::Grid{1, 1, 1, c.dx, c.dy, c.dz});
+            ts::element_model();
+            ts::transport_model();
+            vd::cvolume = true;
+            vd::rem_neg_c = cut;
+            vd::al.fill(c.al), vd::at.fill(c.at), vd::atv.fill(c.at);
+            vd::diffrac.fill(c.diffusion);
+            const tnw::WrongSignCouplings w = tnw::wrong_sign_control_volume_couplings();
+            EXPECT_EQ(w.count, cut ? 0 : c.count);
+            EXPECT_EQ(w.dispersion, cut ? 0 : c.count);
+            EXPECT_EQ(w.conductance, 0);
+            vd::cvolume = vd::rem_neg_c = false;
+            vd::al.fill(0.0), vd::at.fill(0.0), vd::atv.fill(0.0);
+            vd::diffrac.fill(0.0);
+        }
 }
 
 // A fracture triangle with an angle above 90 degrees counts beside the bricks (which never do);
