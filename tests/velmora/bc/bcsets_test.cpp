@@ -146,7 +146,7 @@ TEST_F(BcTest, ARepeatedItemIsWarnedOfWhereItAddsAShare) {
             continue;
         }
         const auto at = err.find(c.warning);
-        EXPECT_NE(at, std::string::npos) << err;
+        EXPECT_NE(at, std::string::npos) << "[" << err << "]";
         EXPECT_EQ(err.find("more than once", at + std::string(c.warning).size()), std::string::npos)
             << "warned twice\n" << err;
     }
