@@ -74,6 +74,11 @@ void add_transport(const std::vector<Solute>& solutes, double c0, const std::vec
     int k = 1;
     for (std::size_t z = 1; z <= fixed.size(); ++z) {
         const FixedConcentration& f = fixed[z - 1];
+        // The model file holds a zone's value for each species of the model: one for a species
+        // the model lacks would be written nowhere and the zone held at c0.
+        if (f.species < 1 || f.species > S)
+            ADD_FAILURE() << "fixed-concentration zone " << z << " names species " << f.species << ", outside 1.."
+                          << S;
         const int iz = static_cast<int>(z);
         vd::nbc1(iz) = static_cast<int>(f.nodes.size());
         for (int n : f.nodes) vd::node_bc1(k++) = n;

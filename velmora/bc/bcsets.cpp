@@ -167,6 +167,64 @@ void getsegmentlist(const std::string& file, bcseglist& list, std::string_view b
     }
 }
 
+namespace {
+
+// Whether a repeated node of a condition of this type only holds the node again.
+bool holds_nodes(int type) {
+    switch (type) {
+        case 1: case 2: case 3: case 29: case 32: case 40: return true;
+        default: return false;
+    }
+}
+
+// The first entry of items 1..n equal to an earlier one, and the number of such entries.
+template <class Key>
+std::pair<int, int> repeats(int n, Key key) {
+    std::vector<std::pair<long long, int>> keys;
+    keys.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    for (int k = 1; k <= n; ++k) keys.emplace_back(key(k), k);
+    std::sort(keys.begin(), keys.end());
+    int first = 0, count = 0;
+    for (std::size_t j = 1; j < keys.size(); ++j)
+        if (keys[j].first == keys[j - 1].first) {
+            ++count;
+            if (first == 0 || keys[j].second < first) first = keys[j].second;
+        }
+    return {first, count};
+}
+
+}  // namespace
+
+void warnsetrepeats(int ibc) {
+    const bcsetkind kind = bcsetkindoftype(bc_type(ibc));
+    std::string what, consequence;
+    std::pair<int, int> r{0, 0};
+    int size = 0;
+    if (kind == bcsetkind::node && !holds_nodes(bc_type(ibc))) {
+        const bcnodelist& l = bc_nodelist(ibc);
+        size = l.size;
+        r = repeats(size, [&](int k) { return static_cast<long long>(l.node(k)); });
+        if (r.first) what = "node " + tostring_i4(l.node(r.first));
+        consequence = "the node takes its share of the condition once for every time it is listed";
+    } else if (kind == bcsetkind::face) {
+        const bcfacelist& l = bc_facelist(ibc);
+        size = l.size;
+        r = repeats(size, [&](int k) { return static_cast<long long>(l.element(k)) * 64 + l.face(k); });
+        if (r.first) what = "face " + tostring_i4(l.face(r.first)) + " of element " + tostring_i4(l.element(r.first));
+        consequence = "the face's area counts once for every time it is listed";
+    } else if (kind == bcsetkind::segment) {
+        const bcseglist& l = bc_seglist(ibc);
+        size = l.size;
+        r = repeats(size, [&](int k) { return static_cast<long long>(l.element(k)) * 64 + l.seg(k); });
+        if (r.first) what = "segment " + tostring_i4(l.seg(r.first)) + " of element " + tostring_i4(l.element(r.first));
+        consequence = "the segment's length counts once for every time it is listed";
+    }
+    if (r.first == 0) return;
+    warningmsg("Set file " + bcsetfilename(ibc) + " of boundary condition " + rt::rtrim(bc_name(ibc)) + " lists " +
+               what + " more than once (item " + tostring_i4(r.first) + "; " + tostring_i4(r.second) + " of its " +
+               tostring_i4(size) + " items repeat an earlier one): " + consequence + ".");
+}
+
 void facelist_to_nodelist(int ibc) {
     const bcfacelist& fl = bc_facelist(ibc);
     marked_to_nodelist(

@@ -22,6 +22,11 @@ void getnodelist(const std::string& file, bc_data::bcnodelist& list, std::string
 void getfacelist(const std::string& file, bc_data::bcfacelist& list, std::string_view bcname = {});
 void getsegmentlist(const std::string& file, bc_data::bcseglist& list, std::string_view bcname = {});
 
+// Warns once when the set of condition ibc lists an item more than once where each entry adds its
+// own share: a node of a condition that adds a flux, a conductance or a weight per listed node
+// (a held head holds the node once, whatever the repeats), a face or a segment of any condition.
+void warnsetrepeats(int ibc);
+
 // Builds bc_nodelist(ibc) from the distinct nodes of its face or segment list, in ascending order.
 void facelist_to_nodelist(int ibc);
 void segmentlist_to_nodelist(int ibc);

@@ -116,6 +116,7 @@ void setpass(int& nspill) {
                 break;
             case bcsetkind::none: break;
         }
+        warnsetrepeats(i);
         setflag(bc_type(i), nspill);
         // A mapping must name a row for every node of the list, or the look-up would run past it.
         if (bc_input_type(i) == 7 && bc_maptnw(i).nnode < bc_nodelist(i).size)

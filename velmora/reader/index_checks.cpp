@@ -23,6 +23,9 @@ using modelarchive::model_file_name;
 
 namespace {
 
+// The largest count of kept directions that ORTHOMIN and GMRES are given.
+constexpr int max_krylov_vectors = 1000;
+
 std::string item(const std::string& what, std::int64_t i) { return what + " " + std::to_string(i); }
 
 // The first rows x count entries of an incidence array; with optional_last the last row may be 0
@@ -249,6 +252,13 @@ void general_switches() {
     // The noise is drawn over the concentrations, which only a transport run has.
     if (vd::apply_cnoise && !vd::transport)
         input_error("Concentration noise (apply_cnoise) is on in a model without transport, in file " + gen);
+    // The plume moments are taken over the concentrations of the first species.
+    if (vd::gostatplumeprops && !vd::transport)
+        input_error("Plume statistics (gostatplumeprops) is on in a model without transport, in file " + gen);
+    // ORTHOMIN and GMRES keep north + 1 vectors of the system's length (GMRES also two square
+    // tables of that order): a count beyond any useful basis would size them before any solve.
+    if (vd::iaccel == 1 || vd::iaccel == 4)
+        check_range(vd::north, 1, max_krylov_vectors, "Krylov vector count of the solver (north)", gen);
 }
 
 // The node lists of a (list, j) table whose list h holds counts(h) nodes.

@@ -393,6 +393,20 @@ void readfromusuntilempty(int i) {
             logerrorandterminate("Error: Server " + servertext(i) + " sent more than " +
                                  sh::inttostring(maxpairswindow) + " time-value pairs in time window " +
                                  sh::inttostring(itime) + "; dropping it.");
+        // Every window holds a time of each running server, as its steps are no longer than the
+        // window: a pair beyond the window whose predecessor (or, first of all, the run's start)
+        // lies before it means the server steps longer than it announced, and the window has
+        // nothing to resample.
+        if (v[0] > tright) {
+            const double before = lasttime(i) > -HUGE_VAL ? lasttime(i) : vr_data::cur_time;
+            if (before <= tleft)
+                logerrorandterminate("Error: Server " + servertext(i) + " sent no time-value pair inside time window " +
+                                     sh::inttostring(itime) + ", (" + sh::timetostring(tleft) + "," +
+                                     sh::timetostring(tright) + "]: its pair at time " + sh::timetostring(v[0]) +
+                                     " follows time " + sh::timetostring(before) +
+                                     ", further apart than the window length " + sh::timetostring(dt) +
+                                     ", the longest time step the servers announced.");
+        }
         lasttime(i) = v[0];
         qup(i).push_back_tv(v[0], v[1]);
         log("Received " + serializetimevalue(qup(i).back()) + ".");

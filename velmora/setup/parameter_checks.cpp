@@ -167,13 +167,19 @@ void unsaturated_tables(Findings& out, const std::vector<bool>& used) {
             check(vd::fprops_unsat_type, vd::npstab_sizef, vd::nsktab_sizef, "fracture zone " + std::to_string(z), z);
 }
 
+// No length unit makes a head of this size meaningful, and its differences overflow the fluxes.
+constexpr double max_initial_head = 1.0e20;
+
 void initial_heads(Findings& out) {
     // A continued run takes its heads from the restart state.
     if (vd::restart_sim >= 2 || !vd::hold.allocated()) return;
+    const std::string file =
+        vd::krestar ? rt::rtrim(vd::flow_restart_file_name) : modelarchive::model_file_name("o.hi");
     const std::int64_t last = std::min<std::int64_t>(vd::hold.ubound(), vd::nunk);
     for (std::int64_t i = vd::hold.lbound(); i <= last; ++i)
-        if (!std::isfinite(vd::hold(i)))
-            out.add("Initial head of unknown " + std::to_string(i) + " is " + value_text(vd::hold(i)) + ".");
+        if (!(std::abs(vd::hold(i)) <= max_initial_head))
+            out.add("Initial head of unknown " + std::to_string(i) + " is " + value_text(vd::hold(i)) + ", outside " +
+                    value_text(-max_initial_head) + ".." + value_text(max_initial_head) + ", in file " + file + ".");
 }
 
 std::string name_of(int i) {

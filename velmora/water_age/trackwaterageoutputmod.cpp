@@ -10,6 +10,7 @@
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/serial/serialrecords.h"
+#include "velmora/model/modelarchive.h"
 #include "velmora/model/subreaders_records.h"
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -77,6 +78,12 @@ void trackwaterageoutputinit() {
     readnames(wateragecvid);
     checknames(wateragecvid, "control volume");
     subreaders::readwhole(vd::igen, wateragecvmask);
+    // A code names the volume the node is inside (c) or on the boundary of (-c); the volume's
+    // fluxes and files are indexed by it.
+    for (int n = 1; n <= vd::nn; ++n)
+        modelarchive::check_range(wateragecvmask(n), -wateragecvnum, wateragecvnum,
+                                  "Water age control volume mask of porous-medium node " + std::to_string(n),
+                                  rt::file_name(vd::igen));
 
     wateragecvobsnum = subreaders::read1<int>(vd::igen);
     serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, std::max(wateragecvobsnum, 0), 44, 0,

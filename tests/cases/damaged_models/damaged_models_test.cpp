@@ -170,13 +170,22 @@ const Damage damages[] = {
     {"P04-setup-iaja-gen-count",
      "Input error reading file ao.gen: Fracture element count of a model without fractures = 1 (record 125) is "
      "outside 0..0"},
-    // Species numbers, format codes and switches of the general model file; start values.
+    // Species numbers, format codes, switches and solver counts of the general model file; start values.
     {"M04-fluid-property-tables", "Species number imagnesium is 11957356, outside 0..1, in file ao.gen"},
     {"P07-perturbconcentrations-gen-switch",
      "Concentration noise (apply_cnoise) is on in a model without transport, in file ao.gen"},
     {"P09-format-internal-check", "Balance number format (mass_balance_format) is 7, outside 1..3, in file ao.gen"},
     {"P03-particle-trace-nan-start",
      "release time of the particle start on line 4 is nan, not a finite number, in file starts.txt"},
+    {"V01-plume-moments-switch-without-transport",
+     "Plume statistics (gostatplumeprops) is on in a model without transport, in file ao.gen"},
+    {"V02-water-age-cv-mask-code-out-of-range",
+     "Water age control volume mask of porous-medium node 37 is 9, outside -1..1, in file ao.gen"},
+    {"V03-solver-vector-count-allocates",
+     "Krylov vector count of the solver (north) is 1073741824, outside 1..1000, in file ao.gen"},
+    // The damaged bytes are a single-precision NaN in the upper half of a double: 2.2e307.
+    {"V04-nan-initial-head-accepted-in-a-defined-flow-model",
+     "Initial head of unknown 3 is 2.24711642e+307, outside -1e+20..1e+20, in file ao.hi."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Models, DamagedModel, ::testing::ValuesIn(damages),

@@ -109,6 +109,50 @@ TEST_F(BcTest, TrimmingToTheDomainWarnsAndKeepsOrder) {
     EXPECT_EQ(bc_flow(1).node(1), vr_data::link_pm2olf(18));
 }
 
+// A set that lists an item twice: kept as listed, and, where each entry adds its own share (a
+// flux per node, a face's area, a segment's length), warned of once, naming the file, the
+// condition and the first repeat. A held head only holds its node again.
+TEST_F(BcTest, ARepeatedItemIsWarnedOfWhereItAddsAShare) {
+    writenodeset("run", "n", {3, 5, 3, 5});
+    writefaceset("run", "f", {{1, 2}, {2, 2}, {1, 2}});
+    writesegset("run", "s", {{1, 1}, {1, 1}});
+    writenodeset("run", "once", {3, 5});
+    const struct {
+        int type;
+        const char* set;
+        const char* warning;  // nullptr: none
+    } cases[] = {
+        {11, "n", "Set file runo.node_set.n of boundary condition x lists node 3 more than once (item 3; 2 of its 4 "
+                  "items repeat an earlier one): the node takes its share of the condition once for every time it is "
+                  "listed."},
+        {14, "n", "lists node 3 more than once"},
+        {34, "n", "lists node 3 more than once"},
+        {1, "n", nullptr},
+        {11, "once", nullptr},
+        {12, "f", "Set file runo.face_set.f of boundary condition x lists face 2 of element 1 more than once (item 3; "
+                  "1 of its 3 items repeat an earlier one): the face's area counts once for every time it is listed."},
+        {21, "s", "Set file runo.seg_set.s of boundary condition x lists segment 1 of element 1 more than once"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        BcFile f;
+        f.conditions = {condition("x", c.type, c.set)};
+        ::testing::internal::CaptureStderr();
+        readfile(f);
+        rt::flush_all();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (!c.warning) {
+            EXPECT_EQ(err.find("more than once"), std::string::npos) << err;
+            continue;
+        }
+        const auto at = err.find(c.warning);
+        EXPECT_NE(at, std::string::npos) << "[" << err << "]";
+        EXPECT_EQ(err.find("more than once", at + std::string(c.warning).size()), std::string::npos)
+            << "warned twice\n" << err;
+    }
+    EXPECT_EQ(nodesof(bc_nodelist(1)), (std::vector<int>{1, 2}));  // the segment's nodes, once
+}
+
 struct OutsideCase {
     int type;
     const char* message;

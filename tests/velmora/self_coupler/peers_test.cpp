@@ -381,6 +381,36 @@ TEST(CouplingClient, ChecksEverythingTheServerSends) {
     }
 }
 
+// The windows are as long as the longest step a server announced: a server whose pairs lie
+// further apart than that leaves a window without any of its times, and is stopped naming itself
+// and the two times, before anything is resampled. Pairs as far apart as the announced step pass.
+TEST(CouplingClient, AServerSteppingLongerThanItAnnouncedIsStoppedNamed) {
+    std::vector<double> series;  // a 600 s series
+    for (int k = 1; k <= 12; ++k) series.push_back(600.0 * k), series.push_back(1.0 + k);
+    for (const double dt : {1.0, 60.0, 599.0, 1e-3, 1e-300, 600.0}) {
+        SCOPED_TRACE(dt);
+        testing::TempDir dir;
+        const Served r = serve([&](int c) {
+            ASSERT_TRUE(answer(c, dt));
+            send_reals(c, series);
+            recv_upto(c, 1, 5000);  // until the client closes
+        });
+        if (dt == 600.0) {
+            EXPECT_EQ(r.status, 0) << r.log;
+            EXPECT_EQ(r.log.find("Error"), std::string::npos) << r.log;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << r.log;
+        const std::regex msg("Error: Server 127\\.0\\.0\\.1:[0-9]+ sent no time-value pair inside time window 1, "
+                             "\\(0\\.0+E\\+00,[0-9.E+-]+\\]: its pair at time 6\\.0+E\\+02 follows time 0\\.0+E\\+00, "
+                             "further apart than the window length [0-9.E+-]+, the longest time step the servers "
+                             "announced\\.\n");
+        EXPECT_TRUE(std::regex_search(r.log, msg)) << r.log;
+        EXPECT_NE(r.log.find("Terminating...\n"), std::string::npos) << r.log;
+        EXPECT_EQ(r.log.find("Cannot interpolate"), std::string::npos) << r.log;
+    }
+}
+
 // A window holds a bounded number of pairs: a server that sends more is dropped, named.
 TEST(CouplingClient, AServerSendingMorePairsThanAWindowHoldsIsDropped) {
     testing::TempDir dir;

@@ -154,7 +154,14 @@ TEST(FlowParameterCheck, EachMeaninglessValueIsRefusedNamingItsPlaceAndValue) {
              set(vd::nsktab_sizeint, {3});
          },
          "Pressure-saturation table of the dual-continuum interface of zone 1 has no rows"},
-        {"NaN initial head", [] { vd::hold(2) = nan; }, "Initial head of unknown 2 is nan."},
+        {"NaN initial head", [] { vd::hold(2) = nan; },
+         "Initial head of unknown 2 is nan, outside -1e+20..1e+20, in file ao.hi."},
+        // The upper half of a binary64 NaN's bits alone: finite, and beyond every model.
+        {"initial head 2.2e307", [] { vd::hold(3) = 2.247116418577895e+307; },
+         "Initial head of unknown 3 is 2.24711642e+307, outside -1e+20..1e+20, in file ao.hi."},
+        {"initial head from a flow restart file",
+         [] { vd::krestar = true, vd::flow_restart_file_name = "old.hen", vd::hold(1) = -1e21; },
+         "Initial head of unknown 1 is -1e+21, outside -1e+20..1e+20, in file old.hen."},
         {"infinite rain rate", [] { bc_data::bc_val(2, 1) = inf; }, "Boundary condition 1 (rain): value of panel 2 is inf."},
         {"NaN panel time", [] { bc_data::bc_time(1, 1) = nan; }, "Boundary condition 1 (rain): time of panel 1 is nan."},
         {"time table value",
