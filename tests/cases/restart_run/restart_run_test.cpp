@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -407,6 +408,20 @@ void expect_same_series(const std::map<std::string, std::string>& whole, const T
     }
 }
 
+// The files the output catalogue of the folder lists.
+std::set<std::string> catalogued(const TempDir& dir) {
+    std::istringstream in(dir.read("ao.tnw_output_files.txt"));
+    std::set<std::string> files;
+    for (std::string line; std::getline(in, line);) files.insert(line.substr(0, line.find(',')));
+    return files;
+}
+
+// The run control file a stopped run writes for the next start: one thread, no budget.
+std::string run_control_as_written(int index) {
+    return "__Number_of_CPU\n           1\n__Writing_Output_Time\n  -1.0000000000000000     \n__Simulation_Restart\n" +
+           std::string(12 - std::to_string(index).size(), ' ') + std::to_string(index) + "\n";
+}
+
 // The step after which a child run stops, by its budget or by a failed pair write.
 int stop_step = 0;
 
@@ -429,11 +444,13 @@ TEST(RestartRun, ContinuedSeriesFilesHoldEveryRowOnce) {
     for (int m = 0; m < 2; ++m) {
         SCOPED_TRACE(names[m]);
         std::map<std::string, std::string> whole;
+        std::set<std::string> whole_catalogue;
         {
             TempDir dir;
             models[m]();
             expect_normal_exit(run_program(TNW_BINARY), dir);
             whole = series_files(dir);
+            whole_catalogue = catalogued(dir);
             ASSERT_GE(whole.size(), 3u);
             ASSERT_EQ(data_rows(whole["ao.water_balance.dat"]).size(), static_cast<std::size_t>(kSeriesSteps));
         }
@@ -456,8 +473,41 @@ TEST(RestartRun, ContinuedSeriesFilesHoldEveryRowOnce) {
                     ASSERT_TRUE(first.exited && first.status == 0) << first.out << first.err;
                 }
                 EXPECT_EQ(data_rows(dir.read("ao.water_balance.dat")).size(), static_cast<std::size_t>(k));
+                const std::set<std::string> stopped_files = catalogued(dir);
+                const std::set<std::string>* stopped = &stopped_files;
+                if (!killed) {
+                    // The stop keeps the user's budget (none) beside the next restart index.
+                    const std::string control = dir.read("parallelindx.dat");
+                    EXPECT_EQ(control, run_control_as_written(2)) << control;
+                }
                 expect_normal_exit(run_program(TNW_BINARY), dir);
                 expect_same_series(whole, dir);
+                // Every file the stopped run and the uninterrupted one listed is listed once in the
+                // catalogue of the continued run, the stop's own result set among them.
+                const std::string catalogue = dir.read("ao.tnw_output_files.txt");
+                const std::set<std::string> listed = catalogued(dir);
+                EXPECT_EQ(listed.size(), std::count(catalogue.begin(), catalogue.end(), '\n')) << catalogue;
+                for (const std::set<std::string>* earlier : {stopped, static_cast<const std::set<std::string>*>(&whole_catalogue)})
+                    for (const std::string& f : *earlier) {
+                        EXPECT_TRUE(listed.count(f)) << f << " is not listed:\n" << catalogue;
+                        EXPECT_TRUE(std::filesystem::exists(f)) << f;
+                    }
+                if (k == 5 && !killed) {
+                    // The run is complete: the next start says so and how to start afresh, and
+                    // changes no file; started afresh, it runs again.
+                    const auto before = folder(dir);
+                    const ChildResult again = run_program(TNW_BINARY);
+                    EXPECT_TRUE(again.exited && again.status == 1) << again.out << again.err;
+                    EXPECT_NE(again.err.find("The run in this folder is complete"), std::string::npos) << again.err;
+                    EXPECT_NE(again.err.find("To run it again from its start, set __Simulation_Restart in "
+                                             "parallelindx.dat to 1."),
+                              std::string::npos)
+                        << again.err;
+                    EXPECT_TRUE(folder(dir) == before) << "a refused start changed a file";
+                    dir.write("parallelindx.dat", run_control("-1.0", 1));
+                    expect_normal_exit(run_program(TNW_BINARY), dir);
+                    expect_same_series(whole, dir);
+                }
             }
         }
     }
