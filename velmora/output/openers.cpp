@@ -103,8 +103,9 @@ int significant_digits(std::string_view text) {
 
 bool laterthantime(double value, std::string_view text, double time) {
     if (!(value > time)) return false;
+    // Only a print fine enough to be taken for the time: one of a few digits says what it says.
     const int digits = significant_digits(text);
-    if (digits < 1 || digits > 17) return true;
+    if (digits < 7 || digits > 17) return true;
     // time as the text would print it, read back as the row's value was.
     char printed[64];
     std::snprintf(printed, sizeof printed, "%.*e", digits - 1, time);
