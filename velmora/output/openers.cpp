@@ -151,6 +151,7 @@ void opencsvoutputfile(int unit, std::string_view name) {
     std::string file = rt::rtrim(name);
     if (!appendoutput && restart_sim >= 2) file = restartindexname(file);
     opencsvfile(unit, file, appendoutput ? "append" : "rewind");
+    seriesfilesmod::noteseriesfile(file);
 }
 
 void opencsvfile(int unit, std::string_view name, std::string_view position) {
@@ -162,7 +163,8 @@ void opencsvfile(int unit, std::string_view name, std::string_view position) {
     rt::Position pos{};
     if (!position_of(word, pos)) checkfileopen(rt::iostat::bad_name, file);
     checkfileopen(rt::open(unit, file, write_options(status, pos, rt::LineEnd::crlf)), file);
-    seriesfilesmod::noteseriesfile(file);
+    // A file continued at its end is a series; one written whole when opened needs no cutting back.
+    if (word == "append") seriesfilesmod::noteseriesfile(file);
 }
 
 void prunecsvfiletotime(std::string_view name, double time) {
