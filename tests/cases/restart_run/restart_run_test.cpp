@@ -20,6 +20,15 @@
 // pair before: the step's rows are dropped from every series file first, so that the continued
 // files hold each step once, the uninterrupted run's rows.
 //
+// A variably saturated column and a tracer column of 48 steps of 1/48, writing their pair after
+// every step, stopped by the budget after steps 5, 8 and 11 (times that print above the values
+// held) or killed inside the pair write after steps 6 and 9, and continued: every series file (the
+// balances, the Newton summary, the observation wells' flow and concentrations) holds the
+// uninterrupted run's rows, each once; the stop leaves the user's budget in the run control file;
+// the continued run's catalogue lists every file of the folder once, the stop's result set among
+// them; and a further start in the finished folder says the run is complete and how to start it
+// afresh, and changes nothing.
+//
 // Run alone: ctest -R RestartRun (from the build folder).
 #include <gtest/gtest.h>
 
@@ -454,8 +463,14 @@ TEST(RestartRun, ContinuedSeriesFilesHoldEveryRowOnce) {
             ASSERT_GE(whole.size(), 3u);
             ASSERT_EQ(data_rows(whole["ao.water_balance.dat"]).size(), static_cast<std::size_t>(kSeriesSteps));
         }
-        for (int k : {5, 8, 11}) {
-            for (bool killed : {false, true}) {
+        // Stopped by the budget after steps 5, 8 and 11, whose times print above the values held,
+        // and killed in the pair write after them, so that the run continues from their pairs.
+        const struct {
+            int k;
+            bool killed;
+        } stops[] = {{5, false}, {8, false}, {11, false}, {6, true}, {9, true}};
+        for (const auto [k, killed] : stops) {
+            {
                 SCOPED_TRACE((killed ? "killed in the pair write of step " : "budget stop after step ") +
                              std::to_string(k));
                 TempDir dir;
