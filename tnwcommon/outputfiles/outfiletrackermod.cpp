@@ -2,6 +2,7 @@
 #include "tnwcommon/outputfiles/outfiletrackermod.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "rt/text.h"
 #include "rt/units.h"
@@ -83,6 +84,36 @@ void OutFileTracker::init(std::string_view name, std::optional<bool> append) {
     rt::set_write_failure_listener(&drop_failed);
 }
 
+namespace {
+
+// The file a catalogue line names: the text before its kind field.
+std::string named_file(const std::string& line) {
+    for (const char* kind : {",plot ascii,", ",binary,"}) {
+        const std::size_t at = line.find(kind);
+        if (at != std::string::npos) return line.substr(0, at);
+    }
+    return {};
+}
+
+}  // namespace
+
+void OutFileTracker::initcontinued(std::string_view name) {
+    std::vector<std::string> earlier;
+    {
+        std::ifstream in{std::string(rt::rtrim(name))};
+        for (std::string line; std::getline(in, line);) {
+            const std::string file = named_file(line);
+            if (!file.empty() && file != rt::rtrim(name) && rt::file_exists(file)) earlier.push_back(line);
+        }
+    }
+    init(name);
+    for (const std::string& line : earlier) {
+        putline(named_file(line), line);
+        entries_.back().earlier = true;
+    }
+    earlier_left_ = earlier.size();
+}
+
 void OutFileTracker::destroy() {
     if (g_open == this) {
         rt::set_write_failure_listener(nullptr);
@@ -92,6 +123,7 @@ void OutFileTracker::destroy() {
     unit = 0;
     filename.clear();
     entries_.clear();
+    earlier_left_ = 0;
 }
 
 void OutFileTracker::dropfile(const std::string& file) {
@@ -137,6 +169,26 @@ void OutFileTracker::binaryline(std::string_view name, int location, std::string
 }
 
 void OutFileTracker::writeline(const std::string& file, const std::string& line) {
+    // A file the continued run had listed already keeps one line: the same line stays, another
+    // one replaces it.
+    if (earlier_left_ > 0) {
+        auto earlier =
+            std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.earlier && e.file == file; });
+        if (earlier != entries_.end()) {
+            if (earlier->line == line) {
+                earlier->earlier = false;
+                --earlier_left_;
+                return;
+            }
+            dropfile(file);
+            earlier_left_ = static_cast<std::size_t>(
+                std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.earlier; }));
+        }
+    }
+    putline(file, line);
+}
+
+void OutFileTracker::putline(const std::string& file, const std::string& line) {
     // Each line goes to the system at once: the catalogue on disk is never behind the files
     // written, and a line taken out later is rewritten in room the catalogue already holds.
     const std::int64_t at = rt::tell(unit);

@@ -66,6 +66,11 @@ public:
     // Opens the catalogue afresh (closing one already open). With append true and the file
     // present, new lines follow the old ones. A failed open stops the run.
     void init(std::string_view name, std::optional<bool> append = std::nullopt);
+    // Opens the catalogue afresh for a run that continues the run which wrote it: the lines of that
+    // run naming files still on disk are written first, so that the catalogue lists every file of
+    // the continued run. A file registered again takes the place of its earlier line (which stays
+    // where it is when the two are the same).
+    void initcontinued(std::string_view name);
     // Closes the catalogue.
     void destroy();
     bool isopen() const { return unit > 0; }
@@ -104,14 +109,19 @@ private:
         std::string file;
         std::int64_t offset = 0;
         std::string line;
+        // Written from the catalogue of the run this one continues, not registered by this run.
+        bool earlier = false;
     };
     std::vector<Entry> entries_;
+    // Lines of the continued run not registered again yet.
+    std::size_t earlier_left_ = 0;
     // Where the catalogue ends on disk after its last whole line.
     std::int64_t durable_ = 0;
 
     void binaryline(std::string_view name, int location, std::string_view type, int numcomponents, int numvalues,
                     std::optional<std::string_view> units);
     void writeline(const std::string& file, const std::string& line);
+    void putline(const std::string& file, const std::string& line);
 };
 
 }  // namespace tnw::outfiletrackermod

@@ -20,6 +20,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/exchfluxnodes.h"
 #include "velmora/control/open_files.h"
+#include "velmora/output/seriesfiles.h"
 #include "velmora/results/outputvarcontrol.h"
 #include "velmora/control/restart.h"
 
@@ -82,6 +83,9 @@ void initialize_program() {
     // one re-creates or empties no file of the run it was to continue.
     check_restart_target();
     restartmod::readrestartstate(vd::restart_sim);
+    // The start is accepted: the series files it continues lose every row written after the pair
+    // it continues from (a run stopped inside a later pair write had written its step's rows).
+    if (vd::appendoutput) seriesfilesmod::cutbackseriesfiles();
     open_output_catalogue();
     if (vd::output_fluid_props) data_check_only();
     time_set();

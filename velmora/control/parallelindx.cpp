@@ -34,6 +34,10 @@ constexpr const char* kTemp = "parallelindx.dat.tmp";
 // fewer threads; 0 otherwise. A rewritten file keeps the request.
 int requested_threads = 0;
 
+// The budget as the file gave it (a negative value, or no entry, for none), before it is turned
+// into the run's limit: a rewritten file keeps the user's value.
+double given_budget = -1.0;
+
 // The thread count a run can have on nproc processors: all of them, or one less to keep the
 // count even.
 int threads_for(int nproc) { return nproc < 2 ? 1 : nproc - nproc % 2; }
@@ -83,7 +87,7 @@ void writeparallelindexfile() {
         rt::write_line(unit, rt::rtrim(vr_data::color_input_file));
     }
     rt::write_line(unit, "__Writing_Output_Time");
-    rt::write_list(unit, vr_data::writing_output_time);
+    rt::write_list(unit, given_budget);
     rt::write_line(unit, "__Simulation_Restart");
     rt::write_line(unit, rt::fmt("(i12)", vr_data::restart_sim));
     checkfilewrite(rt::close(unit), kTemp);
@@ -95,6 +99,7 @@ void writeparallelindexfile() {
 }
 
 void readparallelindexfile() {
+    given_budget = vr_data::writing_output_time < 0.0 ? -1.0 : vr_data::writing_output_time;
     if (!rt::file_exists(kFile)) writeparallelindexfile();
 
     int unit = newfileunitmod::getunit();
@@ -129,6 +134,7 @@ void readparallelindexfile() {
                 input_error("Number of CPUs for parallel simulation must be an even number.");
         } else if (line == "__writing_output_time" || line == "__wrting_output_time") {
             read_value(unit, vr_data::writing_output_time, "Error reading output time from parallelindx.dat file.");
+            given_budget = vr_data::writing_output_time;
         } else if (line == "__simulation_restart") {
             read_value(unit, vr_data::restart_sim, "Error reading simulation restart from parallelindx.dat file.");
             if (vr_data::restart_sim < 0) input_error("Simulation restart index must be >= 0.");

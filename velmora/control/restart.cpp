@@ -24,6 +24,7 @@
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/particles.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/seriesfiles.h"
 #include "velmora/transport/mass_balance_transport.h"
 
 namespace tnw {
@@ -47,6 +48,9 @@ constexpr const char* key_iphead = "__iphead";
 constexpr const char* key_ipconc = "__ipconc";
 constexpr const char* key_append = "__append_to_output_files(F=false,T=true)";
 constexpr const char* key_stamp = "__restart_stamp";
+// One per series file of the run: its size in bytes and its name, so that a continued run cuts the
+// file back to the rows it held at this write.
+constexpr const char* key_series = "__series_file_size";
 
 // The identity of one write of the pair, carried by both files (the last line pair of the info
 // file, the last bytes of the state file): two files whose stamps differ were not written together.
@@ -100,6 +104,10 @@ void write_info(const char* name) {
     }
     line(rt::list_text(std::string(key_append)));
     line(rt::list_text(vd::re_append));
+    for (const std::string& value : seriesfilesmod::seriesfilesizelines()) {
+        line(rt::list_text(std::string(key_series)));
+        line(value);
+    }
     const Stamp st = current_stamp();
     line(rt::list_text(std::string(key_stamp)));
     line(rt::list_text(st.index) + rt::list_text(st.step) + rt::list_text(st.time));
@@ -314,6 +322,7 @@ void readrestart() {
 
     krestar = true;
     if (transport) krestarc = true;
+    seriesfilesmod::clearseriesfilesizes();
 
     bool seen[7] = {};
     std::string line;
@@ -344,6 +353,18 @@ void readrestart() {
         } else if (line == "__append_to_output_files(f=false,t=true)") {
             read_key_value(unit, key_append, re_append);
             seen[5] = true;
+        } else if (line == key_series) {
+            std::string value;
+            for (;;) {
+                const int st = rt::read_line(unit, value);
+                if (st != 0)
+                    input_error_stat(st, std::string("Error reading the value of ") + key_series +
+                                             " in restart info file " + info_file);
+                if (value.find_first_not_of(" \t") != std::string::npos) break;
+            }
+            if (!seriesfilesmod::keepseriesfilesizeline(value))
+                input_error(std::string("Error reading the value of ") + key_series + " in restart info file " +
+                            info_file + ": \"" + rt::rtrim(value) + "\" is not a size in bytes and a file name.");
         } else if (line == key_stamp) {
             read_key_value(unit, key_stamp, info_stamp.index, info_stamp.step, info_stamp.time);
             seen[6] = true;

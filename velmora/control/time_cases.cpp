@@ -74,6 +74,14 @@ void check_restart_target() {
     using namespace vr_data;
     if (restart_sim < 2) return;
     require_target_times();
+    // The pair written at the end of a run names the target after the last: the run is done, and
+    // only a fresh start runs it again.
+    if (re_ntloop_target == nts + 1)
+        input_error("The run in this folder is complete: restart_file_info.dat was written at its end, time" +
+                    rt::fmt("(es23.15e3)", re_simtime) + " (restart target index " + std::to_string(re_ntloop_target) +
+                    " after the last of the target times 1 to " + std::to_string(nts) +
+                    "), so there is nothing to continue.\nTo run it again from its start, set __Simulation_Restart in "
+                    "parallelindx.dat to 1.");
     if (re_ntloop_target < 1 || re_ntloop_target > nts)
         input_error("Restart target index " + std::to_string(re_ntloop_target) +
                     " is outside the target times 1 to " + std::to_string(nts) + ".");

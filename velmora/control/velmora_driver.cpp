@@ -24,6 +24,7 @@
 #include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/control/initialize_program.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/seriesfiles.h"
 #include "velmora/results/output_services.h"
 #include "velmora/control/restart.h"
 #include "velmora/particle/trace_particle.h"
@@ -41,6 +42,9 @@ namespace {
 // run control file with the next restart index, then the end-of-run files.
 void stop_for_restart() {
     using namespace vr_data;
+    // The pair takes the series files as the step left them: a continued run cuts back the rows
+    // the forced output adds.
+    seriesfilesmod::holdseriesfilesizes();
     if (!debug_do_output) {
         debug_do_output = true;
         book_keep();

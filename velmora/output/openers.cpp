@@ -2,6 +2,8 @@
 // created anew, under a restart name, or continued after being cut back to the restart time.
 #include "velmora/output/openers.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -13,6 +15,7 @@
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/seriesfiles.h"
 
 namespace tnw {
 
@@ -77,7 +80,37 @@ int copy_lines(int from, int to) {
     }
 }
 
+// The number of significant digits of the number that text begins with (leading blanks skipped,
+// ended by a blank, a comma, the end or its exponent); 0 when it has none but zeros.
+int significant_digits(std::string_view text) {
+    std::size_t i = text.find_first_not_of(" \t");
+    if (i == std::string_view::npos) return 0;
+    if (text[i] == '+' || text[i] == '-') ++i;
+    int digits = 0;
+    bool leading = true;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.') continue;
+        if (c < '0' || c > '9') break;
+        if (leading && c == '0') continue;
+        leading = false;
+        ++digits;
+    }
+    return digits;
+}
+
 }  // namespace
+
+bool laterthantime(double value, std::string_view text, double time) {
+    if (!(value > time)) return false;
+    // Only a print fine enough to be taken for the time: one of a few digits says what it says.
+    const int digits = significant_digits(text);
+    if (digits < 7 || digits > 17) return true;
+    // time as the text would print it, read back as the row's value was.
+    char printed[64];
+    std::snprintf(printed, sizeof printed, "%.*e", digits - 1, time);
+    return value != std::strtod(printed, nullptr);
+}
 
 int fileextension(std::string_view name) {
     const int last = stringhelpersmod::trimmed_length(name);
@@ -118,6 +151,7 @@ void opencsvoutputfile(int unit, std::string_view name) {
     std::string file = rt::rtrim(name);
     if (!appendoutput && restart_sim >= 2) file = restartindexname(file);
     opencsvfile(unit, file, appendoutput ? "append" : "rewind");
+    seriesfilesmod::noteseriesfile(file);
 }
 
 void opencsvfile(int unit, std::string_view name, std::string_view position) {
@@ -129,6 +163,8 @@ void opencsvfile(int unit, std::string_view name, std::string_view position) {
     rt::Position pos{};
     if (!position_of(word, pos)) checkfileopen(rt::iostat::bad_name, file);
     checkfileopen(rt::open(unit, file, write_options(status, pos, rt::LineEnd::crlf)), file);
+    // A file continued at its end is a series; one written whole when opened needs no cutting back.
+    if (word == "append") seriesfilesmod::noteseriesfile(file);
 }
 
 void prunecsvfiletotime(std::string_view name, double time) {
@@ -150,7 +186,7 @@ void prunecsvfiletotime(std::string_view name, double time) {
             rc = rt::read_line(in, line);
             if (rc != 0) break;
             double value = 0.0;
-            if (leading_number(line, value) && value > time && value < steady_time_mark) break;
+            if (leading_number(line, value) && laterthantime(value, line, time) && value < steady_time_mark) break;
             rt::write_line(scratch, rt::rtrim(line));
         }
     }

@@ -20,8 +20,14 @@ void opencsvoutputfile(int unit, std::string_view name);
 // file, "rewind" replaces it, any other word opens an existing file or creates one.
 void opencsvfile(int unit, std::string_view name, std::string_view position);
 // Cuts a CSV file back to time: the header line and every following line up to the first line
-// whose leading number is greater than time are kept.
+// whose leading number is later than time are kept.
 void prunecsvfiletotime(std::string_view name, double time);
+// True when value, read from the number printed as text (its first field, in free form), is a
+// time later than time: greater, and, when the text has 7 significant digits or more, not time
+// itself printed to those digits. A time printed to 16 digits can be above the value the run holds
+// (11/48 prints as 2.291666666666667E-001), and the row of the restart time must stay when a file
+// is cut back.
+bool laterthantime(double value, std::string_view text, double time);
 // Position (1-based) of the dot that starts the extension of name (zero to three characters after
 // it, no "/" or "\" behind it), or 0 when the name has none.
 void fileextension(std::string_view name, int& dot);

@@ -17,6 +17,7 @@
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openers.h"
+#include "velmora/output/seriesfiles.h"
 
 namespace tnw::plotmod {
 
@@ -95,6 +96,7 @@ void openplotasciioutputfile(int unit, std::string_view name, std::optional<bool
     const bool pruning = prune.value_or(true);
     if (vr_data::appendoutput && pruning) pruneplotfiletotime(name, vr_data::re_simtime + 0.5 * vr_data::delta);
     openasciioutputfile(unit, name);
+    seriesfilesmod::noteseriesfile(rt::file_name(unit));
 }
 
 void pruneplotfiletotime(std::string_view given, double time) {
@@ -131,7 +133,7 @@ void pruneplotfiletotime(std::string_view given, double time) {
                     int status = 0;
                     sh::str2r8(std::string_view(line).substr(eq + 1), t, &status);
                     if (status != 0) input_error_stat(status, "Error reading zone solution time in file " + name);
-                    if (t > time) break;
+                    if (laterthantime(t, std::string_view(line).substr(eq + 1), time)) break;
                 }
                 writeline(out, rt::rtrim(line));
                 const int rc = sh::readline(in, line);
@@ -146,7 +148,7 @@ void pruneplotfiletotime(std::string_view given, double time) {
                 if (rc < 0) break;
                 if (rc > 0) input_error_stat(rc, "Error pruning file " + name);
                 double t = 0.0;
-                if (leading_number(line, t) && t > time && t < steady_time_mark) break;
+                if (leading_number(line, t) && laterthantime(t, line, time) && t < steady_time_mark) break;
                 writeline(out, rt::rtrim(line));
             }
         }

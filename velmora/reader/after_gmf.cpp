@@ -185,7 +185,11 @@ void after_general_model_file() {
 
 void open_output_catalogue() {
     if (!readerstate::outputcatalogue) return;
-    vd::outfilewriter.init(rt::rtrim(vd::prefix) + "o.tnw_output_files.txt");
+    // A continued run lists the files of the run it continues beside its own.
+    if (vd::restart_sim >= 2)
+        vd::outfilewriter.initcontinued(rt::rtrim(vd::prefix) + "o.tnw_output_files.txt");
+    else
+        vd::outfilewriter.init(rt::rtrim(vd::prefix) + "o.tnw_output_files.txt");
     catalogue();
 }
 

@@ -20,6 +20,15 @@
 // pair before: the step's rows are dropped from every series file first, so that the continued
 // files hold each step once, the uninterrupted run's rows.
 //
+// A variably saturated column and a tracer column of 48 steps of 1/48, writing their pair after
+// every step, stopped by the budget after steps 5, 8 and 11 (times that print above the values
+// held) or killed inside the pair write after steps 6 and 9, and continued: every series file (the
+// balances, the Newton summary, the observation wells' flow and concentrations) holds the
+// uninterrupted run's rows, each once; the stop leaves the user's budget in the run control file;
+// the continued run's catalogue lists every file of the folder once, the stop's result set among
+// them; and a further start in the finished folder says the run is complete and how to start it
+// afresh, and changes nothing.
+//
 // Run alone: ctest -R RestartRun (from the build folder).
 #include <gtest/gtest.h>
 
@@ -28,7 +37,9 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +50,7 @@
 #include "velmora/control/velmora_driver.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/control/restart.h"
+#include "velmora/reader/readerstate.h"
 
 namespace tnw {
 namespace {
@@ -289,6 +301,230 @@ TEST(RestartRun, KilledInsideARestartWriteRepeatsNoRow) {
     for (const char* f : kBalanceFiles) {
         SCOPED_TRACE(f);
         EXPECT_EQ(data_rows(dir.read(f)), data_rows(whole[f]));
+    }
+}
+
+
+// ---- series files of a continued run ----
+
+// A variably saturated column of 48 steps of 1/48 (its times print above the values a run holds
+// for some steps: 11/48 prints as 2.291666666666667E-001), writing its restart pair after every
+// step, with an observation well, results at three output times and the output catalogue.
+constexpr int kSeriesSteps = 48;
+
+void build_series_column() {
+    write_case([] {
+        column_model({{2.0, 6, kKs, 1.0e-4, 0.4f}}, kTable, kRows);
+        for (int j = 1; j <= kRows; ++j) {
+            const double h = -0.02 * (kRows - j);
+            vd::pstab_pw(j, 1) = h;
+            vd::pstab_sw(j, 1) = vd::sktab_sw(j, 1) = kSwr + (1.0 - kSwr) * std::exp(kAlpha * h);
+            vd::sktab_krw(j, 1) = std::exp(kAlpha * h);
+        }
+        vd::steady_state = false;
+        vd::nts = kSeriesSteps;
+        vd::target_time.allocate(kSeriesSteps);
+        for (int i = 1; i <= kSeriesSteps; ++i) vd::target_time(i) = static_cast<double>(i) / kSeriesSteps;
+        vd::nts_out = 3;
+        vd::output_time = {0.25, 0.5, 1.0};
+        vd::restarton = true;
+        vd::restartfreq = 0.0;
+        readerstate::outputcatalogue = true;
+        one_point_well("top", sheet_nodes(7)[0]);
+        CaseModel m;
+        m.nodesets = {{"table", sheet_nodes(1)}};
+        m.conditions = {held_condition("table", 1, "table", kTable), held_condition("rain", 10, "roof", 0.5 * kKs)};
+        writefaceset("a", "roof", {{vd::ne, 2}});
+        return m;
+    });
+}
+
+// The tracer column above, over 48 steps of 1/48, writing its pair after every step: the
+// transport series beside the flow's.
+void build_series_tracer_column() {
+    write_case([] {
+        column_model({{10.0, 10, 1.0, 1.0e-2, 0.3f}}, 0.0);
+        vd::steady_state = false;
+        vd::nts = kSeriesSteps;
+        vd::target_time.allocate(kSeriesSteps);
+        for (int i = 1; i <= kSeriesSteps; ++i) vd::target_time(i) = static_cast<double>(i) / kSeriesSteps;
+        vd::output_time(1) = 1.0;
+        Solute s;
+        s.al = 0.1;
+        add_transport({s}, 0.0, {{sheet_nodes(1), 1, 1.0}}, 0.5);
+        vd::restarton = true;
+        vd::restartfreq = 0.0;
+        readerstate::outputcatalogue = true;
+        one_point_well("middle", sheet_nodes(6)[0]);
+        CaseModel m;
+        m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(11)}};
+        m.conditions = {held_condition("inlet", 1, "bottom", 3.0), held_condition("outlet", 1, "top", 0.0)};
+        return m;
+    });
+}
+
+// The series files of a run: its plot and CSV files, by name.
+std::map<std::string, std::string> series_files(const TempDir& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        const std::string ext = e.path().extension().string();
+        if (name.rfind("ao.", 0) == 0 && (ext == ".dat" || ext == ".csv")) files[name] = dir.read(name);
+    }
+    return files;
+}
+
+// The data rows of a series file, each with the processor and wall-clock columns and the share of
+// the run done left out (each start measures its own, from its own start).
+std::vector<std::string> rows_without_clocks(const std::string& text) {
+    std::vector<std::size_t> clocks;
+    std::istringstream in(text);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("VARIABLES=", 0) == 0) {
+            std::size_t k = 0;
+            for (std::size_t q = line.find('"'); q != std::string::npos; q = line.find('"', q + 1), ++k) {
+                const std::size_t e = line.find('"', q + 1);
+                const std::string name = line.substr(q + 1, e - q - 1);
+                if (name == "CPU Time" || name == "Wall Time" || name == "Percent Done") clocks.push_back(k);
+                q = e;
+            }
+        }
+    }
+    for (const std::string& row : data_rows(text)) {
+        std::istringstream fields(row);
+        std::string kept, f;
+        for (std::size_t k = 0; fields >> f; ++k)
+            if (std::find(clocks.begin(), clocks.end(), k) == clocks.end()) kept += f + " ";
+        rows.push_back(kept);
+    }
+    return rows;
+}
+
+void expect_same_series(const std::map<std::string, std::string>& whole, const TempDir& dir) {
+    const auto continued = series_files(dir);
+    for (const auto& [name, text] : whole) {
+        SCOPED_TRACE(name);
+        const auto it = continued.find(name);
+        ASSERT_NE(it, continued.end()) << "missing";
+        const auto a = rows_without_clocks(text), b = rows_without_clocks(it->second);
+        EXPECT_EQ(b.size(), a.size());
+        for (std::size_t r = 0; r < std::min(a.size(), b.size()); ++r)
+            if (a[r] != b[r]) {
+                ADD_FAILURE() << "first differing row " << r + 1 << ":\n  " << b[r] << "\nfor\n  " << a[r];
+                break;
+            }
+    }
+}
+
+// The files the output catalogue of the folder lists.
+std::set<std::string> catalogued(const TempDir& dir) {
+    std::istringstream in(dir.read("ao.tnw_output_files.txt"));
+    std::set<std::string> files;
+    for (std::string line; std::getline(in, line);) files.insert(line.substr(0, line.find(',')));
+    return files;
+}
+
+// The run control file a stopped run writes for the next start: one thread, no budget.
+std::string run_control_as_written(int index) {
+    return "__Number_of_CPU\n           1\n__Writing_Output_Time\n  -1.0000000000000000     \n__Simulation_Restart\n" +
+           std::string(12 - std::to_string(index).size(), ' ') + std::to_string(index) + "\n";
+}
+
+// The step after which a child run stops, by its budget or by a failed pair write.
+int stop_step = 0;
+
+// Stops the run by its wall-clock budget after step stop_step: the pair written after the step
+// before sets the budget to nothing left.
+void budget_out_after_step() {
+    static int writes = 0;
+    if (++writes == stop_step - 1) vd::writing_output_time = 0.0;
+}
+
+// Kills the run inside the pair write of step stop_step, its rows on disk.
+void kill_in_pair_write() {
+    static int writes = 0;
+    if (++writes == stop_step) std::raise(SIGKILL);
+}
+
+TEST(RestartRun, ContinuedSeriesFilesHoldEveryRowOnce) {
+    const std::function<void()> models[] = {build_series_column, build_series_tracer_column};
+    const char* const names[] = {"variably saturated column", "tracer column"};
+    for (int m = 0; m < 2; ++m) {
+        SCOPED_TRACE(names[m]);
+        std::map<std::string, std::string> whole;
+        std::set<std::string> whole_catalogue;
+        {
+            TempDir dir;
+            models[m]();
+            expect_normal_exit(run_program(TNW_BINARY), dir);
+            whole = series_files(dir);
+            whole_catalogue = catalogued(dir);
+            ASSERT_GE(whole.size(), 3u);
+            ASSERT_EQ(data_rows(whole["ao.water_balance.dat"]).size(), static_cast<std::size_t>(kSeriesSteps));
+        }
+        // Stopped by the budget after steps 5, 8 and 11, whose times print above the values held,
+        // and killed in the pair write after them, so that the run continues from their pairs.
+        const struct {
+            int k;
+            bool killed;
+        } stops[] = {{5, false}, {8, false}, {11, false}, {6, true}, {9, true}};
+        for (const auto [k, killed] : stops) {
+            {
+                SCOPED_TRACE((killed ? "killed in the pair write of step " : "budget stop after step ") +
+                             std::to_string(k));
+                TempDir dir;
+                models[m]();
+                dir.write("parallelindx.dat", run_control("-1.0", 1));
+                stop_step = k;
+                const ChildResult first = run_in_child([killed] {
+                    restartmod::before_renames = killed ? kill_in_pair_write : budget_out_after_step;
+                    velmora();
+                });
+                if (killed) {
+                    ASSERT_FALSE(first.exited) << first.out << first.err;
+                    dir.write("parallelindx.dat", run_control("-1.0", 2));
+                } else {
+                    ASSERT_TRUE(first.exited && first.status == 0) << first.out << first.err;
+                }
+                EXPECT_EQ(data_rows(dir.read("ao.water_balance.dat")).size(), static_cast<std::size_t>(k));
+                const std::set<std::string> stopped_files = catalogued(dir);
+                const std::set<std::string>* stopped = &stopped_files;
+                if (!killed) {
+                    // The stop keeps the user's budget (none) beside the next restart index.
+                    const std::string control = dir.read("parallelindx.dat");
+                    EXPECT_EQ(control, run_control_as_written(2)) << control;
+                }
+                expect_normal_exit(run_program(TNW_BINARY), dir);
+                expect_same_series(whole, dir);
+                // Every file the stopped run and the uninterrupted one listed is listed once in the
+                // catalogue of the continued run, the stop's own result set among them.
+                const std::string catalogue = dir.read("ao.tnw_output_files.txt");
+                const std::set<std::string> listed = catalogued(dir);
+                EXPECT_EQ(listed.size(), std::count(catalogue.begin(), catalogue.end(), '\n')) << catalogue;
+                for (const std::set<std::string>* earlier : {stopped, static_cast<const std::set<std::string>*>(&whole_catalogue)})
+                    for (const std::string& f : *earlier) {
+                        EXPECT_TRUE(listed.count(f)) << f << " is not listed:\n" << catalogue;
+                        EXPECT_TRUE(std::filesystem::exists(f)) << f;
+                    }
+                if (k == 5 && !killed) {
+                    // The run is complete: the next start says so and how to start afresh, and
+                    // changes no file; started afresh, it runs again.
+                    const auto before = folder(dir);
+                    const ChildResult again = run_program(TNW_BINARY);
+                    EXPECT_TRUE(again.exited && again.status == 1) << again.out << again.err;
+                    EXPECT_NE(again.err.find("The run in this folder is complete"), std::string::npos) << again.err;
+                    EXPECT_NE(again.err.find("To run it again from its start, set __Simulation_Restart in "
+                                             "parallelindx.dat to 1."),
+                              std::string::npos)
+                        << again.err;
+                    EXPECT_TRUE(folder(dir) == before) << "a refused start changed a file";
+                    dir.write("parallelindx.dat", run_control("-1.0", 1));
+                    expect_normal_exit(run_program(TNW_BINARY), dir);
+                    expect_same_series(whole, dir);
+                }
+            }
+        }
     }
 }
 

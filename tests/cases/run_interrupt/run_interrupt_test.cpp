@@ -77,6 +77,9 @@ TEST(RunInterrupt, StopsBetweenStepsWithTheSignalsStatusAndWholeSeries) {
         EXPECT_TRUE(fs::exists("restart_file_info.dat") && fs::exists("restart_state.dat"));
         EXPECT_NE(slurp("parallelindx.dat").find("__Simulation_Restart\n           2\n"), std::string::npos)
             << slurp("parallelindx.dat");
+        // The budget as the file had it (written by the start itself: none), not the run's limit.
+        EXPECT_NE(slurp("parallelindx.dat").find("__Writing_Output_Time\n  -1.0000000000000000"), std::string::npos)
+            << slurp("parallelindx.dat");
     }
 }
 
