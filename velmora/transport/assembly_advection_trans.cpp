@@ -183,11 +183,12 @@ namespace {
 // element's: sum_j c_ij (dh_i - dh_j) = q_i - p_i, with c_ij = -w_ij t_ij the two-point pair
 // conductances, q_i the node's net outflow over the element's own couplings and p_i over the
 // two-point pairs (both sum to zero over the nodes). The shift is fixed up to a constant (taken
-// with zero sum); without a connected set of pairs (dry nodes) the heads stay unshifted.
+// with zero sum); without a connected set of pairs (dry nodes), or where the two forms agree to
+// round-off (linear heads), the heads stay unshifted.
 void shift_to_own_flows(int n, const TransElementFactors& f, const TransRefView& m, const TetEdgeCoefficients* osc,
                         const Mat8& w, double mr, Vec8& hh) {
     double c[9][9] = {}, d[9] = {};
-    double scale = 0.0;
+    double scale = 0.0, flows = 0.0;
     for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= vd::nlnj; ++k) {
             const int j = vd::jloop(i, k);
@@ -200,11 +201,15 @@ void shift_to_own_flows(int n, const TransElementFactors& f, const TransRefView&
             const double diff = weight * (hh(j) - hh(i)) * (own - two);
             d[i] += diff;
             d[j] -= diff;
+            flows = std::max(flows, std::fabs(weight * (hh(j) - hh(i))) * std::max(std::fabs(own), std::fabs(two)));
             const double cij = -weight * two;
             c[i][j] = c[j][i] = cij;
             scale = std::max(scale, std::fabs(cij));
         }
-    if (!(scale > 0.0)) return;
+    // Linear heads (and no flow) give the same nodal flows to round-off: nothing to shift.
+    double defect = 0.0;
+    for (int i = 1; i <= n; ++i) defect = std::max(defect, std::fabs(d[i]));
+    if (!(scale > 0.0) || defect <= 1e-12 * flows) return;
     // (L + scale 1 1^T) dh = d: L the pairs' Laplacian; the rank-one term fixes the constant.
     double a[9][10] = {};
     for (int i = 1; i <= n; ++i) {
