@@ -71,7 +71,8 @@ int active_panel(int ibc) {
 }
 
 // One balance pass over every active flow domain, with the exchange totals of each coupling.
-void balance_pass() {
+// Unless recording, the pass leaves the exchange-flux files and the largest depths alone.
+void balance_pass(bool recording = true) {
     vd::processing_3d = 1;
     if (!vd::impmat) {
         global_assembly_3d();
@@ -94,8 +95,10 @@ void balance_pass() {
     if (vd::overland_flow) {
         vd::processing_2d = 4;
         global_assembly_2d();
-        updateexchfluxolfnodesfiles();
-        updatemaxwaterdeptholf(vd::hnew);
+        if (recording) {
+            updateexchfluxolfnodesfiles();
+            updatemaxwaterdeptholf(vd::hnew);
+        }
         if (vd::olf_scheme == 1) {
             inout_totals(vd::bottom_leakage_flux, vd::olf_s, vd::olf_e, vd::q_infilt, vd::q_exfilt);
             if (vd::dual_continuum)
@@ -120,8 +123,10 @@ void balance_pass() {
     if (vd::channelsexist) {
         vd::processing_1d = 5;
         global_assembly_1d();
-        updateexchfluxchannodesfiles();
-        updatemaxwaterdepthchan(vd::hnew);
+        if (recording) {
+            updateexchfluxchannodesfiles();
+            updatemaxwaterdepthchan(vd::hnew);
+        }
         if (vd::chancplscheme == 1) {
             inout_totals(vd::pm2chanexchflux, vd::chanstartnunk, vd::chanendnunk, vd::q_in_chanpm, vd::q_ex_chanpm);
             inout_totals(vd::olf2chanexchflux, vd::chanstartnunk, vd::chanendnunk, vd::q_in_chanolf, vd::q_ex_chanolf);
@@ -329,6 +334,30 @@ void flow_records() {
             default: break;
         }
     }
+}
+
+// The fluxes of the held nodes, as the balance forms them from the flow solution in hnew, without
+// its files, hydrograph rows and travel-time bookkeeping.
+void held_node_fluxes() {
+    extend_first_type_flags();
+    const std::vector<int> seepage_marked = mark_held_seepage();
+    zero(vd::qbc_head);
+    balance_pass(false);
+    if (vd::dual_continuum) {
+        for (int i = 1; i <= vd::nndual; ++i) {
+            const double f = vd::flexch_flux(i);
+            vd::qbc_head(vd::nn + i) += f;
+            vd::qbc_head(vd::link_d2pm(i)) -= f;
+            if (f >= 0.0)
+                vd::q_in_dual += f;
+            else
+                vd::q_ex_dual += f;
+        }
+    }
+    if (vd::existbc_head) clear_inactive_head_fluxes();
+    if (vd::existbc_potentialet)
+        for (int u = 1; u <= vd::nunk; ++u) vd::qbc_head(u) -= vd::qbc_potentialet(u);
+    if (vd::existbc_seepage || vd::existbc_seepagenode) held_seepage_fluxes(seepage_marked);
 }
 
 double sum_over_olf_nodes(const rt::Array<double>& a) {
@@ -550,6 +579,14 @@ void fluid_balance_report(const BcBalanceWriter& bcwrite) {
         row3("  Snowdepth change     ", vd::delsnowdepth);
         row3("  LIQUID + SNOWMELT    ", vd::total_liquidp + vd::total_snowmelt);
     }
+}
+
+void held_head_flow_records() {
+    if (!(vd::existbc_head || vd::existbc_seepage || vd::existbc_seepagenode)) return;
+    reset();
+    held_node_fluxes();
+    vd::do_mass_balance = false;
+    flow_records();
 }
 
 void mass_balance_flow() {

@@ -15,6 +15,11 @@ namespace tnw {
 // only when the step is accepted, so a redone step replaces the rows of the rejected one.
 void mass_balance_flow();
 
+// The flow records of the held heads and seepage faces from the flow solution in hnew, as the
+// balance sets them, without its report, rows and bookkeeping: for a transport solved before the
+// balance of the step, as inside the density loop. The balance's totals are left to it.
+void held_head_flow_records();
+
 // Writer of the boundary-condition table: sets the inflow and outflow totals of every flow
 // condition, prints their rows and TOTAL line and appends the per-condition columns to the row.
 using BcBalanceWriter = std::function<void(double& in, double& out, filebuffermod::FileBuffer& row)>;

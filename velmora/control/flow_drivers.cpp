@@ -142,7 +142,12 @@ void driver_transient_flow() {
         listing("");
         return;
     }
-    if (!density) mass_balance_flow();
+    // The density loop solves the transport before the step's balance: its held heads carry the
+    // flow they pass in this iterate.
+    if (!density)
+        mass_balance_flow();
+    else if (transport)
+        held_head_flow_records();
     flow_postprocessing();
     check_flow_solution();
     if (flux_limiter) find_upstream_node();

@@ -113,6 +113,13 @@ void pair_weights(int n, const IVec8& node, const IVec8& u, int zone, const Vec8
         }
 }
 
+// Whether a pair of the element's own (Galerkin) couplings of the principal conductivities is
+// positive beyond round-off of the largest.
+bool own_coupling_positive(int n, const TransElementFactors& f, const TransRefView& m) {
+    return couples_a_pair_positively(
+        n, [&](int i, int j) { return f.fx * m(1)(i, j) + f.fy * m(2)(i, j) + f.fz * m(3)(i, j); });
+}
+
 }  // namespace
 
 bool control_volume_two_point(int n, const TransElementFactors& f, const TransRefView& m) {
@@ -120,9 +127,7 @@ bool control_volume_two_point(int n, const TransElementFactors& f, const TransRe
     // The limiter forms its ratio of gradients along lines of nodes: a diagonal pair would set the
     // gradient along the pair against the one along the flow.
     if (vd::flux_limiter) return true;
-    // The element's own (Galerkin) couplings of the principal conductivities, pair by pair.
-    return couples_a_pair_positively(
-        n, [&](int i, int j) { return f.fx * m(1)(i, j) + f.fy * m(2)(i, j) + f.fz * m(3)(i, j); });
+    return own_coupling_positive(n, f, m);
 }
 
 double control_volume_pair_conductance(int n, int i, int j, const TransElementFactors& f, const TransRefView& m,
@@ -141,6 +146,72 @@ double control_volume_pair_conductance(int n, int i, int j, const TransElementFa
 }
 
 namespace {
+
+// The two-point pairs carry the flow element's nodal flows only where the heads are linear, while
+// the flow element keeps its own couplings unless positive ones are removed (then it takes the
+// same two-point pairs). Elsewhere, where the flow turns, the pairs would take other water than
+// the flow solution brings to each node: a node's row would gain or lose water, and its
+// concentration leave the range of those around it, at a held head above all. The pairs are then
+// driven by heads shifted per node by dh, so that each node's net two-point flow is the flow
+// element's: sum_j c_ij (dh_i - dh_j) = q_i - p_i, with c_ij = -w_ij t_ij the two-point pair
+// conductances, q_i the node's net outflow over the element's own couplings and p_i over the
+// two-point pairs (both sum to zero over the nodes). The shift is fixed up to a constant (taken
+// with zero sum); without a connected set of pairs (dry nodes), or where the two forms agree to
+// round-off (linear heads), the heads stay unshifted.
+void shift_to_own_flows(int n, const TransElementFactors& f, const TransRefView& m, const TetEdgeCoefficients* osc,
+                        const Mat8& w, double mr, Vec8& hh) {
+    double c[9][9] = {}, d[9] = {};
+    double scale = 0.0, flows = 0.0;
+    for (int i = 1; i <= n; ++i)
+        for (int k = 1; k <= vd::nlnj; ++k) {
+            const int j = vd::jloop(i, k);
+            if (i >= j || j > n) continue;
+            const double weight = mr * w(i, j);
+            double own = control_volume_pair_conductance(n, i, j, f, m, osc, false);
+            if (vd::rem_neg_c && !vd::tracecontsource && own > 1e-20) own = 0.0;
+            const double two = control_volume_pair_conductance(n, i, j, f, m, osc, true);
+            // Outflow of i towards j over each form, less the two-point one.
+            const double diff = weight * (hh(j) - hh(i)) * (own - two);
+            d[i] += diff;
+            d[j] -= diff;
+            flows = std::max(flows, std::fabs(weight * (hh(j) - hh(i))) * std::max(std::fabs(own), std::fabs(two)));
+            const double cij = -weight * two;
+            c[i][j] = c[j][i] = cij;
+            scale = std::max(scale, std::fabs(cij));
+        }
+    // Linear heads (and no flow) give the same nodal flows to round-off: nothing to shift.
+    double defect = 0.0;
+    for (int i = 1; i <= n; ++i) defect = std::max(defect, std::fabs(d[i]));
+    if (!(scale > 0.0) || defect <= 1e-12 * flows) return;
+    // (L + scale 1 1^T) dh = d: L the pairs' Laplacian; the rank-one term fixes the constant.
+    double a[9][10] = {};
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j) a[i][j] = (i == j ? 0.0 : -c[i][j]) + scale;
+        for (int j = 1; j <= n; ++j)
+            if (j != i) a[i][i] += c[i][j];
+        a[i][n + 1] = d[i];
+    }
+    for (int col = 1; col <= n; ++col) {
+        int piv = col;
+        for (int r = col + 1; r <= n; ++r)
+            if (std::fabs(a[r][col]) > std::fabs(a[piv][col])) piv = r;
+        if (std::fabs(a[piv][col]) < 1e-10 * scale) return;
+        if (piv != col)
+            for (int j = 1; j <= n + 1; ++j) std::swap(a[piv][j], a[col][j]);
+        for (int r = col + 1; r <= n; ++r) {
+            const double q = a[r][col] / a[col][col];
+            if (q == 0.0) continue;
+            for (int j = col; j <= n + 1; ++j) a[r][j] -= q * a[col][j];
+        }
+    }
+    double dh[9] = {};
+    for (int i = n; i >= 1; --i) {
+        double v = a[i][n + 1];
+        for (int j = i + 1; j <= n; ++j) v -= a[i][j] * dh[j];
+        dh[i] = v / a[i][i];
+    }
+    for (int i = 1; i <= n; ++i) hh(i) += dh[i];
+}
 
 void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u, int zone, Mat8& a, Vec8& b,
                               const TransElementFactors& f, const Vec8& cold, Vec8& g, const TransRefView& m,
@@ -173,6 +244,7 @@ void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u
         hh(k) = vd::hnew(u(k)) + (vd::saturated ? rr - 1.0 : rr) * vd::elev(node(k));
     const bool upwind = vd::upstrvel || vd::flux_limiter;
     const bool two_point = control_volume_two_point(n, f, m);
+    if (two_point && !(vd::rem_neg_c && own_coupling_positive(n, f, m))) shift_to_own_flows(n, f, m, osc, w, mr, hh);
     const double twc = vd::twc, two = 1.0 - vd::twc;
     for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= vd::nlnj; ++k) {

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "velmora/bc/bc_transport_mass.h"
+#include "velmora/bc/bcvalues.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/faces/faces.h"
 #include "velmora/flow/element_geometry.h"
@@ -112,6 +114,35 @@ void overland_zone(int isp, int z, double cval, int& count) {
     }
 }
 
+// Control volumes: per unknown, the water entering through the active flow conditions (a node
+// that several held-head records list counted once, as each of them carries its whole reaction),
+// which the zone faces of the node have not yet taken. The faces' element velocities carry other
+// water than the flow solution's nodal fluxes where the flow turns; the row takes the latter, so a
+// node's zone faces bring in at most that much at the zone's concentration, and the rest of its
+// inflow enters free of the species.
+std::vector<double> cv_inflow_left;
+
+void gather_cv_inflow() {
+    cv_inflow_left.assign(static_cast<std::size_t>(std::max(vd::nunk, 0)) + 1, 0.0);
+    std::vector<char> held(cv_inflow_left.size(), 0);
+    for (int b = 1; b <= bc_data::nbc; ++b) {
+        if (bc_data::bc_equation(b) != 1 || getbctimepanel(b, vd::sim_time) == 0) continue;
+        const int type = bc_data::bc_type(b);
+        const bool holds = type == 1 || type == 2 || type == 3 || type == 29 || type == 32 || type == 40;
+        const bc_data::bcflowdata& flow = bc_data::bc_flow(b);
+        for (int k = 1; k <= flow.size(); ++k) {
+            const int v = flow.node(k);
+            if (v <= 0 || v > vd::nunk) continue;
+            if (holds) {
+                if (held[static_cast<std::size_t>(v)]) continue;
+                held[static_cast<std::size_t>(v)] = 1;
+            }
+            const double q = vd::sign_velo <= 0 ? -flow.outflow(k) : flow.inflow(k);
+            if (q > 0.0) cv_inflow_left[static_cast<std::size_t>(v)] += q;
+        }
+    }
+}
+
 void subsurface_zone(int isp, int z, double cval, int& count) {
     const int base = (isp - 1) * vd::nunk;
     const int zc = vd::nbc3_case(z);
@@ -139,7 +170,12 @@ void subsurface_zone(int isp, int z, double cval, int& count) {
         for (int h = 0; h < fi.m; ++h) {
             const int L = zone_node(fi.nodes[h], zc);
             if (L <= 0 || vd::nodtyp_t(L) == 1) continue;
-            const double bN = fi.w[h] * qn * area;
+            double bN = fi.w[h] * qn * area;
+            if (vd::cvolume && !vd::giveflux(z) && bN > 0.0) {
+                double& left = cv_inflow_left[static_cast<std::size_t>(L)];
+                bN = std::min(bN, left);
+                left -= bN;
+            }
             const double bO = fc * bN;
             bc_data::bc3_face_inflow(L) += bN;
             for (int kk = 0; kk < fi.m; ++kk) {
@@ -228,6 +264,7 @@ void set_transport_bc3(int isp) {
         faced.allocate(vd::nunk);
     }
     faced.fill(0.0);
+    if (vd::cvolume) gather_cv_inflow();
     int count = 0;
     for (int z = 1; z <= vd::nbc3_zones; ++z) {
         if (!vd::zone_bc3_active(z)) {

@@ -183,15 +183,54 @@ TEST_F(BcTerms, InflowFaceCouplingIsTimeWeighted) {
     EXPECT_DOUBLE_EQ(cflbc3(1), 4 * b * 3.0);
 }
 
+// Control volumes: held-head records passing water into the face's nodes 1-4, node 4 less than
+// its face share and listed by both records (each carries the node's whole flux); panels active
+// at sim_time.
+void held_inflow_at_face_nodes() {
+    namespace bd = bc_data;
+    bd::nbc = 2;
+    for (auto* a : {&bd::bc_type, &bd::bc_equation, &bd::bc_npanel}) {
+        if (a->allocated()) a->deallocate();
+        a->allocate(2);
+    }
+    if (bd::bc_time.allocated()) bd::bc_time.deallocate();
+    bd::bc_time.allocate(2, 2);
+    if (bd::bc_ton_toff.allocated()) bd::bc_ton_toff.deallocate();
+    bd::bc_ton_toff.allocate(2);
+    if (bd::bc_flow.allocated()) bd::bc_flow.deallocate();
+    bd::bc_flow.allocate(2);
+    for (int b = 1; b <= 2; ++b) {
+        bd::bc_type(b) = 1, bd::bc_equation(b) = 1, bd::bc_npanel(b) = 2;
+        bd::bc_time(1, b) = 0.0, bd::bc_time(2, b) = 10.0;
+    }
+    bd::bc_flow(1).node = {1, 2, 3, 4};
+    bd::bc_flow(1).inflow = {0.5, 0.5, 0.5, 0.05};
+    bd::bc_flow(1).outflow = {0.0, 0.0, 0.0, 0.0};
+    bd::bc_flow(2).node = {4};
+    bd::bc_flow(2).inflow = {0.05};
+    bd::bc_flow(2).outflow = {0.0};
+}
+
 TEST_F(BcTerms, ControlVolumesFirstTypeNodesAndReversedVelocities) {
     vz.fill(0.5);
     cvolume = true;
     nodtyp_t(2) = 1;
+    held_inflow_at_face_nodes();
     zones({{{{1, 1}}, 1, {0.0, 10.0, 3.0}}});
     EXPECT_EQ(gb(2), 0.0) << "first-type node";
     EXPECT_EQ(cnew(2), 0.2);
-    for (int n : {1, 3, 4}) EXPECT_DOUBLE_EQ(gb(n), 0.125 * 3.0);
+    // The face share w qn A = 0.125 where the record passes more; node 4 takes the record's 0.05.
+    for (int n : {1, 3}) EXPECT_DOUBLE_EQ(gb(n), 0.125 * 3.0);
+    EXPECT_DOUBLE_EQ(gb(4), 0.05 * 3.0);
+    EXPECT_DOUBLE_EQ(cflbc3(1), (2 * 0.125 + 0.05) * 3.0);
     for (int q = 1; q <= nja; ++q) EXPECT_EQ(r(q), 0.0) << "no coupling with control volumes";
+    // Without water passing the flow conditions there, the face brings in nothing.
+    gb.fill(0.0);
+    bc_data::bc_flow(1).inflow = {0.0, 0.0, 0.0, 0.0};
+    bc_data::bc_flow(2).inflow = {0.0};
+    zones({{{{1, 1}}, 1, {0.0, 10.0, 3.0}}});
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(gb(n), 0.0) << n;
+    bc_data::nbc = 0;
     // Reversed velocities turn the bottom face into an outflow face.
     gb.fill(0.0);
     cvolume = false;
