@@ -161,8 +161,7 @@ extern rt::Array2<double> pstab_pwf;
 extern rt::Array2<double> pstab_swf;
 // Saturations of the fracture saturation-relative-permeability table (row, zone) (model file)
 extern rt::Array2<double> sktab_swf;
-// Relative permeabilities of the fracture saturation-relative-permeability table (row, zone)
-// (model file)
+// Relative permeabilities of the fracture saturation-relative-permeability table (row, zone) (model file)
 extern rt::Array2<double> sktab_krwf;
 // Pressure heads of the fracture contact-area table (row, zone); stored only (model file)
 extern rt::Array2<double> patab_pwf;

@@ -39,8 +39,7 @@ extern rt::Array<double> wellcpllngth;
 extern rt::Array<double> wellcpldispersivity;
 // The well is filled with porous material, by zone (model file)
 extern rt::Array<std::uint8_t> wellinfilled;
-// Porous-medium zone whose conductivity, porosity and storage the infill takes, by well zone
-// (model file)
+// Porous-medium zone whose properties a filled pipe takes, by well zone, with wellinfilled (model file)
 extern rt::Array<int> wellinfilledzone;
 // Flow law by well zone: 1 laminar pipe flow, 2 Hazen-Williams, 3 Manning (model file)
 extern rt::Array<int> welltype;
@@ -84,8 +83,7 @@ extern rt::Array<double> tilecplcond;
 extern rt::Array<double> tilecpllngth;
 // The tile is filled with porous material, by zone (model file)
 extern rt::Array<std::uint8_t> tileinfilled;
-// Porous-medium zone whose conductivity, porosity and storage the infill takes, by tile zone
-// (model file)
+// Porous-medium zone whose properties a filled pipe takes, by tile zone, with tileinfilled (model file)
 extern rt::Array<int> tileinfilledzone;
 // Flow law by tile zone: 1 laminar pipe flow, 2 Hazen-Williams, 3 Manning (model file)
 extern rt::Array<int> tiletype;

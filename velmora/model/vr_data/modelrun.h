@@ -133,13 +133,11 @@ inline bool isotherm = false;
 inline bool user_corr_frac_vel = false;
 // Stairway fractures (model file)
 inline bool stairway_fractures = false;
-// Stairway factor of the fracture velocities in plane codes 3 to 6; also the user correction factor
-// (model file)
+// Stairway factor of fracture velocities in plane codes 3 to 6, and the user correction factor (model file)
 inline double stair_factor_x = 0.0;
 // Stairway factor of the fracture velocities in plane codes 1 and 2 (model file)
 inline double stair_factor_y = 0.0;
-// Stairway factor of the lateral fracture velocity of dipping elements and in plane codes 5 and 6
-// (model file)
+// Stairway factor of the lateral fracture velocity of dipping elements and plane codes 5, 6 (model file)
 inline double stair_factor_z = 0.0;
 // Concentrations are written at output times when positive; 0 without transport (model file)
 inline int kpconc = 0;

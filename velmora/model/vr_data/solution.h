@@ -69,15 +69,13 @@ inline double resnewt = 0.0;
 inline double nr_2norm_restol = 0.0;
 // Under-relaxation factor of the Newton updates (model file)
 inline double under_rel = 0.0;
-// Smallest allowed relaxation factor; below it, after the first step, the Newton iteration fails
-// (model file)
+// Smallest relaxation factor allowed after the first step; below it the Newton iteration fails (model file)
 inline double min_relfac_allowed = 0.0;
 // Largest Newton update; the relaxation factor is cut to keep within it (model file)
 inline double dellim = 0.0;
 // Weight of the weighted harmonic mean of the upstream weighting (model file)
 inline double upwfactor = 0.0;
-// Smallest computed relaxation factor at which a passed Newton test still counts as converged
-// (model file)
+// Smallest computed relaxation factor at which a passed Newton test counts as converged (model file)
 inline double min_relfac_convergence = 0.0;
 // Relative permeability is weighted upstream (model file)
 inline bool upstream = false;

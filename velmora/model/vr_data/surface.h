@@ -127,11 +127,9 @@ extern rt::Array<double> bottom_leakage_flux_dual;
 extern rt::Array2<double> bot_disp_trans;
 // Advective surface solute exchange (species, unknown) (transport assembly)
 extern rt::Array2<double> bot_adv_trans;
-// Dispersive solute exchange of the surface with the dual continuum (species, unknown)
-// (transport assembly)
+// Dispersive surface solute exchange with the dual continuum (species, unknown) (transport assembly)
 extern rt::Array2<double> bot_disp_trans_dual;
-// Advective solute exchange of the surface with the dual continuum (species, unknown)
-// (transport assembly)
+// Advective surface solute exchange with the dual continuum (species, unknown) (transport assembly)
 extern rt::Array2<double> bot_adv_trans_dual;
 // Longitudinal velocity of each overland element (flow balance)
 extern rt::Array<double> volong;

@@ -156,8 +156,7 @@ extern rt::Array<double> vol_fracd;
 extern rt::Array<double> flexch;
 // Conductivity of the interface by zone (model file)
 extern rt::Array<double> kkint;
-// Unsaturated relation type of the interface by zone: 1 transition pressure, 2 tables, 3 functions
-// (model file)
+// Interface relation type by zone: 1 transition pressure, 2 tables, 3 functions (model file)
 extern rt::Array<int> dprops_int_unsat_type;
 // Rows of the interface pressure-saturation table by zone (model file)
 extern rt::Array<int> npstab_sizeint;
@@ -173,8 +172,7 @@ extern rt::Array2<double> pstab_pwint;
 extern rt::Array2<double> pstab_swint;
 // Saturations of the interface saturation-relative-permeability table (row, zone) (model file)
 extern rt::Array2<double> sktab_swint;
-// Relative permeabilities of the interface saturation-relative-permeability table (row, zone)
-// (model file)
+// Relative permeabilities of the interface saturation-relative-permeability table (row, zone) (model file)
 extern rt::Array2<double> sktab_krwint;
 // Residual saturation of the interface by zone (model file)
 extern rt::Array<double> swrint;
