@@ -42,11 +42,11 @@ extern rt::Array<double> kxy;
 extern rt::Array<double> kyz;
 // Off-diagonal conductivity zx by zone, or by element with k_variable and kxterms (model file)
 extern rt::Array<double> kzx;
-// Element conductivity in x as read, copied back into kxx before each step (element K file)
+// Base element conductivity in x, copied into kxx before each step (element K file, zone changes)
 extern rt::Array<double> kxx0;
-// Element conductivity in y as read, copied back into kyy before each step (element K file)
+// Base element conductivity in y, copied into kyy before each step (element K file, zone changes)
 extern rt::Array<double> kyy0;
-// Element conductivity in z as read, copied back into kzz before each step (element K file)
+// Base element conductivity in z, copied into kzz before each step (element K file, zone changes)
 extern rt::Array<double> kzz0;
 // Specific storage by zone or by element (model file, element file)
 extern rt::Array<double> stor;
