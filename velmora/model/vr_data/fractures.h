@@ -8,29 +8,29 @@
 
 namespace tnw::vr_data {
 
-// Stored only (model file)
+// Switch read after the fracture switch; stored only, nothing reads it (model file)
 inline bool rfgen_2d_used = false;
 // Maximum velocities are tracked and written (model file)
 inline bool plot_max_vel = false;
 // Plane code of the staircase factors (model file)
 inline int global_nplane = 0;
-// Stored only (model file)
+// Value read after the staircase plane code; stored only, nothing reads it (model file)
 inline double dip = 0.0;
 // Fracture relations follow the four-parameter functions (model file)
 inline bool wang_naram = false;
-// Parameters of the four-parameter fracture functions (model file)
+// c of the four-parameter functions of horizontal fractures, used in fracture zone 1 (model file)
 inline double bch = 0.0;
-// Parameters of the four-parameter fracture functions (model file)
+// beta of the four-parameter functions of horizontal fractures, used in fracture zone 1 (model file)
 inline double beta_h = 0.0;
-// Parameters of the four-parameter fracture functions (model file)
+// c of the four-parameter functions of vertical fractures, used in every other zone (model file)
 inline double bcv = 0.0;
-// Parameters of the four-parameter fracture functions (model file)
+// beta of the four-parameter functions of vertical fractures, used in every other zone (model file)
 inline double beta_v = 0.0;
 // Fracture functions depend on the aperture (model file)
 inline bool cey_aperture_function = false;
-// Cosine of the contact angle and pore-size index (model file)
+// Cosine of the contact angle in the capillary entry head of an element's aperture (model file)
 inline double cey_cos_theta = 0.0;
-// Cosine of the contact angle and pore-size index (model file)
+// Pore-size index of the aperture-dependent fracture functions (model file)
 inline double cey_bclambda = 0.0;
 // Unsaturated fracture zones carry a contact-area table (model file)
 inline bool conarea = false;
@@ -46,125 +46,126 @@ extern rt::Array<int> ifrac_id_elem;
 extern rt::Array2<int> ifrac_3d_elem_map;
 // Hydraulic aperture of each fracture element (fracture element file)
 extern rt::Array<double> ap;
-// Velocities and saturation of each fracture element (flow balance)
+// Longitudinal velocity of each fracture element (flow balance)
 extern rt::Array<double> vflong;
-// Velocities and saturation of each fracture element (flow balance)
+// Lateral velocity of each fracture element (flow balance)
 extern rt::Array<double> vflat;
-// Velocities and saturation of each fracture element (flow balance)
+// Saturation of each fracture element (flow balance)
 extern rt::Array<double> satfrac;
 // Saturation of each fracture node (flow balance)
 extern rt::Array<double> satfrac_nod;
-// Fracture exchange flux and area per unknown (flow assembly)
+// Fracture-porous-medium exchange flux per unknown (flow assembly)
 extern rt::Array<double> frac_leakage_flux;
-// Fracture exchange flux and area per unknown (flow assembly)
+// Area of the fracture-porous-medium exchange per unknown (flow assembly)
 extern rt::Array<double> frac_leakage_area;
-// Fracture solute exchange (species, unknown) (transport assembly)
+// Dispersive fracture solute exchange (species, unknown) (transport assembly)
 extern rt::Array2<double> frac_disp_trans;
-// Fracture solute exchange (species, unknown) (transport assembly)
+// Advective fracture solute exchange (species, unknown) (transport assembly)
 extern rt::Array2<double> frac_adv_trans;
-// Stored only (model file)
+// Switch read before the fracture face geometry; stored only, nothing reads it (model file)
 inline bool internal_faces = false;
-// Gradient and normal of each fracture face; stored only (model file)
+// x component of the gradient of each fracture face; stored only (model file)
 extern rt::Array<double> gradx;
-// Gradient and normal of each fracture face; stored only (model file)
+// y component of the gradient of each fracture face; stored only (model file)
 extern rt::Array<double> grady;
-// Gradient and normal of each fracture face; stored only (model file)
+// z component of the gradient of each fracture face; stored only (model file)
 extern rt::Array<double> gradz;
-// Gradient and normal of each fracture face; stored only (model file)
+// x component of the normal of each fracture face; stored only (model file)
 extern rt::Array<double> normx;
-// Gradient and normal of each fracture face; stored only (model file)
+// y component of the normal of each fracture face; stored only (model file)
 extern rt::Array<double> normy;
-// Gradient and normal of each fracture face; stored only (model file)
+// z component of the normal of each fracture face; stored only (model file)
 extern rt::Array<double> normz;
-// Local x of the face nodes of each fracture element (model file)
+// Local x of face node 1 of each fracture element, for the triangle's dimensions (model file)
 extern rt::Array<double> x1_;
-// Local x of the face nodes of each fracture element (model file)
+// Local x of face node 2 of each fracture element (model file)
 extern rt::Array<double> x2_;
-// Local x of the face nodes of each fracture element (model file)
+// Local x of face node 3 of each fracture element (model file)
 extern rt::Array<double> x3_;
-// Velocity directions of each triangular fracture face (model file)
+// Direction of the lateral velocity of each triangular fracture face; stored only (model file)
 extern rt::Array<std::uint8_t> lateral_is_down;
-// Velocity directions of each triangular fracture face (model file)
+// The longitudinal velocity of a triangular fracture face is horizontal, so the density term
+// goes to the lateral one (model file)
 extern rt::Array<std::uint8_t> long_is_horizontal;
 // Number of fracture zones (model file)
 inline int nfrac_id = 0;
-// Storage, conductivity (or aperture factor) and porosity by fracture zone (model file)
+// Specific storage by fracture zone (model file)
 extern rt::Array<double> stfrac;
-// Storage, conductivity (or aperture factor) and porosity by fracture zone (model file)
+// Conductivity by fracture zone, or the factor on the squared aperture where fracyes (model file)
 extern rt::Array<double> frack;
-// Storage, conductivity (or aperture factor) and porosity by fracture zone (model file)
+// Porosity by fracture zone, unless fpor_perm derives it (model file)
 extern rt::Array<double> fzpor;
 // Zone conductivity is frack times the squared aperture (model file)
 extern rt::Array<std::uint8_t> fracyes;
-// Dual-node exchange by fracture zone (model file)
+// Coupling length of the dual-node fracture exchange by zone, with frac_scheme 1 (model file)
 extern rt::Array<double> frac_couple_length;
-// Dual-node exchange by fracture zone (model file)
+// Conductivity of the dual-node fracture exchange by zone (model file)
 extern rt::Array<double> frac_couple_k;
-// Dual-node exchange by fracture zone (model file)
+// Dispersivity of the dual-node fracture solute exchange by zone (model file)
 extern rt::Array<double> frac_couple_dispersivity;
-// Fracture conductivity from depth tables, or percentile tables (model file)
+// Fracture conductivity comes from the table against depth, fk_depth and fk_value (model file)
 inline bool frack_depth_table = false;
-// Fracture conductivity from depth tables, or percentile tables (model file)
+// Fracture conductivity comes from the percentile tables against depth (model file)
 inline bool frack_depth_table_perc = false;
 // Rows of the depth table, then columns of the percentile tables (model file)
 inline int nfk_table = 0;
-// Depth table of fracture conductivity (model file)
+// Depths of the fracture conductivity table, rows 1..nfk_table (model file)
 extern rt::Array<double> fk_depth;
-// Depth table of fracture conductivity (model file)
+// Fracture conductivity at each depth of the depth table (model file)
 extern rt::Array<double> fk_value;
-// Percentile tables (0:100, column) (model file)
+// Depths of the percentile tables (percentile 0..100, column) (model file)
 extern rt::Array2<double> fk_depth_perc;
-// Percentile tables (0:100, column) (model file)
+// Fracture conductivity of the percentile tables (percentile 0..100, column) (model file)
 extern rt::Array2<double> fk_value_perc;
 // Percentile table column of each fracture zone (model file)
 extern rt::Array<int> fzone_perc;
 // Fracture porosity from frequency and matrix porosity (model file)
 inline bool fpor_perm = false;
-// Fracture frequency and matrix porosity (model file)
+// Fracture frequency of the derived fracture porosity (model file)
 inline double ffreq = 0.0;
-// Fracture frequency and matrix porosity (model file)
+// Matrix porosity of the derived fracture porosity (model file)
 inline double matpor = 0.0;
-// Fracture unsaturated relation type, table rows and function family by zone (model file)
+// Unsaturated relation type by fracture zone: 1 pressure transition, 2 tables, 3 functions (model file)
 extern rt::Array<int> fprops_unsat_type;
-// Fracture unsaturated relation type, table rows and function family by zone (model file)
+// Rows of the fracture pressure-saturation table by zone (model file)
 extern rt::Array<int> npstab_sizef;
-// Fracture unsaturated relation type, table rows and function family by zone (model file)
+// Rows of the fracture saturation-relative-permeability table by zone (model file)
 extern rt::Array<int> nsktab_sizef;
-// Fracture unsaturated relation type, table rows and function family by zone (model file)
+// Rows of the pressure-contact-area table by fracture zone, with conarea; stored only (model file)
 extern rt::Array<int> ncarea_sizef;
-// Fracture unsaturated relation type, table rows and function family by zone (model file)
+// Function family of the fracture relations by zone (model file)
 extern rt::Array<int> unsat_functypef;
-// Fracture unsaturated parameters by zone (model file)
+// Transition pressure head of the pseudo-soil relation by fracture zone (model file)
 extern rt::Array<double> trans_pressf;
-// Fracture unsaturated parameters by zone (model file)
+// Residual saturation by fracture zone (model file)
 extern rt::Array<double> swrf;
-// Fracture unsaturated parameters by zone (model file)
+// Shape parameter alpha of the fracture functions by zone (model file)
 extern rt::Array<double> alphaf;
-// Fracture unsaturated parameters by zone (model file)
+// Exponent beta of the fracture functions by zone (model file)
 extern rt::Array<double> betaf;
-// Fracture unsaturated parameters by zone (model file)
+// Exponent gamma of the fracture functions by zone (model file)
 extern rt::Array<double> gammaf;
-// Fracture unsaturated parameters by zone (model file)
+// Relative-permeability exponent of the fracture functions by zone (model file)
 extern rt::Array<double> expnf;
-// Fracture unsaturated parameters by zone (model file)
+// Air-entry pressure head of the fracture functions by zone (model file)
 extern rt::Array<double> aentryf;
-// Fracture unsaturated parameters by zone (model file)
+// Pore-connectivity exponent of the fracture functions by zone (model file)
 extern rt::Array<double> pore_connectf;
-// Fracture unsaturated parameters by zone (model file)
+// Lower bound of the fracture relative permeability by zone (model file)
 extern rt::Array<double> krwminf;
 // 1 - swrf by fracture zone (model reader)
 extern rt::Array<double> swrminf;
-// Fracture unsaturated and contact-area tables (row, zone) (model file)
+// Pressure heads of the fracture pressure-saturation table (row, zone) (model file)
 extern rt::Array2<double> pstab_pwf;
-// Fracture unsaturated and contact-area tables (row, zone) (model file)
+// Saturations of the fracture pressure-saturation table (row, zone) (model file)
 extern rt::Array2<double> pstab_swf;
-// Fracture unsaturated and contact-area tables (row, zone) (model file)
+// Saturations of the fracture saturation-relative-permeability table (row, zone) (model file)
 extern rt::Array2<double> sktab_swf;
-// Fracture unsaturated and contact-area tables (row, zone) (model file)
+// Relative permeabilities of the fracture saturation-relative-permeability table (row, zone) (model file)
 extern rt::Array2<double> sktab_krwf;
-// Fracture unsaturated and contact-area tables (row, zone) (model file)
+// Pressure heads of the fracture contact-area table (row, zone); stored only (model file)
 extern rt::Array2<double> patab_pwf;
-// Fracture unsaturated and contact-area tables (row, zone) (model file)
+// Contact-area fractions of the fracture contact-area table (row, zone); stored only (model file)
 extern rt::Array2<double> patab_caf;
 
 }  // namespace tnw::vr_data

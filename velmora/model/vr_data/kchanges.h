@@ -83,7 +83,7 @@ inline bool time_dependent_k = false;
 inline int tvk_nzone = 0;
 inline int tvk_max_npanel = 0;
 inline int tvk_max_nelem = 0;
-// Panel and element count of zone z (model file).
+// Panel and element count of time-dependent conductivity zone z (model file).
 extern rt::Array<int> tvk_npanel;
 extern rt::Array<int> tvk_nelem;
 // Panel start times, (zones, tvk_max_npanel) (model file).
@@ -108,7 +108,7 @@ extern rt::Array<double> kred_imped;
 extern rt::Array<double> kred_kmin;
 // Time of the last update of zone z (conductivity update).
 extern rt::Array<double> kred_tupdate;
-// Panel and element count of zone z (model file).
+// Panel and element count of reduction zone z (model file).
 extern rt::Array<int> kred_npanel;
 extern rt::Array<int> kred_nelem;
 // Panel start and end times, (zones, kred_max_npanel) (model file).

@@ -27,39 +27,39 @@ inline int itilev = 0;
 inline int ichanv = 0;
 // Number of well zones (model file)
 inline int wellnzones = 0;
-// Well zone radii and dual-node coupling (model file)
+// Screen radius by well zone: the pipe section and the exchange perimeter (model file)
 extern rt::Array<double> wellscreenradius;
-// Well zone radii and dual-node coupling (model file)
+// Casing radius by well zone; stored only (model file)
 extern rt::Array<double> wellcasingradius;
-// Well zone radii and dual-node coupling (model file)
+// Conductance of the dual-node well exchange by zone, with wellcplscheme 1 (model file)
 extern rt::Array<double> wellcplcond;
-// Well zone radii and dual-node coupling (model file)
+// Coupling length of the dual-node well exchange by zone (model file)
 extern rt::Array<double> wellcpllngth;
-// Well zone radii and dual-node coupling (model file)
+// Dispersivity of the dual-node well solute exchange by zone (model file)
 extern rt::Array<double> wellcpldispersivity;
 // The well is filled with porous material, by zone (model file)
 extern rt::Array<std::uint8_t> wellinfilled;
-// Porous-medium zone of the infill; flow law by zone (model file)
+// Porous-medium zone whose properties a filled pipe takes, by well zone, with wellinfilled (model file)
 extern rt::Array<int> wellinfilledzone;
-// Porous-medium zone of the infill; flow law by zone (model file)
+// Flow law by well zone: 1 laminar pipe flow, 2 Hazen-Williams, 3 Manning (model file)
 extern rt::Array<int> welltype;
-// Friction, Hazen-Williams coefficient and minimum head by well zone (model file)
+// Manning friction coefficient by well zone (model file)
 extern rt::Array<double> wellfrictn;
-// Friction, Hazen-Williams coefficient and minimum head by well zone (model file)
+// Hazen-Williams coefficient by well zone (model file)
 extern rt::Array<double> wellhwcoeff;
-// Friction, Hazen-Williams coefficient and minimum head by well zone (model file)
+// Minimum head by well zone; lower heads are raised to it (model file)
 extern rt::Array<double> wellminhead;
 // Hazen-Williams unit factor; last zone wins (model file)
 inline double wellhwfactor = 0.0;
-// Lengths of the two well element lists (model file)
+// Length of the first well element list (model file)
 inline int num_well_elem = 0;
-// Lengths of the two well element lists (model file)
+// Length of the second well element list (model file)
 inline int num_well_elem_f = 0;
-// Well (or tile) element lists; stored only (model file)
+// First well element list, or the tile element list when there is one; stored only (model file)
 extern rt::Array<int> jq_elem;
-// Well (or tile) element lists; stored only (model file)
+// Second well element list; stored only (model file)
 extern rt::Array<int> jq_elem_f;
-// Stored only (model file)
+// The tile domain is treated as saturated; stored only, unlike saturated_wells (model file)
 inline bool saturated_tiles = false;
 // Tile unknowns of their own; tile node count with shared unknowns (model reader)
 inline int tilennshared = 0;
@@ -73,25 +73,25 @@ extern rt::Array<int> tilezonenum;
 extern rt::Array<double> tilevlong;
 // Number of tile zones (model file)
 inline int tilenzones = 0;
-// Tile zone radii and dual-node coupling (model file)
+// Screen radius by tile zone: the pipe section and the exchange perimeter (model file)
 extern rt::Array<double> tilescreenradius;
-// Tile zone radii and dual-node coupling (model file)
+// Casing radius by tile zone; stored only (model file)
 extern rt::Array<double> tilecasingradius;
-// Tile zone radii and dual-node coupling (model file)
+// Conductance of the dual-node tile exchange by zone, with tilecplscheme 1 (model file)
 extern rt::Array<double> tilecplcond;
-// Tile zone radii and dual-node coupling (model file)
+// Coupling length of the dual-node tile exchange by zone (model file)
 extern rt::Array<double> tilecpllngth;
 // The tile is filled with porous material, by zone (model file)
 extern rt::Array<std::uint8_t> tileinfilled;
-// Porous-medium zone of the infill; flow law by zone (model file)
+// Porous-medium zone whose properties a filled pipe takes, by tile zone, with tileinfilled (model file)
 extern rt::Array<int> tileinfilledzone;
-// Porous-medium zone of the infill; flow law by zone (model file)
+// Flow law by tile zone: 1 laminar pipe flow, 2 Hazen-Williams, 3 Manning (model file)
 extern rt::Array<int> tiletype;
-// Friction, Hazen-Williams coefficient and minimum head by tile zone (model file)
+// Manning friction coefficient by tile zone (model file)
 extern rt::Array<double> tilefrictn;
-// Friction, Hazen-Williams coefficient and minimum head by tile zone (model file)
+// Hazen-Williams coefficient by tile zone (model file)
 extern rt::Array<double> tilehwcoeff;
-// Friction, Hazen-Williams coefficient and minimum head by tile zone (model file)
+// Minimum head by tile zone; lower heads are raised to it (model file)
 extern rt::Array<double> tileminhead;
 // Hazen-Williams unit factor of tiles; last zone wins (model file)
 inline double tilehwfactor = 0.0;

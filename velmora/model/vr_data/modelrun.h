@@ -133,25 +133,25 @@ inline bool isotherm = false;
 inline bool user_corr_frac_vel = false;
 // Stairway fractures (model file)
 inline bool stairway_fractures = false;
-// Stairway correction factor in x, y and z (model file)
+// Stairway factor of fracture velocities in plane codes 3 to 6, and the user correction factor (model file)
 inline double stair_factor_x = 0.0;
-// Stairway correction factor in x, y and z (model file)
+// Stairway factor of the fracture velocities in plane codes 1 and 2 (model file)
 inline double stair_factor_y = 0.0;
-// Stairway correction factor in x, y and z (model file)
+// Stairway factor of the lateral fracture velocity of dipping elements and plane codes 5, 6 (model file)
 inline double stair_factor_z = 0.0;
-// Output switches of concentrations, mass balance, element kr and element saturation (model file)
+// Concentrations are written at output times when positive; 0 without transport (model file)
 inline int kpconc = 0;
-// Output switches of concentrations, mass balance, element kr and element saturation (model file)
+// The detailed fluid mass-balance report and columns are written when positive (model file)
 inline int kpmasb = 0;
-// Output switches of concentrations, mass balance, element kr and element saturation (model file)
+// Element relative permeabilities, "o.krw_pm.", are written at output times when positive (model file)
 inline int kpkrw_elem = 0;
-// Output switches of concentrations, mass balance, element kr and element saturation (model file)
+// Element saturations, "o.sw_pm.", are written at output times when positive (model file)
 inline int kpsw_elem = 0;
 // Nodal results at output times also go to the listing file (model file)
 inline bool echo_to_output = false;
-// Node counts of a structured grid in x and y (mesh file, replaced by the model file)
+// Node count of a structured grid in x (mesh file, replaced by the model file)
 inline int nx = 0;
-// Node counts of a structured grid in x and y (mesh file, replaced by the model file)
+// Node count of a structured grid in y (mesh file, replaced by the model file)
 inline int ny = 0;
 // Switching time of each zone file (model file)
 extern rt::Array<double> tv_pm_times;

@@ -19,9 +19,9 @@ struct TimeVaryingFriction {
 
 // No downward exchange from an overland node at or below min_depth (model file)
 inline bool useminolfdepthdownwardexch = false;
-// Minimum water depth of the surface terms; dhds cut-off, stored only (model file)
+// Minimum water depth of the surface, channel and tile flow terms and the exchange (model file)
 inline double min_depth = 0.0;
-// Minimum water depth of the surface terms; dhds cut-off, stored only (model file)
+// dh/ds cut-off read with min_depth; stored only, nothing reads it (model file)
 inline double dhds_cutoff = 0.0;
 // Upper limit of the flow depth in the overland terms (model file)
 inline double max_flow_depth = 0.0;
@@ -31,9 +31,9 @@ inline double min_elem_eslope = 0.0;
 extern rt::Array<int> link_olf2pm;
 // Overland node count when the nodes share porous-medium unknowns (model reader)
 inline int nnolf_shared = 0;
-// First and last overland unknown of the surface wall range (model reader)
+// First unknown of the surface wall arrays' range, nn + nndual + 1 (model reader)
 inline int wallnodestart = 0;
-// First and last overland unknown of the surface wall range (model reader)
+// Last unknown of the surface wall arrays' range, nn + nndual + nnolf as read (model reader)
 inline int wallnodeend = 0;
 // Number of surface wall duplicate nodes (overland node file)
 inline int nnwall = 0;
@@ -53,41 +53,43 @@ inline bool olf_adv_exchange_only = false;
 inline bool rain_and_snowmelt = false;
 // Initial snow depth is given per overland element (model file)
 inline bool initsnowdepthvariable = false;
-// Stored only (model file)
+// Switch named for a nodal mass-flux condition; stored only, nothing reads it (model file)
 inline bool nodalmassflux_bc = false;
-// Stored only (model file)
+// Switch named for a specified heat-flux condition; stored only, nothing reads it (model file)
 inline bool specifiedheatflux_bc = false;
 // Number of overland zones (model file)
 inline int nzones_oprop = 0;
 // Row capacity of the time-varying Manning tables (model file)
 inline int ntime_manning_max = 0;
-// Zone takes its Manning value from a table; the table is interpolated (model file)
+// Zone takes its Manning friction from a table over time (model file)
 extern rt::Array<std::uint8_t> is_manning_t;
-// Zone takes its Manning value from a table; the table is interpolated (model file)
+// The zone's Manning table is interpolated linearly in time (model file)
 extern rt::Array<std::uint8_t> interp_manning_t;
 // Rows of each zone's Manning table (model file)
 extern rt::Array<int> ntime_manning;
-// Time and Manning value of each row, (zone, row) (model file)
+// Time of each row of the Manning tables, (zone, row) (model file)
 extern rt::Array2<double> ton_manning_t;
-// Time and Manning value of each row, (zone, row) (model file)
+// Manning value of each row of the Manning tables, (zone, row) (model file)
 extern rt::Array2<double> manning_t;
 // Current x and y friction of each overland element (per-step update)
 extern rt::Array2<double> xyfrictionsave;
-// Friction in x and y and obstruction storage height by overland zone (model file)
+// Friction in x by overland zone, when the zone has no Manning table (model file)
 extern rt::Array<double> xfrictn;
-// Friction in x and y and obstruction storage height by overland zone (model file)
+// Friction in y by overland zone, when the zone has no Manning table (model file)
 extern rt::Array<double> yfrictn;
-// Friction in x and y and obstruction storage height by overland zone (model file)
+// Obstruction storage height by overland zone (model file)
 extern rt::Array<double> obstsh;
-// Coupling length and dispersivity of the dual-node exchange by zone (model file)
+// Coupling length of the overland dual-node exchange by zone, with olf_scheme 1 (model file)
 extern rt::Array<double> olf_couple_length;
-// Coupling length and dispersivity of the dual-node exchange by zone (model file)
+// Dispersivity of the overland dual-node solute exchange by zone (model file)
 extern rt::Array<double> olf_couple_dispersivity;
-// Heat coupling length and albedos by overland zone (model file, section 8)
+// Coupling length of the overland dual-node heat exchange by zone; read, nothing else uses it
+// (model file, section 8)
 extern rt::Array<double> heat_couple_length;
-// Heat coupling length and albedos by overland zone (model file, section 8)
+// Albedo of dry ground by overland zone (model file, section 8)
 extern rt::Array<double> albedo_dry;
-// Heat coupling length and albedos by overland zone (model file, section 8)
+// Albedo of saturated ground, taken from a soil moisture of 0.2 up, by overland zone (model file,
+// section 8)
 extern rt::Array<double> albedo_sat;
 // Interpolation switch of the friction scale tables; last zone wins (model file)
 inline bool timefrictionscaleinterp = false;
@@ -97,13 +99,13 @@ extern rt::Array<timevaluetablemod::TimeValueTable> timefrictionscale;
 inline int total_tvfriction = 0;
 // Friction override entries (model file)
 extern rt::Array<TimeVaryingFriction> tvfriction;
-// Snow parameters by overland zone (model file)
+// Snow density by overland zone (model file)
 extern rt::Array<double> snowdensity;
-// Snow parameters by overland zone (model file)
+// Snow-melting constant by overland zone (model file)
 extern rt::Array<double> snowmeltingconst;
-// Snow parameters by overland zone (model file)
+// Sublimation constant by overland zone (model file)
 extern rt::Array<double> sublimationconst;
-// Snow parameters by overland zone (model file)
+// Temperature by overland zone at and above which snow melts, below which it sublimates (model file)
 extern rt::Array<double> thresholdtemp;
 // Initial snow depth per overland element or zone (model file)
 extern rt::Array<double> initialsnowdepth;
@@ -115,23 +117,23 @@ extern rt::Array<double> rillsh;
 extern rt::Array<std::uint8_t> inactive_olfe;
 // Impervious-surface mask (model file)
 extern timevaryingmaskmod::TimeVaryingMask impsurfmask;
-// Surface exchange flux and area per unknown (overland assembly)
+// Surface-subsurface exchange flux per unknown (overland assembly)
 extern rt::Array<double> bottom_leakage_flux;
-// Surface exchange flux and area per unknown (overland assembly)
+// Area of the surface-subsurface exchange per unknown (overland assembly)
 extern rt::Array<double> bottom_leakage_area;
-// Surface exchange flux and area per unknown (overland assembly)
+// Exchange flux between the overland nodes and the dual continuum per unknown (overland assembly)
 extern rt::Array<double> bottom_leakage_flux_dual;
-// Surface solute exchange (species, unknown) (transport assembly)
+// Dispersive surface solute exchange (species, unknown) (transport assembly)
 extern rt::Array2<double> bot_disp_trans;
-// Surface solute exchange (species, unknown) (transport assembly)
+// Advective surface solute exchange (species, unknown) (transport assembly)
 extern rt::Array2<double> bot_adv_trans;
-// Surface solute exchange (species, unknown) (transport assembly)
+// Dispersive surface solute exchange with the dual continuum (species, unknown) (transport assembly)
 extern rt::Array2<double> bot_disp_trans_dual;
-// Surface solute exchange (species, unknown) (transport assembly)
+// Advective surface solute exchange with the dual continuum (species, unknown) (transport assembly)
 extern rt::Array2<double> bot_adv_trans_dual;
-// Longitudinal and lateral velocity of each overland element (flow balance)
+// Longitudinal velocity of each overland element (flow balance)
 extern rt::Array<double> volong;
-// Longitudinal and lateral velocity of each overland element (flow balance)
+// Lateral velocity of each overland element (flow balance)
 extern rt::Array<double> volat;
 // Running maximum of the water depth per overland node (result output)
 extern rt::Array<double> maxwaterdeptholf;
@@ -153,39 +155,39 @@ inline bool nochan2olf = false;
 inline int channzones = 0;
 // Cross-section type by channel zone; 4 tabulated (model file)
 extern rt::Array<int> chantype;
-// Channel zone geometry and friction (model file)
+// Friction by channel zone (model file)
 extern rt::Array<double> chanfrictn;
-// Channel zone geometry and friction (model file)
+// Rill storage height by channel zone (model file)
 extern rt::Array<double> chanrillstor;
-// Channel zone geometry and friction (model file)
+// Obstruction storage height by channel zone (model file)
 extern rt::Array<double> chanobstructstor;
-// Channel zone geometry and friction (model file)
+// Radius of a circular cross-section by channel zone (model file)
 extern rt::Array<double> chanradius;
-// Channel zone geometry and friction (model file)
+// Width by channel zone (model file)
 extern rt::Array<double> chanwidth;
-// Channel zone geometry and friction (model file)
+// Bank angle of a trapezoidal cross-section by channel zone (model file)
 extern rt::Array<double> chantrapbankangle;
-// Dual-node coupling properties by channel zone (model file)
+// Bank height by channel zone, with dual-node coupling, chancplscheme 1 (model file)
 extern rt::Array<double> chanbankheight;
-// Dual-node coupling properties by channel zone (model file)
+// Stream-bed thickness by channel zone, with dual-node coupling (model file)
 extern rt::Array<double> chanstrmbedthick;
-// Dual-node coupling properties by channel zone (model file)
+// Stream-bed conductivity by channel zone, with dual-node coupling (model file)
 extern rt::Array<double> chanstrmbedk;
-// Dual-node coupling properties by channel zone (model file)
+// Incision depth by channel zone, with dual-node coupling (model file)
 extern rt::Array<double> chanincisiondepth;
-// Dual-node coupling properties by channel zone (model file)
+// Weir constant of the channel-overland exchange by channel zone, with dual-node coupling (model file)
 extern rt::Array<double> chanweirconstant;
 // Stream-bed conductivity over time by channel zone (model file)
 extern rt::Array<timevaluetablemod::TimeValueTable> chanstrmbedktv;
 // Rows of each channel zone's cross-section table (model file)
 extern rt::Array<int> nchantab;
-// Cross-section table: depth, area, wetted perimeter, top width (row, zone) (model file)
+// Depths of the cross-section tables (row, zone) (model file)
 extern rt::Array2<double> chantabd;
-// Cross-section table: depth, area, wetted perimeter, top width (row, zone) (model file)
+// Flow area at each depth of the cross-section tables (row, zone) (model file)
 extern rt::Array2<double> chantabaf;
-// Cross-section table: depth, area, wetted perimeter, top width (row, zone) (model file)
+// Wetted perimeter at each depth of the cross-section tables (row, zone) (model file)
 extern rt::Array2<double> chantabwp;
-// Cross-section table: depth, area, wetted perimeter, top width (row, zone) (model file)
+// Top width at each depth of the cross-section tables (row, zone) (model file)
 extern rt::Array2<double> chantabtw;
 // Incision depth per channel node (model reader)
 extern rt::Array<double> chanincisiondepthnodal;

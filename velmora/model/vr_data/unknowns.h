@@ -10,23 +10,23 @@ namespace tnw::vr_data {
 
 // Head change of each unknown in the last iteration (flow solution)
 extern rt::Array<double> delu;
-// Per-unknown flags (set-up)
+// Unknown is held by a first-type condition (set-up)
 extern rt::Array<std::uint8_t> ic;
-// Per-unknown flags (set-up)
+// Unknown is inactive (set-up)
 extern rt::Array<std::uint8_t> inactnode;
-// Per-unknown flags (set-up)
+// Unknown belongs to a fracture or to the overland domain, own or shared unknown (set-up)
 extern rt::Array<std::uint8_t> fracnode;
-// Per-unknown flags (set-up)
+// Overland-node flag per unknown; allocated and cleared, nothing sets or reads it (model reader)
 extern rt::Array<std::uint8_t> olfnode;
-// Per-unknown flags (set-up)
+// Unknown belongs to a well, own or shared unknown (set-up)
 extern rt::Array<std::uint8_t> wellnode;
-// Newton flow-check accumulators per unknown (flow solution)
+// Inflow into each unknown from its neighbours and boundaries, with n_flow_check (flow solution)
 extern rt::Array<double> n_flow_pos;
-// Newton flow-check accumulators per unknown (flow solution)
+// Pore volume of each node, added up by the 3-D element assembly with n_flow_check (flow solution)
 extern rt::Array<double> n_vol;
-// First and last porous-medium unknown (model reader)
+// First porous-medium unknown, 1 (model reader)
 inline int pm_s = 0;
-// First and last porous-medium unknown (model reader)
+// Last porous-medium unknown, nn (model reader)
 inline int pm_e = 0;
 // First dual-continuum unknown (model reader)
 inline int dual_s = 0;
@@ -36,9 +36,9 @@ inline int dual_e = -1;
 inline int olf_s = 0;
 // Last overland unknown (model reader)
 inline int olf_e = -1;
-// 3-D elements below the first and last overland element (model reader)
+// 3-D element below the first overland element (model reader)
 inline int olfe_s = 0;
-// 3-D elements below the first and last overland element (model reader)
+// 3-D element below the last overland element (model reader)
 inline int olfe_e = 0;
 // First fracture unknown (model reader)
 inline int frac_s = 0;

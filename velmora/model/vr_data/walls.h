@@ -16,25 +16,25 @@ inline int numwallnodepm = 0;
 inline int wallelemidmaxpm = 0;
 // Wall surface area per wall duplicate node (model file)
 extern rt::Array<double> wallssa;
-// Wall conductivity and thickness per element (model file, wall tables)
+// Wall conductivity per element; time-varying wall tables replace it (model file, wall tables)
 extern rt::Array<double> wallk;
-// Wall conductivity and thickness per element (model file, wall tables)
+// Wall thickness per element (model file)
 extern rt::Array<double> wallthickness;
-// Leakage into and out of each porous-medium node across walls (flow balance)
+// Leakage across walls into each porous-medium node (flow balance)
 extern rt::Array<double> wallleakagein;
-// Leakage into and out of each porous-medium node across walls (flow balance)
+// Leakage across walls out of each porous-medium node (flow balance)
 extern rt::Array<double> wallleakageout;
-// Rows of each zone's wall tables (model file)
+// Rows of each zone's wall pressure-saturation table (model file)
 extern rt::Array<int> wallpstabsize;
-// Rows of each zone's wall tables (model file)
+// Rows of each zone's wall saturation-relative-permeability table (model file)
 extern rt::Array<int> wallsktabsize;
-// Wall constitutive tables (row, zone) (model file)
+// Pressure heads of the wall pressure-saturation tables (row, zone) (model file)
 extern rt::Array2<double> wallpstabp;
-// Wall constitutive tables (row, zone) (model file)
+// Saturations of the wall pressure-saturation tables (row, zone) (model file)
 extern rt::Array2<double> wallpstabs;
-// Wall constitutive tables (row, zone) (model file)
+// Saturations of the wall saturation-relative-permeability tables (row, zone) (model file)
 extern rt::Array2<double> wallsktabs;
-// Wall constitutive tables (row, zone) (model file)
+// Relative permeabilities of the wall saturation-relative-permeability tables (row, zone) (model file)
 extern rt::Array2<double> wallsktabk;
 // Number of named wall-leakage output sets (model file)
 inline int numwallleakageoutput = 0;

@@ -14,47 +14,47 @@ extern rt::Array2<int> iface;
 extern rt::Array2<int> intet;
 // Colloid transport (model file)
 inline bool colloid_transport = false;
-// Porosity, storage, tortuosity and interbed fraction are given by element (model file)
+// Tortuosity is given by element, "o.ElemTort_pm." read by the transport section (model file)
 inline bool tort_variable = false;
-// Porosity, storage, tortuosity and interbed fraction are given by element (model file)
+// Interbed fraction of compaction is given by element, "o.ElemIbedFraction_pm." (model file)
 inline bool ibedfrac_variable = false;
-// Element-wise redox capacity, lambda, immobile porosity and mass transfer (model file)
+// Redox capacity is given by element in the species file (model file)
 inline bool redox_capacity_variable = false;
-// Element-wise redox capacity, lambda, immobile porosity and mass transfer (model file)
+// First-order decay constants are given by element, "o.DecayRate_<species>." (model file)
 inline bool clambda_variable = false;
-// Element-wise redox capacity, lambda, immobile porosity and mass transfer (model file)
+// Immobile porosity is given by element in the transport section (model file)
 inline bool porim_variable = false;
-// Element-wise redox capacity, lambda, immobile porosity and mass transfer (model file)
+// Immobile-zone mass-transfer coefficient is given by element in the transport section (model file)
 inline bool dmtc_variable = false;
 // Zone counts of the porous medium and the dual continuum (model file)
 inline int nzones_prop_dual = 0;
 // Per-zone switch of the 3-D flow element assembly (model file)
 extern rt::Array<std::uint8_t> relk_xy;
-// Conductivity by zone, or by element with k_variable (model file, element K file)
+// Conductivity in x by zone, or by element with k_variable (model file, element K file)
 extern rt::Array<double> kxx;
-// Conductivity by zone, or by element with k_variable (model file, element K file)
+// Conductivity in y by zone, or by element with k_variable (model file, element K file)
 extern rt::Array<double> kyy;
-// Conductivity by zone, or by element with k_variable (model file, element K file)
+// Conductivity in z by zone, or by element with k_variable (model file, element K file)
 extern rt::Array<double> kzz;
-// Off-diagonal conductivity by zone, or by element with k_variable and kxterms (model file)
+// Off-diagonal conductivity xy by zone, or by element with k_variable and kxterms (model file)
 extern rt::Array<double> kxy;
-// Off-diagonal conductivity by zone, or by element with k_variable and kxterms (model file)
+// Off-diagonal conductivity yz by zone, or by element with k_variable and kxterms (model file)
 extern rt::Array<double> kyz;
-// Off-diagonal conductivity by zone, or by element with k_variable and kxterms (model file)
+// Off-diagonal conductivity zx by zone, or by element with k_variable and kxterms (model file)
 extern rt::Array<double> kzx;
-// Element conductivities as read, restored before each step (element K file)
+// Base element conductivity in x, copied into kxx before each step (element K file, zone changes)
 extern rt::Array<double> kxx0;
-// Element conductivities as read, restored before each step (element K file)
+// Base element conductivity in y, copied into kyy before each step (element K file, zone changes)
 extern rt::Array<double> kyy0;
-// Element conductivities as read, restored before each step (element K file)
+// Base element conductivity in z, copied into kzz before each step (element K file, zone changes)
 extern rt::Array<double> kzz0;
 // Specific storage by zone or by element (model file, element file)
 extern rt::Array<double> stor;
-// Elastic and inelastic skeletal storage and interbed fraction by zone (model file)
+// Elastic skeletal specific storage by zone, with nodelay_compaction (model file)
 extern rt::Array<double> sske;
-// Elastic and inelastic skeletal storage and interbed fraction by zone (model file)
+// Inelastic skeletal specific storage by zone, with nodelay_compaction (model file)
 extern rt::Array<double> sskv;
-// Elastic and inelastic skeletal storage and interbed fraction by zone (model file)
+// Interbed fraction of compaction by zone, or by element with ibedfrac_variable (model file)
 extern rt::Array<double> ibedfrac;
 // Porosity by zone, or by element with por_variable (model file, element file)
 extern rt::Array<float> por;
@@ -64,68 +64,65 @@ extern rt::Array<double> c_s;
 extern rt::Array<std::uint8_t> temperature_dependent_ks;
 // Bulk thermal conductivity relation code by zone (model file)
 extern rt::Array<int> kb_relation;
-// Dry and saturated bulk thermal conductivity and fit parameter by zone (model file)
+// Bulk thermal conductivity of the dry medium by zone (model file)
 extern rt::Array<double> k_dry;
-// Dry and saturated bulk thermal conductivity and fit parameter by zone (model file)
+// Bulk thermal conductivity of the saturated medium by zone (model file)
 extern rt::Array<double> k_sat;
-// Dry and saturated bulk thermal conductivity and fit parameter by zone (model file)
+// Fit parameter of bulk conductivity relation 2 by zone (model file)
 extern rt::Array<double> k_c_fit;
-// k_sat - k_dry and k_c_fit - 1 by zone (model reader)
+// k_sat - k_dry by zone, used by relation 2 (model reader)
 extern rt::Array<double> k_sat_min_dry;
-// k_sat - k_dry and k_c_fit - 1 by zone (model reader)
+// k_c_fit - 1 by zone, used by relation 2 (model reader)
 extern rt::Array<double> k_c_fit_min1;
-// Temperature-dependent solids' conductivity parameter, its reference temperature, constant conductivity
-// (model file)
+// Solids' thermal conductivity at 20 degrees of the temperature-dependent relation, by zone (model file)
 extern rt::Array<double> k_s1;
-// Temperature-dependent solids' conductivity parameter, its reference temperature, constant conductivity
-// (model file)
+// Reference temperature of that relation by zone; passed to it, which does not use it (model file)
 extern rt::Array<double> t_s1;
-// Temperature-dependent solids' conductivity parameter, its reference temperature, constant conductivity
-// (model file)
+// Constant thermal conductivity of the solids by zone, when not temperature-dependent (model file)
 extern rt::Array<double> k_s;
 // Unsaturated relation type by zone: 1 transition pressure, 2 tables, 3 functions (model file)
 extern rt::Array<int> mprops_unsat_type;
 // Transition pressure head by zone (model file)
 extern rt::Array<double> trans_press;
-// Rows of the pressure-saturation, saturation-kr and temperature-heat-capacity tables by zone (model file)
+// Rows of the pressure-saturation table by zone, type 2 (model file)
 extern rt::Array<int> npstab_size;
-// Rows of the pressure-saturation, saturation-kr and temperature-heat-capacity tables by zone (model file)
+// Rows of the saturation-relative-permeability table by zone, type 2 (model file)
 extern rt::Array<int> nsktab_size;
-// Rows of the pressure-saturation, saturation-kr and temperature-heat-capacity tables by zone (model file)
+// Rows of the temperature-heat-capacity table by zone, type 2 with temp_heat_flow (model file)
 extern rt::Array<int> ntctab_size;
-// Pressure-saturation table (row, zone) (model file)
+// Pressure heads of the pressure-saturation table, ascending (row, zone) (model file)
 extern rt::Array2<double> pstab_pw;
-// Pressure-saturation table (row, zone) (model file)
+// Saturations of the pressure-saturation table (row, zone) (model file)
 extern rt::Array2<double> pstab_sw;
-// Saturation-relative-permeability table (row, zone) (model file)
+// Saturations of the saturation-relative-permeability table (row, zone) (model file)
 extern rt::Array2<double> sktab_sw;
-// Saturation-relative-permeability table (row, zone) (model file)
+// Relative permeabilities of the saturation-relative-permeability table (row, zone) (model file)
 extern rt::Array2<double> sktab_krw;
-// Temperature-heat-capacity table (row, zone) (model file)
+// Temperatures of the temperature-heat-capacity table (row, zone) (model file)
 extern rt::Array2<double> tctab_te;
-// Temperature-heat-capacity table (row, zone) (model file)
+// Heat capacities of the temperature-heat-capacity table (row, zone) (model file)
 extern rt::Array2<double> tctab_hc;
 // Function family of the unsaturated relations by zone (model file)
 extern rt::Array<int> unsat_functype;
-// Parameters of the unsaturated functions by zone (model file)
+// Residual saturation by zone; a type-2 zone takes its smallest tabulated saturation (model file)
 extern rt::Array<double> swr;
-// Parameters of the unsaturated functions by zone (model file)
+// Shape parameter alpha of function family 0 by zone, 1/length (model file)
 extern rt::Array<double> alpha;
-// Parameters of the unsaturated functions by zone (model file)
+// Exponent beta by zone: n of family 0, pore-size index of family 1 (model file)
 extern rt::Array<double> beta;
-// Parameters of the unsaturated functions by zone (model file)
+// Exponent gamma (m) of family 0 by zone, in its saturation and relative permeability (model file)
 extern rt::Array<double> gamma;
-// Parameters of the unsaturated functions by zone (model file)
+// Relative-permeability exponent of family 1 by zone, kr = Se^(3 expn + 2) (model file)
 extern rt::Array<double> expn;
-// Parameters of the unsaturated functions by zone (model file)
+// Air-entry pressure head of family 1 by zone; saturated above it (model file)
 extern rt::Array<double> aentry;
-// Parameters of the unsaturated functions by zone (model file)
+// Pore-connectivity exponent of the family 0 relative permeability by zone (model file)
 extern rt::Array<double> pore_connect;
-// Parameters of the unsaturated functions by zone (model file)
+// Lower bound of the relative permeability by zone (model file)
 extern rt::Array<double> krwmin;
-// (expn - 2) / 3 and 1 - swr by zone (model reader)
+// (expn - 2) / 3 by zone; stored only (model reader)
 extern rt::Array<double> bclambda;
-// (expn - 2) / 3 and 1 - swr by zone (model reader)
+// 1 - swr by zone, the span of the effective saturation (model reader)
 extern rt::Array<double> swrmin;
 // Loading efficiency by zone (model file)
 extern rt::Array<double> load_eff;
@@ -135,9 +132,9 @@ extern rt::Array2<double> volume;
 extern rt::Array<std::uint8_t> inactive;
 // Bit set of each 3-D element (model file)
 extern rt::Array<int> elem_is;
-// Bit numbers in elem_is of the ET and groundwater ET elements (model file)
+// Bit number in elem_is of the evapotranspiration elements (model file)
 inline int et = 0;
-// Bit numbers in elem_is of the ET and groundwater ET elements (model file)
+// Bit number in elem_is of the groundwater evapotranspiration elements (model file)
 inline int et_gw = 0;
 
 // Dual continuum
@@ -145,57 +142,57 @@ inline int et_gw = 0;
 inline bool gerke_correction = false;
 // Porous-medium node of each dual-continuum node (dual node file)
 extern rt::Array<int> link_d2pm;
-// Fluid and solute exchange fluxes per dual node (model reader, flow and transport)
+// Fluid exchange flux between each dual node and its porous-medium node (flow assembly)
 extern rt::Array<double> flexch_flux;
-// Fluid and solute exchange fluxes per dual node (model reader, flow and transport)
+// Solute exchange flux between each dual node and its porous-medium node (transport assembly)
 extern rt::Array<double> solexch_flux;
-// Fluid and solute exchange fluxes per dual node (model reader, flow and transport)
+// Advective part of the solute exchange flux per dual node (transport assembly)
 extern rt::Array<double> solexch_adv;
-// Fluid and solute exchange fluxes per dual node (model reader, flow and transport)
+// Dispersive part of the solute exchange flux per dual node (transport assembly)
 extern rt::Array<double> solexch_disp;
 // Volume fraction of the dual continuum by zone (model file)
 extern rt::Array<double> vol_fracd;
-// Fluid exchange coefficient and conductivity of the interface by zone (model file)
+// Fluid exchange coefficient of the interface between the continua by zone (model file)
 extern rt::Array<double> flexch;
-// Fluid exchange coefficient and conductivity of the interface by zone (model file)
+// Conductivity of the interface by zone (model file)
 extern rt::Array<double> kkint;
-// Interface relation type, table rows and function family by zone (model file)
+// Interface relation type by zone: 1 transition pressure, 2 tables, 3 functions (model file)
 extern rt::Array<int> dprops_int_unsat_type;
-// Interface relation type, table rows and function family by zone (model file)
+// Rows of the interface pressure-saturation table by zone (model file)
 extern rt::Array<int> npstab_sizeint;
-// Interface relation type, table rows and function family by zone (model file)
+// Rows of the interface saturation-relative-permeability table by zone (model file)
 extern rt::Array<int> nsktab_sizeint;
-// Interface relation type, table rows and function family by zone (model file)
+// Function family of the interface relations by zone (model file)
 extern rt::Array<int> unsat_functypeint;
 // Interface transition pressure head by zone (model file)
 extern rt::Array<double> trans_pressint;
-// Interface unsaturated tables (row, zone) (model file)
+// Pressure heads of the interface pressure-saturation table (row, zone) (model file)
 extern rt::Array2<double> pstab_pwint;
-// Interface unsaturated tables (row, zone) (model file)
+// Saturations of the interface pressure-saturation table (row, zone) (model file)
 extern rt::Array2<double> pstab_swint;
-// Interface unsaturated tables (row, zone) (model file)
+// Saturations of the interface saturation-relative-permeability table (row, zone) (model file)
 extern rt::Array2<double> sktab_swint;
-// Interface unsaturated tables (row, zone) (model file)
+// Relative permeabilities of the interface saturation-relative-permeability table (row, zone) (model file)
 extern rt::Array2<double> sktab_krwint;
-// Interface function parameters by zone (model file)
+// Residual saturation of the interface by zone (model file)
 extern rt::Array<double> swrint;
-// Interface function parameters by zone (model file)
+// Shape parameter alpha of the interface functions by zone (model file)
 extern rt::Array<double> alphaint;
-// Interface function parameters by zone (model file)
+// Exponent beta of the interface functions by zone (model file)
 extern rt::Array<double> betaint;
-// Interface function parameters by zone (model file)
+// Exponent gamma of the interface functions by zone (model file)
 extern rt::Array<double> gammaint;
-// Interface function parameters by zone (model file)
+// Relative-permeability exponent of the interface functions by zone (model file)
 extern rt::Array<double> expnint;
-// Interface function parameters by zone (model file)
+// Air-entry pressure head of the interface by zone (model file)
 extern rt::Array<double> aentryint;
-// Interface function parameters by zone (model file)
+// Pore-connectivity exponent of the interface by zone (model file)
 extern rt::Array<double> pore_connectint;
-// Interface function parameters by zone (model file)
+// Lower bound of the interface relative permeability by zone (model file)
 extern rt::Array<double> krwminint;
-// 1 - swrint and (expnint - 2) / 3 by zone (model reader)
+// 1 - swrint by zone (model reader)
 extern rt::Array<double> swrminint;
-// 1 - swrint and (expnint - 2) / 3 by zone (model reader)
+// (expnint - 2) / 3 by zone; stored only (model reader)
 extern rt::Array<double> bclambdaint;
 
 }  // namespace tnw::vr_data
