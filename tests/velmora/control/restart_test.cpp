@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <limits>
 #include <string>
 
@@ -19,10 +20,13 @@
 #include "support/freshprocess.h"
 #include "support/childprocess.h"
 #include "support/tempdir.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/particles.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/transport/mass_balance_transport.h"
 
 namespace tnw {
 namespace {
@@ -530,6 +534,97 @@ void clear_state() {
     zero(vd::maxwaterdepthchan);
     vd::snow_depth = vd::snow_depth_old = 0;
     for (int k = 1; k <= vd::resspilldata.size(); ++k) vd::resspilldata(k) = vd::ResSpillData{};
+}
+
+// ---- the item list ----
+
+// Every item of the list has its condition, its size, its writer and its reader; an item that
+// gives its own size does so through the file; the items added later come last.
+TEST(RestartItems, EveryItemHasItsWholeEntry) {
+    const auto& items = restartmod::stateitems();
+    ASSERT_FALSE(items.empty());
+    std::set<std::string_view> names;
+    bool later_seen = false;
+    for (const restartmod::StateItem& item : items) {
+        SCOPED_TRACE(std::string(item.name));
+        EXPECT_TRUE(names.insert(item.name).second) << "name given twice";
+        EXPECT_FALSE(item.group.empty());
+        EXPECT_TRUE(item.held && item.write && item.read);
+        EXPECT_NE(static_cast<bool>(item.bytes), static_cast<bool>(item.bytes_in_file));
+        if (later_seen) EXPECT_TRUE(item.added_later) << "an item of the first layout after one added later";
+        later_seen = later_seen || item.added_later;
+    }
+}
+
+// Extra switch sets for the list: the mixing-cell part (no fractions yet) and a transport balance.
+std::vector<StateCase> list_cases() {
+    std::vector<StateCase> cases = state_cases();
+    cases.push_back({"mixing cells, transport balance",
+                     [] {
+                         base_model(4);
+                         flow_solution_interpreter_mod::use_hmc = true;
+                         vd::transport = vd::massbalc = true;
+                         fill(vd::cnew, 4, 0.25);
+                         vd::cold.allocate(1, 4);
+                         fill(vd::massipm, 1, 2.0);
+                         fill(vd::totalmassin, 1, 3.0);
+                     },
+                     -1});
+    return cases;
+}
+
+// Each item's reader takes exactly the bytes its writer wrote and its size gives: an item written
+// but not read (or read beyond what was written) moves every later item, and is named here.
+TEST(RestartItems, EachReaderTakesWhatItsWriterWrote) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
+    for (const StateCase& c : list_cases()) {
+        TempDir dir;
+        ChildResult r = run_in_child([&c] {
+            c.set();
+            std::vector<const restartmod::StateItem*> held;
+            for (const restartmod::StateItem& item : restartmod::stateitems())
+                if (item.held()) held.push_back(&item);
+            auto open = [](int unit, bool write) {
+                rt::OpenOptions o;
+                o.status = write ? rt::OpenStatus::replace : rt::OpenStatus::old;
+                o.action = write ? rt::Action::write : rt::Action::read;
+                o.form = rt::Form::unformatted;
+                o.access = rt::Access::stream;
+                if (rt::open(unit, "items.dat", o) != 0) rt::stop(9);
+            };
+            const int unit = newfileunitmod::getunit();
+            open(unit, true);
+            std::vector<std::int64_t> ends;
+            for (const restartmod::StateItem* item : held) {
+                item->write(unit);
+                ends.push_back(rt::tell(unit));
+            }
+            rt::close(unit);
+            std::FILE* f = std::fopen("items.dat", "rb");
+            std::int64_t at = 0;
+            for (std::size_t k = 0; k < held.size(); ++k) {
+                const std::int64_t size = held[k]->bytes ? held[k]->bytes() : held[k]->bytes_in_file(f, at);
+                if (size != ends[k] - at)
+                    rt::write_line(rt::stderr_unit, "size of " + std::string(held[k]->name) + " is not what was written");
+                at = ends[k];
+            }
+            std::fclose(f);
+            open(unit, false);
+            int bad = 0;
+            for (std::size_t k = 0; k < held.size(); ++k) {
+                held[k]->read(unit);
+                if (rt::tell(unit) != ends[k]) {
+                    rt::write_line(rt::stderr_unit, "reader of " + std::string(held[k]->name) + " ends at byte " +
+                                                        std::to_string(rt::tell(unit)) + ", its writer at " +
+                                                        std::to_string(ends[k]));
+                    ++bad;
+                }
+            }
+            rt::close(unit);
+            if (bad) rt::stop(3);
+        });
+        EXPECT_TRUE(r.exited && r.status == 0 && r.err.empty()) << c.name << ": status " << r.status << "\n" << r.err;
+    }
 }
 
 TEST(RestartState, EverySwitchSetReadsBackBitForBit) {
