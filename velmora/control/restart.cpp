@@ -23,6 +23,7 @@
 #include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/particles.h"
+#include "velmora/particle/particlerestart.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/mass_balance_transport.h"
 
@@ -387,6 +388,13 @@ std::vector<StateItem> make_items() {
                              get(unit, transportbalanceheld.back());
                          }
                      }});
+
+    // Added after the first layout: a pair written before has none.
+    StateItem particles{"particle-tracking state", "particle tracking", [] { return do_trace_particle; }, {},
+                        trace_particle::restartparticlebytes, trace_particle::writerestartparticles,
+                        trace_particle::readrestartparticles};
+    particles.added_later = true;
+    items.push_back(std::move(particles));
     return items;
 }
 
