@@ -394,6 +394,7 @@ std::vector<StateItem> make_items() {
                         trace_particle::restartparticlebytes, trace_particle::writerestartparticles,
                         trace_particle::readrestartparticles};
     particles.added_later = true;
+    particles.without_it = "the particles start again from their start points";
     items.push_back(std::move(particles));
     return items;
 }
@@ -609,7 +610,7 @@ void readrestartstate(int index) {
     }
     for (const StateItem* item : lacking)
         warningmsg(std::string("Restart state file ") + state_file + " holds no " + std::string(item->name) +
-                   ": it was written before the file kept it. The run continues without it.");
+                   " (it was written before the file kept it): " + std::string(item->without_it) + ".");
 
     int unit = newfileunitmod::getunit();
     rt::OpenOptions opt;

@@ -65,8 +65,10 @@ struct StateItem {
     std::function<void(int unit)> write;
     std::function<void(int unit)> read;
     // The item came after the file's first layout: a pair written before it has none of the items
-    // so marked, which all come at the end of the list.
+    // so marked, which all come at the end of the list; without_it says what a run read from such
+    // a pair does instead.
     bool added_later = false;
+    std::string_view without_it;
 };
 // The items in file order.
 const std::vector<StateItem>& stateitems();

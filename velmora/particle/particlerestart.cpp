@@ -41,7 +41,7 @@ int pathlimit() { return std::max(1, tr.maxtracecount); }
 void writerestartparticles(int unit) {
     const int n = tr.nparticles;
     put_i4(unit, n);
-    put_i4(unit, placed ? 1 : 0);
+    put_i4(unit, tr.placed ? 1 : 0);
     put_i4(unit, tr.outputindex);
     put_i4(unit, allexited ? 1 : 0);
     for (int i = 1; i <= n; ++i) put_i4(unit, ptc(i).npoints);
@@ -109,7 +109,7 @@ void readrestartparticles(int unit) {
         // give: the model's start points are kept for the first step to place.
         if (were_placed) ptc(i) = std::move(q);
     }
-    placed = were_placed;
+    tr.placed = were_placed;
     if (were_placed) {
         tr.outputindex = outputindex;
         allexited = exited;

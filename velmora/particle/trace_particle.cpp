@@ -172,10 +172,10 @@ void driver_trace_particle() {
         tp::blackhole.fill(0);
         particletrackerhelpers::initfaces();
         // A continued run has its particles, with their paths, from the restart state.
-        if (!tp::placed) {
+        if (!tp::tr.placed) {
             rt::write_line(rt::stdout_unit, " Initializing particle locations...\n");
             initializeparticle();
-            tp::placed = true;
+            tp::tr.placed = true;
         }
         if (tp::tracelogging) {
             tp::initlog(tp::tlog, rt::rtrim(vr_data::prefix) + "o.trace_particle.log");

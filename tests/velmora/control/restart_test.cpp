@@ -550,6 +550,7 @@ TEST(RestartItems, EveryItemHasItsWholeEntry) {
         SCOPED_TRACE(std::string(item.name));
         EXPECT_TRUE(names.insert(item.name).second) << "name given twice";
         EXPECT_FALSE(item.group.empty());
+        EXPECT_EQ(item.added_later, !item.without_it.empty()) << "an item added later says what a run does without it";
         EXPECT_TRUE(item.held && item.write && item.read);
         EXPECT_NE(static_cast<bool>(item.bytes), static_cast<bool>(item.bytes_in_file));
         if (later_seen) EXPECT_TRUE(item.added_later) << "an item of the first layout after one added later";
@@ -567,7 +568,7 @@ void particle_model() {
     tp::tr.noutputtimes = 3;
     tp::tr.outputindex = 3;
     tp::allexited = false;
-    tp::placed = true;
+    tp::tr.placed = true;
     tp::ptc.allocate(1, 2);
     const int points[2] = {3, 1}, capacity[2] = {5, 1};
     for (int i = 1; i <= 2; ++i) {
@@ -592,7 +593,7 @@ void particle_model() {
 std::string particle_snapshot() {
     namespace tp = trace_particle;
     std::string s = std::to_string(tp::tr.outputindex) + "," + std::to_string(tp::allexited) + "," +
-                    std::to_string(tp::placed) + "|";
+                    std::to_string(tp::tr.placed) + "|";
     auto raw = [&s](const void* p, std::size_t n) { s.append(static_cast<const char*>(p), n); };
     for (int i = 1; i <= tp::ptc.size(); ++i) {
         const tp::particle& p = tp::ptc(i);
@@ -764,7 +765,7 @@ TEST(RestartState, ParticlePathsReadBackBitForBit) {
                                 p.status.allocate(1);
         tp::tr.outputindex = 1;
         tp::allexited = true;
-        tp::placed = false;
+        tp::tr.placed = false;
         restartmod::readrestartstate(2);
         if (particle_snapshot() != before) rt::stop(3);
     });
@@ -795,7 +796,9 @@ TEST(RestartState, ParticleStateMissingOrOfAnotherModel) {
              std::fwrite(&index, 4, 1, f), std::fwrite(&step, 4, 1, f), std::fwrite(&time, 8, 1, f);
              std::fclose(f);
          },
-         0, "Restart state file restart_state.dat holds no particle-tracking state"},
+         0,
+         "Restart state file restart_state.dat holds no particle-tracking state (it was written before the file "
+         "kept it): the particles start again from their start points."},
         {"another particle count", [] { tp::tr.nparticles = 3; }, 1,
          "Restart state file restart_state.dat holds the paths of 2 particles; this model releases 3."},
         {"a path past the limit", [] { tp::tr.maxtracecount = 2; }, 1,
@@ -809,13 +812,13 @@ TEST(RestartState, ParticleStateMissingOrOfAnotherModel) {
             int unit = 0;
             restartmod::writerestartstate(unit);
             c.change();
-            tp::placed = false;
+            tp::tr.placed = false;
             tp::tr.outputindex = 1;
             vd::hnew.fill(-1.0);
             restartmod::readrestartstate(2);
             // Read without the tracker's state: the heads taken, the particles left as they were.
             if (vd::hnew(1) != 10.0 + 1 / 7.0 || vd::hold(3) != 10.0 + 3 / 7.0) rt::stop(3);
-            if (tp::placed || tp::tr.outputindex != 1 || tp::ptc(1).npoints != 3) rt::stop(4);
+            if (tp::tr.placed || tp::tr.outputindex != 1 || tp::ptc(1).npoints != 3) rt::stop(4);
         });
         ASSERT_TRUE(r.exited) << c.name;
         EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
