@@ -23,6 +23,7 @@
 #include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/particles.h"
+#include "velmora/particle/particlerestart.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/seriesfiles.h"
 #include "velmora/transport/mass_balance_transport.h"
@@ -115,24 +116,16 @@ void write_info(const char* name) {
     newfileunitmod::freeunit(unit);
 }
 
-// The state file under name on unit: the ten item groups in file order.
+// The state file under name on unit: the items of the list whose condition holds, in order, and
+// the stamp.
 void write_state(int unit, const char* name) {
     rt::OpenOptions opt;
     opt.status = rt::OpenStatus::replace;
     opt.form = rt::Form::unformatted;
     opt.access = rt::Access::stream;
     checkfileopen(rt::open(unit, name, opt), name);
-    restartmod::writeoutputlinebuff(unit);
-    restartmod::writehead(unit);
-    restartmod::writeconc(unit);
-    restartmod::writeflowbc(unit);
-    restartmod::writeinterceptionstorage(unit);
-    restartmod::writenodalicesat(unit);
-    restartmod::writeflowinterpreter(unit);
-    restartmod::writewaterage(unit);
-    restartmod::writemineadvance(unit);
-    restartmod::writemaxwaterdepth(unit);
-    restartmod::writetransportbalance(unit);
+    for (const restartmod::StateItem& item : restartmod::stateitems())
+        if (item.held()) item.write(unit);
     const Stamp st = current_stamp();
     checkfilewrite(rt::stream_write(unit, &st.index, sizeof st.index), name);
     checkfilewrite(rt::stream_write(unit, &st.step, sizeof st.step), name);
@@ -219,43 +212,226 @@ bool interval_items() { return vd::evapotranspiration && vd::canopyevapinterval 
 // The transport balance's state follows the items above when the run keeps a transport balance.
 bool balance_items() { return vd::transport && vd::massbalc; }
 
-// Bytes of items 1 to 21, the part before the mixing-cell segment.
-std::int64_t bytes_before_hmc() {
-    std::int64_t n = 4 + bytes(vd::hnew);
-    if (vd::transport) {
-        n += bytes(vd::cnew);
-        if (vd::dual_porosity || vd::isotope_fractionation) n += bytes(vd::cimnew);
-        if (vd::colloid_transport) {
-            n += bytes(vd::csolid);
-            if (vd::dual_continuum) n += bytes(vd::csolid_dual);
-        }
-    }
-    if (vd::existbc_irrigation) n += 8 * 4 * count_type(irrigation_type);
-    if (vd::existbc_reservoir) n += bytes(vd::reservoir_storage) + bytes(vd::reservoir_schedule_s);
-    if (vd::existbc_reservoirspillway) n += 8 * count_type(spillway_type);
-    if (vd::existbc_snowmelt) n += 8;
-    if (vd::existbc_rainsnowmelt) n += bytes(vd::snowdepth);
-    if (vd::existbc_fluxnodal) n += 2 * 4 * static_cast<std::int64_t>(bc_data::nbc);
-    if (vd::existbc_fluxnodaloutlet && vd::fnoreservoir.allocated()) n += bytes(vd::fnoreservoir);
-    if (vd::evapotranspiration) {
-        n += bytes(vd::storint_et);
-        if (interval_items()) n += bytes(vd::canopystate) + bytes(vd::canopyintervalsz);
-    }
-    if (vd::freezing_thawing) {
-        n += bytes(vd::temperature_pm) + bytes(vd::nodal_ice_sat);
-        if (dual_ice_item()) n += bytes(vd::nodal_ice_sat_dual);
-    }
-    return n;
+// ---- the kinds of item ----
+
+using restartmod::StateItem;
+using Condition = std::function<bool()>;
+
+// An array written whole and read back into itself.
+template <class A>
+StateItem whole_item(std::string_view name, std::string_view group, Condition held, A& a) {
+    return {name, group, std::move(held), [&a] { return bytes(a); }, {}, [&a](int unit) { put(unit, a); },
+            [&a](int unit) { get(unit, a); }};
 }
 
-std::int64_t bytes_after_hmc() {
+// An array of the current step, read into the previous step's array and copied into it.
+template <class A>
+StateItem old_new_item(std::string_view name, std::string_view group, Condition held, A& current, A& previous) {
+    return {name,
+            group,
+            std::move(held),
+            [&current] { return bytes(current); },
+            {},
+            [&current](int unit) { put(unit, current); },
+            [&current, &previous](int unit) { get_old_new(unit, previous, current); }};
+}
+
+// A flag per condition, stored as a 4-byte integer (all nbc of them).
+StateItem flags_item(std::string_view name, rt::Array<std::uint8_t>& a) {
+    return {name,
+            "flow boundary-condition state",
+            [] { return vd::existbc_fluxnodal; },
+            [] { return 4 * static_cast<std::int64_t>(bc_data::nbc); },
+            {},
+            [&a](int unit) {
+                for (int i = 1; i <= bc_data::nbc; ++i)
+                    put_value(unit, static_cast<std::int32_t>(a.size() ? a(i) : 0));
+            },
+            [&a](int unit) {
+                std::vector<std::int32_t> flags(static_cast<std::size_t>(bc_data::nbc));
+                if (!flags.empty())
+                    checkfileread(rt::stream_read(unit, flags.data(), 4 * flags.size()), rt::file_name(unit));
+                if (!a.allocated() || a.size() != static_cast<std::int64_t>(flags.size())) a.allocate(1, bc_data::nbc);
+                for (int i = 1; i <= bc_data::nbc; ++i) a(i) = flags[static_cast<std::size_t>(i - 1)] != 0;
+            }};
+}
+
+// Reads n 4-byte integers at byte offset at of f; false when the file ends first.
+bool read_counts(std::FILE* f, std::int64_t at, std::int32_t* out, std::size_t n) {
+    return at >= 0 && std::fseek(f, static_cast<long>(at), SEEK_SET) == 0 &&
+           std::fread(out, sizeof(std::int32_t), n, f) == n;
+}
+
+std::vector<StateItem> make_items() {
+    using namespace vr_data;
+    std::vector<StateItem> items;
+    const Condition always = [] { return true; };
+    const Condition with_transport = [] { return transport; };
+
+    // The length of the shared output line buffer: a continued run that writes no plot-file
+    // headers takes the length from here.
+    items.push_back({"length of the output line buffer", "output line buffer", always, [] { return 4; }, {},
+                     [](int unit) { put_value(unit, static_cast<std::int32_t>(output_line.size())); },
+                     [](int unit) {
+                         std::int32_t length = 0;
+                         get_value(unit, length);
+                         if (length < 0) length = 0;
+                         // A buffer already long enough is kept; a shorter or missing one is made anew.
+                         if (output_line.empty() || output_line.size() < static_cast<std::size_t>(length))
+                             output_line.assign(static_cast<std::size_t>(length), ' ');
+                     }});
+
+    items.push_back(old_new_item("heads of all unknowns", "heads", always, hnew, hold));
+
+    items.push_back(old_new_item("concentrations", "concentrations", with_transport, cnew, cold));
+    items.push_back(old_new_item("immobile-zone concentrations", "concentrations",
+                                 [] { return transport && (dual_porosity || isotope_fractionation); }, cimnew,
+                                 cimold));
+    items.push_back(old_new_item("colloid solid-phase concentrations", "concentrations",
+                                 [] { return transport && colloid_transport; }, csolid, csolid_old));
+    items.push_back(old_new_item("dual-continuum colloid solid-phase concentrations", "concentrations",
+                                 [] { return transport && colloid_transport && dual_continuum; }, csolid_dual,
+                                 csolid_dual_old));
+
+    const std::string_view bc = "flow boundary-condition state";
+    items.push_back({"irrigation event state", bc, [] { return existbc_irrigation; },
+                     [] { return 8 * 4 * static_cast<std::int64_t>(count_type(irrigation_type)); }, {},
+                     [](int unit) {
+                         for (int i = 1; i <= bc_data::nbc; ++i) {
+                             if (bc_data::bc_type(i) != irrigation_type) continue;
+                             for (int p : irrigation_params) put_value(unit, bc_data::bc_parameters(p, i));
+                         }
+                     },
+                     [](int unit) {
+                         for (int i = 1; i <= bc_data::nbc; ++i) {
+                             if (bc_data::bc_type(i) != irrigation_type) continue;
+                             for (int p : irrigation_params) get_value(unit, bc_data::bc_parameters(p, i));
+                         }
+                     }});
+    items.push_back(old_new_item("reservoir storage", bc, [] { return existbc_reservoir; }, reservoir_storage,
+                                 reservoir_storage_old));
+    items.push_back(
+        whole_item("scheduled reservoir storage", bc, [] { return existbc_reservoir; }, reservoir_schedule_s));
+    items.push_back({"spillway reservoir storage", bc, [] { return existbc_reservoirspillway; },
+                     [] { return 8 * static_cast<std::int64_t>(count_type(spillway_type)); }, {},
+                     [](int unit) {
+                         int k = 0;
+                         for (int i = 1; i <= bc_data::nbc; ++i)
+                             if (bc_data::bc_type(i) == spillway_type) put_value(unit, resspilldata(++k).storage_end);
+                     },
+                     [](int unit) {
+                         int k = 0;
+                         for (int i = 1; i <= bc_data::nbc; ++i) {
+                             if (bc_data::bc_type(i) != spillway_type) continue;
+                             ResSpillData& r = resspilldata(++k);
+                             get_value(unit, r.storage_init);
+                             r.storage_end = r.storage_init;
+                         }
+                     }});
+    items.push_back({"snow depth", bc, [] { return existbc_snowmelt; }, [] { return 8; }, {},
+                     [](int unit) { put_value(unit, snow_depth); },
+                     [](int unit) {
+                         get_value(unit, snow_depth_old);
+                         snow_depth = snow_depth_old;
+                     }});
+    items.push_back(old_new_item("snow depth at each node", bc, [] { return existbc_rainsnowmelt; }, snowdepth,
+                                 snowdepth_old));
+    items.push_back(flags_item("falling-head state of each condition", bc_data::head_falling));
+    items.push_back(flags_item("rising-head state of each condition", bc_data::head_rising));
+    items.push_back(whole_item("outlet reservoir storages", bc,
+                               [] { return existbc_fluxnodaloutlet && fnoreservoir.allocated(); }, fnoreservoir));
+
+    const std::string_view et = "interception storage";
+    items.push_back(old_new_item("canopy interception storage", et, [] { return evapotranspiration; }, storint_et,
+                                 old_storint_et));
+    items.push_back(old_new_item("canopy evaporation-interval state", et, interval_items, canopystate,
+                                 canopystateold));
+    items.push_back(old_new_item("canopy evaporation-interval size", et, interval_items, canopyintervalsz,
+                                 canopyintervalszold));
+
+    const std::string_view ice = "temperature and ice saturation";
+    items.push_back(whole_item("porous-medium temperatures", ice, [] { return freezing_thawing; }, temperature_pm));
+    items.push_back(old_new_item("ice saturations", ice, [] { return freezing_thawing; }, nodal_ice_sat,
+                                 nodal_ice_sat_old));
+    items.push_back(old_new_item("dual-continuum ice saturations", ice, dual_ice_item, nodal_ice_sat_dual,
+                                 nodal_ice_sat_dual_old));
+
+    // The mixing-cell analysis gives the extents of its fraction matrix before the matrix.
+    items.push_back({"mixing-cell fractions", "flow-interpreter part",
+                     [] { return flow_solution_interpreter_mod::use_hmc; }, {},
+                     [](std::FILE* f, std::int64_t at) -> std::int64_t {
+                         std::int32_t rc[2] = {0, 0};
+                         if (!read_counts(f, at, rc, 2) || rc[0] < 0 || rc[1] < 0) return -1;
+                         return 8 + 8 * static_cast<std::int64_t>(rc[0]) * rc[1];
+                     },
+                     flow_solution_interpreter_mod::flowinterpreterwriterestart,
+                     flow_solution_interpreter_mod::flowinterpreterreadrestart});
+
+    items.push_back({"water age of every unknown", "water-age part", [] { return trackwateragemod::trackwaterage; },
+                     [] { return bytes(trackwateragemod::agenew); }, {},
+                     trackwateragemod::trackwateragewriterestart, trackwateragemod::trackwateragereadrestart});
+
+    items.push_back(
+        whole_item("mine-advance state", "mine advance", [] { return domineplan; }, mineplan.advancestate));
+
+    items.push_back(whole_item("overland maximum water depths", "maximum water depths", [] { return overland_flow; },
+                               maxwaterdeptholf));
+    items.push_back(whole_item("channel maximum water depths", "maximum water depths", [] { return channelsexist; },
+                               maxwaterdepthchan));
+
+    items.push_back({"transport balance state", "transport balance", balance_items,
+                     [] {
+                         std::int64_t n = 0;
+                         for (const rt::Array<double>* a : transportbalancestate()) n += bytes(*a);
+                         return n;
+                     },
+                     {},
+                     [](int unit) {
+                         for (const rt::Array<double>* a : transportbalancestate()) put(unit, *a);
+                     },
+                     [](int unit) {
+                         transportbalanceheld.clear();
+                         for (const rt::Array<double>* a : transportbalancestate()) {
+                             transportbalanceheld.push_back(*a);
+                             get(unit, transportbalanceheld.back());
+                         }
+                     }});
+
+    // Added after the first layout: a pair written before has none.
+    StateItem particles{"particle-tracking state", "particle tracking", [] { return do_trace_particle; }, {},
+                        trace_particle::restartparticlebytes, trace_particle::writerestartparticles,
+                        trace_particle::readrestartparticles};
+    particles.added_later = true;
+    particles.without_it = "the particles start again from their start points";
+    items.push_back(std::move(particles));
+    return items;
+}
+
+void write_group(std::string_view group, int unit) {
+    for (const StateItem& item : restartmod::stateitems())
+        if (item.group == group && item.held()) item.write(unit);
+}
+
+void read_group(std::string_view group, int unit) {
+    for (const StateItem& item : restartmod::stateitems())
+        if (item.group == group && item.held()) item.read(unit);
+}
+
+// The layout of a state file of this model that starts at offset 0 and holds the items of the
+// list whose condition holds (with later_items false, only those not marked as added later):
+// the byte count of its items, or -1 when an item that gives its own size cannot give it.
+std::int64_t items_bytes(std::FILE* f, bool later_items) {
     std::int64_t n = 0;
-    if (trackwateragemod::trackwaterage) n += bytes(trackwateragemod::agenew);
-    if (vd::domineplan) n += bytes(vd::mineplan.advancestate);
-    if (vd::overland_flow) n += bytes(vd::maxwaterdeptholf);
-    if (vd::channelsexist) n += bytes(vd::maxwaterdepthchan);
-    if (balance_items())
-        for (const rt::Array<double>* a : transportbalancestate()) n += bytes(*a);
+    for (const StateItem& item : restartmod::stateitems()) {
+        if ((item.added_later && !later_items) || !item.held()) continue;
+        if (item.bytes_in_file) {
+            const std::int64_t m = f ? item.bytes_in_file(f, n) : -1;
+            if (m < 0) return -1;
+            n += m;
+        } else {
+            n += item.bytes();
+        }
+    }
     return n;
 }
 
@@ -389,7 +565,17 @@ void readrestart() {
 
 namespace restartmod {
 
-std::int64_t expectedrestartstatebytes() { return bytes_before_hmc() + bytes_after_hmc() + stamp_bytes; }
+const std::vector<StateItem>& stateitems() {
+    static const std::vector<StateItem> items = make_items();
+    return items;
+}
+
+std::int64_t expectedrestartstatebytes() {
+    std::int64_t n = stamp_bytes;
+    for (const StateItem& item : stateitems())
+        if (!item.bytes_in_file && item.held()) n += item.bytes();
+    return n;
+}
 
 void writerestartstate(int& unit) {
     if (unit == 0) newfileunitmod::getunit(unit);
@@ -402,7 +588,6 @@ void readrestartstate(int index) {
 
     // The file must hold exactly the items of this model and its switches: a file of another
     // model, another switch set or a write that stopped part-way is refused before it is used.
-    std::int64_t expected = expectedrestartstatebytes();
     std::int64_t found = -1;
     {
         std::error_code ec;
@@ -411,22 +596,23 @@ void readrestartstate(int index) {
     }
     if (found < 0)
         input_error(std::string("Restart state file ") + state_file + " not found: expected " +
-                    std::to_string(expected) + " bytes.");
-    if (flow_solution_interpreter_mod::use_hmc && found >= bytes_before_hmc() + 8) {
-        // The mixing-cell segment gives its own size: two 4-byte counts, then the matrix.
-        std::FILE* f = std::fopen(state_file, "rb");
-        std::int32_t rc[2] = {0, 0};
-        if (f) {
-            std::fseek(f, static_cast<long>(bytes_before_hmc()), SEEK_SET);
-            if (std::fread(rc, sizeof(std::int32_t), 2, f) != 2) rc[0] = rc[1] = 0;
-            std::fclose(f);
-        }
-        if (rc[0] >= 0 && rc[1] >= 0) expected += 8 + 8 * static_cast<std::int64_t>(rc[0]) * rc[1];
+                    std::to_string(expectedrestartstatebytes()) + " bytes.");
+    std::int64_t expected = -1, earlier = -1;
+    if (std::FILE* f = std::fopen(state_file, "rb")) {
+        expected = items_bytes(f, true);
+        earlier = items_bytes(f, false);
+        std::fclose(f);
     }
-    if (found != expected)
-        input_error(std::string("Restart state file ") + state_file +
-                    " does not match this model: expected " + std::to_string(expected) +
-                    " bytes, found " + std::to_string(found) + " bytes.");
+    // A pair written before the items added later: it ends where they would begin.
+    std::vector<const StateItem*> lacking;
+    if (found != expected + stamp_bytes && earlier >= 0 && found == earlier + stamp_bytes)
+        for (const StateItem& item : stateitems())
+            if (item.added_later && item.held()) lacking.push_back(&item);
+    if (lacking.empty() && found != expected + stamp_bytes) {
+        const std::int64_t shown = expected >= 0 ? expected + stamp_bytes : expectedrestartstatebytes();
+        input_error(std::string("Restart state file ") + state_file + " does not match this model: expected " +
+                    std::to_string(shown) + " bytes, found " + std::to_string(found) + " bytes.");
+    }
 
     // The state file must be the one written with the info file this run read.
     if (info_stamp_read) {
@@ -443,6 +629,9 @@ void readrestartstate(int index) {
                         " were not written together: " + info_file + " has " + stamp_text(info_stamp) + ", " +
                         state_file + " has " + (got ? stamp_text(st) : std::string("no readable stamp")) + ".");
     }
+    for (const StateItem* item : lacking)
+        warningmsg(std::string("Restart state file ") + state_file + " holds no " + std::string(item->name) +
+                   " (it was written before the file kept it): " + std::string(item->without_it) + ".");
 
     int unit = newfileunitmod::getunit();
     rt::OpenOptions opt;
@@ -451,196 +640,40 @@ void readrestartstate(int index) {
     opt.form = rt::Form::unformatted;
     opt.access = rt::Access::stream;
     checkfileopen(rt::open(unit, state_file, opt), state_file);
-    readoutputlinebuff(unit);
-    readhead(unit);
-    readconc(unit);
-    readflowbc(unit);
-    readinterceptionstorage(unit);
-    readnodalicesat(unit);
-    readflowinterpreter(unit);
-    readwaterage(unit);
-    readmineadvance(unit);
-    readmaxwaterdepth(unit);
-    readtransportbalance(unit);
+    transportbalanceheld.clear();
+    for (const StateItem& item : stateitems())
+        if (item.held() && !(item.added_later && !lacking.empty())) item.read(unit);
     rt::close(unit);
     newfileunitmod::freeunit(unit);
 }
 
-void writeoutputlinebuff(int unit) { put_value(unit, static_cast<std::int32_t>(vd::output_line.size())); }
-
-void readoutputlinebuff(int unit) {
-    std::int32_t length = 0;
-    get_value(unit, length);
-    if (length < 0) length = 0;
-    // A buffer already long enough is kept; a shorter or missing one is made anew.
-    if (vd::output_line.empty() || vd::output_line.size() < static_cast<std::size_t>(length))
-        vd::output_line.assign(static_cast<std::size_t>(length), ' ');
-}
-
-void writehead(int unit) { put(unit, vd::hnew); }
-void readhead(int unit) { get_old_new(unit, vd::hold, vd::hnew); }
-
-void writeconc(int unit) {
-    using namespace vr_data;
-    if (!transport) return;
-    put(unit, cnew);
-    if (dual_porosity || isotope_fractionation) put(unit, cimnew);
-    if (colloid_transport) {
-        put(unit, csolid);
-        if (dual_continuum) put(unit, csolid_dual);
-    }
-}
-
-void readconc(int unit) {
-    using namespace vr_data;
-    if (!transport) return;
-    get_old_new(unit, cold, cnew);
-    if (dual_porosity || isotope_fractionation) get_old_new(unit, cimold, cimnew);
-    if (colloid_transport) {
-        get_old_new(unit, csolid_old, csolid);
-        if (dual_continuum) get_old_new(unit, csolid_dual_old, csolid_dual);
-    }
-}
-
-void writeflowbc(int unit) {
-    using namespace vr_data;
-    if (existbc_irrigation) {
-        for (int i = 1; i <= bc_data::nbc; ++i) {
-            if (bc_data::bc_type(i) != irrigation_type) continue;
-            for (int p : irrigation_params) put_value(unit, bc_data::bc_parameters(p, i));
-        }
-    }
-    if (existbc_reservoir) {
-        put(unit, reservoir_storage);
-        put(unit, reservoir_schedule_s);
-    }
-    if (existbc_reservoirspillway) {
-        int k = 0;
-        for (int i = 1; i <= bc_data::nbc; ++i)
-            if (bc_data::bc_type(i) == spillway_type) put_value(unit, resspilldata(++k).storage_end);
-    }
-    if (existbc_snowmelt) put_value(unit, snow_depth);
-    if (existbc_rainsnowmelt) put(unit, snowdepth);
-    if (existbc_fluxnodal) {
-        // The switching flags are stored as 4-byte integers, one per condition.
-        for (int i = 1; i <= bc_data::nbc; ++i)
-            put_value(unit, static_cast<std::int32_t>(bc_data::head_falling.size() ? bc_data::head_falling(i) : 0));
-        for (int i = 1; i <= bc_data::nbc; ++i)
-            put_value(unit, static_cast<std::int32_t>(bc_data::head_rising.size() ? bc_data::head_rising(i) : 0));
-    }
-    if (existbc_fluxnodaloutlet && fnoreservoir.allocated()) put(unit, fnoreservoir);
-}
-
-void readflowbc(int unit) {
-    using namespace vr_data;
-    if (existbc_irrigation) {
-        for (int i = 1; i <= bc_data::nbc; ++i) {
-            if (bc_data::bc_type(i) != irrigation_type) continue;
-            for (int p : irrigation_params) get_value(unit, bc_data::bc_parameters(p, i));
-        }
-    }
-    if (existbc_reservoir) {
-        get_old_new(unit, reservoir_storage_old, reservoir_storage);
-        get(unit, reservoir_schedule_s);
-    }
-    if (existbc_reservoirspillway) {
-        int k = 0;
-        for (int i = 1; i <= bc_data::nbc; ++i) {
-            if (bc_data::bc_type(i) != spillway_type) continue;
-            ResSpillData& r = resspilldata(++k);
-            get_value(unit, r.storage_init);
-            r.storage_end = r.storage_init;
-        }
-    }
-    if (existbc_snowmelt) {
-        get_value(unit, snow_depth_old);
-        snow_depth = snow_depth_old;
-    }
-    if (existbc_rainsnowmelt) get_old_new(unit, snowdepth_old, snowdepth);
-    if (existbc_fluxnodal) {
-        std::vector<std::int32_t> flags(static_cast<std::size_t>(bc_data::nbc));
-        auto read_flags = [&](rt::Array<std::uint8_t>& a) {
-            if (!flags.empty())
-                checkfileread(rt::stream_read(unit, flags.data(), 4 * flags.size()), rt::file_name(unit));
-            if (!a.allocated() || a.size() != static_cast<std::int64_t>(flags.size())) a.allocate(1, bc_data::nbc);
-            for (int i = 1; i <= bc_data::nbc; ++i) a(i) = flags[static_cast<std::size_t>(i - 1)] != 0;
-        };
-        read_flags(bc_data::head_falling);
-        read_flags(bc_data::head_rising);
-    }
-    if (existbc_fluxnodaloutlet && fnoreservoir.allocated()) get(unit, fnoreservoir);
-}
-
-void writeinterceptionstorage(int unit) {
-    using namespace vr_data;
-    if (!evapotranspiration) return;
-    put(unit, storint_et);
-    if (interval_items()) {
-        put(unit, canopystate);
-        put(unit, canopyintervalsz);
-    }
-}
-
-void readinterceptionstorage(int unit) {
-    using namespace vr_data;
-    if (!evapotranspiration) return;
-    get_old_new(unit, old_storint_et, storint_et);
-    if (interval_items()) {
-        get_old_new(unit, canopystateold, canopystate);
-        get_old_new(unit, canopyintervalszold, canopyintervalsz);
-    }
-}
-
-void writenodalicesat(int unit) {
-    using namespace vr_data;
-    if (!freezing_thawing) return;
-    put(unit, temperature_pm);
-    put(unit, nodal_ice_sat);
-    if (dual_ice_item()) put(unit, nodal_ice_sat_dual);
-}
-
-void readnodalicesat(int unit) {
-    using namespace vr_data;
-    if (!freezing_thawing) return;
-    get(unit, temperature_pm);
-    get_old_new(unit, nodal_ice_sat_old, nodal_ice_sat);
-    if (dual_ice_item()) get_old_new(unit, nodal_ice_sat_dual_old, nodal_ice_sat_dual);
-}
-
-void writeflowinterpreter(int unit) { flow_solution_interpreter_mod::flowinterpreterwriterestart(unit); }
-void readflowinterpreter(int unit) { flow_solution_interpreter_mod::flowinterpreterreadrestart(unit); }
-
-void writewaterage(int unit) { trackwateragemod::trackwateragewriterestart(unit); }
-void readwaterage(int unit) { trackwateragemod::trackwateragereadrestart(unit); }
-
-void writemineadvance(int unit) {
-    if (vd::domineplan) put(unit, vd::mineplan.advancestate);
-}
-void readmineadvance(int unit) {
-    if (vd::domineplan) get(unit, vd::mineplan.advancestate);
-}
-
-void writemaxwaterdepth(int unit) {
-    if (vd::overland_flow) put(unit, vd::maxwaterdeptholf);
-    if (vd::channelsexist) put(unit, vd::maxwaterdepthchan);
-}
-void readmaxwaterdepth(int unit) {
-    if (vd::overland_flow) get(unit, vd::maxwaterdeptholf);
-    if (vd::channelsexist) get(unit, vd::maxwaterdepthchan);
-}
-
-void writetransportbalance(int unit) {
-    if (!balance_items()) return;
-    for (const rt::Array<double>* a : transportbalancestate()) put(unit, *a);
-}
+void writeoutputlinebuff(int unit) { write_group("output line buffer", unit); }
+void readoutputlinebuff(int unit) { read_group("output line buffer", unit); }
+void writehead(int unit) { write_group("heads", unit); }
+void readhead(int unit) { read_group("heads", unit); }
+void writeconc(int unit) { write_group("concentrations", unit); }
+void readconc(int unit) { read_group("concentrations", unit); }
+void writeflowbc(int unit) { write_group("flow boundary-condition state", unit); }
+void readflowbc(int unit) { read_group("flow boundary-condition state", unit); }
+void writeinterceptionstorage(int unit) { write_group("interception storage", unit); }
+void readinterceptionstorage(int unit) { read_group("interception storage", unit); }
+void writenodalicesat(int unit) { write_group("temperature and ice saturation", unit); }
+void readnodalicesat(int unit) { read_group("temperature and ice saturation", unit); }
+void writeflowinterpreter(int unit) { write_group("flow-interpreter part", unit); }
+void readflowinterpreter(int unit) { read_group("flow-interpreter part", unit); }
+void writewaterage(int unit) { write_group("water-age part", unit); }
+void readwaterage(int unit) { read_group("water-age part", unit); }
+void writemineadvance(int unit) { write_group("mine advance", unit); }
+void readmineadvance(int unit) { read_group("mine advance", unit); }
+void writemaxwaterdepth(int unit) { write_group("maximum water depths", unit); }
+void readmaxwaterdepth(int unit) { read_group("maximum water depths", unit); }
+void writetransportbalance(int unit) { write_group("transport balance", unit); }
 void readtransportbalance(int unit) {
     transportbalanceheld.clear();
-    if (!balance_items()) return;
-    for (const rt::Array<double>* a : transportbalancestate()) {
-        transportbalanceheld.push_back(*a);
-        get(unit, transportbalanceheld.back());
-    }
+    read_group("transport balance", unit);
 }
+void writeparticletracking(int unit) { write_group("particle tracking", unit); }
+void readparticletracking(int unit) { read_group("particle tracking", unit); }
 
 }  // namespace restartmod
 

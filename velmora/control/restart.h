@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 namespace tnw {
 
@@ -28,10 +32,12 @@ void writerestartstate(int& unit);
 // Reads "restart_state.dat" over the state the model files gave when index (the run's restart
 // index) is 2 or more; returns at once for a fresh run. A file whose size is not the size of the
 // items this model and its switches expect, or whose stamp is not the stamp of the info file read
-// by this run, is refused before anything of it is used.
+// by this run, is refused before anything of it is used. A file written before the items marked
+// `added_later` existed (it ends where they would begin) is read without them, with a warning
+// naming what it lacks.
 void readrestartstate(int index);
 // Number of bytes the state file of this model and its switches holds, its stamp included; the
-// mixing-cell part, whose size the file itself gives, is left out.
+// items whose size the file itself gives (the mixing-cell and particle parts) are left out.
 std::int64_t expectedrestartstatebytes();
 // Test hooks: when set, writerestart calls before_renames once both new files are complete under
 // their temporary names, and between_renames after the new info file has taken its real name and
@@ -39,7 +45,36 @@ std::int64_t expectedrestartstatebytes();
 inline void (*before_renames)() = nullptr;
 inline void (*between_renames)() = nullptr;
 
-// The item groups of the state file, each a writer and a reader of one open stream unit.
+// One item of the state file. The list of items (stateitems) is the file's layout: the writer
+// writes, the reader reads and the size check counts the items whose condition holds, in list
+// order, each through its own entry, so an item is added in one place.
+struct StateItem {
+    // What the item holds, for messages ("heads of all unknowns").
+    std::string_view name;
+    // The item group, one of the group routines below ("heads", "concentrations", ...).
+    std::string_view group;
+    // The item is in the file for this model and its switches.
+    std::function<bool()> held;
+    // Its size in bytes, for an item of a size the model fixes.
+    std::function<std::int64_t()> bytes;
+    // For an item that gives its own size (leading counts): its size when it starts at byte
+    // offset at of the open file, -1 when its counts cannot be read or make no sense. Empty for
+    // the others.
+    std::function<std::int64_t(std::FILE* file, std::int64_t at)> bytes_in_file;
+    // Writes the item on the open stream unit, and reads it back into the state.
+    std::function<void(int unit)> write;
+    std::function<void(int unit)> read;
+    // The item came after the file's first layout: a pair written before it has none of the items
+    // so marked, which all come at the end of the list; without_it says what a run read from such
+    // a pair does instead.
+    bool added_later = false;
+    std::string_view without_it;
+};
+// The items in file order.
+const std::vector<StateItem>& stateitems();
+
+// The item groups of the state file, each the writer and the reader of its items of the list on
+// one open stream unit.
 void writeoutputlinebuff(int unit);
 void readoutputlinebuff(int unit);
 void writehead(int unit);
@@ -65,6 +100,10 @@ void readmaxwaterdepth(int unit);
 // change since the start), so that a continued run's balance goes on from it.
 void writetransportbalance(int unit);
 void readtransportbalance(int unit);
+// Last, in a run that tracks particles: the tracker's state (every particle's path so far, its
+// exit and travel time, the trace output due), so that a continued run traces on from it.
+void writeparticletracking(int unit);
+void readparticletracking(int unit);
 
 }  // namespace restartmod
 

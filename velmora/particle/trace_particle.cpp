@@ -171,8 +171,12 @@ void driver_trace_particle() {
         check_alloc(tp::blackhole.allocate(words, tp::tracelogging ? 1 : tp::trace_threads), "Element blackhole array");
         tp::blackhole.fill(0);
         particletrackerhelpers::initfaces();
-        rt::write_line(rt::stdout_unit, " Initializing particle locations...\n");
-        initializeparticle();
+        // A continued run has its particles, with their paths, from the restart state.
+        if (!tp::tr.placed) {
+            rt::write_line(rt::stdout_unit, " Initializing particle locations...\n");
+            initializeparticle();
+            tp::tr.placed = true;
+        }
         if (tp::tracelogging) {
             tp::initlog(tp::tlog, rt::rtrim(vr_data::prefix) + "o.trace_particle.log");
             tp::writelog(tp::tlog, "--- Start particle tracing ---");

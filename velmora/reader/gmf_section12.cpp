@@ -125,6 +125,7 @@ void downward_flux_elements(Archive& ar) {
 
 void allocate_particles() {
     check_alloc(tp::ptc.allocate(tp::tr.nparticles), "Particle trace array");
+    tp::tr.placed = false;
     for (auto& p : tp::ptc) {
         check_alloc(p.time.allocate(1), "Particle trace time and location arrays");
         p.time.fill(0.0);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <limits>
 #include <string>
 
@@ -19,10 +20,14 @@
 #include "support/freshprocess.h"
 #include "support/childprocess.h"
 #include "support/tempdir.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/particles.h"
+#include "velmora/particle/trace_particle.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/transport/mass_balance_transport.h"
 
 namespace tnw {
 namespace {
@@ -532,6 +537,155 @@ void clear_state() {
     for (int k = 1; k <= vd::resspilldata.size(); ++k) vd::resspilldata(k) = vd::ResSpillData{};
 }
 
+// ---- the item list ----
+
+// Every item of the list has its condition, its size, its writer and its reader; an item that
+// gives its own size does so through the file; the items added later come last.
+TEST(RestartItems, EveryItemHasItsWholeEntry) {
+    const auto& items = restartmod::stateitems();
+    ASSERT_FALSE(items.empty());
+    std::set<std::string_view> names;
+    bool later_seen = false;
+    for (const restartmod::StateItem& item : items) {
+        SCOPED_TRACE(std::string(item.name));
+        EXPECT_TRUE(names.insert(item.name).second) << "name given twice";
+        EXPECT_FALSE(item.group.empty());
+        EXPECT_EQ(item.added_later, !item.without_it.empty()) << "an item added later says what a run does without it";
+        EXPECT_TRUE(item.held && item.write && item.read);
+        EXPECT_NE(static_cast<bool>(item.bytes), static_cast<bool>(item.bytes_in_file));
+        if (later_seen) EXPECT_TRUE(item.added_later) << "an item of the first layout after one added later";
+        later_seen = later_seen || item.added_later;
+    }
+}
+
+// Two particles on paths of 3 and 1 points (capacities 5 and 1), the first one's exit and travel
+// time set, the tracker past its second trace output.
+void particle_model() {
+    namespace tp = trace_particle;
+    vd::do_trace_particle = true;
+    tp::tr.nparticles = 2;
+    tp::tr.maxtracecount = 10;
+    tp::tr.noutputtimes = 3;
+    tp::tr.outputindex = 3;
+    tp::allexited = false;
+    tp::tr.placed = true;
+    tp::ptc.allocate(1, 2);
+    const int points[2] = {3, 1}, capacity[2] = {5, 1};
+    for (int i = 1; i <= 2; ++i) {
+        tp::particle& p = tp::ptc(i);
+        p.npoints = points[i - 1];
+        p.appendnext = i == 1;
+        p.exitbc = 2 * i;
+        p.groupid = 10 + i;
+        p.traveltime = 1.0 / (3.0 * i);
+        p.time.allocate(capacity[i - 1]), p.xyz.allocate(capacity[i - 1], 3);
+        p.element.allocate(capacity[i - 1]), p.face.allocate(capacity[i - 1]), p.status.allocate(capacity[i - 1]);
+        p.time.fill(0.0), p.xyz.fill(0.0), p.element.fill(0), p.face.fill(0), p.status.fill(0);
+        for (int k = 1; k <= p.npoints; ++k) {
+            p.time(k) = k / 7.0 + i;
+            for (int j = 1; j <= 3; ++j) p.xyz(k, j) = 100.0 * i + 10.0 * k + j / 3.0;
+            p.element(k) = 20 * i + k, p.face(k) = k % 3, p.status(k) = k == p.npoints ? -1 : 1;
+        }
+    }
+}
+
+// The particle records and the tracker's state as bytes, their meaningful points only.
+std::string particle_snapshot() {
+    namespace tp = trace_particle;
+    std::string s = std::to_string(tp::tr.outputindex) + "," + std::to_string(tp::allexited) + "," +
+                    std::to_string(tp::tr.placed) + "|";
+    auto raw = [&s](const void* p, std::size_t n) { s.append(static_cast<const char*>(p), n); };
+    for (int i = 1; i <= tp::ptc.size(); ++i) {
+        const tp::particle& p = tp::ptc(i);
+        s += std::to_string(p.npoints) + "," + std::to_string(p.appendnext) + "," + std::to_string(p.exitbc) + "," +
+             std::to_string(p.groupid) + "," + std::to_string(p.time.size()) + ",";
+        raw(&p.traveltime, 8);
+        for (int k = 1; k <= p.npoints; ++k) {
+            raw(&p.time(k), 8);
+            for (int j = 1; j <= 3; ++j) raw(&p.xyz(k, j), 8);
+            s += std::to_string(p.element(k)) + "," + std::to_string(p.face(k)) + "," + std::to_string(p.status(k));
+        }
+        s += "|";
+    }
+    return s;
+}
+
+// Extra switch sets for the list: the mixing-cell part (no fractions yet) and a transport balance.
+std::vector<StateCase> list_cases() {
+    std::vector<StateCase> cases = state_cases();
+    cases.push_back({"mixing cells, transport balance",
+                     [] {
+                         base_model(4);
+                         flow_solution_interpreter_mod::use_hmc = true;
+                         vd::transport = vd::massbalc = true;
+                         fill(vd::cnew, 4, 0.25);
+                         vd::cold.allocate(1, 4);
+                         fill(vd::massipm, 1, 2.0);
+                         fill(vd::totalmassin, 1, 3.0);
+                     },
+                     -1});
+    cases.push_back({"particle tracking", [] {
+                         base_model(3);
+                         particle_model();
+                     },
+                     -1});
+    return cases;
+}
+
+// Each item's reader takes exactly the bytes its writer wrote and its size gives: an item written
+// but not read (or read beyond what was written) moves every later item, and is named here.
+TEST(RestartItems, EachReaderTakesWhatItsWriterWrote) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
+    for (const StateCase& c : list_cases()) {
+        TempDir dir;
+        ChildResult r = run_in_child([&c] {
+            c.set();
+            std::vector<const restartmod::StateItem*> held;
+            for (const restartmod::StateItem& item : restartmod::stateitems())
+                if (item.held()) held.push_back(&item);
+            auto open = [](int unit, bool write) {
+                rt::OpenOptions o;
+                o.status = write ? rt::OpenStatus::replace : rt::OpenStatus::old;
+                o.action = write ? rt::Action::write : rt::Action::read;
+                o.form = rt::Form::unformatted;
+                o.access = rt::Access::stream;
+                if (rt::open(unit, "items.dat", o) != 0) rt::stop(9);
+            };
+            const int unit = newfileunitmod::getunit();
+            open(unit, true);
+            std::vector<std::int64_t> ends;
+            for (const restartmod::StateItem* item : held) {
+                item->write(unit);
+                ends.push_back(rt::tell(unit));
+            }
+            rt::close(unit);
+            std::FILE* f = std::fopen("items.dat", "rb");
+            std::int64_t at = 0;
+            for (std::size_t k = 0; k < held.size(); ++k) {
+                const std::int64_t size = held[k]->bytes ? held[k]->bytes() : held[k]->bytes_in_file(f, at);
+                if (size != ends[k] - at)
+                    rt::write_line(rt::stderr_unit, "size of " + std::string(held[k]->name) + " is not what was written");
+                at = ends[k];
+            }
+            std::fclose(f);
+            open(unit, false);
+            int bad = 0;
+            for (std::size_t k = 0; k < held.size(); ++k) {
+                held[k]->read(unit);
+                if (rt::tell(unit) != ends[k]) {
+                    rt::write_line(rt::stderr_unit, "reader of " + std::string(held[k]->name) + " ends at byte " +
+                                                        std::to_string(rt::tell(unit)) + ", its writer at " +
+                                                        std::to_string(ends[k]));
+                    ++bad;
+                }
+            }
+            rt::close(unit);
+            if (bad) rt::stop(3);
+        });
+        EXPECT_TRUE(r.exited && r.status == 0 && r.err.empty()) << c.name << ": status " << r.status << "\n" << r.err;
+    }
+}
+
 TEST(RestartState, EverySwitchSetReadsBackBitForBit) {
     if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     for (const StateCase& c : state_cases()) {
@@ -590,6 +744,85 @@ TEST(RestartState, OutputLineBufferLengthRules) {
             if (vd::output_line.size() != c.after) rt::stop(3);
         });
         EXPECT_TRUE(r.exited && r.status == 0) << c.stored << " on " << c.held << ": " << r.status << r.err;
+    }
+}
+
+// The tracker's state reads back whole: every particle's path (its points, not its spare
+// capacity's contents), exit, travel time and capacity, and the tracker's output index and flags.
+TEST(RestartState, ParticlePathsReadBackBitForBit) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
+    TempDir dir;
+    ChildResult r = run_in_child([] {
+        base_model(3);
+        particle_model();
+        int unit = 0;
+        restartmod::writerestartstate(unit);
+        const std::string before = particle_snapshot();
+        // The model file gives the start points again; the first step has not placed them.
+        namespace tp = trace_particle;
+        tp::ptc.allocate(1, 2);
+        for (auto& p : tp::ptc) p.time.allocate(1), p.xyz.allocate(1, 3), p.element.allocate(1), p.face.allocate(1),
+                                p.status.allocate(1);
+        tp::tr.outputindex = 1;
+        tp::allexited = true;
+        tp::tr.placed = false;
+        restartmod::readrestartstate(2);
+        if (particle_snapshot() != before) rt::stop(3);
+    });
+    EXPECT_TRUE(r.exited && r.status == 0) << r.status << r.err;
+}
+
+// A pair written before the tracker's state was kept (the file ends where it would begin) is read
+// without it: the other items are taken, the particles are left for the first step to place, and a
+// warning names the file and what it lacks. A tracker's state of another particle count, or with a
+// path longer than the limit, is refused naming the file and the value.
+TEST(RestartState, ParticleStateMissingOrOfAnotherModel) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
+    namespace tp = trace_particle;
+    struct Case {
+        const char* name;
+        std::function<void()> change;  // between the write and the read
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"written before particles were kept",
+         [] {
+             // The state file of the same model from a program without the tracker's item.
+             std::filesystem::resize_file("restart_state.dat", 4 + 24);
+             std::FILE* f = std::fopen("restart_state.dat", "ab");
+             const std::int32_t index = 0, step = 0;
+             const double time = 0.0;
+             std::fwrite(&index, 4, 1, f), std::fwrite(&step, 4, 1, f), std::fwrite(&time, 8, 1, f);
+             std::fclose(f);
+         },
+         0,
+         "Restart state file restart_state.dat holds no particle-tracking state (it was written before the file "
+         "kept it): the particles start again from their start points."},
+        {"another particle count", [] { tp::tr.nparticles = 3; }, 1,
+         "Restart state file restart_state.dat holds the paths of 2 particles; this model releases 3."},
+        {"a path past the limit", [] { tp::tr.maxtracecount = 2; }, 1,
+         "Restart state file restart_state.dat: particle 1 has 3 path points, outside 1 to 2."},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ChildResult r = run_in_child([&c] {
+            base_model(3);
+            particle_model();
+            int unit = 0;
+            restartmod::writerestartstate(unit);
+            c.change();
+            tp::tr.placed = false;
+            tp::tr.outputindex = 1;
+            vd::hnew.fill(-1.0);
+            restartmod::readrestartstate(2);
+            // Read without the tracker's state: the heads taken, the particles left as they were.
+            if (vd::hnew(1) != 10.0 + 1 / 7.0 || vd::hold(3) != 10.0 + 3 / 7.0) rt::stop(3);
+            if (tp::tr.placed || tp::tr.outputindex != 1 || tp::ptc(1).npoints != 3) rt::stop(4);
+        });
+        ASSERT_TRUE(r.exited) << c.name;
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+        EXPECT_TRUE(contains(r.out + r.err, c.message)) << c.name << "\n" << r.out << r.err;
     }
 }
 

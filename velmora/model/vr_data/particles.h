@@ -42,6 +42,10 @@ struct trace {
     rt::Array<int> sinkbc;
     // The particle start definitions.
     rt::Array<particletraceinitmod::traceInitType> init;
+    // The particles have their start positions: the first tracing step placed them, or a continued
+    // run read them, with their paths, from its restart state. The first step of a run places them
+    // only when false; the model file reader sets it false.
+    bool placed = false;
 };
 
 // One particle and its path; point npoints is its current position.
