@@ -1,3 +1,5 @@
+// Requests for fresh storage on 2 MB pages, and the gathering of pages already touched.
+
 #include "rt/pages.h"
 
 #include <cstdint>

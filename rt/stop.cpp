@@ -1,3 +1,5 @@
+// The program's one exit: flushes every buffered unit and the standard streams, then ends the process.
+
 #include "rt/stop.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Writers and readers of the binary array files: the text header record, then the values.
+
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 
 #include <algorithm>

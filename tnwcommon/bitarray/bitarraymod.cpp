@@ -1,3 +1,5 @@
+// Setting, clearing, testing and counting the flags of a bit set over items 1..n.
+
 #include "tnwcommon/bitarray/bitarraymod.h"
 
 #include <bit>

@@ -1,3 +1,5 @@
+// Locating a point in the layered porous-medium mesh and interpolating nodal values there.
+
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The stop reports (fatal, input, allocation and size errors) and the warnings that let a run go on.
+
 #include "tnwcommon/error/error.h"
 
 #include <string>

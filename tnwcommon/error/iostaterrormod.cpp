@@ -1,3 +1,5 @@
+// The table of I/O and allocation status texts and its lookup.
+
 #include "tnwcommon/error/iostaterrormod.h"
 
 namespace tnw::iostaterrormod {

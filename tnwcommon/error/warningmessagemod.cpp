@@ -1,3 +1,5 @@
+// The typed warnings' queue and boxes, and the errors about the pre-processor's command language.
+
 #include "tnwcommon/error/warningmessagemod.h"
 
 #include <utility>

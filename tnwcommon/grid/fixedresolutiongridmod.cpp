@@ -1,3 +1,5 @@
+// Building the background grid of footprint lists and finding the footprint that holds a map point.
+
 #include "tnwcommon/grid/fixedresolutiongridmod.h"
 
 #include <array>

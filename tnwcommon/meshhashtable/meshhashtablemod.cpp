@@ -1,3 +1,5 @@
+// The chained hash map from an unordered key of node numbers to the pair of elements sharing it.
+
 #include "tnwcommon/meshhashtable/meshhashtablemod.h"
 
 #include <algorithm>

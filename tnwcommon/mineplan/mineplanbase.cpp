@@ -1,3 +1,5 @@
+// The mine plan's features and advance raster series: set-up and the serialised record.
+
 #include "tnwcommon/mineplan/mineplanbase.h"
 
 #include <cstdint>

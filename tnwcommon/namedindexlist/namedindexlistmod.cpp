@@ -1,3 +1,5 @@
+// The labelled, growable integer list: appending, growing, lookup and its serialised record.
+
 #include "tnwcommon/namedindexlist/namedindexlistmod.h"
 
 #include <algorithm>

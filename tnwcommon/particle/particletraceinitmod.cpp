@@ -1,3 +1,5 @@
+// Particle start definitions and the readers of their start files.
+
 #include "tnwcommon/particle/particletraceinitmod.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Text conversion, handle tests and band type names at the boundary with the raster library's C API.
+
 #include "tnwcommon/raster/gdalmod.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Opening, clipping and reading one raster band into memory, and the queries on it.
+
 #include "tnwcommon/raster/raster.h"
 
 #include <cpl_conv.h>

@@ -1,3 +1,5 @@
+// The storage reservoir's step: stored volume, losses, gate release, spillway and overflow rates.
+
 #include "tnwcommon/reservoir/reservoir.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Reading and writing one record of a serialised type in the form of the file open on the unit.
+
 #include "tnwcommon/serial/serialrecords.h"
 
 #include "rt/text.h"

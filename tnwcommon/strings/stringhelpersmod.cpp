@@ -1,3 +1,5 @@
+// The text toolbox: number-text conversions, character classes, comparison, trimming and tokenising.
+
 #include "tnwcommon/strings/stringhelpersmod.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The panel bisection, pair reader and pair writer shared by the tables of increasing times.
+
 #include "tnwcommon/tables/pairtables.h"
 
 #include <string>

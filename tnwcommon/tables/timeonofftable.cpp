@@ -1,3 +1,5 @@
+// The on-off table of switching times: filling, checking and the state at a time.
+
 #include "tnwcommon/tables/timeonofftable.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The (time, value) series: filling from records, arrays or text, and the cached lookup at a time.
+
 #include "tnwcommon/tables/timevaluetable.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The time-varying mask: its active sets and the flag each item takes at a time.
+
 #include "tnwcommon/tables/timevaryingmask.h"
 
 #include <algorithm>

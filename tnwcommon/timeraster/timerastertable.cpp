@@ -1,3 +1,5 @@
+// The raster time series: the two rasters of the current panel and values at a point and time.
+
 #include "tnwcommon/timeraster/timerastertable.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Parsing a dimension text into the unit text of the model's unit system.
+
 #include "tnwcommon/units/unitsparser.h"
 
 #include "rt/listio.h"

@@ -1,3 +1,5 @@
+// The ten unit-system codes, their names, the conversion factors and the serialised form.
+
 #include "tnwcommon/units/unitsystem.h"
 
 #include <cmath>

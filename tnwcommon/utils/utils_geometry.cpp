@@ -1,3 +1,5 @@
+// Bounding boxes, point-in-element tests, areas, distances, nodal areas and lengths, water-table depth.
+
 #include "tnwcommon/utils/utils_geometry.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Table lookup and interpolation, bisection, sorts, duplicate removal and compensated sums.
+
 #include "tnwcommon/utils/utils_numeric.h"
 
 #include "rt/check.h"

@@ -1,3 +1,5 @@
+// The problem prefix, paths and directories, date-time stamps, sleeping and the environment.
+
 #include "tnwcommon/utils/utils_system.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Digit counts and zero-padded integers for counters in file names.
+
 #include "tnwcommon/utils/utils_text.h"
 
 #include <cstdlib>
