@@ -155,13 +155,20 @@ TEST(PrepareTimeloop, BadStartsStop) {
         {"all targets at or before the start", [] { vr_data::tinit = 30.0; },
          "Initial time step less than minimum time step: "},
         {"no target times", [] { vr_data::nts = 0; }, "Number of target times must be > 0."},
-        {"restart past the last target",
+        {"restart of a run that reached its end",
          [] {
              vr_data::restart_sim = 2;
              vr_data::re_delta = 1.0;
              vr_data::re_ntloop_target = 4;
          },
-         "Restart target index 4 is outside the target times 1 to 3."},
+         "The run in this folder is complete: restart_file_info.dat was written at its end"},
+        {"restart past the last target",
+         [] {
+             vr_data::restart_sim = 2;
+             vr_data::re_delta = 1.0;
+             vr_data::re_ntloop_target = 5;
+         },
+         "Restart target index 5 is outside the target times 1 to 3."},
     };
     for (const auto& c : cases) {
         transient_model();
