@@ -394,7 +394,8 @@ bool report(std::string& out, const std::string& name) {
             std::ifstream in(f, std::ios::binary);
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             const auto points = text.find("\nPOINTS "), lines = text.find("\nLINES ");
-            if (!text.starts_with("# vtk DataFile") || points == std::string::npos || lines == std::string::npos) {
+            if (!text.starts_with("# vtk DataFile") || points == std::string::npos ||
+                lines == std::string::npos) {
                 append(out, "  %s: not a VTK polydata file\n", f.c_str());
                 return false;
             }

@@ -219,7 +219,9 @@ TEST_F(ReadmeCommands, EveryCommandNamesWhatExistsInTheFormItTakes) {
             const std::string text = read_file(script);
             EXPECT_LE(static_cast<int>(args.size()), positional_parameters(text)) << "more arguments than the script reads";
             for (const std::string& a : args)
-                if (a.rfind("--", 0) == 0) EXPECT_NE(text.find("\"" + a + "\""), std::string::npos) << a << " is not taken by " << program;
+                if (a.rfind("--", 0) == 0) {
+                    EXPECT_NE(text.find("\"" + a + "\""), std::string::npos) << a << " is not taken by " << program;
+                }
             scripts_seen.insert(program);
         } else if (program == "cmake" && !args.empty() && args[0] == "--build") {
             ASSERT_GE(args.size(), 2u);

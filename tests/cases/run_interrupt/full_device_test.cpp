@@ -176,7 +176,8 @@ std::vector<std::string> closed_to_ordinary_user(const std::vector<std::string>&
     const ChildResult r = testing::run_in_child([&files] {
         if (::setuid(kOrdinaryUser) != 0) ::_exit(2);
         for (std::size_t i = 0; i < files.size(); ++i)
-            if (::access(files[i].c_str(), i == 0 ? R_OK | X_OK : R_OK) != 0) std::printf("%s\n", files[i].c_str());
+            if (::access(files[i].c_str(), i == 0 ? R_OK | X_OK : R_OK) != 0)
+                std::printf("%s\n", files[i].c_str());
         std::fflush(stdout);
     });
     if (!r.exited || r.status != 0) return files;
@@ -217,7 +218,8 @@ TEST(ReadOnlyFolder, TheFirstRefusalIsReportedAsPermissionDenied) {
             libraries = bin.string();
             if (!closed_to_ordinary_user(copies).empty())
                 GTEST_SKIP() << "user " << kOrdinaryUser << " can reach neither the build (" << TNW_BINARY
-                             << ") nor the case folder " << dir.path() << ": set TMPDIR to a folder others may enter";
+                             << ") nor the case folder " << dir.path()
+                             << ": set TMPDIR to a folder others may enter";
         }
     }
     fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
