@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "support/examplemodels.h"
 #include "support/flowcase.h"
 #include "support/tempdir.h"
+#include "support/vtkreader.h"
 
 namespace tnw {
 namespace {
@@ -38,9 +40,20 @@ TEST(Examples, RunWithoutAWarningAndReportTheirFiles) {
         const ChildResult report = run_in_child([&] {
             std::string out;
             if (!report_example(name, out)) std::exit(1);
+            std::fputs(out.c_str(), stdout);
         });
         EXPECT_TRUE(report.exited && report.status == 0)
             << "a result file the example's report reads is missing";
+        // Every example says what its files show.
+        EXPECT_NE(report.out, "") << "the report is empty";
+        if (std::string(name) == "particles-age") {
+            // The paths of the four particles from their starts to the outlet as VTK polylines.
+            const VtkFile trace = readvtk("ao.particle_trace.0005.vtk");
+            EXPECT_EQ(trace.lines.size(), 4u);
+            ASSERT_FALSE(trace.points.empty());
+            EXPECT_FLOAT_EQ(trace.points[2], 0.5f) << "the first particle's start";
+            EXPECT_FLOAT_EQ(trace.points[trace.points.size() - 1], 20.0f) << "the last point at the outlet";
+        }
     }
 }
 

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "support/bcwriter.h"
 #include "support/flowcase.h"
@@ -15,6 +17,7 @@
 #include "support/surfacecase.h"
 #include "support/tempdir.h"
 #include "support/transportcase.h"
+#include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -53,9 +56,13 @@ CaseModel v_catchment() {
     return m;
 }
 
+// The infiltration column: 2 m in 40 cells.
+constexpr double kColumnWet = 2.0;
+constexpr int kColumnCellsWet = 40;
+
 CaseModel column() {
-    constexpr double height = 2.0, p0 = -2.0, ks = 1.0, rain = 0.2;  // m, m, m/d, m/d
-    column_model({{height, 40, ks}}, 0.0, 3);
+    constexpr double p0 = -2.0, ks = 1.0, rain = 0.2;  // m, m/d, m/d
+    column_model({{kColumnWet, kColumnCellsWet, ks}}, 0.0, 3);
     van_genuchten(1, 1.0, 2.0, 0.1);
     // Cells of 1 x 1 x 0.05 m: the control-volume form of the elements, which flat bricks need
     // under upstream weighting of the relative permeability.
@@ -190,12 +197,13 @@ CaseModel particles_age() {
     evenly(vd::target_time, vd::nts, 50, 250.0);
     evenly(vd::output_time, vd::nts_out, 5, 250.0);
     // Particles released at t = 0 on the column's axis from the heights of starts.txt, traced
-    // forward to the outlet; their positions written every 50 d.
+    // forward to the outlet; their paths up to every 50th day written as VTK polydata, one file
+    // per output time (ao.particle_trace.NNNN.vtk), which plotting tools show as lines.
     vd::do_trace_particle = true;
     tp::tracelogging = false;
     auto& tr = tp::tr;
     tr.maxtracecount = 1000, tr.maxtracetime = 1000.0, tr.mininterval = 0.0;
-    tr.binary = false, tr.singlefile = true, tr.writetraces = true;
+    tr.binary = true, tr.singlefile = false, tr.writetraces = true;
     tr.noutputtimes = 5;
     tr.outputtimes.allocate(5);
     for (int k = 1; k <= 5; ++k) tr.outputtimes(k) = 50.0 * k;
@@ -261,6 +269,49 @@ double front(const std::vector<double>& v, double dz, double level) {
     return -1.0;
 }
 
+// The height at which a profile of node-sheet values (four nodes per sheet, from the bottom, sheets
+// dz apart) first falls below `level` going down from the top; -1 when it never does.
+double front_from_top(const std::vector<double>& v, double dz, double level) {
+    if (v.size() < 8) return -1.0;
+    for (std::size_t s = v.size() / 4 - 1; s >= 1; --s)
+        if (v[4 * (s - 1)] < level && v[4 * s] >= level)
+            return dz * (static_cast<double>(s) - (v[4 * s] - level) / (v[4 * s] - v[4 * (s - 1)]));
+    return -1.0;
+}
+
+// The values of a binary array file of single-precision reals (the saturations); empty when it
+// holds none.
+std::vector<double> read_real4_values(const std::string& file) {
+    const int n = tnwbinaryfilemod::numvals_r4_1d(file);
+    std::vector<float> v(static_cast<std::size_t>(std::max(n, 0)));
+    if (n > 0) tnwbinaryfilemod::read_r4_1d(file, n, tnwbinaryfilemod::Span1<float>(v));
+    return {v.begin(), v.end()};
+}
+
+// The column's wetting front at each output time: where the saturation, going down from the top,
+// falls to halfway between the top's and the dry soil's below (the bottom's, held at the start's
+// pressure head).
+bool report_wetting_front(std::string& out) {
+    bool whole = true;
+    for (int k = 1; k <= vd::nts_out; ++k) {
+        const std::string file = "ao.sat_pm." + vd::outputtimeindex(k);
+        const std::vector<double> v =
+            std::filesystem::exists(file) ? read_real4_values(file) : std::vector<double>{};
+        if (v.size() != 4u * (kColumnCellsWet + 1)) {
+            append(out, "  %s: missing or not %d values\n", file.c_str(), 4 * (kColumnCellsWet + 1));
+            whole = false;
+            continue;
+        }
+        const double half = 0.5 * (v.front() + v.back());
+        const double z = front_from_top(v, kColumnWet / kColumnCellsWet, half);
+        append(out,
+               "  %s (t = %g d): saturation %.4g at the top, %.4g at the bottom (dry); the wetting front "
+               "(saturation %.4g) at z = %.3f m, %.3f m below the top\n",
+               file.c_str(), vd::output_time(k), v.back(), v.front(), half, z, kColumnWet - z);
+    }
+    return whole;
+}
+
 // What the result files of a run in the working folder show, one line each; false when a file
 // the example writes is missing.
 bool report_profiles(std::string& out, const std::string& species, double low, double high,
@@ -321,6 +372,7 @@ bool report(std::string& out, const std::string& name) {
                aquifer[static_cast<std::size_t>(centre - 1)] - lo);
         return true;
     }
+    if (name == "column") return report_wetting_front(out);
     if (name == "solute-column") return report_profiles(out, "tracer", 0.0, 1.0, "(c/c0)");
     if (name == "heat-column") return report_profiles(out, "temperature", 10.0, 25.0, "C");
     if (name == "particles-age") {
@@ -332,6 +384,23 @@ bool report(std::string& out, const std::string& name) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             append(out, "  ao.particle_travel_time.csv: %s\n", line.c_str());
             ++rows;
+        }
+        // The paths as VTK polydata, one file per output time: its lines and points from the
+        // file's own header lines.
+        std::vector<std::string> traces;
+        for (const std::string& f : files_with_stem("ao.particle_trace."))
+            if (f.ends_with(".vtk")) traces.push_back(f);
+        for (const std::string& f : traces) {
+            std::ifstream in(f, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const auto points = text.find("\nPOINTS "), lines = text.find("\nLINES ");
+            if (!text.starts_with("# vtk DataFile") || points == std::string::npos ||
+                lines == std::string::npos) {
+                append(out, "  %s: not a VTK polydata file\n", f.c_str());
+                return false;
+            }
+            append(out, "  %s: the particles' paths as VTK polydata: %d lines through %d points\n", f.c_str(),
+                   std::atoi(text.c_str() + lines + 7), std::atoi(text.c_str() + points + 8));
         }
         const std::vector<std::string> ages = files_with_stem("ao.water_age_cv.column.");
         if (!ages.empty()) {
@@ -345,7 +414,8 @@ bool report(std::string& out, const std::string& name) {
                    "is half as deep, is (L - dz / 2) n / q = 48.75 d\n",
                    ages.back().c_str(), top.c_str());
         }
-        return rows == static_cast<int>(kParticleStarts.size()) && !ages.empty();
+        return rows == static_cast<int>(kParticleStarts.size()) && !ages.empty() &&
+               static_cast<int>(traces.size()) == tp::tr.noutputtimes;
     }
     return true;
 }

@@ -1,5 +1,7 @@
-// A temporary working folder for a test: created empty, made the current directory while the
-// object lives, and removed with its contents afterwards.
+// A temporary working folder for a test: created empty under $TMPDIR, made the current directory
+// while the object lives, and removed with its contents afterwards. A folder made in a child
+// process that ends without reaching the destructor (a death test's child) is removed by its
+// parent, at the parent's next folder removal or at its end.
 #pragma once
 
 #include <filesystem>

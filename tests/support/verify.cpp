@@ -95,7 +95,7 @@ void verify_curves(const std::string& case_name, const std::string& curve, const
     for (std::size_t k = 0; k < references.size(); ++k)
         out << (k == 0 ? " " : "\t") << field(references[k].name);
     out << "\n";
-    char number[32];
+    char number[64];  // two numbers of up to 17 characters each (-1.234567891e-100)
     for (std::size_t i = 0; i < x.size() && i < computed.size(); ++i) {
         std::snprintf(number, sizeof number, "%.10g %.10g", x[i], computed[i]);
         out << number;

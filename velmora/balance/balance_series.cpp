@@ -208,7 +208,13 @@ void writereservoirspillwayoutput() {
                 buf.writereal8(v, value_format);
         } else {
             std::string missing;
+            // gcc 12 at -O2 takes the move of the sum's short string out of its local buffer for a copy
+            // past that buffer's end (a known false positive of its inlined std::string code).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
             for (int k = 0; k < 16; ++k) missing += std::string(13, ' ') + "-9999.0";
+#pragma GCC diagnostic pop
             buf.writestring(missing);
         }
     }

@@ -428,7 +428,13 @@ void boundary_concentrations(Findings& out) {
         out.add(what + " is " + value_text(v) + (std::isfinite(v) ? ": it must not be negative." : "."));
     };
     auto panel_text = [](const char* kind, int z, int p) {
+        // gcc 12 at -O2 takes the move of the sum's short string out of its local buffer for a copy
+        // past that buffer's end (a known false positive of its inlined std::string code).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
         return std::string(kind) + " zone " + std::to_string(z) + ", panel " + std::to_string(p);
+#pragma GCC diagnostic pop
     };
     auto panels = [](const rt::Array<int>& n, int z, const rt::Array3<double>& a) {
         if (!n.allocated() || z > n.ubound() || !a.allocated()) return 0;

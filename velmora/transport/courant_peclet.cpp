@@ -46,7 +46,13 @@ void write_lst(const std::string& line) {
 void screen_notice(const std::string& title) {
     rt::write_line(rt::stdout_unit, "");
     rt::write_line(rt::stdout_unit, " !!! WARNING: " + title);
+    // gcc 12 at -O2 takes the move of the sum's short string out of its local buffer for a copy
+    // past that buffer's end (a known false positive of its inlined std::string code).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     rt::write_line(rt::stdout_unit, std::string(14, ' ') + "Please check the .lst file for more info");
+#pragma GCC diagnostic pop
     rt::write_line(rt::stdout_unit, "");
 }
 

@@ -258,8 +258,14 @@ void check_transport_properties() {
         const char* name = d == &dstarx ? "dstarx" : d == &dstary ? "dstary" : "dstarz";
         for (std::int64_t s = d->lbound(1); s <= d->ubound(1); ++s)
             for (std::int64_t z = d->lbound(2); z <= d->ubound(2); ++z)
+                // gcc 12 at -O2 takes the move of the sum's short string out of its local buffer for a copy
+                // past that buffer's end (a known false positive of its inlined std::string code).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
                 out.check((*d)(s, z), std::string("effective diffusion coefficient (") + name + ")",
                           "species " + std::to_string(s) + " in zone " + std::to_string(z));
+#pragma GCC diagnostic pop
     }
     if (out.count == 0) return;
     std::string text = "Transport properties without physical meaning:";

@@ -93,7 +93,7 @@ TEST(DualExchange, HeadDifferenceDecaysWithTheInterfaceTimeConstant) {
     double worst_decay = 0.0, worst_volume = 0.0;
     std::vector<double> computed, reference;
     for (std::size_t k = 0; k < kOutputs.size(); ++k) {
-        char idx[8];
+        char idx[24];  // room for any count
         std::snprintf(idx, sizeof idx, "%04zu", k + 1);
         const std::vector<double> hp = t::read_values(std::string("ao.head_pm.") + idx);
         const std::vector<double> hd = t::read_values(std::string("ao.head_dual.") + idx);

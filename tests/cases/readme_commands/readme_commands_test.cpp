@@ -46,17 +46,21 @@ struct Command {
 };
 
 // The lines of the indented and fenced code blocks of a Markdown text, each cut at " #" into the
-// command and its comment; a line that is a comment only continues the previous one's comment.
+// command and its comment; a line that is a comment only continues the previous one's comment. A
+// fenced block that names a language other than the shell's (```python) holds no commands.
 std::vector<Command> code_block_commands(const std::string& markdown) {
     std::vector<Command> commands;
     std::istringstream in(markdown);
-    bool blank_before = true, in_block = false, fenced = false;
+    bool blank_before = true, in_block = false, fenced = false, other_language = false;
     for (std::string l; std::getline(in, l);) {
         if (l.rfind("```", 0) == 0) {
             fenced = !fenced;
+            const std::string language = l.substr(3);
+            other_language = fenced && !language.empty() && language != "sh" && language != "bash";
             blank_before = false;
             continue;
         }
+        if (other_language) continue;
         const bool indented = l.rfind("    ", 0) == 0 && l.find_first_not_of(' ') != std::string::npos;
         if (fenced || (indented && (in_block || blank_before))) {
             in_block = !fenced;
@@ -181,7 +185,7 @@ TEST(ReadmeCodeBlocks, CommandsAreTheCodeLinesWithTheirComments) {
     const std::string md =
         "Text\n\n    a/b 1                # one\n    c [N]                # two,\n"
         "                         #   continued\n\nMore text\n    not code\n\n"
-        "    d -x && e/f --g\n\n```\nh i\n```\n";
+        "    d -x && e/f --g\n\n```\nh i\n```\n\n```python\nimport numpy\n```\n";
     const auto c = code_block_commands(md);
     ASSERT_EQ(c.size(), 5u);
     EXPECT_EQ(c[0].words, (std::vector<std::string>{"a/b", "1"}));
@@ -215,7 +219,9 @@ TEST_F(ReadmeCommands, EveryCommandNamesWhatExistsInTheFormItTakes) {
             const std::string text = read_file(script);
             EXPECT_LE(static_cast<int>(args.size()), positional_parameters(text)) << "more arguments than the script reads";
             for (const std::string& a : args)
-                if (a.rfind("--", 0) == 0) EXPECT_NE(text.find("\"" + a + "\""), std::string::npos) << a << " is not taken by " << program;
+                if (a.rfind("--", 0) == 0) {
+                    EXPECT_NE(text.find("\"" + a + "\""), std::string::npos) << a << " is not taken by " << program;
+                }
             scripts_seen.insert(program);
         } else if (program == "cmake" && !args.empty() && args[0] == "--build") {
             ASSERT_GE(args.size(), 2u);

@@ -11,6 +11,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -146,18 +149,85 @@ TEST(FullDevice, TheFirstRefusedWriteStopsTheRunAndTheCatalogueListsOnlyWholeFil
     EXPECT_GE(result_file_stops, 3);
 }
 
+// The user an ordinary run goes as when the tests run as root.
+constexpr uid_t kOrdinaryUser = 65534;
+
+// The files the program at path loads at its start: itself and the shared objects `ldd` resolves
+// for it (empty when ldd cannot be run).
+std::vector<std::string> program_and_libraries(const std::string& path) {
+    std::vector<std::string> files{path};
+    FILE* p = ::popen(("ldd '" + path + "' 2>/dev/null").c_str(), "r");
+    if (p == nullptr) return {};
+    char line[4096];
+    while (std::fgets(line, sizeof line, p) != nullptr) {
+        // "\tname => /path (0x...)" or "\t/path (0x...)"
+        std::string l(line);
+        const auto arrow = l.find("=> ");
+        const auto from = l.find('/', arrow == std::string::npos ? 0 : arrow);
+        const auto to = l.find(" (", from);
+        if (from != std::string::npos && to != std::string::npos) files.push_back(l.substr(from, to - from));
+    }
+    return ::pclose(p) == 0 ? files : std::vector<std::string>{};
+}
+
+// Those of files the ordinary user may not open (the first, the program, also run), as the kernel
+// decides in a child that has become that user.
+std::vector<std::string> closed_to_ordinary_user(const std::vector<std::string>& files) {
+    const ChildResult r = testing::run_in_child([&files] {
+        if (::setuid(kOrdinaryUser) != 0) ::_exit(2);
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (::access(files[i].c_str(), i == 0 ? R_OK | X_OK : R_OK) != 0)
+                std::printf("%s\n", files[i].c_str());
+        std::fflush(stdout);
+    });
+    if (!r.exited || r.status != 0) return files;
+    std::vector<std::string> closed;
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);) closed.push_back(l);
+    return closed;
+}
+
 TEST(ReadOnlyFolder, TheFirstRefusalIsReportedAsPermissionDenied) {
     TempDir dir;
     fs::create_directory("ro");
     dir.write("ro/batch.pfx", "a\n");
     dir.write("ro/a.zelk", "");
     fs::permissions(dir.path(), fs::perms::all);
+    // Root may write anywhere: the run goes as an ordinary user, who may not reach the build (a
+    // clone in a folder closed to others). The program then runs from a copy in the case's folder,
+    // with copies of the shared objects of the build that user may not read beside it.
+    std::string program = TNW_BINARY, libraries;
+    if (::geteuid() == 0) {
+        const std::vector<std::string> files = program_and_libraries(program);
+        if (files.empty()) GTEST_SKIP() << "ldd cannot list the libraries of " << program;
+        const std::vector<std::string> closed = closed_to_ordinary_user(files);
+        if (!closed.empty()) {
+            const fs::path bin = dir.path() / "bin";
+            fs::create_directory(bin);
+            fs::permissions(bin, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+            std::vector<std::string> copies;
+            for (const std::string& f : closed) {
+                const fs::path to = bin / fs::path(f).filename();
+                fs::copy_file(f, to, fs::copy_options::overwrite_existing);
+                fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+                copies.push_back(to.string());
+            }
+            if (closed.front() == program) program = copies.front();
+            libraries = bin.string();
+            if (!closed_to_ordinary_user(copies).empty())
+                GTEST_SKIP() << "user " << kOrdinaryUser << " can reach neither the build (" << TNW_BINARY
+                             << ") nor the case folder " << dir.path()
+                             << ": set TMPDIR to a folder others may enter";
+        }
+    }
     fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    const ChildResult r = testing::run_in_child([] {
-        // Root may write anywhere: the run goes as an ordinary user.
-        if (::chdir("ro") != 0 || (::geteuid() == 0 && ::setuid(65534) != 0)) ::_exit(2);
-        ::execl(TNW_BINARY, TNW_BINARY, static_cast<char*>(nullptr));
+    const ChildResult r = testing::run_in_child([&program, &libraries] {
+        if (!libraries.empty()) ::setenv("LD_LIBRARY_PATH", libraries.c_str(), 1);
+        if (::chdir("ro") != 0 || (::geteuid() == 0 && ::setuid(kOrdinaryUser) != 0)) ::_exit(2);
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     });
     fs::permissions("ro", fs::perms::all);
