@@ -322,10 +322,8 @@ void denmarch_end_step() {
         if (gamdens >= ssd_max_gamdens && delta >= ssd_max_delta && paccel >= ssd_max_paccel &&
             ssd_dhdt < ssd_dhdt_tolerance && ssd_dcdt < ssd_dcdt_tolerance) {
             solve_finished = true;
-            if (!debug_do_output) {
-                debug_do_output = true;
-                book_keep();
-            }
+            // The step's rows are written; the steady state adds its result set.
+            if (!debug_do_output) book_keep_forced_output();
         }
     }
     estimate_multiplication_factor(npicard, ssd_mf, ssd_mf2, ssd_mf3, ssd_p_delta, ssd_p_relax);

@@ -45,10 +45,8 @@ void stop_for_restart() {
     // The pair takes the series files as the step left them: a continued run cuts back the rows
     // the forced output adds.
     seriesfilesmod::holdseriesfilesizes();
-    if (!debug_do_output) {
-        debug_do_output = true;
-        book_keep();
-    }
+    // The step's rows are written; the stop adds its result set.
+    if (!debug_do_output) book_keep_forced_output();
     writerestart();
     if (track_sim_progress) writesimprogress(sim_time);
     sim_time_report();

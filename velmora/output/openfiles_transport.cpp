@@ -11,6 +11,7 @@
 #include "rt/records.h"
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
+#include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openfiles_common.h"
 #include "velmora/output/plotheader.h"
@@ -223,14 +224,17 @@ void openpenetrationvelocityheatfiles() {
         writeplotheader(ipendepth, "Title=", "Penetration depth: " + species, "Zone T=", species);
     }
     if (plot_max_vel) {
-        if (!impmat) {
-            opendirect(ipltmaxvel, prefixname() + "o.maxvel_pm");
-            writeline(ipltmaxvel, "\"time\",\"maximum matrix velocity\",\"in element\"");
-        }
-        if (fractures) {
-            opendirect(ipltmaxvelfrac, prefixname() + "o.maxvel_fr");
-            writeline(ipltmaxvelfrac, "\"time\",\"maximum fracture velocity\",\"in element\"");
-        }
+        // Series of one row per step: a continued run appends to them after their cut-back.
+        const auto open_series = [](int& unit, const std::string& name, const char* header) {
+            unit = newfileunitmod::getunit();
+            plotmod::openplotasciioutputfile(unit, name, false);
+            if (!appendoutput) writeline(unit, header);
+        };
+        if (!impmat)
+            open_series(ipltmaxvel, prefixname() + "o.maxvel_pm", "\"time\",\"maximum matrix velocity\",\"in element\"");
+        if (fractures)
+            open_series(ipltmaxvelfrac, prefixname() + "o.maxvel_fr",
+                        "\"time\",\"maximum fracture velocity\",\"in element\"");
     }
     if (exponential_q) {
         opendirect(iheatvstime, prefixname() + "o.heat_source");

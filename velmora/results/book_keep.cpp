@@ -41,6 +41,10 @@ void nprop(int first, int last, int selector, std::string_view timetext, int spe
 bool on(int sw) { return sw >= 1; }
 bool output_due() { return vd::do_output || vd::debug_do_output; }
 
+// Set while the forced output of a step whose book-keeping has already run is written: the step's
+// rows are in their files and its updates are made, so only the results due are written.
+bool step_kept = false;
+
 // Copies the first n values of from into to.
 void keep(rt::Array<double>& to, const rt::Array<double>& from, std::int64_t n) {
     n = std::min({n, to.size(), from.size()});
@@ -163,13 +167,15 @@ void advance_flow_state() {
 // The transport part of an accepted step; ends the run when a flux output node detected the
 // threshold concentration.
 void transport_outputs(const std::string& t) {
-    if (vd::calc_penetration_depth) penetration_depth_row();
-    if (vd::exponential_q)
-        rt::write_line(vd::iheatvstime, rt::fmt("(ES23.15E3,ES20.10E3)", vd::sim_time, vd::heat_source));
-    updateinterpobspointtrans();
-    if (vd::nobsw >= 1)
-        for (int k = 1; k <= vd::nspeciesmob; ++k) writetransportobspoints(k);
-    if (vd::reactive_transport) writechemobswells();
+    if (!step_kept) {
+        if (vd::calc_penetration_depth) penetration_depth_row();
+        if (vd::exponential_q)
+            rt::write_line(vd::iheatvstime, rt::fmt("(ES23.15E3,ES20.10E3)", vd::sim_time, vd::heat_source));
+        updateinterpobspointtrans();
+        if (vd::nobsw >= 1)
+            for (int k = 1; k <= vd::nspeciesmob; ++k) writetransportobspoints(k);
+        if (vd::reactive_transport) writechemobswells();
+    }
     if (output_due() && on(vd::kpconc)) {
         for (int k = 1; k <= vd::nsptot; ++k) {
             nprop((k - 1) * vd::nunk + 1, k * vd::nunk, vd::concentration, t, k);
@@ -187,7 +193,7 @@ void transport_outputs(const std::string& t) {
         fatalerror("Detection threshold concentration: " + stringhelpersmod::tostring_r8(vd::detection_threshold_conc) +
                    " exceeded at a flux output node.");
     }
-    if (vd::isilica >= 1 && vd::nobsw >= 1) writesilicaobswells();
+    if (!step_kept && vd::isilica >= 1 && vd::nobsw >= 1) writesilicaobswells();
     if (vd::density && vd::fluid_pressure && vd::irelconc == 0) keep(vd::rhof_old, vd::rhof, vd::nunk);
 }
 
@@ -209,8 +215,10 @@ void perturbconcentrations() {
 }
 
 void book_keep() {
-    if (vd::isilica >= 1 && !vd::constant_material) update_material_properties();
-    if (vd::apply_cnoise) concentration_noise();
+    // The step's own work (its material update, its noise, its rows): once per accepted step.
+    const bool step = !step_kept;
+    if (step && vd::isilica >= 1 && !vd::constant_material) update_material_properties();
+    if (step && vd::apply_cnoise) concentration_noise();
 
     const std::string t = vr_data::timetext(false);
     if (output_due()) {
@@ -222,9 +230,11 @@ void book_keep() {
     }
 
     if (!vd::steady_state) {
-        water_table_rows();
-        updateinterpobspointflow();
-        if (vd::nobsw >= 1) writetransientobspoints();
+        if (step) {
+            water_table_rows();
+            updateinterpobspointflow();
+            if (vd::nobsw >= 1) writetransientobspoints();
+        }
         if (output_due() && on(vd::kpsat) && !vd::saturated) {
             output_sat();
             if (vd::fractures) compute_satf(1);
@@ -238,7 +248,7 @@ void book_keep() {
         }
         if (output_due() && on(vd::kpvel)) flux_files();
         if (output_due() && vd::overland_flow) outputfrictionolf();
-        updatecumulativenewtonresidual();
+        if (step) updatecumulativenewtonresidual();
         if (output_due()) {
             outputnewtonresidual();
             outputcumulativenewtonresidual();
@@ -280,12 +290,21 @@ void book_keep() {
         }
     }
 
-    if (vd::plot_max_vel) largest_velocity_rows();
+    if (step && vd::plot_max_vel) largest_velocity_rows();
     if (output_due()) plotflowbcattime();
     if (vd::transport) transport_outputs(t);
     if (output_due()) plottransportbcattime();
     advance_flow_state();
     if (output_due() && vd::gotvtopo) nprop(1, vd::nn, vd::timevarying_topo, t);
+}
+
+void book_keep_forced_output() {
+    vd::debug_do_output = true;
+    struct Kept {
+        Kept() { step_kept = true; }
+        ~Kept() { step_kept = false; }
+    } kept;
+    book_keep();
 }
 
 void ss_flow_book_keep() {

@@ -14,6 +14,10 @@ inline int navg = 0;
 
 // Copies the new state into the old-state arrays and writes the results due for the step.
 void book_keep();
+// The forced output of a step whose book_keep has run (a stop, a steady state reached): sets
+// debug_do_output and writes every result due at an output time, but not the step's rows of the
+// time series, nor its material update, noise or cumulative residual, a second time.
+void book_keep_forced_output();
 // The results of a steady flow solution, written once.
 void ss_flow_book_keep();
 // Multiplies the species-1 concentrations by 1 + (r - 0.5) cnoise with r = my_random_noise_number:

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -165,6 +166,7 @@ void sinking_column(bool march) {
             vd::paccel = 0.5;
             // The step control needs one row: heads that do not change never limit the step.
             vd::control_head = true, vd::dh_allowed = 1.0;
+            one_point_well("middle", sheet_nodes(kCells / 2 + 1)[0]);
         }
         CaseModel m;
         m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(kCells + 1)}};
@@ -240,6 +242,20 @@ TEST(DensityFlow, MarchRaisesTheCouplingToItsMaximumAndEnds) {
     // It ends in the first step that runs with gamma and the relaxation at their maxima.
     EXPECT_GE(relax.back(), 1.0);
     for (std::size_t k = 0; k + 1 < gamma.size(); ++k) EXPECT_TRUE(gamma[k] < 0.025 || relax[k] < 1.0) << "step " << k + 1;
+    // The steady state's result set adds no second row of its step to the well's series: one row
+    // per accepted step, in increasing time.
+    std::vector<double> times;
+    std::istringstream well(dir.read("ao.observation_well_flow.middle.dat"));
+    while (std::getline(well, line))
+        if (line.size() > 1 && line[0] == ' ' && std::isdigit(static_cast<unsigned char>(line[1])))
+            times.push_back(std::atof(line.c_str()));
+    std::size_t accepted = 0;
+    for (std::size_t at = lst.find("Accepted solution at time"); at != std::string::npos;
+         at = lst.find("Accepted solution at time", at + 1))
+        ++accepted;
+    ASSERT_GE(accepted, 2u);
+    EXPECT_EQ(times.size(), accepted);
+    for (std::size_t k = 1; k < times.size(); ++k) EXPECT_LT(times[k - 1], times[k]) << "row " << k + 1;
     const double worst = sinking_error(0.025);
     EXPECT_LT(worst, 1.0e-6);
     verify_row("density march", "Darcy flux at the end against -K gamma_max (K gamma)", worst, 1.0e-6);

@@ -22,9 +22,11 @@
 //
 // A variably saturated column and a tracer column of 48 steps of 1/48, writing their pair after
 // every step, stopped by the budget after steps 5, 8 and 11 (times that print above the values
-// held) or killed inside the pair write after steps 6 and 9, and continued: every series file (the
-// balances, the Newton summary, the observation wells' flow and concentrations) holds the
-// uninterrupted run's rows, each once; the stop leaves the user's budget in the run control file;
+// held), by SIGINT after step 7, or killed inside the pair write after steps 6 and 9, and
+// continued: every series file (the balances, the Newton summary, the observation wells' flow and
+// concentrations, the largest velocity) holds the uninterrupted run's rows, each once, and so
+// does the stopped folder up to the stop, whose forced result set adds no row of its step a second
+// time; the stop leaves the user's budget in the run control file;
 // the continued run's catalogue lists every file of the folder once, the stop's result set among
 // them; and a further start in the finished folder says the run is complete and how to start it
 // afresh, and changes nothing.
@@ -356,6 +358,8 @@ void build_series_tracer_column() {
         vd::restartfreq = 0.0;
         readerstate::outputcatalogue = true;
         one_point_well("middle", sheet_nodes(6)[0]);
+        // A row of the largest velocity per step.
+        vd::plot_max_vel = true;
         CaseModel m;
         m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(11)}};
         m.conditions = {held_condition("inlet", 1, "bottom", 3.0), held_condition("outlet", 1, "top", 0.0)};
@@ -369,7 +373,8 @@ std::map<std::string, std::string> series_files(const TempDir& dir) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
         const std::string name = e.path().filename().string();
         const std::string ext = e.path().extension().string();
-        if (name.rfind("ao.", 0) == 0 && (ext == ".dat" || ext == ".csv")) files[name] = dir.read(name);
+        if (name.rfind("ao.", 0) == 0 && (ext == ".dat" || ext == ".csv" || name == "ao.maxvel_pm"))
+            files[name] = dir.read(name);
     }
     return files;
 }
@@ -417,6 +422,29 @@ void expect_same_series(const std::map<std::string, std::string>& whole, const T
     }
 }
 
+// The series files of a run stopped after step k (time k/48) hold the uninterrupted run's rows
+// up to that time, each once: every row begins with its time (printed to 10 digits or more).
+void expect_series_to_step(const std::map<std::string, std::string>& whole, const TempDir& dir, int k) {
+    const double stop_time = static_cast<double>(k) / kSeriesSteps;
+    const auto stopped = series_files(dir);
+    for (const auto& [name, text] : whole) {
+        SCOPED_TRACE(name + " of the stopped run");
+        const auto it = stopped.find(name);
+        ASSERT_NE(it, stopped.end()) << "missing";
+        std::vector<std::string> expected;
+        for (const std::string& row : rows_without_clocks(text))
+            if (std::stod(row) <= stop_time * (1.0 + 1.0e-9)) expected.push_back(row);
+        const auto rows = rows_without_clocks(it->second);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(rows.size(), expected.size());
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (r >= expected.size() || rows[r] != expected[r]) {
+                ADD_FAILURE() << "row " << r + 1 << " is not the uninterrupted run's:\n  " << rows[r];
+                break;
+            }
+    }
+}
+
 // The files the output catalogue of the folder lists.
 std::set<std::string> catalogued(const TempDir& dir) {
     std::istringstream in(dir.read("ao.tnw_output_files.txt"));
@@ -439,6 +467,13 @@ int stop_step = 0;
 void budget_out_after_step() {
     static int writes = 0;
     if (++writes == stop_step - 1) vd::writing_output_time = 0.0;
+}
+
+// Interrupts the run by SIGINT during the pair write of the step before stop_step: the run stops
+// once step stop_step is accepted.
+void interrupt_before_step() {
+    static int writes = 0;
+    if (++writes == stop_step - 1) std::raise(SIGINT);
 }
 
 // Kills the run inside the pair write of step stop_step, its rows on disk.
@@ -464,28 +499,40 @@ TEST(RestartRun, ContinuedSeriesFilesHoldEveryRowOnce) {
             ASSERT_EQ(data_rows(whole["ao.water_balance.dat"]).size(), static_cast<std::size_t>(kSeriesSteps));
         }
         // Stopped by the budget after steps 5, 8 and 11, whose times print above the values held,
-        // and killed in the pair write after them, so that the run continues from their pairs.
+        // by SIGINT after step 7, and killed in the pair write after steps 6 and 9, so that the
+        // run continues from their pairs. A stopped folder holds each row up to the stop once.
+        enum Stop { budget, interrupt, kill };
         const struct {
             int k;
-            bool killed;
-        } stops[] = {{5, false}, {8, false}, {11, false}, {6, true}, {9, true}};
-        for (const auto [k, killed] : stops) {
+            Stop how;
+        } stops[] = {{5, budget}, {8, budget}, {11, budget}, {7, interrupt}, {6, kill}, {9, kill}};
+        for (const auto [k, how] : stops) {
             {
-                SCOPED_TRACE((killed ? "killed in the pair write of step " : "budget stop after step ") +
+                const bool killed = how == kill;
+                SCOPED_TRACE((killed            ? "killed in the pair write of step "
+                              : how == budget ? "budget stop after step "
+                                              : "SIGINT stop after step ") +
                              std::to_string(k));
                 TempDir dir;
                 models[m]();
                 dir.write("parallelindx.dat", run_control("-1.0", 1));
                 stop_step = k;
-                const ChildResult first = run_in_child([killed] {
-                    restartmod::before_renames = killed ? kill_in_pair_write : budget_out_after_step;
+                const ChildResult first = run_in_child([how] {
+                    restartmod::before_renames = how == kill     ? kill_in_pair_write
+                                                 : how == budget ? budget_out_after_step
+                                                                 : interrupt_before_step;
                     velmora();
                 });
                 if (killed) {
                     ASSERT_FALSE(first.exited) << first.out << first.err;
                     dir.write("parallelindx.dat", run_control("-1.0", 2));
                 } else {
-                    ASSERT_TRUE(first.exited && first.status == 0) << first.out << first.err;
+                    ASSERT_TRUE(first.exited && first.status == (how == budget ? 0 : 128 + SIGINT))
+                        << first.out << first.err;
+                    expect_series_to_step(whole, dir, k);
+                    // The stop's own result set, before the first output time: the first of its
+                    // number, catalogued.
+                    EXPECT_TRUE(catalogued(dir).count("ao.head_pm.0001")) << dir.read("ao.tnw_output_files.txt");
                 }
                 EXPECT_EQ(data_rows(dir.read("ao.water_balance.dat")).size(), static_cast<std::size_t>(k));
                 const std::set<std::string> stopped_files = catalogued(dir);
