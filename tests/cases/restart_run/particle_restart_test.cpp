@@ -52,8 +52,13 @@ std::string control_file(const std::string& budget, int index) {
 std::string without_date(const std::string& text) {
     std::istringstream in(text);
     std::string out, line;
-    while (std::getline(in, line))
-        if (line.rfind("DATASETAUXDATA Date_Created=", 0) != 0) out += line + "\n";
+    while (std::getline(in, line)) {
+        if (line.rfind("DATASETAUXDATA Date_Created=", 0) == 0) continue;
+        // A VTK trace file carries the date in its title line, as "Date_Created=...;".
+        if (const auto at = line.find("Date_Created="); at != std::string::npos)
+            line.erase(at, line.find(';', at) - at);
+        out += line + "\n";
+    }
     return out;
 }
 
@@ -94,7 +99,7 @@ TEST(ParticleRestart, AStoppedAndContinuedRunWritesTheParticleFilesOfTheUninterr
     }
     // The five trace files, the location file and the travel-time table.
     ASSERT_EQ(whole.size(), 7u);
-    ASSERT_TRUE(whole.count("ao.particle_trace.0005.dat"));
+    ASSERT_TRUE(whole.count("ao.particle_trace.0005.vtk"));
 
     for (const bool by_signal : {false, true}) {
         SCOPED_TRACE(by_signal ? "SIGINT after step 14" : "budget of 0, after step 1");
