@@ -321,11 +321,12 @@ void flow_records() {
     if (!(vd::existbc_head || vd::existbc_seepage || vd::existbc_seepagenode)) return;
     for (int b = 1; b <= bc_data::nbc; ++b) {
         switch (bc_data::bc_type(b)) {
-            case 1: case 2: case 3: case 29: case 32: case 40:
+            case bct::head: case bct::headequalselevation: case bct::headequalsinitial: case bct::headtnw:
+            case bct::headvstatic: case bct::pressurehead:
                 bc_data::bc_flow(b).assignbcflowdatanodelist(vd::qbc_head);
                 break;
-            case 4: bc_data::bc_flow(b).assignbcflowdatanodelist(vd::qbc_seepage); break;
-            case 16: bc_data::bc_flow(b).assignbcflowdatanodelist(vd::qbc_seepagenode); break;
+            case bct::seepage: bc_data::bc_flow(b).assignbcflowdatanodelist(vd::qbc_seepage); break;
+            case bct::seepagenode: bc_data::bc_flow(b).assignbcflowdatanodelist(vd::qbc_seepagenode); break;
             default: break;
         }
     }

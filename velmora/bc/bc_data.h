@@ -15,6 +15,7 @@
 #include "tnwcommon/reservoir/reservoir.h"
 #include "tnwcommon/tables/timeonofftable.h"
 #include "tnwcommon/tables/timevaluetable.h"
+#include "velmora/bc/bctypes.h"
 
 namespace tnw::bc_data {
 
@@ -198,10 +199,14 @@ std::string bctypetostring(int code);
 
 // Types that carry a second value per panel and per data-file record.
 inline bool istwovaluetype(int type) {
-    return type == 14 || type == 15 || type == 25 || type == 27 || type == 31 || type == 36;
+    return type == bct::simpleriver || type == bct::simpledrain || type == bct::snowmelt ||
+           type == bct::rainsnowmelt || type == bct::makeupwater || type == bct::tunnel;
 }
 // Types that take a second raster per panel.
-inline bool istworastertype(int type) { return type == 14 || type == 15 || type == 27 || type == 31; }
+inline bool istworastertype(int type) {
+    return type == bct::simpleriver || type == bct::simpledrain || type == bct::rainsnowmelt ||
+           type == bct::makeupwater;
+}
 
 // Names equal after trailing blanks are ignored.
 bool sametext(std::string_view a, std::string_view b);

@@ -62,34 +62,35 @@ void scalefactorsandoutlets() {
 void setflag(int type, int& nspill) {
     using namespace vr_data;
     switch (type) {
-        case 1: case 2: case 3: case 29: case 32: case 40: existbc_head = true; break;
-        case 4: existbc_seepage = true; break;
-        case 10: existbc_flux = true; break;
-        case 11: existbc_fluxnodal = true; break;
-        case 12: existbc_rain = true; existbc_flux = true; break;
-        case 13: existbc_freedrainage = true; break;
-        case 14: existbc_simpleriver = true; break;
-        case 15: existbc_simpledrain = true; break;
-        case 16: existbc_seepagenode = true; break;
-        case 17: existbc_fluidtransfer = true; break;
-        case 20: existbc_criticaldepth = true; break;
-        case 21: existbc_zerodepthgradient = true; break;
-        case 22: existbc_potentialet = true; break;
-        case 23: existbc_criticaldepthchan = true; break;
-        case 24: existbc_zerodepthgradientchan = true; break;
-        case 25: existbc_snowmelt = true; break;
-        case 26: existbc_fluxnodaloutlet = true; break;
-        case 27: existbc_rainsnowmelt = true; break;
-        case 28: existbc_reservoir = true; ++nrsv; break;
-        case 30: existbc_fluxtnw = true; break;
-        case 31: existbc_makeupwater = true; break;
-        case 33: existbc_fluxnodalpressure = true; break;
-        case 34: case 38: existbc_nodalmassflux = true; break;
-        case 35: existbc_specifiedheatflux = true; break;
-        case 36: existbc_tunnel = true; break;
-        case 37: existbc_irrigation = true; break;
-        case 39: existbc_reservoirspillway = true; ++nspill; break;
-        case 41: existbc_uniformmassremoval = true; break;
+        case bct::head: case bct::headequalselevation: case bct::headequalsinitial: case bct::headtnw:
+        case bct::headvstatic: case bct::pressurehead: existbc_head = true; break;
+        case bct::seepage: existbc_seepage = true; break;
+        case bct::flux: existbc_flux = true; break;
+        case bct::fluxnodal: existbc_fluxnodal = true; break;
+        case bct::rain: existbc_rain = true; existbc_flux = true; break;
+        case bct::freedrainage: existbc_freedrainage = true; break;
+        case bct::simpleriver: existbc_simpleriver = true; break;
+        case bct::simpledrain: existbc_simpledrain = true; break;
+        case bct::seepagenode: existbc_seepagenode = true; break;
+        case bct::fluidtransfer: existbc_fluidtransfer = true; break;
+        case bct::criticaldepth: existbc_criticaldepth = true; break;
+        case bct::zerodepthgradient: existbc_zerodepthgradient = true; break;
+        case bct::potentialet: existbc_potentialet = true; break;
+        case bct::criticaldepthchan: existbc_criticaldepthchan = true; break;
+        case bct::zerodepthgradientchan: existbc_zerodepthgradientchan = true; break;
+        case bct::snowmelt: existbc_snowmelt = true; break;
+        case bct::fluxnodaloutlet: existbc_fluxnodaloutlet = true; break;
+        case bct::rainsnowmelt: existbc_rainsnowmelt = true; break;
+        case bct::reservoir: existbc_reservoir = true; ++nrsv; break;
+        case bct::fluxtnw: existbc_fluxtnw = true; break;
+        case bct::makeupwater: existbc_makeupwater = true; break;
+        case bct::fluxnodalpressure: existbc_fluxnodalpressure = true; break;
+        case bct::nodalmassflux: case bct::nodalmassfluxconc: existbc_nodalmassflux = true; break;
+        case bct::specifiedheatflux: existbc_specifiedheatflux = true; break;
+        case bct::tunnel: existbc_tunnel = true; break;
+        case bct::irrigation: existbc_irrigation = true; break;
+        case bct::reservoirspillway: existbc_reservoirspillway = true; ++nspill; break;
+        case bct::uniformmassremoval: existbc_uniformmassremoval = true; break;
         default: break;
     }
 }

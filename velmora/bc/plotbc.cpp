@@ -26,44 +26,11 @@ using namespace bc_data;
 
 namespace {
 
-// Nodal flux array of a condition's equation and type; nullptr for a type without one.
+// Nodal flux array of a condition's equation and type (the type table's flux column); nullptr for
+// a type without one or of the other equation. Particle sinks use a narrower list (see bctypeinfo).
 const rt::Array<double>* flux_array(int equation, int type) {
-    using namespace vr_data;
-    if (equation == 2) {
-        switch (type) {
-            case 34: case 38: return &qbc_nodalmassflux;
-            case 35: return &qbc_specifiedheatflux;
-            case 41: return &qbc_uniformmassremoval;
-            default: return nullptr;
-        }
-    }
-    switch (type) {
-        case 1: case 2: case 3: case 29: case 32: case 40: return &qbc_head;
-        case 4: return &qbc_seepage;
-        case 10: case 12: return &qbc_flux;
-        case 11: return &qbc_fluxnodal;
-        case 13: return &qbc_freedrainage;
-        case 14: return &qbc_simpleriver;
-        case 15: return &qbc_simpledrain;
-        case 16: return &qbc_seepagenode;
-        case 17: return &qbc_fluidtransfer;
-        case 20: return &qbc_criticaldepth;
-        case 21: return &qbc_zerodepthgradient;
-        case 22: return &qbc_potentialet;
-        case 23: return &qbc_criticaldepthchan;
-        case 24: return &qbc_zerodepthgradientchan;
-        case 25: return &qbc_snowmelt;
-        case 26: return &qbc_fluxnodaloutlet;
-        case 27: return &qbc_rainsnowmelt;
-        case 28: return &qbc_reservoir;
-        case 30: return &qbc_fluxtnw;
-        case 31: return &qbc_makeupwater;
-        case 33: return &qbc_fluxnodalpressure;
-        case 36: return &qbc_tunnel;
-        case 37: return &qbc_irrigation;
-        case 39: return &qbc_reservoirspillway;
-        default: return nullptr;
-    }
+    const bctypeinfo* t = bctypeof(type);
+    return t != nullptr && t->equation == equation ? t->flux : nullptr;
 }
 
 // The plot zone, then the CSV file, of every condition of the equation that asks for either.

@@ -140,24 +140,25 @@ void flowboundaries(int isp, TransportBalanceTerms& t) {
             total += each(ibc);
         };
         switch (bd::bc_type(ibc)) {
-            case 1: case 2: case 3: case 29: case 32: case 40:
+            case bct::head: case bct::headequalselevation: case bct::headequalsinitial: case bct::headtnw:
+            case bct::headvstatic: case bct::pressurehead:
                 bd::bcspecifiedheadmass(isp, flow, t.m_fixedhead_in, t.m_fixedhead_out);
                 break;
-            case 4: perboundary(bc_m_seepage_out, t.m_seepage_out); break;
-            case 10: bd::bcbdlinkoutflowmass(isp, flow, t.m_flux_out); break;
-            case 11: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxnodal_out); break;
-            case 13: bd::bcfreedrainagemass(isp, flow, t.m_freedrainage_out); break;
-            case 14: bd::bcoutflowmass(isp, flow, t.m_simpleriver_out); break;
-            case 15: perboundary(bc_m_simpledrain_out, t.m_simpledrain_out); break;
-            case 17: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluidtransfer_out); break;
-            case 20: perboundary(bc_m_criticaldepth_out, t.m_criticaldepth_out); break;
-            case 21: bd::bcoutflowmass(isp, flow, t.m_zerodepthgradient_out); break;
-            case 22: bd::bcpotentialetmass(isp, flow, t.m_potentialet_out); break;
-            case 23: bd::bcoutflowmass(isp, flow, t.m_criticaldepthchan_out); break;
-            case 26: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxnodaloutlet_out); break;
-            case 30: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxtnw_out); break;
-            case 33: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxnodalpressure_out); break;
-            case 36: perboundary(bc_m_tunnel_out, t.m_tunnel_out); break;
+            case bct::seepage: perboundary(bc_m_seepage_out, t.m_seepage_out); break;
+            case bct::flux: bd::bcbdlinkoutflowmass(isp, flow, t.m_flux_out); break;
+            case bct::fluxnodal: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxnodal_out); break;
+            case bct::freedrainage: bd::bcfreedrainagemass(isp, flow, t.m_freedrainage_out); break;
+            case bct::simpleriver: bd::bcoutflowmass(isp, flow, t.m_simpleriver_out); break;
+            case bct::simpledrain: perboundary(bc_m_simpledrain_out, t.m_simpledrain_out); break;
+            case bct::fluidtransfer: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluidtransfer_out); break;
+            case bct::criticaldepth: perboundary(bc_m_criticaldepth_out, t.m_criticaldepth_out); break;
+            case bct::zerodepthgradient: bd::bcoutflowmass(isp, flow, t.m_zerodepthgradient_out); break;
+            case bct::potentialet: bd::bcpotentialetmass(isp, flow, t.m_potentialet_out); break;
+            case bct::criticaldepthchan: bd::bcoutflowmass(isp, flow, t.m_criticaldepthchan_out); break;
+            case bct::fluxnodaloutlet: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxnodaloutlet_out); break;
+            case bct::fluxtnw: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxtnw_out); break;
+            case bct::fluxnodalpressure: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxnodalpressure_out); break;
+            case bct::tunnel: perboundary(bc_m_tunnel_out, t.m_tunnel_out); break;
             default: break;
         }
     }
@@ -231,7 +232,8 @@ bool mass_balance_transport_terms(int isp, TransportBalanceTerms& t) {
         if (bd::bc_equation(ibc) != 1) continue;
         if (!steady_state && getbctimepanel(ibc, sim_time) == 0) continue;
         switch (bd::bc_type(ibc)) {
-            case 10: case 11: case 17: case 26: case 30: case 33:
+            case bct::flux: case bct::fluxnodal: case bct::fluidtransfer: case bct::fluxnodaloutlet:
+            case bct::fluxtnw: case bct::fluxnodalpressure:
                 bd::bcfirsttypeinflowmass(isp, bd::bc_flow(ibc));
                 break;
             default: break;
