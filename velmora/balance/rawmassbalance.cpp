@@ -8,6 +8,7 @@
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openfiles_common.h"
 #include "velmora/output/plotheader.h"
@@ -24,7 +25,7 @@ constexpr int type_critical_depth = 20;
 constexpr int type_flux_nodal_from_outlet = 26;
 constexpr int type_tunnel = 36;
 
-bool flag(const rt::Array<std::uint8_t>& a, int s) { return a.allocated() && a(s) != 0; }
+using vr_data::flag;
 
 std::string conditionname(int i) { return rt::rtrim(bd::bc_name(i)); }
 

@@ -78,9 +78,7 @@ void split(double q, double& pos, double& neg) {
         pos += q;
 }
 
-// Driving head of a node: hnew already holds it in a saturated run, else the pressure head plus
-// the elevation.
-double head_of(int u, int n) { return vd::saturated ? vd::hnew(u) : vd::hnew(u) + vd::elev(n); }
+using vr_data::head_of;
 
 // Lateral flows of one element's pairs: for every zone of local node i's column that local node
 // j's column lacks, A(i, j) (h(i) - h(j)) is the flow into that zone at row r.

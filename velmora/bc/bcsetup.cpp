@@ -26,10 +26,9 @@ using stringhelpersmod::tostring_i4;
 
 namespace {
 
-inline double param(int k, int i) { return bc_parameters(k, i); }
 // A parameter that holds a whole number (a node, a domain): one beyond the integers, or not a
 // number, is refused with its condition.
-int iparam(int k, int i) {
+int iparam(int i, int k) {
     const double v = std::trunc(bc_parameters(k, i));
     if (!(v >= -2147483648.0 && v <= 2147483647.0))
         input_error("Boundary condition " + std::to_string(i) + " (" + rt::rtrim(bc_name(i)) + "): parameter " +
@@ -43,7 +42,7 @@ void scalefactorsandoutlets() {
     const auto& a = vr_data::meshaabb;
     const std::array<double, 4> box = {a[0], a[1], a[2], a[3]};
     for (int i = 1; i <= nbc; ++i) {
-        bc_scaling_factor(i) = param(11, i);
+        bc_scaling_factor(i) = param(i, 11);
         bc_scaling_rname(i) = bc_char_param2(i);
         if (!isnonename(bc_scaling_rname(i)))
             bc_scaling_raster(i).init(rt::rtrim(bc_scaling_rname(i)), 1, box, vr_data::raster_retry_timeout);
@@ -171,10 +170,10 @@ void pertypearrays(int nspill) {
         newreal(qbc_fluxnodal, nu, "QBc_FluxNodal(nunk)");
         for (int i = 1; i <= nbc; ++i) {
             if (bc_type(i) != 11) continue;
-            if (iparam(7, i) < 1 || param(9, i) != 0.0) continue;
-            const int d = iparam(8, i);
+            if (iparam(i, 7) < 1 || param(i, 9) != 0.0) continue;
+            const int d = iparam(i, 8);
             if (!domainexists(d)) input_error("Flux nodal BC domain for target head control undefined.");
-            const int node = iparam(7, i);
+            const int node = iparam(i, 7);
             int u = 0;
             if (node >= 1 && node <= nn) pm_node_to_nunk(d, node, u);
             if (u == 0)
@@ -189,7 +188,7 @@ void pertypearrays(int nspill) {
     if (existbc_fluxnodaloutlet) {
         bool buffered = false;
         for (int i = 1; i <= nbc; ++i)
-            if (bc_type(i) == 26 && param(2, i) > 0.0) buffered = true;  // NaN does not count
+            if (bc_type(i) == 26 && param(i, 2) > 0.0) buffered = true;  // NaN does not count
         // The buffer is there only when some outlet condition asks for one: its presence switches
         // the buffer's balance line and restart item.
         if (buffered)
@@ -273,9 +272,9 @@ void pertypearrays(int nspill) {
             if (st == 0) st = a->allocate(nb);
         check_alloc(st, "Reservoir_Storage(nbc)");
         for (int i = 1; i <= nbc; ++i) {
-            reservoir_storage_old(i) = param(7, i);
-            reservoir_max_storage(i) = param(8, i);
-            reservoir_min_storage(i) = param(9, i);
+            reservoir_storage_old(i) = param(i, 7);
+            reservoir_max_storage(i) = param(i, 8);
+            reservoir_min_storage(i) = param(i, 9);
         }
         reservoir_storage = reservoir_storage_old;
         reservoir_schedule_s = reservoir_storage_old;
@@ -289,7 +288,7 @@ void pertypearrays(int nspill) {
         check_alloc(resspilldata.allocate(nspill), "Reservoir with spillway data array");
         int k = 0;
         for (int i = 1; i <= nbc; ++i)
-            if (bc_type(i) == 39) resspilldata(++k).storage_init = param(7, i);
+            if (bc_type(i) == 39) resspilldata(++k).storage_init = param(i, 7);
     }
     if (existbc_nodalmassflux) newreal(qbc_nodalmassflux, nu, "Nodal mass flux data array");
     if (existbc_specifiedheatflux) newreal(qbc_specifiedheatflux, nu, "Specified heat flux data array");

@@ -36,7 +36,6 @@ namespace {
 using namespace bc_data;
 
 std::string name(int ibc) { return rt::rtrim(bc_name(ibc)); }
-double param(int ibc, int k) { return bc_parameters(k, ibc); }
 
 [[noreturn]] void bad(int ibc, const std::string& what) {
     input_error(bctypetostring(bc_type(ibc)) + " BC " + name(ibc) + ": " + what);

@@ -17,7 +17,7 @@ namespace tnw {
 
 namespace {
 
-double param(int ibc, int k) { return bc_data::bc_parameters(k, ibc); }
+using bc_data::param;
 int iparam(int ibc, int k) { return static_cast<int>(param(ibc, k)); }
 
 // Pressure head, head and old head of unknown u at node n, by the form of the flow system.

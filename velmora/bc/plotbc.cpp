@@ -50,12 +50,7 @@ int unknown_of(int ibc, int node) {
     return u;
 }
 
-// Head written for node n with unknown u: the stored value in the head form, the pressure head
-// plus the elevation in the update form.
-double head_of(int u, int n) { return vd::saturated ? vd::hnew(u) : vd::hnew(u) + vd::elev(n); }
-
-// Concentration of mobile species s at unknown u.
-double conc_of(int s, int u) { return vd::cnew((s - 1) * vd::nunk + u); }
+using vr_data::head_of;
 
 // Writes one line of a condition's plot file; a failed write stops the run naming the file.
 void plot_line(int unit, const std::string& text) {
@@ -106,13 +101,13 @@ void plotbc_nodelistattime(int ibc, const rt::Array<double>& q) {
     if (flow)
         block("# Head", [](int ui, int node) { return head_of(ui, node); });
     else
-        block("# Conc", [](int ui, int) { return conc_of(1, ui); });
+        block("# Conc", [](int ui, int) { return vd::conc(1, ui); });
     block("# Flux", [&](int ui, int) { return q(ui); });
     if (vd::transport && flow) {
         for (int s = 1; s <= vd::nspeciesmob; ++s) {
             const std::string sp = rt::rtrim(vd::spname(s));
             block((vd::is_temperature(s) ? "# Temperature " : "# Conc ") + sp,
-                  [s](int ui, int) { return conc_of(s, ui); });
+                  [s](int ui, int) { return vd::conc(s, ui); });
         }
     }
 }
@@ -136,7 +131,7 @@ void plotbcnodelistcsv(int ibc, const rt::Array<double>& q) {
         line = minimal(vd::x(node)) + "," + minimal(vd::y(node)) + "," + minimal(vd::z(node)) + "," + minimal(q(u)) +
                "," + minimal(head_of(u, node));
         if (vd::transport)
-            for (int s = 1; s <= vd::nspeciesmob; ++s) line += "," + minimal(conc_of(s, u));
+            for (int s = 1; s <= vd::nspeciesmob; ++s) line += "," + minimal(vd::conc(s, u));
         if (const int rc = rt::write_line(unit, line); rc != 0)
             input_error_stat(rc, "Error writing data to file " + name);
     }

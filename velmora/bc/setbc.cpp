@@ -154,7 +154,7 @@ void setbc() {
 
 namespace {
 
-double param(int ibc, int k) { return bc_data::bc_parameters(k, ibc); }
+using bc_data::param;
 
 // Holds unknown u of node k with the hydraulic head h (head form) or h - elev (update form).
 void holdhead(int u, int k, double h) {

@@ -35,7 +35,7 @@ double snowbudget(double s, double dt, double temperature, double threshold, dou
 
 namespace {
 
-double param(int ibc, int k) { return bc_data::bc_parameters(k, ibc); }
+using bc_data::param;
 
 // Melt water per unit area of the "Snowmelt" pack of condition ibc in the current step; stores the
 // step's snowfall, air temperature, melt and sublimation, and the new depth when asked.

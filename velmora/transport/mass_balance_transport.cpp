@@ -9,6 +9,7 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bc_transport_mass.h"
 #include "velmora/bc/bcvalues.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/courant_peclet.h"
 #include "velmora/transport/global_assembly_1d_trans.h"
@@ -29,7 +30,7 @@ namespace bd = bc_data;
 
 constexpr int type_flux_nodal_from_outlet = 26;
 
-bool flag(const rt::Array<std::uint8_t>& a, int s) { return a.allocated() && s <= a.ubound() && a(s) != 0; }
+using vr_data::flag;
 double value(const rt::Array<double>& a, int s) { return a.allocated() && s <= a.ubound() ? a(s) : 0.0; }
 
 void zero(rt::Array<double>& a) {
@@ -39,7 +40,7 @@ void zero(rt::Array2<double>& a) {
     if (a.allocated()) a.fill(0.0);
 }
 
-double conc(int isp, int u) { return vd::cnew(std::int64_t(isp - 1) * vd::nunk + u); }
+using vr_data::conc;
 
 // Entries >= 0 into plus, the others into minus.
 void split(double x, double& plus, double& minus) { (x >= 0.0 ? plus : minus) += x; }

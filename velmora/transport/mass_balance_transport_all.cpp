@@ -27,7 +27,7 @@ namespace {
 
 namespace vd = vr_data;
 
-bool flag(const rt::Array<std::uint8_t>& a, int s) { return a.allocated() && s <= a.ubound() && a(s) != 0; }
+using vr_data::flag;
 double value(const rt::Array<double>& a, int s) { return a.allocated() && s <= a.ubound() ? a(s) : 0.0; }
 
 void writepecletfiles() {

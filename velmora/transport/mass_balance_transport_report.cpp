@@ -11,6 +11,7 @@
 #include "rt/text.h"
 #include "rt/units.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/mass_balance_transport.h"
 #include "velmora/transport/nodalmassstoragemod.h"
@@ -31,7 +32,7 @@ constexpr int type_tunnel = 36;
 
 const std::string hyphens99(99, '-');
 
-bool flag(const rt::Array<std::uint8_t>& a, int s) { return a.allocated() && s <= a.ubound() && a(s) != 0; }
+using vr_data::flag;
 double value(const rt::Array<double>& a, int s) { return a.allocated() && s <= a.ubound() ? a(s) : 0.0; }
 
 // Run-time formats are parsed once per text.

@@ -19,7 +19,7 @@ namespace {
 
 namespace vd = vr_data;
 
-double conc(int isp, int n) { return vd::cnew(std::int64_t(isp - 1) * vd::nunk + n); }
+using vr_data::conc;
 double value(const rt::Array<double>& a, int s) { return a.allocated() && s <= a.ubound() ? a(s) : 0.0; }
 
 // Species, node and the balance numbers of one node line.
