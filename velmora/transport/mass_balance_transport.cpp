@@ -28,8 +28,6 @@ namespace {
 namespace vd = vr_data;
 namespace bd = bc_data;
 
-constexpr int type_flux_nodal_from_outlet = 26;
-
 using vr_data::flag;
 double value(const rt::Array<double>& a, int s) { return a.allocated() && s <= a.ubound() ? a(s) : 0.0; }
 
@@ -173,7 +171,7 @@ void boundarylinks(int isp, TransportBalanceTerms& t) {
     // The k-th "Flux nodal from outlet" boundary in record order takes the k-th link record.
     int k = 0;
     for (int ibc = 1; ibc <= bd::nbc; ++ibc) {
-        if (bd::bc_type(ibc) != type_flux_nodal_from_outlet) continue;
+        if (bd::bc_type(ibc) != bct::fluxnodaloutlet) continue;
         ++k;
         const int n = bdlink(k).outlet_nunk;
         if (n < 1 || bdlinktype(n) == 0) continue;

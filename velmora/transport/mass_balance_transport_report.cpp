@@ -24,12 +24,6 @@ namespace {
 namespace vd = vr_data;
 namespace bd = bc_data;
 
-constexpr int type_seepage = 4;
-constexpr int type_simple_drain = 15;
-constexpr int type_critical_depth = 20;
-constexpr int type_flux_nodal_from_outlet = 26;
-constexpr int type_tunnel = 36;
-
 const std::string hyphens99(99, '-');
 
 using vr_data::flag;
@@ -169,14 +163,14 @@ TransportBalanceTotals writetransportbalance(int isp, const TransportBalanceTerm
         tb.row(f2, "   Critical depth node groups");
         tb.rawvalues(t.m_criticaldepth_out);
         tb.out += t.m_criticaldepth_out;
-        perboundary(type_critical_depth, bc_m_criticaldepth_out, false);
+        perboundary(bct::criticaldepth, bc_m_criticaldepth_out, false);
     }
     if (existbc_criticaldepthchan) outonly("   Critical depth channel nodes", t.m_criticaldepthchan_out, false);
     if (existbc_tunnel) {
         tb.row(f2, "   Tunnel node groups");
         tb.rawvalues(t.m_tunnel_out);
         tb.out += t.m_tunnel_out;
-        perboundary(type_tunnel, bc_m_tunnel_out, false);
+        perboundary(bct::tunnel, bc_m_tunnel_out, false);
     }
     if (existbc_zerodepthgradient) {
         tb.row(f2, "   Zero depth gradient nodes", std::abs(t.m_zerodepthgradient_out));
@@ -185,12 +179,12 @@ TransportBalanceTotals writetransportbalance(int isp, const TransportBalanceTerm
     }
     if (existbc_seepage) {
         outonly("   Seepage nodes", t.m_seepage_out, true);
-        perboundary(type_seepage, bc_m_seepage_out, true);
+        perboundary(bct::seepage, bc_m_seepage_out, true);
     }
     if (existbc_freedrainage) outonly("   Free-drainage nodes", t.m_freedrainage_out, false);
     if (existbc_simpledrain) {
         outonly("   Simple drain nodes", t.m_simpledrain_out, true);
-        perboundary(type_simple_drain, bc_m_simpledrain_out, true);
+        perboundary(bct::simpledrain, bc_m_simpledrain_out, true);
     }
     if (existbc_simpleriver) outonly("   Simple river nodes", t.m_simpleriver_out, true);
     if (dobdlinktrans && existbc_fluxnodaloutlet) {
@@ -199,7 +193,7 @@ TransportBalanceTotals writetransportbalance(int isp, const TransportBalanceTerm
         tb.in += t.m_bclink_in;
         tb.out += t.m_bclink_out;
         for (int ibc = 1; ibc <= bd::nbc; ++ibc) {
-            if (bd::bc_type(ibc) != type_flux_nodal_from_outlet) continue;
+            if (bd::bc_type(ibc) != bct::fluxnodaloutlet) continue;
             const double o = bc_m_cfbdlink_out(ibc), i = bc_m_cfbdlink_in(ibc);
             tb.row(fmt3_sublist, boundaryname(linkedboundary(ibc)), o, i);
             tb.rawvalues(o, i);
