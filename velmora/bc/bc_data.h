@@ -192,8 +192,8 @@ inline rt::Array<std::uint8_t> head_falling;
 
 // ---- operations ----
 
-// Numeric parameter k (1..nparameters) of condition ibc.
-inline double param(int ibc, int k) { return bc_parameters(k, ibc); }
+// Numeric parameter k (1..nparameters) of condition ibc (irrigation on demand writes its own).
+inline double& param(int ibc, int k) { return bc_parameters(k, ibc); }
 // Adds one node's share q of a face or segment flux to the accumulator of unknown u.
 void scatterbcflowdata(int u, double q);
 // Display name of a type code; "Unknown bc type" for codes without one.

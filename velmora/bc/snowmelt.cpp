@@ -108,7 +108,7 @@ double rainsnowstate(int ibc, int panel, int f, const Face& g, bool apply, doubl
     return rz * qsnowmelt(o) + qliquid(o);
 }
 
-void track(int ibc, int node, double q) {
+void track_melt(int ibc, int node, double q) {
     if (polygontrackingmod::dopolygontracking)
         polygontrackingmod::polygontrackingbc(bc_data::bc_domain(ibc), node, q);
 }
@@ -149,7 +149,7 @@ void snowmeltwalk(int ibc, int panel, const bcrows::FluxSink& node) {
 void fbalbc_snowmelt(int ibc, int panel, double& inflow, double& outflow) {
     snowmeltwalk(ibc, panel, [&](int, int n, double q) {
         inflow += q;
-        track(ibc, n, q);
+        track_melt(ibc, n, q);
     });
     if (bc_data::bc_facelist(ibc).size > 0) outflow = 0.0;
 }
@@ -205,7 +205,7 @@ void rainsnowmeltwalk(int ibc, int panel, const bcrows::FluxSink& node) {
 void fbalbc_rainsnowmelt(int ibc, int panel, double& inflow, double&) {
     rainsnowmeltwalk(ibc, panel, [&](int, int n, double q) {
         inflow += q;
-        track(ibc, n, q);
+        track_melt(ibc, n, q);
     });
 }
 

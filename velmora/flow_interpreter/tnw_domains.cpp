@@ -43,11 +43,6 @@ void domainrows(DomainRow (&rows)[7], int ndomains) {
     rows[6] = {kind_tile, "tile", "tile", tilesexist && tilecplscheme == 1, tilenn, tilestartnunk, 1};
 }
 
-tnwdomaintype* domainofkind(model_components& model, int code) {
-    const int i = model.domainmap(code);
-    return i > 0 ? &model.domains(i) : nullptr;
-}
-
 // Adds b to a's exchange row and a to b's, each in the domain that holds it.
 void exchangepair(tnwdomaintype* da, int a, tnwdomaintype* db, int b) {
     if (da) da->exchconnections.setindex(da->getnode(a), b);
@@ -120,6 +115,11 @@ void checkconditions() {
 }
 
 }  // namespace
+
+tnwdomaintype* domainofkind(model_components& model, int code) {
+    const int i = model.domainmap(code);
+    return i > 0 ? &model.domains(i) : nullptr;
+}
 
 int count_domains() {
     using namespace vr_data;

@@ -29,7 +29,7 @@ namespace vd = vr_data;
 namespace bd = bc_data;
 
 using vr_data::flag;
-double value(const rt::Array<double>& a, int s) { return a.allocated() && s <= a.ubound() ? a(s) : 0.0; }
+using vr_data::value_of;
 
 void zero(rt::Array<double>& a) {
     if (a.allocated()) a.fill(0.0);
@@ -246,7 +246,7 @@ bool mass_balance_transport_terms(int isp, TransportBalanceTerms& t) {
     }
     for (int i = 1; i <= nunk; ++i) transbcflux(i, isp) += gb(i);
 
-    if (value(root_uptake_partition, isp) > 0.0 && pm_trans_3d.allocated()) {
+    if (value_of(root_uptake_partition, isp) > 0.0 && pm_trans_3d.allocated()) {
         for (int i = 1; i <= nn; ++i) {
             if (nodtyp_t(i) == 1) continue;
             const double r = root_uptake_partition(isp) * pm_trans_3d(i) * conc(isp, i);

@@ -27,7 +27,7 @@ namespace bd = bc_data;
 const std::string hyphens99(99, '-');
 
 using vr_data::flag;
-double value(const rt::Array<double>& a, int s) { return a.allocated() && s <= a.ubound() ? a(s) : 0.0; }
+using vr_data::value_of;
 
 // Run-time formats are parsed once per text.
 const rt::Format& parsed(const std::string& text) {
@@ -148,17 +148,17 @@ TransportBalanceTotals writetransportbalance(int isp, const TransportBalanceTerm
     if (existbc_fluidtransfer) outonly("   Fluid Transfer Boundaries", t.m_fluidtransfer_out, true);
     if (existbc_potentialet) outonly("   Potential ET nodes", t.m_potentialet_out, true);
     if (nbc1tot > 0) inout("   Fixed concentration nodes", t.m_fixedconc_in, t.m_fixedconc_out);
-    if (nbc2tot > 0) inonly("   Mass injection nodes", value(cflbcmf, isp));
-    if (existbc_nodalmassflux) inonly("   Mass injection nodes (New BC)", value(cflbcmf_flowbcformat, isp));
-    if (existbc_specifiedheatflux) inonly("   Specified Heat Flux (New BC)", value(mflux_temp_flowbcformat, isp));
+    if (nbc2tot > 0) inonly("   Mass injection nodes", value_of(cflbcmf, isp));
+    if (existbc_nodalmassflux) inonly("   Mass injection nodes (New BC)", value_of(cflbcmf_flowbcformat, isp));
+    if (existbc_specifiedheatflux) inonly("   Specified Heat Flux (New BC)", value_of(mflux_temp_flowbcformat, isp));
     if (existbc_uniformmassremoval) {
-        const double dis = value(mflux_unifout_dissolved, isp), ads = value(mflux_unifout_adsorbed, isp);
+        const double dis = value_of(mflux_unifout_dissolved, isp), ads = value_of(mflux_unifout_adsorbed, isp);
         tb.row(f3, "   Uniform mass removal (dis)", 0.0, std::abs(dis));
         tb.row(f3, "   Uniform mass removal (ads)", 0.0, std::abs(ads));
         tb.rawvalues(dis, ads);
         tb.out += dis + ads;
     }
-    if (nbc3tot > 0) inout("   Third-type nodes", value(cflbc3, isp), value(cflbc3m, isp));
+    if (nbc3tot > 0) inout("   Third-type nodes", value_of(cflbc3, isp), value_of(cflbc3m, isp));
     if (existbc_criticaldepth) {
         tb.row(f2, "   Critical depth node groups");
         tb.rawvalues(t.m_criticaldepth_out);
@@ -203,7 +203,7 @@ TransportBalanceTotals writetransportbalance(int isp, const TransportBalanceTerm
     if (zoned_zero_source_exists) inonly("   Zero-order source", mzero_source);
     if (first_order_source_term) inout("   First-order source", mfirst_source_in, mfirst_source_out);
     if (overland_flow && heat && atmospheric_bc) inout("   Atmospheric BC", atmboundaryin, atmboundaryout);
-    if (value(root_uptake_partition, isp) > 0.0) {
+    if (value_of(root_uptake_partition, isp) > 0.0) {
         tb.row(f2, "   Root Uptake", std::abs(t.m_rootuptake));
         tb.rawvalues(t.m_rootuptake);
         tb.out += t.m_rootuptake;
@@ -218,14 +218,14 @@ TransportBalanceTotals writetransportbalance(int isp, const TransportBalanceTerm
     tb.rawvalues(b.net1);
 
     // Storage of the step and the switch to scientific notation for the rest of the run.
-    const double solidpm = value(mass_solidpm, isp), soliddual = value(mass_soliddual, isp);
+    const double solidpm = value_of(mass_solidpm, isp), soliddual = value_of(mass_soliddual, isp);
     curmass = mstorepm + msorbed + mstoref + msorbedf + mstoreo + msorbedo + mstoredual + msorbeddual + massdp +
               mtwell + mtdrain + mtchan + solidpm + soliddual;
     if (mass_balance_format == 1 && curmass > 9.9e8) switchtoscientific();
 
     const double initial = massipm(isp) + misorbed(isp) + massif(isp) + misorbedf(isp) + mitile(isp) + mitwell(isp) +
                            mitchan(isp) + midp(isp) + massidual(isp) + massio(isp) + misorbedo(isp) +
-                           value(massi_solidpm, isp) + value(massi_soliddual, isp);
+                           value_of(massi_solidpm, isp) + value_of(massi_soliddual, isp);
     for (double* d : {&mdecay, &mdecays, &mdecaydual, &mdecaysdual, &mdecayf, &mdecaysf, &mdecayo, &mdecayso})
         *d *= delta;
     const double total = curmass + mdecay + mdecays + mdecaydual + mdecaysdual + mdecayf + mdecaysf + mdecayo + mdecayso;

@@ -109,6 +109,8 @@ inline double conc(int isp, int u) { return cnew(std::int64_t(isp - 1) * nunk + 
 inline double head_of(int u, int n) { return saturated ? hnew(u) : hnew(u) + elev(n); }
 // Entry s of a per-species logical array: false when the array is not allocated or s is past its end.
 inline bool flag(const rt::Array<std::uint8_t>& a, int s) { return a.allocated() && s <= a.ubound() && a(s) != 0; }
+// Entry s of a per-species array: 0 when the array is not allocated or s is past its end.
+inline double value_of(const rt::Array<double>& a, int s) { return a.allocated() && s <= a.ubound() ? a(s) : 0.0; }
 
 // Ends a successful run: the optional message, the "---- NORMAL EXIT ----" banner on the screen and
 // in the listing file, every unit closed, exit status 0.
