@@ -15,7 +15,7 @@
 #include "velmora/bc/faceflux.h"
 #include "velmora/bc/fluxnodal.h"
 #include "velmora/bc/fluxnodaloutlet.h"
-#include "velmora/bc/headbc.h"
+#include "velmora/bc/setbc.h"
 #include "velmora/bc/irrigation.h"
 #include "velmora/bc/potentialet.h"
 #include "velmora/bc/reservoirbc.h"
