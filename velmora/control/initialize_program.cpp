@@ -20,7 +20,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/exchfluxnodes.h"
 #include "velmora/control/open_files.h"
-#include "velmora/results/outputvarcontrol.h"
+#include "velmora/results/outputvariable_list.h"
 #include "velmora/control/restart.h"
 
 namespace tnw {
