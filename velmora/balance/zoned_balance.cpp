@@ -259,7 +259,7 @@ void fbalbc_flux_zoned_mbal(int z, int ibc, int panel, std::span<const std::int3
                             double& outflow) {
     const auto& list = bc_data::bc_facelist(ibc);
     const int d = bc_data::bc_domain(ibc);
-    const bool rain = bc_data::bc_type(ibc) == 12;
+    const bool rain = bc_data::bc_type(ibc) == bct::rain;
     for (int f = 1; f <= list.size; ++f) {
         const Face g = face_of(ibc, f);
         if (!selected(z, g.surface, selection)) continue;

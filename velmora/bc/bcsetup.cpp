@@ -46,7 +46,7 @@ void scalefactorsandoutlets() {
         bc_scaling_rname(i) = bc_char_param2(i);
         if (!isnonename(bc_scaling_rname(i)))
             bc_scaling_raster(i).init(rt::rtrim(bc_scaling_rname(i)), 1, box, vr_data::raster_retry_timeout);
-        if (bc_type(i) != 26) continue;
+        if (bc_type(i) != bct::fluxnodaloutlet) continue;
         int found = 0;
         for (int j = 1; j <= nbc && found == 0; ++j)
             if (stringhelpersmod::strcmpi1(bc_name(j), bc_char_param(i))) found = j;
@@ -169,7 +169,7 @@ void pertypearrays(int nspill) {
         head_falling.fill(1);
         newreal(qbc_fluxnodal, nu, "QBc_FluxNodal(nunk)");
         for (int i = 1; i <= nbc; ++i) {
-            if (bc_type(i) != 11) continue;
+            if (bc_type(i) != bct::fluxnodal) continue;
             if (iparam(i, 7) < 1 || param(i, 9) != 0.0) continue;
             const int d = iparam(i, 8);
             if (!domainexists(d)) input_error("Flux nodal BC domain for target head control undefined.");
@@ -188,7 +188,7 @@ void pertypearrays(int nspill) {
     if (existbc_fluxnodaloutlet) {
         bool buffered = false;
         for (int i = 1; i <= nbc; ++i)
-            if (bc_type(i) == 26 && param(i, 2) > 0.0) buffered = true;  // NaN does not count
+            if (bc_type(i) == bct::fluxnodaloutlet && param(i, 2) > 0.0) buffered = true;  // NaN does not count
         // The buffer is there only when some outlet condition asks for one: its presence switches
         // the buffer's balance line and restart item.
         if (buffered)
@@ -288,7 +288,7 @@ void pertypearrays(int nspill) {
         check_alloc(resspilldata.allocate(nspill), "Reservoir with spillway data array");
         int k = 0;
         for (int i = 1; i <= nbc; ++i)
-            if (bc_type(i) == 39) resspilldata(++k).storage_init = param(i, 7);
+            if (bc_type(i) == bct::reservoirspillway) resspilldata(++k).storage_init = param(i, 7);
     }
     if (existbc_nodalmassflux) newreal(qbc_nodalmassflux, nu, "Nodal mass flux data array");
     if (existbc_specifiedheatflux) newreal(qbc_specifiedheatflux, nu, "Specified heat flux data array");

@@ -52,7 +52,7 @@ void line1(const std::string& text, double a, double b, const std::string& label
     rt::write_line(vd::ilst, rt::fmt(vd::fmt_out_only, text, a, b, label));
 }
 
-bool buffered_outlet(int ibc) { return bc_type(ibc) == 26 && bc_parameters(2, ibc) > 0.0; }
+bool buffered_outlet(int ibc) { return bc_type(ibc) == bct::fluxnodaloutlet && bc_parameters(2, ibc) > 0.0; }
 
 // Calls the balance routine of condition ibc and writes its listing line(s); r receives the rate of
 // change of a buffered outlet's storage.
@@ -203,7 +203,7 @@ void fbalbc_write(double& total_in, double& total_out, filebuffermod::FileBuffer
         const bool active = panel != 0;
         if (active) balance_one(ibc, panel, inflow, outflow, r);
         const bool out = ibc <= vd::max_bc_output;
-        if (bc_type(ibc) == 22) {
+        if (bc_type(ibc) == bct::potentialet) {
             // A condition that does not act this step contributes nothing.
             const double aet = active ? -vd::qbc_total_aet(ibc) : 0.0;
             const double pet = active ? vd::qbc_total_pet(ibc) : 0.0;
@@ -234,7 +234,7 @@ std::vector<std::string> fbalbc_column_names() {
     for (int ibc = 1; ibc <= n; ++ibc) {
         if (bc_equation(ibc) != 1) continue;
         const std::string trimmed = rt::rtrim(bc_name(ibc));
-        if (bc_type(ibc) == 22) {
+        if (bc_type(ibc) == bct::potentialet) {
             names.push_back(trimmed + "_AET");
             names.push_back(trimmed + "_PET");
         } else if (buffered_outlet(ibc)) {

@@ -112,7 +112,7 @@ void checkflowbcinputs() {
                 break;
             case bct::fluxnodaloutlet: {
                 const int o = iparam(ibc, 1);
-                if (o >= 1 && o <= nbc && bc_type(o) == 23 && bc_domain(o) >= 4 && bc_domain(o) <= 7)
+                if (o >= 1 && o <= nbc && bc_type(o) == bct::criticaldepthchan && bc_domain(o) >= 4 && bc_domain(o) <= 7)
                     checknodesend1delements(o, bc_domain(o));
                 break;
             }

@@ -135,7 +135,7 @@ void setbc() {
         if (bc_equation(ibc) != 1 || !holdingtype(bc_type(ibc))) continue;
         const int panel = activebcpanel(ibc);
         if (panel != 0) dispatch1(ibc, bc_type(ibc), panel);
-        else if (bc_type(ibc) == 16) seepage_release(ibc);
+        else if (bc_type(ibc) == bct::seepagenode) seepage_release(ibc);
     }
     if (!heldflux_checked) {
         heldflux_checked = true;
@@ -145,7 +145,7 @@ void setbc() {
         if (bc_equation(ibc) != 1 || holdingtype(bc_type(ibc))) continue;
         const int panel = activebcpanel(ibc);
         if (panel != 0) dispatch2(ibc, bc_type(ibc), panel);
-        else if (bc_type(ibc) == 4) seepage_release(ibc);
+        else if (bc_type(ibc) == bct::seepage) seepage_release(ibc);
     }
 }
 

@@ -296,10 +296,10 @@ void gen_interactive_data() {
     for (int n = 1; n <= bc_data::nbc; ++n) {
         const int type = bc_data::bc_type(n);
         const int domain = bc_data::bc_domain(n);
-        if (type == 29) {
+        if (type == bct::headtnw) {
             const rt::Array<int> nodes = read_node_set(bc_data::bc_headout_nset(n));
             write_values(bc_data::bc_headout_name(n), nodes, [domain](int p) { return head_at(domain, p); });
-        } else if (type == 30) {
+        } else if (type == bct::fluxtnw) {
             const auto& list = bc_data::bc_nodelist(n);
             rt::Array<int> nodes;
             check_alloc(nodes.allocate(list.size), "node list of the multi-model head data");

@@ -39,7 +39,7 @@ void recordbcflux(tnwdomaintype* d, int u, int c, double q, bool add) {
 
 bool conditionof(int c, int code) {
     using namespace interface_flow_model_mod;
-    if (bc_data::bc_type(c) == 22) return code == kind_pm || code == kind_olf;
+    if (bc_data::bc_type(c) == bct::potentialet) return code == kind_pm || code == kind_olf;
     const int d = bc_data::bc_domain(c);
     return d == code || (code == kind_pm && sharespm(d));
 }

@@ -99,12 +99,12 @@ void checkconditions() {
     for (int c = 1; c <= nbc; ++c) {
         if (bc_equation(c) != 1) continue;
         const std::string name = rt::rtrim(bc_name(c));
-        if (bc_type(c) == 26) {
+        if (bc_type(c) == bct::fluxnodaloutlet) {
             const int o = static_cast<int>(bc_parameters(1, c));
             if (o < 1 || o > nbc)
                 input_error("Flux nodal from outlet BC " + name + ": outlet condition " + std::to_string(o) +
                             " is not a boundary condition of the model (1.." + std::to_string(nbc) + ").");
-        } else if (bc_type(c) == 27) {
+        } else if (bc_type(c) == bct::rainsnowmelt) {
             const auto& list = bc_facelist(c);
             for (int f = 1; f <= list.size; ++f)
                 if (vd::ipm_olf_elem_map(list.element(f)) == 0)
