@@ -1,6 +1,7 @@
 // Unsaturated relations of the porous medium: saturation from pressure head, relative
 // permeability from saturation or head, head back from saturation, and the averages of relative
-// permeabilities between two nodes.
+// permeabilities between two nodes; the zone-table lookup and the pseudo-soil relation that every
+// domain's relations share.
 //
 // The parameter-level functions take one zone's parameters as arguments; the zone-level ones
 // (sw_from_pw, kr_from_pw, kr_from_sw, pw_from_sw) read them from the model state. All are pure:

@@ -1,7 +1,8 @@
 // Procedures of the global model state: output-counter and output-time texts, partner positions, cut-off-wall
 // unknowns, domain tests, dual volume fractions, overland storage heights, the heat factor of the
 // temperature species, the boundary flux sum of an unknown, the exchange-flux node sets, the unit
-// texts of transport outputs, and the normal end of a run.
+// texts of transport outputs, the accessors of concentrations, heads and per-species entries, and
+// the normal end of a run.
 #pragma once
 
 #include <array>
