@@ -50,7 +50,7 @@ void row_of(FileBuffer& buf, const rt::Array<double>& a, int n) {
 void reservoir_rows() {
     int k = 0;
     for (int b = 1; b <= bc_data::nbc; ++b) {
-        if (bc_data::bc_type(b) != 28) continue;
+        if (bc_data::bc_type(b) != bct::reservoir) continue;
         ++k;
         row_of(bufferof(vd::reservoirbuf, k, "reservoir"), {vd::reservoir_head(b), vd::reservoir_dsdt(b), vd::reservoir_storage(b),
                                      vd::reservoir_schedule_dsdt(b), vd::reservoir_schedule_s(b)});

@@ -177,7 +177,7 @@ void extend_first_type_flags() {
     }
     if (vd::existbc_simpleriver) {
         for (int b = 1; b <= bc_data::nbc; ++b) {
-            if (bc_data::bc_type(b) != 14) continue;
+            if (bc_data::bc_type(b) != bct::simpleriver) continue;
             const auto& list = bc_data::bc_nodelist(b);
             for (int k = 1; k <= list.size; ++k) vd::ic(list.node(k)) = 1;
         }
@@ -230,7 +230,7 @@ void clear_inactive_head_fluxes() {
     rt::Array<std::uint8_t> stale;
     stale.allocate(std::max(vd::nunk, 0));
     for (int b = 1; b <= bc_data::nbc; ++b) {
-        if (bc_data::bc_type(b) != 1) continue;
+        if (bc_data::bc_type(b) != bct::head) continue;
         const bool active = active_panel(b) > 0;
         const auto& list = bc_data::bc_nodelist(b);
         for (int k = 1; k <= list.size; ++k) {
@@ -326,11 +326,12 @@ void flow_records() {
     if (!(vd::existbc_head || vd::existbc_seepage || vd::existbc_seepagenode)) return;
     for (int b = 1; b <= bc_data::nbc; ++b) {
         switch (bc_data::bc_type(b)) {
-            case 1: case 2: case 3: case 29: case 32: case 40:
+            case bct::head: case bct::headequalselevation: case bct::headequalsinitial: case bct::headtnw:
+            case bct::headvstatic: case bct::pressurehead:
                 bc_data::bc_flow(b).assignbcflowdatanodelist(vd::qbc_head);
                 break;
-            case 4: bc_data::bc_flow(b).assignbcflowdatanodelist(vd::qbc_seepage); break;
-            case 16: bc_data::bc_flow(b).assignbcflowdatanodelist(vd::qbc_seepagenode); break;
+            case bct::seepage: bc_data::bc_flow(b).assignbcflowdatanodelist(vd::qbc_seepage); break;
+            case bct::seepagenode: bc_data::bc_flow(b).assignbcflowdatanodelist(vd::qbc_seepagenode); break;
             default: break;
         }
     }
@@ -399,7 +400,7 @@ void zoned_balance() {
     const std::span<const std::int32_t> zones(vd::iolf_id_elem.data(), static_cast<std::size_t>(vd::nolfe));
     for (int b = 1; b <= bc_data::nbc; ++b) {
         const int type = bc_data::bc_type(b);
-        if (type != 12 && type != 22) continue;
+        if (type != bct::rain && type != bct::potentialet) continue;
         const int p = active_panel(b);
         if (p == 0) continue;
         bool skip = false;
@@ -407,7 +408,7 @@ void zoned_balance() {
         if (skip) continue;
         for (int z = 1; z <= vd::nzones_oprop; ++z) {
             double scratch = 0.0;
-            if (type == 12)
+            if (type == bct::rain)
                 fbalbc_flux_zoned_mbal(z, b, p, zones, vd::zoned_mbal_precip(z), scratch);
             else
                 fbalbc_potentialet_zoned_mbal(z, b, p, zones, zoned_et_row(z));

@@ -147,14 +147,14 @@ void massbalanceolfareas() {
     // routines in their area mode.
     for (int c = 1; c <= bc_data::nbc; ++c) {
         const int type = bc_data::bc_type(c);
-        if (type != 12 && type != 22) continue;
+        if (type != bct::rain && type != bct::potentialet) continue;
         const int panel = getbctimepanel(c, vd::sim_time);
         if (panel == 0) continue;
         bool skip = false;
         getbcdata(c, panel, skip);
         if (skip) continue;
         for (int a = 1; a <= vd::nareas_mb; ++a) {
-            if (type == 12) {
+            if (type == bct::rain) {
                 double out = 0.0;
                 fbalbc_flux_zoned_mbal(a, c, panel, area_words(a), vd::zoned_mbal_precip(a), out);
             } else {

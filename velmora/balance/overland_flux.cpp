@@ -13,7 +13,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/field_files.h"
 #include "velmora/balance/flux_fields.h"
-#include "velmora/output/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariable_registry.h"
 
 namespace tnw {
 

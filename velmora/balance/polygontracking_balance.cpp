@@ -29,9 +29,6 @@ namespace vd = vr_data;
 using balanceelements::ElementBalance;
 using balanceelements::flow;
 
-constexpr int bc_type_rain = 12;
-constexpr int bc_type_potentialet = 22;
-
 int node2d(int n) { return (n - 1) % nn2d + 1; }
 
 // Adds q to the inflow accumulator when it is >= 0, else to the outflow one.
@@ -405,13 +402,13 @@ void polygontrackinget(int ibc, int panel) {
 void polygontrackingetandprecip() {
     for (int c = 1; c <= bc_data::nbc; ++c) {
         const int type = bc_data::bc_type(c);
-        if (type != bc_type_rain && type != bc_type_potentialet) continue;
+        if (type != bct::rain && type != bct::potentialet) continue;
         const int panel = getbctimepanel(c, vd::sim_time);
         if (panel == 0) continue;
         bool skip = false;
         getbcdata(c, panel, skip);
         if (skip) continue;
-        if (type == bc_type_rain)
+        if (type == bct::rain)
             polygontrackingprecip(c, panel);
         else
             polygontrackinget(c, panel);

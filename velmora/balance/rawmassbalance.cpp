@@ -8,6 +8,7 @@
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openfiles_common.h"
 #include "velmora/output/plotheader.h"
@@ -18,13 +19,7 @@ namespace {
 
 namespace bd = bc_data;
 
-constexpr int type_seepage = 4;
-constexpr int type_simple_drain = 15;
-constexpr int type_critical_depth = 20;
-constexpr int type_flux_nodal_from_outlet = 26;
-constexpr int type_tunnel = 36;
-
-bool flag(const rt::Array<std::uint8_t>& a, int s) { return a.allocated() && a(s) != 0; }
+using vr_data::flag;
 
 std::string conditionname(int i) { return rt::rtrim(bd::bc_name(i)); }
 
@@ -79,29 +74,29 @@ std::vector<RawMassBalanceColumn> rawmassbalancecolumns(int species) {
     if (nbc3tot >= 1) pair("Third type");
     if (existbc_criticaldepth) {
         add("CriticalDpth-");
-        percondition(type_critical_depth, false);
+        percondition(bct::criticaldepth, false);
     }
     if (existbc_criticaldepthchan) add("CriticalDpthChan-");
     if (existbc_tunnel) {
         add("Tunnel-");
-        percondition(type_tunnel, false);
+        percondition(bct::tunnel, false);
     }
     if (existbc_zerodepthgradient) add("ZeroDpthGrad-");
     if (existbc_seepage) {
         pair("Seepage");
-        percondition(type_seepage, true);
+        percondition(bct::seepage, true);
     }
     if (existbc_freedrainage) add("FreeDrain-");
     if (existbc_simpledrain) {
         pair("SimpleDrain");
-        percondition(type_simple_drain, true);
+        percondition(bct::simpledrain, true);
     }
     if (existbc_simpleriver) pair("SimpleRiver");
     if (dobdlinktrans && existbc_fluxnodaloutlet) {
         add("BDLink_MassOut-");
         add("BDLink_MassIn+");
         for (int i = 1; i <= bd::nbc; ++i) {
-            if (bd::bc_type(i) != type_flux_nodal_from_outlet) continue;
+            if (bd::bc_type(i) != bct::fluxnodaloutlet) continue;
             add("BDLink_" + conditionname(outletof(i)) + "-");
             add("BDLink_" + conditionname(i) + "+");
         }

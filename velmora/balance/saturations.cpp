@@ -391,16 +391,9 @@ void output_krw() {
         const double sat = vd::satpm(e);
         double kr = 0.0;
         switch (vd::mprops_unsat_type(z)) {
-            case 1: {
-                const double p = pw_from_sw(z, sat);
-                if (p >= 0.0)
-                    kr = 1.0;
-                else if (p <= vd::trans_press(z))
-                    kr = vd::pseudo_soil_min_sat;
-                else
-                    kr = 1.0 - p / vd::trans_press(z);
+            case 1:
+                kr = pseudo_soil(pw_from_sw(z, sat), vd::trans_press(z));
                 break;
-            }
             case 2: {
                 const int n = vd::nsktab_size(z);
                 const std::span<const double> sx(&vd::sktab_sw(1, z), static_cast<std::size_t>(n));

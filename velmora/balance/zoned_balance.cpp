@@ -78,9 +78,7 @@ void split(double q, double& pos, double& neg) {
         pos += q;
 }
 
-// Driving head of a node: hnew already holds it in a saturated run, else the pressure head plus
-// the elevation.
-double head_of(int u, int n) { return vd::saturated ? vd::hnew(u) : vd::hnew(u) + vd::elev(n); }
+using vr_data::head_of;
 
 // Lateral flows of one element's pairs: for every zone of local node i's column that local node
 // j's column lacks, A(i, j) (h(i) - h(j)) is the flow into that zone at row r.
@@ -261,7 +259,7 @@ void fbalbc_flux_zoned_mbal(int z, int ibc, int panel, std::span<const std::int3
                             double& outflow) {
     const auto& list = bc_data::bc_facelist(ibc);
     const int d = bc_data::bc_domain(ibc);
-    const bool rain = bc_data::bc_type(ibc) == 12;
+    const bool rain = bc_data::bc_type(ibc) == bct::rain;
     for (int f = 1; f <= list.size; ++f) {
         const Face g = face_of(ibc, f);
         if (!selected(z, g.surface, selection)) continue;

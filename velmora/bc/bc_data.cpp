@@ -73,43 +73,8 @@ void scatterbcflowdata(int u, double q) {
 }
 
 std::string bctypetostring(int code) {
-    switch (code) {
-        case 1: return "Head";
-        case 2: return "Head equals elevation";
-        case 3: return "Head equals initial";
-        case 4: return "Seepage";
-        case 10: return "Flux";
-        case 11: return "Flux nodal";
-        case 12: return "Rain";
-        case 13: return "Free drainage";
-        case 14: return "Simple river";
-        case 15: return "Simple drain";
-        case 16: return "Seepage node";
-        case 17: return "Fluid transfer";
-        case 20: return "Critical depth";
-        case 21: return "Zero-depth gradient";
-        case 22: return "Potential evapotranspiration";
-        case 23: return "Channel critical depth";
-        case 24: return "Channel zero-depth gradient";
-        case 25: return "Snowmelt";
-        case 26: return "Flux nodal from outlet";
-        case 27: return "Rain and snowmelt";
-        case 28: return "Reservoir";
-        case 29: return "Head from TNW run";
-        case 30: return "Flux from TNW run";
-        case 31: return "Makeup water";
-        case 32: return "Head vertical static";
-        case 33: return "Flux nodal by pressure";
-        case 34: return "Nodal mass flux";
-        case 35: return "Specified heat flux";
-        case 36: return "Tunnel";
-        case 37: return "Irrigation on demand";
-        case 38: return "Nodal mass flux from concentration";
-        case 39: return "Reservoir with spillway";
-        case 40: return "Pressure head";
-        case 41: return "Uniform mass removal";
-        default: return "Unknown bc type";
-    }
+    const bctypeinfo* t = bctypeof(code);
+    return t != nullptr ? std::string(t->name) : "Unknown bc type";
 }
 
 bool sametext(std::string_view a, std::string_view b) { return rt::rtrim(a) == rt::rtrim(b); }

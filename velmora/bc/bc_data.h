@@ -15,6 +15,7 @@
 #include "tnwcommon/reservoir/reservoir.h"
 #include "tnwcommon/tables/timeonofftable.h"
 #include "tnwcommon/tables/timevaluetable.h"
+#include "velmora/bc/bctypes.h"
 
 namespace tnw::bc_data {
 
@@ -191,6 +192,8 @@ inline rt::Array<std::uint8_t> head_falling;
 
 // ---- operations ----
 
+// Numeric parameter k (1..nparameters) of condition ibc (irrigation on demand writes its own).
+inline double& param(int ibc, int k) { return bc_parameters(k, ibc); }
 // Adds one node's share q of a face or segment flux to the accumulator of unknown u.
 void scatterbcflowdata(int u, double q);
 // Display name of a type code; "Unknown bc type" for codes without one.
@@ -198,10 +201,14 @@ std::string bctypetostring(int code);
 
 // Types that carry a second value per panel and per data-file record.
 inline bool istwovaluetype(int type) {
-    return type == 14 || type == 15 || type == 25 || type == 27 || type == 31 || type == 36;
+    return type == bct::simpleriver || type == bct::simpledrain || type == bct::snowmelt ||
+           type == bct::rainsnowmelt || type == bct::makeupwater || type == bct::tunnel;
 }
 // Types that take a second raster per panel.
-inline bool istworastertype(int type) { return type == 14 || type == 15 || type == 27 || type == 31; }
+inline bool istworastertype(int type) {
+    return type == bct::simpleriver || type == bct::simpledrain || type == bct::rainsnowmelt ||
+           type == bct::makeupwater;
+}
 
 // Names equal after trailing blanks are ignored.
 bool sametext(std::string_view a, std::string_view b);

@@ -26,12 +26,19 @@ using stringhelpersmod::tostring_i4;
 
 bcsetkind bcsetkindoftype(int type) {
     switch (type) {
-        case 1: case 2: case 3: case 4: case 11: case 14: case 15: case 16: case 23: case 24: case 26:
-        case 28: case 29: case 30: case 31: case 32: case 33: case 34: case 38: case 39: case 40: case 41:
+        case bct::head: case bct::headequalselevation: case bct::headequalsinitial: case bct::seepage:
+        case bct::fluxnodal: case bct::simpleriver: case bct::simpledrain: case bct::seepagenode:
+        case bct::criticaldepthchan: case bct::zerodepthgradientchan: case bct::fluxnodaloutlet:
+        case bct::reservoir: case bct::headtnw: case bct::fluxtnw: case bct::makeupwater:
+        case bct::headvstatic: case bct::fluxnodalpressure: case bct::nodalmassflux:
+        case bct::nodalmassfluxconc: case bct::reservoirspillway: case bct::pressurehead:
+        case bct::uniformmassremoval:
             return bcsetkind::node;
-        case 10: case 12: case 13: case 17: case 22: case 25: case 27: case 35: case 37:
+        case bct::flux: case bct::rain: case bct::freedrainage: case bct::fluidtransfer:
+        case bct::potentialet: case bct::snowmelt: case bct::rainsnowmelt: case bct::specifiedheatflux:
+        case bct::irrigation:
             return bcsetkind::face;
-        case 20: case 21: case 36:
+        case bct::criticaldepth: case bct::zerodepthgradient: case bct::tunnel:
             return bcsetkind::segment;
         default:
             return bcsetkind::none;

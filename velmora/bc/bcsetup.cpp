@@ -26,10 +26,9 @@ using stringhelpersmod::tostring_i4;
 
 namespace {
 
-inline double param(int k, int i) { return bc_parameters(k, i); }
 // A parameter that holds a whole number (a node, a domain): one beyond the integers, or not a
 // number, is refused with its condition.
-int iparam(int k, int i) {
+int iparam(int i, int k) {
     const double v = std::trunc(bc_parameters(k, i));
     if (!(v >= -2147483648.0 && v <= 2147483647.0))
         input_error("Boundary condition " + std::to_string(i) + " (" + rt::rtrim(bc_name(i)) + "): parameter " +
@@ -43,11 +42,11 @@ void scalefactorsandoutlets() {
     const auto& a = vr_data::meshaabb;
     const std::array<double, 4> box = {a[0], a[1], a[2], a[3]};
     for (int i = 1; i <= nbc; ++i) {
-        bc_scaling_factor(i) = param(11, i);
+        bc_scaling_factor(i) = param(i, 11);
         bc_scaling_rname(i) = bc_char_param2(i);
         if (!isnonename(bc_scaling_rname(i)))
             bc_scaling_raster(i).init(rt::rtrim(bc_scaling_rname(i)), 1, box, vr_data::raster_retry_timeout);
-        if (bc_type(i) != 26) continue;
+        if (bc_type(i) != bct::fluxnodaloutlet) continue;
         int found = 0;
         for (int j = 1; j <= nbc && found == 0; ++j)
             if (stringhelpersmod::strcmpi1(bc_name(j), bc_char_param(i))) found = j;
@@ -62,34 +61,35 @@ void scalefactorsandoutlets() {
 void setflag(int type, int& nspill) {
     using namespace vr_data;
     switch (type) {
-        case 1: case 2: case 3: case 29: case 32: case 40: existbc_head = true; break;
-        case 4: existbc_seepage = true; break;
-        case 10: existbc_flux = true; break;
-        case 11: existbc_fluxnodal = true; break;
-        case 12: existbc_rain = true; existbc_flux = true; break;
-        case 13: existbc_freedrainage = true; break;
-        case 14: existbc_simpleriver = true; break;
-        case 15: existbc_simpledrain = true; break;
-        case 16: existbc_seepagenode = true; break;
-        case 17: existbc_fluidtransfer = true; break;
-        case 20: existbc_criticaldepth = true; break;
-        case 21: existbc_zerodepthgradient = true; break;
-        case 22: existbc_potentialet = true; break;
-        case 23: existbc_criticaldepthchan = true; break;
-        case 24: existbc_zerodepthgradientchan = true; break;
-        case 25: existbc_snowmelt = true; break;
-        case 26: existbc_fluxnodaloutlet = true; break;
-        case 27: existbc_rainsnowmelt = true; break;
-        case 28: existbc_reservoir = true; ++nrsv; break;
-        case 30: existbc_fluxtnw = true; break;
-        case 31: existbc_makeupwater = true; break;
-        case 33: existbc_fluxnodalpressure = true; break;
-        case 34: case 38: existbc_nodalmassflux = true; break;
-        case 35: existbc_specifiedheatflux = true; break;
-        case 36: existbc_tunnel = true; break;
-        case 37: existbc_irrigation = true; break;
-        case 39: existbc_reservoirspillway = true; ++nspill; break;
-        case 41: existbc_uniformmassremoval = true; break;
+        case bct::head: case bct::headequalselevation: case bct::headequalsinitial: case bct::headtnw:
+        case bct::headvstatic: case bct::pressurehead: existbc_head = true; break;
+        case bct::seepage: existbc_seepage = true; break;
+        case bct::flux: existbc_flux = true; break;
+        case bct::fluxnodal: existbc_fluxnodal = true; break;
+        case bct::rain: existbc_rain = true; existbc_flux = true; break;
+        case bct::freedrainage: existbc_freedrainage = true; break;
+        case bct::simpleriver: existbc_simpleriver = true; break;
+        case bct::simpledrain: existbc_simpledrain = true; break;
+        case bct::seepagenode: existbc_seepagenode = true; break;
+        case bct::fluidtransfer: existbc_fluidtransfer = true; break;
+        case bct::criticaldepth: existbc_criticaldepth = true; break;
+        case bct::zerodepthgradient: existbc_zerodepthgradient = true; break;
+        case bct::potentialet: existbc_potentialet = true; break;
+        case bct::criticaldepthchan: existbc_criticaldepthchan = true; break;
+        case bct::zerodepthgradientchan: existbc_zerodepthgradientchan = true; break;
+        case bct::snowmelt: existbc_snowmelt = true; break;
+        case bct::fluxnodaloutlet: existbc_fluxnodaloutlet = true; break;
+        case bct::rainsnowmelt: existbc_rainsnowmelt = true; break;
+        case bct::reservoir: existbc_reservoir = true; ++nrsv; break;
+        case bct::fluxtnw: existbc_fluxtnw = true; break;
+        case bct::makeupwater: existbc_makeupwater = true; break;
+        case bct::fluxnodalpressure: existbc_fluxnodalpressure = true; break;
+        case bct::nodalmassflux: case bct::nodalmassfluxconc: existbc_nodalmassflux = true; break;
+        case bct::specifiedheatflux: existbc_specifiedheatflux = true; break;
+        case bct::tunnel: existbc_tunnel = true; break;
+        case bct::irrigation: existbc_irrigation = true; break;
+        case bct::reservoirspillway: existbc_reservoirspillway = true; ++nspill; break;
+        case bct::uniformmassremoval: existbc_uniformmassremoval = true; break;
         default: break;
     }
 }
@@ -170,11 +170,11 @@ void pertypearrays(int nspill) {
         head_falling.fill(1);
         newreal(qbc_fluxnodal, nu, "QBc_FluxNodal(nunk)");
         for (int i = 1; i <= nbc; ++i) {
-            if (bc_type(i) != 11) continue;
-            if (iparam(7, i) < 1 || param(9, i) != 0.0) continue;
-            const int d = iparam(8, i);
+            if (bc_type(i) != bct::fluxnodal) continue;
+            if (iparam(i, 7) < 1 || param(i, 9) != 0.0) continue;
+            const int d = iparam(i, 8);
             if (!domainexists(d)) input_error("Flux nodal BC domain for target head control undefined.");
-            const int node = iparam(7, i);
+            const int node = iparam(i, 7);
             int u = 0;
             if (node >= 1 && node <= nn) pm_node_to_nunk(d, node, u);
             if (u == 0)
@@ -189,7 +189,7 @@ void pertypearrays(int nspill) {
     if (existbc_fluxnodaloutlet) {
         bool buffered = false;
         for (int i = 1; i <= nbc; ++i)
-            if (bc_type(i) == 26 && param(2, i) > 0.0) buffered = true;  // NaN does not count
+            if (bc_type(i) == bct::fluxnodaloutlet && param(i, 2) > 0.0) buffered = true;  // NaN does not count
         // The buffer is there only when some outlet condition asks for one: its presence switches
         // the buffer's balance line and restart item.
         if (buffered)
@@ -273,9 +273,9 @@ void pertypearrays(int nspill) {
             if (st == 0) st = a->allocate(nb);
         check_alloc(st, "Reservoir_Storage(nbc)");
         for (int i = 1; i <= nbc; ++i) {
-            reservoir_storage_old(i) = param(7, i);
-            reservoir_max_storage(i) = param(8, i);
-            reservoir_min_storage(i) = param(9, i);
+            reservoir_storage_old(i) = param(i, 7);
+            reservoir_max_storage(i) = param(i, 8);
+            reservoir_min_storage(i) = param(i, 9);
         }
         reservoir_storage = reservoir_storage_old;
         reservoir_schedule_s = reservoir_storage_old;
@@ -289,7 +289,7 @@ void pertypearrays(int nspill) {
         check_alloc(resspilldata.allocate(nspill), "Reservoir with spillway data array");
         int k = 0;
         for (int i = 1; i <= nbc; ++i)
-            if (bc_type(i) == 39) resspilldata(++k).storage_init = param(7, i);
+            if (bc_type(i) == bct::reservoirspillway) resspilldata(++k).storage_init = param(i, 7);
     }
     if (existbc_nodalmassflux) newreal(qbc_nodalmassflux, nu, "Nodal mass flux data array");
     if (existbc_specifiedheatflux) newreal(qbc_specifiedheatflux, nu, "Specified heat flux data array");

@@ -40,7 +40,7 @@ void et_detailed_massbalance() {
     if (!vd::etdetailinfo || vd::detailedetbuf.allocated()) return;
     check_alloc(vd::detailedetbuf.allocate(nbc), "Detailed ET output buffer");
     for (int bc = 1; bc <= nbc; ++bc) {
-        if (bc_type(bc) != 22) continue;
+        if (bc_type(bc) != bct::potentialet) continue;
         int unit = 0;
         openfilesmod::openplotblock(unit, et_file_name(bc, "o.ET_Detailed_MB_"));
         vd::detailedetbuf(bc).openfilebuf(unit);
@@ -55,7 +55,7 @@ void et_detailed_massbalance_debug() {
     check_alloc(vd::idbget.allocate(nbc), "Detailed ET debug output file units");
     vd::idbget.fill(0);
     for (int bc = 1; bc <= nbc; ++bc) {
-        if (bc_type(bc) != 22) continue;
+        if (bc_type(bc) != bct::potentialet) continue;
         const std::string name = et_file_name(bc, "o.ET_Detailed_MB_debug_");
         vd::idbget(bc) = newfileunitmod::getunit();
         rt::OpenOptions o;

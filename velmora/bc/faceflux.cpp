@@ -68,13 +68,13 @@ void warnfluxonheldnodes() {
     std::vector<char> seen;
     for (int ibc = 1; ibc <= bc_data::nbc; ++ibc) {
         const int type = bc_data::bc_type(ibc);
-        if (bc_data::bc_equation(ibc) != 1 || (type != 10 && type != 12)) continue;
+        if (bc_data::bc_equation(ibc) != 1 || (type != bct::flux && type != bct::rain)) continue;
         const int panel = activebcpanel(ibc);
         if (panel == 0) continue;
         seen.assign(static_cast<std::size_t>(nunk) + 1, 0);
         int held = 0;
         double lost = 0.0, total = 0.0;
-        facefluxes(ibc, panel, type == 12, [&](int u, int, double q) {
+        facefluxes(ibc, panel, type == bct::rain, [&](int u, int, double q) {
             total += std::fabs(q);
             if (!ic(u)) return;
             lost += std::fabs(q);
@@ -196,7 +196,7 @@ void fbalbc_flux(int ibc, int panel, double& inflow, double& outflow) {
     using namespace vr_data;
     const auto& list = bc_data::bc_facelist(ibc);
     const int d = bc_data::bc_domain(ibc);
-    const bool rain = bc_data::bc_type(ibc) == 12;
+    const bool rain = bc_data::bc_type(ibc) == bct::rain;
     for (int f = 1; f <= list.size; ++f) {
         if (inactive(list.element(f))) continue;
         const FaceInfo g = faceof(ibc, f);

@@ -15,7 +15,7 @@
 #include "velmora/bc/faceflux.h"
 #include "velmora/bc/fluxnodal.h"
 #include "velmora/bc/fluxnodaloutlet.h"
-#include "velmora/bc/headbc.h"
+#include "velmora/bc/setbc.h"
 #include "velmora/bc/irrigation.h"
 #include "velmora/bc/potentialet.h"
 #include "velmora/bc/reservoirbc.h"
@@ -52,7 +52,7 @@ void line1(const std::string& text, double a, double b, const std::string& label
     rt::write_line(vd::ilst, rt::fmt(vd::fmt_out_only, text, a, b, label));
 }
 
-bool buffered_outlet(int ibc) { return bc_type(ibc) == 26 && bc_parameters(2, ibc) > 0.0; }
+bool buffered_outlet(int ibc) { return bc_type(ibc) == bct::fluxnodaloutlet && bc_parameters(2, ibc) > 0.0; }
 
 // Calls the balance routine of condition ibc and writes its listing line(s); r receives the rate of
 // change of a buffered outlet's storage.
@@ -61,67 +61,68 @@ void balance_one(int ibc, int panel, double& inflow, double& outflow, double& r)
     const std::string trimmed = rt::rtrim(bc_name(ibc));
     const std::string label = domain_label(bc_domain(ibc));
     switch (bc_type(ibc)) {
-        case 1: case 2: case 3: case 29: case 32: case 40:
+        case bct::head: case bct::headequalselevation: case bct::headequalsinitial: case bct::headtnw:
+        case bct::headvstatic: case bct::pressurehead:
             fbalbc_head(ibc, inflow, outflow);
             line3(name, inflow, outflow, inflow + outflow, label);
             break;
-        case 4:
+        case bct::seepage:
             fbalbc_seepage(ibc, outflow);
             line1(name, outflow, outflow, label);
             break;
-        case 16:
+        case bct::seepagenode:
             fbalbc_seepagenode(ibc, panel, inflow, outflow);
             line3(name, inflow, outflow, inflow + outflow, label);
             break;
-        case 10: case 12:
+        case bct::flux: case bct::rain:
             fbalbc_flux(ibc, panel, inflow, outflow);
             line3(name, inflow, outflow, inflow + outflow, label);
             break;
-        case 13:
+        case bct::freedrainage:
             fbalbc_freedrainage(ibc, outflow);
             line1(name, outflow, outflow, label);
             break;
-        case 14:
+        case bct::simpleriver:
             fbalbc_simpleriver(ibc, panel, inflow, outflow);
             line3(name, inflow, outflow, inflow + outflow, label);
             break;
-        case 15:
+        case bct::simpledrain:
             fbalbc_simpledrain(ibc, panel, outflow);
             line1(name, outflow, outflow, label);
             break;
-        case 17:
+        case bct::fluidtransfer:
             fbalbc_fluidtransfer(ibc, panel, inflow, outflow);
             line3(name, inflow, outflow, inflow + outflow, label);
             break;
-        case 20:
+        case bct::criticaldepth:
             fbalbc_criticaldepth(ibc, outflow);
             line1(name, outflow, outflow, label);
             break;
-        case 21:
+        case bct::zerodepthgradient:
             fbalbc_zerodepthgradient(ibc, outflow);
             line1(name, outflow, outflow, label);
             break;
-        case 23:
+        case bct::criticaldepthchan:
             fbalbc_criticaldepthchan(ibc, panel, outflow);
             line1(name, outflow, outflow, label);
             break;
-        case 25:
+        case bct::snowmelt:
             fbalbc_snowmelt(ibc, panel, inflow, outflow);
             line1(name, inflow, inflow, label);
             break;
-        case 27:
+        case bct::rainsnowmelt:
             fbalbc_rainsnowmelt(ibc, panel, inflow, outflow);
             line3(name, inflow, outflow, inflow + outflow, label);
             break;
-        case 11:
+        case bct::fluxnodal:
             fbalbc_fluxnodal(ibc, panel, inflow, outflow);
             line3(name, inflow, outflow, inflow + outflow, label);
             break;
-        case 33:
+        case bct::fluxnodalpressure:
             fbalbc_fluxnodalpressure(ibc, inflow, outflow);
             line3(name, inflow, outflow, inflow + outflow, label);
             break;
-        case 26: {
+        case bct::fluxnodaloutlet: {
             fbalbc_fluxnodaloutlet(ibc, panel, inflow, outflow);
             line3(name, inflow, outflow, inflow + outflow, label);
             if (bc_parameters(2, ibc) > 0.0) {
@@ -136,33 +137,33 @@ void balance_one(int ibc, int panel, double& inflow, double& outflow, double& r)
             }
             break;
         }
-        case 28:
+        case bct::reservoir:
             fbalbc_reservoir(ibc, panel, inflow, outflow);
             inflow = 0.0;
             outflow = 0.0;
             line3(name, 0.0, 0.0, 0.0, label);
             break;
-        case 39:
+        case bct::reservoirspillway:
             fbalbc_reservoirspillway(ibc, inflow, outflow);
             line3(name, inflow, outflow, inflow + outflow, label);
             break;
-        case 36:
+        case bct::tunnel:
             fbalbc_tunnel(ibc, panel, outflow);
             line1(name, outflow, outflow, label);
             break;
-        case 37:
+        case bct::irrigation:
             fbalbc_irrigationondemand(ibc, inflow, outflow);
             line3(name, inflow, outflow, inflow + outflow, label);
             break;
-        case 31:
+        case bct::makeupwater:
             fbalbc_makeupwater(ibc, panel, inflow, outflow);
             line3(name, inflow, outflow, inflow + outflow, label);
             break;
-        case 30:
+        case bct::fluxtnw:
             fbalbc_fluxtnw(ibc, inflow, outflow);
             line3(name, inflow, outflow, inflow + outflow, label);
             break;
-        case 22: {
+        case bct::potentialet: {
             double unused = 0.0;
             fbalbc_potentialet(ibc, panel, unused);
             line1(trimmed + "_AET", -vd::qbc_total_aet(ibc), -vd::qbc_total_aet(ibc), label);
@@ -202,7 +203,7 @@ void fbalbc_write(double& total_in, double& total_out, filebuffermod::FileBuffer
         const bool active = panel != 0;
         if (active) balance_one(ibc, panel, inflow, outflow, r);
         const bool out = ibc <= vd::max_bc_output;
-        if (bc_type(ibc) == 22) {
+        if (bc_type(ibc) == bct::potentialet) {
             // A condition that does not act this step contributes nothing.
             const double aet = active ? -vd::qbc_total_aet(ibc) : 0.0;
             const double pet = active ? vd::qbc_total_pet(ibc) : 0.0;
@@ -233,7 +234,7 @@ std::vector<std::string> fbalbc_column_names() {
     for (int ibc = 1; ibc <= n; ++ibc) {
         if (bc_equation(ibc) != 1) continue;
         const std::string trimmed = rt::rtrim(bc_name(ibc));
-        if (bc_type(ibc) == 22) {
+        if (bc_type(ibc) == bct::potentialet) {
             names.push_back(trimmed + "_AET");
             names.push_back(trimmed + "_PET");
         } else if (buffered_outlet(ibc)) {

@@ -36,7 +36,6 @@ namespace {
 using namespace bc_data;
 
 std::string name(int ibc) { return rt::rtrim(bc_name(ibc)); }
-double param(int ibc, int k) { return bc_parameters(k, ibc); }
 
 [[noreturn]] void bad(int ibc, const std::string& what) {
     input_error(bctypetostring(bc_type(ibc)) + " BC " + name(ibc) + ": " + what);
@@ -84,40 +83,40 @@ void checkflowbcinputs() {
             warningmsg("Boundary condition " + name(ibc) +
                        ": control-volume weights apply to node lists only and are not used for its faces or segments.");
         switch (type) {
-            case 13:
+            case bct::freedrainage:
                 if (bc_domain(ibc) != 1 && bc_domain(ibc) != 3)
                     bad(ibc, "free drainage must be applied to the porous medium or the dual continuum.");
                 break;
-            case 17:
+            case bct::fluidtransfer:
                 if (param(ibc, 2) == 0.0) bad(ibc, "parameter 2 of a fluid transfer must not be 0.");
                 break;
-            case 21:
+            case bct::zerodepthgradient:
                 if (param(ibc, 1) < 0.0) bad(ibc, "the water-surface slope (parameter 1) must not be negative.");
                 break;
-            case 36:
+            case bct::tunnel:
                 if (iparam(ibc, 1) < 0 || iparam(ibc, 1) > 2 || iparam(ibc, 5) < 0 || iparam(ibc, 5) > 2)
                     bad(ibc, "damaged-zone and grout options (parameters 1 and 5) must be 0, 1 or 2.");
                 break;
-            case 37:
+            case bct::irrigation:
                 if (param(ibc, 4) == 0.0) bad(ibc, "the irrigation duration (parameter 4) must not be 0.");
                 if (iparam(ibc, 1) < 1 || iparam(ibc, 1) > nunk)
                     bad(ibc, "the control unknown (parameter 1) must lie in 1.." + std::to_string(nunk) + ".");
                 if (!monotone(ibc, false)) bad(ibc, "the control values of the depth table must decrease.");
                 break;
-            case 33:
+            case bct::fluxnodalpressure:
                 if (bcstagedischargetype(ibc) >= 2 && !monotone(ibc, true))
                     bad(ibc, "the stages of the stage-discharge table must increase.");
                 break;
-            case 23:
+            case bct::criticaldepthchan:
                 if (bc_domain(ibc) >= 4 && bc_domain(ibc) <= 7) checknodesend1delements(ibc, bc_domain(ibc));
                 break;
-            case 26: {
+            case bct::fluxnodaloutlet: {
                 const int o = iparam(ibc, 1);
-                if (o >= 1 && o <= nbc && bc_type(o) == 23 && bc_domain(o) >= 4 && bc_domain(o) <= 7)
+                if (o >= 1 && o <= nbc && bc_type(o) == bct::criticaldepthchan && bc_domain(o) >= 4 && bc_domain(o) <= 7)
                     checknodesend1delements(o, bc_domain(o));
                 break;
             }
-            case 27: {
+            case bct::rainsnowmelt: {
                 const auto& faces = bc_facelist(ibc);
                 if (!ipm_olf_elem_map.allocated()) break;
                 for (int f = 1; f <= faces.size; ++f)

@@ -17,8 +17,8 @@ namespace tnw {
 
 namespace {
 
-double param(int ibc, int k) { return bc_data::bc_parameters(k, ibc); }
-int iparam(int ibc, int k) { return static_cast<int>(param(ibc, k)); }
+using bc_data::param;
+int param_int(int ibc, int k) { return static_cast<int>(param(ibc, k)); }
 
 // Pressure head, head and old head of unknown u at node n, by the form of the flow system.
 double pressurehead(int u, int n) {
@@ -45,11 +45,11 @@ void nodalfluxtargetheadcontrol(int ibc, double& flux, double& dflux) {
     using namespace vr_data;
     double c = 0.0;
     if (param(ibc, 9) != 0.0) {
-        const auto& pt = interpolatedobspoint::points(iparam(ibc, 7));
+        const auto& pt = interpolatedobspoint::points(param_int(ibc, 7));
         c = elementsearchmod::interpelement3dindex(pt.element, pt.x, pt.y, pt.z, hnew);
         if (!saturated) c += elementsearchmod::interpelement3dindex(pt.element, pt.x, pt.y, pt.z, elev);
     } else {
-        c = saturated ? hnew(iparam(ibc, 8)) : elev(iparam(ibc, 7)) + hnew(iparam(ibc, 8));
+        c = saturated ? hnew(param_int(ibc, 8)) : elev(param_int(ibc, 7)) + hnew(param_int(ibc, 8));
     }
     const double target = bc_data::bc_tvtab1(ibc).queryvalue(sim_time, param(ibc, 10) == 1.0);
     if ((flux > 0.0 && c >= target) || (flux <= 0.0 && c <= target)) {
@@ -90,7 +90,7 @@ void fluxnodalkernel(int ibc, int panel, int i, int u, bool& injecting, bool& ex
             if (!saturated) dflux = q * (nodalfluxreduction(h1, h2, p + epsilon) - f) / epsilon;
         }
     }
-    if (iparam(ibc, 7) >= 1) nodalfluxtargetheadcontrol(ibc, flux, dflux);
+    if (param_int(ibc, 7) >= 1) nodalfluxtargetheadcontrol(ibc, flux, dflux);
 }
 
 void setbc_fluxnodal(int ibc, int panel) {

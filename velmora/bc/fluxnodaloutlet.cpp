@@ -34,24 +34,24 @@ double outletnodeflux(int ibc, int o, int op, int i, int n, int u) {
     const int t = bc_data::bc_type(o);
     if (headtype(t)) return qbc_head(u);
     switch (t) {
-        case 11: {
+        case bct::fluxnodal: {
             bool inj = bc_data::head_rising(o) != 0, ext = bc_data::head_falling(o) != 0;
             double f = 0.0, df = 0.0;
             fluxnodalkernel(o, op, i, u, inj, ext, f, df);
             return f;
         }
-        case 33: {
+        case bct::fluxnodalpressure: {
             double q = 0.0, qe = 0.0;
             fluxnodalpressurevalue(o, n, u, q, qe);
             return q;
         }
-        case 15: {
+        case bct::simpledrain: {
             double dl = 0.0, cd = 0.0;
             getbc2pointvalue(o, op, i, x(n), y(n), z(n), dl, cd);
             const double excess = bcrows::head(u, n) - (dl + elev(n));
             return excess > 0.0 ? -cd * excess : 0.0;
         }
-        case 23: return criticaldepthchanflux(bc_data::bc_domain(o), n, u, true);
+        case bct::criticaldepthchan: return criticaldepthchanflux(bc_data::bc_domain(o), n, u, true);
         default: unsupported(ibc, o);
     }
 }

@@ -58,7 +58,7 @@ void precipetbc(rt::Array<double>& p, rt::Array<int>& nfaces) {
     using namespace bc_data;
     for (int ibc = 1; ibc <= nbc; ++ibc) {
         const int type = bc_type(ibc);
-        if (bc_equation(ibc) != 1 || (type != 10 && type != 12 && type != 27)) continue;
+        if (bc_equation(ibc) != 1 || (type != bct::flux && type != bct::rain && type != bct::rainsnowmelt)) continue;
         const int panel = activebcpanel(ibc);
         if (panel == 0) continue;
         const auto& list = bc_facelist(ibc);
@@ -85,7 +85,7 @@ void precipetbc(rt::Array<double>& p, rt::Array<int>& nfaces) {
 void evapetbc(rt::Array<double>& e) {
     using namespace bc_data;
     for (int ibc = 1; ibc <= nbc; ++ibc) {
-        if (bc_equation(ibc) != 1 || bc_type(ibc) != 22) continue;
+        if (bc_equation(ibc) != 1 || bc_type(ibc) != bct::potentialet) continue;
         const int panel = activebcpanel(ibc);
         if (panel == 0) continue;
         const auto& list = bc_facelist(ibc);

@@ -16,7 +16,7 @@ namespace tnw {
 
 namespace {
 
-double& param(int ibc, int k) { return bc_data::bc_parameters(k, ibc); }
+using bc_data::param;
 
 void track(int ibc, int node, double q) {
     if (polygontrackingmod::dopolygontracking)

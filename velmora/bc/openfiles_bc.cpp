@@ -20,9 +20,6 @@ namespace {
 namespace bd = bc_data;
 
 constexpr const char* flux = "L^3 * T^-1";
-constexpr int bc_type_flux_nodal_from_outlet = 26;
-constexpr int bc_type_reservoir = 28;
-constexpr int bc_type_reservoir_spillway = 39;
 constexpr int bc_equation_flow = 1;
 constexpr int bc_equation_transport = 2;
 
@@ -97,7 +94,7 @@ void openreservoirfiles() {
     if (existbc_reservoir) {
         int k = 0;
         for (int i = 1; i <= bd::nbc; ++i) {
-            if (bd::bc_type(i) != bc_type_reservoir) continue;
+            if (bd::bc_type(i) != bct::reservoir) continue;
             const std::string name = conditionname(i);
             ++k;
             openplotblock(ioutrsv(k), prefixname() + "o.reservoir_" + name + ".dat");
@@ -115,7 +112,7 @@ void openreservoirfiles() {
     if (existbc_reservoirspillway) {
         int k = 0;
         for (int i = 1; i <= bd::nbc; ++i) {
-            if (bd::bc_type(i) != bc_type_reservoir_spillway) continue;
+            if (bd::bc_type(i) != bct::reservoirspillway) continue;
             const std::string name = conditionname(i);
             ++k;
             int unit = 0;
@@ -148,7 +145,7 @@ void openreservoirfiles() {
 void openboundarylinkfiles() {
     using namespace vr_data;
     for (int i = 1; i <= bd::nbc; ++i) {
-        if (bd::bc_type(i) != bc_type_flux_nodal_from_outlet) continue;
+        if (bd::bc_type(i) != bct::fluxnodaloutlet) continue;
         const std::string name = conditionname(i);
         int& unit = ibdbal(ibdindx(i));
         openplotblock(unit, prefixname() + "o.bclink_" + name + ".dat");

@@ -26,44 +26,11 @@ using namespace bc_data;
 
 namespace {
 
-// Nodal flux array of a condition's equation and type; nullptr for a type without one.
+// Nodal flux array of a condition's equation and type (the type table's flux column); nullptr for
+// a type without one or of the other equation. Particle sinks use a narrower list (see bctypeinfo).
 const rt::Array<double>* flux_array(int equation, int type) {
-    using namespace vr_data;
-    if (equation == 2) {
-        switch (type) {
-            case 34: case 38: return &qbc_nodalmassflux;
-            case 35: return &qbc_specifiedheatflux;
-            case 41: return &qbc_uniformmassremoval;
-            default: return nullptr;
-        }
-    }
-    switch (type) {
-        case 1: case 2: case 3: case 29: case 32: case 40: return &qbc_head;
-        case 4: return &qbc_seepage;
-        case 10: case 12: return &qbc_flux;
-        case 11: return &qbc_fluxnodal;
-        case 13: return &qbc_freedrainage;
-        case 14: return &qbc_simpleriver;
-        case 15: return &qbc_simpledrain;
-        case 16: return &qbc_seepagenode;
-        case 17: return &qbc_fluidtransfer;
-        case 20: return &qbc_criticaldepth;
-        case 21: return &qbc_zerodepthgradient;
-        case 22: return &qbc_potentialet;
-        case 23: return &qbc_criticaldepthchan;
-        case 24: return &qbc_zerodepthgradientchan;
-        case 25: return &qbc_snowmelt;
-        case 26: return &qbc_fluxnodaloutlet;
-        case 27: return &qbc_rainsnowmelt;
-        case 28: return &qbc_reservoir;
-        case 30: return &qbc_fluxtnw;
-        case 31: return &qbc_makeupwater;
-        case 33: return &qbc_fluxnodalpressure;
-        case 36: return &qbc_tunnel;
-        case 37: return &qbc_irrigation;
-        case 39: return &qbc_reservoirspillway;
-        default: return nullptr;
-    }
+    const bctypeinfo* t = bctypeof(type);
+    return t != nullptr && t->equation == equation ? t->flux : nullptr;
 }
 
 // The plot zone, then the CSV file, of every condition of the equation that asks for either.
@@ -83,12 +50,7 @@ int unknown_of(int ibc, int node) {
     return u;
 }
 
-// Head written for node n with unknown u: the stored value in the head form, the pressure head
-// plus the elevation in the update form.
-double head_of(int u, int n) { return vd::saturated ? vd::hnew(u) : vd::hnew(u) + vd::elev(n); }
-
-// Concentration of mobile species s at unknown u.
-double conc_of(int s, int u) { return vd::cnew((s - 1) * vd::nunk + u); }
+using vr_data::head_of;
 
 // Writes one line of a condition's plot file; a failed write stops the run naming the file.
 void plot_line(int unit, const std::string& text) {
@@ -139,13 +101,13 @@ void plotbc_nodelistattime(int ibc, const rt::Array<double>& q) {
     if (flow)
         block("# Head", [](int ui, int node) { return head_of(ui, node); });
     else
-        block("# Conc", [](int ui, int) { return conc_of(1, ui); });
+        block("# Conc", [](int ui, int) { return vd::conc(1, ui); });
     block("# Flux", [&](int ui, int) { return q(ui); });
     if (vd::transport && flow) {
         for (int s = 1; s <= vd::nspeciesmob; ++s) {
             const std::string sp = rt::rtrim(vd::spname(s));
             block((vd::is_temperature(s) ? "# Temperature " : "# Conc ") + sp,
-                  [s](int ui, int) { return conc_of(s, ui); });
+                  [s](int ui, int) { return vd::conc(s, ui); });
         }
     }
 }
@@ -169,7 +131,7 @@ void plotbcnodelistcsv(int ibc, const rt::Array<double>& q) {
         line = minimal(vd::x(node)) + "," + minimal(vd::y(node)) + "," + minimal(vd::z(node)) + "," + minimal(q(u)) +
                "," + minimal(head_of(u, node));
         if (vd::transport)
-            for (int s = 1; s <= vd::nspeciesmob; ++s) line += "," + minimal(conc_of(s, u));
+            for (int s = 1; s <= vd::nspeciesmob; ++s) line += "," + minimal(vd::conc(s, u));
         if (const int rc = rt::write_line(unit, line); rc != 0)
             input_error_stat(rc, "Error writing data to file " + name);
     }

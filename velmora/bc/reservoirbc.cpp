@@ -72,7 +72,7 @@ void fbalbc_reservoir(int ibc, int panel, double&, double&) {
 void commit_reservoir_storage() {
     using namespace vr_data;
     for (int ibc = 1; ibc <= bc_data::nbc; ++ibc) {
-        if (bc_data::bc_type(ibc) != 28 || bc_data::bc_equation(ibc) != 1) continue;
+        if (bc_data::bc_type(ibc) != bct::reservoir || bc_data::bc_equation(ibc) != 1) continue;
         reservoir_storage_old(ibc) = reservoir_storage(ibc);
         reservoir_schedule_s(ibc) += reservoir_schedule_dsdt(ibc) * delta;
         reservoir_schedule_dsdt(ibc) = 0.0;
@@ -107,7 +107,7 @@ void reservoirspillwayinflow(int h, int domain, double& olf_in, double& chan_in)
 int spillrecord(int ibc) {
     int k = 0;
     for (int i = 1; i <= ibc; ++i)
-        if (bc_data::bc_type(i) == 39) ++k;
+        if (bc_data::bc_type(i) == bct::reservoirspillway) ++k;
     return k;
 }
 

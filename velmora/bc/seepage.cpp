@@ -146,8 +146,8 @@ void seepage_release(int ibc) {
     for (int i = 1; i <= list.size; ++i) {
         const int u = bcrows::unknown(bc_data::bc_domain(ibc), list.node(i));
         if (u == 0) continue;
-        if (type == 4 && seepage_nodeactive.allocated()) seepage_nodeactive(u) = 0;
-        if (type == 16 && seepagenode_nodeactive.allocated()) seepagenode_nodeactive(u) = 0;
+        if (type == bct::seepage && seepage_nodeactive.allocated()) seepage_nodeactive(u) = 0;
+        if (type == bct::seepagenode && seepagenode_nodeactive.allocated()) seepagenode_nodeactive(u) = 0;
     }
 }
 

@@ -13,7 +13,6 @@
 #include "velmora/bc/faceflux.h"
 #include "velmora/bc/fluxnodal.h"
 #include "velmora/bc/fluxnodaloutlet.h"
-#include "velmora/bc/headbc.h"
 #include "velmora/bc/irrigation.h"
 #include "velmora/bc/potentialet.h"
 #include "velmora/bc/reservoirbc.h"
@@ -80,46 +79,47 @@ void clearflowbc() {
 }
 
 bool holdingtype(int type) {
-    return type == 1 || type == 2 || type == 3 || type == 16 || type == 29 || type == 32 || type == 40;
+    return type == bct::head || type == bct::headequalselevation || type == bct::headequalsinitial ||
+           type == bct::seepagenode || type == bct::headtnw || type == bct::headvstatic || type == bct::pressurehead;
 }
 
 void dispatch1(int ibc, int type, int panel) {
     switch (type) {
-        case 1: setbc_head(ibc, panel); break;
-        case 2: setbc_headequalselevation(ibc); break;
-        case 3: setbc_headequalsinitial(ibc); break;
-        case 16: setbc_seepagenode(ibc, panel); break;
-        case 29: setbc_headtnw(ibc); break;
-        case 32: setbc_headvstatic(ibc, panel); break;
-        case 40: setbc_pressurehead(ibc, panel); break;
+        case bct::head: setbc_head(ibc, panel); break;
+        case bct::headequalselevation: setbc_headequalselevation(ibc); break;
+        case bct::headequalsinitial: setbc_headequalsinitial(ibc); break;
+        case bct::seepagenode: setbc_seepagenode(ibc, panel); break;
+        case bct::headtnw: setbc_headtnw(ibc); break;
+        case bct::headvstatic: setbc_headvstatic(ibc, panel); break;
+        case bct::pressurehead: setbc_pressurehead(ibc, panel); break;
         default: break;
     }
 }
 
 void dispatch2(int ibc, int type, int panel) {
     switch (type) {
-        case 4: setbc_seepage(ibc); break;
-        case 10: setbc_flux(ibc, panel); break;
-        case 11: setbc_fluxnodal(ibc, panel); break;
-        case 12: setbc_rain(ibc, panel); break;
-        case 13: setbc_freedrainage(ibc); break;
-        case 14: setbc_simpleriver(ibc, panel); break;
-        case 15: setbc_simpledrain(ibc, panel); break;
-        case 17: setbc_fluidtransfer(ibc, panel); break;
-        case 20: setbc_criticaldepth(ibc); break;
-        case 21: setbc_zerodepthgradient(ibc); break;
-        case 22: setbc_potentialet(ibc, panel); break;
-        case 23: setbc_criticaldepthchan(ibc); break;
-        case 25: setbc_snowmelt(ibc, panel); break;
-        case 26: setbc_fluxnodaloutlet(ibc, panel); break;
-        case 27: setbc_rainsnowmelt(ibc, panel); break;
-        case 28: setbc_reservoir(ibc, panel); break;
-        case 30: setbc_fluxtnw(ibc); break;
-        case 31: setbc_makeupwater(ibc, panel); break;
-        case 33: setbc_fluxnodalpressure(ibc); break;
-        case 36: setbc_tunnel(ibc, panel); break;
-        case 37: setbc_irrigationondemand(ibc); break;
-        case 39: setbc_reservoirspillway(ibc); break;
+        case bct::seepage: setbc_seepage(ibc); break;
+        case bct::flux: setbc_flux(ibc, panel); break;
+        case bct::fluxnodal: setbc_fluxnodal(ibc, panel); break;
+        case bct::rain: setbc_rain(ibc, panel); break;
+        case bct::freedrainage: setbc_freedrainage(ibc); break;
+        case bct::simpleriver: setbc_simpleriver(ibc, panel); break;
+        case bct::simpledrain: setbc_simpledrain(ibc, panel); break;
+        case bct::fluidtransfer: setbc_fluidtransfer(ibc, panel); break;
+        case bct::criticaldepth: setbc_criticaldepth(ibc); break;
+        case bct::zerodepthgradient: setbc_zerodepthgradient(ibc); break;
+        case bct::potentialet: setbc_potentialet(ibc, panel); break;
+        case bct::criticaldepthchan: setbc_criticaldepthchan(ibc); break;
+        case bct::snowmelt: setbc_snowmelt(ibc, panel); break;
+        case bct::fluxnodaloutlet: setbc_fluxnodaloutlet(ibc, panel); break;
+        case bct::rainsnowmelt: setbc_rainsnowmelt(ibc, panel); break;
+        case bct::reservoir: setbc_reservoir(ibc, panel); break;
+        case bct::fluxtnw: setbc_fluxtnw(ibc); break;
+        case bct::makeupwater: setbc_makeupwater(ibc, panel); break;
+        case bct::fluxnodalpressure: setbc_fluxnodalpressure(ibc); break;
+        case bct::tunnel: setbc_tunnel(ibc, panel); break;
+        case bct::irrigation: setbc_irrigationondemand(ibc); break;
+        case bct::reservoirspillway: setbc_reservoirspillway(ibc); break;
         default: fatalerror("SetBc: Unsupported boundary condition type");
     }
 }
@@ -135,7 +135,7 @@ void setbc() {
         if (bc_equation(ibc) != 1 || !holdingtype(bc_type(ibc))) continue;
         const int panel = activebcpanel(ibc);
         if (panel != 0) dispatch1(ibc, bc_type(ibc), panel);
-        else if (bc_type(ibc) == 16) seepage_release(ibc);
+        else if (bc_type(ibc) == bct::seepagenode) seepage_release(ibc);
     }
     if (!heldflux_checked) {
         heldflux_checked = true;
@@ -145,7 +145,7 @@ void setbc() {
         if (bc_equation(ibc) != 1 || holdingtype(bc_type(ibc))) continue;
         const int panel = activebcpanel(ibc);
         if (panel != 0) dispatch2(ibc, bc_type(ibc), panel);
-        else if (bc_type(ibc) == 4) seepage_release(ibc);
+        else if (bc_type(ibc) == bct::seepage) seepage_release(ibc);
     }
 }
 
@@ -153,7 +153,7 @@ void setbc() {
 
 namespace {
 
-double param(int ibc, int k) { return bc_data::bc_parameters(k, ibc); }
+using bc_data::param;
 
 // Holds unknown u of node k with the hydraulic head h (head form) or h - elev (update form).
 void holdhead(int u, int k, double h) {
@@ -283,7 +283,8 @@ rt::Array<int> held_head_owner;
 
 bool held_head_type(int type) {
     switch (type) {
-        case 1: case 2: case 3: case 29: case 32: case 40: return true;
+        case bct::head: case bct::headequalselevation: case bct::headequalsinitial: case bct::headtnw:
+        case bct::headvstatic: case bct::pressurehead: return true;
         default: return false;
     }
 }

@@ -35,7 +35,7 @@ double snowbudget(double s, double dt, double temperature, double threshold, dou
 
 namespace {
 
-double param(int ibc, int k) { return bc_data::bc_parameters(k, ibc); }
+using bc_data::param;
 
 // Melt water per unit area of the "Snowmelt" pack of condition ibc in the current step; stores the
 // step's snowfall, air temperature, melt and sublimation, and the new depth when asked.
@@ -108,7 +108,7 @@ double rainsnowstate(int ibc, int panel, int f, const Face& g, bool apply, doubl
     return rz * qsnowmelt(o) + qliquid(o);
 }
 
-void track(int ibc, int node, double q) {
+void track_melt(int ibc, int node, double q) {
     if (polygontrackingmod::dopolygontracking)
         polygontrackingmod::polygontrackingbc(bc_data::bc_domain(ibc), node, q);
 }
@@ -149,7 +149,7 @@ void snowmeltwalk(int ibc, int panel, const bcrows::FluxSink& node) {
 void fbalbc_snowmelt(int ibc, int panel, double& inflow, double& outflow) {
     snowmeltwalk(ibc, panel, [&](int, int n, double q) {
         inflow += q;
-        track(ibc, n, q);
+        track_melt(ibc, n, q);
     });
     if (bc_data::bc_facelist(ibc).size > 0) outflow = 0.0;
 }
@@ -205,7 +205,7 @@ void rainsnowmeltwalk(int ibc, int panel, const bcrows::FluxSink& node) {
 void fbalbc_rainsnowmelt(int ibc, int panel, double& inflow, double&) {
     rainsnowmeltwalk(ibc, panel, [&](int, int n, double q) {
         inflow += q;
-        track(ibc, n, q);
+        track_melt(ibc, n, q);
     });
 }
 

@@ -53,7 +53,7 @@ void segmentwalk(int ibc, const std::string& nofacetext, F&& node) {
         const double ho = obstsh(iolf_id_elem(o));
         const double hr = getrillstorage(o);
         double fx = 0.0, fy = 0.0;
-        if (bc_data::bc_type(ibc) == 21) get_friction(o, fx, fy);
+        if (bc_data::bc_type(ibc) == bct::zerodepthgradient) get_friction(o, fx, fy);
         for (int n : nodes) {
             const int u = bcrows::unknown(bc_data::bc_domain(ibc), n);
             if (u == 0 || !(hnew(u) > hr)) continue;

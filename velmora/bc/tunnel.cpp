@@ -75,7 +75,7 @@ TunnelSegment segmentconductance(int ibc, int panel, int g) {
 
 namespace {
 
-std::string bcname(int ibc) { return rt::rtrim(bc_data::bc_name(ibc)); }
+std::string tunnel_name(int ibc) { return rt::rtrim(bc_data::bc_name(ibc)); }
 
 }  // namespace
 
@@ -83,11 +83,11 @@ void setbc_tunnel(int ibc, int panel) {
     using namespace vr_data;
     const auto& list = bc_data::bc_seglist(ibc);
     for (int g = 1; g <= list.size; ++g) {
-        if (nln != 8) fatalerror("Tunnel BC: " + bcname(ibc) + " only supports hexahedral block element meshes.");
+        if (nln != 8) fatalerror("Tunnel BC: " + tunnel_name(ibc) + " only supports hexahedral block element meshes.");
         const TunnelSegment t = segmentconductance(ibc, panel, g);
         for (int n : t.nodes) {
             const int u = bcrows::unknown(bc_data::bc_domain(ibc), n);
-            if (u != n) fatalerror("Tunnel BC: " + bcname(ibc) + " must be applied to nodes in the porous medium domain.");
+            if (u != n) fatalerror("Tunnel BC: " + tunnel_name(ibc) + " must be applied to nodes in the porous medium domain.");
             const double level = elev(n) + t.offset;
             const double excess = saturated ? hnew(u) - level : elev(n) + hnew(u) - level;
             if (excess <= 0.0) {

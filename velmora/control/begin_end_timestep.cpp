@@ -19,7 +19,7 @@
 #include "velmora/control/timestep_control.h"
 #include "velmora/control/defined_flow.h"
 #include "velmora/control/flow_drivers.h"
-#include "velmora/flow/flow_drivers.h"
+#include "velmora/flow/set_matrix_flow.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/output_services.h"
 #include "velmora/transport/mass_balance_transport_all.h"

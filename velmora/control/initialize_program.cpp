@@ -21,7 +21,7 @@
 #include "velmora/balance/exchfluxnodes.h"
 #include "velmora/control/open_files.h"
 #include "velmora/output/seriesfiles.h"
-#include "velmora/results/outputvarcontrol.h"
+#include "velmora/results/outputvariable_list.h"
 #include "velmora/control/restart.h"
 
 namespace tnw {

@@ -15,6 +15,7 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/pm_node_to_nunk.h"
 
@@ -176,11 +177,12 @@ rt::Array<int> read_node_set(const std::string& file) {
     return nodes;
 }
 
-double head_of(int domain, int p) {
+// Head of node p of the domain (the porous-medium unknown p when the node has none there).
+double head_at(int domain, int p) {
     int u = 0;
     pm_node_to_nunk(domain, p, u);
     if (u < 1) u = p;
-    return vd::saturated ? vd::hnew(u) : vd::hnew(u) + vd::elev(p);
+    return vd::head_of(u, p);
 }
 
 void write_values(const std::string& file, const rt::Array<int>& nodes, const std::function<double(int)>& value) {
@@ -294,15 +296,15 @@ void gen_interactive_data() {
     for (int n = 1; n <= bc_data::nbc; ++n) {
         const int type = bc_data::bc_type(n);
         const int domain = bc_data::bc_domain(n);
-        if (type == 29) {
+        if (type == bct::headtnw) {
             const rt::Array<int> nodes = read_node_set(bc_data::bc_headout_nset(n));
-            write_values(bc_data::bc_headout_name(n), nodes, [domain](int p) { return head_of(domain, p); });
-        } else if (type == 30) {
+            write_values(bc_data::bc_headout_name(n), nodes, [domain](int p) { return head_at(domain, p); });
+        } else if (type == bct::fluxtnw) {
             const auto& list = bc_data::bc_nodelist(n);
             rt::Array<int> nodes;
             check_alloc(nodes.allocate(list.size), "node list of the multi-model head data");
             for (int i = 1; i <= list.size; ++i) nodes(i) = list.node(i);
-            write_values(bc_data::bc_headout_name(n), nodes, [domain](int p) { return head_of(domain, p); });
+            write_values(bc_data::bc_headout_name(n), nodes, [domain](int p) { return head_at(domain, p); });
         }
     }
     if (transport)

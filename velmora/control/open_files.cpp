@@ -43,7 +43,6 @@ namespace {
 // Length of the shared line buffer of the time-series writers.
 constexpr std::size_t output_line_length = 4096;
 // Boundary-condition type of "Flux nodal from outlet", the conditions with a link file.
-constexpr int bc_type_flux_nodal_from_outlet = 26;
 
 // One line on standard output and the same line in the listing file.
 void screen_and_listing(const std::string& line) {
@@ -129,7 +128,7 @@ void setup_boundary_links() {
     ibdindx.fill(0);
     nbdlink = 0;
     for (int i = 1; i <= n; ++i) {
-        if (bc_data::bc_type(i) == bc_type_flux_nodal_from_outlet) {
+        if (bc_data::bc_type(i) == bct::fluxnodaloutlet) {
             ++nbdlink;
             ibdindx(i) = nbdlink;
         }

@@ -19,7 +19,7 @@
 #include "velmora/control/time_cases.h"
 #include "velmora/control/defined_flow.h"
 #include "velmora/control/flow_drivers.h"
-#include "velmora/flow/flow_drivers.h"
+#include "velmora/model/unknown_classification.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/output_services.h"
 

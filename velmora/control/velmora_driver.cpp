@@ -20,7 +20,6 @@
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/control/defined_flow.h"
 #include "velmora/control/flow_drivers.h"
-#include "velmora/flow/flow_drivers.h"
 #include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/control/initialize_program.h"
 #include "velmora/model/vr_data/vr_data.h"

@@ -18,24 +18,6 @@ namespace vd = vr_data;
 
 namespace {
 
-// Column `zone` of a (points, zone) table, first n points.
-std::span<const double> column(const rt::Array2<double>& t, int zone, int n) {
-    return {t.column(zone), static_cast<std::size_t>(n)};
-}
-
-double table(int n, const rt::Array2<double>& xs, const rt::Array2<double>& ys, int zone, double x) {
-    double y = 0.0;
-    utilsmod::interptabler8(n, column(xs, zone, n), column(ys, zone, n), x, y);
-    return y;
-}
-
-// Pseudo-soil saturation with no lower bound between the transition pressure and zero head.
-double pseudo_soil(double h, double tp) {
-    if (h >= 0.0) return 1.0;
-    if (h <= tp) return vd::pseudo_soil_min_sat;
-    return 1.0 - h / tp;
-}
-
 // Suction magnitude of the van Genuchten curve at effective saturation se.
 double vg_magnitude(double se, double alpha, double beta, double gamma) {
     return (1.0 / alpha) * std::pow(std::pow(se, -1.0 / gamma) - 1.0, 1.0 / beta);
@@ -88,7 +70,7 @@ double sw_from_pw(int zone, double h) {
         case 1:
             return pseudo_soil(h, vd::trans_press(zone));
         case 2:
-            return table(vd::npstab_size(zone), vd::pstab_pw, vd::pstab_sw, zone, h);
+            return zone_table(vd::npstab_size(zone), vd::pstab_pw, vd::pstab_sw, zone, h);
         case 3:
             return saturation(h, vd::aentry(zone), vd::swr(zone), vd::swrmin(zone), vd::alpha(zone),
                               vd::beta(zone), vd::gamma(zone), vd::unsat_functype(zone));
@@ -102,8 +84,8 @@ double kr_from_pw(int zone, double h) {
         case 1:
             return pseudo_soil(h, vd::trans_press(zone));
         case 2: {
-            const double s = table(vd::npstab_size(zone), vd::pstab_pw, vd::pstab_sw, zone, h);
-            return table(vd::nsktab_size(zone), vd::sktab_sw, vd::sktab_krw, zone, s);
+            const double s = zone_table(vd::npstab_size(zone), vd::pstab_pw, vd::pstab_sw, zone, h);
+            return zone_table(vd::nsktab_size(zone), vd::sktab_sw, vd::sktab_krw, zone, s);
         }
         case 3: {
             double s = 0.0, kr = 0.0;
@@ -122,7 +104,7 @@ double kr_from_sw(int zone, double s) {
         case 1:
             return s;
         case 2:
-            return table(vd::nsktab_size(zone), vd::sktab_sw, vd::sktab_krw, zone, s);
+            return zone_table(vd::nsktab_size(zone), vd::sktab_sw, vd::sktab_krw, zone, s);
         case 3:
             if (s > 1.0) return 1.0;
             return relative_perm(s, vd::swr(zone), vd::swrmin(zone), vd::gamma(zone), vd::expn(zone),
@@ -137,7 +119,7 @@ double pw_from_sw(int zone, double s) {
         case 1:
             return (1.0 - s) * vd::trans_press(zone);
         case 2:
-            return table(vd::npstab_size(zone), vd::pstab_sw, vd::pstab_pw, zone, s);
+            return zone_table(vd::npstab_size(zone), vd::pstab_sw, vd::pstab_pw, zone, s);
         case 3:
             break;
         default:

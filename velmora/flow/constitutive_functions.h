@@ -1,6 +1,7 @@
 // Unsaturated relations of the porous medium: saturation from pressure head, relative
 // permeability from saturation or head, head back from saturation, and the averages of relative
-// permeabilities between two nodes.
+// permeabilities between two nodes; the zone-table lookup and the pseudo-soil relation that every
+// domain's relations share.
 //
 // The parameter-level functions take one zone's parameters as arguments; the zone-level ones
 // (sw_from_pw, kr_from_pw, kr_from_sw, pw_from_sw) read them from the model state. All are pure:
@@ -8,10 +9,38 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
+#include <span>
 
+#include "rt/array.h"
+#include "tnwcommon/utils/utils_numeric.h"
+#include "velmora/model/vr_data/flowpm.h"
 #include "velmora/model/vr_data/solution.h"
 
 namespace tnw {
+
+// The value at x of a zone's table: the first n points of column `zone` of xs (increasing) and ys,
+// piecewise linear, held constant outside the table.
+inline double zone_table(int n, const rt::Array2<double>& xs, const rt::Array2<double>& ys, int zone, double x) {
+    double y = 0.0;
+    const auto m = static_cast<std::size_t>(n);
+    utilsmod::interptabler8(n, std::span<const double>(xs.column(zone), m), std::span<const double>(ys.column(zone), m),
+                            x, y);
+    return y;
+}
+
+// The pseudo-soil relation at pressure head h of a zone with transition pressure tp (< 0): 1 at and
+// above zero head, pseudo_soil_min_sat at and below tp, 1 - h / tp between (no lower bound there).
+inline double pseudo_soil(double h, double tp) {
+    if (h >= 0.0) return 1.0;
+    if (h <= tp) return vr_data::pseudo_soil_min_sat;
+    return 1.0 - h / tp;
+}
+// The same never below pseudo_soil_min_sat (the bounded form of the nodal terms).
+inline double pseudo_soil_bounded(double h, double tp) {
+    if (h >= 0.0) return 1.0;
+    return std::max(pseudo_soil(h, tp), vr_data::pseudo_soil_min_sat);
+}
 
 // Saturation at head h. Kind 0 van Genuchten, kind 1 Brooks-Corey; at or above the entry head
 // (0, or aentry) exactly 1, below it swr + Se x swrmin. Any other kind gives 0.

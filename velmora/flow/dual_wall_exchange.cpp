@@ -16,18 +16,10 @@ namespace vd = vr_data;
 
 namespace {
 
-double lookup(int n, const rt::Array2<double>& xs, const rt::Array2<double>& ys, int zone, double x) {
-    double y = 0.0;
-    const std::size_t m = static_cast<std::size_t>(n);
-    utilsmod::interptabler8(n, std::span<const double>(xs.column(zone), m), std::span<const double>(ys.column(zone), m),
-                            x, y);
-    return y;
-}
-
 // Wall relative permeability of zone z at head p.
 double wall_kr(int z, double p) {
-    const double s = lookup(vd::wallpstabsize(z), vd::wallpstabp, vd::wallpstabs, z, p);
-    return lookup(vd::wallsktabsize(z), vd::wallsktabs, vd::wallsktabk, z, s);
+    const double s = zone_table(vd::wallpstabsize(z), vd::wallpstabp, vd::wallpstabs, z, p);
+    return zone_table(vd::wallsktabsize(z), vd::wallsktabs, vd::wallsktabk, z, s);
 }
 
 }  // namespace
@@ -37,12 +29,12 @@ double dual_int_rk(int z, double p, double x, int node) {
     switch (vd::dprops_int_unsat_type(z)) {
         case 1: {
             const double tp = vd::trans_pressint(z);
-            kr = p >= 0.0 ? 1.0 : (p <= tp ? vd::pseudo_soil_min_sat : 1.0 - p / tp);
+            kr = pseudo_soil(p, tp);
             break;
         }
         case 2: {
-            const double s = lookup(vd::npstab_sizeint(z), vd::pstab_pwint, vd::pstab_swint, z, p);
-            kr = lookup(vd::nsktab_sizeint(z), vd::sktab_swint, vd::sktab_krwint, z, s);
+            const double s = zone_table(vd::npstab_sizeint(z), vd::pstab_pwint, vd::pstab_swint, z, p);
+            kr = zone_table(vd::nsktab_sizeint(z), vd::sktab_swint, vd::sktab_krwint, z, s);
             break;
         }
         case 3: {

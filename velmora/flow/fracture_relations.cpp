@@ -21,20 +21,6 @@ inline int relation_type(int z) {
     return vd::wang_naram ? 3 : vd::fprops_unsat_type(z);
 }
 
-double table(int n, const rt::Array2<double>& xs, const rt::Array2<double>& ys, int z, double x) {
-    const auto rows = static_cast<std::size_t>(xs.size(1));
-    double y = 0.0;
-    utilsmod::interptabler8(n, std::span<const double>(xs.column(z), rows), std::span<const double>(ys.column(z), rows),
-                            x, y);
-    return y;
-}
-
-double pseudo_soil(int z, double h) {
-    if (h >= 0.0) return 1.0;
-    if (h <= vd::trans_pressf(z)) return vd::pseudo_soil_min_sat;
-    return 1.0 - h / vd::trans_pressf(z);
-}
-
 // Capillary entry head of element e's aperture.
 inline double entry_head(int e) {
     return -2.0 * vd::tensn * vd::cey_cos_theta / (vd::ap(e) * vd::rho * vd::grav);
@@ -44,12 +30,12 @@ inline double entry_head(int e) {
 void relation(int e, int z, double h, double& sw, double* kr) {
     switch (relation_type(z)) {
         case 1:
-            sw = pseudo_soil(z, h);
+            sw = pseudo_soil(h, vd::trans_pressf(z));
             if (kr) *kr = sw;
             break;
         case 2:
-            sw = table(vd::npstab_sizef(z), vd::pstab_pwf, vd::pstab_swf, z, h);
-            if (kr) *kr = table(vd::nsktab_sizef(z), vd::sktab_swf, vd::sktab_krwf, z, sw);
+            sw = zone_table(vd::npstab_sizef(z), vd::pstab_pwf, vd::pstab_swf, z, h);
+            if (kr) *kr = zone_table(vd::nsktab_sizef(z), vd::sktab_swf, vd::sktab_krwf, z, sw);
             break;
         case 3:
             if (vd::wang_naram) {

@@ -49,24 +49,24 @@ inline void add_at(int p, double v) {
 inline void add_pair(int i, int j, double v) {
     add_at(precondmod::getmatrixindex(i, j), v);
 }
-inline void add_diag(int i, double v) {
+inline void add_diag_atomic(int i, double v) {
     atomic_add(vr_data::r(vr_data::iadpiv(i)), v);
 }
 
 // Symmetric conductance c between unknowns p and q.
-void couple_linear(int p, int q, double c) {
-    add_diag(p, c);
-    add_diag(q, c);
+void couple_linear_atomic(int p, int q, double c) {
+    add_diag_atomic(p, c);
+    add_diag_atomic(q, c);
     add_pair(p, q, -c);
     add_pair(q, p, -c);
 }
 
 // Exchange e into p (out of q) with derivatives a by p's head and b by q's head.
-void couple_newton(int p, int q, double a, double b, double e) {
-    add_diag(p, a);
+void couple_newton_atomic(int p, int q, double a, double b, double e) {
+    add_diag_atomic(p, a);
     add_pair(p, q, b);
     add_pair(q, p, -a);
-    add_diag(q, -b);
+    add_diag_atomic(q, -b);
     atomic_add(vr_data::gb(p), e);
     atomic_add(vr_data::gb(q), -e);
 }
@@ -107,7 +107,7 @@ void bind_slice_sums(thread_sums::Partials& sums) {
         if (a->allocated()) sums.bind(a->data(), a->size());
 }
 
-bool in_slice(const rt::Array2<std::int32_t>& bits, int s, int node) {
+bool in_fluid_slice(const rt::Array2<std::int32_t>& bits, int s, int node) {
     const bitarraymod::ConstBitWords w(bits.column(s), bits.size(1));
     return bitarraymod::bitarraytest(w, node);
 }
@@ -821,16 +821,16 @@ void global_assembly_3d() {
                             if (usewallleakage && ispmwallunknown(p)) {
                                 const int q = linkwallnodepm(p - wallnodestartpm + 1);
                                 if (saturated) {
-                                    couple_linear(p, q, wallc(k));
+                                    couple_linear_atomic(p, q, wallc(k));
                                 } else {
-                                    couple_newton(p, q, walldq(k, 1), walldq(k, 2), wallq(k));
+                                    couple_newton_atomic(p, q, walldq(k, 1), walldq(k, 2), wallq(k));
                                 }
                             }
                             if (dual_present && iprop_dual(iel) != 0) {
                                 if (saturated) {
-                                    couple_linear(p, partner(k), dualc(k));
+                                    couple_linear_atomic(p, partner(k), dualc(k));
                                 } else {
-                                    couple_newton(p, partner(k), dualdq(k, 1), dualdq(k, 2), dualq(k));
+                                    couple_newton_atomic(p, partner(k), dualdq(k, 1), dualdq(k, 2), dualq(k));
                                 }
                             }
                         }
@@ -932,11 +932,11 @@ void global_assembly_3d() {
                         auto slice_flux = [&](int k0, int k1, auto v) {
                             double f = 0.0;
                             for (int k = k0; k <= k1; ++k) {
-                                if (!in_slice(fluid_slice_active, s, v(k))) continue;
+                                if (!in_fluid_slice(fluid_slice_active, s, v(k))) continue;
                                 for (int l = 1; l <= n; ++l) {
                                     if (l == k) continue;
-                                    if (!in_slice(fluid_slice_active, s, v(l)) &&
-                                        in_slice(fluid_slice_contributing, s, v(l)))
+                                    if (!in_fluid_slice(fluid_slice_active, s, v(l)) &&
+                                        in_fluid_slice(fluid_slice_contributing, s, v(l)))
                                         f += (h(l) - h(k)) * a(k, l);
                                 }
                             }
@@ -1069,25 +1069,25 @@ void global_assembly_2d() {
                         const int p = unk(k);
                         for (int l = 1; l <= n; ++l) add_at(table->at(m, k, l), a(k, l));
                         atomic_add(gb(p), b(k));
-                        if (saturated) add_diag(p, diag(k));
+                        if (saturated) add_diag_atomic(p, diag(k));
                     }
                     if (!olf && frac_scheme == 1) {
                         for (int k = 1; k <= n; ++k) {
                             if (saturated)
-                                couple_linear(unk(k), node(k), cf(k));
+                                couple_linear_atomic(unk(k), node(k), cf(k));
                             else
-                                couple_newton(unk(k), node(k), jf(k, 1), jf(k, 2), qf(k));
+                                couple_newton_atomic(unk(k), node(k), jf(k, 1), jf(k, 2), qf(k));
                         }
                     }
                     if (olf && olf_scheme == 1) {
                         const bool with_dual = dual_continuum && iprop_dual(iolf_3d_elem_map(m)) != 0;
                         for (int k = 1; k <= n; ++k) {
                             const int p = unk(k);
-                            couple_newton(p, partner(k), jx(k, 1), jx(k, 2), qx(k));
+                            couple_newton_atomic(p, partner(k), jx(k, 1), jx(k, 2), qx(k));
                             atomic_add(bottom_leakage_flux(p), qx(k));
                             // A saturated run forms no surface exchange, so no dual unknown is named.
                             if (with_dual && dual(k) != 0) {
-                                couple_newton(p, dual(k), jd(k, 1), jd(k, 2), qd(k));
+                                couple_newton_atomic(p, dual(k), jd(k, 1), jd(k, 2), qd(k));
                                 atomic_add(bottom_leakage_flux_dual(p), qd(k));
                             }
                         }
@@ -1167,10 +1167,10 @@ void global_assembly_2d() {
                     for (int s = 1; s <= n_fvol; ++s) {
                         double fl = 0.0;
                         for (int k = 1; k <= n; ++k) {
-                            if (!in_slice(fluid_slice_active, s, node(k))) continue;
+                            if (!in_fluid_slice(fluid_slice_active, s, node(k))) continue;
                             for (int l = 1; l <= n; ++l)
-                                if (l != k && !in_slice(fluid_slice_active, s, node(l)) &&
-                                    in_slice(fluid_slice_contributing, s, node(l)))
+                                if (l != k && !in_fluid_slice(fluid_slice_active, s, node(l)) &&
+                                    in_fluid_slice(fluid_slice_contributing, s, node(l)))
                                     fl += (h(l) - h(k)) * a(k, l);
                         }
                         atomicupdate(-fl, fluid_slice_mat(s, pass), fluid_slice_mat_neg(s, pass));

@@ -16,24 +16,6 @@ namespace tnw {
 
 namespace vd = vr_data;
 
-namespace {
-
-double lookup(int n, const rt::Array2<double>& xs, const rt::Array2<double>& ys, int zone, double x) {
-    double y = 0.0;
-    const std::size_t m = static_cast<std::size_t>(n);
-    utilsmod::interptabler8(n, std::span<const double>(xs.column(zone), m), std::span<const double>(ys.column(zone), m),
-                            x, y);
-    return y;
-}
-
-double pseudo_soil(double p, double tp) {
-    if (p >= 0.0) return 1.0;
-    if (p <= tp) return vd::pseudo_soil_min_sat;
-    return 1.0 - p / tp;
-}
-
-}  // namespace
-
 void compute_nlterms_pvar(int iel, Vec8& h, const IVec8& u, Vec8& so, Vec8& s, Vec8& kr, int parent, int n,
                           const IVec8& /*nodes*/) {
     const int z = vd::processing_3d == 3 ? vd::iprop_dual(parent) : vd::iprop(parent);
@@ -53,12 +35,12 @@ void compute_nlterms_pvar(int iel, Vec8& h, const IVec8& u, Vec8& so, Vec8& s, V
         case 2: {
             const int np = vd::npstab_size(z), nk = vd::nsktab_size(z);
             for (int i = 1; i <= n; ++i) {
-                so(i) = lookup(np, vd::pstab_pw, vd::pstab_sw, z, vd::hold(u(i)));
+                so(i) = zone_table(np, vd::pstab_pw, vd::pstab_sw, z, vd::hold(u(i)));
                 if (vd::sat_solve(u(i)))
-                    h(i) = lookup(np, vd::pstab_sw, vd::pstab_pw, z, s(i));
+                    h(i) = zone_table(np, vd::pstab_sw, vd::pstab_pw, z, s(i));
                 else
-                    s(i) = lookup(np, vd::pstab_pw, vd::pstab_sw, z, h(i));
-                kr(i) = lookup(nk, vd::sktab_sw, vd::sktab_krw, z, s(i));
+                    s(i) = zone_table(np, vd::pstab_pw, vd::pstab_sw, z, h(i));
+                kr(i) = zone_table(nk, vd::sktab_sw, vd::sktab_krw, z, s(i));
             }
             break;
         }

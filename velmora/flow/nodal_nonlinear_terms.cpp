@@ -15,21 +15,6 @@ namespace vd = vr_data;
 
 namespace {
 
-double lookup(int n, const rt::Array2<double>& xs, const rt::Array2<double>& ys, int zone, double x) {
-    double y = 0.0;
-    const std::size_t m = static_cast<std::size_t>(n);
-    utilsmod::interptabler8(n, std::span<const double>(xs.column(zone), m), std::span<const double>(ys.column(zone), m),
-                            x, y);
-    return y;
-}
-
-// Pseudo-soil saturation bounded below by pseudo_soil_min_sat.
-double pseudo_bounded(double p, double tp) {
-    if (p >= 0.0) return 1.0;
-    if (p <= tp) return vd::pseudo_soil_min_sat;
-    return std::max(1.0 - p / tp, vd::pseudo_soil_min_sat);
-}
-
 // Removes the ice from the saturations of a node (global node g).
 void ice_step(int g, double& so, double& s, double& ice, double& iceo) {
     if (vd::dual_continuum && vd::processing_3d == 3 && vd::dual_freezing_by_pm_temperature) {
@@ -97,25 +82,25 @@ void node_terms(const ZoneLaw& z, double h, double hold, double hp, int g, bool 
                 double& s, double& kr, double& sp, double& krp, double& ice, double& iceo) {
     switch (z.type) {
         case 1:
-            so = pseudo_bounded(hold, z.tp);
-            s = pseudo_bounded(h, z.tp);
+            so = pseudo_soil_bounded(hold, z.tp);
+            s = pseudo_soil_bounded(h, z.tp);
             if (freeze) ice_step(g, so, s, ice, iceo);
             kr = s;
             if (perturbed) {
-                sp = pseudo_bounded(hp, z.tp);
+                sp = pseudo_soil_bounded(hp, z.tp);
                 if (freeze) sp -= ice;
                 krp = sp;
             }
             break;
         case 2:
-            so = lookup(z.np, vd::pstab_pw, vd::pstab_sw, z.zone, hold);
-            s = lookup(z.np, vd::pstab_pw, vd::pstab_sw, z.zone, h);
+            so = zone_table(z.np, vd::pstab_pw, vd::pstab_sw, z.zone, hold);
+            s = zone_table(z.np, vd::pstab_pw, vd::pstab_sw, z.zone, h);
             if (freeze) ice_step(g, so, s, ice, iceo);
-            kr = lookup(z.nk, vd::sktab_sw, vd::sktab_krw, z.zone, s);
+            kr = zone_table(z.nk, vd::sktab_sw, vd::sktab_krw, z.zone, s);
             if (perturbed) {
-                sp = lookup(z.np, vd::pstab_pw, vd::pstab_sw, z.zone, hp);
+                sp = zone_table(z.np, vd::pstab_pw, vd::pstab_sw, z.zone, hp);
                 if (freeze) sp -= ice;
-                krp = lookup(z.nk, vd::sktab_sw, vd::sktab_krw, z.zone, sp);
+                krp = zone_table(z.nk, vd::sktab_sw, vd::sktab_krw, z.zone, sp);
             }
             break;
         case 3:

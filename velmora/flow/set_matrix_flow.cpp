@@ -15,7 +15,6 @@
 #include "tnwcommon/utils/utils_numeric.h"
 #include "velmora/bc/interception.h"
 #include "velmora/bc/setbc.h"
-#include "velmora/flow/flow_drivers.h"
 #include "velmora/flow/global_assembly.h"
 #include "velmora/flow/ground_temperature.h"
 #include "velmora/model/vr_data/vr_data.h"

@@ -1,7 +1,7 @@
 // The flow system of one nonlinear iteration: cleared, the per-step inputs of the element matrices
 // brought up to date, every present domain assembled in a fixed order, the boundary conditions
-// applied and the rows of impermeable and inactive porous-medium nodes pinned. The ice saturation
-// (compute_ice_sat) is declared with the flow drivers.
+// applied and the rows of impermeable and inactive porous-medium nodes pinned; the nodal ice
+// saturations it brings up to date.
 #pragma once
 
 namespace tnw {
@@ -11,5 +11,7 @@ void set_matrix_flow();
 // Loads the per-element stress rates of the stress interval holding the simulation time into
 // vr_data::stressrateval (0 before the first stress time, unchanged after the last).
 void stress_rate();
+// Nodal ice saturations of the porous medium (and dual continuum) at time t.
+void compute_ice_sat(double t);
 
 }  // namespace tnw

@@ -39,7 +39,7 @@ void recordbcflux(tnwdomaintype* d, int u, int c, double q, bool add) {
 
 bool conditionof(int c, int code) {
     using namespace interface_flow_model_mod;
-    if (bc_data::bc_type(c) == 22) return code == kind_pm || code == kind_olf;
+    if (bc_data::bc_type(c) == bct::potentialet) return code == kind_pm || code == kind_olf;
     const int d = bc_data::bc_domain(c);
     return d == code || (code == kind_pm && sharespm(d));
 }
@@ -112,30 +112,31 @@ void get_flux_bc(int iloc, model_components& model) {
         if (skip) continue;
         double qin = 0.0, qout = 0.0;
         switch (bc_type(c)) {
-            case 1: case 2: case 3: case 29: case 32: case 40: flowbcspecifiedhead(c, qin, qout, d); break;
-            case 4: flowbcseepage(c, qin, qout, d); break;
-            case 10: flowbcflux(c, p, qin, qout, d); break;
-            case 11: flowbcfluxnodal(c, p, qin, qout, d); break;
-            case 12: flowbcrain(c, p, qin, qout, d); break;
-            case 13: flowbcfreedrainage(c, qin, qout, d); break;
-            case 14: flowbcsimpleriver(c, p, qin, qout, d); break;
-            case 15: flowbcsimpledrain(c, p, qin, qout, d); break;
-            case 16: flowbcseepagenode(c, qin, qout, d); break;
-            case 17: flowbcfluidtransfer(c, p, qin, qout, d); break;
-            case 20: flowbccriticaldepth(c, qin, qout, d); break;
-            case 21: flowbczerodepthgradient(c, qin, qout, d); break;
-            case 22: flowbcpotentialet(c, p, dcode, qin, qout, d); break;
-            case 23: flowbccriticaldepthchan(c, qin, qout, d); break;
-            case 25: flowbcsnowmelt(c, p, qin, qout, d); break;
-            case 26: flowbcfluxnodaloutlet(c, p, qin, qout, d); break;
-            case 27: flowbcrainsnowmelt(c, p, qin, qout, d); break;
-            case 28: flowbcreservoir(c, qin, qout, d); break;
-            case 30: flowbcfluxtnw(c, qin, qout, d); break;
-            case 31: flowbcmakeupwater(c, p, qin, qout, d); break;
-            case 33: flowbcfluxnodalpressure(c, qin, qout, d); break;
-            case 36: flowbctunnel(c, p, qin, qout, d); break;
-            case 37: flowbcirrigationondemand(c, qin, qout, d); break;
-            case 39: flowbcreservoirspillway(c, qin, qout, d); break;
+            case bct::head: case bct::headequalselevation: case bct::headequalsinitial: case bct::headtnw:
+            case bct::headvstatic: case bct::pressurehead: flowbcspecifiedhead(c, qin, qout, d); break;
+            case bct::seepage: flowbcseepage(c, qin, qout, d); break;
+            case bct::flux: flowbcflux(c, p, qin, qout, d); break;
+            case bct::fluxnodal: flowbcfluxnodal(c, p, qin, qout, d); break;
+            case bct::rain: flowbcrain(c, p, qin, qout, d); break;
+            case bct::freedrainage: flowbcfreedrainage(c, qin, qout, d); break;
+            case bct::simpleriver: flowbcsimpleriver(c, p, qin, qout, d); break;
+            case bct::simpledrain: flowbcsimpledrain(c, p, qin, qout, d); break;
+            case bct::seepagenode: flowbcseepagenode(c, qin, qout, d); break;
+            case bct::fluidtransfer: flowbcfluidtransfer(c, p, qin, qout, d); break;
+            case bct::criticaldepth: flowbccriticaldepth(c, qin, qout, d); break;
+            case bct::zerodepthgradient: flowbczerodepthgradient(c, qin, qout, d); break;
+            case bct::potentialet: flowbcpotentialet(c, p, dcode, qin, qout, d); break;
+            case bct::criticaldepthchan: flowbccriticaldepthchan(c, qin, qout, d); break;
+            case bct::snowmelt: flowbcsnowmelt(c, p, qin, qout, d); break;
+            case bct::fluxnodaloutlet: flowbcfluxnodaloutlet(c, p, qin, qout, d); break;
+            case bct::rainsnowmelt: flowbcrainsnowmelt(c, p, qin, qout, d); break;
+            case bct::reservoir: flowbcreservoir(c, qin, qout, d); break;
+            case bct::fluxtnw: flowbcfluxtnw(c, qin, qout, d); break;
+            case bct::makeupwater: flowbcmakeupwater(c, p, qin, qout, d); break;
+            case bct::fluxnodalpressure: flowbcfluxnodalpressure(c, qin, qout, d); break;
+            case bct::tunnel: flowbctunnel(c, p, qin, qout, d); break;
+            case bct::irrigation: flowbcirrigationondemand(c, qin, qout, d); break;
+            case bct::reservoirspillway: flowbcreservoirspillway(c, qin, qout, d); break;
             default: fatalerror("HMC unsupported boundary condition type.");
         }
     }

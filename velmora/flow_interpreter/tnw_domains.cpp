@@ -43,11 +43,6 @@ void domainrows(DomainRow (&rows)[7], int ndomains) {
     rows[6] = {kind_tile, "tile", "tile", tilesexist && tilecplscheme == 1, tilenn, tilestartnunk, 1};
 }
 
-tnwdomaintype* domainofkind(model_components& model, int code) {
-    const int i = model.domainmap(code);
-    return i > 0 ? &model.domains(i) : nullptr;
-}
-
 // Adds b to a's exchange row and a to b's, each in the domain that holds it.
 void exchangepair(tnwdomaintype* da, int a, tnwdomaintype* db, int b) {
     if (da) da->exchconnections.setindex(da->getnode(a), b);
@@ -104,12 +99,12 @@ void checkconditions() {
     for (int c = 1; c <= nbc; ++c) {
         if (bc_equation(c) != 1) continue;
         const std::string name = rt::rtrim(bc_name(c));
-        if (bc_type(c) == 26) {
+        if (bc_type(c) == bct::fluxnodaloutlet) {
             const int o = static_cast<int>(bc_parameters(1, c));
             if (o < 1 || o > nbc)
                 input_error("Flux nodal from outlet BC " + name + ": outlet condition " + std::to_string(o) +
                             " is not a boundary condition of the model (1.." + std::to_string(nbc) + ").");
-        } else if (bc_type(c) == 27) {
+        } else if (bc_type(c) == bct::rainsnowmelt) {
             const auto& list = bc_facelist(c);
             for (int f = 1; f <= list.size; ++f)
                 if (vd::ipm_olf_elem_map(list.element(f)) == 0)
@@ -120,6 +115,11 @@ void checkconditions() {
 }
 
 }  // namespace
+
+tnwdomaintype* domainofkind(model_components& model, int code) {
+    const int i = model.domainmap(code);
+    return i > 0 ? &model.domains(i) : nullptr;
+}
 
 int count_domains() {
     using namespace vr_data;

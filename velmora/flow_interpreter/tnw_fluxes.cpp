@@ -25,11 +25,6 @@ using namespace interface_flow_model_mod;
 
 namespace {
 
-tnwdomaintype* domainofkind(model_components& model, int code) {
-    const int i = model.domainmap(code);
-    return i > 0 ? &model.domains(i) : nullptr;
-}
-
 // Records the flux of a pair with h(i) > h(j), q from the higher node's row, at both ends, with
 // plain additions (the element passes run chunks that never meet in a row).
 inline void pairflux(tnwdomaintype& d, int ui, int uj, double dh, double aij) {

@@ -26,6 +26,8 @@ void get_model_details_tnw(model_components& model);
 // it has no interface domain; the porous medium takes its elements' flows and storage and its
 // conditions.
 bool sharespm(int code);
+// The interface domain of a domain code; nullptr when the model has none for it.
+tnwdomaintype* domainofkind(model_components& model, int code);
 void setneighbornodes1d(int iloc, model_components& model);
 void setneighbornodes2d(int iloc, model_components& model);
 void setneighbornodes3d(int iloc, model_components& model);

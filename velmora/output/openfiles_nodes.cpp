@@ -21,7 +21,7 @@ namespace tnw::openfilesmod {
 
 namespace {
 
-constexpr const char* flux = "L^3 * T^-1";
+constexpr const char* flux_dimension = "L^3 * T^-1";
 // Characters a row of "o.flu" and of "o.flu_sg" takes per node.
 constexpr int flu_node_length = 120;
 constexpr int flu_sg_node_length = 140;
@@ -130,7 +130,7 @@ void openexchfluxolfnodesfiles() {
         openplotblock(unit, prefixname() + "o.fluid_exchange_olf." + name + ".dat");
         excholfbuf(i).openfilebuf(unit);
         plotmod::plotaddvar("Time", "T");
-        for (const char* c : {"Olf2PM", "PM2Olf", "Net (Olf2PM - abs(PM2Olf))"}) plotmod::plotaddvar(c, flux);
+        for (const char* c : {"Olf2PM", "PM2Olf", "Net (Olf2PM - abs(PM2Olf))"}) plotmod::plotaddvar(c, flux_dimension);
         writeplotheader(unit, "TITLE = ", "Surface fluid exchange: " + name, "ZONE T=", name);
     }
     if (!transport) return;
@@ -163,7 +163,7 @@ void openexchfluxchannodesfiles() {
         plotmod::plotaddvar("Time", "T");
         for (const char* c : {"Chan2PM", "PM2Chan", "Net (Chan2PM - abs(PM2Chan))", "Chan2Olf", "Olf2Chan",
                               "Net (Chan2Olf - abs(Olf2Chan))"})
-            plotmod::plotaddvar(c, flux);
+            plotmod::plotaddvar(c, flux_dimension);
         writeplotheader(unit, "TITLE = ", "Channel fluid exchange: " + name, "ZONE T=", name);
     }
 }

@@ -17,15 +17,15 @@ namespace {
 
 constexpr const char* conc = "M * L^-3";
 
-void add(const char* name, const char* dimension) { plotmod::plotaddvar(name, dimension); }
+void plotvar(const char* name, const char* dimension) { plotmod::plotaddvar(name, dimension); }
 void addtrans(int s, const char* name, const char* dimension) { plotmod::plotaddvartrans(s, name, dimension); }
 
 bool colloid(int s) { return vr_data::is_colloid.allocated() && vr_data::is_colloid(s) != 0; }
 
 void addcoordinates(bool zsurf) {
-    for (const char* c : {"X", "Y", "Z"}) add(c, "L");
-    if (zsurf) add("Zsurf", "L");
-    add("Node", "");
+    for (const char* c : {"X", "Y", "Z"}) plotvar(c, "L");
+    if (zsurf) plotvar("Zsurf", "L");
+    plotvar("Node", "");
 }
 
 void wellconcentrationfile(int i, int s) {
@@ -33,7 +33,7 @@ void wellconcentrationfile(int i, int s) {
     const std::string well = rt::rtrim(obs_well_name(i));
     const std::string species = rt::rtrim(spname(s));
     openplotblock(iobswc(i, s), prefixname() + "o.observation_well_conc." + well + "." + species + ".dat");
-    if (nn_obsw(i) == 1) add("Time", "T");
+    if (nn_obsw(i) == 1) plotvar("Time", "T");
     addconcentrationcolumns(s);
     if (dual_continuum) {
         if (colloid(s)) {
@@ -46,8 +46,8 @@ void wellconcentrationfile(int i, int s) {
     if (overland_flow) addtrans(s, "Co", conc);
     if (fractures && frac_scheme == 1) addtrans(s, "Cf", conc);
     if (density) {
-        add("rho", "1");
-        add("mu", "M * L^-1 * T^-1");
+        plotvar("rho", "1");
+        plotvar("mu", "M * L^-1 * T^-1");
     }
     addcoordinates(true);
     writeplotheader(iobswc(i, s), "TITLE = ", species + " concentration at observation well: " + well, "", "");
@@ -58,13 +58,13 @@ void wellchemistryfile(int i, int c) {
     const std::string well = rt::rtrim(obs_well_name(i));
     const std::string name = rt::rtrim(cname(c));
     openplotblock(iobswchem(i, c), prefixname() + "o.observation_well_conc_chem." + well + "." + name + ".dat");
-    if (nn_obsw(i) == 1) add("Time", "T");
+    if (nn_obsw(i) == 1) plotvar("Time", "T");
     // Only the first chemical species have a mobile species of their own whose unit rules
     // apply; the others are plain solutes.
     if (c <= nspeciesmob)
         addtrans(c, "C", conc);
     else
-        add("C", conc);
+        plotvar("C", conc);
     addcoordinates(false);
     writeplotheader(iobswchem(i, c), "Title = ", name + " concentration at observation well: " + well, "", "");
 }
@@ -72,18 +72,18 @@ void wellchemistryfile(int i, int c) {
 // The silica-chemistry columns; the porous-medium file has the porosity, the fracture file the
 // aperture.
 void addsilicacolumns(int i, bool fracture) {
-    if (vr_data::nn_obsw(i) == 1) add("Time", "T");
+    if (vr_data::nn_obsw(i) == 1) plotvar("Time", "T");
     unitsparsermod::settempunitstoc();
-    add("temperature", "K");
-    add("silica molality", "N * M^-1");
-    add(fracture ? "fracture reaction rate" : "matrix reaction rate", "N * M^-1 * T^-1");
-    add("quartz fraction", "1");
+    plotvar("temperature", "K");
+    plotvar("silica molality", "N * M^-1");
+    plotvar(fracture ? "fracture reaction rate" : "matrix reaction rate", "N * M^-1 * T^-1");
+    plotvar("quartz fraction", "1");
     if (fracture)
-        add("aperture", "L");
+        plotvar("aperture", "L");
     else
-        add("porosity", "1");
-    add("absolute porosity change", "1");
-    add("active surface area", "L^2");
+        plotvar("porosity", "1");
+    plotvar("absolute porosity change", "1");
+    plotvar("active surface area", "L^2");
     addcoordinates(false);
 }
 

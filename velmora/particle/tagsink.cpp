@@ -10,32 +10,11 @@ namespace tnw {
 
 namespace {
 
-// The nodal flux array of a flow condition type that can make sinks, or null.
+// The nodal flux array of a flow condition type that can make sinks (the sink column of the type
+// table, narrower on purpose than the flux arrays plotbc shows), or null.
 const rt::Array<double>* sinkflux(int type) {
-    namespace vd = vr_data;
-    switch (type) {
-        case 1: case 2: case 3: case 40: return &vd::qbc_head;
-        case 4: return &vd::qbc_seepage;
-        case 10: case 12: return &vd::qbc_flux;
-        case 11: return &vd::qbc_fluxnodal;
-        case 13: return &vd::qbc_freedrainage;
-        case 14: return &vd::qbc_simpleriver;
-        case 15: return &vd::qbc_simpledrain;
-        case 16: return &vd::qbc_seepagenode;
-        case 17: return &vd::qbc_fluidtransfer;
-        case 20: return &vd::qbc_criticaldepth;
-        case 21: return &vd::qbc_zerodepthgradient;
-        case 22: return &vd::qbc_potentialet;
-        case 23: return &vd::qbc_criticaldepthchan;
-        case 24: return &vd::qbc_zerodepthgradientchan;
-        case 26: return &vd::qbc_fluxnodaloutlet;
-        case 28: return &vd::qbc_reservoir;
-        case 33: return &vd::qbc_fluxnodalpressure;
-        case 36: return &vd::qbc_tunnel;
-        case 37: return &vd::qbc_irrigation;
-        case 39: return &vd::qbc_reservoirspillway;
-        default: return nullptr;
-    }
+    const bc_data::bctypeinfo* t = bc_data::bctypeof(type);
+    return t != nullptr && t->equation == 1 && t->sink ? t->flux : nullptr;
 }
 
 }  // namespace

@@ -28,8 +28,6 @@ namespace tp = trace_particle;
 
 namespace {
 
-const char* const gen_file = "o.gen";
-
 void primary_variable_switching(Archive& ar) {
     ar.rec(vd::do_primary_variable_switching);
     if (!vd::do_primary_variable_switching) return;

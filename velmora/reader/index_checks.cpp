@@ -343,7 +343,7 @@ void boundary_conditions() {
     const int elements = std::max({vd::ne, vd::nolfe, vd::nfe, vd::channe, vd::wellne, vd::tilene});
     for (int i = 1; i <= nbc; ++i) {
         const std::string cond = "of boundary condition " + std::to_string(i);
-        if (bc_type.allocated() && i <= bc_type.ubound() && bc_type(i) == 11) target_head_point(i, file);
+        if (bc_type.allocated() && i <= bc_type.ubound() && bc_type(i) == bct::fluxnodal) target_head_point(i, file);
         if (bc_nodelist.allocated() && i <= bc_nodelist.ubound()) {
             const bcnodelist& l = bc_nodelist(i);
             check_range(l.size, 0, l.node.allocated() ? l.node.size() : 0, "Node count " + cond, file);
@@ -358,7 +358,7 @@ void boundary_conditions() {
                 check_range(l.face(k), 1, 6, "Face " + cond, file);
                 check_range(l.element(k), 1, elements, "Element of a face " + cond, file);
             }
-            if (bc_type.allocated() && i <= bc_type.ubound() && bc_type(i) == 22) land_surface_faces(i, l, file);
+            if (bc_type.allocated() && i <= bc_type.ubound() && bc_type(i) == bct::potentialet) land_surface_faces(i, l, file);
         }
     }
 }

@@ -21,7 +21,7 @@
 #include "velmora/results/obsseries.h"
 #include "velmora/results/output_services.h"
 #include "velmora/results/outputinfluencecoefficients.h"
-#include "velmora/output/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariable_registry.h"
 #include "velmora/results/residualfiles.h"
 #include "velmora/balance/saturations.h"
 #include "velmora/results/save_nprop.h"

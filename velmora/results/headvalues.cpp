@@ -5,7 +5,7 @@
 
 #include "velmora/model/unknown_classification.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariable_registry.h"
 
 namespace tnw {
 

@@ -10,7 +10,7 @@
 #include "tnwcommon/units/unitsparser.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariable_registry.h"
 #include "velmora/results/save_nprop.h"
 #include "velmora/results/save_nprop_frame.h"
 

@@ -16,7 +16,7 @@
 #include "tnwcommon/units/tnwunits.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariable_registry.h"
 
 namespace tnw {
 

@@ -140,7 +140,7 @@ void selfcouplerdsinit(rt::Array<server>& in) {
 void checkserversbctype() {
     for (int i = 1; i <= nup; ++i) {
         const int b = servers(i).bcindex;
-        if (bc_data::bc_type(b) != 11 || bc_data::bc_npanel(b) != 2)
+        if (bc_data::bc_type(b) != bct::fluxnodal || bc_data::bc_npanel(b) != 2)
             logerrorandterminate("Error: Invalid boundary condition for server " + servertext(i) + ".");
     }
 }

@@ -47,7 +47,7 @@ void initial_seepage_activity() {
     if (!vd::existbc_seepage) return;
     allocate_flags(vd::qbc_seepage, vd::seepage_nodeactive);
     for (int c = 1; c <= bd::nbc; ++c) {
-        if (bd::bc_type(c) != 4) continue;
+        if (bd::bc_type(c) != bct::seepage) continue;
         panel_scan(c, [c](int, int, int n) {
             int u = 0;
             pm_node_to_nunk(bd::bc_domain(c), n, u);
@@ -63,7 +63,7 @@ void initial_seepagenode_activity() {
     if (!vd::existbc_seepagenode) return;
     allocate_flags(vd::qbc_seepagenode, vd::seepagenode_nodeactive);
     for (int c = 1; c <= bd::nbc; ++c) {
-        if (bd::bc_type(c) != 16) continue;
+        if (bd::bc_type(c) != bct::seepagenode) continue;
         panel_scan(c, [c](int p, int k, int n) {
             int u = 0;
             pm_node_to_nunk(bd::bc_domain(c), n, u);

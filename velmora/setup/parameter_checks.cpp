@@ -561,7 +561,7 @@ void inflow_concentration_records(Findings& out) {
                 (std::isfinite(v) ? ": it must not be negative." : "."));
     };
     for (int i = 1; i <= nbc && i <= bc_type.ubound(); ++i) {
-        if (!at(bc_type, i) || bc_type(i) != 38 || !at(bc_equation, i) || bc_equation(i) != 2) continue;
+        if (!at(bc_type, i) || bc_type(i) != bct::nodalmassfluxconc || !at(bc_equation, i) || bc_equation(i) != 2) continue;
         if (!at(bc_input_type, i)) continue;
         const int n = at(bc_npanel, i) ? bc_npanel(i) : 0;
         const int kind = bc_input_type(i);

@@ -62,12 +62,12 @@ void boundary_condition_links() {
     if (!(vd::existbc_fluxnodaloutlet && vd::dobdlinktrans)) return;
     vd::nbdlink = 0;
     for (int c = 1; c <= bd::nbc; ++c)
-        if (bd::bc_type(c) == 26) ++vd::nbdlink;
+        if (bd::bc_type(c) == bct::fluxnodaloutlet) ++vd::nbdlink;
     check_alloc(allocate_new(vd::bdlink, vd::nbdlink), "Boundary condition link index array");
 
     int k = 0;
     for (int c = 1; c <= bd::nbc; ++c) {
-        if (bd::bc_type(c) != 26) continue;
+        if (bd::bc_type(c) != bct::fluxnodaloutlet) continue;
         ++k;
         const int o = outlet_condition(c);
         // With several nodes in a list every node is marked and the record keeps the last.

@@ -163,7 +163,7 @@ Ranges ranges_of(int t, int nthreads) {
 
 // Thread t's column of a per-thread row structure of the layout, 1-based: the row starts,
 // diagonal positions and model numbers of its rows are read there, not copied.
-const int* layout_column(const rt::Array2<int>& a, int t) { return a.column(t) - 1; }
+const int* thread_layout_column(const rt::Array2<int>& a, int t) { return a.column(t) - 1; }
 
 // Thread t's local columns of the n new positions cols into out.
 void local_columns(int t, const int* cols, int n, int* out) {
@@ -175,8 +175,8 @@ void local_columns(int t, const int* cols, int n, int* out) {
 void copy_structure(workspace& w, int t, int lo, int hi) {
     using namespace quenlo12;
     if (hi < lo) return;
-    const int* start = layout_column(tid_iaf, t);
-    const int* diag = layout_column(tid_idiagf, t);
+    const int* start = thread_layout_column(tid_iaf, t);
+    const int* diag = thread_layout_column(tid_idiagf, t);
     // L and U sized exactly: the entries before and after the diagonals of the thread's rows.
     int nl = 0, nu = 0;
     for (int row = lo; row <= hi; ++row) {
@@ -208,7 +208,7 @@ void copy_structure(workspace& w, int t, int lo, int hi) {
     size(acol, matrix, "TID_w1solv matrix columns");
     size(w.mca, matrix, "TID_w1solv MCA array");
     local_columns(t, level0_columns().data() + (iaf_level0(g0) - 1), matrix, acol.data());
-    w.ashort.build(lo, hi, false, layout_column(tid_iaf_level0, t), one(acol), rows, matrix);
+    w.ashort.build(lo, hi, false, thread_layout_column(tid_iaf_level0, t), one(acol), rows, matrix);
     if (w.ashort.usable) acol.deallocate();
     w.lcol = std::move(lcol);
     w.ucol = std::move(ucol);
@@ -228,7 +228,7 @@ Columns view(const ShortColumns& c, const int* start, Col col) {
 Views views_of(const workspace& w, int t) {
     return Views{view(w.lshort, one(w.lrow), [&] { return one(w.lcol); }),
                  view(w.ushort, one(w.urow), [&] { return one(w.ucol); }),
-                 view(w.ashort, layout_column(quenlo12::tid_iaf_level0, t), [&] { return one(w.acol); })};
+                 view(w.ashort, thread_layout_column(quenlo12::tid_iaf_level0, t), [&] { return one(w.acol); })};
 }
 
 // The sum and the maximum of one partial result over threads 1..n, in thread order.
@@ -384,7 +384,7 @@ void setup_block(Shared& s, int t) {
     chop_sol_res(r.lo, r.hi, views_of(w, t).a, tid_model_rows(t), tid_matrix_positions(t), one(w.sol),
                  one(w.res), guess, w.partial1, s.solution, s.b, s.a, one(w.mca));
     if (!s.factor_in_work) {
-        chop_mcaf_split(r.lo, r.hi, layout_column(tid_iaf, t), layout_column(tid_idiagf, t), one(af),
+        chop_mcaf_split(r.lo, r.hi, thread_layout_column(tid_iaf, t), thread_layout_column(tid_idiagf, t), one(af),
                         one(quenlo12::iaf), gb_array_start_pt(t), s.nthreads, one(w.lrow), one(w.urow), one(w.lval),
                         one(w.uval), one(w.dinv));
     } else if (w.pivots_held) {

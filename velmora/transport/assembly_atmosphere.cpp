@@ -185,7 +185,7 @@ void assembly_atmosphere(int s) {
 
     // Nodes under an active rain panel.
     for (int b = 1; b <= bc_data::nbc; ++b) {
-        if (bc_data::bc_type(b) != 12) continue;
+        if (bc_data::bc_type(b) != bct::rain) continue;
         for (int j = 1; j <= bc_data::bc_npanel(b) - 1; ++j) {
             if (!(bc_data::bc_time(j, b) < sim_time && sim_time <= bc_data::bc_time(j + 1, b))) continue;
             const int type = bc_data::bc_input_type(b);

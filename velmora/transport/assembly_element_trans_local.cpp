@@ -17,26 +17,14 @@ namespace {
 
 using rt::atomic_add;
 
-double table(int n, const rt::Array2<double>& xs, const rt::Array2<double>& ys, int zone, double xq) {
-    double y = 0.0;
-    const auto m = static_cast<std::size_t>(n);
-    utilsmod::interptabler8(n, std::span<const double>(xs.column(zone), m), std::span<const double>(ys.column(zone), m),
-                            xq, y);
-    return y;
-}
-
 // Relative permeability of the interface of dual zone zd at pressure head p.
 double interface_kr(int zd, double p) {
     switch (vd::dprops_int_unsat_type(zd)) {
-        case 1: {
-            const double tp = vd::trans_pressint(zd);
-            if (p >= 0.0) return 1.0;
-            if (p <= tp) return vd::pseudo_soil_min_sat;
-            return 1.0 - p / tp;
-        }
+        case 1:
+            return pseudo_soil(p, vd::trans_pressint(zd));
         case 2: {
-            const double s = table(vd::npstab_sizeint(zd), vd::pstab_pwint, vd::pstab_swint, zd, p);
-            return table(vd::nsktab_sizeint(zd), vd::sktab_swint, vd::sktab_krwint, zd, s);
+            const double s = zone_table(vd::npstab_sizeint(zd), vd::pstab_pwint, vd::pstab_swint, zd, p);
+            return zone_table(vd::nsktab_sizeint(zd), vd::sktab_swint, vd::sktab_krwint, zd, s);
         }
         case 3: {
             double s = 0.0, kr = 0.0;

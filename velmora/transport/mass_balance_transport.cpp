@@ -9,6 +9,7 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bc_transport_mass.h"
 #include "velmora/bc/bcvalues.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/courant_peclet.h"
 #include "velmora/transport/global_assembly_1d_trans.h"
@@ -27,10 +28,8 @@ namespace {
 namespace vd = vr_data;
 namespace bd = bc_data;
 
-constexpr int type_flux_nodal_from_outlet = 26;
-
-bool flag(const rt::Array<std::uint8_t>& a, int s) { return a.allocated() && s <= a.ubound() && a(s) != 0; }
-double value(const rt::Array<double>& a, int s) { return a.allocated() && s <= a.ubound() ? a(s) : 0.0; }
+using vr_data::flag;
+using vr_data::value_of;
 
 void zero(rt::Array<double>& a) {
     if (a.allocated()) a.fill(0.0);
@@ -39,7 +38,7 @@ void zero(rt::Array2<double>& a) {
     if (a.allocated()) a.fill(0.0);
 }
 
-double conc(int isp, int u) { return vd::cnew(std::int64_t(isp - 1) * vd::nunk + u); }
+using vr_data::conc;
 
 // Entries >= 0 into plus, the others into minus.
 void split(double x, double& plus, double& minus) { (x >= 0.0 ? plus : minus) += x; }
@@ -140,24 +139,25 @@ void flowboundaries(int isp, TransportBalanceTerms& t) {
             total += each(ibc);
         };
         switch (bd::bc_type(ibc)) {
-            case 1: case 2: case 3: case 29: case 32: case 40:
+            case bct::head: case bct::headequalselevation: case bct::headequalsinitial: case bct::headtnw:
+            case bct::headvstatic: case bct::pressurehead:
                 bd::bcspecifiedheadmass(isp, flow, t.m_fixedhead_in, t.m_fixedhead_out);
                 break;
-            case 4: perboundary(bc_m_seepage_out, t.m_seepage_out); break;
-            case 10: bd::bcbdlinkoutflowmass(isp, flow, t.m_flux_out); break;
-            case 11: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxnodal_out); break;
-            case 13: bd::bcfreedrainagemass(isp, flow, t.m_freedrainage_out); break;
-            case 14: bd::bcoutflowmass(isp, flow, t.m_simpleriver_out); break;
-            case 15: perboundary(bc_m_simpledrain_out, t.m_simpledrain_out); break;
-            case 17: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluidtransfer_out); break;
-            case 20: perboundary(bc_m_criticaldepth_out, t.m_criticaldepth_out); break;
-            case 21: bd::bcoutflowmass(isp, flow, t.m_zerodepthgradient_out); break;
-            case 22: bd::bcpotentialetmass(isp, flow, t.m_potentialet_out); break;
-            case 23: bd::bcoutflowmass(isp, flow, t.m_criticaldepthchan_out); break;
-            case 26: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxnodaloutlet_out); break;
-            case 30: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxtnw_out); break;
-            case 33: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxnodalpressure_out); break;
-            case 36: perboundary(bc_m_tunnel_out, t.m_tunnel_out); break;
+            case bct::seepage: perboundary(bc_m_seepage_out, t.m_seepage_out); break;
+            case bct::flux: bd::bcbdlinkoutflowmass(isp, flow, t.m_flux_out); break;
+            case bct::fluxnodal: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxnodal_out); break;
+            case bct::freedrainage: bd::bcfreedrainagemass(isp, flow, t.m_freedrainage_out); break;
+            case bct::simpleriver: bd::bcoutflowmass(isp, flow, t.m_simpleriver_out); break;
+            case bct::simpledrain: perboundary(bc_m_simpledrain_out, t.m_simpledrain_out); break;
+            case bct::fluidtransfer: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluidtransfer_out); break;
+            case bct::criticaldepth: perboundary(bc_m_criticaldepth_out, t.m_criticaldepth_out); break;
+            case bct::zerodepthgradient: bd::bcoutflowmass(isp, flow, t.m_zerodepthgradient_out); break;
+            case bct::potentialet: bd::bcpotentialetmass(isp, flow, t.m_potentialet_out); break;
+            case bct::criticaldepthchan: bd::bcoutflowmass(isp, flow, t.m_criticaldepthchan_out); break;
+            case bct::fluxnodaloutlet: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxnodaloutlet_out); break;
+            case bct::fluxtnw: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxtnw_out); break;
+            case bct::fluxnodalpressure: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxnodalpressure_out); break;
+            case bct::tunnel: perboundary(bc_m_tunnel_out, t.m_tunnel_out); break;
             default: break;
         }
     }
@@ -171,7 +171,7 @@ void boundarylinks(int isp, TransportBalanceTerms& t) {
     // The k-th "Flux nodal from outlet" boundary in record order takes the k-th link record.
     int k = 0;
     for (int ibc = 1; ibc <= bd::nbc; ++ibc) {
-        if (bd::bc_type(ibc) != type_flux_nodal_from_outlet) continue;
+        if (bd::bc_type(ibc) != bct::fluxnodaloutlet) continue;
         ++k;
         const int n = bdlink(k).outlet_nunk;
         if (n < 1 || bdlinktype(n) == 0) continue;
@@ -231,7 +231,8 @@ bool mass_balance_transport_terms(int isp, TransportBalanceTerms& t) {
         if (bd::bc_equation(ibc) != 1) continue;
         if (!steady_state && getbctimepanel(ibc, sim_time) == 0) continue;
         switch (bd::bc_type(ibc)) {
-            case 10: case 11: case 17: case 26: case 30: case 33:
+            case bct::flux: case bct::fluxnodal: case bct::fluidtransfer: case bct::fluxnodaloutlet:
+            case bct::fluxtnw: case bct::fluxnodalpressure:
                 bd::bcfirsttypeinflowmass(isp, bd::bc_flow(ibc));
                 break;
             default: break;
@@ -245,7 +246,7 @@ bool mass_balance_transport_terms(int isp, TransportBalanceTerms& t) {
     }
     for (int i = 1; i <= nunk; ++i) transbcflux(i, isp) += gb(i);
 
-    if (value(root_uptake_partition, isp) > 0.0 && pm_trans_3d.allocated()) {
+    if (value_of(root_uptake_partition, isp) > 0.0 && pm_trans_3d.allocated()) {
         for (int i = 1; i <= nn; ++i) {
             if (nodtyp_t(i) == 1) continue;
             const double r = root_uptake_partition(isp) * pm_trans_3d(i) * conc(isp, i);

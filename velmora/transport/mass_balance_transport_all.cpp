@@ -27,8 +27,8 @@ namespace {
 
 namespace vd = vr_data;
 
-bool flag(const rt::Array<std::uint8_t>& a, int s) { return a.allocated() && s <= a.ubound() && a(s) != 0; }
-double value(const rt::Array<double>& a, int s) { return a.allocated() && s <= a.ubound() ? a(s) : 0.0; }
+using vr_data::flag;
+using vr_data::value_of;
 
 void writepecletfiles() {
     using namespace vr_data;
@@ -79,7 +79,7 @@ void initialmasses() {
         if (flag(specmob, isp)) {
             massitot(isp) = massipm(isp) + misorbed(isp) + massif(isp) + misorbedf(isp) + midp(isp) + mitile(isp) +
                             mitwell(isp) + mitchan(isp) + massidual(isp) + massio(isp) + misorbedo(isp) +
-                            value(massi_solidpm, isp) + value(massi_soliddual, isp);
+                            value_of(massi_solidpm, isp) + value_of(massi_soliddual, isp);
             rt::write_fmt(ilst, "(a,i2,a,1pg20.10e3)", " Species ", isp, ":", massitot(isp));
         } else {
             compmass(isp);

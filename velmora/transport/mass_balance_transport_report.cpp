@@ -11,6 +11,7 @@
 #include "rt/text.h"
 #include "rt/units.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/mass_balance_transport.h"
 #include "velmora/transport/nodalmassstoragemod.h"
@@ -23,16 +24,10 @@ namespace {
 namespace vd = vr_data;
 namespace bd = bc_data;
 
-constexpr int type_seepage = 4;
-constexpr int type_simple_drain = 15;
-constexpr int type_critical_depth = 20;
-constexpr int type_flux_nodal_from_outlet = 26;
-constexpr int type_tunnel = 36;
-
 const std::string hyphens99(99, '-');
 
-bool flag(const rt::Array<std::uint8_t>& a, int s) { return a.allocated() && s <= a.ubound() && a(s) != 0; }
-double value(const rt::Array<double>& a, int s) { return a.allocated() && s <= a.ubound() ? a(s) : 0.0; }
+using vr_data::flag;
+using vr_data::value_of;
 
 // Run-time formats are parsed once per text.
 const rt::Format& parsed(const std::string& text) {
@@ -153,29 +148,29 @@ TransportBalanceTotals writetransportbalance(int isp, const TransportBalanceTerm
     if (existbc_fluidtransfer) outonly("   Fluid Transfer Boundaries", t.m_fluidtransfer_out, true);
     if (existbc_potentialet) outonly("   Potential ET nodes", t.m_potentialet_out, true);
     if (nbc1tot > 0) inout("   Fixed concentration nodes", t.m_fixedconc_in, t.m_fixedconc_out);
-    if (nbc2tot > 0) inonly("   Mass injection nodes", value(cflbcmf, isp));
-    if (existbc_nodalmassflux) inonly("   Mass injection nodes (New BC)", value(cflbcmf_flowbcformat, isp));
-    if (existbc_specifiedheatflux) inonly("   Specified Heat Flux (New BC)", value(mflux_temp_flowbcformat, isp));
+    if (nbc2tot > 0) inonly("   Mass injection nodes", value_of(cflbcmf, isp));
+    if (existbc_nodalmassflux) inonly("   Mass injection nodes (New BC)", value_of(cflbcmf_flowbcformat, isp));
+    if (existbc_specifiedheatflux) inonly("   Specified Heat Flux (New BC)", value_of(mflux_temp_flowbcformat, isp));
     if (existbc_uniformmassremoval) {
-        const double dis = value(mflux_unifout_dissolved, isp), ads = value(mflux_unifout_adsorbed, isp);
+        const double dis = value_of(mflux_unifout_dissolved, isp), ads = value_of(mflux_unifout_adsorbed, isp);
         tb.row(f3, "   Uniform mass removal (dis)", 0.0, std::abs(dis));
         tb.row(f3, "   Uniform mass removal (ads)", 0.0, std::abs(ads));
         tb.rawvalues(dis, ads);
         tb.out += dis + ads;
     }
-    if (nbc3tot > 0) inout("   Third-type nodes", value(cflbc3, isp), value(cflbc3m, isp));
+    if (nbc3tot > 0) inout("   Third-type nodes", value_of(cflbc3, isp), value_of(cflbc3m, isp));
     if (existbc_criticaldepth) {
         tb.row(f2, "   Critical depth node groups");
         tb.rawvalues(t.m_criticaldepth_out);
         tb.out += t.m_criticaldepth_out;
-        perboundary(type_critical_depth, bc_m_criticaldepth_out, false);
+        perboundary(bct::criticaldepth, bc_m_criticaldepth_out, false);
     }
     if (existbc_criticaldepthchan) outonly("   Critical depth channel nodes", t.m_criticaldepthchan_out, false);
     if (existbc_tunnel) {
         tb.row(f2, "   Tunnel node groups");
         tb.rawvalues(t.m_tunnel_out);
         tb.out += t.m_tunnel_out;
-        perboundary(type_tunnel, bc_m_tunnel_out, false);
+        perboundary(bct::tunnel, bc_m_tunnel_out, false);
     }
     if (existbc_zerodepthgradient) {
         tb.row(f2, "   Zero depth gradient nodes", std::abs(t.m_zerodepthgradient_out));
@@ -184,12 +179,12 @@ TransportBalanceTotals writetransportbalance(int isp, const TransportBalanceTerm
     }
     if (existbc_seepage) {
         outonly("   Seepage nodes", t.m_seepage_out, true);
-        perboundary(type_seepage, bc_m_seepage_out, true);
+        perboundary(bct::seepage, bc_m_seepage_out, true);
     }
     if (existbc_freedrainage) outonly("   Free-drainage nodes", t.m_freedrainage_out, false);
     if (existbc_simpledrain) {
         outonly("   Simple drain nodes", t.m_simpledrain_out, true);
-        perboundary(type_simple_drain, bc_m_simpledrain_out, true);
+        perboundary(bct::simpledrain, bc_m_simpledrain_out, true);
     }
     if (existbc_simpleriver) outonly("   Simple river nodes", t.m_simpleriver_out, true);
     if (dobdlinktrans && existbc_fluxnodaloutlet) {
@@ -198,7 +193,7 @@ TransportBalanceTotals writetransportbalance(int isp, const TransportBalanceTerm
         tb.in += t.m_bclink_in;
         tb.out += t.m_bclink_out;
         for (int ibc = 1; ibc <= bd::nbc; ++ibc) {
-            if (bd::bc_type(ibc) != type_flux_nodal_from_outlet) continue;
+            if (bd::bc_type(ibc) != bct::fluxnodaloutlet) continue;
             const double o = bc_m_cfbdlink_out(ibc), i = bc_m_cfbdlink_in(ibc);
             tb.row(fmt3_sublist, boundaryname(linkedboundary(ibc)), o, i);
             tb.rawvalues(o, i);
@@ -208,7 +203,7 @@ TransportBalanceTotals writetransportbalance(int isp, const TransportBalanceTerm
     if (zoned_zero_source_exists) inonly("   Zero-order source", mzero_source);
     if (first_order_source_term) inout("   First-order source", mfirst_source_in, mfirst_source_out);
     if (overland_flow && heat && atmospheric_bc) inout("   Atmospheric BC", atmboundaryin, atmboundaryout);
-    if (value(root_uptake_partition, isp) > 0.0) {
+    if (value_of(root_uptake_partition, isp) > 0.0) {
         tb.row(f2, "   Root Uptake", std::abs(t.m_rootuptake));
         tb.rawvalues(t.m_rootuptake);
         tb.out += t.m_rootuptake;
@@ -223,14 +218,14 @@ TransportBalanceTotals writetransportbalance(int isp, const TransportBalanceTerm
     tb.rawvalues(b.net1);
 
     // Storage of the step and the switch to scientific notation for the rest of the run.
-    const double solidpm = value(mass_solidpm, isp), soliddual = value(mass_soliddual, isp);
+    const double solidpm = value_of(mass_solidpm, isp), soliddual = value_of(mass_soliddual, isp);
     curmass = mstorepm + msorbed + mstoref + msorbedf + mstoreo + msorbedo + mstoredual + msorbeddual + massdp +
               mtwell + mtdrain + mtchan + solidpm + soliddual;
     if (mass_balance_format == 1 && curmass > 9.9e8) switchtoscientific();
 
     const double initial = massipm(isp) + misorbed(isp) + massif(isp) + misorbedf(isp) + mitile(isp) + mitwell(isp) +
                            mitchan(isp) + midp(isp) + massidual(isp) + massio(isp) + misorbedo(isp) +
-                           value(massi_solidpm, isp) + value(massi_soliddual, isp);
+                           value_of(massi_solidpm, isp) + value_of(massi_soliddual, isp);
     for (double* d : {&mdecay, &mdecays, &mdecaydual, &mdecaysdual, &mdecayf, &mdecaysf, &mdecayo, &mdecayso})
         *d *= delta;
     const double total = curmass + mdecay + mdecays + mdecaydual + mdecaysdual + mdecayf + mdecaysf + mdecayo + mdecayso;

@@ -19,8 +19,8 @@ namespace {
 
 namespace vd = vr_data;
 
-double conc(int isp, int n) { return vd::cnew(std::int64_t(isp - 1) * vd::nunk + n); }
-double value(const rt::Array<double>& a, int s) { return a.allocated() && s <= a.ubound() ? a(s) : 0.0; }
+using vr_data::conc;
+using vr_data::value_of;
 
 // Species, node and the balance numbers of one node line.
 std::string nodeline(int isp, int n, std::initializer_list<double> values) {
@@ -90,9 +90,9 @@ void writetransportbalanceseries(int isp, const TransportBalanceTotals& b) {
     mitchan(isp) = mtchan;
     mitwell(isp) = mtwell;
     mitile(isp) = mtdrain;
-    if (massi_solidpm.allocated() && isp <= massi_solidpm.ubound()) massi_solidpm(isp) = value(mass_solidpm, isp);
+    if (massi_solidpm.allocated() && isp <= massi_solidpm.ubound()) massi_solidpm(isp) = value_of(mass_solidpm, isp);
     if (massi_soliddual.allocated() && isp <= massi_soliddual.ubound())
-        massi_soliddual(isp) = value(mass_soliddual, isp);
+        massi_soliddual(isp) = value_of(mass_soliddual, isp);
 
     totalmassin(isp) += delta * b.in;
     totalmassout(isp) += delta * b.out;

@@ -89,10 +89,10 @@ void setbc_trans(int isp) {
         getbcdata(b, panel, skip);
         if (skip) continue;
         switch (bc_data::bc_type(b)) {
-            case 34: setbc_nodalmassflux(isp, b, panel); break;
-            case 35: setbc_specifiedheatflux(isp, b, panel); break;
-            case 38: setbc_nodalmassfluxconc(isp, b, panel); break;
-            case 41: setbc_uniformmassremoval(isp, b, panel); break;
+            case bct::nodalmassflux: setbc_nodalmassflux(isp, b, panel); break;
+            case bct::specifiedheatflux: setbc_specifiedheatflux(isp, b, panel); break;
+            case bct::nodalmassfluxconc: setbc_nodalmassfluxconc(isp, b, panel); break;
+            case bct::uniformmassremoval: setbc_uniformmassremoval(isp, b, panel); break;
             default: input_error("SetBc_Trans: Unsupported boundary condition type");
         }
     }

@@ -16,12 +16,12 @@ void flowbc_contribution_to_transport(int isp) {
         if (bc_data::bc_equation(b) != 1) continue;
         if (getbctimepanel(b, vd::sim_time) == 0) continue;
         switch (bc_data::bc_type(b)) {
-            case 1:
-            case 2:
-            case 3:
-            case 29:
-            case 32:
-            case 40:
+            case bct::head:
+            case bct::headequalselevation:
+            case bct::headequalsinitial:
+            case bct::headtnw:
+            case bct::headvstatic:
+            case bct::pressurehead:
                 if (vd::spec_zero_conc_inflow || !vd::is_temperature(isp) || vd::cvolume)
                     bc_data::set_specheadbc_contribution_to_transport(isp, bc_data::bc_flow(b));
                 break;

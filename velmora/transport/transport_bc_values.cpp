@@ -198,7 +198,7 @@ void check_transport_bc_input() {
     }
     // Uniform mass removal by depth: estimator option 1 nodal, 2 element average, 3 centroid.
     for (int b = 1; b <= bc_data::nbc; ++b) {
-        if (bc_data::bc_equation(b) != 2 || bc_data::bc_type(b) != 41) continue;
+        if (bc_data::bc_equation(b) != 2 || bc_data::bc_type(b) != bct::uniformmassremoval) continue;
         const int option = static_cast<int>(bc_data::bc_parameters(10, b));
         if (option < 1 || option > 3)
             input_error("Uniform mass removal by depth invalid approximation option.\nCondition " + tostring_i4(b) +

@@ -12,6 +12,7 @@
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/utils/utils_numeric.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/csv_series.h"
 #include "velmora/model/pm_node_to_nunk.h"
@@ -38,7 +39,7 @@ constexpr int csv_domain_order[] = {1, 3, 4, 2, 5, 6, 7};
 constexpr double missing = -9999.0;
 constexpr const char* missing_layer = "       -9999999999";
 
-double conc(int isp, int u) { return vd::cnew(std::int64_t(isp - 1) * vd::nunk + u); }
+using vr_data::conc;
 
 }  // namespace
 

@@ -38,7 +38,7 @@ void setreservoirinitialstorage() {
     const double tol = 0.9 * std::min(deltaprev, delta);
     int k = 0;
     for (int i = 1; i <= bc_data::nbc; ++i) {
-        if (bc_data::bc_type(i) != 39) continue;
+        if (bc_data::bc_type(i) != bct::reservoirspillway) continue;
         ++k;
         auto& table = bc_data::bc_res_context(i).storagetable;
         if (table.empty()) continue;

@@ -40,7 +40,7 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/faceflux.h"
-#include "velmora/bc/headbc.h"
+#include "velmora/bc/setbc.h"
 #include "velmora/bc/surfaceoutflow.h"
 #include "velmora/bc/seepage.h"
 #include "velmora/flow/assembly_element_3d.h"

@@ -84,7 +84,7 @@ TEST(RunInterrupt, StopsBetweenStepsWithTheSignalsStatusAndWholeSeries) {
 }
 
 // A text file without its creation-date line, which each start stamps with its own date.
-std::string undated(const std::string& text) {
+std::string without_dates(const std::string& text) {
     std::istringstream in(text);
     std::string out;
     for (std::string line; std::getline(in, line);)
@@ -125,7 +125,7 @@ TEST(RunInterrupt, AnInterruptedRunContinuedIsTheUninterruptedRun) {
     // The stamp at the end (restart index and step count of the writing run) is the start's own.
     EXPECT_TRUE(continued.compare(0, state.size() - 16, state, 0, state.size() - 16) == 0)
         << "final restart state differs, stopped after step " << stopped_at;
-    EXPECT_EQ(undated(slurp("ao.water_balance.dat")), undated(balance)) << "stopped after step " << stopped_at;
+    EXPECT_EQ(without_dates(slurp("ao.water_balance.dat")), without_dates(balance)) << "stopped after step " << stopped_at;
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "rt/text.h"
 #include "velmora/bc/fbalbc_write.h"
 #include "velmora/bc/flowbcfixture.h"
-#include "velmora/bc/headbc.h"
 #include "velmora/bc/setbc.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
 #include "traveltime_flags.h"

@@ -20,7 +20,7 @@ namespace vd = vr_data;
 namespace pt = polygontrackingmod;
 using testing::Text;
 
-std::vector<std::string> lines_of(const std::string& s) {
+std::vector<std::string> file_lines(const std::string& s) {
     std::vector<std::string> v;
     std::string cur;
     for (char c : s) {
@@ -163,7 +163,7 @@ TEST_F(TrackedFile, HeaderColumnsAndTheLineOfAStep) {
     pt::flushpolygontracking();
     rt::close(pt::filebuff(1).unit);
 
-    const auto l = lines_of(dir.read("po.nodal_fluid_mass_balance.field one.dat"));
+    const auto l = file_lines(dir.read("po.nodal_fluid_mass_balance.field one.dat"));
     ASSERT_GE(l.size(), 5u);
     EXPECT_EQ(l[0], "TITLE=\"Fluid balance for area: field one\"");
     EXPECT_EQ(l[1].rfind("# Polygon control volume area: 0.25", 0), 0u) << l[1];
@@ -199,7 +199,7 @@ TEST_F(TrackedFile, AnAppendingRunContinuesTheFileBelowItsHeader) {
     }
     const std::string text = dir.read(file);
     EXPECT_EQ(text.find("TITLE="), text.rfind("TITLE=")) << "one header";
-    const auto l = lines_of(text);
+    const auto l = file_lines(text);
     ASSERT_GE(l.size(), 3u);
     EXPECT_EQ(l[l.size() - 3], "ZONE T=\"field one\"");
     EXPECT_EQ(l[l.size() - 2].rfind(" 1.000000000000000E+000", 0), 0u) << l[l.size() - 2];

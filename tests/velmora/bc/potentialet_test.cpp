@@ -16,7 +16,7 @@ using namespace vr_data;
 
 constexpr double pet = 0.01;
 
-int recordpos(int ibc, int u) {
+int pet_recordpos(int ibc, int u) {
     for (int k = 1; k <= bc_data::bc_flow(ibc).size(); ++k)
         if (bc_data::bc_flow(ibc).node(k) == u) return k;
     return 0;
@@ -57,7 +57,7 @@ TEST_F(PetBc, SinksTakeTheDemandInOrderWithTheirDerivatives) {
             const int top = 12 + k, below = 8 + k;
             want.push_back({"qbc_potentialet", top, -(h.t3 + h.e3)});
             want.push_back({"gb", top, was("gb", top) - (h.t3 + h.e3)});
-            want.push_back({"flow.out.1", recordpos(1, top), -(h.t3 + h.e3)});
+            want.push_back({"flow.out.1", pet_recordpos(1, top), -(h.t3 + h.e3)});
             // Linear in the water content: d f2 / d h = 0.25 / 0.15.
             want.push_back({"qbc_potentialet", below, -h.t2});
             want.push_back({"gb", below, was("gb", below) - h.t2});
@@ -72,7 +72,7 @@ TEST_F(PetBc, SinksTakeTheDemandInOrderWithTheirDerivatives) {
         }
         expectchanges(before, want, 1e-9);
         // The record holds the face nodes; sinks taken elsewhere leave nothing in the accumulators.
-        EXPECT_EQ(recordpos(1, 9), 0);
+        EXPECT_EQ(pet_recordpos(1, 9), 0);
         for (int u = 1; u <= nunk; ++u) EXPECT_EQ(bc_data::bc_flow_outflow(u), 0.0) << u;
     }
 }

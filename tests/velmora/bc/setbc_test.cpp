@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "flowbcfixture.h"
-#include "velmora/bc/headbc.h"
 
 namespace tnw::testing {
 namespace {

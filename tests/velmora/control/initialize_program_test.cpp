@@ -30,7 +30,7 @@ using testing::ChildResult;
 using testing::run_in_child;
 using testing::TempDir;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has_text(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Writes a 3 x 3 x 3 saturated block model with prefix "a" (changed by adjust before it is
 // written), its ".zelk" file and "batch.pfx", from a child so that this process starts fresh.
@@ -93,7 +93,7 @@ TEST(InitializeProgram, HydrostaticHeadsAreListedAfterTheListingFileOpensAndBefo
     ASSERT_NE(mod, std::string::npos) << lst;
     EXPECT_LT(title, mod);
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "a.output_variable.control"));
-    EXPECT_TRUE(contains(r.out, note)) << r.out;
+    EXPECT_TRUE(has_text(r.out, note)) << r.out;
     // The step order up to the stop: banner, debug listing, run control file.
     EXPECT_LT(r.out.find("REVISION:"), r.out.find("PROBLEM TITLE:"));
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "vr.dbg"));
@@ -107,8 +107,8 @@ TEST(InitializeProgram, WithoutHydrostaticHeadsNothingIsModified) {
     ChildResult r = run_driver();
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_FALSE(contains(r.out, "hydrostatic")) << r.out;
-    EXPECT_FALSE(contains(dir.read("ao.lst"), "hydrostatic"));
+    EXPECT_FALSE(has_text(r.out, "hydrostatic")) << r.out;
+    EXPECT_FALSE(has_text(dir.read("ao.lst"), "hydrostatic"));
 }
 
 // The nine records of a data-check-only run, as the screen shows them.
@@ -135,8 +135,8 @@ TEST(InitializeProgram, DataCheckWithoutDensityStopsAfterTheBannerAsAnInputError
     EXPECT_EQ(r.status, 1);
     ASSERT_GE(r.out.size(), data_check_banner.size()) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - data_check_banner.size()), data_check_banner) << r.out;
-    EXPECT_TRUE(contains(r.err, "*** INPUT ERROR, HALTING EXECUTION ***")) << r.err;
-    EXPECT_TRUE(contains(r.err, "At least one density-species must be defined.")) << r.err;
+    EXPECT_TRUE(has_text(r.err, "*** INPUT ERROR, HALTING EXECUTION ***")) << r.err;
+    EXPECT_TRUE(has_text(r.err, "At least one density-species must be defined.")) << r.err;
     // Neither the tables nor any output file.
     EXPECT_FALSE(fs::exists(dir.path() / "fluid_properties.txt"));
     EXPECT_FALSE(fs::exists(dir.path() / "ao.lst"));
@@ -152,10 +152,10 @@ TEST(InitializeProgram, DataCheckWithDensityWritesTheFluidPropertyTablesAndEndsN
     ChildResult r = run_driver();
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(contains(r.out, data_check_banner)) << r.out;
-    EXPECT_TRUE(contains(r.out, "Data check only: fluid properties written to file. Simulation not performed..."))
+    EXPECT_TRUE(has_text(r.out, data_check_banner)) << r.out;
+    EXPECT_TRUE(has_text(r.out, "Data check only: fluid properties written to file. Simulation not performed..."))
         << r.out;
-    EXPECT_FALSE(contains(r.err, "density-species")) << r.err;
+    EXPECT_FALSE(has_text(r.err, "density-species")) << r.err;
     // No fluid-property species: the table file exists and is empty.
     ASSERT_TRUE(fs::exists(dir.path() / "fluid_properties.txt"));
     EXPECT_EQ(dir.read("fluid_properties.txt"), "");
@@ -201,7 +201,7 @@ TEST(InitializeProgram, AnInputErrorEndsTheListingOnceItIsOpen) {
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         const std::string block = stop_block(r.err);
-        ASSERT_TRUE(contains(block, c.message)) << r.err;
+        ASSERT_TRUE(has_text(block, c.message)) << r.err;
         if (!c.listing_open) {
             EXPECT_FALSE(fs::exists(dir.path() / "ao.lst"));
             continue;
@@ -209,7 +209,7 @@ TEST(InitializeProgram, AnInputErrorEndsTheListingOnceItIsOpen) {
         const std::string lst = dir.read("ao.lst");
         ASSERT_GE(lst.size(), block.size()) << lst;
         EXPECT_EQ(lst.substr(lst.size() - block.size()), block) << lst;
-        EXPECT_TRUE(contains(lst, "PROBLEM TITLE:")) << lst;
+        EXPECT_TRUE(has_text(lst, "PROBLEM TITLE:")) << lst;
     }
 }
 
@@ -221,8 +221,8 @@ TEST(InitializeProgram, UnopenableDebugListingStopsBeforeTheRunControlFile) {
     ChildResult r = run_driver();
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, "*** FATAL ERROR, HALTING EXECUTION ***")) << r.err;
-    EXPECT_TRUE(contains(r.err, "Failed to open file: vr.dbg")) << r.err;
+    EXPECT_TRUE(has_text(r.err, "*** FATAL ERROR, HALTING EXECUTION ***")) << r.err;
+    EXPECT_TRUE(has_text(r.err, "Failed to open file: vr.dbg")) << r.err;
     EXPECT_FALSE(fs::exists(dir.path() / "parallelindx.dat"));
 }
 
@@ -234,7 +234,7 @@ TEST(InitializeProgram, PrefixIsTakenBeforeTheDebugListingIsOpened) {
     ChildResult r = run_driver();
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.out, "batch.pfx file does not exist")) << r.out;
+    EXPECT_TRUE(has_text(r.out, "batch.pfx file does not exist")) << r.out;
     EXPECT_FALSE(fs::exists(dir.path() / "vr.dbg"));
 }
 
@@ -253,7 +253,7 @@ TEST(Modifications, HydrostaticSwitchDecidesWhetherHeadsChange) {
         });
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.status, 0) << "vhydrostat " << on;
-        EXPECT_EQ(contains(r.out, "hydrostatic equilibrium"), on) << r.out;
+        EXPECT_EQ(has_text(r.out, "hydrostatic equilibrium"), on) << r.out;
     }
 }
 
@@ -288,7 +288,7 @@ TEST(SetUpSteps, RestartStateIsReadOnlyFromTheSecondRunOfAChain) {
             EXPECT_TRUE(r.err.empty()) << r.err;
         } else {
             EXPECT_EQ(r.status, 1);
-            EXPECT_TRUE(contains(r.err, "restart_state.dat")) << r.err;
+            EXPECT_TRUE(has_text(r.err, "restart_state.dat")) << r.err;
         }
     }
 }
@@ -308,7 +308,7 @@ TEST(SetUpSteps, GivenFlowStateIsPreparedOnlyWhenOneIsAskedFor) {
             EXPECT_EQ(r.status, 0) << r.err;
         } else {
             EXPECT_EQ(r.status, 1) << which;
-            EXPECT_TRUE(contains(r.err, "Failed to open file: given.head")) << r.err;
+            EXPECT_TRUE(has_text(r.err, "Failed to open file: given.head")) << r.err;
         }
         EXPECT_FALSE(fs::exists(dir.path() / "given.head"));
     }

@@ -17,7 +17,7 @@ using tnw::testing::Element2d;
 using tnw::testing::flow2d_model;
 using tnw::testing::Point;
 
-const double pi = 3.141592653589793;
+const double pi_2d = 3.141592653589793;
 
 struct Geometry {
     double xl = -1, yl = -1, area = -1, angle = -1, d1 = 0, d2 = 0, d3 = 0, f = 0, g = 0;
@@ -30,7 +30,7 @@ struct Geometry {
 };
 
 TEST(Element2dGeometry, TrianglesFlatAndInASlopingPlane) {
-    const double c = std::cos(pi / 6), s = std::sin(pi / 6);
+    const double c = std::cos(pi_2d / 6), s = std::sin(pi_2d / 6);
     struct Row {
         const char* what;
         std::vector<Point> pts;
@@ -58,7 +58,7 @@ TEST(Element2dGeometry, TrianglesFlatAndInASlopingPlane) {
     vd::x1_(1) = 0.0, vd::x2_(1) = 1.0, vd::x3_(1) = 0.25;
     Geometry g;
     g.of(3, false);
-    EXPECT_NEAR(g.angle, pi / 6, 1e-12);
+    EXPECT_NEAR(g.angle, pi_2d / 6, 1e-12);
     EXPECT_NEAR(g.f, 0.0, 1e-14);
     EXPECT_NEAR(g.g, s, 1e-14);
     EXPECT_DOUBLE_EQ(g.d1, -0.75);
@@ -82,7 +82,7 @@ TEST(Element2dGeometry, Quadrilaterals) {
     EXPECT_DOUBLE_EQ(g.area, 0.0);
     g.of(4, false);
     EXPECT_DOUBLE_EQ(g.area, 1.0);
-    EXPECT_DOUBLE_EQ(g.angle, pi / 2);
+    EXPECT_DOUBLE_EQ(g.angle, pi_2d / 2);
     // Any other node count writes nothing.
     Geometry none;
     none.of(5, false);
@@ -265,7 +265,7 @@ TEST(Element2d, AxisymmetricRunsScaleBothStorageFactors) {
     vd::axisym = true;
     Element2d ring{1, 2, 3, 4};
     ring.run();
-    const double f = 2 * 2 * pi * 1.5;
+    const double f = 2 * 2 * pi_2d * 1.5;
     EXPECT_NEAR(ring.vdt, f * plain.vdt, 1e-12);
     // The depth storage change scales with the conductances.
     EXPECT_NEAR(ring.rate(1), f * plain.rate(1), 1e-12);
@@ -342,7 +342,7 @@ TEST(Element2d, SurfaceExchangeCoefficientsAndLeakageAreas) {
 // (quadrilaterals, shared by their two lower and two upper nodes) or the load of the linear shape
 // functions (triangles); the pressure form carries the weight of the fluid itself, T g rho.
 TEST(Element2d, DenserFluidInAnInclinedFractureFlowsDownTheDip) {
-    const double c = std::cos(pi / 6), s = std::sin(pi / 6);
+    const double c = std::cos(pi_2d / 6), s = std::sin(pi_2d / 6);
     enum Form { relative_density, concentration, pressure };
     struct Row {
         const char* what;

@@ -9,7 +9,6 @@
 #include "support/tempdir.h"
 #include "velmora/control/defined_flow.h"
 #include "velmora/control/flow_drivers.h"
-#include "velmora/flow/flow_drivers.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/output_services.h"
-#include "velmora/output/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariable_registry.h"
 #include "velmora/results/residualfiles.h"
 #include "resultsstate.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariable_registry.h"
 
 namespace vd = tnw::vr_data;
 

@@ -22,7 +22,7 @@ using tnw::testing::TempDir;
 
 namespace {
 
-int open_text(const std::string& name) {
+int open_points_text(const std::string& name) {
     static int unit = 400;
     tnw::rt::OpenOptions o;
     o.status = tnw::rt::OpenStatus::replace;
@@ -30,7 +30,7 @@ int open_text(const std::string& name) {
     return unit;
 }
 
-std::vector<double> numbers(const std::string& line) {
+std::vector<double> points_numbers(const std::string& line) {
     std::istringstream in(line);
     std::vector<double> v;
     for (double x; in >> x;) v.push_back(x);
@@ -69,8 +69,8 @@ TEST_F(ObsPoints, InterpolatedPointRowsInTransientAndSteadyRuns) {
     iop::points(1).zsurf = 2.0;
     // Just above the element's top face: the top face's value.
     iop::points(2).element = 1, iop::points(2).x = 0.5, iop::points(2).y = 0.5, iop::points(2).z = 2.0 + 1e-6;
-    iop::points(1).flowunit = open_text("p1.dat");
-    iop::points(2).flowunit = open_text("p2.dat");
+    iop::points(1).flowunit = open_points_text("p1.dat");
+    iop::points(2).flowunit = open_points_text("p2.dat");
     tnw::updateinterpobspointflow();
     vd::steady_state = true;
     tnw::updateinterpobspointflow();
@@ -82,17 +82,17 @@ TEST_F(ObsPoints, InterpolatedPointRowsInTransientAndSteadyRuns) {
     const std::string second = p1.substr(p1.find('\n') + 1);
     EXPECT_EQ(first.substr(0, 23), " 2.500000000000000E+000");
     // Exact for a linear field: 10 + 0.25 + 1 + 3; the pressure head is that less the elevation.
-    const std::vector<double> t = numbers(first);
+    const std::vector<double> t = points_numbers(first);
     ASSERT_EQ(t.size(), 8u) << first;
     EXPECT_DOUBLE_EQ(t[1], 14.25);
     EXPECT_DOUBLE_EQ(t[2], 13.25);
     EXPECT_EQ(first.substr(first.size() - 3), "  1");  // two blanks and the element
     // Steady rows begin with the head.
-    const std::vector<double> s = numbers(second);
+    const std::vector<double> s = points_numbers(second);
     ASSERT_EQ(s.size(), 7u) << second;
     EXPECT_DOUBLE_EQ(s[0], 14.25);
     EXPECT_EQ(second.substr(0, 20), "   1.4250000000E+001");
-    EXPECT_NEAR(numbers(dir.read("p2.dat"))[1], 10.5 + 1.0 + 6.0, 1e-9);
+    EXPECT_NEAR(points_numbers(dir.read("p2.dat"))[1], 10.5 + 1.0 + 6.0, 1e-9);
     EXPECT_FALSE(tnw::elementsearchmod::usenearest);
 }
 
@@ -102,14 +102,14 @@ TEST_F(ObsPoints, SteadyWellZoneMissingPartnersAndTheEstimationFile) {
     vd::nn_obsw = {3};
     vd::jobs.allocate(1, 3);
     vd::jobs(1, 1) = 1, vd::jobs(1, 2) = 5, vd::jobs(1, 3) = 6;
-    vd::iobs = {open_text("w1.dat")};
+    vd::iobs = {open_points_text("w1.dat")};
     vd::dual_continuum = true;
     vd::link_pm2d = {0, 0, 0, 0, 9, 0, 0, 0};  // only node 5 has a dual partner, unknown 9
     vd::nunk = 9;
     vd::hnew.resize(9);
     vd::hnew(9) = 20.0;
     vd::pestfiles = true;
-    vd::ipesth = open_text("obs.dat");
+    vd::ipesth = open_points_text("obs.dat");
     vd::flux1d_pest.allocate(8);
     tnw::writesteadystateobspoints();
     tnw::rt::close(vd::iobs(1));
@@ -121,7 +121,7 @@ TEST_F(ObsPoints, SteadyWellZoneMissingPartnersAndTheEstimationFile) {
     std::getline(lines, zone), std::getline(lines, row1), std::getline(lines, row2), std::getline(lines, row3);
     EXPECT_EQ(zone, "ZONE T=\"W1\", I=3");
     EXPECT_NE(row1.find("  -9.9900000000E+002  -9.9900000000E+002"), std::string::npos) << row1;
-    const std::vector<double> v = numbers(row2);
+    const std::vector<double> v = points_numbers(row2);
     ASSERT_EQ(v.size(), 9u) << row2;  // H, P, Hd, Pd, X, Y, Z, Zsurf, node
     EXPECT_EQ(v[2], 20.0);
     EXPECT_EQ(v[3], 18.0);
@@ -190,7 +190,7 @@ TEST_F(ObsPoints, InterpolatedConcentrationLines) {
         for (int p = 1; p <= 2; ++p) {
             iop::points(p).transunits.allocate(2);
             for (int sp = 1; sp <= 2; ++sp)
-                iop::points(p).transunits(sp) = open_text("c" + std::to_string(p) + std::to_string(sp) + ".dat");
+                iop::points(p).transunits(sp) = open_points_text("c" + std::to_string(p) + std::to_string(sp) + ".dat");
         }
         tnw::updateinterpobspointtrans();
         EXPECT_FALSE(tnw::elementsearchmod::usenearest);
@@ -202,7 +202,7 @@ TEST_F(ObsPoints, InterpolatedConcentrationLines) {
                 for (double v : c.values(sp, sp * at[p - 1])) want.push_back(v);
                 const iop::InterpolatedObsPoint& pt = iop::points(p);
                 for (double v : {pt.x, pt.y, pt.z, pt.zsurf, 1.0}) want.push_back(v);
-                const std::vector<double> got = numbers(line);
+                const std::vector<double> got = points_numbers(line);
                 ASSERT_EQ(got.size(), want.size()) << line;
                 for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << line;
                 EXPECT_EQ(line, tnw::rt::rtrim(line.substr(0, line.find('\n'))) + "\n");  // one trimmed line
@@ -218,8 +218,8 @@ TEST_F(ObsPoints, InterpolatedConcentrationLines) {
     vd::detection_threshold_conc = 6.0;
     for (int n = 1; n <= 8; ++n) vd::cimnew(n) = 2.0 * vd::cnew(n);
     iop::nobs = 1;
-    iop::points(1).transunits(1) = open_text("d1.dat");
-    iop::points(1).transunits(2) = open_text("d2.dat");
+    iop::points(1).transunits(1) = open_points_text("d1.dat");
+    iop::points(1).transunits(2) = open_points_text("d2.dat");
     tnw::updateinterpobspointtrans();
     tnw::rt::close(iop::points(1).transunits(1));
     tnw::rt::close(iop::points(1).transunits(2));

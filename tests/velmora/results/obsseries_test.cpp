@@ -23,7 +23,7 @@ namespace {
 
 constexpr double M = -999.0;
 
-int open_text(const std::string& name) {
+int open_series_text(const std::string& name) {
     static int unit = 500;
     tnw::rt::OpenOptions o;
     o.status = tnw::rt::OpenStatus::replace;
@@ -31,7 +31,7 @@ int open_text(const std::string& name) {
     return unit;
 }
 
-std::vector<double> numbers(const std::string& line) {
+std::vector<double> series_numbers(const std::string& line) {
     std::istringstream in(line);
     std::vector<double> v;
     for (double x; in >> x;) v.push_back(x);
@@ -93,11 +93,11 @@ protected:
         vd::is_colloid = {0, 0};
     }
 
-    void open_flow() { vd::iobs = {open_text("p1.dat"), open_text("w.dat")}; }
+    void open_flow() { vd::iobs = {open_series_text("p1.dat"), open_series_text("w.dat")}; }
     void open_conc() {
         vd::iobswc.allocate(2, 2);
         for (int w = 1; w <= 2; ++w)
-            for (int s = 1; s <= 2; ++s) vd::iobswc(w, s) = open_text("c" + std::to_string(w) + std::to_string(s) + ".dat");
+            for (int s = 1; s <= 2; ++s) vd::iobswc(w, s) = open_series_text("c" + std::to_string(w) + std::to_string(s) + ".dat");
     }
     void close_all() {
         for (int w = 1; w <= vd::iobs.size(); ++w) tnw::rt::close(vd::iobs(w));
@@ -122,7 +122,7 @@ void expect_rows(const std::string& text, const RowCase& c, std::size_t skip) {
         const int n = nodes[k];
         std::vector<double> want = c.row(n);
         for (double v : {vd::x(n), vd::y(n), vd::z(n), vd::z(6), double(n)}) want.push_back(v);
-        const std::vector<double> got = numbers(l[skip + k]);
+        const std::vector<double> got = series_numbers(l[skip + k]);
         ASSERT_EQ(got.size(), want.size()) << l[skip + k];
         for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-9 * (1 + std::abs(want[i]))) << "column " << i + 1 << " of " << l[skip + k];
     }
@@ -220,7 +220,7 @@ TEST_F(ObsWells, FlowRowsOverSwitchSets) {
 
 TEST_F(ObsWells, ZoneLinesTimeColumnAndEstimationLines) {
     vd::pestfiles = true;
-    vd::ipesth = open_text("obs.dat");
+    vd::ipesth = open_series_text("obs.dat");
     vd::flux1d_pest.allocate(6), vd::flux1d_pest.fill(0.0);
     vd::flux1d_pest(4) = -0.125;
     open_flow();
@@ -282,13 +282,13 @@ TEST_F(ObsWells, IsothermCrossingsByHand) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         vd::hnew(2) = c.h2, vd::hnew(4) = c.h4, vd::hnew(6) = c.h6;
-        vd::iobs = {open_text("w.dat")};
-        vd::iiso = {open_text("iso.dat")};
+        vd::iobs = {open_series_text("w.dat")};
+        vd::iiso = {open_series_text("iso.dat")};
         tnw::writetransientobspoints();
         tnw::rt::close(vd::iobs(1));
         tnw::rt::close(vd::iiso(1));
         const std::string line = dir.read("iso.dat");
-        const std::vector<double> v = numbers(line);
+        const std::vector<double> v = series_numbers(line);
         ASSERT_EQ(v.size(), 4u) << line;
         EXPECT_EQ(line.substr(0, 23), " 2.500000000000000E+000");
         EXPECT_EQ(v[1], 10.0);
@@ -382,7 +382,7 @@ TEST_F(ObsWells, ConcentrationRowsOverSwitchSets) {
 
 TEST_F(ObsWells, ConcentrationZonesPerSpeciesAndEstimationLines) {
     vd::pestfiles = true;
-    vd::ipestc = open_text("obc.dat");
+    vd::ipestc = open_series_text("obc.dat");
     open_conc();
     for (int s = 1; s <= 2; ++s) tnw::writetransportobspoints(s);
     close_all();
@@ -391,11 +391,11 @@ TEST_F(ObsWells, ConcentrationZonesPerSpeciesAndEstimationLines) {
         const std::vector<std::string> p = lines(dir.read("c1" + std::to_string(s) + ".dat"));
         ASSERT_EQ(p.size(), 2u);
         EXPECT_EQ(p[0], "ZONE T=\"P1\"");
-        EXPECT_EQ(numbers(p[1]), (std::vector<double>{2.5, 100.0 * s + 2, 1, 0, 0.2, 2.2, 2}));
+        EXPECT_EQ(series_numbers(p[1]), (std::vector<double>{2.5, 100.0 * s + 2, 1, 0, 0.2, 2.2, 2}));
         const std::vector<std::string> w = lines(dir.read("c2" + std::to_string(s) + ".dat"));
         ASSERT_EQ(w.size(), 4u);
         EXPECT_EQ(w[0], "ZONE T=\"W\", SOLUTIONTIME=2.50000000000000, I=3");
-        EXPECT_EQ(numbers(w[3])[0], 100.0 * s + 6);
+        EXPECT_EQ(series_numbers(w[3])[0], 100.0 * s + 6);
     }
     const std::vector<std::string> obc = lines(dir.read("obc.dat"));
     ASSERT_EQ(obc.size(), 8u);

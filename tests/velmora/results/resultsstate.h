@@ -4,7 +4,7 @@
 
 #include "velmora/model/vr_data/interpolatedobspoint.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariable_registry.h"
 
 namespace tnw::testing {
 

@@ -13,8 +13,8 @@
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/outputvarcontrol.h"
-#include "velmora/output/outputvariablecontrolmod.h"
+#include "velmora/results/outputvariable_list.h"
+#include "velmora/output/outputvariable_registry.h"
 #include "resultsstate.h"
 
 namespace vd = tnw::vr_data;

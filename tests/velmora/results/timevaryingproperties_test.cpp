@@ -12,7 +12,7 @@
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/outputinfluencecoefficients.h"
-#include "velmora/output/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariable_registry.h"
 #include "resultsstate.h"
 
 namespace vd = tnw::vr_data;

@@ -95,7 +95,7 @@ TEST(ControlPlane, SegmentAndTrianglePrimitives) {
 TEST(ControlPlaneDeath, ZeroNormalStops) {
     double dist;
     Point3 x;
-    EXPECT_EXIT(intersect_plane_line({0, 0, 0}, {1, 0, 0}, {0, 0, 0, 1}, dist, x), testing::ExitedWithCode(1),
+    EXPECT_EXIT(intersect_plane_line({0, 0, 0}, {1, 0, 0}, {0, 0, 0, 1}, dist, x), ::testing::ExitedWithCode(1),
                 "Intersection of plane with line failed. Plane normal vector is zero.");
 }
 

@@ -15,7 +15,7 @@ namespace {
 namespace vd = vr_data;
 namespace el = element_lib;
 
-const double kCube[24] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
+const double kCubeCorners[24] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
 
 TEST(MatInv3, ExamplesOfEveryOrder) {
     struct Case {
@@ -39,9 +39,9 @@ TEST(MatInv3, ExamplesOfEveryOrder) {
 
 TEST(MatInv3Death, FatalTexts) {
     double a[9] = {}, inv[9], det;
-    EXPECT_EXIT(mat_inv3(4, a, inv, det), testing::ExitedWithCode(1), "Input matrix size out of range 1,3 in mat_inv3.");
-    EXPECT_EXIT(mat_inv3(0, a, inv, det), testing::ExitedWithCode(1), "Input matrix size out of range 1,3 in mat_inv3.");
-    EXPECT_EXIT(mat_inv3(2, a, inv, det), testing::ExitedWithCode(1), "Matrix determinant is zero in mat_inv3.");
+    EXPECT_EXIT(mat_inv3(4, a, inv, det), ::testing::ExitedWithCode(1), "Input matrix size out of range 1,3 in mat_inv3.");
+    EXPECT_EXIT(mat_inv3(0, a, inv, det), ::testing::ExitedWithCode(1), "Input matrix size out of range 1,3 in mat_inv3.");
+    EXPECT_EXIT(mat_inv3(2, a, inv, det), ::testing::ExitedWithCode(1), "Matrix determinant is zero in mat_inv3.");
 }
 
 // Gradients and determinant of an element at one point of the shape routine.
@@ -63,7 +63,7 @@ Eval evaluate(el::ShapeFn shape, const std::vector<double>& point, const std::ve
 }
 
 TEST(GradientMatrix, DeterminantsOfEveryKind) {
-    const std::vector<double> cube(kCube, kCube + 24);
+    const std::vector<double> cube(kCubeCorners, kCubeCorners + 24);
     Eval b = evaluate(el::br8shp, {0.3, -0.4, 0.1}, cube, 8, 3);
     EXPECT_NEAR(b.det, 0.125, 1e-15);
     for (int k = 0; k < 24; ++k) EXPECT_NEAR(b.gram[k], 2.0 * b.dadl[k], 1e-14);
@@ -116,10 +116,10 @@ TEST(GradientMatrix, RotatedFaceKeepsItsArea) {
 TEST(GradientMatrixDeath, CollapsedElementsStop) {
     double dadl[6] = {-1, 1, 0, -1, 0, 1}, gram[9], det;
     const double collinear[9] = {0, 0, 0, 1, 1, 1, 2, 2, 2};
-    EXPECT_EXIT(gradient_matrix(3, 2, 3, dadl, collinear, gram, det), testing::ExitedWithCode(1),
+    EXPECT_EXIT(gradient_matrix(3, 2, 3, dadl, collinear, gram, det), ::testing::ExitedWithCode(1),
                 "Matrix determinant is zero in mat_inv3.");
     const double point[6] = {1, 2, 3, 1, 2, 3}, line[2] = {-0.5, 0.5};
-    EXPECT_EXIT(element_determinant(3, 1, 2, line, point, det), testing::ExitedWithCode(1),
+    EXPECT_EXIT(element_determinant(3, 1, 2, line, point, det), ::testing::ExitedWithCode(1),
                 "Matrix determinant is zero in mat_inv3.");
 }
 
@@ -135,9 +135,9 @@ void load_element(int dim, const std::vector<double>& coords) {
 TEST(InfluenceVolumes, ShareOfTheElementPerNode) {
     for (int prec : {1, 2}) {
         vd::gauss_quad_prec = prec;
-        std::vector<double> mirrored(kCube, kCube + 24);
+        std::vector<double> mirrored(kCubeCorners, kCubeCorners + 24);
         for (int k = 0; k < 8; ++k) mirrored[3 * k] = 1.0 - mirrored[3 * k];
-        for (const auto& cube : {std::vector<double>(kCube, kCube + 24), mirrored}) {
+        for (const auto& cube : {std::vector<double>(kCubeCorners, kCubeCorners + 24), mirrored}) {
             load_element(3, cube);
             double v[8];
             node_influence_volume(3, 3, 8, v);
@@ -158,7 +158,7 @@ TEST(InfluenceVolumes, ShareOfTheElementPerNode) {
 TEST(MassMatrix, BrickSumsToItsVolumeAndLocofPacks) {
     for (int prec : {1, 2}) {
         vd::gauss_quad_prec = prec;
-        std::vector<double> box(kCube, kCube + 24);
+        std::vector<double> box(kCubeCorners, kCubeCorners + 24);
         for (int k = 0; k < 8; ++k) box[3 * k + 2] *= 3.0;  // a 1 x 1 x 3 brick
         load_element(3, box);
         mass_matrix_gauss(3, 3, 8, 1.0);

@@ -16,7 +16,7 @@
 #include "tnwcommon/units/unitsparser.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "tnwcommon/file_units/filebuffers.h"
-#include "velmora/output/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariable_registry.h"
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/water_age/trackwaterageoutputmod.h"
 

@@ -1,15 +1,22 @@
 // Procedures of the global model state: output-counter and output-time texts, partner positions, cut-off-wall
 // unknowns, domain tests, dual volume fractions, overland storage heights, the heat factor of the
 // temperature species, the boundary flux sum of an unknown, the exchange-flux node sets, the unit
-// texts of transport outputs, and the normal end of a run.
+// texts of transport outputs, the accessors of concentrations, heads and per-species entries, and
+// the normal end of a run.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "rt/array.h"
+#include "velmora/model/vr_data/mesh.h"
+#include "velmora/model/vr_data/numbering.h"
+#include "velmora/model/vr_data/state.h"
+#include "velmora/model/vr_data/switches.h"
+#include "velmora/model/vr_data/transport.h"
 
 namespace tnw::vr_data {
 
@@ -95,6 +102,16 @@ std::string parseunitstrans(int species, std::string_view dimension);
 double tempcorrection(int species, int unknown);
 // Sum of the nodal fluxes of the present flow boundary conditions at unknown (seepage excluded).
 double gettotalflowbcflux(int unknown);
+
+// Concentration of species isp at unknown u (the species' block of cnew).
+inline double conc(int isp, int u) { return cnew(std::int64_t(isp - 1) * nunk + u); }
+// Head of node n with unknown u as the result files show it: the stored value in the head form, the
+// pressure head plus the elevation in the update form.
+inline double head_of(int u, int n) { return saturated ? hnew(u) : hnew(u) + elev(n); }
+// Entry s of a per-species logical array: false when the array is not allocated or s is past its end.
+inline bool flag(const rt::Array<std::uint8_t>& a, int s) { return a.allocated() && s <= a.ubound() && a(s) != 0; }
+// Entry s of a per-species array: 0 when the array is not allocated or s is past its end.
+inline double value_of(const rt::Array<double>& a, int s) { return a.allocated() && s <= a.ubound() ? a(s) : 0.0; }
 
 // Ends a successful run: the optional message, the "---- NORMAL EXIT ----" banner on the screen and
 // in the listing file, every unit closed, exit status 0.

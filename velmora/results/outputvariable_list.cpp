@@ -1,21 +1,20 @@
 // The output-variable switches of a run, set up once before the first time step.
-#include "velmora/results/outputvarcontrol.h"
+#include "velmora/results/outputvariable_list.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 
 #include "rt/text.h"
 #include "rt/units.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariable_registry.h"
 
 namespace tnw {
 
 namespace {
 
 // Public variables, listed in the control file; the Newton residuals default to off.
-constexpr std::array<std::string_view, 89> public_names = {
+constexpr std::string_view public_names[] = {
     "absolute_ap_change",
     "absolute_k_change",
     "absolute_por_change",
@@ -108,7 +107,7 @@ constexpr std::array<std::string_view, 89> public_names = {
 };
 
 // Internal variables: switchable by the writers' names but never listed in the control file.
-constexpr std::array<std::string_view, 10> internal_names = {
+constexpr std::string_view internal_names[] = {
     "mine_advance",   "wall_k_pm",      "wall_leakage_pm", "water_age_pm",   "water_age_dual",
     "water_age_olf",  "water_age_frac", "water_age_well",  "water_age_tile", "water_age_chan",
 };

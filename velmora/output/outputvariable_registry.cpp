@@ -1,7 +1,7 @@
 // The on/off registry of the run's named results and the output-variable control file (the prefix
 // followed by ".output_variable.control") through which the user switches them. A writer asks
 // outputenabled with the result's name before it writes that result.
-#include "velmora/output/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariable_registry.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "velmora/results/outputvarcontrol.h"
+#include "velmora/results/outputvariable_list.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariable_registry.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Tests of the output variable registry and of the output control file that switches its entries.
-#include "velmora/output/outputvariablecontrolmod.h"
+#include "velmora/output/outputvariable_registry.h"
 
 #include <gtest/gtest.h>
 
