@@ -40,7 +40,7 @@ void copy_unit(Mat8& m, const rt::Array2<double>& t) {
     std::memcpy(m.v, t.data(), sizeof(m.v));
 }
 
-// Step 2-4: properties of the parent element, scaled by the fluid properties.
+// Steps 2-4: properties of the parent element, scaled by the fluid properties.
 void properties(Element3dState& e) {
     const int p = e.parent;
     const bool dualpass = e.pass == 3;
@@ -106,6 +106,9 @@ void properties(Element3dState& e) {
             e.kzz *= e.rho_e;
         }
     }
+    // The switches the pair coefficients follow.
+    e.relk = vd::relk_xy(e.zone) != 0;
+    e.general = vd::kxterms || e.relk || vd::rem_neg_c || vd::useinflcoeffthreshold || vd::tetramesh;
 }
 
 // Step 7: geometry, local tables and coefficients by element kind; what depends on the
@@ -493,12 +496,9 @@ void plain_storage_rows(const Element3dState& e, Vec8& diag, Vec8& b) {
 }
 #pragma GCC diagnostic pop
 
-}  // namespace
-
-bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, const IVec8& dualunk,
-                                 const IVec8& nodes, Mat8& a, Vec8& b, Vec8& storage, Vec8& volume, Vec8& diag,
-                                 Vec8& dualc, Vec8& dualq, Vec8& wallc, Vec8& wallq, Mat8x2& walldq) {
-    // 1. Element identity.
+// Step 1: element identity, the element's nodes and unknowns, and whether its couplings are the
+// dense ones (entry k of row i couples with node k).
+void set_identity(Element3dState& e, int iel, const IVec8& unk, const IVec8& dualunk, const IVec8& nodes) {
     e.iel = iel;
     e.pass = vd::processing_3d;
     if (vd::tetra && !vd::tetramesh) {
@@ -521,18 +521,23 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
         e.dense_coupling = e.dense_coupling && vd::nlnj == n;
         e.coupling_known = true;
     }
-    // 2-4. Properties.
-    properties(e);
-    e.relk = vd::relk_xy(e.zone) != 0;
-    e.general = vd::kxterms || e.relk || vd::rem_neg_c || vd::useinflcoeffthreshold || vd::tetramesh;
-    // 5. Clearing and start values (A where the conductances or a balance call without them set it).
+}
+
+// Step 5: clearing and start values (A where the conductances or a balance call without them set
+// it).
+void clear_and_start_values(Element3dState& e, Vec8& b, Vec8& diag, Vec8& dualc, Vec8& dualq) {
     b.fill(0.0);
     diag.fill(0.0);
     dualc.fill(0.0);
     dualq.fill(0.0);
     for (Vec8* x : {&e.s, &e.so, &e.kr, &e.w, &e.kri, &e.sp, &e.krp}) x->fill(1.0);
     for (Vec8* x : {&e.ice, &e.iceo, &e.sf, &e.of, &e.c}) x->fill(0.0);
-    // 6. Nodal state.
+}
+
+// Step 6: nodal state: old and current heads (from the saturation where the primary variable has
+// switched to it) and the elevations.
+void gather_nodal_state(Element3dState& e, const IVec8& unk, const IVec8& nodes) {
+    const int n = e.n;
     const bool pvs = vd::do_primary_variable_switching;
     for (int i = 1; i <= n; ++i) {
         const int u = unk(i);
@@ -545,9 +550,12 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
             e.h(i) = vd::hnew(u);
         }
     }
-    // 7. Geometry.
-    geometry(e);
-    // 11 (before the volumes, so that storage and pore volumes scale with the conductances).
+}
+
+// Step 11, taken before the volumes so that storage and pore volumes scale with the
+// conductances: the ring factor of axisymmetric runs (1 otherwise), applied to the conductances.
+double axisymmetric_ring_factor(Element3dState& e, const IVec8& nodes) {
+    const int n = e.n;
     double g2 = 1.0;
     if (vd::axisym) {
         double rbar = 0.0;
@@ -558,9 +566,13 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
         e.cz *= g2;
         e.cy = 0.0;
     }
-    if (vd::rem_neg_c) two_point_without_positive_pairs(e);
+    return g2;
+}
+
+// Step 8: pore volumes of the nodal flow check.
+void form_pore_volumes(const Element3dState& e, const IVec8& unk, double g2) {
+    const int n = e.n;
     const double por = e.por;
-    // 8. Pore volumes.
     if (vd::n_flow_check) {
         const double add = e.vol / n * por * g2;
         for (int i = 1; i <= n; ++i) {
@@ -569,7 +581,12 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
             nv += add;
         }
     }
-    // 9. Time factors.
+}
+
+// Step 9: time factors: time-volume, water-content storage and pore volume of one node.
+void form_time_factors(Element3dState& e, double g2) {
+    const int n = e.n;
+    const double por = e.por;
     e.vdt = vd::steady_state ? 0.0 : e.vol / (n * vd::delta);
     e.ai = e.vdt * por;
     if (vd::density && !vd::saturated && vd::oberbeck_boussinesq != 1 && !vd::do_mass_balance) {
@@ -580,7 +597,11 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
     e.vdt *= g2;
     e.ai *= g2;
     e.pv *= g2;
-    // 10. No-delay compaction.
+}
+
+// Step 10: no-delay compaction, and which storage form the element takes.
+void form_no_delay_compaction(Element3dState& e, const IVec8& unk) {
+    const int n = e.n;
     e.compaction = false;
     if (e.pass == 1 && vd::nodelay_compaction) {
         const int bidx = vd::ibedfrac_variable ? e.parent : e.zone;
@@ -609,7 +630,13 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
     }
     e.storage_plain = !e.compaction && !vd::density;
     e.storage_unsat = !vd::saturated && !vd::steady_state;
-    // 12. Nonlinear terms.
+}
+
+// Step 12: nonlinear terms: saturations and relative permeabilities at the old, current and
+// perturbed heads.
+void form_nonlinear_terms(Element3dState& e, int iel, const IVec8& unk, const IVec8& nodes) {
+    const int n = e.n;
+    const bool pvs = vd::do_primary_variable_switching;
     if (!vd::saturated) {
         for (int i = 1; i <= n; ++i) e.hp(i) = e.h(i) + vd::epsilon;
         if (!vd::quasi_steady_gw) {
@@ -622,7 +649,11 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
                 compute_nlterms(e.h, e.so, e.s, e.kr, e.zone, n, nodes, e.hold, e.hp, e.sp, e.krp, e.ice, e.iceo);
         }
     }
-    // 13. Storage weights.
+}
+
+// Step 13: storage weights.
+void form_storage_weights(Element3dState& e, const IVec8& unk) {
+    const int n = e.n;
     if (vd::temp_heat_flow) {
         Vec8 wo;
         wo.fill(1.0);
@@ -630,7 +661,12 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
     } else {
         e.w = e.s;
     }
-    // 14. Dual-continuum exchange.
+}
+
+// Step 14: dual-continuum exchange: conductances and, unsaturated, the exchange fluxes.
+void form_dual_exchange(Element3dState& e, const IVec8& unk, const IVec8& dualunk, const IVec8& nodes, Vec8& dualc,
+                        Vec8& dualq) {
+    const int n = e.n;
     e.zd = vd::dual_continuum ? vd::iprop_dual(e.parent) : 0;
     e.dual = e.pass == 1 && vd::dual_continuum && e.zd != 0;
     if (e.dual) {
@@ -647,86 +683,102 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
             dualc(i) = c;
         }
     }
-    // 15. Balance mode.
-    if (vd::do_mass_balance) {
-        // Under freezing the balance counts ice and water together; the element system after this
-        // step keeps the liquid values.
-        const bool totals = vd::freezing_thawing && !vd::saturated;
-        const Vec8 s_liq = e.s, so_liq = e.so, w_liq = e.w;
-        if (totals)
-            for (int i = 1; i <= n; ++i) {
-                e.s(i) += e.ice(i);
-                e.so(i) += e.iceo(i);
-                e.w(i) += e.ice(i);
+}
+
+// The influence coefficients of the parent element's pairs, written in a balance pass.
+void write_influence_coefficients(const Element3dState& e) {
+    const int n = e.n;
+    int p = 0;
+    for (int i = 1; i <= n; ++i)
+        for (int k = 1; k <= vd::nlnj; ++k) {
+            const int j = vd::jloop(i, k);
+            if (j <= i) continue;
+            ++p;
+            const int el = e.parent;
+            const double vx = e.cx * e.xx(i, j), vy = e.cy * e.yy(i, j), vz = e.cz * e.zz(i, j);
+            double tot = vx + vy + vz;
+            vd::inflcoeffxxvals(el, p) = vx;
+            vd::inflcoeffyyvals(el, p) = vy;
+            vd::inflcoeffzzvals(el, p) = vz;
+            if (vd::kxterms) {
+                const double vxy = e.cxy * e.xy(i, j), vyz = e.cyz * e.yz(i, j), vzx = e.czx * e.xz(i, j);
+                vd::inflcoeffxyvals(el, p) = vxy;
+                vd::inflcoeffyzvals(el, p) = vyz;
+                vd::inflcoeffzxvals(el, p) = vzx;
+                tot += vxy + vyz + vzx;
             }
+            vd::inflcoefftotvals(el, p) = tot;
+        }
+}
+
+// Step 15, balance mode: storage changes and water volumes of the nodes, the influence
+// coefficients, the dual exchange conductances and the cut-off walls' leakage.
+void form_balance_quantities(Element3dState& e, const IVec8& unk, Vec8& storage, Vec8& volume, Vec8& dualc,
+                             Vec8& wallc, Vec8& wallq, Mat8x2& walldq) {
+    const int n = e.n;
+    // Under freezing the balance counts ice and water together; the element system after this
+    // step keeps the liquid values.
+    const bool totals = vd::freezing_thawing && !vd::saturated;
+    const Vec8 s_liq = e.s, so_liq = e.so, w_liq = e.w;
+    if (totals)
         for (int i = 1; i <= n; ++i) {
-            const double dh = e.h(i) - e.hold(i);
-            storage(i) = e.w(i) * e.vdt * e.ss * dh;
-            if (e.compaction) {
-                if (e.elastic(i))
-                    storage(i) += e.sf(i) * e.vdt * e.w(i) * dh;
-                else
-                    storage(i) += e.w(i) * e.vdt * (e.sf(i) * e.h(i) - e.of(i));
-            }
+            e.s(i) += e.ice(i);
+            e.so(i) += e.iceo(i);
+            e.w(i) += e.ice(i);
         }
-        if (e.pass == 1 && vd::writeinflcoeff) {
-            int p = 0;
-            for (int i = 1; i <= n; ++i)
-                for (int k = 1; k <= vd::nlnj; ++k) {
-                    const int j = vd::jloop(i, k);
-                    if (j <= i) continue;
-                    ++p;
-                    const int el = e.parent;
-                    const double vx = e.cx * e.xx(i, j), vy = e.cy * e.yy(i, j), vz = e.cz * e.zz(i, j);
-                    double tot = vx + vy + vz;
-                    vd::inflcoeffxxvals(el, p) = vx;
-                    vd::inflcoeffyyvals(el, p) = vy;
-                    vd::inflcoeffzzvals(el, p) = vz;
-                    if (vd::kxterms) {
-                        const double vxy = e.cxy * e.xy(i, j), vyz = e.cyz * e.yz(i, j), vzx = e.czx * e.xz(i, j);
-                        vd::inflcoeffxyvals(el, p) = vxy;
-                        vd::inflcoeffyzvals(el, p) = vyz;
-                        vd::inflcoeffzxvals(el, p) = vzx;
-                        tot += vxy + vyz + vzx;
-                    }
-                    vd::inflcoefftotvals(el, p) = tot;
-                }
-        }
-        for (int i = 1; i <= n; ++i) {
-            volume(i) = e.s(i) * e.pv;
-            if (!vd::saturated) storage(i) += (e.s(i) - e.so(i)) * e.ai;
-        }
-        if (totals) {
-            e.s = s_liq;
-            e.so = so_liq;
-            e.w = w_liq;
-        }
-        if (e.dual)
-            for (int i = 1; i <= n; ++i) dualc(i) *= e.kri(i);
-        if (e.pass == 1 && vd::usewallleakage) wallleakagepm(e.parent, n, unk, e.vol, wallc, wallq, walldq);
-        if (fluidvolumemod::dofluidvolume) {
-            a.fill(0.0);
-            return false;
-        }
-        bool need = vd::hydrograph || vd::flux_volume_calc || vd::zoned_flow_mass_balance ||
-                    vd::gomassbalanceselectarea || polygontrackingmod::dopolygontracking ||
-                    flow_solution_interpreter_mod::flow_solution_interpreter_active;
-        for (int i = 1; i <= n && !need; ++i) need = vd::ic(unk(i)) != 0;
-        if (!need) {
-            a.fill(0.0);
-            return false;
+    for (int i = 1; i <= n; ++i) {
+        const double dh = e.h(i) - e.hold(i);
+        storage(i) = e.w(i) * e.vdt * e.ss * dh;
+        if (e.compaction) {
+            if (e.elastic(i))
+                storage(i) += e.sf(i) * e.vdt * e.w(i) * dh;
+            else
+                storage(i) += e.w(i) * e.vdt * (e.sf(i) * e.h(i) - e.of(i));
         }
     }
-    // 16. Conductances.
+    if (e.pass == 1 && vd::writeinflcoeff) write_influence_coefficients(e);
+    for (int i = 1; i <= n; ++i) {
+        volume(i) = e.s(i) * e.pv;
+        if (!vd::saturated) storage(i) += (e.s(i) - e.so(i)) * e.ai;
+    }
+    if (totals) {
+        e.s = s_liq;
+        e.so = so_liq;
+        e.w = w_liq;
+    }
+    if (e.dual)
+        for (int i = 1; i <= n; ++i) dualc(i) *= e.kri(i);
+    if (e.pass == 1 && vd::usewallleakage) wallleakagepm(e.parent, n, unk, e.vol, wallc, wallq, walldq);
+}
+
+// Whether a balance pass goes on to the conductances: for the fluxes the balance books, not when
+// it tracks fluid volumes.
+bool balance_needs_conductances(const Element3dState& e, const IVec8& unk) {
+    const int n = e.n;
+    if (fluidvolumemod::dofluidvolume) return false;
+    bool need = vd::hydrograph || vd::flux_volume_calc || vd::zoned_flow_mass_balance ||
+                vd::gomassbalanceselectarea || polygontrackingmod::dopolygontracking ||
+                flow_solution_interpreter_mod::flow_solution_interpreter_active;
+    for (int i = 1; i <= n && !need; ++i) need = vd::ic(unk(i)) != 0;
+    return need;
+}
+
+// Step 16: conductances, by the dense brick form where it applies.
+void form_conductances(Element3dState& e, Mat8& a) {
+    const int n = e.n;
     const bool plain = !vd::saturated && !vd::quasi_steady_gw && vd::upstream && !vd::uwharmonic && !e.general;
     if (n == 8 && vd::nlnj == 8 && e.dense_coupling && plain)
         conductances<8, true>(e, a);
     else
         conductances<0, false>(e, a);
-    // 17-20. Storage and sources.
+}
+
+// Steps 17-20: storage diagonal and the storage and source right-hand side.
+void form_storage_rows(const Element3dState& e, Vec8& diag, Vec8& b) {
+    const int n = e.n;
     if (n == 8 && e.storage_plain) {
         plain_storage_rows(e, diag, b);
-        return true;
+        return;
     }
     for (int i = 1; i <= n; ++i) {
         double d = 0.0, bs = 0.0;
@@ -734,6 +786,35 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
         diag(i) = d;
         b(i) += bs;
     }
+}
+}  // namespace
+
+bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, const IVec8& dualunk,
+                                 const IVec8& nodes, Mat8& a, Vec8& b, Vec8& storage, Vec8& volume, Vec8& diag,
+                                 Vec8& dualc, Vec8& dualq, Vec8& wallc, Vec8& wallq, Mat8x2& walldq) {
+    set_identity(e, iel, unk, dualunk, nodes);          // 1.
+    properties(e);                                      // 2.-4.
+    clear_and_start_values(e, b, diag, dualc, dualq);   // 5.
+    gather_nodal_state(e, unk, nodes);                  // 6.
+    geometry(e);                                        // 7.
+    const double g2 = axisymmetric_ring_factor(e, nodes);  // 11.
+    if (vd::rem_neg_c) two_point_without_positive_pairs(e);
+    form_pore_volumes(e, unk, g2);                      // 8.
+    form_time_factors(e, g2);                           // 9.
+    form_no_delay_compaction(e, unk);                   // 10.
+    form_nonlinear_terms(e, iel, unk, nodes);           // 12.
+    form_storage_weights(e, unk);                       // 13.
+    form_dual_exchange(e, unk, dualunk, nodes, dualc, dualq);  // 14.
+    // 15. Balance mode; a balance pass that needs no fluxes ends here, without conductances.
+    if (vd::do_mass_balance) {
+        form_balance_quantities(e, unk, storage, volume, dualc, wallc, wallq, walldq);
+        if (!balance_needs_conductances(e, unk)) {
+            a.fill(0.0);
+            return false;
+        }
+    }
+    form_conductances(e, a);                            // 16.
+    form_storage_rows(e, diag, b);                      // 17.-20.
     return true;
 }
 
