@@ -18,7 +18,8 @@
 
 namespace tnw::rt {
 
-namespace {
+// The parsed items are members of Format::Impl, so their types have linkage of their own.
+namespace format_items {
 
 enum class Op : std::uint8_t {
     literal,
@@ -52,6 +53,13 @@ struct Item {
     int link = 0;  // group: index of its end; group end: index of its group; literal: pool offset
     int len = 0;   // literal length
 };
+
+}  // namespace format_items
+
+namespace {
+
+using format_items::Item;
+using format_items::Op;
 
 constexpr int max_depth = 32;
 

@@ -61,7 +61,7 @@ void copy_values(A& to, const B& from, std::int64_t n) {
 }
 
 // Screen lines first, then the same lines in the listing file.
-void report(const std::vector<std::string>& lines) {
+void report_defined_flow(const std::vector<std::string>& lines) {
     for (const auto& l : lines) screen(l);
     for (const auto& l : lines) listing(l);
 }
@@ -196,7 +196,8 @@ void driverdefinedtransientflow() {
     using namespace vr_data;
     const int k = readback_output_number();
     if (k != 0) {
-        report({"", rt::fmt("(a,es17.10)", "Defined transient flow reading head files at time ", sim_time)});
+        report_defined_flow(
+            {"", rt::fmt("(a,es17.10)", "Defined transient flow reading head files at time ", sim_time)});
         readheadfiles(k);
         set_matrix_flow();
         mass_balance_flow();
@@ -211,7 +212,7 @@ void driverdefinedtransientflow() {
 void readheadfiles(int k) {
     using namespace vr_data;
     const std::string t = outputtimeindex(k);
-    report({"Defined transient flow reading head files at time index " + t, ""});
+    report_defined_flow({"Defined transient flow reading head files at time index " + t, ""});
     const std::string path = rt::rtrim(dtfpath);
 
     // count values into the unknowns unknown(1..count); the elevation of the porous-medium node

@@ -68,7 +68,7 @@ struct StateItem {
     // so marked, which all come at the end of the list; without_it says what a run read from such
     // a pair does instead.
     bool added_later = false;
-    std::string_view without_it;
+    std::string_view without_it{};
 };
 // The items in file order.
 const std::vector<StateItem>& stateitems();

@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* rate = "M * T^-1";
 
-void add(const std::string& name, const char* dimension) { plotmod::plotaddvar(name, dimension); }
+void addcolumn(const std::string& name, const char* dimension) { plotmod::plotaddvar(name, dimension); }
 void addtrans(int s, const std::string& name, const char* dimension) { plotmod::plotaddvartrans(s, name, dimension); }
 
 std::string speciesname(int s) { return rt::rtrim(vr_data::spname(s)); }
@@ -52,7 +52,7 @@ void massenteringvolumefile(int v, int s) {
         if (bysheet) writeline(unit, "# Porous medium fluxes reported by sheet");
         if (bylayer) writeline(unit, "# Porous medium fluxes reported by layer");
     }
-    add("Time", "T");
+    addcolumn("Time", "T");
     addtrans(s, "C Matrix Avg", "M * L^-3");
     const int indexed = bysheet ? nz : bylayer ? nz - 1 : 0;
     for (int k = 1; k <= indexed; ++k) volumefluxcolumns(s, "Porous Media", paddeditem(k, nz));
@@ -87,16 +87,16 @@ void openplumestatisticsfile() {
     // The file belongs to the flow part of the opening: a model without species still gets it,
     // with the mass in plain units and an empty zone title.
     const bool species1 = nspeciesmob >= 1 && spname.allocated() && spname.size() >= 1;
-    add("TIME", "T");
+    addcolumn("TIME", "T");
     if (species1)
         addtrans(1, "MASS", "M");
     else
-        add("MASS", "M");
-    for (const char* c : {"XBAR", "YBAR", "ZBAR"}) add(c, "L");
-    for (const char* c : {"XVAR", "YVAR", "ZVAR", "XYCOR"}) add(c, "L^2");
-    for (const char* c : {"XSKEW", "YSKEW", "ZSKEW", "X4TH", "Y4TH", "Z4TH"}) add(c, "1");
-    for (const char* c : {"SIG11", "SIG22"}) add(c, "L^2");
-    add("DEGR", "deg");
+        addcolumn("MASS", "M");
+    for (const char* c : {"XBAR", "YBAR", "ZBAR"}) addcolumn(c, "L");
+    for (const char* c : {"XVAR", "YVAR", "ZVAR", "XYCOR"}) addcolumn(c, "L^2");
+    for (const char* c : {"XSKEW", "YSKEW", "ZSKEW", "X4TH", "Y4TH", "Z4TH"}) addcolumn(c, "1");
+    for (const char* c : {"SIG11", "SIG22"}) addcolumn(c, "L^2");
+    addcolumn("DEGR", "deg");
     writeplotheader(sppunit, "TITLE=", "Plume Statistics", "ZONE T=", species1 ? speciesname(1) : "");
 }
 
@@ -108,7 +108,7 @@ void opentransportbalancefiles() {
     for (int s = 1; s <= ns; ++s) {
         const std::string species = speciesname(s);
         openplotblock(imbc(s), prefixname() + "o.mass_balance_cumulative." + species + ".dat");
-        add("Time", "T");
+        addcolumn("Time", "T");
         for (const char* c : {"In (cumulative)", "Out (cumulative)", "Stored (cumulative)", "In+Out-Stored"})
             addtrans(s, c, "M");
         writeplotheader(imbc(s), "Title = ", "Cumulative mass balance, species " + species, "Zone T=", species);
@@ -116,7 +116,7 @@ void opentransportbalancefiles() {
     for (int s = 1; s <= ns; ++s) {
         const std::string species = speciesname(s);
         openplotblock(imbsum(s), prefixname() + "o.mass_balance_summary." + species + ".dat");
-        add("Time", "T");
+        addcolumn("Time", "T");
         addtrans(s, "Tmass", "M");
         for (const char* c : {"src:sink", "dstore", "error"}) addtrans(s, c, rate);
         addtrans(s, "error/Tmass*100.0", "1");
@@ -131,10 +131,11 @@ void opentransportbalancefiles() {
             int& unit = ifvolconc(j, s);
             openplotblock(unit, prefixname() + "o.fluid_volume_conc." + rt::rtrim(fvolconcthreshnames(j)) + "." +
                                     species + ".dat");
-            add("Time", "T");
-            for (const char* c : {"PM > Thresh", "PM <= Thresh", "PM Total"}) add(c, "L^3");
+            addcolumn("Time", "T");
+            for (const char* c : {"PM > Thresh", "PM <= Thresh", "PM Total"}) addcolumn(c, "L^3");
             if (overland_flow)
-                for (const char* c : {"Surface > Thresh", "Surface <= Thresh", "Surface Total"}) add(c, "L^3");
+                for (const char* c : {"Surface > Thresh", "Surface <= Thresh", "Surface Total"})
+                    addcolumn(c, "L^3");
             if (appendoutput) {
                 plotmod::plotclearvars();
                 continue;
@@ -156,7 +157,7 @@ void opentopsoilfiles() {
     for (int s = 1; s <= ns; ++s) {
         const std::string species = speciesname(s);
         openplotblock(itopavgconc(s), prefixname() + "o.topsoil_avg_conc." + species + ".dat");
-        add("Time", "T");
+        addcolumn("Time", "T");
         addtrans(s, "Average Concentration", "M * L^-3");
         writeplotheader(itopavgconc(s), "TITLE = ", "Topsoil average concentration, species " + species, "ZONE T=",
                         species);
@@ -170,7 +171,7 @@ void openolfzonemassexchangefiles() {
     for (int s = 1; s <= nspeciesmob; ++s) {
         const std::string species = speciesname(s);
         openplotblock(iexolfmass(s), prefixname() + "o.mass_exchange_olfz_" + species + ".dat");
-        add("Time", "T");
+        addcolumn("Time", "T");
         for (int z = 1; z <= nzones_oprop; ++z) addtrans(s, species + "(z" + paddeditem(z, nzones_oprop) + ")", rate);
         writeplotheader(iexolfmass(s), "Title = ", "Mass exchange flux for olf zones", "ZONE T=", species);
     }
@@ -219,8 +220,8 @@ void openpenetrationvelocityheatfiles() {
         const std::string species = nspeciesmob >= 1 ? speciesname(1) : "";
         openplotblock(ipendepth, prefixname() + "o.penetration_depth.dat");
         if (!appendoutput) writeline(ipendepth, "# Threshold concentration: " + rt::fmt("(ES23.15E3)", threshold_conc));
-        add("Time", "T");
-        add("Penetration depth", "L");
+        addcolumn("Time", "T");
+        addcolumn("Penetration depth", "L");
         writeplotheader(ipendepth, "Title=", "Penetration depth: " + species, "Zone T=", species);
     }
     if (plot_max_vel) {

@@ -181,7 +181,9 @@ TEST(FlowTransient, LinearPicardAndNewtonGiveTheSameHeads) {
     for (int w = 0; w < 3; ++w) {
         TempDir dir;
         heads[w] = run_step(40, 50, ways[w], 30.0);
-        if (ways[w] == Way::picard) EXPECT_NE(dir.read("ao.lst").find(" Picard iteration converged"), std::string::npos);
+        if (ways[w] == Way::picard) {
+            EXPECT_NE(dir.read("ao.lst").find(" Picard iteration converged"), std::string::npos);
+        }
         if (ways[w] == Way::newton) {
             for (const char* f : {"ao.newton_info.dat", "ao.newton_runtime_info.dat"})
                 EXPECT_FALSE(dir.read(f).empty()) << f;

@@ -239,7 +239,9 @@ std::vector<double> soil_run(double q, int cells, int threads) {
     const Series wb = read_series("ao.water_balance.dat");
     const std::vector<double> net = wb.column("NET1 Sources/Sinks");
     EXPECT_FALSE(net.empty());
-    if (!net.empty()) EXPECT_LT(std::fabs(net.back()), 1e-6 * std::fabs(q));
+    if (!net.empty()) {
+        EXPECT_LT(std::fabs(net.back()), 1e-6 * std::fabs(q));
+    }
     std::vector<double> psi;
     for (int k = 0; k <= cells && 4 * k < static_cast<int>(h.size()); ++k)
         psi.push_back(h[static_cast<std::size_t>(4 * k)] - static_cast<double>(k) / cells);

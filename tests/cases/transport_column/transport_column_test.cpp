@@ -57,7 +57,7 @@ struct Column {
     double inlet_c = 1.0;
     double c0 = 0.0;
     bool immobile = false;  // dual porosity: a switch of the model file, on before the layout
-    std::function<void()> extra;
+    std::function<void()> extra{};
 };
 
 // Writes the column of the given cells and steps of dt.

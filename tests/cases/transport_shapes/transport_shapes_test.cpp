@@ -486,7 +486,9 @@ TEST(TransportShapes, ObtusePrismsAreNamedOnceAtSetUp) {
         for (std::size_t at = err.find("control-volume"); at != std::string::npos; at = err.find("control-volume", at + 1))
             ++count;
         EXPECT_EQ(count, obtuse ? 1u : 0u) << err;
-        if (obtuse) EXPECT_NE(err.find(std::to_string(kCells) + " elements couple"), std::string::npos) << err;
+        if (obtuse) {
+            EXPECT_NE(err.find(std::to_string(kCells) + " elements couple"), std::string::npos) << err;
+        }
     }
 }
 

@@ -236,7 +236,9 @@ Reservoir run_reservoir(double dt, const std::vector<double>& times) {
             EXPECT_LT(std::fabs(row.age - tau * (1.0 - std::exp(-t / tau))),
                       dt / (2.0 * std::exp(1.0)) * (1.0 + dt / tau))
                 << "node " << row.node << " at t " << t;
-            if (last) EXPECT_NEAR(row.age, tau, 1e-9 * tau);
+            if (last) {
+                EXPECT_NEAR(row.age, tau, 1e-9 * tau);
+            }
         }
         if (!last) res.errors.push_back(worst);
         if (!last) continue;

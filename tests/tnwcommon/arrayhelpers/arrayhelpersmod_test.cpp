@@ -81,9 +81,15 @@ TEST(Grow, FollowsTheGrowthRule) {
         grow_l(c.n, a, false);
         ASSERT_EQ(a.size(), c.want) << c.size << " -> " << c.n;
         // Old values kept; the fill only in the part added.
-        if (c.size > 0) EXPECT_TRUE(a(c.size));
-        if (a.size() > c.size) EXPECT_FALSE(a(a.size()));
-        if (a.size() == c.size) EXPECT_TRUE(a(a.size()));
+        if (c.size > 0) {
+            EXPECT_TRUE(a(c.size));
+        }
+        if (a.size() > c.size) {
+            EXPECT_FALSE(a(a.size()));
+        }
+        if (a.size() == c.size) {
+            EXPECT_TRUE(a(a.size()));
+        }
     }
     rt::Array<double> u;
     grow_r8(3, u, 0.5);
@@ -265,7 +271,9 @@ TEST(AssignSingle, GrowsBeyondTheSize) {
         assignsingle_r8(c.index, 3.0, a);
         EXPECT_EQ(a.size(), c.want) << c.size << " " << c.index;
         EXPECT_EQ(a(c.index), 3.0);
-        if (c.size > 0) EXPECT_EQ(a(c.size), c.size == c.index ? 3.0 : 1.0);
+        if (c.size > 0) {
+            EXPECT_EQ(a(c.size), c.size == c.index ? 3.0 : 1.0);
+        }
     }
     struct Case2 {
         int r, k;  // -1: unallocated
@@ -282,7 +290,9 @@ TEST(AssignSingle, GrowsBeyondTheSize) {
         EXPECT_EQ(a.size(1), c.wr);
         EXPECT_EQ(a.size(2), c.wk);
         EXPECT_EQ(a(c.i, c.j), 8);
-        if (c.r > 0) EXPECT_EQ(a(c.r, c.k), 1);
+        if (c.r > 0) {
+            EXPECT_EQ(a(c.r, c.k), 1);
+        }
     }
 }
 

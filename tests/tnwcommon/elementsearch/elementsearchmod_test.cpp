@@ -65,8 +65,6 @@ const Located inside_cases[] = {
     {0.25, 1.75, 2.0, 3, 6, 2, "upper left column"},
 };
 
-}  // namespace
-
 TEST_F(ElementSearch, LocatesPointsInLayeredMeshesOfEitherKindAndOrientation) {
     for (const bool prisms : {false, true})
         for (const bool cw : {false, true}) {
@@ -367,3 +365,5 @@ TEST(ElementSearchDeath, DefaultErrorHookEndsTheRun) {
     EXPECT_EXIT(es::findelement2d(5.0, 5.0), ::testing::ExitedWithCode(1),
                 "FATAL ERROR, HALTING EXECUTION.*findElement2D: point outside mesh\npoint: \\(");
 }
+
+}  // namespace

@@ -36,7 +36,9 @@ TEST(InterceptionTest, PlainSchemeFillsDrainsAndReleases) {
         EXPECT_NEAR(s_new, st.s_new, 1e-15);
         EXPECT_NEAR(ecan, st.ecan, 1e-15);
         EXPECT_NEAR(peff, st.peff, 1e-15);
-        if (st.p >= 0.0) EXPECT_NEAR(st.p, peff + ecan + (s_new - s), 1e-15);
+        if (st.p >= 0.0) {
+            EXPECT_NEAR(st.p, peff + ecan + (s_new - s), 1e-15);
+        }
         s = s_new;
     }
 }

@@ -231,8 +231,9 @@ TEST(OutputTimes, WritersWithTimesOfTheirOwnMeetEveryOne) {
             const std::string csv = "ao.head_node.middle." + kk + ".csv";
             EXPECT_TRUE(fs::exists(dir.path() / csv)) << csv;
             const std::string rows = dir.read(csv);
-            if (rows.find('\n') != std::string::npos && rows.find('\n') + 1 < rows.size())
+            if (rows.find('\n') != std::string::npos && rows.find('\n') + 1 < rows.size()) {
                 EXPECT_NEAR(std::stod(rows.substr(rows.find('\n') + 1)), times[k - 1], 1.0e-9 * times[k - 1]) << csv;
+            }
             const std::string trace = "ao.particle_trace.00" + kk + ".dat";
             EXPECT_TRUE(fs::exists(dir.path() / trace)) << trace;
         }

@@ -553,7 +553,9 @@ TEST(RestartItems, EveryItemHasItsWholeEntry) {
         EXPECT_EQ(item.added_later, !item.without_it.empty()) << "an item added later says what a run does without it";
         EXPECT_TRUE(item.held && item.write && item.read);
         EXPECT_NE(static_cast<bool>(item.bytes), static_cast<bool>(item.bytes_in_file));
-        if (later_seen) EXPECT_TRUE(item.added_later) << "an item of the first layout after one added later";
+        if (later_seen) {
+            EXPECT_TRUE(item.added_later) << "an item of the first layout after one added later";
+        }
         later_seen = later_seen || item.added_later;
     }
 }

@@ -209,7 +209,9 @@ TEST(Element2d, FracturePlateWithoutPositiveCouplingsKeepsTheParallelPlateDischa
                 EXPECT_NEAR(el.row_sum(i), 0.0, 1e-18);
                 if (cut)
                     for (int j = 1; j <= 4; ++j)
-                        if (j != i) EXPECT_LE(el.A(i, j), 0.0) << i << ", " << j;
+                        if (j != i) {
+                            EXPECT_LE(el.A(i, j), 0.0) << i << ", " << j;
+                        }
             }
         }
 }

@@ -449,7 +449,9 @@ TEST(Element3dEdgeCases, RemovedPositiveCouplingsKeepTheFlowsOfLinearHeads) {
                 for (int j = 1; j <= cut.n; ++j) {
                     q += cut.a(i, j) * vd::hnew(cut.unk(j));
                     q0 += consistent.a(i, j) * vd::hnew(consistent.unk(j));
-                    if (j != i) EXPECT_LE(cut.a(i, j), 0.0) << "pair " << i << ", " << j;
+                    if (j != i) {
+                        EXPECT_LE(cut.a(i, j), 0.0) << "pair " << i << ", " << j;
+                    }
                 }
                 EXPECT_NEAR(q, q0, 1e-12 * scale) << "axis " << axis << ", node " << i;
             }

@@ -294,7 +294,9 @@ TEST_F(InterpPet, LossesSplitBetweenTheSurfaceAndTheSoil) {
             EXPECT_NEAR(m.domains(ipm).getbcflux(12 + k, 1), -(t3 + e3), 1e-15) << k;
             EXPECT_NEAR(m.domains(ipm).getbcflux(8 + k, 1), -t2, 1e-15) << k;
             EXPECT_EQ(m.domains(ipm).getbcflux(4 + k, 1), 0.0) << k;
-            if (surface) EXPECT_NEAR(m.domains(iolf).getbcflux(16 + k, 1), -es, 1e-15) << k;
+            if (surface) {
+                EXPECT_NEAR(m.domains(iolf).getbcflux(16 + k, 1), -es, 1e-15) << k;
+            }
         }
         double qin = -1.0, qout = 0.0;
         flowbcpotentialet(1, 1, interface_flow_model_mod::kind_pm, qin, qout);

@@ -33,7 +33,9 @@ Pattern factor_pattern() {
     Pattern p(static_cast<std::size_t>(mnblak));
     for (int k = 1; k <= mnblak; ++k) {
         for (int q = iaf(k); q < iaf(k + 1); ++q) {
-            if (q > iaf(k)) EXPECT_LT(jaf(q - 1), jaf(q)) << "row " << k;
+            if (q > iaf(k)) {
+                EXPECT_LT(jaf(q - 1), jaf(q)) << "row " << k;
+            }
             p[k - 1].insert(jaf(q));
         }
         EXPECT_EQ(jaf(idiagf(k)), k);

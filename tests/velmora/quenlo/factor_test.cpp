@@ -306,7 +306,9 @@ TEST(Kernels, ReducedProductIsTheSchurComplementOfTheBlackEquations) {
         }
         auto ax = m.times(x);
         for (int k = 1; k <= nb; ++k) EXPECT_NEAR(w[k - 1], ax[iblata(k) - 1], 1e-13) << redblk;
-        if (redblk == 0) EXPECT_EQ(nred, 0);
+        if (redblk == 0) {
+            EXPECT_EQ(nred, 0);
+        }
     }
 }
 

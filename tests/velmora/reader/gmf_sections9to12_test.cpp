@@ -921,7 +921,9 @@ TEST_P(AgeSwitches, SignOfVelocityAndProductionElements) {
         EXPECT_EQ(vd::sign_velo, c.sign_velo);
         EXPECT_EQ(vd::backward, c.backward);
         EXPECT_EQ(vd::prod_elmts, c.prod_elmts_after);
-        if (c.travel_time || c.capture_zone) EXPECT_EQ(vd::age_isp, c.mean_age ? 4 : 3);
+        if (c.travel_time || c.capture_zone) {
+            EXPECT_EQ(vd::age_isp, c.mean_age ? 4 : 3);
+        }
         if (c.prod_elmts) {
             EXPECT_EQ(vd::maxdatprod, c.maxdatprod);
             // (10 - 0) / 4 = 2.5 rounds away from zero, plus one.

@@ -564,7 +564,9 @@ TEST_P(RoundTrip, ReadingAndWritingAgainGivesTheSameFiles) {
         ++compared;
     }
     EXPECT_GE(compared, 4);
-    if (GetParam().side_file) EXPECT_TRUE(fs::exists(dir.path() / GetParam().side_file));
+    if (GetParam().side_file) {
+        EXPECT_TRUE(fs::exists(dir.path() / GetParam().side_file));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, RoundTrip, ::testing::ValuesIn(cases),

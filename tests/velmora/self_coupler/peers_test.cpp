@@ -161,7 +161,7 @@ TEST(CouplingServer, TurnsAwayBadPeersServesTheNextAndSurvivesItsDeath) {
 
     EXPECT_EQ(server.finish(20s), 0) << slurp("server.out");
     const std::string log = slurp("self_coupler_us.log");
-    for (const std::string& text :
+    for (const char* text :
          {"Server: Expected 'INIT REQUEST' header but received: GARBAGE GARBAGE!, ignoring it...",
           "Error: Unable to find hydrograph Nowhere.",
           "Error: Hydrograph name holds characters that are not printable: Out\\x01let.",

@@ -101,8 +101,9 @@ void expect_conforming_split(const Grid& g) {
     };
     for (const auto& [f, count] : faces) {
         EXPECT_LE(count, 2);
-        if (count == 1)
+        if (count == 1) {
             EXPECT_TRUE(on_outside(f)) << "unmatched inner face " << f[0] << " " << f[1] << " " << f[2];
+        }
     }
 }
 

@@ -73,9 +73,12 @@ void expect_layout(int nb, const GroupList& g, const rt::Array<int>& color, int 
     // subdomain keeps the colouring order.
     for (int e = 1; e <= g.count; ++e)
         for (int p = g.group_start(e) + 1; p <= g.group_end(e); ++p)
-            if (nb > 1) ASSERT_LT(lorder(p - 1), lorder(p)) << "group " << e << " position " << p;
-    if (nb == 1)
+            if (nb > 1) {
+                ASSERT_LT(lorder(p - 1), lorder(p)) << "group " << e << " position " << p;
+            }
+    if (nb == 1) {
         for (int p = 1; p <= nunk; ++p) ASSERT_EQ(lorder(p), g.temporder(p)) << p;
+    }
     // Each row owned by exactly one thread, the threads' rows consecutive in the new order.
     int owned = 0;
     for (int c = 1; c <= nb; ++c) {

@@ -441,7 +441,9 @@ TEST_F(ThreadedSolve, SymmetricScalingGivesTheUnscaledSolution) {
             bool converged = false;
             ws::w1solv_parallel(iterations, 0.0, 1e-12, 0.0, 0.0, true, x, 0, converged, status);
             EXPECT_TRUE(converged);
-            if (from_solution) EXPECT_EQ(status, 1);
+            if (from_solution) {
+                EXPECT_EQ(status, 1);
+            }
             double worst = 0.0, bmax = 0.0;
             for (int i = 1; i <= nunk; ++i) {
                 double t = b0(i);

@@ -83,7 +83,9 @@ TEST_F(SolveEntry, SymmetricScalingGivesTheUnscaledSolution) {
             w1solveparallelmod::w1solv_parallel(iterations, 0.0, 1e-13, 0.0, 0.0, true, x, 0, converged, status);
             EXPECT_TRUE(converged) << accel;
             // A guess that is the solution is taken as converged at once only if it was scaled.
-            if (guess == 1.0) EXPECT_EQ(status, 1) << accel;
+            if (guess == 1.0) {
+                EXPECT_EQ(status, 1) << accel;
+            }
             for (int i = 1; i <= nunk; ++i) EXPECT_NEAR(x(i), xd[i - 1], 1e-9) << accel << " " << i;
         }
     }

@@ -172,10 +172,14 @@ TEST(AssemblyAdvectionTrans, UpstreamPairFluxesFollowTheHeadsOnElongatedElements
                 if (i == j) continue;
                 const double hi = vd::hnew(c.unk(i)), hj = vd::hnew(c.unk(j));
                 EXPECT_LE(r.a(j, i), 0.0) << "row " << j << " column " << i;
-                if (r.a(j, i) < 0.0) EXPECT_GT(hi, hj) << "row " << j << " column " << i;
+                if (r.a(j, i) < 0.0) {
+                    EXPECT_GT(hi, hj) << "row " << j << " column " << i;
+                }
                 if (vd::x(c.nodes(i)) == 0.0 && vd::x(c.nodes(j)) > 0.0) through -= r.a(j, i);
             }
-        if (!s.prism) EXPECT_NEAR(through, 2.0 * gradient * s.g.dy * s.g.dz, 1e-14);
+        if (!s.prism) {
+            EXPECT_NEAR(through, 2.0 * gradient * s.g.dy * s.g.dz, 1e-14);
+        }
         vd::cvolume = vd::upstrvel = false;
         vd::processing_3d = 1;
     }

@@ -304,7 +304,9 @@ TEST(Transport2dPhysics, UpstreamPairFluxesFollowTheHeadsOnElongatedRectangles) 
             for (int j = 1; j <= 4; ++j) {
                 if (i == j) continue;
                 EXPECT_LE(el.a(j, i), 0.0) << "length " << length << " row " << j << " column " << i;
-                if (el.a(j, i) < 0.0) EXPECT_GT(vd::hnew(i), vd::hnew(j)) << "length " << length;
+                if (el.a(j, i) < 0.0) {
+                    EXPECT_GT(vd::hnew(i), vd::hnew(j)) << "length " << length;
+                }
             }
         const double q = 0.5;  // frack ap^3 = 1, width 1, gradient 0.5
         EXPECT_NEAR(el.row_sum(1) + el.row_sum(4), q, 1e-12) << "length " << length;
@@ -344,7 +346,9 @@ TEST(Transport2dPhysics, RemovedPositiveCouplingsLeaveTheTwoPointDiffusionOfARec
         }
         for (int i = 1; i <= 4; ++i)
             for (int j = 1; j <= 4; ++j)
-                if (j != i) EXPECT_LE(el.a(i, j), 0.0) << "row " << i << " column " << j;
+                if (j != i) {
+                    EXPECT_LE(el.a(i, j), 0.0) << "row " << i << " column " << j;
+                }
         EXPECT_NEAR(carried, own, 1e-12 * std::fabs(own));
         EXPECT_LT(own, 0.0);
     }

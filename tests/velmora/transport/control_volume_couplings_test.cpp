@@ -52,7 +52,9 @@ TEST(ControlVolumeCouplings, CountsTheElementsWithoutAPositiveForm) {
         vd::cvolume = true;
         const tnw::WrongSignCouplings w = tnw::wrong_sign_control_volume_couplings();
         EXPECT_EQ(w.count, c.count);
-        if (c.count > 0) EXPECT_NEAR(w.aspect, c.aspect, 1e-12);
+        if (c.count > 0) {
+            EXPECT_NEAR(w.aspect, c.aspect, 1e-12);
+        }
         vd::cvolume = false;
     }
     vd::tetra = vd::tetramesh = vd::gal_mode = false;

@@ -205,7 +205,7 @@ TEST_F(SetBcTrans, UniformRemovalOverADryElement) {
     satpm_old.fill(0.0);
     for (int n = 1; n <= nn; ++n) cold(nunk + n) = 1.0 + 2.0 * x(n) + 3.0 * y(n) + 0.5 * z(n);
     const double V = 1.0 * 1.0 * d / 4.0;
-    for (const auto [option, c9] : {std::pair{1, 2.0}, std::pair{2, 1.0 + 1.0 + 1.5 + 0.75},
+    for (const auto& [option, c9] : {std::pair{1, 2.0}, std::pair{2, 1.0 + 1.0 + 1.5 + 0.75},
                                     std::pair{3, 1.0 + 0.5 + 0.75 + 0.5 * (2.0 - d / 2.0)}}) {
         SCOPED_TRACE(option);
         gb.fill(0.0);

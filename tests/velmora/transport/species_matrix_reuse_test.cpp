@@ -187,7 +187,9 @@ TEST(SpeciesMatrixReuse, KeptMatricesGiveTheBitsOfTheFullAssembly) {
         }
         EXPECT_EQ(kept.threaded, c.threads > 1 ? 1 : 0);
         // One matrix for both species: one factor on each step size instead of one every solve.
-        if (c.same) EXPECT_EQ(fresh.factorisations - kept.factorisations, 12);
+        if (c.same) {
+            EXPECT_EQ(fresh.factorisations - kept.factorisations, 12);
+        }
     }
 }
 
