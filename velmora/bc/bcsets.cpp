@@ -15,6 +15,7 @@
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "tnwcommon/file_units/bcinput.h"
+#include "velmora/bc/bctypes.h"
 #include "velmora/faces/faces.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/segments/segments.h"
@@ -176,12 +177,11 @@ void getsegmentlist(const std::string& file, bcseglist& list, std::string_view b
 
 namespace {
 
-// Whether a repeated node of a condition of this type only holds the node again.
+// Whether a repeated node of a condition of this type only holds the node again: the held-head
+// types, whose flux is the held rows' record.
 bool holds_nodes(int type) {
-    switch (type) {
-        case 1: case 2: case 3: case 29: case 32: case 40: return true;
-        default: return false;
-    }
+    const auto* row = bc_data::bctypeof(type);
+    return row != nullptr && row->flux == &vr_data::qbc_head;
 }
 
 // The first entry of items 1..n equal to an earlier one, and the number of such entries.
