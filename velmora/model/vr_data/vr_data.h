@@ -38,7 +38,7 @@
 #include "velmora/model/vr_data/outputfiles.h"
 #include "velmora/model/vr_data/bcrecords.h"
 #include "velmora/model/vr_data/et.h"
-#include "velmora/model/vr_data/restart.h"
+#include "velmora/model/vr_data/restartwrites.h"
 #include "velmora/model/vr_data/observations.h"
 #include "velmora/model/vr_data/kchanges.h"
 #include "velmora/model/vr_data/freezing.h"
