@@ -21,9 +21,6 @@ using particletrackerhelpers::Vec3;
 
 namespace {
 
-std::string i4(int v) { return stringhelpersmod::tostring_i4(v); }
-std::string r8(double v) { return stringhelpersmod::tostring_r8(v); }
-
 bitarraymod::BitWords mycolumn() {
     const int c = blackholecolumn();
     return bitarraymod::BitWords(tp::blackhole.column(c), tp::blackhole.size(1));
@@ -61,8 +58,8 @@ void traceparticleelemvelocity_parallel_loop(int i, int& finished) {
     }
     clearblackholes();
     double t = vr_data::steady_state ? tp::tr.maxtracetime : vr_data::delta;
-    TRACE_LOG("\nParticle ID: " + i4(i));
-    TRACE_LOG("Tracking time: " + r8(t));
+    TRACE_LOG("\nParticle ID: " + stringhelpersmod::tostring_i4(i));
+    TRACE_LOG("Tracking time: " + stringhelpersmod::tostring_r8(t));
     TraceResult r;
     for (;;) {
         const int np = p.npoints;
@@ -122,14 +119,14 @@ void updatepointlocation(tp::particle& p, double& t, const TraceResult& r) {
     const int e = p.element(p.npoints);
     const int f = p.face(p.npoints);
     TRACE_LOG("--- Update point location ---");
-    TRACE_LOG("Current element: " + i4(e));
+    TRACE_LOG("Current element: " + stringhelpersmod::tostring_i4(e));
     switch (r.code) {
         case trace_moved:
         case trace_exited: {
             TRACE_LOG("Start point: " + tp::pointtostring(r.startpoint));
             TRACE_LOG("End point: " + tp::pointtostring(r.resultpoint));
-            TRACE_LOG("Travel time: " + r8(r.timeend));
-            TRACE_LOG("Tracking time: " + r8(t));
+            TRACE_LOG("Travel time: " + stringhelpersmod::tostring_r8(r.timeend));
+            TRACE_LOG("Tracking time: " + stringhelpersmod::tostring_r8(t));
             const double t0 = p.time(p.npoints);
             if (r.timeend > t) {
                 // The tracking time runs out on the way: the particle stops inside the element.
@@ -144,7 +141,7 @@ void updatepointlocation(tp::particle& p, double& t, const TraceResult& r) {
             TRACE_LOG("Travel time <= tracking time");
             const double tn = t0 + r.timeend;
             if (r.code == trace_moved) {
-                TRACE_LOG("Moving to new element: " + i4(r.elementout));
+                TRACE_LOG("Moving to new element: " + stringhelpersmod::tostring_i4(r.elementout));
                 updatetracepath(p, tn, r.resultpoint, r.elementout, r.faceout, tp::status_moving);
             } else {
                 TRACE_LOG("Exiting from element");
@@ -195,7 +192,7 @@ void updatetracepath(tp::particle& p, double t, const Vec3& x, int element, int 
 void shrinktracepath(tp::particle& p) {
     const int cap = static_cast<int>(p.time.size());
     if (p.npoints >= cap) return;
-    TRACE_LOG("Free excess memory: " + i4((cap - p.npoints) * 44) + " bytes freed");
+    TRACE_LOG("Free excess memory: " + stringhelpersmod::tostring_i4((cap - p.npoints) * 44) + " bytes freed");
     constexpr std::string_view label = "Particle tracing: shrink trace path";
     const int n = p.npoints;
     arrayhelpersmod::resize(n, p.time, std::nullopt, label);

@@ -30,17 +30,6 @@ namespace vd = vr_data;
 
 namespace {
 
-int zones_total() {
-    return std::max(0, vd::nzones_prop + vd::nzones_prop_dual);
-}
-
-// A logical held as 0 or 1 in a byte array, as one l4 record.
-void lrec(Archive& ar, std::uint8_t& v) {
-    bool b = v != 0;
-    ar.rec(b);
-    v = b;
-}
-
 // Elements a(i, lo..hi) of one row, as one record.
 template <class T>
 void row(Archive& ar, rt::Array2<T>& a, std::int64_t i, std::int64_t lo, std::int64_t hi) {

@@ -36,18 +36,6 @@ namespace vd = vr_data;
 
 namespace {
 
-const char* const gen_file = "o.gen";
-
-int zones_total() {
-    return std::max(0, vd::nzones_prop + vd::nzones_prop_dual);
-}
-
-void lrec(Archive& ar, std::uint8_t& v) {
-    bool b = v != 0;
-    ar.rec(b);
-    v = b;
-}
-
 // One record of the values behind the pointers, in order.
 void values_rec(Archive& ar, const std::vector<double*>& v) {
     if (ar.reading()) {

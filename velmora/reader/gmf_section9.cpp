@@ -26,8 +26,6 @@ namespace vd = vr_data;
 
 namespace {
 
-const char* const gen_file = "o.gen";
-
 // Matrix entries a model's capacity may hold beyond what its mesh can give, per unknown: room for
 // a pre-processor that rounds its capacity up by a factor of the node count.
 constexpr std::int64_t spare_entries_per_unknown = 128;

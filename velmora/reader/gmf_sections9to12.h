@@ -4,9 +4,27 @@
 // through an Archive on vr_data::igen.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+
 #include "velmora/model/modelarchive.h"
+#include "velmora/model/vr_data/properties.h"
+#include "velmora/model/vr_data/zones.h"
 
 namespace tnw::generalmodelfile {
+
+// The general model file's name after the prefix, as the sections' checks name it.
+inline constexpr const char* gen_file = "o.gen";
+
+// Property zones of the porous medium and the dual continuum together.
+inline int zones_total() { return std::max(0, vr_data::nzones_prop + vr_data::nzones_prop_dual); }
+
+// A logical held as 0 or 1 in a byte array, as one l4 record.
+inline void lrec(modelarchive::Archive& ar, std::uint8_t& v) {
+    bool b = v != 0;
+    ar.rec(b);
+    v = b;
+}
 
 // Flow result arrays, the sparse system arrays, CSV and flux outputs, fluid-volume slices, zoned
 // and soil water balances, exchange-flux node sets, fluid volumes, first transport switches.
