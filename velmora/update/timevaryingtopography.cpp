@@ -20,7 +20,7 @@ namespace {
 // Node of layer l and column c.
 inline int node(int ntopond, int l, int c) { return (l - 1) * ntopond + c; }
 
-double fraction(double t, double t0, double t1) { return t1 > t0 ? (t - t0) / (t1 - t0) : 0.0; }
+double panel_fraction(double t, double t0, double t1) { return t1 > t0 ? (t - t0) / (t1 - t0) : 0.0; }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ void modify_grid() {
             }
         if (j == 0) continue;
         const double next = j < nintzmod(k) ? znew(k, j + 1) : znew(k, j);
-        const double target = znew(k, j) + fraction(t, tonzmod(k, j), toffzmod(k, j)) * (next - znew(k, j));
+        const double target = znew(k, j) + panel_fraction(t, tonzmod(k, j), toffzmod(k, j)) * (next - znew(k, j));
         const double dz = target - elev(top);
         elev(i) += dz;
         z(i) += dz;
@@ -62,7 +62,7 @@ void tvtopoupdatez(double t, rt::Array<double>& zz) {
                 break;
             }
         if (m != 0) {
-            const double s = fraction(t, tvtopoton(m), tvtopoton(m + 1));
+            const double s = panel_fraction(t, tvtopoton(m), tvtopoton(m + 1));
             for (int c = 1; c <= ntopond; ++c)
                 zz(n0 + c - 1) = tvtopoval(m, c) + s * (tvtopoval(m + 1, c) - tvtopoval(m, c));
         } else if (last >= first && t > tvtopoton(last)) {

@@ -35,6 +35,8 @@ inline void line_model(int domain) {
     vd::olf_scheme = 0;
     vd::k_variable = vd::stor_variable = vd::por_variable = false;
     vd::existbc_reservoirspillway = false;
+    // The line domains a test wants it switches on itself.
+    vd::channelsexist = vd::wellsexist = vd::tilesexist = false;
 
     auto pipe = [](auto& in, auto& link, int& scheme, auto& zonenum) {
         in.allocate(2, 1);

@@ -5,6 +5,7 @@
 #include "velmora/model/vr_data/interpolatedobspoint.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/outputvariable_registry.h"
+#include "velmora/results/outputfiletimeaverage.h"
 
 namespace tnw::testing {
 
@@ -64,6 +65,7 @@ inline void resultsstartstate() {
     vd::outputtimeindexwidth = 4;
     interpolatedobspoint::nobs = 0;
     interpolatedobspoint::points.deallocate();
+    outputfiletimeaverage::ftavg.deallocate();
     ovc::vars.deallocate();
     ovc::nvars = 0;
     ovc::sorted = false;
