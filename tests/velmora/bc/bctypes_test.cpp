@@ -49,7 +49,9 @@ TEST(BcTypeTable, SinksAreTheFlowTypesButTheSixThatNeverEndAParticle) {
 // The two-value and two-raster types are flow types of the table.
 TEST(BcTypeTable, TwoValueTypesAreFlowRows) {
     for (int code = -2; code <= 60; ++code) {
-        if (istworastertype(code)) EXPECT_TRUE(istwovaluetype(code)) << code;
+        if (istworastertype(code)) {
+            EXPECT_TRUE(istwovaluetype(code)) << code;
+        }
         if (!istwovaluetype(code)) continue;
         const bctypeinfo* t = bctypeof(code);
         ASSERT_NE(t, nullptr) << code;
