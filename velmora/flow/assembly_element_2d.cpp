@@ -267,7 +267,11 @@ struct Flow2dElementWork {
     // 3. Elevations (scaled by the density ratio), heads new, old and perturbed, and the
     // overland depths of each.
     Vec8 Z, HNEW, HOLD, HP, D, DO, DP;
-    // 4. Lengths, area, shape-function gradients, dip and the edge factors of triangles.
+    // 4. Lengths, area, shape-function gradients, dip and the edge factors of triangles. The
+    // local arrays here and below start at zero with the state: the steps that form them add or
+    // set only the entries they use, and clearing them again in the step would cost a pass over
+    // them in every call (the compiler cannot drop the first clearing once the state has been
+    // handed to other routines).
     double xl = 0.0, yl = 0.0, area = 0.0, angle = 0.0, d1 = 0.0, d2 = 0.0, d3 = 0.0, f = 0.0, g = 0.0;
     Vec8 bx, by;
     // 5. Influence coefficients along and across.
@@ -298,8 +302,6 @@ struct Flow2dElementWork {
 
     // 4. Geometry.
     void form_geometry() {
-        bx.fill(0.0);
-        by.fill(0.0);
         if (const double* kept = kept_geometry_2d(e, overland))
             freldim_kept(kept, n, xl, yl, area, bx, by, angle, d1, d2, d3, e, f, g, overland);
         else
@@ -311,8 +313,6 @@ struct Flow2dElementWork {
 
     // 5. Influence coefficients.
     void form_influence_coefficients() {
-        DLL.fill(0.0);
-        DTT.fill(0.0);
         if (n == 4) {
             for (int j = 1; j <= 4; ++j)
                 for (int i = 1; i <= 4; ++i) {
