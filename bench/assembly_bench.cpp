@@ -28,6 +28,8 @@
 // first pass (the run's own setting); the table gives both and their ratio, and the bytes the
 // kept geometry holds per element and per unknown. The element routine alone reads the kept
 // geometry. BENCH_KGRID=0 measures the box as a general grid (edge lengths from distances).
+#include <omp.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -39,17 +41,14 @@
 #include <string>
 #include <vector>
 
-#include <omp.h>
-
-#include "velmora/model/vr_data/procedures.h"
-#include "velmora/flow/assembly_element_3d.h"
-#include "velmora/flow/global_assembly.h"
-#include "velmora/flow/kept_geometry.h"
-#include "velmora/model/vr_data/vr_data.h"
-
 #include "block_box.h"
 #include "counting_new.h"
 #include "element_reference.h"
+#include "velmora/flow/assembly_element_3d.h"
+#include "velmora/flow/global_assembly.h"
+#include "velmora/flow/kept_geometry.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 using bench::g_allocations;
 
@@ -59,7 +58,9 @@ namespace vd = tnw::vr_data;
 
 using bench::element_reference;
 
-double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double minimum(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
 
 }  // namespace
 
@@ -110,8 +111,8 @@ void measure(const char* state, int rounds) {
                 // Turning the keeping off lets the kept values go: an untimed pass puts them back.
                 if (kind == 1 && !tnw::kept_3d.ready) pass_seconds(threads[t], true, ignored);
                 double cpu = 0.0;
-                times[kind][t].push_back(
-                    pass_seconds(threads[t], kind == 1, kind == 1 ? allocations : ignored, t == 0 ? &cpu : nullptr));
+                times[kind][t].push_back(pass_seconds(
+                    threads[t], kind == 1, kind == 1 ? allocations : ignored, t == 0 ? &cpu : nullptr));
                 if (t == 0) cpu_one[kind].push_back(cpu);
             }
         long ignored = 0;
@@ -119,20 +120,22 @@ void measure(const char* state, int rounds) {
         for (int t = 0; t < 4; ++t) reference[t].push_back(element_reference(threads[t]));
     }
     std::printf("load average after:  %.2f\n", bench_box::load_average());
-    std::printf("kept geometry: %.0f bytes per element, %.1f bytes per unknown\n", tnw::kept_3d.bytes_per_element(),
-                tnw::kept_3d.bytes_per_element() * vd::ne / vd::nunk);
+    std::printf("kept geometry: %.0f bytes per element, %.1f bytes per unknown\n",
+                tnw::kept_3d.bytes_per_element(), tnw::kept_3d.bytes_per_element() * vd::ne / vd::nunk);
     const double r1 = minimum(reference[0]);
     double e8[2] = {}, r8 = 0.0;
     for (int k = 0; k < 2; ++k) {
         std::printf("geometry %s:\n", k == 0 ? "computed in every call (as before)" : "kept");
-        std::printf("threads   min (s)   median (s)   ns/element   efficiency t1/(T tT)   element alone: "
-                    "min (s)   efficiency   pass / element alone\n");
+        std::printf(
+            "threads   min (s)   median (s)   ns/element   efficiency t1/(T tT)   element alone: "
+            "min (s)   efficiency   pass / element alone\n");
         const double t1 = minimum(times[k][0]);
         for (int t = 0; t < 4; ++t) {
             auto v = times[k][t];
             std::sort(v.begin(), v.end());
             const double mn = v.front(), med = v[v.size() / 2];
-            const double eff = t1 / (threads[t] * mn), rmn = minimum(reference[t]), reff = r1 / (threads[t] * rmn);
+            const double eff = t1 / (threads[t] * mn), rmn = minimum(reference[t]),
+                         reff = r1 / (threads[t] * rmn);
             char ceiling[32];
             if (eff > reff)
                 std::snprintf(ceiling, sizeof ceiling, "%16s", "no ceiling");
@@ -145,22 +148,25 @@ void measure(const char* state, int rounds) {
         }
     }
     std::printf("kept / computed, minimum times:");
-    for (int t = 0; t < 4; ++t) std::printf("  %d: %.3f", threads[t], minimum(times[1][t]) / minimum(times[0][t]));
+    for (int t = 0; t < 4; ++t)
+        std::printf("  %d: %.3f", threads[t], minimum(times[1][t]) / minimum(times[0][t]));
     std::printf("\n");
     // Round by round: the processors' speed moves between rounds, the two passes of a round share it.
     std::vector<double> cpu_ratio;
     for (std::size_t i = 0; i < cpu_one[0].size(); ++i) cpu_ratio.push_back(cpu_one[1][i] / cpu_one[0][i]);
     std::sort(cpu_ratio.begin(), cpu_ratio.end());
-    std::printf("one thread, processor time: computed %.4f s, kept %.4f s (minima); kept / computed %.3f (median "
-                "of the rounds, %.3f to %.3f)\n",
-                minimum(cpu_one[0]), minimum(cpu_one[1]), cpu_ratio[cpu_ratio.size() / 2], cpu_ratio.front(),
-                cpu_ratio.back());
+    std::printf(
+        "one thread, processor time: computed %.4f s, kept %.4f s (minima); kept / computed %.3f (median "
+        "of the rounds, %.3f to %.3f)\n",
+        minimum(cpu_one[0]), minimum(cpu_one[1]), cpu_ratio[cpu_ratio.size() / 2], cpu_ratio.front(),
+        cpu_ratio.back());
     const double e = e8[1];
     std::printf("8 threads: efficiency %.1f %% (target 70 %%: %s)\n", 100.0 * e, e >= 0.7 ? "met" : "missed");
     if (e > r8)
-        std::printf("no ceiling on this host: the pass scales better than the element routine alone on cached "
-                    "data (%.1f %% against %.1f %%), so that loop bounds nothing here\n",
-                    100.0 * e, 100.0 * r8);
+        std::printf(
+            "no ceiling on this host: the pass scales better than the element routine alone on cached "
+            "data (%.1f %% against %.1f %%), so that loop bounds nothing here\n",
+            100.0 * e, 100.0 * r8);
     else
         std::printf("the element routine alone reaches %.1f %% on this machine now: the pass %.1f %% of it\n",
                     100.0 * r8, 100.0 * e / r8);
@@ -172,8 +178,8 @@ int main(int argc, char** argv) {
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     bench_box::variably_saturated_box(n, n);
     if (const char* k = std::getenv("BENCH_KGRID")) vd::kgrid = std::atoi(k);
-    std::printf("global_assembly_3d: %d x %d x %d blocks = %d elements, %d unknowns, %d matrix entries\n", n, n, n,
-                vd::ne, vd::nunk, vd::nja);
+    std::printf("global_assembly_3d: %d x %d x %d blocks = %d elements, %d unknowns, %d matrix entries\n", n,
+                n, n, vd::ne, vd::nunk, vd::nja);
     vd::numthread = 1;
     vd::r.fill(0.0);
     vd::gb.fill(0.0);

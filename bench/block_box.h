@@ -24,7 +24,8 @@ inline void grid_pattern(int nx, int ny, int nz) {
     for (int k = 0; k < pz; ++k)
         for (int j = 0; j < py; ++j)
             for (int i = 0; i < px; ++i) {
-                const int cx = (i > 0) + 1 + (i < px - 1), cy = (j > 0) + 1 + (j < py - 1), cz = (k > 0) + 1 + (k < pz - 1);
+                const int cx = (i > 0) + 1 + (i < px - 1), cy = (j > 0) + 1 + (j < py - 1),
+                          cz = (k > 0) + 1 + (k < pz - 1);
                 count += cx * cy * cz;
             }
     vd::nja = static_cast<int>(count);

@@ -36,7 +36,7 @@ inline int online_cores() {
 // killed leaves none behind. Start it from the main thread: the kernel ties that request to the
 // thread that forked.
 class BusyLoad {
-public:
+  public:
     BusyLoad() = default;
     BusyLoad(const BusyLoad&) = delete;
     BusyLoad& operator=(const BusyLoad&) = delete;
@@ -71,7 +71,7 @@ public:
 
     int running() const { return static_cast<int>(children_.size()); }
 
-private:
+  private:
     // The child: only calls that are safe after fork in a threaded process, then a pure compute loop.
     [[noreturn]] static void spin(pid_t parent) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);

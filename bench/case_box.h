@@ -3,6 +3,9 @@
 // writes its table to table.txt; the timing helpers of those tables.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,17 +14,14 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "support/childprocess.h"
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
 #include "velmora/balance/saturations.h"
 #include "velmora/control/begin_end_timestep.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/control/initialize_program.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/init_arrays_trans.h"
 #include "velmora/update/preprocess_all.h"
 
@@ -126,7 +126,8 @@ inline bool run_box(int n, int layers, const std::function<tnw::testing::CaseMod
     const tnw::testing::ChildResult r = tnw::testing::run_in_child(measure);
     std::fputs(dir.read("table.txt").c_str(), stdout);
     if (r.exited && r.status == 0) return true;
-    std::fprintf(stderr, "the box of %d x %d x %d cells failed:\n%s\n%s\n", n, n, layers, r.out.c_str(), r.err.c_str());
+    std::fprintf(stderr, "the box of %d x %d x %d cells failed:\n%s\n%s\n", n, n, layers, r.out.c_str(),
+                 r.err.c_str());
     return false;
 }
 
@@ -150,8 +151,9 @@ inline int run_boxes(int argc, char** argv, const std::function<bool(int, int, i
 inline int main_of_boxes(int argc, char** argv, tnw::testing::CaseModel (*box)(int, int),
                          void (*measure)(int, int, int)) {
     return run_boxes(argc, argv, [box, measure](int n, int layers, int rounds) {
-        return run_box(n, layers, [box, n, layers] { return box(n, layers); },
-                       [measure, n, layers, rounds] { measure(n, layers, rounds); });
+        return run_box(
+            n, layers, [box, n, layers] { return box(n, layers); },
+            [measure, n, layers, rounds] { measure(n, layers, rounds); });
     });
 }
 

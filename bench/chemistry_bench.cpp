@@ -37,7 +37,8 @@ void widen(int n) {
         std::vector<double> one(a.begin(), a.end());
         a.allocate(static_cast<std::int64_t>(per) * n);
         for (int s = 0; s < per; ++s)
-            for (int k = 1; k <= n; ++k) a(static_cast<std::int64_t>(s) * n + k) = one[static_cast<std::size_t>(s)];
+            for (int k = 1; k <= n; ++k)
+                a(static_cast<std::int64_t>(s) * n + k) = one[static_cast<std::size_t>(s)];
     };
     spread(vd::cnew, nm);
     spread(vd::cold, nm);
@@ -142,8 +143,12 @@ struct Round {
 // replay of independent calls lets consecutive evaluations overlap in the processor and times
 // them 20-30 % faster than a solve can run them. The chain's own cost (the multiply, the add and
 // passing the point through memory) is measured with callbacks that do nothing and taken off.
-void do_nothing_f(int, const double* x, double* f) { f[2] = x[0]; }
-void do_nothing_j(int, const double* x, double* j) { j[8] = x[0]; }
+void do_nothing_f(int, const double* x, double* f) {
+    f[2] = x[0];
+}
+void do_nothing_j(int, const double* x, double* j) {
+    j[8] = x[0];
+}
 template <bool chained>
 void replay(tnw::NewtFunc func, tnw::NewtJac dfunc) {
     double f[3] = {0.0, 0.0, 0.0}, jac[9] = {};
@@ -212,8 +217,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     // The start of the first call (0.8 of the node's concentrations) and of every later call (0.8
     // of the equilibrium the first call found).
-    const double starts[2][3] = {{0.24, 0.16, 0.008}, {0.8 * 0.1732050807568877, 0.8 * 0.0732050807568877,
-                                                      0.8 * 0.1267949192431123}};
+    const double starts[2][3] = {
+        {0.24, 0.16, 0.008}, {0.8 * 0.1732050807568877, 0.8 * 0.0732050807568877, 0.8 * 0.1267949192431123}};
     const char* names[2] = {"first call", "later calls"};
     std::printf("\nnewt on one node / its evaluations timed alone, median (min) of 7 rounds\n");
     std::printf("%-12s %5s %5s %9s %9s %15s\n", "start", "f", "J", "solve ns", "evals ns", "ratio");
@@ -226,8 +231,9 @@ int main(int argc, char** argv) {
         }
         long fs = 0;
         for (const Evaluation& e : made) fs += e.jacobian ? 0 : 1;
-        std::printf("%-12s %5ld %5ld %9.0f %9.0f %7.3f (%5.3f)\n", names[s], fs, static_cast<long>(made.size()) - fs,
-                    median(solve), median(evaluations), median(ratio), *std::min_element(ratio.begin(), ratio.end()));
+        std::printf("%-12s %5ld %5ld %9.0f %9.0f %7.3f (%5.3f)\n", names[s], fs,
+                    static_cast<long>(made.size()) - fs, median(solve), median(evaluations), median(ratio),
+                    *std::min_element(ratio.begin(), ratio.end()));
     }
     std::printf("target: ratio <= 2, 0 allocations per node\n");
     benchmark::Shutdown();

@@ -14,7 +14,6 @@
 
 #include "element_2d_models.h"
 #include "rounds.h"
-
 #include "velmora/flow/element_2d_fixture.h"
 #include "velmora/flow/flow2d_fixture.h"
 #include "velmora/flow/fracture_properties.h"
@@ -110,7 +109,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench_rounds::Collector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios over %zu rounds\n", bench_rounds::per_call["overland_quadrilateral_element"].size());
+    std::printf("\nRatios over %zu rounds\n",
+                bench_rounds::per_call["overland_quadrilateral_element"].size());
     ratio_line("overland element / its nonlinear functions", "overland_quadrilateral_element",
                "overland_nonlinear_functions", "target <= 2");
     ratio_line("fracture element / its nonlinear functions", "fracture_triangle_element",

@@ -15,7 +15,8 @@ namespace vd = tnw::vr_data;
 
 inline const std::vector<tnw::testing::Point> overland_nodes = {
     {0, 0, 0.30}, {1.2, 0, 0.22}, {1.1, 0.9, 0.05}, {0, 1.0, 0.12}};
-inline const std::vector<tnw::testing::Point> fracture_nodes = {{0, 0, 0.30}, {1.2, 0, 0.22}, {1.1, 0.9, 0.05}};
+inline const std::vector<tnw::testing::Point> fracture_nodes = {
+    {0, 0, 0.30}, {1.2, 0, 0.22}, {1.1, 0.9, 0.05}};
 
 inline void overland_state() {
     vd::processing_2d = 4;

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "counting_new.h"
 #include "velmora/flow/assembly_element_3d.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/element_fixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/meshfixture.h"
-#include "counting_new.h"
 
 using bench::g_allocations;
 
@@ -91,8 +91,8 @@ Timing time_element(long calls) {
     const long a0 = g_allocations.load();
     const double t0 = thread_seconds();
     for (long k = 0; k < calls; ++k) {
-        tnw::assembly_element_3d(1, c.unk, c.a, c.b, c.storage, c.volume, c.vdt, c.diag, c.dualc, c.dualq, c.dual,
-                                 c.dualdq, c.nodes, c.wallc, c.wallq, c.walldq);
+        tnw::assembly_element_3d(1, c.unk, c.a, c.b, c.storage, c.volume, c.vdt, c.diag, c.dualc, c.dualq,
+                                 c.dual, c.dualdq, c.nodes, c.wallc, c.wallq, c.walldq);
         benchmark::DoNotOptimize(c.a.v[0]);
         benchmark::ClobberMemory();
     }
@@ -103,8 +103,9 @@ Timing time_element(long calls) {
 Timing time_constitutive(long calls) {
     const ts::ElementCall c = ts::element_nodes(1);
     const int z = 1;
-    const double ae = vd::aentry(z), swr = vd::swr(z), swrmin = vd::swrmin(z), al = vd::alpha(z), be = vd::beta(z),
-                 ga = vd::gamma(z), ex = vd::expn(z), pc = vd::pore_connect(z), kmin = vd::krwmin(z);
+    const double ae = vd::aentry(z), swr = vd::swr(z), swrmin = vd::swrmin(z), al = vd::alpha(z),
+                 be = vd::beta(z), ga = vd::gamma(z), ex = vd::expn(z), pc = vd::pore_connect(z),
+                 kmin = vd::krwmin(z);
     double h[8], ho[8];
     for (int i = 1; i <= c.n; ++i) {
         h[i - 1] = vd::hnew(c.unk(i));

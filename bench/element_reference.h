@@ -3,10 +3,10 @@
 // over one window of 2000 elements in the middle of the mesh that stays in the core's caches.
 #pragma once
 
+#include <omp.h>
+
 #include <algorithm>
 #include <chrono>
-
-#include <omp.h>
 
 #include "velmora/flow/assembly_element_3d.h"
 #include "velmora/flow/global_assembly.h"
@@ -48,11 +48,13 @@ struct FlowElement {
     tnw::Mat8x2 dualdq, walldq;
     void operator()(int j, const tnw::IVec8& node, const tnw::IVec8& unk) {
         double vdt = 0.0;
-        tnw::assembly_element_3d(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node, wallc, wallq,
-                                 walldq);
+        tnw::assembly_element_3d(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node,
+                                 wallc, wallq, walldq);
     }
 };
 
-inline double element_reference(int threads) { return element_window<FlowElement>(threads); }
+inline double element_reference(int threads) {
+    return element_window<FlowElement>(threads);
+}
 
 }  // namespace bench

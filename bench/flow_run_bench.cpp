@@ -67,8 +67,8 @@
 // largest change 1e-6) and solver tolerances (1e-10 absolute, 1e-8 relative to the largest
 // right-hand side), ILU(0) with CGSTAB and no scaling (the writer's ORTHOMIN keeps 11 vectors of
 // each kind; with the row scaling the solver's stop is on the row-scaled residual, not on the
-// residual the Newton loop tests: bench/README.md). The variables BENCH_* of the environment vary them (see box()), the
-// linear solver's options among them (BENCH_LEVEL, BENCH_IACCEL, BENCH_NORTH, BENCH_SYMM,
+// residual the Newton loop tests: bench/README.md). The variables BENCH_* of the environment vary them (see
+// box()), the linear solver's options among them (BENCH_LEVEL, BENCH_IACCEL, BENCH_NORTH, BENCH_SYMM,
 // BENCH_DRTYPE and BENCH_THRESH, BENCH_REDBLK; a factor with fill needs BENCH_NJA_PER_UNKNOWN, up
 // to the array-size file's bound) and the Newton columns' increment (BENCH_EPSILON).
 #include <sys/resource.h>
@@ -124,9 +124,9 @@ struct Run {
     double unknowns = 0;
     int steps = 0, newton = 0, linear = 0;
     double assembly = 0, bc = 0, iluc = 0, solve = 0, loop = 0;  // inside the Newton loop
-    double setup = 0, outside = 0;                                // before the first step; outside the loop
-    double peak_kb = 0;                                           // peak resident memory (KB)
-    double cpu = 0;                                               // processor time of the child (s)
+    double setup = 0, outside = 0;                               // before the first step; outside the loop
+    double peak_kb = 0;                                          // peak resident memory (KB)
+    double cpu = 0;                                              // processor time of the child (s)
     double wall() const { return setup + loop + outside; }
 };
 
@@ -185,7 +185,9 @@ CaseModel box(int n) {
 
 // The element geometry kept between assemblies, as the program keeps it; BENCH_KEEP_GEOMETRY=0
 // computes it in every element call (as before it was kept), for a comparison.
-bool keep_geometry() { return setting("BENCH_KEEP_GEOMETRY", 1.0) != 0.0; }
+bool keep_geometry() {
+    return setting("BENCH_KEEP_GEOMETRY", 1.0) != 0.0;
+}
 
 // In the child: the figures of the run, written at its end.
 double child_start = 0.0;
@@ -198,9 +200,9 @@ void write_report() {
     const double first = vd::wall_newton_first > 0.0 ? vd::wall_newton_first : end;
     const double cpu = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
                        1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
-    std::fprintf(f, "%d %d %d %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %ld %.9g\n", vd::nunk, vd::ntstep, vd::nr_iteration,
-                 vd::solver_iteration, vd::wctime_newton_assembly, vd::wctime_newton_bc, vd::wctime_newton_iluc,
-                 vd::wctime_newton_solver, vd::wctime_newton, first - child_start,
+    std::fprintf(f, "%d %d %d %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %ld %.9g\n", vd::nunk, vd::ntstep,
+                 vd::nr_iteration, vd::solver_iteration, vd::wctime_newton_assembly, vd::wctime_newton_bc,
+                 vd::wctime_newton_iluc, vd::wctime_newton_solver, vd::wctime_newton, first - child_start,
                  end - first - vd::wctime_newton, static_cast<long>(u.ru_maxrss), cpu);
     std::fclose(f);
 }
@@ -245,8 +247,8 @@ Run run_box(int n, int threads) {
     long rss = 0;
     int unk = 0;
     std::sscanf(rep.c_str(), "%d %d %d %d %lf %lf %lf %lf %lf %lf %lf %ld %lf", &unk, &run.steps, &run.newton,
-                &run.linear, &run.assembly, &run.bc, &run.iluc, &run.solve, &run.loop, &run.setup, &run.outside, &rss,
-                &run.cpu);
+                &run.linear, &run.assembly, &run.bc, &run.iluc, &run.solve, &run.loop, &run.setup,
+                &run.outside, &rss, &run.cpu);
     run.unknowns = unk;
     run.peak_kb = static_cast<double>(rss);
     return run;
@@ -304,7 +306,8 @@ void assembly_rounds(int rounds) {
     };
     auto probe = [](const std::function<void()>& f) {
         timespec a{}, b{};
-        struct rusage u0 {}, u1 {};
+        struct rusage u0 {
+        }, u1{};
         getrusage(RUSAGE_THREAD, &u0);
         const auto w0 = std::chrono::steady_clock::now();
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
@@ -312,7 +315,9 @@ void assembly_rounds(int rounds) {
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
         const auto w1 = std::chrono::steady_clock::now();
         getrusage(RUSAGE_THREAD, &u1);
-        auto tv = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+        auto tv = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+        };
         Probe p;
         p.wall = std::chrono::duration<double>(w1 - w0).count();
         p.cpu = static_cast<double>(b.tv_sec - a.tv_sec) + 1e-9 * static_cast<double>(b.tv_nsec - a.tv_nsec);
@@ -353,15 +358,19 @@ void assembly_rounds(int rounds) {
             t_ref[t].push_back(bench::element_reference(threads[t]));
         }
     }
-    std::fprintf(table, "assembly: %d elements, %d unknowns, element geometry %s; load average %.2f\n", vd::ne,
-                 vd::nunk, vd::keep_element_geometry ? "kept" : "computed in every call", load_average());
+    std::fprintf(table, "assembly: %d elements, %d unknowns, element geometry %s; load average %.2f\n",
+                 vd::ne, vd::nunk, vd::keep_element_geometry ? "kept" : "computed in every call",
+                 load_average());
     for (int t = 0; t < 2; ++t)
-        std::fprintf(table, "  %d thread(s): Newton assembly %.4f s, mass_balance_flow %.4f s (medians); system hash %016llx\n",
+        std::fprintf(table,
+                     "  %d thread(s): Newton assembly %.4f s, mass_balance_flow %.4f s (medians); system "
+                     "hash %016llx\n",
                      threads[t], median(t_asm[t]), median(t_bal[t]), hash[t]);
     std::vector<double> ratio, eff;
     for (int i = 0; i < rounds; ++i) {
         ratio.push_back(t_asm[0][i] / t_bal[0][i]);
-        const double pass_eff = t_pass[0][i] / (8.0 * t_pass[1][i]), ref_eff = t_ref[0][i] / (8.0 * t_ref[1][i]);
+        const double pass_eff = t_pass[0][i] / (8.0 * t_pass[1][i]),
+                     ref_eff = t_ref[0][i] / (8.0 * t_ref[1][i]);
         eff.push_back(pass_eff / ref_eff);
     }
     const double r = median(ratio), e = median(eff);
@@ -371,7 +380,9 @@ void assembly_rounds(int rounds) {
     // between rounds, so medians taken from different rounds need not share one.
     std::vector<double> c_ratio;
     for (std::size_t i = 0; i < c_asm.size(); ++i) c_ratio.push_back(c_asm[i] / c_bal[i]);
-    std::fprintf(table, "  the same in processor time of the thread: Newton assembly %.4f s, balance pass %.4f s (medians), %.2f\n",
+    std::fprintf(table,
+                 "  the same in processor time of the thread: Newton assembly %.4f s, balance pass %.4f s "
+                 "(medians), %.2f\n",
                  median(c_asm), median(c_bal), median(c_ratio));
     // Where the wall time of those calls went beside the thread's processor time.
     auto off_processor = [table](const char* what, const std::vector<Probe>& v) {
@@ -382,12 +393,13 @@ void assembly_rounds(int rounds) {
         };
         std::vector<double> gap;
         for (const Probe& p : v) gap.push_back(p.wall - p.cpu);
-        std::fprintf(table,
-                     "  %s on 1 thread, the same calls (medians): wall %.4f s, processor %.4f s (%.4f s in the "
-                     "system), wall off the processor %.4f s; page faults %.0f minor, %.0f major; context switches "
-                     "%.0f voluntary, %.0f involuntary\n",
-                     what, med(&Probe::wall), med(&Probe::cpu), med(&Probe::sys), median(gap), med(&Probe::minflt),
-                     med(&Probe::majflt), med(&Probe::nvcsw), med(&Probe::nivcsw));
+        std::fprintf(
+            table,
+            "  %s on 1 thread, the same calls (medians): wall %.4f s, processor %.4f s (%.4f s in the "
+            "system), wall off the processor %.4f s; page faults %.0f minor, %.0f major; context switches "
+            "%.0f voluntary, %.0f involuntary\n",
+            what, med(&Probe::wall), med(&Probe::cpu), med(&Probe::sys), median(gap), med(&Probe::minflt),
+            med(&Probe::majflt), med(&Probe::nvcsw), med(&Probe::nivcsw));
     };
     off_processor("Newton assembly", p_asm);
     off_processor("balance pass", p_bal);
@@ -395,11 +407,16 @@ void assembly_rounds(int rounds) {
     // better (its threads' shares of the mesh fit the summed caches, the one-thread pass does not)
     // leaves the host without one, and no verdict is given.
     if (e > 1.0) {
-        std::fprintf(table, "  8-thread efficiency of the 3-D pass over the element routine's: %.3f: no verdict (the "
-                            "pass beats the element routine alone: no ceiling on this host)\n", e);
+        std::fprintf(
+            table,
+            "  8-thread efficiency of the 3-D pass over the element routine's: %.3f: no verdict (the "
+            "pass beats the element routine alone: no ceiling on this host)\n",
+            e);
     } else {
-        std::fprintf(table, "  8-thread efficiency of the 3-D pass over the element routine's: %.3f (target >= 0.9): %s\n",
-                     e, e >= 0.9 ? "met" : "missed");
+        std::fprintf(
+            table,
+            "  8-thread efficiency of the 3-D pass over the element routine's: %.3f (target >= 0.9): %s\n", e,
+            e >= 0.9 ? "met" : "missed");
     }
     std::fclose(table);
 }
@@ -411,7 +428,8 @@ void run_assembly(int n, int rounds) {
     const ChildResult r = run_in_child([rounds] { assembly_rounds(rounds); });
     std::fputs(dir.read("table.txt").c_str(), stdout);
     if (!(r.exited && r.status == 0))
-        std::fprintf(stderr, "the assembly rounds of %d^3 cells failed:\n%s\n%s\n", n, r.out.c_str(), r.err.c_str());
+        std::fprintf(stderr, "the assembly rounds of %d^3 cells failed:\n%s\n%s\n", n, r.out.c_str(),
+                     r.err.c_str());
 }
 
 double median(std::vector<double> v) {
@@ -421,15 +439,18 @@ double median(std::vector<double> v) {
 }
 
 // Seconds per Newton iteration and million unknowns.
-double per_it(const Run& r, double t) { return r.newton > 0 ? t / (r.newton * r.unknowns * 1e-6) : 0.0; }
+double per_it(const Run& r, double t) {
+    return r.newton > 0 ? t / (r.newton * r.unknowns * 1e-6) : 0.0;
+}
 
 void print_row(const Run& r, int threads, const char* solves) {
     const double rest = r.loop - r.assembly - r.bc - r.iluc - r.solve;
-    std::printf("%-7s %9.0f %3d %5d %6d %6.1f %9.4f %9.4f %9.4f %9.4f %9.4f %9.4f %9.3f %9.3f %8.3f\n", solves,
-                r.unknowns, threads,
-                r.steps, r.newton, r.newton ? static_cast<double>(r.linear) / r.newton : 0.0, per_it(r, r.loop),
-                per_it(r, r.assembly), per_it(r, r.bc), per_it(r, r.iluc), per_it(r, r.solve), per_it(r, rest),
-                r.setup / (r.unknowns * 1e-6), r.outside / (r.unknowns * 1e-6), r.peak_kb * 1024.0 / r.unknowns / 1000.0);
+    std::printf("%-7s %9.0f %3d %5d %6d %6.1f %9.4f %9.4f %9.4f %9.4f %9.4f %9.4f %9.3f %9.3f %8.3f\n",
+                solves, r.unknowns, threads, r.steps, r.newton,
+                r.newton ? static_cast<double>(r.linear) / r.newton : 0.0, per_it(r, r.loop),
+                per_it(r, r.assembly), per_it(r, r.bc), per_it(r, r.iluc), per_it(r, r.solve),
+                per_it(r, rest), r.setup / (r.unknowns * 1e-6), r.outside / (r.unknowns * 1e-6),
+                r.peak_kb * 1024.0 / r.unknowns / 1000.0);
 }
 
 // The rounds of --anisotropic on the box of n^3 cells; false when a run fails or a zero component
@@ -447,8 +468,9 @@ bool anisotropic_rounds(int n, int rounds, int threads) {
                                {"kxx = 0,     y faces held", {1, 1}, 1, {}, {}, {}},
                                {"kyy = 0,     x faces held", {2, 0}, 0, {}, {}, {}},
                                {"kzz = 0,     x faces held", {3, 0}, 0, {}, {}, {}}};
-    std::printf("anisotropic box of %d^3 cells on %d thread(s), %d rounds, %s bricks%s; load average %.2f\n", n,
-                threads, rounds, setting("BENCH_FINITE_DIFF", 0.0) != 0.0 ? "control-volume" : "finite-element",
+    std::printf("anisotropic box of %d^3 cells on %d thread(s), %d rounds, %s bricks%s; load average %.2f\n",
+                n, threads, rounds,
+                setting("BENCH_FINITE_DIFF", 0.0) != 0.0 ? "control-volume" : "finite-element",
                 setting("BENCH_REM_NEG_C", 0.0) != 0.0 ? " without positive couplings" : "", load_average());
     bool ok = true;
     for (int round = 0; round < rounds; ++round) {
@@ -473,8 +495,8 @@ bool anisotropic_rounds(int n, int rounds, int threads) {
         v.erase(std::remove_if(v.begin(), v.end(), [](double t) { return t < 0.0; }), v.end());
         return v;
     };
-    std::printf("  %-26s %5s %6s %7s %9s %9s %9s %9s %8s\n", "variant", "steps", "newton", "linear", "wall min",
-                "wall med", "cpu min", "cpu med", "ratio");
+    std::printf("  %-26s %5s %6s %7s %9s %9s %9s %9s %8s\n", "variant", "steps", "newton", "linear",
+                "wall min", "wall med", "cpu min", "cpu med", "ratio");
     for (const Case& c : cases) {
         const std::vector<double> wall = ran(c.wall), cpu = ran(c.cpu);
         if (wall.empty()) continue;
@@ -488,8 +510,8 @@ bool anisotropic_rounds(int n, int rounds, int threads) {
         for (std::size_t i = 0; i < t.size() && i < tr.size(); ++i)
             if (t[i] > 0.0 && tr[i] > 0.0) ratios.push_back(t[i] / tr[i]);
         const double ratio = ratios.empty() ? 0.0 : median(ratios);
-        std::printf("  %-26s %5d %6d %7d %9.3f %9.3f %9.3f %9.3f", c.name, c.last.steps, c.last.newton, c.last.linear,
-                    *std::min_element(wall.begin(), wall.end()), median(wall),
+        std::printf("  %-26s %5d %6d %7d %9.3f %9.3f %9.3f %9.3f", c.name, c.last.steps, c.last.newton,
+                    c.last.linear, *std::min_element(wall.begin(), wall.end()), median(wall),
                     *std::min_element(cpu.begin(), cpu.end()), median(cpu));
         if (zero && ratios.empty()) {
             std::printf(" no ratio: no round ran both");
@@ -500,9 +522,10 @@ bool anisotropic_rounds(int n, int rounds, int threads) {
         }
         std::printf("\n");
     }
-    std::printf("  (times of the whole run in s; the ratio is the median over the rounds of the %s time over\n"
-                "  that of the isotropic run with the same held faces in the same round); load average %.2f\n",
-                threads == 1 ? "processor" : "wall", load_average());
+    std::printf(
+        "  (times of the whole run in s; the ratio is the median over the rounds of the %s time over\n"
+        "  that of the isotropic run with the same held faces in the same round); load average %.2f\n",
+        threads == 1 ? "processor" : "wall", load_average());
     return ok;
 }
 
@@ -518,7 +541,8 @@ std::map<unsigned long, std::string> program_symbols() {
     while (std::fgets(line, sizeof line, p)) {
         char* end = nullptr;
         const unsigned long a = std::strtoul(line, &end, 16);
-        if (end == line || !end || std::strlen(end) < 4 || (end[1] != 't' && end[1] != 'T' && end[1] != 'W')) continue;
+        if (end == line || !end || std::strlen(end) < 4 || (end[1] != 't' && end[1] != 'T' && end[1] != 'W'))
+            continue;
         std::string name(end + 3);
         if (!name.empty() && name.back() == '\n') name.pop_back();
         syms[a] = name;
@@ -540,8 +564,8 @@ void print_blocks(const std::string& text, double unknowns) {
     };
     // Frames of the allocation machinery, the standard library and the array helpers are passed by.
     auto plumbing = [](const std::string& f) {
-        for (const char* s : {"operator new", "large_blocks", "std::", "__gnu_cxx", "rt::Array", "tnw::rt::Array",
-                              "allocate_", "check_alloc", "so+"})
+        for (const char* s : {"operator new", "large_blocks", "std::", "__gnu_cxx", "rt::Array",
+                              "tnw::rt::Array", "allocate_", "check_alloc", "so+"})
             if (f.find(s) != std::string::npos) return true;
         return false;
     };
@@ -594,7 +618,8 @@ void print_blocks(const std::string& text, double unknowns) {
         listed += static_cast<double>(bytes);
     }
     std::vector<std::pair<std::string, Group>> v(groups.begin(), groups.end());
-    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.second.bytes > b.second.bytes; });
+    std::sort(v.begin(), v.end(),
+              [](const auto& a, const auto& b) { return a.second.bytes > b.second.bytes; });
     std::printf("heap blocks of 64 KB or more at their peak: %.1f MB, %.1f bytes per unknown\n", peak / 1e6,
                 peak / unknowns);
     std::printf("  %10s %7s %7s  %s\n", "B/unknown", "blocks", "MB", "asked for by");
@@ -643,8 +668,8 @@ int main(int argc, char** argv) {
                 status = 1;
                 continue;
             }
-            std::printf("%d^3 cells, %.0f unknowns, %d thread(s): peak resident memory %.3f KB per unknown\n", n,
-                        r.unknowns, threads, r.peak_kb * 1024.0 / r.unknowns / 1000.0);
+            std::printf("%d^3 cells, %.0f unknowns, %d thread(s): peak resident memory %.3f KB per unknown\n",
+                        n, r.unknowns, threads, r.peak_kb * 1024.0 / r.unknowns / 1000.0);
             print_blocks(blocks_text, r.unknowns);
         }
         return status;
@@ -656,10 +681,12 @@ int main(int argc, char** argv) {
         load.stop();
         return status;
     }
-    std::printf("Per Newton iteration and million unknowns (s): the iteration, then its parts; set-up and outside\n"
-                "the loop per million unknowns (s); peak resident memory per unknown (KB)\n");
-    std::printf("%-7s %9s %3s %5s %6s %6s %9s %9s %9s %9s %9s %9s %9s %9s %8s\n", "solves", "unknowns", "thr", "steps", "newton",
-                "lin/it", "iteration", "assembly", "conds", "factor", "krylov", "rest", "set-up", "outside", "KB/unk");
+    std::printf(
+        "Per Newton iteration and million unknowns (s): the iteration, then its parts; set-up and outside\n"
+        "the loop per million unknowns (s); peak resident memory per unknown (KB)\n");
+    std::printf("%-7s %9s %3s %5s %6s %6s %9s %9s %9s %9s %9s %9s %9s %9s %8s\n", "solves", "unknowns", "thr",
+                "steps", "newton", "lin/it", "iteration", "assembly", "conds", "factor", "krylov", "rest",
+                "set-up", "outside", "KB/unk");
     const double forced = setting("BENCH_FORCING", 1e-2);
     char forced_label[16];
     std::snprintf(forced_label, sizeof forced_label, "%g", forced);
@@ -676,7 +703,8 @@ int main(int argc, char** argv) {
                     const int threads = t == 0 ? 1 : 8;
                     if (only_threads > 0 && threads != only_threads) continue;
                     // BENCH_SOLVES 1 runs only the forced solves, 0 only the 1e-8 ones.
-                    if (const int only = static_cast<int>(setting("BENCH_SOLVES", -1)); only >= 0 && f != only)
+                    if (const int only = static_cast<int>(setting("BENCH_SOLVES", -1));
+                        only >= 0 && f != only)
                         continue;
                     forcing = f == 1 ? forced : 0.0;
                     const Run r = run_box(n, threads);
@@ -699,21 +727,29 @@ int main(int argc, char** argv) {
         // asks for the shared machine); the memory and the counts do not depend on it.
         const double processors = static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN));
         const bool loaded = !busy && std::max(load_before, load_after) >= 0.5 * processors;
-        auto verdict = [loaded](bool met) { return loaded ? "no verdict (host loaded)" : met ? "met" : "missed"; };
+        auto verdict = [loaded](bool met) {
+            return loaded ? "no verdict (host loaded)" : met ? "met" : "missed";
+        };
         for (int f = 0; f < 2; ++f) {
             const char* solves = f == 1 ? forced_label : "1e-8";
             if (!it[f][0].empty() && !it[f][1].empty()) {
-                const double ri = median(it[f][1]) / median(it[f][0]), rf = median(fac[f][1]) / median(fac[f][0]);
-                std::printf("solves to %s: 8-thread / 1-thread Newton iteration (medians): %.3f (target <= 0.3): %s\n",
-                            solves, ri, verdict(ri <= 0.3));
-                std::printf("solves to %s: 8-thread / 1-thread factorisation (medians): %.3f (target <= 0.25): %s\n",
-                            solves, rf, verdict(rf <= 0.25));
+                const double ri = median(it[f][1]) / median(it[f][0]),
+                             rf = median(fac[f][1]) / median(fac[f][0]);
+                std::printf(
+                    "solves to %s: 8-thread / 1-thread Newton iteration (medians): %.3f (target <= 0.3): "
+                    "%s\n",
+                    solves, ri, verdict(ri <= 0.3));
+                std::printf(
+                    "solves to %s: 8-thread / 1-thread factorisation (medians): %.3f (target <= 0.25): %s\n",
+                    solves, rf, verdict(rf <= 0.25));
             }
             for (int t = 0; t < 2; ++t) {
                 if (mem[f][t].empty()) continue;
                 const double m = median(mem[f][t]);
-                std::printf("solves to %s: peak resident memory on %d threads: %.3f KB per unknown (target <= 1.3): %s\n",
-                            solves, t ? 8 : 1, m, m <= 1.3 ? "met" : "missed");
+                std::printf(
+                    "solves to %s: peak resident memory on %d threads: %.3f KB per unknown (target <= 1.3): "
+                    "%s\n",
+                    solves, t ? 8 : 1, m, m <= 1.3 ? "met" : "missed");
             }
         }
     }

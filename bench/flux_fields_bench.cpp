@@ -19,13 +19,12 @@
 #include <cstdio>
 
 #include "rounds.h"
-
-#include "velmora/flow/constitutive_functions.h"
-#include "velmora/flow/overland_functions.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/compute_flux.h"
 #include "velmora/balance/flux_fields.h"
 #include "velmora/balance/saturations.h"
+#include "velmora/flow/constitutive_functions.h"
+#include "velmora/flow/overland_functions.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace {
 
@@ -33,7 +32,9 @@ namespace vd = tnw::vr_data;
 using bench_rounds::measure;
 
 // Pressure head of node (x, y, z): unsaturated, varying across the model.
-double head(double x, double y, double z) { return -0.2 - 0.01 * x - 0.02 * y - 0.03 * z; }
+double head(double x, double y, double z) {
+    return -0.2 - 0.01 * x - 0.02 * y - 0.03 * z;
+}
 
 // nx x ny x nz unit elements: blocks (nln 8), or two prisms per block column cell (nln 6). Zone 1
 // of van Genuchten type.
@@ -115,7 +116,8 @@ void mesh(int nx, int ny, int nz, int nln) {
 
 // The six tetrahedra of each block around its diagonal 1-7.
 void split() {
-    constexpr int tets[6][4] = {{1, 2, 3, 7}, {1, 3, 4, 7}, {1, 4, 8, 7}, {1, 8, 5, 7}, {1, 5, 6, 7}, {1, 6, 2, 7}};
+    constexpr int tets[6][4] = {{1, 2, 3, 7}, {1, 3, 4, 7}, {1, 4, 8, 7},
+                                {1, 8, 5, 7}, {1, 5, 6, 7}, {1, 6, 2, 7}};
     vd::tetra = true;
     vd::netet = 6 * vd::ne;
     vd::intet.allocate(4, vd::netet);
@@ -236,7 +238,8 @@ void tet_functions(benchmark::State& state) {
     measure(state, nt, [&] {
         double acc = 0.0;
         for (int t = 1; t <= nt; ++t)
-            for (int j = 1; j <= 4; ++j) acc += tnw::kr_from_sw(1, tnw::sw_from_pw(1, vd::hnew(vd::intet(j, t))));
+            for (int j = 1; j <= 4; ++j)
+                acc += tnw::kr_from_sw(1, tnw::sw_from_pw(1, vd::hnew(vd::intet(j, t))));
         benchmark::DoNotOptimize(acc);
     });
 }
@@ -285,7 +288,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round)
         for (const Pair& p : pairs) {
             benchmark::RegisterBenchmark(p.routine, p.run)->Unit(benchmark::kMillisecond)->Iterations(3);
-            if (p.run != block_sat) benchmark::RegisterBenchmark(p.calls, p.ref)->Unit(benchmark::kMillisecond)->Iterations(3);
+            if (p.run != block_sat)
+                benchmark::RegisterBenchmark(p.calls, p.ref)->Unit(benchmark::kMillisecond)->Iterations(3);
         }
     benchmark::Initialize(&argc, argv);
     bench_rounds::Collector reporter;

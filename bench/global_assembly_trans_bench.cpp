@@ -11,24 +11,23 @@
 // at least 0.85). Heap allocations are counted inside the passes after the first (target 0). The
 // load average is printed before and after. As in a run, the elements read the nodal relative
 // permeabilities that the saturation pass kept.
+#include <omp.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include <omp.h>
-
+#include "block_box.h"
+#include "counting_new.h"
+#include "element_reference.h"
+#include "transport_solute.h"
 #include "velmora/balance/saturations.h"
 #include "velmora/flow/global_assembly.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/assembly_element_trans.h"
 #include "velmora/transport/global_assembly_trans.h"
-
-#include "block_box.h"
-#include "counting_new.h"
-#include "element_reference.h"
-#include "transport_solute.h"
 
 using bench::g_allocations;
 
@@ -90,7 +89,9 @@ struct TransportElement {
 };
 
 // Seconds of the transport element alone over the pass's split on the given thread count.
-double element_reference(int threads) { return bench::element_window<TransportElement>(threads); }
+double element_reference(int threads) {
+    return bench::element_window<TransportElement>(threads);
+}
 
 double pass(int threads) {
     vd::numthread = threads;
@@ -101,7 +102,9 @@ double pass(int threads) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double minimum(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -118,8 +121,8 @@ int main(int argc, char** argv) {
     vd::gb.fill(0.0);
     tnw::global_assembly_3d();  // builds the table of matrix positions that the transport pass reads
     solute_over_the_box();
-    std::printf("global_assembly_trans: %d x %d x %d blocks = %d elements, %d unknowns, %d matrix entries\n", n, n, n,
-                vd::ne, vd::nunk, vd::nja);
+    std::printf("global_assembly_trans: %d x %d x %d blocks = %d elements, %d unknowns, %d matrix entries\n",
+                n, n, n, vd::ne, vd::nunk, vd::nja);
     pass(1);  // first pass
     const int threads[2] = {1, 8};
     std::vector<double> times[2], reference[2];
@@ -135,8 +138,9 @@ int main(int argc, char** argv) {
         for (int t = 0; t < 2; ++t) reference[t].push_back(element_reference(threads[t]));
     }
     std::printf("load average after:  %.2f\n", bench_box::load_average());
-    std::printf("threads   min (s)   median (s)   ns/element   efficiency t1/(T tT)   element alone: min (s)   "
-                "efficiency\n");
+    std::printf(
+        "threads   min (s)   median (s)   ns/element   efficiency t1/(T tT)   element alone: min (s)   "
+        "efficiency\n");
     const double t1 = minimum(times[0]), r1 = minimum(reference[0]);
     double eff = 0.0, reff = 0.0;
     for (int t = 0; t < 2; ++t) {
@@ -146,8 +150,9 @@ int main(int argc, char** argv) {
         std::printf("%7d %9.4f %12.4f %12.1f %19.1f %% %24.4f %10.1f %%\n", threads[t], mn, median(times[t]),
                     1e9 * mn / vd::ne, 100.0 * eff, rmn, 100.0 * reff);
     }
-    std::printf("8 threads: pass efficiency %.1f %%, element alone %.1f %%, ratio %.2f (target >= 0.85: %s)\n",
-                100.0 * eff, 100.0 * reff, eff / reff, eff / reff >= 0.85 ? "met" : "missed");
+    std::printf(
+        "8 threads: pass efficiency %.1f %%, element alone %.1f %%, ratio %.2f (target >= 0.85: %s)\n",
+        100.0 * eff, 100.0 * reff, eff / reff, eff / reff >= 0.85 ? "met" : "missed");
     std::printf("heap allocations inside the passes after the first: %ld (target 0)\n", allocations);
     return 0;
 }

@@ -55,7 +55,9 @@ inline State& state() {
     return *s;
 }
 
-inline void start() { state().on = true; }
+inline void start() {
+    state().on = true;
+}
 
 inline void take(void* p, std::size_t n) {
     State& s = state();
@@ -99,7 +101,8 @@ inline void write(const char* path) {
             Dl_info d{};
             if (dladdr(b.calls[i], &d) && d.dli_fbase)
                 std::fprintf(f, " %s+%lx", d.dli_fname && std::strstr(d.dli_fname, "bench_") ? "exe" : "so",
-                             static_cast<unsigned long>(static_cast<char*>(b.calls[i]) - static_cast<char*>(d.dli_fbase)));
+                             static_cast<unsigned long>(static_cast<char*>(b.calls[i]) -
+                                                        static_cast<char*>(d.dli_fbase)));
         }
         std::fprintf(f, "\n");
     }

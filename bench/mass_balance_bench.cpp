@@ -32,9 +32,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,13 +45,13 @@
 #include "support/bcwriter.h"
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
-#include "velmora/flow/global_assembly.h"
-#include "velmora/flow/set_matrix_flow.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/mass_balance_flow.h"
 #include "velmora/balance/zoned_balance.h"
+#include "velmora/flow/global_assembly.h"
+#include "velmora/flow/set_matrix_flow.h"
 #include "velmora/flow_interpreter/interface_flow_model_mod.h"
 #include "velmora/flow_interpreter/tnw_routines.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace {
 
@@ -79,8 +79,8 @@ void identical_overland_zones(int zones) {
         a.allocate(zones);
         a.fill(first);
     };
-    for (auto* a : {&vd::xfrictn, &vd::yfrictn, &vd::obstsh, &vd::olf_couple_length, &vd::olf_couple_dispersivity,
-                    &vd::heat_couple_length, &vd::albedo_dry, &vd::albedo_sat})
+    for (auto* a : {&vd::xfrictn, &vd::yfrictn, &vd::obstsh, &vd::olf_couple_length,
+                    &vd::olf_couple_dispersivity, &vd::heat_couple_length, &vd::albedo_dry, &vd::albedo_sat})
         widen(*a);
     for (auto* a : {&vd::is_manning_t, &vd::interp_manning_t}) {
         a->allocate(zones);
@@ -110,7 +110,8 @@ ts::CaseModel box(int n, int layers) {
     for (int k = 1; k <= vd::nolfe; ++k) vd::iolf_id_elem(k) = tile_of(k, n);
     const double table = 0.5 * layers;
     for (int i = 1; i <= vd::nn; ++i) vd::hold(i) = table + 0.01 * ((i * 7919) % 13);
-    for (int i = 1; i <= vd::nnolf; ++i) vd::hold(vd::nn + i) = vd::z(vd::link_olf2pm(i)) + 0.001 * ((i * 104729) % 13);
+    for (int i = 1; i <= vd::nnolf; ++i)
+        vd::hold(vd::nn + i) = vd::z(vd::link_olf2pm(i)) + 0.001 * ((i * 104729) % 13);
     std::vector<std::pair<int, int>> top;
     for (int e = vd::ne - vd::ne2d + 1; e <= vd::ne; ++e) top.push_back({e, 2});
     ts::writefaceset("a", "land", top);
@@ -129,8 +130,8 @@ ts::CaseModel box(int n, int layers) {
 void set_zones(int n, int zones) {
     for (int k = 1; k <= vd::nolfe; ++k) vd::iolf_id_elem(k) = zones == 1 ? 1 : tile_of(k, n);
     vd::nzones_oprop = zones;
-    for (auto* a : {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos, &vd::zoned_mbal_hflux_neg,
-                    &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg}) {
+    for (auto* a : {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos,
+                    &vd::zoned_mbal_hflux_neg, &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg}) {
         a->allocate(zones, vd::nz);
         a->fill(0.0);
     }
@@ -201,17 +202,20 @@ void interpreter(int rounds, const std::function<void()>& balance) {
     std::fprintf(table, "%-38s %10s %10s\n", "run", "min (s)", "median (s)");
     for (int t = 0; t < 2; ++t) {
         const Stat e = stat(t_ext[t]), r = stat(t_ref[t]), b = stat(t_bal[t]);
-        std::fprintf(table, "%-38s %10.4f %10.4f\n", ("get_model_fluxes_tnw, " + std::to_string(threads[t]) + " threads").c_str(),
-                     e.min, e.median);
-        std::fprintf(table, "%-38s %10.4f %10.4f\n", ("  element alone, " + std::to_string(threads[t]) + " threads").c_str(),
-                     r.min, r.median);
-        std::fprintf(table, "%-38s %10.4f %10.4f\n", ("  mass_balance_flow, " + std::to_string(threads[t]) + " threads").c_str(),
-                     b.min, b.median);
+        std::fprintf(table, "%-38s %10.4f %10.4f\n",
+                     ("get_model_fluxes_tnw, " + std::to_string(threads[t]) + " threads").c_str(), e.min,
+                     e.median);
+        std::fprintf(table, "%-38s %10.4f %10.4f\n",
+                     ("  element alone, " + std::to_string(threads[t]) + " threads").c_str(), r.min,
+                     r.median);
+        std::fprintf(table, "%-38s %10.4f %10.4f\n",
+                     ("  mass_balance_flow, " + std::to_string(threads[t]) + " threads").c_str(), b.min,
+                     b.median);
         std::vector<double> q;
         for (std::size_t i = 0; i < t_ext[t].size(); ++i) q.push_back(t_ext[t][i] / t_bal[t][i]);
         const Stat qs = stat(q);
-        std::fprintf(table, "  ratio extraction / balance: min %.2f, median %.2f (target <= 2: %s)\n", qs.min, qs.median,
-                     qs.median <= 2.0 ? "met" : "missed");
+        std::fprintf(table, "  ratio extraction / balance: min %.2f, median %.2f (target <= 2: %s)\n", qs.min,
+                     qs.median, qs.median <= 2.0 ? "met" : "missed");
     }
     // The efficiencies and their ratio of each round (as the assembly bench takes them), the
     // verdict from the median over the rounds: the processors' speed moves from round to round on
@@ -224,9 +228,11 @@ void interpreter(int rounds, const std::function<void()>& balance) {
     }
     const Stat rs = stat(ratio);
     std::fprintf(table,
-                 "8 threads: extraction efficiency %.1f %%, element alone %.1f %% (medians of the rounds), ratio min %.2f, "
+                 "8 threads: extraction efficiency %.1f %%, element alone %.1f %% (medians of the rounds), "
+                 "ratio min %.2f, "
                  "median %.2f (target >= 0.85: %s)\n",
-                 100.0 * stat(eff).median, 100.0 * stat(reff).median, rs.min, rs.median, rs.median >= 0.85 ? "met" : "missed");
+                 100.0 * stat(eff).median, 100.0 * stat(reff).median, rs.min, rs.median,
+                 rs.median >= 0.85 ? "met" : "missed");
     const double later = stat(t_ext[1]).median;
     std::fprintf(table, "first pass %.4f s, %.2f times a later one (target <= 3: %s)\n", first, first / later,
                  first / later <= 3.0 ? "met" : "missed");
@@ -250,8 +256,10 @@ void measure(int n, int layers, int rounds) {
     // the surface water 1 mm higher.
     for (int u = 1; u <= vd::nn; ++u) vd::hnew(u) -= 0.02;
     for (int u = vd::olf_s; u <= vd::olf_e; ++u) vd::hnew(u) += 0.001;
-    std::fprintf(table, "mass_balance_flow: %d x %d x %d blocks = %d elements, %d overland elements, %d unknowns (%d overland)\n",
-                n, n, layers, vd::ne, vd::nolfe, vd::nunk, vd::nnolf);
+    std::fprintf(table,
+                 "mass_balance_flow: %d x %d x %d blocks = %d elements, %d overland elements, %d unknowns "
+                 "(%d overland)\n",
+                 n, n, layers, vd::ne, vd::nolfe, vd::nunk, vd::nnolf);
     std::fprintf(table, "load average before: %.2f\n", load_average());
 
     auto assembly = [] { tnw::set_matrix_flow(); };
@@ -285,20 +293,23 @@ void measure(int n, int layers, int rounds) {
     }
     std::fprintf(table, "load average after:  %.2f\n", load_average());
     // What the balance of the timed state found: both domains' storage and the exchange between them.
-    std::fprintf(table, "balance: storage %.4e (porous medium) %.4e (overland), infiltration %.4e, exfiltration %.4e\n\n",
-                 vd::totmacc_pm, vd::totmacc_olf, vd::q_infilt, vd::q_exfilt);
+    std::fprintf(
+        table,
+        "balance: storage %.4e (porous medium) %.4e (overland), infiltration %.4e, exfiltration %.4e\n\n",
+        vd::totmacc_pm, vd::totmacc_olf, vd::q_infilt, vd::q_exfilt);
     std::fprintf(table, "%-38s %10s %10s %12s\n", "run", "min (s)", "median (s)", "cells/s");
     auto row = [&](const std::string& name, const std::vector<double>& v) {
         const Stat s = stat(v);
         std::fprintf(table, "%-38s %10.4f %10.4f %12.3e\n", name.c_str(), s.min, s.median, vd::ne / s.min);
     };
     // Ratios of the runs of the same round; the verdict from their median.
-    auto ratio = [](const char* what, const std::vector<double>& a, const std::vector<double>& b, double target) {
+    auto ratio = [](const char* what, const std::vector<double>& a, const std::vector<double>& b,
+                    double target) {
         std::vector<double> r;
         for (std::size_t i = 0; i < a.size(); ++i) r.push_back(a[i] / b[i]);
         const Stat s = stat(r);
-        std::fprintf(table, "  ratio %s: min %.2f, median %.2f (target <= %.1f: %s)\n", what, s.min, s.median, target,
-                    s.median <= target ? "met" : "missed");
+        std::fprintf(table, "  ratio %s: min %.2f, median %.2f (target <= %.1f: %s)\n", what, s.min, s.median,
+                     target, s.median <= target ? "met" : "missed");
     };
     for (int t = 0; t < 2; ++t) {
         row("Newton assembly, " + std::to_string(threads[t]) + " threads", t_asm[t]);
@@ -314,4 +325,6 @@ void measure(int n, int layers, int rounds) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench_case::main_of_boxes(argc, argv, box, measure); }
+int main(int argc, char** argv) {
+    return bench_case::main_of_boxes(argc, argv, box, measure);
+}

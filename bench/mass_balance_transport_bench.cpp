@@ -101,8 +101,10 @@ void species_step(int rounds) {
     for (const auto& [name, v] : rows)
         std::fprintf(table, "  %-42s %10.4f %7.1f %%\n", name, v, 100.0 * v / m.step);
     const double beyond = rest / m.step;
-    std::fprintf(table, "  all but assembly, ILU and solve: %.1f %% of the step (target <= 5 %%: %s); fastest step %.4f s\n",
-                 100.0 * beyond, beyond <= 0.05 ? "met" : "missed", parts.front().step);
+    std::fprintf(
+        table,
+        "  all but assembly, ILU and solve: %.1f %% of the step (target <= 5 %%: %s); fastest step %.4f s\n",
+        100.0 * beyond, beyond <= 0.05 ? "met" : "missed", parts.front().step);
 }
 
 // Sets up the written box as a run does, takes it to the start of its first step with a flow
@@ -117,8 +119,8 @@ void measure(int n, int layers, int rounds) {
         vd::cnew(u) = vd::cold(u) + 1e-4 * (u % 11);
     }
     tnw::set_concentrations_transport_bc(1);
-    std::fprintf(table, "mass_balance_transport: %d x %d x %d blocks = %d elements, %d unknowns\n", n, n, layers, vd::ne,
-                 vd::nunk);
+    std::fprintf(table, "mass_balance_transport: %d x %d x %d blocks = %d elements, %d unknowns\n", n, n,
+                 layers, vd::ne, vd::nunk);
     std::fprintf(table, "load average before: %.2f\n", load_average());
     auto assembly = [] { tnw::set_matrix_trans(1); };
     auto balance = [] {
@@ -154,12 +156,13 @@ void measure(int n, int layers, int rounds) {
         const Stat s = stat(v);
         std::fprintf(table, "%-44s %10.4f %10.4f %12.3e\n", name.c_str(), s.min, s.median, vd::ne / s.min);
     };
-    auto ratio = [](const char* what, const std::vector<double>& a, const std::vector<double>& b, double target) {
+    auto ratio = [](const char* what, const std::vector<double>& a, const std::vector<double>& b,
+                    double target) {
         std::vector<double> r;
         for (std::size_t i = 0; i < a.size(); ++i) r.push_back(a[i] / b[i]);
         const Stat s = stat(r);
-        std::fprintf(table, "  ratio %s: min %.3f, median %.3f (target <= %.2f: %s)\n", what, s.min, s.median, target,
-                     s.median <= target ? "met" : "missed");
+        std::fprintf(table, "  ratio %s: min %.3f, median %.3f (target <= %.2f: %s)\n", what, s.min, s.median,
+                     target, s.median <= target ? "met" : "missed");
     };
     row("set_matrix_trans", t_asm);
     row("mass_balance_transport", t_bal);
@@ -173,4 +176,6 @@ void measure(int n, int layers, int rounds) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench_case::main_of_boxes(argc, argv, box, measure); }
+int main(int argc, char** argv) {
+    return bench_case::main_of_boxes(argc, argv, box, measure);
+}

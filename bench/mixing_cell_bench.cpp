@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "rounds.h"
-
 #include "support/hmcsetupwriter.h"
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
@@ -33,7 +32,9 @@ using bench_rounds::measure;
 constexpr int kN = 100, kFrac = 10;
 constexpr double kQ = 1.0, kDt = 1.0, kStorage = 0.3;
 
-int cell(int i, int j, int k) { return 1 + i + kN * (j + kN * k); }
+int cell(int i, int j, int k) {
+    return 1 + i + kN * (j + kN * k);
+}
 
 // The box with nbc conditions: half of them rain on the top sheet, half outflow at the bottom.
 struct Box {
@@ -71,10 +72,14 @@ struct Box {
             for (int j = 0; j < kN; ++j)
                 for (int i = 0; i < kN; ++i) {
                     int u = cell(i, j, k);
-                    if (k + 1 < kN) d.updateneighborflux(u, cell(i, j, k + 1), kQ);
-                    else d.setbcflux(u, 1 + (i + j) % (kFrac - 1), kQ);
-                    if (k > 0) d.updateneighborflux(u, cell(i, j, k - 1), -kQ);
-                    else d.setbcflux(u, half + 1 + (i + j) % half, -kQ);
+                    if (k + 1 < kN)
+                        d.updateneighborflux(u, cell(i, j, k + 1), kQ);
+                    else
+                        d.setbcflux(u, 1 + (i + j) % (kFrac - 1), kQ);
+                    if (k > 0)
+                        d.updateneighborflux(u, cell(i, j, k - 1), -kQ);
+                    else
+                        d.setbcflux(u, half + 1 + (i + j) % half, -kQ);
                     d.updatestorage(u, kStorage, 0.0, kDt);
                 }
         double mn, mx, sum;
@@ -177,11 +182,12 @@ int main(int argc, char** argv) {
     bench_rounds::Collector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     box.reset();
-    std::printf("\nRatios over %d rounds (step / neighbour pass over the same box, per cell sub-step)\n", rounds);
-    bench_rounds::ratio_verdict("hmc_main, 20 conditions", "hmc_main_20_conditions", "neighbour_pass_20_conditions",
-                                3.0);
-    bench_rounds::ratio_verdict("hmc_main, 40 conditions", "hmc_main_40_conditions", "neighbour_pass_40_conditions",
-                                3.0);
+    std::printf("\nRatios over %d rounds (step / neighbour pass over the same box, per cell sub-step)\n",
+                rounds);
+    bench_rounds::ratio_verdict("hmc_main, 20 conditions", "hmc_main_20_conditions",
+                                "neighbour_pass_20_conditions", 3.0);
+    bench_rounds::ratio_verdict("hmc_main, 40 conditions", "hmc_main_40_conditions",
+                                "neighbour_pass_40_conditions", 3.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -12,6 +12,8 @@
 // the core's caches, with nothing written that another thread reads. Its efficiency on 4 threads
 // is the machine's ceiling at that moment; the target is a pass efficiency of at least 0.85 of it,
 // and result files written in at most the time of one tracing pass.
+#include <omp.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -21,13 +23,10 @@
 #include <numbers>
 #include <vector>
 
-#include <omp.h>
-
+#include "block_box.h"
+#include "velmora/particle/particlemesh.h"
 #include "velmora/particle/traceparticleelemvelocity.h"
 #include "velmora/particle/writeparticletrace.h"
-#include "velmora/particle/particlemesh.h"
-
-#include "block_box.h"
 
 namespace {
 
@@ -35,12 +34,16 @@ namespace vd = tnw::vr_data;
 namespace tp = tnw::trace_particle;
 using clock_type = std::chrono::steady_clock;
 
-double seconds(clock_type::time_point t0) { return std::chrono::duration<double>(clock_type::now() - t0).count(); }
+double seconds(clock_type::time_point t0) {
+    return std::chrono::duration<double>(clock_type::now() - t0).count();
+}
 
 std::vector<std::vector<double>> g_starts;
 std::vector<int> g_elements;
 
-void fresh_particles() { tnw::testing::makeparticles(g_starts, g_elements); }
+void fresh_particles() {
+    tnw::testing::makeparticles(g_starts, g_elements);
+}
 
 // The pass on the given number of threads: the loop asks for 4; with no active level allowed it
 // runs on one. (An enclosing region of one thread would not do: a team of one is not an active
@@ -68,7 +71,8 @@ double element_reference(int threads, int calls, int n) {
         p.xyz.allocate(1, 3);
         const double f = (k + 0.5) / proto.size(), m = n / 2;
         p.xyz(1, 1) = m + 0.05 + 0.9 * f, p.xyz(1, 2) = m + 0.2 + 0.5 * f, p.xyz(1, 3) = m + 0.5;
-        p.element.allocate(1), p.element(1) = tnw::elementsearchmod::findelement3d(p.xyz(1, 1), p.xyz(1, 2), p.xyz(1, 3));
+        p.element.allocate(1),
+            p.element(1) = tnw::elementsearchmod::findelement3d(p.xyz(1, 1), p.xyz(1, 2), p.xyz(1, 3));
         p.face.allocate(1), p.face(1) = 0;
         p.status.allocate(1), p.status(1) = tp::status_moving;
     }
@@ -99,7 +103,8 @@ int main(int argc, char** argv) {
     tp::tracelogging = false;
     std::srand(7);
     for (int i = 0; i < np; ++i) {
-        const double x = 0.5 + (n - 1.0) * std::rand() / RAND_MAX, y = 0.5 + (n - 1.0) * std::rand() / RAND_MAX,
+        const double x = 0.5 + (n - 1.0) * std::rand() / RAND_MAX,
+                     y = 0.5 + (n - 1.0) * std::rand() / RAND_MAX,
                      z = 0.5 + (n - 1.0) * std::rand() / RAND_MAX;
         g_starts.push_back({x, y, z});
         g_elements.push_back(tnw::elementsearchmod::findelement3d(x, y, z));
@@ -114,8 +119,8 @@ int main(int argc, char** argv) {
     tp::tr.outputtimes.allocate(10);
     std::printf("box %d^3, %d particles, run threads %d; load average before: %.2f\n", n, np, vd::numthread,
                 bench_box::load_average());
-    std::printf("%6s %12s %12s %12s %12s %12s\n", "round", "pass 1 (s)", "pass 4 (s)", "elem 1 (s)", "elem 4 (s)",
-                "files (s)");
+    std::printf("%6s %12s %12s %12s %12s %12s\n", "round", "pass 1 (s)", "pass 4 (s)", "elem 1 (s)",
+                "elem 4 (s)", "files (s)");
     double best[4] = {1e30, 1e30, 1e30, 1e30}, files = 1e30, first = 0.0;
     for (int round = 0; round < rounds; ++round) {
         const double p1 = pass(1), p4 = pass(4);
@@ -137,8 +142,8 @@ int main(int argc, char** argv) {
         if (round == 0) first = f;
     }
     const double pass_eff = best[0] / (4.0 * best[1]), elem_eff = best[2] / (4.0 * best[3]);
-    std::printf("efficiency on 4 threads: pass %.3f, element routine %.3f, ratio %.3f (target >= 0.85)\n", pass_eff,
-                elem_eff, pass_eff / elem_eff);
+    std::printf("efficiency on 4 threads: pass %.3f, element routine %.3f, ratio %.3f (target >= 0.85)\n",
+                pass_eff, elem_eff, pass_eff / elem_eff);
     std::printf("result files %.4f s against a pass of %.4f s (target: not longer)\n", files, best[1]);
     // Later rounds find the files of the round before and take over the memory they free; a run
     // writes its steady step's files once, as the first round does.

@@ -23,8 +23,12 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace bench_rounds {
 
@@ -43,14 +47,14 @@ void measure(benchmark::State& state, long items, F&& call) {
         ++calls;
     }
     const long a = allocations.load() - a0;
-    state.counters["elements_per_s"] =
-        benchmark::Counter(static_cast<double>(calls) * static_cast<double>(items), benchmark::Counter::kIsRate);
+    state.counters["elements_per_s"] = benchmark::Counter(
+        static_cast<double>(calls) * static_cast<double>(items), benchmark::Counter::kIsRate);
     state.counters["allocs_per_call"] = calls ? static_cast<double>(a) / static_cast<double>(calls) : 0.0;
 }
 
 // Collects the time per iteration of every run.
 class Collector : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.iterations == 0) continue;
@@ -87,8 +91,8 @@ inline void ratio_verdict(const char* what, const char* a, const char* b, double
     for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i) r.push_back(x[i] / y[i]);
     if (r.empty()) return;
     const double m = median(r);
-    std::printf("%-58s min %6.2f  median %6.2f  (target <= %.1f: %s)\n", what, *std::min_element(r.begin(), r.end()),
-                m, limit, m <= limit ? "met" : "missed");
+    std::printf("%-58s min %6.2f  median %6.2f  (target <= %.1f: %s)\n", what,
+                *std::min_element(r.begin(), r.end()), m, limit, m <= limit ? "met" : "missed");
 }
 
 }  // namespace bench_rounds

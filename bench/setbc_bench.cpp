@@ -79,9 +79,13 @@ void buildbox() {
     pump.parameters[3] = -1e30;  // always extracting
     pump.parameters[4] = -1e30;
     pump.parameters[5] = -1e29;
-    f.conditions = {cond("west", 1, "west", 50.0), cond("east", 1, "east", 40.0), cond("flux", 10, "roof", 1e-3),
-                    cond("rain", 12, "roof", 2e-3),    cond("river", 14, "top", 44.0, 0.5),
-                    cond("drain", 15, "top", 1.0, 0.2), pump};
+    f.conditions = {cond("west", 1, "west", 50.0),
+                    cond("east", 1, "east", 40.0),
+                    cond("flux", 10, "roof", 1e-3),
+                    cond("rain", 12, "roof", 2e-3),
+                    cond("river", 14, "top", 44.0, 0.5),
+                    cond("drain", 15, "top", 1.0, 0.2),
+                    pump};
     tt::writebcfileforprefix("run", f);
     read_bc();
     vr_data::nja = 27 * vr_data::nn;
@@ -124,8 +128,8 @@ void bm_solve(benchmark::State& state) {
         for (double v : b) bmax = std::max(bmax, std::abs(v));
         int itmax = 5000, status = 0;
         bool converged = false;
-        w1solv(m.ia, m.ja, m.a, b, 3, 5, itmax, 0, 0.0, 0.0, 1e-8 * bmax, 0.0, false, 1e10, x, ierr, 0, converged,
-               status, 6);
+        w1solv(m.ia, m.ja, m.a, b, 3, 5, itmax, 0, 0.0, 0.0, 1e-8 * bmax, 0.0, false, 1e10, x, ierr, 0,
+               converged, status, 6);
         best_solve = std::min(best_solve, thread_seconds() - t0);
         if (!converged) state.SkipWithError("ILU(0)-CGSTAB did not converge");
     }
@@ -139,7 +143,9 @@ int main(int argc, char** argv) {
     // Alternating rounds, so that a busy spell of the machine falls on both.
     for (int round = 0; round < 3; ++round) {
         benchmark::RegisterBenchmark("setbc/100k", bm_setbc)->Unit(benchmark::kMillisecond)->Iterations(20);
-        benchmark::RegisterBenchmark("ILU0_CGSTAB/100k", bm_solve)->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark("ILU0_CGSTAB/100k", bm_solve)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     }
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\nsetbc %.3f ms, solve %.3f ms, ratio %.2f %% (target <= 5 %%)\n", 1e3 * best_setbc,

@@ -44,21 +44,19 @@
 // Targets on 8 threads, from the medians over the rounds: time per iteration at most 1.15 times
 // that ceiling; iterations at most 1.1 times the serial package's; factorisation at most 0.25
 // of the natural-order serial factorisation; solve no slower than on 4 threads and, at 10^5
-// unknowns, faster than the serial package. No verdict on the ceiling where the run's 8-thread triad moves less than
-// 4 times its single-thread triad, or where the 8-thread median exceeds 1.5 times its best
-// round: the machine was too busy for the figure to mean anything, and the table says so.
+// unknowns, faster than the serial package. No verdict on the ceiling where the run's 8-thread triad moves
+// less than 4 times its single-thread triad, or where the 8-thread median exceeds 1.5 times its best round:
+// the machine was too busy for the figure to mean anything, and the table says so.
 //
 // --busy starts one busy process per two cores beside the whole measured run (and stops them at
 // its end), the threads of a machine that other work shares.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <Eigen/Core>
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseCore>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -71,13 +69,13 @@
 #include <tuple>
 #include <vector>
 
+#include "busy_load.h"
+#include "rt/clock.h"
 #include "rt/units.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/quenlo/csr_fixtures.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
-#include "rt/clock.h"
-#include "velmora/model/vr_data/vr_data.h"
-#include "busy_load.h"
 #include "velmora/solver/parallel_ordering.h"
 #include "velmora/solver/threaded_factor.h"
 #include "velmora/solver/w1solveparallelmod.h"
@@ -109,7 +107,9 @@ double median(std::vector<double> v) {
     const std::size_t h = v.size() / 2;
     return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
 }
-double minimum(const std::vector<double>& v) { return v.empty() ? NAN : *std::min_element(v.begin(), v.end()); }
+double minimum(const std::vector<double>& v) {
+    return v.empty() ? NAN : *std::min_element(v.begin(), v.end());
+}
 
 // Streaming bandwidth, bytes per second: a[i] = b[i] + s c[i] on three arrays of 128 MB, counting
 // 24 bytes per element; best of eight passes. On one thread it takes the thread's processor time;
@@ -164,7 +164,7 @@ double triad(int threads) {
 
 // Standard output sent to /dev/null while the package writes its iteration table.
 class Quiet {
-public:
+  public:
     Quiet() {
         tnw::rt::flush(tnw::rt::stdout_unit);
         std::fflush(stdout);
@@ -180,7 +180,7 @@ public:
         close(saved_);
     }
 
-private:
+  private:
     int saved_ = -1;
 };
 
@@ -301,7 +301,8 @@ Problem& problem(const std::string& kind, int n) {
     std::vector<Eigen::Triplet<double, int>> t;
     t.reserve(static_cast<std::size_t>(p.m.nnz()));
     for (int i = 1; i <= p.m.n; ++i)
-        for (int q = p.m.ia(i); q < p.m.ia(i + 1); ++q) t.emplace_back(i - 1, p.scaled.ja(q) - 1, p.scaled.a(q));
+        for (int q = p.m.ia(i); q < p.m.ia(i + 1); ++q)
+            t.emplace_back(i - 1, p.scaled.ja(q) - 1, p.scaled.a(q));
     p.eigen.resize(p.m.n, p.m.n);
     p.eigen.setFromTriplets(t.begin(), t.end());
     p.eigen.makeCompressed();
@@ -407,14 +408,15 @@ void bench_package(benchmark::State& state, const std::string& kind, int n, cons
         if (!r.converged) state.SkipWithError("ILU(0)-CGSTAB did not converge");
         using namespace tnw::quenlo12;
         const double nl = ilf(mnblak + 1) - 1, nu = iuf(1) - 1;
-        record(state, key, "package ILU(0)", p, r.iterations, r.setup, r.solve, relative_residual(p, x.data()),
-               iteration_bytes(p, nl, nu));
+        record(state, key, "package ILU(0)", p, r.iterations, r.setup, r.solve,
+               relative_residual(p, x.data()), iteration_bytes(p, nl, nu));
         row(key, "package ILU(0)").solve_wall.push_back(r.solve_wall);
     }
 }
 
 #ifdef TNW_BENCH_PETSC
-void bench_petsc(benchmark::State& state, const std::string& kind, int n, const std::string& key, int levels) {
+void bench_petsc(benchmark::State& state, const std::string& kind, int n, const std::string& key,
+                 int levels) {
     Problem& p = problem(kind, n);
     for (auto _ : state) {
         KSP ksp;
@@ -451,8 +453,8 @@ void bench_petsc(benchmark::State& state, const std::string& kind, int n, const 
         VecGetArrayRead(x, &xv);
         const double res = relative_residual(p, xv);
         VecRestoreArrayRead(x, &xv);
-        record(state, key, "PETSc ILU(" + std::to_string(levels) + ")", p, static_cast<int>(its), setup, solve, res,
-               iteration_bytes(p, off / 2, off / 2));
+        record(state, key, "PETSc ILU(" + std::to_string(levels) + ")", p, static_cast<int>(its), setup,
+               solve, res, iteration_bytes(p, off / 2, off / 2));
         VecDestroy(&x);
         KSPDestroy(&ksp);
     }
@@ -480,7 +482,6 @@ void bench_eigen(benchmark::State& state, const std::string& kind, int n, const 
                relative_residual(p, x.data()), bytes);
     }
 }
-
 
 const char* verdict(bool ok);
 
@@ -559,7 +560,8 @@ double threaded_iteration_bytes(const Problem& p) {
     return 2.0 * matrix + 2.0 * factor + 27.0 * 8.0 * n;
 }
 
-void bench_threaded(benchmark::State& state, const std::string& kind, int n, const std::string& key, int threads) {
+void bench_threaded(benchmark::State& state, const std::string& kind, int n, const std::string& key,
+                    int threads) {
     using namespace tnw::vr_data;
     Problem& p = problem(kind, n);
     static int unit = 0;
@@ -617,8 +619,8 @@ void bench_threaded(benchmark::State& state, const std::string& kind, int n, con
             bandwidths8().push_back(team_triad);
         }
         t0 = tnw::rt::wall_time();
-        tnw::w1solveparallelmod::tid_w1solv(r, gb, its, 0, 0.0, p.package_tol, false, 1e10, x, 5, 0, converged,
-                                            status, unit);
+        tnw::w1solveparallelmod::tid_w1solv(r, gb, its, 0, 0.0, p.package_tol, false, 1e10, x, 5, 0,
+                                            converged, status, unit);
         const double solve = tnw::rt::wall_time() - t0;
         if (!converged) state.SkipWithError("threaded ILU(0)-CGSTAB did not converge");
         ThreadedRow& tr = threaded_rows()[key][threads];
@@ -666,10 +668,12 @@ double median_ratio(const std::vector<double>& a, const std::vector<double>& b) 
 
 void print_threaded_table(double bw, double bw8) {
     if (threaded_rows().empty()) return;
-    std::printf("\nthreaded ILU(0)-CGSTAB, wall-clock ms, minimum / median over the rounds; set-up = ordering and "
-                "the first factorisation of the layout\n\n");
-    std::printf("%-18s %3s %5s %9s %9s %17s %17s %15s %9s %9s %8s %17s\n", "problem", "thr", "iter", "residual",
-                "set-up", "factor", "solve", "per iteration", "speed-up", "it/ceil", "repeat", "solution hash");
+    std::printf(
+        "\nthreaded ILU(0)-CGSTAB, wall-clock ms, minimum / median over the rounds; set-up = ordering and "
+        "the first factorisation of the layout\n\n");
+    std::printf("%-18s %3s %5s %9s %9s %17s %17s %15s %9s %9s %8s %17s\n", "problem", "thr", "iter",
+                "residual", "set-up", "factor", "solve", "per iteration", "speed-up", "it/ceil", "repeat",
+                "solution hash");
     const double triad_ratio = bw8 / bw;
     for (const auto& [key, byt] : threaded_rows()) {
         const Row* serial = nullptr;
@@ -682,11 +686,12 @@ void print_threaded_table(double bw, double bw8) {
                 pi.push_back(r.solve[i] / std::max(r.iterations, 1));
                 ceil.push_back(pi.back() / (r.bytes / r.triad8[i]));
             }
-            std::printf("%-18s %3d %5d %9.2e %9.1f %8.1f/%8.1f %8.1f/%8.1f %7.3f/%7.3f %9.2f %9.3f %8s %016llx\n",
-                        key.c_str(), t, r.iterations, r.residual, 1e3 * minimum(r.order), 1e3 * minimum(r.factor),
-                        1e3 * median(r.factor), 1e3 * minimum(r.solve), 1e3 * median(r.solve), 1e3 * minimum(pi),
-                        1e3 * median(pi), serial_solve / minimum(r.solve), median(ceil), r.repeated ? "yes" : "NO",
-                        static_cast<unsigned long long>(r.hash));
+            std::printf(
+                "%-18s %3d %5d %9.2e %9.1f %8.1f/%8.1f %8.1f/%8.1f %7.3f/%7.3f %9.2f %9.3f %8s %016llx\n",
+                key.c_str(), t, r.iterations, r.residual, 1e3 * minimum(r.order), 1e3 * minimum(r.factor),
+                1e3 * median(r.factor), 1e3 * minimum(r.solve), 1e3 * median(r.solve), 1e3 * minimum(pi),
+                1e3 * median(pi), serial_solve / minimum(r.solve), median(ceil), r.repeated ? "yes" : "NO",
+                static_cast<unsigned long long>(r.hash));
         }
         auto at = [&](int t) -> const ThreadedRow* {
             auto it = byt.find(t);
@@ -700,12 +705,13 @@ void print_threaded_table(double bw, double bw8) {
         const double c = median(ceil);
         const bool spread = median(r8->solve) > 1.5 * minimum(r8->solve);
         if (triad_ratio < 4.0 || spread) {
-            std::printf("%s: 8-thread iteration / 8-thread triad ceiling %.3f: no verdict (%s)\n", key.c_str(), c,
-                        triad_ratio < 4.0 ? "the run's 8-thread triad is below 4 times its single-thread triad"
-                                          : "the 8-thread median exceeds 1.5 times its best round");
+            std::printf(
+                "%s: 8-thread iteration / 8-thread triad ceiling %.3f: no verdict (%s)\n", key.c_str(), c,
+                triad_ratio < 4.0 ? "the run's 8-thread triad is below 4 times its single-thread triad"
+                                  : "the 8-thread median exceeds 1.5 times its best round");
         } else {
-            std::printf("%s: 8-thread iteration / 8-thread triad ceiling %.3f (target <= 1.15): %s\n", key.c_str(), c,
-                        verdict(c <= 1.15));
+            std::printf("%s: 8-thread iteration / 8-thread triad ceiling %.3f (target <= 1.15): %s\n",
+                        key.c_str(), c, verdict(c <= 1.15));
         }
         if (serial) {
             const double it = static_cast<double>(r8->iterations) / std::max(serial->iterations, 1);
@@ -714,19 +720,21 @@ void print_threaded_table(double bw, double bw8) {
         }
         if (r1) {
             const double f = median_ratio(r8->factor, r1->natural_factor);
-            std::printf("%s: 8-thread factorisation / one-thread (natural order, %.1f ms) %.3f (target <= 0.25): "
-                        "%s\n",
-                        key.c_str(), 1e3 * median(r1->natural_factor), f, verdict(f <= 0.25));
+            std::printf(
+                "%s: 8-thread factorisation / one-thread (natural order, %.1f ms) %.3f (target <= 0.25): "
+                "%s\n",
+                key.c_str(), 1e3 * median(r1->natural_factor), f, verdict(f <= 0.25));
         }
         if (r4) {
             const double q = median(r8->solve) / median(r4->solve);
-            std::printf("%s: 8-thread solve / 4-thread %.3f (target <= 1): %s\n", key.c_str(), q, verdict(q <= 1.0));
+            std::printf("%s: 8-thread solve / 4-thread %.3f (target <= 1): %s\n", key.c_str(), q,
+                        verdict(q <= 1.0));
         }
         if (serial && r8->iterations > 0 && key.find("100k") != std::string::npos) {
             // One thread runs the serial package on the natural order.
             const double q = median(r8->solve) / median(serial->solve_wall);
-            std::printf("%s: 8-thread solve / one-thread (the serial package) %.3f (target < 1): %s\n", key.c_str(),
-                        q, verdict(q < 1.0));
+            std::printf("%s: 8-thread solve / one-thread (the serial package) %.3f (target < 1): %s\n",
+                        key.c_str(), q, verdict(q < 1.0));
         }
         std::printf("%s: rounds bit for bit: %s\n", key.c_str(), r8->repeated ? "yes" : "no");
     }
@@ -761,7 +769,9 @@ void register_all() {
     }
 }
 
-const char* verdict(bool ok) { return ok ? "met" : "missed"; }
+const char* verdict(bool ok) {
+    return ok ? "met" : "missed";
+}
 
 std::string load_average() {
     std::ifstream in("/proc/loadavg");
@@ -774,28 +784,34 @@ std::string load_average() {
 
 void print_table() {
     std::printf("\nload average at the end (1, 5, 15 minutes): %s\n", load_average().c_str());
-    const double bw = bandwidths().empty() ? NAN : *std::max_element(bandwidths().begin(), bandwidths().end());
-    std::printf("single-thread triad bandwidth: best %.2f GB/s, median %.2f GB/s over %zu rounds\n", bw * 1e-9,
-                median(bandwidths()) * 1e-9, bandwidths().size());
-    const double bw8 = bandwidths8().empty() ? NAN : *std::max_element(bandwidths8().begin(), bandwidths8().end());
-    std::printf("8-thread triad bandwidth: best %.2f GB/s, %.2f times the single-thread best (what an iteration "
-                "bound by memory gains at most on 8 threads)\n",
-                bw8 * 1e-9, bw8 / bw);
-    std::printf("times in ms, minimum / median over the rounds; bound = bytes per iteration / best bandwidth\n\n");
+    const double bw =
+        bandwidths().empty() ? NAN : *std::max_element(bandwidths().begin(), bandwidths().end());
+    std::printf("single-thread triad bandwidth: best %.2f GB/s, median %.2f GB/s over %zu rounds\n",
+                bw * 1e-9, median(bandwidths()) * 1e-9, bandwidths().size());
+    const double bw8 =
+        bandwidths8().empty() ? NAN : *std::max_element(bandwidths8().begin(), bandwidths8().end());
+    std::printf(
+        "8-thread triad bandwidth: best %.2f GB/s, %.2f times the single-thread best (what an iteration "
+        "bound by memory gains at most on 8 threads)\n",
+        bw8 * 1e-9, bw8 / bw);
+    std::printf(
+        "times in ms, minimum / median over the rounds; bound = bytes per iteration / best bandwidth\n\n");
     std::printf("%-18s %-15s %5s %9s %15s %17s %15s %8s %9s %8s\n", "problem", "method", "iter", "residual",
                 "setup", "solve", "per iteration", "bound", "it/bound", "rounds");
     for (const auto& [key, methods] : rows()) {
         for (const auto& [method, r] : methods) {
             const double bound = r.bytes / bw;
             auto pi = r.per_iteration();
-            std::printf("%-18s %-15s %5d %9.2e %7.1f/%7.1f %8.1f/%8.1f %7.3f/%7.3f %8.3f %9.3f %8zu\n", key.c_str(),
-                        method.c_str(), r.iterations, r.residual, 1e3 * minimum(r.setup), 1e3 * median(r.setup),
-                        1e3 * minimum(r.solve), 1e3 * median(r.solve), 1e3 * minimum(pi), 1e3 * median(pi),
-                        1e3 * bound, minimum(pi) / bound, r.setup.size());
+            std::printf("%-18s %-15s %5d %9.2e %7.1f/%7.1f %8.1f/%8.1f %7.3f/%7.3f %8.3f %9.3f %8zu\n",
+                        key.c_str(), method.c_str(), r.iterations, r.residual, 1e3 * minimum(r.setup),
+                        1e3 * median(r.setup), 1e3 * minimum(r.solve), 1e3 * median(r.solve),
+                        1e3 * minimum(pi), 1e3 * median(pi), 1e3 * bound, minimum(pi) / bound,
+                        r.setup.size());
         }
     }
     // Targets per size, from the minima.
-    std::printf("\n%-18s %14s %16s %16s %16s\n", "problem", "it/bound", "it/PETSc0 it", "t/PETSc0 t", "t/PETSc1 t");
+    std::printf("\n%-18s %14s %16s %16s %16s\n", "problem", "it/bound", "it/PETSc0 it", "t/PETSc0 t",
+                "t/PETSc1 t");
     struct Count {
         int problems = 0, bound = 0, it0 = 0, t0 = 0, t1 = 0;
     };
@@ -824,12 +840,15 @@ void print_table() {
         c.t1 += r_t1 < 1.0;
     }
     for (const auto& [size, c] : by_size) {
-        std::printf("%s: time per iteration <= 1.3 bound on %d of %d: %s; below PETSc ILU(0) iteration on %d of %d: %s\n",
-                    size.c_str(), c.bound, c.problems, verdict(c.bound == c.problems), c.it0, c.problems,
-                    verdict(c.it0 == c.problems));
-        std::printf("%s: set-up plus solve below PETSc ILU(0) on %d of %d: %s; below PETSc ILU(1) on %d of %d: %s\n",
-                    size.c_str(), c.t0, c.problems, verdict(c.t0 == c.problems), c.t1, c.problems,
-                    verdict(c.t1 >= 2));
+        std::printf(
+            "%s: time per iteration <= 1.3 bound on %d of %d: %s; below PETSc ILU(0) iteration on %d of %d: "
+            "%s\n",
+            size.c_str(), c.bound, c.problems, verdict(c.bound == c.problems), c.it0, c.problems,
+            verdict(c.it0 == c.problems));
+        std::printf(
+            "%s: set-up plus solve below PETSc ILU(0) on %d of %d: %s; below PETSc ILU(1) on %d of %d: %s\n",
+            size.c_str(), c.t0, c.problems, verdict(c.t0 == c.problems), c.t1, c.problems,
+            verdict(c.t1 >= 2));
     }
     print_threaded_table(bw, bw8);
 }

@@ -14,7 +14,6 @@
 
 #include "element_2d_models.h"
 #include "rounds.h"
-
 #include "velmora/flow/element_2d_fixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/element_2d_trans_fixture.h"
@@ -113,11 +112,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench_rounds::Collector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios over %zu rounds\n", bench_rounds::per_call["overland_quadrilateral_transport"].size());
-    bench_rounds::ratio_verdict("overland transport element / flow element (linear)", "overland_quadrilateral_transport",
-                                "overland_quadrilateral_flow_linear", 2.0);
-    bench_rounds::ratio_verdict("fracture transport element / flow element (linear)", "fracture_triangle_transport",
-                                "fracture_triangle_flow_linear", 2.0);
+    std::printf("\nRatios over %zu rounds\n",
+                bench_rounds::per_call["overland_quadrilateral_transport"].size());
+    bench_rounds::ratio_verdict("overland transport element / flow element (linear)",
+                                "overland_quadrilateral_transport", "overland_quadrilateral_flow_linear",
+                                2.0);
+    bench_rounds::ratio_verdict("fracture transport element / flow element (linear)",
+                                "fracture_triangle_transport", "fracture_triangle_flow_linear", 2.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "counting_new.h"
+#include "transport_solute.h"
 #include "velmora/balance/saturations.h"
 #include "velmora/flow/assembly_element_3d.h"
 #include "velmora/flow/constitutive_functions.h"
@@ -32,8 +34,6 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/meshfixture.h"
 #include "velmora/transport/trans_element_fixture.h"
-#include "counting_new.h"
-#include "transport_solute.h"
 
 using bench::g_allocations;
 
@@ -45,7 +45,8 @@ namespace ts = tnw::testing;
 enum Kind { kBlock, kPrism, kTet };
 const char* kName[3] = {"block", "prism", "tetrahedron"};
 enum Form { kFiniteElement, kControlVolume, kFlow, kControlVolumeHeads };
-const char* kForm[4] = {"transport FE upstream", "transport CV unsat.", "flow linear", "transport CV unsat. heads"};
+const char* kForm[4] = {"transport FE upstream", "transport CV unsat.", "flow linear",
+                        "transport CV unsat. heads"};
 
 // One element of the kind with a van Genuchten zone, flow and a sorbing, decaying solute.
 void build(Kind k) {
@@ -115,16 +116,16 @@ Timing time_form(Form f, long calls) {
     if (f == kFlow) {
         ts::ElementCall c = ts::element_nodes(1);
         for (long k = 0; k < calls; ++k) {
-            tnw::assembly_element_3d(1, c.unk, c.a, c.b, c.storage, c.volume, c.vdt, c.diag, c.dualc, c.dualq, c.dual,
-                                     c.dualdq, c.nodes, c.wallc, c.wallq, c.walldq);
+            tnw::assembly_element_3d(1, c.unk, c.a, c.b, c.storage, c.volume, c.vdt, c.diag, c.dualc, c.dualq,
+                                     c.dual, c.dualdq, c.nodes, c.wallc, c.wallq, c.walldq);
             benchmark::DoNotOptimize(c.a.v[0]);
             benchmark::ClobberMemory();
         }
     } else {
         ts::TransCall c = ts::trans_nodes(1);
         for (long k = 0; k < calls; ++k) {
-            tnw::assembly_element_trans(1, 1, c.n, c.unk, c.a, c.b, c.sc, c.pe, c.cr, c.g, c.e, c.nodes, c.dual, c.x,
-                                        c.xa, c.xd, 1.0, c.rec);
+            tnw::assembly_element_trans(1, 1, c.n, c.unk, c.a, c.b, c.sc, c.pe, c.cr, c.g, c.e, c.nodes,
+                                        c.dual, c.x, c.xa, c.xd, 1.0, c.rec);
             benchmark::DoNotOptimize(c.a.v[0]);
             benchmark::ClobberMemory();
         }
@@ -161,8 +162,9 @@ void BM_Element(benchmark::State& st, Kind k, Form f) {
 }
 
 void print_table() {
-    std::printf("\n%-12s %12s %12s %14s %12s %12s %12s %12s %12s %12s\n", "element", "FE (us)", "CV (us)", "CV heads (us)",
-                "flow (us)", "kr (us)", "ratio min", "ratio median", "allocs/call", "heads ratio");
+    std::printf("\n%-12s %12s %12s %14s %12s %12s %12s %12s %12s %12s\n", "element", "FE (us)", "CV (us)",
+                "CV heads (us)", "flow (us)", "kr (us)", "ratio min", "ratio median", "allocs/call",
+                "heads ratio");
     for (Kind k : {kBlock, kPrism, kTet}) {
         build(k);
         const long calls = 20000;
@@ -183,10 +185,9 @@ void print_table() {
         }
         std::sort(ratios.begin(), ratios.end());
         std::sort(heads.begin(), heads.end());
-        std::printf("%-12s %12.3f %12.3f %14.3f %12.3f %12.3f %12.3f %12.3f %12.3f %12.3f\n", kName[k], 1e6 * best[0] / calls,
-                    1e6 * best[1] / calls, 1e6 * best[3] / calls, 1e6 * best[2] / calls, 1e6 * best_kr / calls,
-                    ratios.front(),
-                    ratios[ratios.size() / 2],
+        std::printf("%-12s %12.3f %12.3f %14.3f %12.3f %12.3f %12.3f %12.3f %12.3f %12.3f\n", kName[k],
+                    1e6 * best[0] / calls, 1e6 * best[1] / calls, 1e6 * best[3] / calls,
+                    1e6 * best[2] / calls, 1e6 * best_kr / calls, ratios.front(), ratios[ratios.size() / 2],
                     static_cast<double>(allocs) / (30.0 * calls), heads[heads.size() / 2]);
     }
     std::printf("target: control-volume block ratio <= 2, 0 allocations per transport call\n");

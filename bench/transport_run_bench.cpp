@@ -103,7 +103,8 @@ CaseModel box(int n, bool steady) {
     add_transport({s}, 0.0, {{inflow, 1, 1.0}}, 0.5);
     // The transport solver's tolerances, a plain run's unless BENCH_TRANS_RESTOL (absolute) or
     // BENCH_TRANS_RESRELTOL (relative to the largest scaled right-hand side) sets another.
-    for (auto [name, value] : {std::pair{"BENCH_TRANS_RESTOL", &vd::restolc}, {"BENCH_TRANS_RESRELTOL", &vd::resreltolc}})
+    for (auto [name, value] :
+         {std::pair{"BENCH_TRANS_RESTOL", &vd::restolc}, {"BENCH_TRANS_RESRELTOL", &vd::resreltolc}})
         if (const char* v = std::getenv(name); v && *v) *value = std::atof(v);
     return m;
 }
@@ -132,9 +133,14 @@ void timed_run() {
         preprocess_all();
         porositytototalporosity();
         switch (vd::time_case_flow) {
-            case 2: driver_steady_flow(); break;
-            case 3: driver_transient_flow(); break;
-            default: break;
+            case 2:
+                driver_steady_flow();
+                break;
+            case 3:
+                driver_transient_flow();
+                break;
+            default:
+                break;
         }
         totalporositytoporosity();
         if (!vd::solution_failed && vd::time_case_transport == 2) {
@@ -162,9 +168,9 @@ void timed_run() {
     struct rusage u {};
     getrusage(RUSAGE_SELF, &u);
     std::fprintf(f, "%d %d %d %d %d %d %.9g %.9g %ld %.9g %.9g %.9g %ld %ld\n", vd::nunk, vd::ntstep,
-                 vd::nr_iteration, vd::solver_iteration - trans_linear, trans_linear, trans_steps, vd::wctime_newton,
-                 trans_time, static_cast<long>(u.ru_maxrss), trans_asm, trans_ilu, trans_solve,
-                 species_matrix_reuse::full_assemblies, species_matrix_reuse::rhs_assemblies);
+                 vd::nr_iteration, vd::solver_iteration - trans_linear, trans_linear, trans_steps,
+                 vd::wctime_newton, trans_time, static_cast<long>(u.ru_maxrss), trans_asm, trans_ilu,
+                 trans_solve, species_matrix_reuse::full_assemblies, species_matrix_reuse::rhs_assemblies);
     std::fclose(f);
 }
 
@@ -175,7 +181,8 @@ Run run_box(int n, bool steady, int threads) {
     const ChildResult r = run_in_child(timed_run);
     if (const char* log = std::getenv("BENCH_LOG"); log && *log) {
         if (std::FILE* f = std::fopen(log, "a")) {
-            std::fprintf(f, "==== %d^3 cells, flow %s, %d threads\n", n, steady ? "steady" : "changing", threads);
+            std::fprintf(f, "==== %d^3 cells, flow %s, %d threads\n", n, steady ? "steady" : "changing",
+                         threads);
             std::fputs(r.out.c_str(), f);
             std::fclose(f);
         }
@@ -191,19 +198,29 @@ Run run_box(int n, bool steady, int threads) {
     }
     int unk = 0;
     long rss = 0;
-    std::sscanf(rep.c_str(), "%d %d %d %d %d %d %lf %lf %ld %lf %lf %lf %ld %ld", &unk, &run.steps, &run.newton,
-                &run.flow_linear, &run.trans_linear, &run.trans_steps, &run.newton_time, &run.trans_time, &rss,
-                &run.trans_asm, &run.trans_ilu, &run.trans_solve, &run.full, &run.rhs);
+    std::sscanf(rep.c_str(), "%d %d %d %d %d %d %lf %lf %ld %lf %lf %lf %ld %ld", &unk, &run.steps,
+                &run.newton, &run.flow_linear, &run.trans_linear, &run.trans_steps, &run.newton_time,
+                &run.trans_time, &rss, &run.trans_asm, &run.trans_ilu, &run.trans_solve, &run.full, &run.rhs);
     run.unknowns = unk;
     run.peak_kb = static_cast<double>(rss);
     return run;
 }
 
-double mega(const Run& r) { return r.unknowns * 1e-6; }
-double per_newton(const Run& r) { return r.newton > 0 ? r.newton_time / (r.newton * mega(r)) : 0.0; }
-double per_step(const Run& r) { return r.trans_steps > 0 ? r.trans_time / (r.trans_steps * mega(r)) : 0.0; }
-double per_step_of(const Run& r, double t) { return r.trans_steps > 0 ? t / (r.trans_steps * mega(r)) : 0.0; }
-double kb_per_unknown(const Run& r) { return r.peak_kb * 1024.0 / r.unknowns / 1000.0; }
+double mega(const Run& r) {
+    return r.unknowns * 1e-6;
+}
+double per_newton(const Run& r) {
+    return r.newton > 0 ? r.newton_time / (r.newton * mega(r)) : 0.0;
+}
+double per_step(const Run& r) {
+    return r.trans_steps > 0 ? r.trans_time / (r.trans_steps * mega(r)) : 0.0;
+}
+double per_step_of(const Run& r, double t) {
+    return r.trans_steps > 0 ? t / (r.trans_steps * mega(r)) : 0.0;
+}
+double kb_per_unknown(const Run& r) {
+    return r.peak_kb * 1024.0 / r.unknowns / 1000.0;
+}
 
 }  // namespace
 
@@ -218,12 +235,13 @@ int main(int argc, char** argv) {
     const char* flow = std::getenv("BENCH_FLOW");
     const int only_flow = flow && *flow ? std::atoi(flow) : -1;
     const double processors = static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("Per million unknowns (s): the flow Newton iteration and the transport step; peak resident\n"
-                "memory per unknown (KB); load average before: %.2f on %.0f processors\n",
-                load_average(), processors);
+    std::printf(
+        "Per million unknowns (s): the flow Newton iteration and the transport step; peak resident\n"
+        "memory per unknown (KB); load average before: %.2f on %.0f processors\n",
+        load_average(), processors);
     std::printf("%-8s %9s %3s %5s %6s %7s %7s %10s %10s %8s %8s %8s %7s %8s %9s\n", "flow", "unknowns", "thr",
-                "steps", "newton", "linear", "tr.lin", "newton it", "tr. step", "tr.asm", "tr.ilu", "tr.solve", "ratio",
-                "KB/unk", "full/rhs");
+                "steps", "newton", "linear", "tr.lin", "newton it", "tr. step", "tr.asm", "tr.ilu",
+                "tr.solve", "ratio", "KB/unk", "full/rhs");
     int status = 0;
     for (int n : sizes) {
         const double load_before = load_average();
@@ -243,12 +261,13 @@ int main(int argc, char** argv) {
                     }
                     if (s == 0) newton_it = per_newton(r);
                     const double q = newton_it > 0.0 ? per_step(r) / newton_it : 0.0;
-                    std::printf("%-8s %9.0f %3d %5d %6d %7d %7d %10.4f %10.4f %8.4f %8.4f %8.4f %7.3f %8.3f "
-                                "%4ld/%-4ld\n",
-                                s ? "steady" : "changing", r.unknowns, threads, r.steps, r.newton, r.flow_linear,
-                                r.trans_linear, per_newton(r), per_step(r), per_step_of(r, r.trans_asm),
-                                per_step_of(r, r.trans_ilu), per_step_of(r, r.trans_solve), q, kb_per_unknown(r),
-                                r.full, r.rhs);
+                    std::printf(
+                        "%-8s %9.0f %3d %5d %6d %7d %7d %10.4f %10.4f %8.4f %8.4f %8.4f %7.3f %8.3f "
+                        "%4ld/%-4ld\n",
+                        s ? "steady" : "changing", r.unknowns, threads, r.steps, r.newton, r.flow_linear,
+                        r.trans_linear, per_newton(r), per_step(r), per_step_of(r, r.trans_asm),
+                        per_step_of(r, r.trans_ilu), per_step_of(r, r.trans_solve), q, kb_per_unknown(r),
+                        r.full, r.rhs);
                     std::fflush(stdout);
                     if (q > 0.0) ratio[s][t].push_back(q);
                     mem[s][t].push_back(kb_per_unknown(r));
@@ -264,8 +283,10 @@ int main(int argc, char** argv) {
             for (int t = 0; t < 2; ++t) {
                 if (ratio[s][t].empty()) continue;
                 const double q = median(ratio[s][t]);
-                std::printf("flow %s, %d thread(s): transport step / flow Newton iteration (median) %.3f (target <= %.1f)",
-                            s ? "steady" : "changing", t ? 8 : 1, q, limit[s]);
+                std::printf(
+                    "flow %s, %d thread(s): transport step / flow Newton iteration (median) %.3f (target <= "
+                    "%.1f)",
+                    s ? "steady" : "changing", t ? 8 : 1, q, limit[s]);
                 if (loaded)
                     std::printf(": no verdict (host loaded: load average %.2f / %.2f on %.0f processors)\n",
                                 load_before, load_after, processors);

@@ -45,7 +45,9 @@ std::FILE* table = nullptr;
 using bench_case::load_average;
 
 // Node (i, j, k) of the (n + 1) x (n + 1) x (layers + 1) node grid, from 1.
-int grid_node(int n, int i, int j, int k) { return (k - 1) * (n + 1) * (n + 1) + (j - 1) * (n + 1) + i; }
+int grid_node(int n, int i, int j, int k) {
+    return (k - 1) * (n + 1) * (n + 1) + (j - 1) * (n + 1) + i;
+}
 
 // The n x n x layers box of unit blocks, one van Genuchten soil, the water table below the box's
 // bottom by half a metre, its head held at the bottom; the age species a travel-time density of
@@ -76,7 +78,8 @@ ts::CaseModel box(int n, int layers) {
     age.al = 0.5, age.at = 0.1, age.diffusion = 1e-4;
     ts::add_transport({age}, 0.0, {}, 0.5);
     for (int i = 1; i <= n + 1; ++i)
-        for (int j = 1; j <= n + 1; ++j) vd::cold(grid_node(n, i, j, 2)) = vd::cnew(grid_node(n, i, j, 2)) = 1.0;
+        for (int j = 1; j <= n + 1; ++j)
+            vd::cold(grid_node(n, i, j, 2)) = vd::cnew(grid_node(n, i, j, 2)) = 1.0;
     return bench_case::held_bottom(n, -0.5);
 }
 
@@ -97,8 +100,8 @@ void measure(int n, int layers, int rounds) {
     }
     tnw::set_concentrations_transport_bc(1);
     vd::numthread = 8;
-    std::fprintf(table, "travel_time_driver: %d x %d x %d blocks = %d elements, %d unknowns, %d well nodes\n", n, n,
-                 layers, vd::ne, vd::nunk, vd::nntot_obsw);
+    std::fprintf(table, "travel_time_driver: %d x %d x %d blocks = %d elements, %d unknowns, %d well nodes\n",
+                 n, n, layers, vd::ne, vd::nunk, vd::nntot_obsw);
     std::fprintf(table, "load average before: %.2f\n", load_average());
 
     const std::vector<double> c0(vd::cnew.begin(), vd::cnew.end()), r0(vd::cold.begin(), vd::cold.end());
@@ -147,12 +150,13 @@ void measure(int n, int layers, int rounds) {
         const Stat s = stat(v);
         std::fprintf(table, "%-50s %10.4f %10.4f\n", name.c_str(), s.min, s.median);
     };
-    auto ratio = [](const char* what, const std::vector<double>& a, const std::vector<double>& b, double target) {
+    auto ratio = [](const char* what, const std::vector<double>& a, const std::vector<double>& b,
+                    double target) {
         std::vector<double> r;
         for (std::size_t i = 0; i < a.size(); ++i) r.push_back(a[i] / b[i]);
         const Stat s = stat(r);
-        std::fprintf(table, "  ratio %s: min %.2f %%, median %.2f %% (target <= %.0f %%: %s)\n", what, 100.0 * s.min,
-                     100.0 * s.median, 100.0 * target, s.median <= target ? "met" : "missed");
+        std::fprintf(table, "  ratio %s: min %.2f %%, median %.2f %% (target <= %.0f %%: %s)\n", what,
+                     100.0 * s.min, 100.0 * s.median, 100.0 * target, s.median <= target ? "met" : "missed");
     };
     row("age species step (8 threads)", t_step);
     row("travel_time_driver(1), PDF, 100 well nodes", t_drv);
@@ -161,11 +165,13 @@ void measure(int n, int layers, int rounds) {
     row("  in/out series and well files alone", t_files);
     ratio("driver / step", t_drv, t_step, 0.05);
     ratio("driver with statistics / step", t_stat, t_step, 0.05);
-    std::fprintf(table, "first step: species step %.4f s, driver %.4f s (sections and well files)\n", first_step,
-                 first_drv);
+    std::fprintf(table, "first step: species step %.4f s, driver %.4f s (sections and well files)\n",
+                 first_step, first_drv);
     std::fclose(table);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench_case::main_of_boxes(argc, argv, box, measure); }
+int main(int argc, char** argv) {
+    return bench_case::main_of_boxes(argc, argv, box, measure);
+}

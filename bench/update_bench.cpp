@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "rounds.h"
-
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/update/preprocess_all.h"
 #include "velmora/update/updatefixture.h"

@@ -2,7 +2,8 @@
 // (one byte), the name, a content length (4 bytes, little-endian) and the content. A content
 // length running past the end takes what is left. Names are kept to one plain file name (letters,
 // digits, '.', '_', '-' and blanks, not starting with '.' or a blank: set names become file names),
-// so that an input can only write inside the target's own folder. Used by the targets to unpack and by the seed writer of the tests to pack.
+// so that an input can only write inside the target's own folder. Used by the targets to unpack and by the
+// seed writer of the tests to pack.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +19,8 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 inline bool plain_name(const std::string& n) {
     if (n.empty() || n[0] == '.' || n[0] == ' ') return false;
     for (char c : n) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '_' || c == '-' || c == ' ';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '.' || c == '_' || c == '-' || c == ' ';
         if (!ok) return false;
     }
     return true;

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const fuzzcontainer::Files files = {{"debug.control", std::string(reinterpret_cast<const char*>(data), size)}};
+    const fuzzcontainer::Files files = {
+        {"debug.control", std::string(reinterpret_cast<const char*>(data), size)}};
     fuzz::clear_scratch_folder();
     fuzz::write_files(files);
     fuzz::run_reader([] {

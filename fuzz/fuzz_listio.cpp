@@ -39,9 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int k = 0; k < 32; ++k) {
             int st = 0;
             switch (k % 4) {
-                case 0: st = rt::read_list(unit, i, d); break;
-                case 1: st = rt::read_list(unit, s, b); break;
-                case 2: st = rt::read_list(unit, r4, i8, s); break;
+                case 0:
+                    st = rt::read_list(unit, i, d);
+                    break;
+                case 1:
+                    st = rt::read_list(unit, s, b);
+                    break;
+                case 2:
+                    st = rt::read_list(unit, r4, i8, s);
+                    break;
                 default: {
                     std::string line;
                     st = rt::read_line(unit, line);

@@ -10,9 +10,9 @@
 #include "fuzz/harness.h"
 #include "fuzz/value_mutator.h"
 #include "velmora/control/begin_end_timestep.h"
+#include "velmora/control/initialize_program.h"
 #include "velmora/flow/set_matrix_flow.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/control/initialize_program.h"
 #include "velmora/transport/nodalmassstoragemod.h"
 #include "velmora/update/preprocess_all.h"
 
@@ -43,7 +43,8 @@ void forget_domains() {
     vd::olf_scheme = vd::frac_scheme = vd::chancplscheme = vd::wellcplscheme = vd::tilecplscheme = 0;
     // The zone counts of the domains: set-up sizes per-zone arrays of every model by them (the
     // solutes' fracture and overland tables among them).
-    vd::nfrac_id = vd::nzones_oprop = vd::nzones_prop_dual = vd::channzones = vd::wellnzones = vd::tilenzones = 0;
+    vd::nfrac_id = vd::nzones_oprop = vd::nzones_prop_dual = vd::channzones = vd::wellnzones =
+        vd::tilenzones = 0;
     vd::nzones_etprop = 0;
     vd::wallnodestartpm = 0, vd::wallnodeendpm = -1;
     // Read after the condition file, whose checks look at it first.
@@ -61,8 +62,8 @@ void forget_domains() {
     // Read only in a transport model; the output files are opened for as many stores.
     nodalmassstoragemod::nodalmsobscount = 0;
     // Arrays that set-up tests for presence rather than sizing them from the switches.
-    for (auto* a : {&vd::ipm_olf_elem_map, &vd::link_pm2olf, &vd::link_pm2frac, &vd::pmchanlink, &vd::pmwelllink,
-                    &vd::pmtilelink, &vd::link_pm2d})
+    for (auto* a : {&vd::ipm_olf_elem_map, &vd::link_pm2olf, &vd::link_pm2frac, &vd::pmchanlink,
+                    &vd::pmwelllink, &vd::pmtilelink, &vd::link_pm2d})
         a->deallocate();
     // Sized from the model's counts the first time set-up meets them, and kept: the next input's
     // counts size them afresh.
@@ -70,22 +71,25 @@ void forget_domains() {
     vd::nprecip_int_et.deallocate();
     vd::iprop_nd.deallocate();
     vd::update_iprop_nd = true;
-    for (auto* a : {&vd::qbc_potentialet, &vd::qbc_npet, &vd::qbc_total_pet, &vd::qbc_total_aet, &vd::canopy_evap,
-                    &vd::surf_evap, &vd::pm_evap, &vd::pm_trans, &vd::tot_et, &vd::stor_int_olfnodes,
-                    &vd::rsnodearea})
+    for (auto* a :
+         {&vd::qbc_potentialet, &vd::qbc_npet, &vd::qbc_total_pet, &vd::qbc_total_aet, &vd::canopy_evap,
+          &vd::surf_evap, &vd::pm_evap, &vd::pm_trans, &vd::tot_et, &vd::stor_int_olfnodes, &vd::rsnodearea})
         a->deallocate();
     vd::inolf.deallocate();
     vd::inactive_olfe.deallocate();
     vd::is_manning_t.deallocate();
     // The presence flags of the boundary-condition types are set by the conditions read, never cleared.
     vd::existbc_head = vd::existbc_seepage = vd::existbc_flux = vd::existbc_fluxnodal = vd::existbc_rain =
-    vd::existbc_freedrainage = vd::existbc_simpleriver = vd::existbc_simpledrain = vd::existbc_seepagenode =
-    vd::existbc_fluidtransfer = vd::existbc_criticaldepth = vd::existbc_zerodepthgradient =
-    vd::existbc_potentialet = vd::existbc_criticaldepthchan = vd::existbc_zerodepthgradientchan =
-    vd::existbc_snowmelt = vd::existbc_fluxnodaloutlet = vd::existbc_rainsnowmelt = vd::existbc_reservoir =
-    vd::existbc_fluxtnw = vd::existbc_makeupwater = vd::existbc_fluxnodalpressure = vd::existbc_nodalmassflux =
-    vd::existbc_specifiedheatflux = vd::existbc_tunnel = vd::existbc_irrigation =
-    vd::existbc_reservoirspillway = vd::existbc_uniformmassremoval = false;
+        vd::existbc_freedrainage = vd::existbc_simpleriver = vd::existbc_simpledrain =
+            vd::existbc_seepagenode = vd::existbc_fluidtransfer = vd::existbc_criticaldepth =
+                vd::existbc_zerodepthgradient = vd::existbc_potentialet = vd::existbc_criticaldepthchan =
+                    vd::existbc_zerodepthgradientchan = vd::existbc_snowmelt = vd::existbc_fluxnodaloutlet =
+                        vd::existbc_rainsnowmelt = vd::existbc_reservoir = vd::existbc_fluxtnw =
+                            vd::existbc_makeupwater = vd::existbc_fluxnodalpressure =
+                                vd::existbc_nodalmassflux = vd::existbc_specifiedheatflux =
+                                    vd::existbc_tunnel = vd::existbc_irrigation =
+                                        vd::existbc_reservoirspillway = vd::existbc_uniformmassremoval =
+                                            false;
 }
 
 }  // namespace
@@ -93,11 +97,13 @@ void forget_domains() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzcontainer::Files files;
     for (auto& f : fuzzcontainer::unpack(data, size))
-        if (f.first != "batch.pfx" && f.first != "a.zelk" && f.first != "parallelindx.dat") files.push_back(f);
+        if (f.first != "batch.pfx" && f.first != "a.zelk" && f.first != "parallelindx.dat")
+            files.push_back(f);
     files.push_back({"batch.pfx", "a\n"});
     files.push_back({"a.zelk", ""});
     // One thread and no budget: the run control file is an input of the run, not written by it.
-    files.push_back({"parallelindx.dat", "__Number_of_CPU\n           1\n__Simulation_Restart\n           1\n"});
+    files.push_back(
+        {"parallelindx.dat", "__Number_of_CPU\n           1\n__Simulation_Restart\n           1\n"});
     fuzz::clear_scratch_folder();
     fuzz::write_files(files);
     forget_domains();

@@ -1,13 +1,13 @@
 #include "fuzz/harness.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
-
-#include <unistd.h>
 
 #include "rt/records.h"
 #include "rt/stop.h"

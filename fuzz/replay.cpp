@@ -4,6 +4,8 @@
 // an aborting check or an input that runs past the time limit ends the process with a non-zero
 // status; the input that did it is then in the given file.
 // Usage: replay_<target> <corpus folder> <new inputs> <seed> <file for the current input>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstddef>
@@ -16,8 +18,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -69,8 +69,12 @@ extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, st
     }
     const std::size_t at = g() % size;
     switch (g() % 6) {
-        case 0: data[at] ^= static_cast<std::uint8_t>(1u << (g() % 8)); return size;
-        case 1: data[at] = special[g() % sizeof(special)]; return size;
+        case 0:
+            data[at] ^= static_cast<std::uint8_t>(1u << (g() % 8));
+            return size;
+        case 1:
+            data[at] = special[g() % sizeof(special)];
+            return size;
         case 2: {
             const std::size_t n = std::min<std::size_t>(1 + g() % 8, size - at);
             std::copy(data + at + n, data + size, data + at);
@@ -82,8 +86,10 @@ extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, st
             data[at] = static_cast<std::uint8_t>(g());
             return size + 1;
         case 4:
-            if (data[at] >= '0' && data[at] <= '9') data[at] = static_cast<std::uint8_t>('0' + g() % 10);
-            else data[at] = static_cast<std::uint8_t>(g());
+            if (data[at] >= '0' && data[at] <= '9')
+                data[at] = static_cast<std::uint8_t>('0' + g() % 10);
+            else
+                data[at] = static_cast<std::uint8_t>(g());
             return size;
         default: {
             const std::size_t n = std::min<std::size_t>({1 + g() % 16, size - at, max_size - size});
@@ -97,7 +103,8 @@ extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, st
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: %s <corpus folder> <new inputs> <seed> <file for the current input>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <corpus folder> <new inputs> <seed> <file for the current input>\n",
+                     argv[0]);
         return 2;
     }
     const std::filesystem::path corpus_dir = std::filesystem::absolute(argv[1]);

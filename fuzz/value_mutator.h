@@ -46,25 +46,36 @@ inline std::vector<Record> records(const std::string& f) {
 
 // A damaged form of the integer v: one off, a sign or a bound crossed, a large count.
 inline std::int32_t damaged_int(std::int32_t v, std::mt19937& g) {
-    static const std::int32_t fixed[] = {0,         1,          -1,         2,          -2,         3,
-                                         7,         100000000,  1073741824, 2147483640, 2147483647,
-                                         -2147483647 - 1};
+    static const std::int32_t fixed[] = {0, 1,         -1,         2,          -2,         3,
+                                         7, 100000000, 1073741824, 2147483640, 2147483647, -2147483647 - 1};
     switch (g() % 4) {
-        case 0: return fixed[g() % (sizeof(fixed) / sizeof(fixed[0]))];
-        case 1: return static_cast<std::int32_t>(static_cast<std::int64_t>(v) + (g() % 2 ? 1 : -1));
-        case 2: return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) ^ (1u << (g() % 32)));
-        default: return static_cast<std::int32_t>(static_cast<std::int64_t>(v) * (2 + g() % 1000));
+        case 0:
+            return fixed[g() % (sizeof(fixed) / sizeof(fixed[0]))];
+        case 1:
+            return static_cast<std::int32_t>(static_cast<std::int64_t>(v) + (g() % 2 ? 1 : -1));
+        case 2:
+            return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) ^ (1u << (g() % 32)));
+        default:
+            return static_cast<std::int32_t>(static_cast<std::int64_t>(v) * (2 + g() % 1000));
     }
 }
 
 inline double damaged_real(double v, std::mt19937& g) {
-    const double fixed[] = {0.0,   -1.0, 1e300, -1e300, std::numeric_limits<double>::quiet_NaN(),
-                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+    const double fixed[] = {0.0,
+                            -1.0,
+                            1e300,
+                            -1e300,
+                            std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
                             1e-300};
     switch (g() % 3) {
-        case 0: return fixed[g() % (sizeof(fixed) / sizeof(fixed[0]))];
-        case 1: return -v;
-        default: return v * std::pow(10.0, static_cast<int>(g() % 21) - 10);
+        case 0:
+            return fixed[g() % (sizeof(fixed) / sizeof(fixed[0]))];
+        case 1:
+            return -v;
+        default:
+            return v * std::pow(10.0, static_cast<int>(g() % 21) - 10);
     }
 }
 
@@ -100,23 +111,25 @@ inline bool damage_records(std::string& f, std::mt19937& g) {
 inline bool damage_text(std::string& f, std::mt19937& g) {
     std::vector<std::pair<std::size_t, std::size_t>> numbers;
     for (std::size_t i = 0; i < f.size();) {
-        const bool starts = (f[i] >= '0' && f[i] <= '9') ||
-                            ((f[i] == '-' || f[i] == '.') && i + 1 < f.size() && f[i + 1] >= '0' && f[i + 1] <= '9');
+        const bool starts =
+            (f[i] >= '0' && f[i] <= '9') ||
+            ((f[i] == '-' || f[i] == '.') && i + 1 < f.size() && f[i + 1] >= '0' && f[i + 1] <= '9');
         if (!starts || (i > 0 && (std::isalnum(static_cast<unsigned char>(f[i - 1])) || f[i - 1] == '_'))) {
             ++i;
             continue;
         }
         std::size_t j = i + 1;
-        while (j < f.size() && (std::isdigit(static_cast<unsigned char>(f[j])) || f[j] == '.' || f[j] == 'e' ||
-                                f[j] == 'E' || ((f[j] == '-' || f[j] == '+') && (f[j - 1] == 'e' || f[j - 1] == 'E'))))
+        while (j < f.size() &&
+               (std::isdigit(static_cast<unsigned char>(f[j])) || f[j] == '.' || f[j] == 'e' || f[j] == 'E' ||
+                ((f[j] == '-' || f[j] == '+') && (f[j - 1] == 'e' || f[j - 1] == 'E'))))
             ++j;
         numbers.emplace_back(i, j - i);
         i = j;
     }
     if (numbers.empty()) return false;
     const auto [at, len] = numbers[g() % numbers.size()];
-    static const char* const fixed[] = {"0", "-1", "2147483647", "1073741824", "100000000", "nan", "inf", "-2",
-                                        "1e300", "3"};
+    static const char* const fixed[] = {"0",   "-1",  "2147483647", "1073741824", "100000000",
+                                        "nan", "inf", "-2",         "1e300",      "3"};
     std::string by = fixed[g() % (sizeof(fixed) / sizeof(fixed[0]))];
     f.replace(at, len, by);
     return true;

@@ -6,10 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <type_traits>
 #include <vector>
-
-#include <new>
 
 #include "rt/check.h"
 #include "rt/pages.h"
@@ -54,11 +53,11 @@ struct Elem<bool> {
 template <class T>
 using elem_t = typename Elem<T>::type;
 static_assert(sizeof(LogicalElem) == sizeof(bool));
-}
+}  // namespace detail
 
 #if defined(TNW_BOUNDS_CHECK)
-#define TNW_RT_CHECK_INDEX(i, lb, ub)                                                   \
-    do {                                                                                \
+#define TNW_RT_CHECK_INDEX(i, lb, ub)                                                              \
+    do {                                                                                           \
         if ((i) < (lb) || (i) > (ub)) ::tnw::rt::detail::bounds_failure("index", (i), (lb), (ub)); \
     } while (0)
 #else
@@ -68,7 +67,7 @@ static_assert(sizeof(LogicalElem) == sizeof(bool));
 // Rank-1 array. Element access a(i) with lb <= i <= ub.
 template <class T>
 class Array {
-public:
+  public:
     Array() = default;
     explicit Array(std::int64_t n) { allocate(n); }
     Array(std::int64_t lb, std::int64_t ub) { allocate(lb, ub); }
@@ -127,18 +126,10 @@ public:
     const T* begin() const { return data(); }
     const T* end() const { return data() + data_.size(); }
     // The underlying vector (not for logical arrays, which are stored one byte per element).
-    std::vector<T>& vec()
-        requires(!std::is_same_v<T, bool>)
-    {
-        return data_;
-    }
-    const std::vector<T>& vec() const
-        requires(!std::is_same_v<T, bool>)
-    {
-        return data_;
-    }
+    std::vector<T>& vec() requires(!std::is_same_v<T, bool>) { return data_; }
+    const std::vector<T>& vec() const requires(!std::is_same_v<T, bool>) { return data_; }
 
-private:
+  private:
     std::vector<detail::elem_t<T>> data_;
     std::int64_t lb_ = 1;
     bool allocated_ = false;
@@ -147,7 +138,7 @@ private:
 // Rank-2 array, column-major: a(i, j) with i varying fastest.
 template <class T>
 class Array2 {
-public:
+  public:
     Array2() = default;
     Array2(std::int64_t n1, std::int64_t n2) { allocate(n1, n2); }
 
@@ -212,7 +203,7 @@ public:
     T* data() { return reinterpret_cast<T*>(data_.data()); }
     const T* data() const { return reinterpret_cast<const T*>(data_.data()); }
 
-private:
+  private:
     std::size_t offset(std::int64_t i, std::int64_t j) const {
         TNW_RT_CHECK_INDEX(i, lb1_, lb1_ + n1_ - 1);
         TNW_RT_CHECK_INDEX(j, lb2_, lb2_ + n2_ - 1);
@@ -226,7 +217,7 @@ private:
 // Rank-3 array, column-major.
 template <class T>
 class Array3 {
-public:
+  public:
     Array3() = default;
     Array3(std::int64_t n1, std::int64_t n2, std::int64_t n3) { allocate(n1, n2, n3); }
 
@@ -263,13 +254,15 @@ public:
     std::int64_t ubound(int dim) const { return lb_[dim - 1] + n_[dim - 1] - 1; }
 
     T& operator()(std::int64_t i, std::int64_t j, std::int64_t k) { return data()[offset(i, j, k)]; }
-    const T& operator()(std::int64_t i, std::int64_t j, std::int64_t k) const { return data()[offset(i, j, k)]; }
+    const T& operator()(std::int64_t i, std::int64_t j, std::int64_t k) const {
+        return data()[offset(i, j, k)];
+    }
 
     void fill(const T& v) { std::fill(data(), data() + data_.size(), v); }
     T* data() { return reinterpret_cast<T*>(data_.data()); }
     const T* data() const { return reinterpret_cast<const T*>(data_.data()); }
 
-private:
+  private:
     std::size_t offset(std::int64_t i, std::int64_t j, std::int64_t k) const {
         TNW_RT_CHECK_INDEX(i, lb_[0], lb_[0] + n_[0] - 1);
         TNW_RT_CHECK_INDEX(j, lb_[1], lb_[1] + n_[1] - 1);

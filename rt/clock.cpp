@@ -18,9 +18,13 @@ double seconds_of(clockid_t id) {
 }
 }  // namespace
 
-double cpu_time() { return seconds_of(CLOCK_PROCESS_CPUTIME_ID); }
+double cpu_time() {
+    return seconds_of(CLOCK_PROCESS_CPUTIME_ID);
+}
 
-double wall_time() { return seconds_of(CLOCK_MONOTONIC); }
+double wall_time() {
+    return seconds_of(CLOCK_MONOTONIC);
+}
 
 DateTime date_and_time() {
     struct timespec ts;

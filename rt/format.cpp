@@ -65,26 +65,41 @@ constexpr int max_depth = 32;
 
 const char* op_name(Op op) {
     switch (op) {
-        case Op::a: return "A";
-        case Op::i: return "I";
-        case Op::f: return "F";
-        case Op::e: return "E";
-        case Op::es: return "ES";
-        case Op::en: return "EN";
-        case Op::g: return "G";
-        case Op::d: return "D";
-        case Op::l: return "L";
-        default: return "?";
+        case Op::a:
+            return "A";
+        case Op::i:
+            return "I";
+        case Op::f:
+            return "F";
+        case Op::e:
+            return "E";
+        case Op::es:
+            return "ES";
+        case Op::en:
+            return "EN";
+        case Op::g:
+            return "G";
+        case Op::d:
+            return "D";
+        case Op::l:
+            return "L";
+        default:
+            return "?";
     }
 }
 
 const char* kind_name(FmtArg::Kind k) {
     switch (k) {
-        case FmtArg::Kind::integer: return "an integer";
-        case FmtArg::Kind::real: return "a real";
-        case FmtArg::Kind::real4: return "a real";
-        case FmtArg::Kind::logical: return "a logical";
-        case FmtArg::Kind::text: return "a text";
+        case FmtArg::Kind::integer:
+            return "an integer";
+        case FmtArg::Kind::real:
+            return "a real";
+        case FmtArg::Kind::real4:
+            return "a real";
+        case FmtArg::Kind::logical:
+            return "a logical";
+        case FmtArg::Kind::text:
+            return "a text";
     }
     return "a value";
 }
@@ -105,7 +120,7 @@ namespace {
 // Parsing
 
 class Parser {
-public:
+  public:
     Parser(std::string_view text, Format::Impl& f) : f_(f) {
         f_.text = std::string(text);
         // Blanks are insignificant and letters case-blind outside quoted literals.
@@ -134,7 +149,7 @@ public:
         f_.revert = last_top_group_;
     }
 
-private:
+  private:
     [[noreturn]] void fail(const char* why) {
         std::string msg = "malformed format " + f_.text + ": " + why;
         TNW_CHECK(false, msg.c_str());
@@ -265,12 +280,24 @@ private:
     void data(char c, int rep) {
         Op op;
         switch (c) {
-            case 'a': op = Op::a; break;
-            case 'i': op = Op::i; break;
-            case 'f': op = Op::f; break;
-            case 'd': op = Op::d; break;
-            case 'l': op = Op::l; break;
-            case 'g': op = Op::g; break;
+            case 'a':
+                op = Op::a;
+                break;
+            case 'i':
+                op = Op::i;
+                break;
+            case 'f':
+                op = Op::f;
+                break;
+            case 'd':
+                op = Op::d;
+                break;
+            case 'l':
+                op = Op::l;
+                break;
+            case 'g':
+                op = Op::g;
+                break;
             case 'e':
                 if (peek(1) == 's') {
                     op = Op::es;
@@ -483,8 +510,8 @@ struct Editor {
         field.push_back('.');
         for (int j = 0; j < d; ++j) {
             int idx = pt + j;
-            field.push_back(idx >= 0 && idx < static_cast<int>(dig.size()) ? dig[static_cast<std::size_t>(idx)]
-                                                                            : '0');
+            field.push_back(
+                idx >= 0 && idx < static_cast<int>(dig.size()) ? dig[static_cast<std::size_t>(idx)] : '0');
         }
         if (w > 0 && want_zero && !need_zero && field.size() > static_cast<std::size_t>(w))
             field.erase(start, 1);  // the leading zero is optional
@@ -629,8 +656,8 @@ struct Editor {
 };
 
 [[noreturn]] void mismatch(const Format::Impl& f, Op op, FmtArg::Kind kind) {
-    std::string msg = std::string("format ") + f.text + ": edit descriptor " + op_name(op) + " cannot write " +
-                      kind_name(kind) + " value";
+    std::string msg = std::string("format ") + f.text + ": edit descriptor " + op_name(op) +
+                      " cannot write " + kind_name(kind) + " value";
     TNW_CHECK(false, msg.c_str());
     __builtin_unreachable();
 }
@@ -705,11 +732,19 @@ void edit(const Format::Impl& f, const Item& it, const FmtArg& a, int k, Editor&
             return;
         case Op::g:
             switch (a.kind) {
-                case K::integer: ed.edit_int(a.i, it.w, -1); return;
-                case K::logical: ed.edit_logical(a.l, it.w == 0 ? 1 : it.w); return;
-                case K::text: ed.edit_text(a.s, it.w == 0 ? -1 : it.w); return;
+                case K::integer:
+                    ed.edit_int(a.i, it.w, -1);
+                    return;
+                case K::logical:
+                    ed.edit_logical(a.l, it.w == 0 ? 1 : it.w);
+                    return;
+                case K::text:
+                    ed.edit_text(a.s, it.w == 0 ? -1 : it.w);
+                    return;
                 case K::real:
-                case K::real4: ed.edit_g_real(a.r, it.w, it.d, it.e, k, a.kind == K::real4); return;
+                case K::real4:
+                    ed.edit_g_real(a.r, it.w, it.d, it.e, k, a.kind == K::real4);
+                    return;
             }
             return;
         default:
@@ -719,7 +754,9 @@ void edit(const Format::Impl& f, const Item& it, const FmtArg& a, int k, Editor&
 
 }  // namespace
 
-Format::Format(std::string_view text) : impl_(std::make_unique<Impl>()) { Parser(text, *impl_).run(); }
+Format::Format(std::string_view text) : impl_(std::make_unique<Impl>()) {
+    Parser(text, *impl_).run();
+}
 Format::Format(const Format& o) : impl_(std::make_unique<Impl>(*o.impl_)) {}
 Format& Format::operator=(const Format& o) {
     if (this != &o) impl_ = std::make_unique<Impl>(*o.impl_);
@@ -771,7 +808,8 @@ std::string Format::apply(std::span<const FmtArg> args) const {
                 if (next >= args.size()) return std::move(rec.out);
                 // A pass from the resumption point that wrote no value would repeat for ever.
                 if (next == at_revert) {
-                    std::string msg = "format " + f.text + " resumes at a part with no edit descriptor for its values";
+                    std::string msg =
+                        "format " + f.text + " resumes at a part with no edit descriptor for its values";
                     TNW_CHECK(false, msg.c_str());
                 }
                 at_revert = next;
@@ -798,7 +836,8 @@ std::string Format::apply(std::span<const FmtArg> args) const {
                 ++pc;
                 break;
             case Op::tl:
-                rec.pos = rec.pos > static_cast<std::size_t>(it.w) ? rec.pos - static_cast<std::size_t>(it.w) : 0;
+                rec.pos =
+                    rec.pos > static_cast<std::size_t>(it.w) ? rec.pos - static_cast<std::size_t>(it.w) : 0;
                 ++pc;
                 break;
             case Op::scale:
@@ -817,6 +856,8 @@ std::string Format::apply(std::span<const FmtArg> args) const {
     }
 }
 
-int write_formatted(int unit, const std::string& text) { return write_line(unit, text); }
+int write_formatted(int unit, const std::string& text) {
+    return write_line(unit, text);
+}
 
 }  // namespace tnw::rt

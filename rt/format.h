@@ -27,7 +27,7 @@ struct FmtArg {
 };
 
 class Format {
-public:
+  public:
     // Parses the format text; a malformed text is an internal error (rt::check).
     explicit Format(std::string_view text);
     Format(const Format&);
@@ -39,21 +39,33 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 
 namespace detail {
-inline void push_arg(std::vector<FmtArg>& v, bool x) { v.push_back({FmtArg::Kind::logical, 0, 0.0, x, {}}); }
-inline void push_arg(std::vector<FmtArg>& v, double x) { v.push_back({FmtArg::Kind::real, 0, x, false, {}}); }
-inline void push_arg(std::vector<FmtArg>& v, float x) { v.push_back({FmtArg::Kind::real4, 0, x, false, {}}); }
-inline void push_arg(std::vector<FmtArg>& v, std::string_view x) { v.push_back({FmtArg::Kind::text, 0, 0.0, false, x}); }
-inline void push_arg(std::vector<FmtArg>& v, const std::string& x) { push_arg(v, std::string_view(x)); }
-inline void push_arg(std::vector<FmtArg>& v, const char* x) { push_arg(v, std::string_view(x)); }
+inline void push_arg(std::vector<FmtArg>& v, bool x) {
+    v.push_back({FmtArg::Kind::logical, 0, 0.0, x, {}});
+}
+inline void push_arg(std::vector<FmtArg>& v, double x) {
+    v.push_back({FmtArg::Kind::real, 0, x, false, {}});
+}
+inline void push_arg(std::vector<FmtArg>& v, float x) {
+    v.push_back({FmtArg::Kind::real4, 0, x, false, {}});
+}
+inline void push_arg(std::vector<FmtArg>& v, std::string_view x) {
+    v.push_back({FmtArg::Kind::text, 0, 0.0, false, x});
+}
+inline void push_arg(std::vector<FmtArg>& v, const std::string& x) {
+    push_arg(v, std::string_view(x));
+}
+inline void push_arg(std::vector<FmtArg>& v, const char* x) {
+    push_arg(v, std::string_view(x));
+}
 inline void push_arg(std::vector<FmtArg>& v, char c) = delete;
 template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-void push_arg(std::vector<FmtArg>& v, T x) {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool> &&
+         !std::is_same_v<T, char>) void push_arg(std::vector<FmtArg>& v, T x) {
     v.push_back({FmtArg::Kind::integer, static_cast<std::int64_t>(x), 0.0, false, {}});
 }
 template <class T>

@@ -23,12 +23,16 @@
 namespace tnw::rt {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+bool ends_value(char c) {
+    return is_blank(c) || c == ',' || c == '/';
+}
 
 // The source of lines: a unit or an internal text.
 class LineSource {
-public:
+  public:
     explicit LineSource(int unit) : unit_(unit) {}
     explicit LineSource(std::string_view text) : text_(text), internal_(true) {}
 
@@ -47,7 +51,7 @@ public:
         return iostat::ok;
     }
 
-private:
+  private:
     int unit_ = 0;
     std::string_view text_;
     std::size_t pos_ = 0;
@@ -63,7 +67,7 @@ struct Value {
 };
 
 class Reader {
-public:
+  public:
     explicit Reader(LineSource& src) : src_(src) {}
 
     // Reads every item; returns the I/O status.
@@ -80,7 +84,7 @@ public:
         return iostat::ok;
     }
 
-private:
+  private:
     bool load_line() {
         if (eof_) return false;
         int st = src_.next(line_);
@@ -192,7 +196,8 @@ private:
         switch (item.kind) {
             case K::i4: {
                 auto x = parse_int(v.text);
-                if (!x || *x < std::numeric_limits<int>::min() || *x > std::numeric_limits<int>::max()) return false;
+                if (!x || *x < std::numeric_limits<int>::min() || *x > std::numeric_limits<int>::max())
+                    return false;
                 *static_cast<int*>(item.p) = static_cast<int>(*x);
                 return true;
             }
@@ -229,7 +234,8 @@ private:
                 }
                 return false;
             }
-            case K::text: break;
+            case K::text:
+                break;
         }
         return false;
     }
@@ -276,8 +282,10 @@ private:
         if (mant == 0) return false;
         if (i == s.size()) return true;
         char c = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
-        if (c == 'e' || c == 'd' || c == 'q') ++i;
-        else if (c != '+' && c != '-') return false;
+        if (c == 'e' || c == 'd' || c == 'q')
+            ++i;
+        else if (c != '+' && c != '-')
+            return false;
         out.push_back('e');
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) out.push_back(s[i++]);
         int ndig = 0;
@@ -331,10 +339,14 @@ std::string list_text(std::span<const FmtArg> args) {
                 out.append(a.s);
                 break;
             case K::integer:
-                out += (a.i >= std::numeric_limits<int>::min() && a.i <= std::numeric_limits<int>::max() ? int4 : int8)
-                           .apply(one);
+                out +=
+                    (a.i >= std::numeric_limits<int>::min() && a.i <= std::numeric_limits<int>::max() ? int4
+                                                                                                      : int8)
+                        .apply(one);
                 break;
-            case K::logical: out += logical.apply(one); break;
+            case K::logical:
+                out += logical.apply(one);
+                break;
             case K::real:
             case K::real4: {
                 bool single = a.kind == K::real4;

@@ -29,12 +29,24 @@ struct ListItem {
 };
 
 namespace detail {
-inline void push_item(std::vector<ListItem>& v, int& x) { v.push_back({ListItem::Kind::i4, &x}); }
-inline void push_item(std::vector<ListItem>& v, std::int64_t& x) { v.push_back({ListItem::Kind::i8, &x}); }
-inline void push_item(std::vector<ListItem>& v, float& x) { v.push_back({ListItem::Kind::r4, &x}); }
-inline void push_item(std::vector<ListItem>& v, double& x) { v.push_back({ListItem::Kind::r8, &x}); }
-inline void push_item(std::vector<ListItem>& v, bool& x) { v.push_back({ListItem::Kind::logical, &x}); }
-inline void push_item(std::vector<ListItem>& v, std::string& x) { v.push_back({ListItem::Kind::text, &x}); }
+inline void push_item(std::vector<ListItem>& v, int& x) {
+    v.push_back({ListItem::Kind::i4, &x});
+}
+inline void push_item(std::vector<ListItem>& v, std::int64_t& x) {
+    v.push_back({ListItem::Kind::i8, &x});
+}
+inline void push_item(std::vector<ListItem>& v, float& x) {
+    v.push_back({ListItem::Kind::r4, &x});
+}
+inline void push_item(std::vector<ListItem>& v, double& x) {
+    v.push_back({ListItem::Kind::r8, &x});
+}
+inline void push_item(std::vector<ListItem>& v, bool& x) {
+    v.push_back({ListItem::Kind::logical, &x});
+}
+inline void push_item(std::vector<ListItem>& v, std::string& x) {
+    v.push_back({ListItem::Kind::text, &x});
+}
 template <class T>
 void push_item(std::vector<ListItem>& v, Array<T>& a) {
     for (auto& x : a) push_item(v, x);

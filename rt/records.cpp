@@ -36,9 +36,9 @@ void put_le32(unsigned char* m, std::int32_t v) {
 }
 
 std::int32_t get_le32(const unsigned char* m) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(m[0]) | (static_cast<std::uint32_t>(m[1]) << 8) |
-                                     (static_cast<std::uint32_t>(m[2]) << 16) |
-                                     (static_cast<std::uint32_t>(m[3]) << 24));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(m[0]) | (static_cast<std::uint32_t>(m[1]) << 8) |
+        (static_cast<std::uint32_t>(m[2]) << 16) | (static_cast<std::uint32_t>(m[3]) << 24));
 }
 
 // "unit 12, file 'a.gen', record 3 at byte offset 120"
@@ -74,9 +74,8 @@ ReadFailure read_record(int unit, std::vector<char>* into, std::int64_t& record_
         if (rc == iostat::end_of_file && first && p == size)
             return {iostat::end_of_file, "End of file on " + where(unit, record_no, offset)};
         if (rc == iostat::end_of_file)
-            return {iostat::read_error,
-                    "Read error: file ends inside the record length at byte offset " + std::to_string(p) + ", " +
-                        where(unit, record_no, offset)};
+            return {iostat::read_error, "Read error: file ends inside the record length at byte offset " +
+                                            std::to_string(p) + ", " + where(unit, record_no, offset)};
         if (rc != 0) return {rc, "Read error on " + where(unit, record_no, offset)};
         const std::int32_t lead = get_le32(m);
         const std::int64_t len = lead < 0 ? -static_cast<std::int64_t>(lead) : lead;
@@ -99,7 +98,8 @@ ReadFailure read_record(int unit, std::vector<char>* into, std::int64_t& record_
             }
         }
         if (rc == 0) rc = stream_read(unit, m, 4);
-        if (rc != 0) return {iostat::read_error, "Read error inside the record, " + where(unit, record_no, offset)};
+        if (rc != 0)
+            return {iostat::read_error, "Read error inside the record, " + where(unit, record_no, offset)};
         const std::int32_t trail = get_le32(m);
         // The trailing length is negative exactly when the subrecord continues an earlier one.
         const bool trail_ok = first ? trail == len : trail == -len;
@@ -118,9 +118,13 @@ ReadFailure read_record(int unit, std::vector<char>* into, std::int64_t& record_
 
 }  // namespace
 
-void set_subrecord_limit(std::int64_t bytes) { g_limit.store(std::clamp<std::int64_t>(bytes, 1, kMaxSubrecord)); }
+void set_subrecord_limit(std::int64_t bytes) {
+    g_limit.store(std::clamp<std::int64_t>(bytes, 1, kMaxSubrecord));
+}
 
-std::int64_t subrecord_limit() { return g_limit.load(); }
+std::int64_t subrecord_limit() {
+    return g_limit.load();
+}
 
 void set_record_trace(std::function<void(const std::string&)> sink) {
     std::lock_guard<std::mutex> lock(g_trace_mutex);
@@ -160,7 +164,8 @@ int RecordWriter::end(int* status) {
             put_le32(lead, static_cast<std::int32_t>(more ? -len : len));
             put_le32(trail, static_cast<std::int32_t>(first ? len : -len));
             rc = stream_write(unit_, lead, 4);
-            if (rc == 0 && len > 0) rc = stream_write(unit_, buf_.data() + done, static_cast<std::size_t>(len));
+            if (rc == 0 && len > 0)
+                rc = stream_write(unit_, buf_.data() + done, static_cast<std::size_t>(len));
             if (rc == 0) rc = stream_write(unit_, trail, 4);
             done += len;
             first = false;
@@ -205,9 +210,9 @@ bool RecordReader::get(std::string& s, std::size_t n) {
 bool RecordReader::get_bytes(void* p, std::size_t n) {
     if (status_ != 0) return false;
     if (n > buf_.size() - pos_) {
-        const std::string message = "Short record on " + where(unit_, record_no_, offset_) + ": the record holds " +
-                                    std::to_string(buf_.size()) + " bytes, " + std::to_string(pos_ + n) +
-                                    " requested";
+        const std::string message = "Short record on " + where(unit_, record_no_, offset_) +
+                                    ": the record holds " + std::to_string(buf_.size()) + " bytes, " +
+                                    std::to_string(pos_ + n) + " requested";
         status_ = iostat::short_record;
         if (!status_out_) io_error(iostat::short_record, message);
         *status_out_ = status_;
@@ -258,8 +263,8 @@ std::string count_error(int unit, std::int64_t count, std::int64_t lo, std::int6
     if (count <= (left + spare) / item_bytes) return {};
     const std::string need = count > INT64_MAX / item_bytes ? std::string("more than 2^63")
                                                             : std::to_string(count * item_bytes - spare);
-    return "needs " + need + (record || spare == 0 ? " bytes" : " characters") + " but " + std::to_string(left) +
-           " remain in the " + (record ? "record" : "file");
+    return "needs " + need + (record || spare == 0 ? " bytes" : " characters") + " but " +
+           std::to_string(left) + " remain in the " + (record ? "record" : "file");
 }
 
 }  // namespace tnw::rt

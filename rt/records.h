@@ -28,13 +28,10 @@ void set_record_trace(std::function<void(const std::string&)> sink);
 // Collects the items of one record and writes it on end(). Strings are written as their bytes
 // (pad them with rt::padded for fixed-length items).
 class RecordWriter {
-public:
+  public:
     explicit RecordWriter(int unit) : unit_(unit) {}
     template <class T>
-        requires std::is_arithmetic_v<T>
-    RecordWriter& put(T v) {
-        return put_bytes(&v, sizeof(T));
-    }
+    requires std::is_arithmetic_v<T> RecordWriter& put(T v) { return put_bytes(&v, sizeof(T)); }
     // A logical item takes 4 bytes in the files: 1 for true, 0 for false.
     RecordWriter& put(bool v) { return put(std::int32_t{v ? 1 : 0}); }
     RecordWriter& put(std::string_view s) { return put_bytes(s.data(), s.size()); }
@@ -56,8 +53,7 @@ public:
         return put_bytes(a.data(), sizeof(T) * a.size());
     }
     template <class T>
-        requires std::is_arithmetic_v<T>
-    RecordWriter& put(const std::vector<T>& a) {
+    requires std::is_arithmetic_v<T> RecordWriter& put(const std::vector<T>& a) {
         return put_bytes(a.data(), sizeof(T) * a.size());
     }
     template <class T>
@@ -71,7 +67,7 @@ public:
     // the I/O error handler.
     int end(int* status = nullptr);
 
-private:
+  private:
     int unit_;
     std::vector<char> buf_;
 };
@@ -87,17 +83,15 @@ inline constexpr int short_record = 67;
 // unchanged). Bytes not taken are
 // skipped.
 class RecordReader {
-public:
+  public:
     // With status == nullptr a failure to read the record (end of file, a damaged length) goes to
     // the I/O error handler; otherwise *status receives the I/O status and later gets return
     // false on failure.
     explicit RecordReader(int unit, int* status = nullptr);
 
     template <class T>
-        requires std::is_arithmetic_v<T>
-    bool get(T& v) {
-        return get_bytes(&v, sizeof(T));
-    }
+    requires std::is_arithmetic_v<T>
+    bool get(T& v) { return get_bytes(&v, sizeof(T)); }
     // A 4-byte logical item: true when its lowest bit is set. Left unchanged on failure.
     bool get(bool& v) {
         std::int32_t i = 0;
@@ -144,7 +138,7 @@ public:
     // Reports the trace line for this record (called by the destructor when tracing is on).
     ~RecordReader();
 
-private:
+  private:
     int unit_;
     int* status_out_;
     int status_ = 0;

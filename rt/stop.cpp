@@ -2,12 +2,12 @@
 
 #include "rt/stop.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
-
-#include <unistd.h>
 
 #include "rt/array.h"
 #include "rt/check.h"
@@ -23,8 +23,12 @@ bool g_stop_by_exception = false;
 #endif
 }  // namespace
 
-void set_stop_by_exception(bool on) { g_stop_by_exception = on; }
-bool stop_by_exception() { return g_stop_by_exception; }
+void set_stop_by_exception(bool on) {
+    g_stop_by_exception = on;
+}
+bool stop_by_exception() {
+    return g_stop_by_exception;
+}
 
 [[noreturn]] void stop(int status) {
     if (g_stop_by_exception) {
@@ -50,7 +54,8 @@ bool stop_by_exception() { return g_stop_by_exception; }
 }
 
 [[noreturn]] void check_failed(const char* cond, const char* file, int line, const char* msg) {
-    std::fprintf(stderr, "Internal error: check (%s) failed at %s:%d: %s\n", cond, file, line, msg ? msg : "");
+    std::fprintf(stderr, "Internal error: check (%s) failed at %s:%d: %s\n", cond, file, line,
+                 msg ? msg : "");
     if (g_stop_by_exception) throw InternalError{cond};
     stop(1);
 }

@@ -9,7 +9,9 @@ namespace {
 
 volatile std::sig_atomic_t caught = 0;
 
-extern "C" void note_signal(int signo) { caught = signo; }
+extern "C" void note_signal(int signo) {
+    caught = signo;
+}
 
 }  // namespace
 
@@ -23,13 +25,18 @@ void install_stop_signals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-int stop_signal() { return caught; }
+int stop_signal() {
+    return caught;
+}
 
 const char* stop_signal_name(int signo) {
     switch (signo) {
-        case SIGINT: return "SIGINT";
-        case SIGTERM: return "SIGTERM";
-        default: return "another signal";
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        default:
+            return "another signal";
     }
 }
 

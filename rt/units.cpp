@@ -10,7 +10,6 @@
 // Regular files use positioned reads and writes, so the descriptor's own offset never matters;
 // the preconnected streams and other non-seekable files use plain reads and writes.
 #include "rt/units.h"
-#include "rt/failure.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "rt/failure.h"
 #include "rt/stop.h"
 #include "rt/text.h"
 
@@ -76,7 +76,7 @@ std::atomic<std::int64_t> g_device_room{-1};
 
 // The only code that talks to the operating system about files.
 class OsFile {
-public:
+  public:
     // Opens path with the given flags; returns 0 or an errno value.
     int open(const std::string& path, int flags) {
         int fd;
@@ -177,7 +177,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     int fd_ = -1;
     bool owned_ = false;
     bool regular_ = false;
@@ -187,7 +187,7 @@ private:
 };
 
 class Unit {
-public:
+  public:
     // ---- attributes fixed at open ----
     std::string name;  // as given at open
     Form form = Form::formatted;
@@ -195,16 +195,16 @@ public:
     LineEnd line_end = LineEnd::lf;
     bool can_read = true;
     bool can_write = true;
-    bool positioned = true;    // a regular file: positioned transfers, seeks and truncation
+    bool positioned = true;  // a regular file: positioned transfers, seeks and truncation
     bool delete_at_close = false;
     bool flush_each_line = false;  // standard error, and standard output on a terminal
     OsFile file;
 
     // ---- state ----
-    std::int64_t pos = 0;   // logical byte position
-    std::int64_t size = 0;  // file size including buffered output
+    std::int64_t pos = 0;        // logical byte position
+    std::int64_t size = 0;       // file size including buffered output
     std::int64_t record_no = 0;  // records passed since the start, -1 when unknown after a seek
-    bool after_end = false;       // positioned after the end of the file by a read that hit it
+    bool after_end = false;      // positioned after the end of the file by a read that hit it
 
     ~Unit() { file.close(); }
 
@@ -331,7 +331,7 @@ public:
         return file.read_some(p, n, offset, true, got) == 0 && got == n;
     }
 
-private:
+  private:
     enum class Mode { idle, reading, writing };
     Mode mode_ = Mode::idle;
     std::vector<char> buf_ = std::vector<char>(kBufferSize);
@@ -385,7 +385,7 @@ private:
 // The unit table. One recursive lock guards it and every transfer, so that a stop raised from
 // inside an error handler can still flush.
 class UnitTable {
-public:
+  public:
     std::recursive_mutex mutex;
 
     UnitTable() : direct_(kDirectUnits) {
@@ -420,7 +420,7 @@ public:
         for (auto& [n, u] : others_) f(n, *u);
     }
 
-private:
+  private:
     std::vector<std::unique_ptr<Unit>> direct_;
     std::unordered_map<int, std::unique_ptr<Unit>> others_;
 
@@ -536,7 +536,8 @@ int close_unit(UnitTable& t, int unit, bool keep) {
 
 int write_text(Unit& u, std::string_view text, bool end_line) {
     if (u.form != Form::formatted) return iostat::wrong_access;
-    const std::string_view eol = u.line_end == LineEnd::crlf ? std::string_view("\r\n") : std::string_view("\n");
+    const std::string_view eol =
+        u.line_end == LineEnd::crlf ? std::string_view("\r\n") : std::string_view("\n");
     std::size_t from = 0;
     for (;;) {
         std::size_t nl = text.find('\n', from);
@@ -586,10 +587,9 @@ int backspace_unformatted(Unit& u) {
         if (p < 8) return iostat::read_error;
         unsigned char m[4];
         if (!u.peek(p - 4, reinterpret_cast<char*>(m), 4)) return iostat::read_error;
-        std::int32_t len = static_cast<std::int32_t>(static_cast<std::uint32_t>(m[0]) |
-                                                     (static_cast<std::uint32_t>(m[1]) << 8) |
-                                                     (static_cast<std::uint32_t>(m[2]) << 16) |
-                                                     (static_cast<std::uint32_t>(m[3]) << 24));
+        std::int32_t len = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(m[0]) | (static_cast<std::uint32_t>(m[1]) << 8) |
+            (static_cast<std::uint32_t>(m[2]) << 16) | (static_cast<std::uint32_t>(m[3]) << 24));
         if (len == INT32_MIN) return iostat::read_error;
         std::int64_t mag = len < 0 ? -static_cast<std::int64_t>(len) : len;
         if (p - 8 - mag < 0) return iostat::read_error;
@@ -658,7 +658,8 @@ int open(int unit, const std::string& file, const OpenOptions& opt) {
         int mode = action == Action::read ? O_RDONLY : action == Action::write ? O_WRONLY : O_RDWR;
         err = u->file.open(name, mode | create);
         // Without an explicit action a file that may only be read (or only written) still opens.
-        if (action == Action::readwrite && (opt.status == OpenStatus::old || opt.status == OpenStatus::unknown) &&
+        if (action == Action::readwrite &&
+            (opt.status == OpenStatus::old || opt.status == OpenStatus::unknown) &&
             (err == EACCES || err == EROFS)) {
             const int first = err;
             err = u->file.open(name, O_RDONLY);
@@ -773,13 +774,21 @@ void flush_all() {
     raise_pending();
 }
 
-void set_device_room(std::int64_t bytes) { g_device_room.store(bytes < 0 ? -1 : bytes); }
+void set_device_room(std::int64_t bytes) {
+    g_device_room.store(bytes < 0 ? -1 : bytes);
+}
 
-void set_write_failure_listener(WriteFailureListener listener) { g_listener.store(listener); }
+void set_write_failure_listener(WriteFailureListener listener) {
+    g_listener.store(listener);
+}
 
-void begin_stop() { g_stopping.store(true); }
+void begin_stop() {
+    g_stopping.store(true);
+}
 
-void raise_pending_failure() { raise_pending(); }
+void raise_pending_failure() {
+    raise_pending();
+}
 
 void reset_failures() {
     g_failure_state.store(no_failure);
@@ -805,7 +814,9 @@ std::string failure_reason(int status) {
     return std::strerror(t_failed_errno);
 }
 
-void set_io_error_handler(IoErrorHandler handler) { g_handler.store(handler); }
+void set_io_error_handler(IoErrorHandler handler) {
+    g_handler.store(handler);
+}
 
 [[noreturn]] void io_error(int status, const std::string& message) {
     if (IoErrorHandler h = g_handler.load()) h(status, message);

@@ -51,9 +51,9 @@ inline constexpr int bad_name = 43;
 inline constexpr int bad_list_input = 59;
 inline constexpr int bad_character = 64;
 inline constexpr int too_many_files = 603;
-inline constexpr int not_connected = 104;   // operation on a unit with no file open
-inline constexpr int already_exists = 17;   // status new on an existing file
-inline constexpr int wrong_access = 105;    // e.g. a record read on a formatted unit
+inline constexpr int not_connected = 104;  // operation on a unit with no file open
+inline constexpr int already_exists = 17;  // status new on an existing file
+inline constexpr int wrong_access = 105;   // e.g. a record read on a formatted unit
 }  // namespace iostat
 
 enum class Form { formatted, unformatted };

@@ -78,11 +78,19 @@ std::string describe(const Row& r) {
     std::string s = r.format + " with";
     for (const auto& a : r.args) {
         switch (a.kind) {
-            case FmtArg::Kind::integer: s += " " + std::to_string(a.i); break;
+            case FmtArg::Kind::integer:
+                s += " " + std::to_string(a.i);
+                break;
             case FmtArg::Kind::real:
-            case FmtArg::Kind::real4: s += " " + fmt("(es25.17)", a.r); break;
-            case FmtArg::Kind::logical: s += a.l ? " T" : " F"; break;
-            case FmtArg::Kind::text: s += " '" + std::string(a.s) + "'"; break;
+            case FmtArg::Kind::real4:
+                s += " " + fmt("(es25.17)", a.r);
+                break;
+            case FmtArg::Kind::logical:
+                s += a.l ? " T" : " F";
+                break;
+            case FmtArg::Kind::text:
+                s += " '" + std::string(a.s) + "'";
+                break;
         }
     }
     return s + " (table line " + std::to_string(r.line) + ")";
@@ -148,7 +156,9 @@ TEST(FormatDeath, KindMismatchStopsWithTheDescriptorNamed) {
         {"(es12.4)", {FmtArg::Kind::text, 0, 0.0, false, "x"}, "descriptor ES cannot write a text value"},
         {"(a)", {FmtArg::Kind::integer, 3, 0.0, false, {}}, "descriptor A cannot write an integer value"},
         {"(l2)", {FmtArg::Kind::integer, 1, 0.0, false, {}}, "descriptor L cannot write an integer value"},
-        {"(i3,e12.4)", {FmtArg::Kind::logical, 0, 0.0, true, {}}, "descriptor I cannot write a logical value"},
+        {"(i3,e12.4)",
+         {FmtArg::Kind::logical, 0, 0.0, true, {}},
+         "descriptor I cannot write a logical value"},
     };
     for (const Case& c : cases) {
         Format f(c.format);
@@ -158,9 +168,8 @@ TEST(FormatDeath, KindMismatchStopsWithTheDescriptorNamed) {
 }
 
 TEST(FormatDeath, MalformedFormatTextStops) {
-    const char* bad[] = {"i5",      "(i5",   "(i5))", "(q5)",   "(f8)",  "(e12)", "(i)",   "('abc)",
-                         "(-1x)",   "(0i5)", "(t)",   "(l)",    "(a0)",  "(2'x')", "(i5.)", "(g0e3)",
-                         "(1p,2p", "(3:)"};
+    const char* bad[] = {"i5",    "(i5", "(i5))", "(q5)", "(f8)",   "(e12)", "(i)",    "('abc)", "(-1x)",
+                         "(0i5)", "(t)", "(l)",   "(a0)", "(2'x')", "(i5.)", "(g0e3)", "(1p,2p", "(3:)"};
     for (const char* f : bad) EXPECT_DEATH(Format{f}, "malformed format") << f;
 }
 

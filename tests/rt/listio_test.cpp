@@ -67,8 +67,11 @@ void read_table(std::deque<std::string>& texts, std::vector<WriteRow>& writes, s
             if (line.rfind("@i ", 0) == 0) {
                 w.args.push_back({FmtArg::Kind::integer, std::stoll(value()), 0.0, false, {}});
             } else if (line.rfind("@r ", 0) == 0) {
-                w.args.push_back(
-                    {FmtArg::Kind::real, 0, std::bit_cast<double>(std::stoull(value(), nullptr, 16)), false, {}});
+                w.args.push_back({FmtArg::Kind::real,
+                                  0,
+                                  std::bit_cast<double>(std::stoull(value(), nullptr, 16)),
+                                  false,
+                                  {}});
             } else if (line.rfind("@f ", 0) == 0) {
                 auto bits = static_cast<std::uint32_t>(std::stoul(value(), nullptr, 16));
                 w.args.push_back({FmtArg::Kind::real4, 0, std::bit_cast<float>(bits), false, {}});
@@ -120,7 +123,8 @@ TEST(ListDirected, WritesAsTheOracleTable) {
     std::vector<ReadRow> reads;
     read_table(texts, writes, reads);
     ASSERT_GT(writes.size(), 5u);
-    for (const WriteRow& w : writes) EXPECT_EQ(list_text(std::span<const FmtArg>(w.args)), w.record) << "table line " << w.line;
+    for (const WriteRow& w : writes)
+        EXPECT_EQ(list_text(std::span<const FmtArg>(w.args)), w.record) << "table line " << w.line;
 }
 
 TEST(ListDirected, ReadsAsTheOracleTable) {

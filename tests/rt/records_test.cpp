@@ -36,7 +36,7 @@ std::string marker(std::int32_t v) {
 }
 
 class Records : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         close(kUnit);
         set_subrecord_limit(2147483639);
@@ -135,8 +135,8 @@ TEST_F(Records, SubrecordMarkersCarryTheSignBitRule) {
     RecordWriter(kUnit).put("abcdefghij").end();
     RecordWriter(kUnit).put("wxyz").end();  // exactly the limit: one plain record
     close(kUnit);
-    const std::string want = marker(-4) + "abcd" + marker(4) + marker(-4) + "efgh" + marker(-4) + marker(2) + "ij" +
-                             marker(-2) + marker(4) + "wxyz" + marker(4);
+    const std::string want = marker(-4) + "abcd" + marker(4) + marker(-4) + "efgh" + marker(-4) + marker(2) +
+                             "ij" + marker(-2) + marker(4) + "wxyz" + marker(4);
     EXPECT_EQ(dir_.read("marks.bin"), want);
 
     open_unit("marks.bin", OpenStatus::old);

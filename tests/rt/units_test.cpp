@@ -86,7 +86,8 @@ TEST(Units, OperationsOnAnUnconnectedUnit) {
     TempDir dir;
     dir.write("locked.txt", "secret\n");
     using std::filesystem::perms;
-    std::filesystem::permissions(dir.path() / "locked.txt", perms::owner_read | perms::group_read | perms::others_read);
+    std::filesystem::permissions(dir.path() / "locked.txt",
+                                 perms::owner_read | perms::group_read | perms::others_read);
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(2);
     OpenOptions w = opts(OpenStatus::old);
@@ -105,7 +106,8 @@ TEST(Units, OperationsOnAnUnconnectedUnit) {
     struct rlimit rl = {32, 32};
     ::setrlimit(RLIMIT_NOFILE, &rl);
     int st = 0;
-    for (int u = 100; u < 200 && st == 0; ++u) st = open(u, "f" + std::to_string(u), opts(OpenStatus::replace));
+    for (int u = 100; u < 200 && st == 0; ++u)
+        st = open(u, "f" + std::to_string(u), opts(OpenStatus::replace));
     ::_exit(st == iostat::too_many_files ? 0 : 3);
 }
 
@@ -113,7 +115,9 @@ TEST(UnitsDeathTest, PermissionDenied) {
     EXPECT_EXIT(open_locked_file_as_ordinary_user(), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(UnitsDeathTest, TooManyOpenFiles) { EXPECT_EXIT(open_until_the_limit(), ::testing::ExitedWithCode(0), ""); }
+TEST(UnitsDeathTest, TooManyOpenFiles) {
+    EXPECT_EXIT(open_until_the_limit(), ::testing::ExitedWithCode(0), "");
+}
 
 // Runs in a child: in a folder without write permission, a file that cannot be created is
 // refused for that reason, whatever other way of opening it is tried after.
@@ -161,7 +165,8 @@ TEST(UnitsDeathTest, RefusedOutputEndsTheRunNamingTheFile) {
              open(30, "closed.txt", opts(OpenStatus::replace));
              if (write_line(30, lines) != 0) ::_exit(5);
              set_device_room(50);
-             if (close(30) != iostat::write_error || failure_reason(iostat::write_error) != "No space left on device")
+             if (close(30) != iostat::write_error ||
+                 failure_reason(iostat::write_error) != "No space left on device")
                  ::_exit(6);
              flush_all();
          },
@@ -209,7 +214,8 @@ TEST(UnitsDeathTest, RefusedOutputEndsTheRunNamingTheFile) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        EXPECT_EXIT(c.run(), ::testing::ExitedWithCode(1), std::string("Error writing file: ") + c.file) << c.name;
+        EXPECT_EXIT(c.run(), ::testing::ExitedWithCode(1), std::string("Error writing file: ") + c.file)
+            << c.name;
     }
 }
 
@@ -248,7 +254,8 @@ TEST(UnitsDeathTest, DeletedFilesAndTheFailureListener) {
             if (!heard.empty()) ::_exit(4);
             // The listener's flush fails inside it: that failure is the one the next call reports.
             open(33, "nofolder/x.txt", opts(OpenStatus::replace));
-            std::fprintf(stderr, "%s\n", heard == std::vector<std::string>{"nofolder/x.txt"} ? "told" : "not told");
+            std::fprintf(stderr, "%s\n",
+                         heard == std::vector<std::string>{"nofolder/x.txt"} ? "told" : "not told");
             flush_all();
         },
         ::testing::ExitedWithCode(1), "told\nError writing file: listener.txt");
@@ -559,8 +566,8 @@ TEST(UnitsDeathTest, StopFlushesBufferedFiles) {
 }
 
 TEST(UnitsDeathTest, DefaultErrorHandlerStops) {
-    EXPECT_EXIT(io_error(iostat::read_error, "Read error on unit 3, file 'x.dat'"), ::testing::ExitedWithCode(1),
-                "Read error on unit 3, file 'x.dat'");
+    EXPECT_EXIT(io_error(iostat::read_error, "Read error on unit 3, file 'x.dat'"),
+                ::testing::ExitedWithCode(1), "Read error on unit 3, file 'x.dat'");
 }
 
 }  // namespace

@@ -19,7 +19,9 @@ std::string bcnum(double v) {
 
 namespace {
 
-std::string logical(bool b) { return b ? "T" : "F"; }
+std::string logical(bool b) {
+    return b ? "T" : "F";
+}
 
 // A text for a free read: quoted when it holds a separator.
 std::string freetext(const std::string& s) {
@@ -36,20 +38,26 @@ void writetext(const std::string& path, const std::string& text) {
 }
 
 class Lines {
-public:
+  public:
     explicit Lines(int unit) : unit_(unit) {}
     void line(const std::string& s) { rt::write_line(unit_, s); }
     void num(double v) { line(bcnum(v)); }
     void integer(int v) { line(std::to_string(v)); }
 
-private:
+  private:
     int unit_;
 };
 
-int panelcount(const BcCondition& c) { return c.npanel >= 0 ? c.npanel : static_cast<int>(c.times.size()); }
+int panelcount(const BcCondition& c) {
+    return c.npanel >= 0 ? c.npanel : static_cast<int>(c.times.size());
+}
 
-bool twovalue(int t) { return t == 14 || t == 15 || t == 25 || t == 27 || t == 31 || t == 36; }
-bool tworaster(int t) { return t == 14 || t == 15 || t == 27 || t == 31; }
+bool twovalue(int t) {
+    return t == 14 || t == 15 || t == 25 || t == 27 || t == 31 || t == 36;
+}
+bool tworaster(int t) {
+    return t == 14 || t == 15 || t == 27 || t == 31;
+}
 
 template <class T>
 T at(const std::vector<T>& v, std::size_t k, T dflt) {
@@ -71,7 +79,8 @@ void writesource(Lines& w, const BcCondition& c) {
         case 6:
         case 8:
             w.line(freetext(c.nodata_file));
-            for (std::size_t j = 0; j < n; ++j) w.line(bcnum(c.times[j]) + "   " + at(c.files, j, std::string("none")));
+            for (std::size_t j = 0; j < n; ++j)
+                w.line(bcnum(c.times[j]) + "   " + at(c.files, j, std::string("none")));
             break;
         case 3:
         case 4:
@@ -98,7 +107,8 @@ void writesource(Lines& w, const BcCondition& c) {
             w.integer(c.values_per_line);
             w.line(c.tvfile);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -183,8 +193,8 @@ void writesegset(const std::string& prefix, const std::string& setname,
     writepairs(prefix + "o.seg_set." + setname, segments);
 }
 
-void writebcdatafile(const std::string& path, const std::vector<double>& values, const std::vector<double>& values2,
-                     const std::vector<std::string>& comments) {
+void writebcdatafile(const std::string& path, const std::vector<double>& values,
+                     const std::vector<double>& values2, const std::vector<std::string>& comments) {
     std::ostringstream s;
     for (const auto& c : comments) s << c << "\n";
     s << values.size() << "\n";

@@ -68,7 +68,8 @@ void equilibrium(const EquilibriumSystem& sys, const std::vector<double>& initia
     vd::chemc.fill(0.0);
     for (int j = 1; j <= nc; ++j)
         for (int n = 1; n <= vd::nn; ++n)
-            vd::chemc(static_cast<std::int64_t>(j - 1) * vd::nn + n) = initial[static_cast<std::size_t>(j - 1)];
+            vd::chemc(static_cast<std::int64_t>(j - 1) * vd::nn + n) =
+                initial[static_cast<std::size_t>(j - 1)];
     vd::kname.allocate(nk);
     for (int m = 1; m <= nk; ++m) vd::kname(m) = "component " + std::to_string(m);
     for (auto* a : {&vd::compcompinit, &vd::compcomp, &vd::akomp}) {
@@ -98,7 +99,8 @@ void equilibrium(const EquilibriumSystem& sys, const std::vector<double>& initia
     for (int e = 1; e <= ne; ++e) {
         vd::rconst0(e) = sys.log10k[static_cast<std::size_t>(e - 1)];
         vd::t0(e) = 298.15;
-        for (int j = 1; j <= nc; ++j) vd::areac(e, j) = sys.laws[static_cast<std::size_t>(e - 1)][static_cast<std::size_t>(j - 1)];
+        for (int j = 1; j <= nc; ++j)
+            vd::areac(e, j) = sys.laws[static_cast<std::size_t>(e - 1)][static_cast<std::size_t>(j - 1)];
     }
     vd::gwtemp = 0.0;
     vd::maxits = sys.maxits, vd::tolf = sys.tolf, vd::tolx = sys.tolx;
@@ -121,14 +123,16 @@ void equilibrium(const EquilibriumSystem& sys, const std::vector<double>& initia
         vd::rckin0(q, 1) = -k.rate;
         vd::reack(q, k.species, 1) = 1.0;
         for (int m = 1; m <= nk; ++m)
-            if (static_cast<std::size_t>(m - 1) < k.stoech.size()) vd::stoech(q, m) = k.stoech[static_cast<std::size_t>(m - 1)];
+            if (static_cast<std::size_t>(m - 1) < k.stoech.size())
+                vd::stoech(q, m) = k.stoech[static_cast<std::size_t>(m - 1)];
     }
 }
 
 }  // namespace
 
-void add_reactive_transport(const std::vector<Solute>& solutes, double c0, const std::vector<FixedConcentration>& fixed,
-                            double twc, const Reactions& reactions) {
+void add_reactive_transport(const std::vector<Solute>& solutes, double c0,
+                            const std::vector<FixedConcentration>& fixed, double twc,
+                            const Reactions& reactions) {
     const int S = static_cast<int>(solutes.size());
     // The layout write of add_transport already writes the biogeochemistry header: no module yet.
     vd::reactive_transport = true;
@@ -162,8 +166,9 @@ void add_reactive_transport(const std::vector<Solute>& solutes, double c0, const
     if (reactions.equilibrium) equilibrium(reactions.system, guess, S);
 }
 
-void add_density_transport(const std::vector<Solute>& solutes, double c0, const std::vector<FixedConcentration>& fixed,
-                           double twc, const DensityCoupling& coupling) {
+void add_density_transport(const std::vector<Solute>& solutes, double c0,
+                           const std::vector<FixedConcentration>& fixed, double twc,
+                           const DensityCoupling& coupling) {
     // The density records of the model file follow from these switches: set before the layout write.
     vd::density = true;
     vd::irelconc = 1;

@@ -23,15 +23,15 @@ struct KineticReaction {
 // shares make up each component from the mobile species), mass-action laws as rows of areac with
 // their log10 K. Kinetic species (the equilibrium module's own rate laws) follow.
 struct EquilibriumKinetic {
-    int species = 1;                // mobile and chemical species that reacts
-    double rate = 0.0;              // first-order rate constant: R = -rate x
-    std::vector<double> stoech;     // coefficient per component
+    int species = 1;             // mobile and chemical species that reacts
+    double rate = 0.0;           // first-order rate constant: R = -rate x
+    std::vector<double> stoech;  // coefficient per component
 };
 struct EquilibriumSystem {
     std::vector<std::vector<double>> components;  // akomp(k, j)
     std::vector<std::vector<int>> laws;           // areac(e, j)
     std::vector<double> log10k;
-    std::vector<int> charges;                     // per chemical species (empty: all 0)
+    std::vector<int> charges;  // per chemical species (empty: all 0)
     std::vector<EquilibriumKinetic> kinetics;
     double tolf = 1.0e-12, tolx = 1.0e-14;
     int maxits = 200;
@@ -52,8 +52,9 @@ struct Reactions {
 // add_transport with the reactions on: every mobile species in the aqueous phase (phase 1, unit
 // phase volumes), the initial concentrations as reactions.initial, the initial chemistry file (the
 // equilibrium solve's start point) as reactions.guess.
-void add_reactive_transport(const std::vector<Solute>& solutes, double c0, const std::vector<FixedConcentration>& fixed,
-                            double twc, const Reactions& reactions);
+void add_reactive_transport(const std::vector<Solute>& solutes, double c0,
+                            const std::vector<FixedConcentration>& fixed, double twc,
+                            const Reactions& reactions);
 
 // Density that follows the relative concentration of the first species: rho (1 + gamma c), the
 // freshwater density rho = 1000 and constant viscosity, the density loop's tolerances and
@@ -65,7 +66,8 @@ struct DensityCoupling {
 };
 
 // add_transport with the first species setting the density as coupling gives.
-void add_density_transport(const std::vector<Solute>& solutes, double c0, const std::vector<FixedConcentration>& fixed,
-                           double twc, const DensityCoupling& coupling);
+void add_density_transport(const std::vector<Solute>& solutes, double c0,
+                           const std::vector<FixedConcentration>& fixed, double twc,
+                           const DensityCoupling& coupling);
 
 }  // namespace tnw::testing

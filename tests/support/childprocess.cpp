@@ -1,11 +1,11 @@
 #include "support/childprocess.h"
 
-#include <cstdio>
-#include <iostream>
-
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
 
 #include "rt/stop.h"
 #include "rt/units.h"

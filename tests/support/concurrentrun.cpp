@@ -1,15 +1,15 @@
 // Runs started without waiting, with a bounded wait for their end.
 #include "support/concurrentrun.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "rt/stop.h"
 #include "rt/units.h"
@@ -71,7 +71,8 @@ ProgramRun::~ProgramRun() {
 
 bool ProgramRun::ended() {
     int ws = 0;
-    if (status == -1 && pid > 0 && ::waitpid(pid, &ws, WNOHANG) == pid) status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -2;
+    if (status == -1 && pid > 0 && ::waitpid(pid, &ws, WNOHANG) == pid)
+        status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -2;
     return status != -1;
 }
 

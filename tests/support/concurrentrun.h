@@ -3,14 +3,14 @@
 // killed and finish reports -1. A run still going when its object is destroyed is killed too.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace tnw::testing {
 

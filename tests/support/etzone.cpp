@@ -24,8 +24,8 @@ void one_et_zone(double cint, double lai, const std::vector<std::pair<int, doubl
     one(vd::thwp_et, 0.2), one(vd::thfc_et, 0.5), one(vd::tho_et, 0.8), one(vd::than_et, 0.95);
     one(vd::the1_et, 0.5), one(vd::the2_et, 0.1);
     for (auto* a : {&vd::phwp_et, &vd::phfc_et, &vd::pho_et, &vd::phan_et, &vd::phe1_et, &vd::phe2_et,
-                    &vd::init_sint_et, &vd::lrt_begin, &vd::lrt_harvest, &vd::lrt_period, &vd::lrinit, &vd::lrmax,
-                    &vd::lrrate, &vd::rootdepth})
+                    &vd::init_sint_et, &vd::lrt_begin, &vd::lrt_harvest, &vd::lrt_period, &vd::lrinit,
+                    &vd::lrmax, &vd::lrrate, &vd::rootdepth})
         one(*a, 0.0);
     one(vd::surf_evap_percent_pet, 1.0);
     one(vd::root_depth_et, 2.0);
@@ -46,7 +46,8 @@ void one_et_zone(double cint, double lai, const std::vector<std::pair<int, doubl
     vd::nlai_et(1) = 1;
     vd::rdf_type.allocate(1);
     vd::rdf_type(1) = 1;
-    for (auto* a : {&vd::lai_et_time, &vd::lai_et, &vd::mcc_et_time, &vd::mcc_et, &vd::bcc_et_time, &vd::bcc_et}) {
+    for (auto* a :
+         {&vd::lai_et_time, &vd::lai_et, &vd::mcc_et_time, &vd::mcc_et, &vd::bcc_et_time, &vd::bcc_et}) {
         a->allocate(1, 1);
         a->fill(0.0);
     }

@@ -1,33 +1,33 @@
 #include "support/flowcase.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
-#include <gtest/gtest.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "support/modelwriter.h"
-#include "velmora/model/vr_data/polygontrackingmod.h"
-#include "support/tempdir.h"
 #include "rt/units.h"
+#include "support/modelwriter.h"
+#include "support/tempdir.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "velmora/balance/mass_balance_flow.h"
 #include "velmora/control/begin_end_timestep.h"
+#include "velmora/control/initialize_program.h"
 #include "velmora/control/transport_drivers.h"
+#include "velmora/control/velmora_driver.h"
 #include "velmora/flow/flow_solution.h"
 #include "velmora/flow/newton_loop_flow.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/output_services.h"
-#include "velmora/control/initialize_program.h"
-#include "velmora/control/velmora_driver.h"
 #include "velmora/update/preprocess_all.h"
 
 namespace tnw::testing {
@@ -164,7 +164,8 @@ void column_model(const std::vector<ColumnLayer>& layers, double h0, int table_r
 
     sheet_elevations.assign(1, 0.0);
     for (const ColumnLayer& l : layers)
-        for (int c = 1; c <= l.cells; ++c) sheet_elevations.push_back(sheet_elevations.back() + l.thickness / l.cells);
+        for (int c = 1; c <= l.cells; ++c)
+            sheet_elevations.push_back(sheet_elevations.back() + l.thickness / l.cells);
     for (int s = 1; s <= sheet_count(); ++s)
         for (int n : sheet_nodes(s)) vd::z(n) = sheet_elevations[static_cast<std::size_t>(s - 1)];
 
@@ -187,9 +188,13 @@ std::vector<int> sheet_nodes(int s) {
     return {first + 1, first + 2, first + 3, first + 4};
 }
 
-int sheet_count() { return static_cast<int>(sheet_elevations.size()); }
+int sheet_count() {
+    return static_cast<int>(sheet_elevations.size());
+}
 
-double sheet_z(int s) { return sheet_elevations.at(static_cast<std::size_t>(s - 1)); }
+double sheet_z(int s) {
+    return sheet_elevations.at(static_cast<std::size_t>(s - 1));
+}
 
 BcCondition held_condition(const std::string& name, int type, const std::string& set, double value) {
     BcCondition c;
@@ -230,7 +235,8 @@ std::vector<double> run_time_loop(bool keep_geometry, const std::function<std::v
         rt::flush_all();
         const std::vector<double> v = collect();
         std::ofstream out("state.bin", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(double)));
+        out.write(reinterpret_cast<const char*>(v.data()),
+                  static_cast<std::streamsize>(v.size() * sizeof(double)));
     });
     EXPECT_TRUE(run.exited && run.status == 0) << run.out << run.err;
     if (!run.exited || run.status != 0) return {};
@@ -333,8 +339,9 @@ std::vector<std::string> files_with_stem(const std::string& stem) {
 
 std::string balance_error_column(const Series& balance) {
     const std::string error = "ERROR (NET1-NET2)";
-    return std::find(balance.names.begin(), balance.names.end(), error) != balance.names.end() ? error
-                                                                                               : "NET1 Sources/Sinks";
+    return std::find(balance.names.begin(), balance.names.end(), error) != balance.names.end()
+               ? error
+               : "NET1 Sources/Sinks";
 }
 
 // Observation wells of the travel-time cases.

@@ -101,7 +101,9 @@ void fillsystem(bool headform, unsigned seed) {
     if (delta == 0.0) delta = 1.0;
 }
 
-int entry(int i, int j) { return precondmod::getmatrixindex(i, j); }
+int entry(int i, int j) {
+    return precondmod::getmatrixindex(i, j);
+}
 
 namespace {
 

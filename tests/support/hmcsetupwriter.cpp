@@ -16,9 +16,15 @@ std::string bytes(T v) {
     std::memcpy(s.data(), &v, sizeof v);
     return s;
 }
-std::string i4(int v) { return bytes(static_cast<std::int32_t>(v)); }
-std::string lg(bool v) { return i4(v ? -1 : 0); }
-std::string r8(double v) { return bytes(v); }
+std::string i4(int v) {
+    return bytes(static_cast<std::int32_t>(v));
+}
+std::string lg(bool v) {
+    return i4(v ? -1 : 0);
+}
+std::string r8(double v) {
+    return bytes(v);
+}
 std::string text(const std::string& v, std::size_t n) {
     std::string s = v.substr(0, n);
     s.resize(n, ' ');

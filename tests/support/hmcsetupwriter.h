@@ -58,7 +58,7 @@ std::vector<std::string> hmc_setup_records(const HmcSetup& s);
 
 // Writes the records with their length markers. keep: number of records written (all by
 // default); with cut_last the last written record loses its last byte.
-void write_hmc_setup(const std::string& file, const std::vector<std::string>& records, std::size_t keep = SIZE_MAX,
-                     bool cut_last = false);
+void write_hmc_setup(const std::string& file, const std::vector<std::string>& records,
+                     std::size_t keep = SIZE_MAX, bool cut_last = false);
 
 }  // namespace tnw::testing

@@ -14,6 +14,7 @@ namespace tnw::testing {
 // and summed by the trapezoidal rule over m points of the half contour (the other half is the
 // conjugate). With m = 32 the result holds about 11 digits where f is smooth, the rounding of
 // exp(r t) = exp(0.4 m) included; steep fronts want m of 24 or more.
-double invert_laplace(const std::function<std::complex<double>(std::complex<double>)>& F, double t, int m = 32);
+double invert_laplace(const std::function<std::complex<double>(std::complex<double>)>& F, double t,
+                      int m = 32);
 
 }  // namespace tnw::testing

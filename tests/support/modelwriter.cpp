@@ -1,5 +1,4 @@
 #include "support/modelwriter.h"
-#include "support/bcwriter.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,9 +9,10 @@
 
 #include "rt/text.h"
 #include "rt/units.h"
+#include "support/bcwriter.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/reader/generalmodelfile.h"
 #include "velmora/reader/modelfiles.h"
-#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::testing {
 
@@ -27,7 +27,7 @@ struct ModelSpec {
     bool dual = false;
     bool elementwise = false;
     int overland = 0, channel = 0, well = 0, tile = 0, fracture = 0;  // 0 absent, else the scheme
-    std::vector<std::pair<int, int>> well_columns{{1, 1}};             // (i, j) of each well line
+    std::vector<std::pair<int, int>> well_columns{{1, 1}};            // (i, j) of each well line
     bool wall = false, wall_leakage = false;
     int fracture_sheet = 2;  // the node sheet that holds the fracture
 };
@@ -41,85 +41,99 @@ int node(int i, int j, int k) {
 // setting lost on the way shows in a round trip.
 const std::vector<double*>& real_settings() {
     static const std::vector<double*> list{&vd::n_flow_check_tol,
-                      &vd::inithead,
-                      &vd::cnoise,
-                      &vd::stair_factor_x,
-                      &vd::stair_factor_y,
-                      &vd::stair_factor_z,
-                      &vd::dhds_cutoff,
-                      &vd::tinit,
-                      &vd::twc,
-                      &vd::pectol,
-                      &vd::courtol,
-                      &vd::deltamin,
-                      &vd::dtfac_min,
-                      &vd::dtfac_max,
-                      &vd::rstall,
-                      &vd::thresh,
-                      &vd::delnewt,
-                      &vd::resnewt,
-                      &vd::nr_2norm_restol,
-                      &vd::min_relfac_allowed,
-                      &vd::dellim,
-                      &vd::nr_dhtol,
-                      &vd::nr_ddtol,
-                      &vd::nr_resnorm_fac,
-                      &vd::nr_max_resnorm,
-                      &vd::nr_max_exch_olf,
-                      &vd::nr_max_exch_olf_resid,
-                      &vd::min_relfac_convergence,
-                      &vd::dip,
-                      &vd::ds_allowed,
-                      &vd::dm_change_allowed,
-                      &vd::dm_error_allowed,
-                      &vd::dp_allowed,
-                      &vd::dap_allowed};
+                                           &vd::inithead,
+                                           &vd::cnoise,
+                                           &vd::stair_factor_x,
+                                           &vd::stair_factor_y,
+                                           &vd::stair_factor_z,
+                                           &vd::dhds_cutoff,
+                                           &vd::tinit,
+                                           &vd::twc,
+                                           &vd::pectol,
+                                           &vd::courtol,
+                                           &vd::deltamin,
+                                           &vd::dtfac_min,
+                                           &vd::dtfac_max,
+                                           &vd::rstall,
+                                           &vd::thresh,
+                                           &vd::delnewt,
+                                           &vd::resnewt,
+                                           &vd::nr_2norm_restol,
+                                           &vd::min_relfac_allowed,
+                                           &vd::dellim,
+                                           &vd::nr_dhtol,
+                                           &vd::nr_ddtol,
+                                           &vd::nr_resnorm_fac,
+                                           &vd::nr_max_resnorm,
+                                           &vd::nr_max_exch_olf,
+                                           &vd::nr_max_exch_olf_resid,
+                                           &vd::min_relfac_convergence,
+                                           &vd::dip,
+                                           &vd::ds_allowed,
+                                           &vd::dm_change_allowed,
+                                           &vd::dm_error_allowed,
+                                           &vd::dp_allowed,
+                                           &vd::dap_allowed};
     return list;
 }
 const std::vector<int*>& integer_settings() {
-    static const std::vector<int*> list{&vd::channel_critical_depth_version, &vd::flux_nodal_outlet_version, &vd::max_bc_output,
-                   &vd::oberbeck_boussinesq, &vd::time_step_amd, &vd::isolv_info, &vd::ischek, &vd::drtype,
-                   &vd::redblk, &vd::symm, &vd::global_nplane, &vd::kpconc, &vd::kpsat, &vd::kwrith,
-                   &vd::kpmasb, &vd::kpkrw_elem, &vd::kpsw_elem, &vd::nnri_allowed};
+    static const std::vector<int*> list{&vd::channel_critical_depth_version,
+                                        &vd::flux_nodal_outlet_version,
+                                        &vd::max_bc_output,
+                                        &vd::oberbeck_boussinesq,
+                                        &vd::time_step_amd,
+                                        &vd::isolv_info,
+                                        &vd::ischek,
+                                        &vd::drtype,
+                                        &vd::redblk,
+                                        &vd::symm,
+                                        &vd::global_nplane,
+                                        &vd::kpconc,
+                                        &vd::kpsat,
+                                        &vd::kwrith,
+                                        &vd::kpmasb,
+                                        &vd::kpkrw_elem,
+                                        &vd::kpsw_elem,
+                                        &vd::nnri_allowed};
     return list;
 }
 const std::vector<bool*>& switch_settings() {
     static const std::vector<bool*> list{&vd::lst_off,
-                    &vd::massbal,
-                    &vd::quasi_steady_gw,
-                    &vd::linear_sw_slope,
-                    &vd::hydhead,
-                    &vd::travel_time,
-                    &vd::capture_zone,
-                    &vd::tracecontsource,
-                    &vd::hydromechs,
-                    &vd::rem_neg_c,
-                    &vd::runtime_debug,
-                    &vd::writeflowdivergence,
-                    &vd::tetra,
-                    &vd::gal_mode,
-                    &vd::axisym,
-                    &vd::env_head_out,
-                    &vd::initial_psi_from_head,
-                    &vd::timesteps2file,
-                    &vd::sound_on,
-                    &vd::interpdepth2gwt,
-                    &vd::isotherm,
-                    &vd::stairway_fractures,
-                    &vd::echo_to_output,
-                    &vd::write_time_report,
-                    &vd::useminolfdepthdownwardexch,
-                    &vd::checkinitconv,
-                    &vd::output_all,
-                    &vd::scalejacobianeps,
-                    &vd::newtinfo,
-                    &vd::nr_resnorm_check,
-                    &vd::writeinflcoeff,
-                    &vd::runtimeinfo,
-                    &vd::rfgen_2d_used,
-                    &vd::plot_max_vel,
-                    &vd::pecletverbose,
-                    &vd::control_sat};
+                                         &vd::massbal,
+                                         &vd::quasi_steady_gw,
+                                         &vd::linear_sw_slope,
+                                         &vd::hydhead,
+                                         &vd::travel_time,
+                                         &vd::capture_zone,
+                                         &vd::tracecontsource,
+                                         &vd::hydromechs,
+                                         &vd::rem_neg_c,
+                                         &vd::runtime_debug,
+                                         &vd::writeflowdivergence,
+                                         &vd::tetra,
+                                         &vd::gal_mode,
+                                         &vd::axisym,
+                                         &vd::env_head_out,
+                                         &vd::initial_psi_from_head,
+                                         &vd::timesteps2file,
+                                         &vd::sound_on,
+                                         &vd::interpdepth2gwt,
+                                         &vd::isotherm,
+                                         &vd::stairway_fractures,
+                                         &vd::echo_to_output,
+                                         &vd::write_time_report,
+                                         &vd::useminolfdepthdownwardexch,
+                                         &vd::checkinitconv,
+                                         &vd::output_all,
+                                         &vd::scalejacobianeps,
+                                         &vd::newtinfo,
+                                         &vd::nr_resnorm_check,
+                                         &vd::writeinflcoeff,
+                                         &vd::runtimeinfo,
+                                         &vd::rfgen_2d_used,
+                                         &vd::plot_max_vel,
+                                         &vd::pecletverbose,
+                                         &vd::control_sat};
     return list;
 }
 
@@ -747,7 +761,8 @@ void write_records(const std::string& file, const std::vector<std::string>& reco
 // Atmospheric forcing of the surface energy balance.
 namespace {
 
-void held_series(int& count, rt::Array<double>& value, rt::Array<double>& ton, rt::Array<double>& toff, double v) {
+void held_series(int& count, rt::Array<double>& value, rt::Array<double>& ton, rt::Array<double>& toff,
+                 double v) {
     count = 1;
     value.allocate(1), ton.allocate(1), toff.allocate(1);
     value(1) = v, ton(1) = 0.0, toff(1) = 1.0e30;

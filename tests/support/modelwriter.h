@@ -49,8 +49,8 @@ void elementwise_properties(bool kxterms);
 void finish_model();
 // The settings of a plain run, as a pre-processor writes them by default: every setting the
 // builders give a distinct value (so that round trips tell them apart) back to its initial value,
-// given heads as hydraulic heads, no listing-free, tetrahedral, debug or sound switches, the mass balance reported every step, and
-// working Newton and time-step tolerances. Call after the builders, before writing.
+// given heads as hydraulic heads, no listing-free, tetrahedral, debug or sound switches, the mass balance
+// reported every step, and working Newton and time-step tolerances. Call after the builders, before writing.
 void run_settings();
 // Writes every file of the model held in vr_data under vr_data::prefix in the working directory.
 void write_model_files();

@@ -44,9 +44,15 @@ void impermeable_base_model(int nx, int ny, int nz, SurfaceDomain domain) {
     block_model(nx, ny, nz);
     unsaturated_zones({3});
     switch (domain) {
-        case SurfaceDomain::overland: add_overland(1); break;
-        case SurfaceDomain::channel: add_channel(1); break;
-        case SurfaceDomain::well: add_well(1); break;
+        case SurfaceDomain::overland:
+            add_overland(1);
+            break;
+        case SurfaceDomain::channel:
+            add_channel(1);
+            break;
+        case SurfaceDomain::well:
+            add_well(1);
+            break;
     }
     finish_model();
     run_settings();
@@ -124,7 +130,8 @@ CaseModel sloping_channel_model(const SlopingChannel& ch, double depth) {
 
 std::vector<double> VCatchmentMesh::rows() const {
     std::vector<double> ys;
-    for (int j = 0; j < reach_cells; ++j) ys.push_back(-reach_length + (reach_length - reach_gap) * j / reach_cells);
+    for (int j = 0; j < reach_cells; ++j)
+        ys.push_back(-reach_length + (reach_length - reach_gap) * j / reach_cells);
     if (reach_cells > 0 && reach_gap > 0.0) ys.push_back(-reach_gap);
     for (int j = 0; j <= length_cells; ++j) ys.push_back(VCatchment::length * j / std::max(length_cells, 1));
     return ys;
@@ -154,8 +161,8 @@ CaseModel v_catchment_model(const VCatchmentMesh& m) {
             const double x = xs[static_cast<std::size_t>(i - 1)], y = ys[static_cast<std::size_t>(j - 1)];
             // The reach's banks stay level along it, above the planes where they meet the catchment.
             const bool bank = j <= reach_rows && off_channel(x) > 0.0;
-            const double ground = 1.0 + V::plane_slope * off_channel(x) +
-                                  (bank ? m.reach_bank : V::channel_slope * y);
+            const double ground =
+                1.0 + V::plane_slope * off_channel(x) + (bank ? m.reach_bank : V::channel_slope * y);
             vd::x(n) = vd::x(n + sheet) = x;
             vd::y(n) = vd::y(n + sheet) = y;
             vd::z(n) = ground - 1.0, vd::z(n + sheet) = ground;
@@ -202,7 +209,8 @@ CaseModel v_catchment_model(const VCatchmentMesh& m) {
     writesegset("a", "outlet", edge);
     if (m.length_cells == 0) {
         std::vector<int> head;
-        for (int i = m.plane_cells + 1; i <= m.plane_cells + m.channel_cells + 1; ++i) head.push_back(2 * sheet - nx + i);  // the top sheet's nodes
+        for (int i = m.plane_cells + 1; i <= m.plane_cells + m.channel_cells + 1; ++i)
+            head.push_back(2 * sheet - nx + i);  // the top sheet's nodes
         c.nodesets = {{"head", head}};
     }
 

@@ -89,8 +89,8 @@ struct VCatchmentMesh {
 // critical-depth outflow over the channel's edge at y = 0. A hydrograph "Outlet" records the
 // outlet nodes. Every step is a target time; results are written at the end of the rain and at
 // the end. With a reach (see VCatchmentMesh) the outlet is its lower end, and the channel nodes at
-// the head of a reach alone form the node set "head". Writes the face and segment sets of the conditions into the working folder (the
-// builder of write_case).
+// the head of a reach alone form the node set "head". Writes the face and segment sets of the conditions into
+// the working folder (the builder of write_case).
 CaseModel v_catchment_model(const VCatchmentMesh& mesh);
 // The plan area that each surface node stands for (a quarter of each cell around it), in the
 // order of the surface nodes (x fastest, from the outlet).

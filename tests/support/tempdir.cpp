@@ -1,5 +1,8 @@
 #include "support/tempdir.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,9 +10,6 @@
 #include <random>
 #include <sstream>
 #include <vector>
-
-#include <signal.h>
-#include <unistd.h>
 
 namespace tnw::testing {
 
@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 // A folder is named "tnw-test-<parent>-<process>-<random>" after the process that made it and
 // that process's parent.
-std::string tempdir_name_start(pid_t parent) { return "tnw-test-" + std::to_string(parent) + "-"; }
+std::string tempdir_name_start(pid_t parent) {
+    return "tnw-test-" + std::to_string(parent) + "-";
+}
 
 // Removes the folders that children of this process made and left behind: a child that ends
 // without unwinding its stack (a death test's child, a forked run ending with the program's stop)
@@ -36,7 +38,8 @@ void remove_folders_of_ended_children() {
         const std::string name = it->path().filename().string();
         if (name.rfind(start, 0) != 0) continue;
         const long child = std::strtol(name.c_str() + start.size(), nullptr, 10);
-        if (child > 0 && ::kill(static_cast<pid_t>(child), 0) != 0 && errno == ESRCH) ended.push_back(it->path());
+        if (child > 0 && ::kill(static_cast<pid_t>(child), 0) != 0 && errno == ESRCH)
+            ended.push_back(it->path());
     }
     for (const fs::path& p : ended) fs::remove_all(p, ec);
 }
@@ -52,7 +55,8 @@ TempDir::TempDir() {
     std::random_device rd;
     auto base = std::filesystem::temp_directory_path();
     for (;;) {
-        path_ = base / (tempdir_name_start(::getppid()) + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+        path_ = base /
+                (tempdir_name_start(::getppid()) + std::to_string(::getpid()) + "-" + std::to_string(rd()));
         if (std::filesystem::create_directory(path_)) break;
     }
     previous_ = std::filesystem::current_path();

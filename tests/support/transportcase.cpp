@@ -18,8 +18,8 @@ namespace tnw::testing {
 
 namespace vd = vr_data;
 
-void add_transport(const std::vector<Solute>& solutes, double c0, const std::vector<FixedConcentration>& fixed,
-                   double twc) {
+void add_transport(const std::vector<Solute>& solutes, double c0,
+                   const std::vector<FixedConcentration>& fixed, double twc) {
     const int S = static_cast<int>(solutes.size());
     int held = 0;
     for (const FixedConcentration& f : fixed) held += static_cast<int>(f.nodes.size());
@@ -77,8 +77,8 @@ void add_transport(const std::vector<Solute>& solutes, double c0, const std::vec
         // The model file holds a zone's value for each species of the model: one for a species
         // the model lacks would be written nowhere and the zone held at c0.
         if (f.species < 1 || f.species > S)
-            ADD_FAILURE() << "fixed-concentration zone " << z << " names species " << f.species << ", outside 1.."
-                          << S;
+            ADD_FAILURE() << "fixed-concentration zone " << z << " names species " << f.species
+                          << ", outside 1.." << S;
         const int iz = static_cast<int>(z);
         vd::nbc1(iz) = static_cast<int>(f.nodes.size());
         for (int n : f.nodes) vd::node_bc1(k++) = n;
@@ -145,7 +145,8 @@ void expect_transport_balance(const std::string& species, int steps, double dt, 
     for (const std::string& name : raw.names)
         if (name.find("decayed") != std::string::npos || name.find("srb/dk") != std::string::npos)
             for (double m : raw.column(name)) decayed += m;
-    const double left = std::fabs(residue.back() + initial.front() - decayed) / std::max(stored.back(), 1e-300);
+    const double left =
+        std::fabs(residue.back() + initial.front() - decayed) / std::max(stored.back(), 1e-300);
     EXPECT_LT(left, 1e-6) << "In + Out - Stored " << residue.back() << ", initial mass " << initial.front()
                           << ", decayed " << decayed;
     const std::string what =

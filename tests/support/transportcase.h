@@ -11,11 +11,11 @@ namespace tnw::testing {
 // One mobile species and its properties in every porous-medium zone.
 struct Solute {
     std::string name = "tracer";
-    double al = 0.0, at = 0.0;     // longitudinal and transverse dispersivity
-    double diffusion = 0.0;        // free-solution diffusion coefficient (tortuosity 1)
-    double decay = 0.0;            // first-order decay constant of both phases
-    double kd = 0.0;               // distribution coefficient (bulk density 1)
-    bool temperature = false;      // the heat species
+    double al = 0.0, at = 0.0;  // longitudinal and transverse dispersivity
+    double diffusion = 0.0;     // free-solution diffusion coefficient (tortuosity 1)
+    double decay = 0.0;         // first-order decay constant of both phases
+    double kd = 0.0;            // distribution coefficient (bulk density 1)
+    bool temperature = false;   // the heat species
     // Decay-chain parents: (species number, 1-based, and the fraction of its decay that turns
     // into this species).
     std::vector<std::pair<int, double>> parents;
@@ -34,8 +34,8 @@ struct FixedConcentration {
 // retards. Writes the model files once to lay out every transport
 // array (the writer supplies the arrays it needs), fills them, and leaves the state ready for the
 // case's own write (write_case writes again).
-void add_transport(const std::vector<Solute>& solutes, double c0, const std::vector<FixedConcentration>& fixed,
-                   double twc);
+void add_transport(const std::vector<Solute>& solutes, double c0,
+                   const std::vector<FixedConcentration>& fixed, double twc);
 
 // The porous-medium concentrations of the named species at output index k (1-based) of the run in
 // the working folder; empty (and the test failed) when the file is missing.

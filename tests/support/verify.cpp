@@ -22,7 +22,8 @@ const char* setting(const char* name) {
 std::string file_part(const std::string& s) {
     std::string out;
     for (char c : s) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '_';
         out += keep ? c : '_';
     }
     return out;
@@ -59,8 +60,8 @@ void verify_row(const std::string& case_name, const std::string& quantity, doubl
     if (table == nullptr) return;
     std::ofstream out(table, std::ios::app);
     char line[512];
-    std::snprintf(line, sizeof line, "%s\t%s\t%.3e\t%.3e\t%s\n", field(case_name).c_str(), field(quantity).c_str(), error, tolerance,
-                  std::fabs(error) <= tolerance ? "pass" : "FAIL");
+    std::snprintf(line, sizeof line, "%s\t%s\t%.3e\t%.3e\t%s\n", field(case_name).c_str(),
+                  field(quantity).c_str(), error, tolerance, std::fabs(error) <= tolerance ? "pass" : "FAIL");
     out << line;
 }
 
@@ -69,8 +70,8 @@ void verify_ratio(const std::string& case_name, const std::string& quantity, dou
     if (table == nullptr) return;
     std::ofstream out(table, std::ios::app);
     char line[512];
-    std::snprintf(line, sizeof line, "%s\t%s\t%.3e\t>=%.2f\t%s\n", field(case_name).c_str(), field(quantity).c_str(), ratio, least,
-                  ratio >= least ? "pass" : "FAIL");
+    std::snprintf(line, sizeof line, "%s\t%s\t%.3e\t>=%.2f\t%s\n", field(case_name).c_str(),
+                  field(quantity).c_str(), ratio, least, ratio >= least ? "pass" : "FAIL");
     out << line;
 }
 

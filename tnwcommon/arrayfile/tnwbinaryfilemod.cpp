@@ -20,7 +20,9 @@ constexpr std::string_view kMagic = "#!TNW";
 constexpr std::size_t kHeaderLength = 80;
 
 // Length words are little-endian like the values, which are written exactly as held in memory.
-void put_word(unsigned char* m, std::int32_t v) { std::memcpy(m, &v, 4); }
+void put_word(unsigned char* m, std::int32_t v) {
+    std::memcpy(m, &v, 4);
+}
 
 std::int32_t get_word(const unsigned char* m) {
     std::int32_t v = 0;
@@ -39,7 +41,8 @@ int put_elements(int unit, const T* p, std::int64_t n, std::int64_t stride) {
     for (std::int64_t done = 0; done < n;) {
         const std::int64_t k = std::min(kBlock, n - done);
         for (std::int64_t i = 0; i < k; ++i) block[i] = p[(done + i) * stride];
-        if (int rc = rt::stream_write(unit, block, sizeof(T) * static_cast<std::size_t>(k)); rc != 0) return rc;
+        if (int rc = rt::stream_write(unit, block, sizeof(T) * static_cast<std::size_t>(k)); rc != 0)
+            return rc;
         done += k;
     }
     return 0;
@@ -146,7 +149,9 @@ int open_bytes(std::string_view filename) {
 }
 
 // A failure of a transfer that reported no status of its own still gets a non-zero number.
-int failure_status(int status) { return status != 0 ? status : rt::iostat::end_of_record; }
+int failure_status(int status) {
+    return status != 0 ? status : rt::iostat::end_of_record;
+}
 
 template <class T>
 void check_room(const Span1<T>& s, int n) {
@@ -206,7 +211,8 @@ void read_components(std::string_view filename, int n, const std::vector<Span1<T
             if (n < 1) continue;
             if (!read_into(unit, comps[k]->p, n, comps[k]->stride, status)) {
                 if (named)
-                    read_failed(status, "Error reading component " + std::to_string(k + 1) + " values from file ",
+                    read_failed(status,
+                                "Error reading component " + std::to_string(k + 1) + " values from file ",
                                 filename);
                 read_failed(status, "Error reading values from file ", filename);
             }
@@ -234,7 +240,8 @@ void read_2d(std::string_view filename, int n, Span2<T> v, std::string* header) 
 
 // Reads the first 92 bytes: the framed header and the leading length word of the value record.
 // Returns the length word.
-std::int32_t read_prefix(int unit, std::string_view filename, std::string_view header_message, std::string* header) {
+std::int32_t read_prefix(int unit, std::string_view filename, std::string_view header_message,
+                         std::string* header) {
     unsigned char head[88];
     if (int rc = rt::stream_read(unit, head, sizeof head); rc != 0) read_failed(rc, header_message, filename);
     if (header) header->assign(reinterpret_cast<const char*>(head) + 4, kHeaderLength);
@@ -258,7 +265,8 @@ void read_safe(std::string_view filename, int n, Span1<T> values, std::string* h
         if (values.stride == 1) {
             rc = rt::stream_read(unit, values.p, sizeof(T) * static_cast<std::size_t>(n));
         } else {
-            for (int i = 0; i < n && rc == 0; ++i) rc = rt::stream_read(unit, values.p + i * values.stride, sizeof(T));
+            for (int i = 0; i < n && rc == 0; ++i)
+                rc = rt::stream_read(unit, values.p + i * values.stride, sizeof(T));
         }
         if (rc != 0) read_failed(rc, "Error reading values from file ", filename);
     }
@@ -271,8 +279,8 @@ int header_integer(std::string_view field, std::string_view what) {
     int status = 0;
     stringhelpersmod::str2i4(field, value, &status);
     if (status != 0)
-        fatalerrorstat(status, "Failed to parse " + std::string(what) + " from binary file header. String: \"" +
-                                   std::string(field) + "\"");
+        fatalerrorstat(status, "Failed to parse " + std::string(what) +
+                                   " from binary file header. String: \"" + std::string(field) + "\"");
     return value;
 }
 
@@ -298,8 +306,8 @@ std::string formattedheader(std::string_view description, std::string_view typec
     return text;
 }
 
-void writeformattedheader(int unit, std::string_view description, std::string_view typecode, int numcomponents,
-                          int numvalues, int& status) {
+void writeformattedheader(int unit, std::string_view description, std::string_view typecode,
+                          int numcomponents, int numvalues, int& status) {
     rt::RecordWriter w(unit);
     w.put(formattedheader(description, typecode, numcomponents, numvalues));
     w.end(&status);
@@ -309,14 +317,16 @@ void write_i4_1d(std::string_view filename, std::string_view description, int fi
                  View1<std::int32_t> values) {
     write_1d(filename, description, first, last, values, "I04");
 }
-void write_r4_1d(std::string_view filename, std::string_view description, int first, int last, View1<float> values) {
+void write_r4_1d(std::string_view filename, std::string_view description, int first, int last,
+                 View1<float> values) {
     write_1d(filename, description, first, last, values, "R04");
 }
 void write_r8_1d(std::string_view filename, std::string_view description, int first, int last,
                  View1<double> values) {
     write_1d(filename, description, first, last, values, "R08");
 }
-void write_r4_2d(std::string_view filename, std::string_view description, int first, int last, View2<float> values) {
+void write_r4_2d(std::string_view filename, std::string_view description, int first, int last,
+                 View2<float> values) {
     write_2d(filename, description, first, last, values, "R04");
 }
 void write_r8_2d(std::string_view filename, std::string_view description, int first, int last,
@@ -381,9 +391,15 @@ int numvalswork_1d(std::string_view filename, int valuesize) {
     newfileunitmod::freeunit(unit);
     return length / valuesize;
 }
-int numvals_i4_1d(std::string_view filename) { return numvalswork_1d(filename, 4); }
-int numvals_r4_1d(std::string_view filename) { return numvalswork_1d(filename, 4); }
-int numvals_r8_1d(std::string_view filename) { return numvalswork_1d(filename, 8); }
+int numvals_i4_1d(std::string_view filename) {
+    return numvalswork_1d(filename, 4);
+}
+int numvals_r4_1d(std::string_view filename) {
+    return numvalswork_1d(filename, 4);
+}
+int numvals_r8_1d(std::string_view filename) {
+    return numvalswork_1d(filename, 8);
+}
 
 // ---- header services ----
 
@@ -411,7 +427,8 @@ BinaryFileHeader parsetnwbinfileheader(std::string_view header) {
     if (p >= 55) fatalerror("Invalid binary file header format. Timestamp missing or malformed.");
     int q = p;
     while (q <= trimmed && header[q - 1] != ' ') ++q;
-    if (q <= 1 || q >= 55) fatalerror("Invalid binary file header format. Timestamp not terminated by space.");
+    if (q <= 1 || q >= 55)
+        fatalerror("Invalid binary file header format. Timestamp not terminated by space.");
     h.timestamp = rt::rtrim(header.substr(0, std::min(q - 1, 54)));
     h.description = rt::rtrim(header.substr(q, std::min(55 - q, 54)));
     h.magic = std::string(header.substr(55, 5));
@@ -425,7 +442,8 @@ BinaryFileHeader parsetnwbinfileheader(std::string_view header) {
         fatalerror("Invalid number of components in binary file header: " + std::to_string(h.numcomponents));
     h.numvalues = header_integer(header.substr(70, 10), "number of values");
     // An empty domain or continuum is written with a count of 0, which reads back as no values.
-    if (h.numvalues < 0) fatalerror("Invalid number of values in binary file header: " + std::to_string(h.numvalues));
+    if (h.numvalues < 0)
+        fatalerror("Invalid number of values in binary file header: " + std::to_string(h.numvalues));
     return h;
 }
 

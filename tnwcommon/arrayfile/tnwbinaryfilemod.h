@@ -54,7 +54,8 @@ struct View2 {
     View2() = default;
     View2(const T* data, std::int64_t items, std::int64_t comps, std::int64_t s1, std::int64_t s2)
         : p(data), n1(items), n2(comps), stride1(s1), stride2(s2) {}
-    View2(const rt::Array2<T>& a) : p(a.data()), n1(a.size(1)), n2(a.size(2)), stride1(1), stride2(a.size(1)) {}
+    View2(const rt::Array2<T>& a)
+        : p(a.data()), n1(a.size(1)), n2(a.size(2)), stride1(1), stride2(a.size(1)) {}
 };
 
 // Writable view of n places spaced `stride` apart.
@@ -92,17 +93,19 @@ struct Span2 {
 // one record per item) with the component count taken from the array's second extent.
 void write_i4_1d(std::string_view filename, std::string_view description, int first, int last,
                  View1<std::int32_t> values);
-void write_r4_1d(std::string_view filename, std::string_view description, int first, int last, View1<float> values);
+void write_r4_1d(std::string_view filename, std::string_view description, int first, int last,
+                 View1<float> values);
 void write_r8_1d(std::string_view filename, std::string_view description, int first, int last,
                  View1<double> values);
-void write_r4_2d(std::string_view filename, std::string_view description, int first, int last, View2<float> values);
+void write_r4_2d(std::string_view filename, std::string_view description, int first, int last,
+                 View2<float> values);
 void write_r8_2d(std::string_view filename, std::string_view description, int first, int last,
                  View2<double> values);
 
 // Writes the 80-character header record on an open unformatted unit; status receives the I/O
 // status (0 on success). Reports nothing.
-void writeformattedheader(int unit, std::string_view description, std::string_view typecode, int numcomponents,
-                          int numvalues, int& status);
+void writeformattedheader(int unit, std::string_view description, std::string_view typecode,
+                          int numcomponents, int numvalues, int& status);
 // The 80 characters of a header as writeformattedheader writes them.
 std::string formattedheader(std::string_view description, std::string_view typecode, int numcomponents,
                             int numvalues);
@@ -115,8 +118,10 @@ void read_r4_1d(std::string_view filename, int n, Span1<float> values, std::stri
 void read_r8_1d(std::string_view filename, int n, Span1<double> values, std::string* header = nullptr);
 
 // Multi-component readers: n items into positions 1..n of each component, from either layout.
-void read_r4_vec2(std::string_view filename, int n, Span1<float> x, Span1<float> y, std::string* header = nullptr);
-void read_r8_vec2(std::string_view filename, int n, Span1<double> x, Span1<double> y, std::string* header = nullptr);
+void read_r4_vec2(std::string_view filename, int n, Span1<float> x, Span1<float> y,
+                  std::string* header = nullptr);
+void read_r8_vec2(std::string_view filename, int n, Span1<double> x, Span1<double> y,
+                  std::string* header = nullptr);
 void read_r4_vec3(std::string_view filename, int n, Span1<float> x, Span1<float> y, Span1<float> z,
                   std::string* header = nullptr);
 void read_r8_vec3(std::string_view filename, int n, Span1<double> x, Span1<double> y, Span1<double> z,
@@ -130,7 +135,8 @@ void read_r4_2d(std::string_view filename, int n, Span2<float> values, std::stri
 void read_r8_2d(std::string_view filename, int n, Span2<double> values, std::string* header = nullptr);
 
 // Checked readers: as the plain readers, but the value count stored in the file must equal n.
-void read_safe_i4_1d(std::string_view filename, int n, Span1<std::int32_t> values, std::string* header = nullptr);
+void read_safe_i4_1d(std::string_view filename, int n, Span1<std::int32_t> values,
+                     std::string* header = nullptr);
 void read_safe_r4_1d(std::string_view filename, int n, Span1<float> values, std::string* header = nullptr);
 void read_safe_r8_1d(std::string_view filename, int n, Span1<double> values, std::string* header = nullptr);
 

@@ -43,11 +43,11 @@ inline constexpr std::nullopt_t nofill = std::nullopt;
 // A 1-based array of texts of one element length: every stored text is padded with blanks or cut
 // to len() characters, and every reallocation keeps the length.
 class TextArray : public rt::Array<std::string> {
-public:
+  public:
     explicit TextArray(std::size_t len = 0) : len_(len) {}
     std::size_t len() const { return len_; }
 
-private:
+  private:
     std::size_t len_;
 };
 
@@ -91,7 +91,8 @@ template <class A>
 using elem_t = std::remove_cvref_t<decltype(*std::declval<A&>().data())>;
 
 // Reports a failed allocation; the label text is built only here, off the normal path.
-[[gnu::cold]] inline void allocfailed(int status, Label label, std::string_view word, std::string_view kindtext) {
+[[gnu::cold]] inline void allocfailed(int status, Label label, std::string_view word,
+                                      std::string_view kindtext) {
     if (label) {
         check_alloc(status, *label);
     } else {
@@ -124,7 +125,9 @@ template <class T>
 rt::Array<T> emptylike(const rt::Array<T>&) {
     return {};
 }
-inline TextArray emptylike(const TextArray& a) { return TextArray(a.len()); }
+inline TextArray emptylike(const TextArray& a) {
+    return TextArray(a.len());
+}
 
 // Gives a a fresh block of max(n, 0) elements; text elements start as blanks. Returns the status.
 template <class A>
@@ -228,7 +231,8 @@ void shrink1(int n, A& a, Label label) {
 // the double-precision rule when the list does not fit; returns nothing, the gap is unspecified.
 template <class A>
 void opengap(int pos, int k, int count, A& a, Label label, std::string_view word) {
-    TNW_CHECK(pos >= 1 && pos <= count + 1 && count <= a.size(), "list insertion position or count out of range");
+    TNW_CHECK(pos >= 1 && pos <= count + 1 && count <= a.size(),
+              "list insertion position or count out of range");
     std::int64_t need = static_cast<std::int64_t>(count) + k;
     TNW_CHECK(need <= INT_MAX, "list size beyond the 32-bit range");
     auto* v = a.data();
@@ -381,10 +385,12 @@ void shrink(int n, rt::Array<T>& a, Label label = std::nullopt) {
 // ---- rank 1: list operations ----
 
 template <class T>
-void insertsingle(int pos, std::type_identity_t<T> value, int& count, rt::Array<T>& a, Label label = std::nullopt) {
+void insertsingle(int pos, std::type_identity_t<T> value, int& count, rt::Array<T>& a,
+                  Label label = std::nullopt) {
     detail::insertfill1(pos, 1, value, count, a, label, "insertSingle");
 }
-inline void insertsingle(int pos, std::string_view value, int& count, TextArray& a, Label label = std::nullopt) {
+inline void insertsingle(int pos, std::string_view value, int& count, TextArray& a,
+                         Label label = std::nullopt) {
     detail::insertfill1(pos, 1, value, count, a, label, "insertSingle");
 }
 
@@ -511,40 +517,47 @@ void assignsingle(int i, int j, std::type_identity_t<T> value, rt::Array2<T>& a,
 
 // ---- per-kind names ----
 
-#define TNW_AH_SIZING_1D(sfx, T)                                                                   \
-    inline void allocate_##sfx(int n, rt::Array<T>& a, std::optional<T> fill = std::nullopt,       \
-                               Label label = std::nullopt) {                                       \
-        allocate(n, a, fill, label);                                                               \
-    }                                                                                              \
-    inline void resize_##sfx(int n, rt::Array<T>& a, std::optional<T> fill = std::nullopt,         \
-                             Label label = std::nullopt) {                                         \
-        resize(n, a, fill, label);                                                                 \
-    }                                                                                              \
-    inline void grow_##sfx(int n, rt::Array<T>& a, std::optional<T> fill = std::nullopt,           \
-                           Label label = std::nullopt) {                                           \
-        grow(n, a, fill, label);                                                                   \
-    }                                                                                              \
-    inline void deallocate_##sfx(rt::Array<T>& a) { deallocate(a); }                               \
-    inline void shrink_##sfx(int n, rt::Array<T>& a, Label label = std::nullopt) { shrink(n, a, label); }
+#define TNW_AH_SIZING_1D(sfx, T)                                                             \
+    inline void allocate_##sfx(int n, rt::Array<T>& a, std::optional<T> fill = std::nullopt, \
+                               Label label = std::nullopt) {                                 \
+        allocate(n, a, fill, label);                                                         \
+    }                                                                                        \
+    inline void resize_##sfx(int n, rt::Array<T>& a, std::optional<T> fill = std::nullopt,   \
+                             Label label = std::nullopt) {                                   \
+        resize(n, a, fill, label);                                                           \
+    }                                                                                        \
+    inline void grow_##sfx(int n, rt::Array<T>& a, std::optional<T> fill = std::nullopt,     \
+                           Label label = std::nullopt) {                                     \
+        grow(n, a, fill, label);                                                             \
+    }                                                                                        \
+    inline void deallocate_##sfx(rt::Array<T>& a) {                                          \
+        deallocate(a);                                                                       \
+    }                                                                                        \
+    inline void shrink_##sfx(int n, rt::Array<T>& a, Label label = std::nullopt) {           \
+        shrink(n, a, label);                                                                 \
+    }
 
-#define TNW_AH_LIST_1D(sfx, T)                                                                            \
-    inline void insertsingle_##sfx(int pos, T value, int& count, rt::Array<T>& a, Label label = std::nullopt) { \
-        insertsingle<T>(pos, value, count, a, label);                                                     \
-    }                                                                                                     \
-    inline void insertfill_##sfx(int pos, int nfill, T value, int& count, rt::Array<T>& a,                \
-                                 Label label = std::nullopt) {                                            \
-        insertfill<T>(pos, nfill, value, count, a, label);                                                \
-    }                                                                                                     \
-    inline void insertrange_##sfx(int pos, const rt::Array<T>& values, int& count, rt::Array<T>& a,       \
-                                  Label label = std::nullopt) {                                           \
-        insertrange<T>(pos, values, count, a, label);                                                     \
-    }                                                                                                     \
-    inline void erasesingle_##sfx(int pos, int& count, rt::Array<T>& a) { erasesingle(pos, count, a); }   \
-    inline void eraserange_##sfx(int first, int last, int& count, rt::Array<T>& a) {                      \
-        eraserange(first, last, count, a);                                                                \
-    }                                                                                                     \
-    inline void pushback_##sfx(T value, int& count, rt::Array<T>& a, Label label = std::nullopt) {        \
-        pushback<T>(value, count, a, label);                                                              \
+#define TNW_AH_LIST_1D(sfx, T)                                                                      \
+    inline void insertsingle_##sfx(int pos, T value, int& count, rt::Array<T>& a,                   \
+                                   Label label = std::nullopt) {                                    \
+        insertsingle<T>(pos, value, count, a, label);                                               \
+    }                                                                                               \
+    inline void insertfill_##sfx(int pos, int nfill, T value, int& count, rt::Array<T>& a,          \
+                                 Label label = std::nullopt) {                                      \
+        insertfill<T>(pos, nfill, value, count, a, label);                                          \
+    }                                                                                               \
+    inline void insertrange_##sfx(int pos, const rt::Array<T>& values, int& count, rt::Array<T>& a, \
+                                  Label label = std::nullopt) {                                     \
+        insertrange<T>(pos, values, count, a, label);                                               \
+    }                                                                                               \
+    inline void erasesingle_##sfx(int pos, int& count, rt::Array<T>& a) {                           \
+        erasesingle(pos, count, a);                                                                 \
+    }                                                                                               \
+    inline void eraserange_##sfx(int first, int last, int& count, rt::Array<T>& a) {                \
+        eraserange(first, last, count, a);                                                          \
+    }                                                                                               \
+    inline void pushback_##sfx(T value, int& count, rt::Array<T>& a, Label label = std::nullopt) {  \
+        pushback<T>(value, count, a, label);                                                        \
     }
 
 TNW_AH_SIZING_1D(l, bool)
@@ -573,7 +586,8 @@ inline void grow_s(int n, TextArray& a, std::optional<std::string_view> fill = s
                    Label label = std::nullopt) {
     grow(n, a, fill, label);
 }
-inline void insertsingle_s(int pos, std::string_view value, int& count, TextArray& a, Label label = std::nullopt) {
+inline void insertsingle_s(int pos, std::string_view value, int& count, TextArray& a,
+                           Label label = std::nullopt) {
     insertsingle(pos, value, count, a, label);
 }
 inline void insertfill_s(int pos, int nfill, std::string_view value, int& count, TextArray& a,
@@ -606,7 +620,9 @@ inline void allocate_r8_2d(int n1, int n2, rt::Array2<double>& a, std::optional<
                            Label label = std::nullopt) {
     allocate(n1, n2, a, fill, label);
 }
-inline void deallocate_i4_2d(rt::Array2<int>& a) { deallocate(a); }
+inline void deallocate_i4_2d(rt::Array2<int>& a) {
+    deallocate(a);
+}
 inline void resize_i4_2d(int n1, int n2, rt::Array2<int>& a, std::optional<int> fill = std::nullopt,
                          Label label = std::nullopt) {
     resize(n1, n2, a, fill, label);
@@ -622,7 +638,8 @@ inline void grow_r8_2d(int n1, int n2, rt::Array2<double>& a, std::optional<doub
 inline void assignsingle_i4_2d(int i, int j, int value, rt::Array2<int>& a, Label label = std::nullopt) {
     assignsingle<int>(i, j, value, a, label);
 }
-inline void assignsingle_r8_2d(int i, int j, double value, rt::Array2<double>& a, Label label = std::nullopt) {
+inline void assignsingle_r8_2d(int i, int j, double value, rt::Array2<double>& a,
+                               Label label = std::nullopt) {
     assignsingle<double>(i, j, value, a, label);
 }
 inline void assignsingle_l_2d(int i, int j, bool value, rt::Array2<bool>& a, Label label = std::nullopt) {

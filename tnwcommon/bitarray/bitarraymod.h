@@ -23,7 +23,8 @@ struct BitWords {
     std::int64_t stride = 1;
 
     BitWords() = default;
-    BitWords(std::int32_t* first, std::int64_t count, std::int64_t step = 1) : p(first), n(count), stride(step) {}
+    BitWords(std::int32_t* first, std::int64_t count, std::int64_t step = 1)
+        : p(first), n(count), stride(step) {}
     BitWords(rt::Array<std::int32_t>& a) : p(a.data()), n(a.size()) {}
     BitWords(std::span<std::int32_t> s) : p(s.data()), n(static_cast<std::int64_t>(s.size())) {}
     BitWords(std::vector<std::int32_t>& v) : p(v.data()), n(static_cast<std::int64_t>(v.size())) {}
@@ -49,10 +50,14 @@ struct ConstBitWords {
 };
 
 // Number of words for n items: ceiling(n / 32), 0 for n <= 0.
-inline int bitarraysize(int n) { return n <= 0 ? 0 : static_cast<int>((static_cast<std::int64_t>(n) + 31) / 32); }
+inline int bitarraysize(int n) {
+    return n <= 0 ? 0 : static_cast<int>((static_cast<std::int64_t>(n) + 31) / 32);
+}
 
 // Number of items the set can hold: 32 times its number of words.
-inline int bitarraynumbits(ConstBitWords bits) { return static_cast<int>(32 * bits.n); }
+inline int bitarraynumbits(ConstBitWords bits) {
+    return static_cast<int>(32 * bits.n);
+}
 
 // Clears every item.
 void bitarrayreset(BitWords bits);
@@ -96,7 +101,8 @@ void bitarrayfrommask(const Mask& mask, BitWords bits) {
 template <class Mask>
 void bitarraytomask(ConstBitWords bits, Mask&& mask) {
     const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(mask.size()), 32 * bits.n);
-    for (std::int64_t i = 1; i <= n; ++i) mask[static_cast<std::size_t>(i - 1)] = bitarraytest(bits, static_cast<int>(i));
+    for (std::int64_t i = 1; i <= n; ++i)
+        mask[static_cast<std::size_t>(i - 1)] = bitarraytest(bits, static_cast<int>(i));
 }
 
 // The same for the model's logical arrays (one byte per logical), mask(lbound) standing for item 1.
@@ -113,7 +119,8 @@ void bitarraytomask(ConstBitWords bits, rt::Array<T>& mask) {
 // their state.
 void bitarrayfromindexlist(std::span<const std::int32_t> list, BitWords bits);
 inline void bitarrayfromindexlist(const rt::Array<std::int32_t>& list, BitWords bits) {
-    bitarrayfromindexlist(std::span<const std::int32_t>(list.data(), static_cast<std::size_t>(list.size())), bits);
+    bitarrayfromindexlist(std::span<const std::int32_t>(list.data(), static_cast<std::size_t>(list.size())),
+                          bits);
 }
 
 // Stores the set items in increasing order into list(1..n), at most as many as the list holds

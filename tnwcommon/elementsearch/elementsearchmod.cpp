@@ -34,8 +34,8 @@ auto point3d(double px, double py, double pz) {
 }
 
 // The value of the first corner with the smallest squared distance to (px, py).
-double nearestcorner(std::span<const double> xv, std::span<const double> yv, std::span<const double> vv, int n,
-                     double px, double py) {
+double nearestcorner(std::span<const double> xv, std::span<const double> yv, std::span<const double> vv,
+                     int n, double px, double py) {
     int best = 0;
     double bestd = big;
     for (int k = 0; k < n; ++k) {
@@ -93,8 +93,9 @@ bool grid_pending = false;
 
 }  // namespace
 
-void initelementsearch(int ne_, int ne2d_, int nln_, int nz_, const rt::Array2<int>& in_, const rt::Array<double>& x_,
-                       const rt::Array<double>& y_, const rt::Array<double>& z_) {
+void initelementsearch(int ne_, int ne2d_, int nln_, int nz_, const rt::Array2<int>& in_,
+                       const rt::Array<double>& x_, const rt::Array<double>& y_,
+                       const rt::Array<double>& z_) {
     ne = ne_;
     ne2d = ne2d_;
     nln = nln_;
@@ -118,8 +119,12 @@ const fixedresolutiongridmod::FixedResGrid& search_grid() {
     return frg;
 }
 
-void setwarncallback(MessageHook f) { wfunc = std::move(f); }
-void seterrorcallback(MessageHook f) { efunc = std::move(f); }
+void setwarncallback(MessageHook f) {
+    wfunc = std::move(f);
+}
+void seterrorcallback(MessageHook f) {
+    efunc = std::move(f);
+}
 
 // ---- point tests ----
 
@@ -206,8 +211,8 @@ int findelement3d(double px, double py, double pz, int hint) {
 int findelementbylayer(double px, double py, int layer) {
     int l = layer;
     if (layer < 1 || layer > nz - 1) {
-        event("findElementByLayer: layer outside range", "findElementByLayer: layer outside range: using nearest layer",
-              [=] {
+        event("findElementByLayer: layer outside range",
+              "findElementByLayer: layer outside range: using nearest layer", [=] {
                   return "layer: " + stringhelpersmod::tostring_i4(layer) + ", expected: 1," +
                          stringhelpersmod::tostring_i4(nz - 1);
               });
@@ -216,8 +221,8 @@ int findelementbylayer(double px, double py, int layer) {
     }
     const int f = search_grid().findelement(px, py);
     if (f == 0) {
-        event("findElementByLayer: point outside mesh", "findElementByLayer: point outside mesh: using nearest element",
-              point2d(px, py));
+        event("findElementByLayer: point outside mesh",
+              "findElementByLayer: point outside mesh: using nearest element", point2d(px, py));
         if (!usenearest) return 0;
         const int nearest = findnearestelement2d(px, py);
         return nearest == 0 ? 0 : nearest + (l - 1) * ne2d;
@@ -257,16 +262,16 @@ int findnearestelement3d(double px, double py, double pz) {
 
 // ---- interpolation ----
 
-void barycentriccoords(std::span<const double> xv, std::span<const double> yv, double px, double py, double& s,
-                       double& t) {
+void barycentriccoords(std::span<const double> xv, std::span<const double> yv, double px, double py,
+                       double& s, double& t) {
     const double x1 = xv[0], y1 = yv[0];
     const double det = (xv[1] - x1) * (yv[2] - y1) - (yv[1] - y1) * (xv[2] - x1);
     s = ((yv[2] - y1) * (px - x1) - (xv[2] - x1) * (py - y1)) / det;
     t = ((xv[1] - x1) * (py - y1) - (yv[1] - y1) * (px - x1)) / det;
 }
 
-double interptriangle(std::span<const double> xv, std::span<const double> yv, std::span<const double> vv, double px,
-                      double py) {
+double interptriangle(std::span<const double> xv, std::span<const double> yv, std::span<const double> vv,
+                      double px, double py) {
     double s, t;
     barycentriccoords(xv, yv, px, py, s, t);
     if (insidebarycentric(s, t)) return vv[0] + s * (vv[1] - vv[0]) + t * (vv[2] - vv[0]);
@@ -275,8 +280,8 @@ double interptriangle(std::span<const double> xv, std::span<const double> yv, st
     return nearestcorner(xv, yv, vv, 3, px, py);
 }
 
-double interpquad(std::span<const double> xv, std::span<const double> yv, std::span<const double> vv, double px,
-                  double py) {
+double interpquad(std::span<const double> xv, std::span<const double> yv, std::span<const double> vv,
+                  double px, double py) {
     double s, t;
     barycentriccoords(xv, yv, px, py, s, t);
     if (insidebarycentric(s, t)) return vv[0] + s * (vv[1] - vv[0]) + t * (vv[2] - vv[0]);
@@ -308,15 +313,15 @@ double interpelement3dindex(int e, double px, double py, double pz, const rt::Ar
     const double zb = interpelementbottomindex(e, px, py, *z);
     const double vb = interpelementbottomindex(e, px, py, v);
     if (pz < zb) {
-        event("interpElement: point below element", "interpElement: point below element: interpolating to bottom",
-              point3d(px, py, pz));
+        event("interpElement: point below element",
+              "interpElement: point below element: interpolating to bottom", point3d(px, py, pz));
         return vb;
     }
     const double zt = interpelementtopindex(e, px, py, *z);
     const double vt = interpelementtopindex(e, px, py, v);
     if (pz > zt) {
-        event("interpElement: point above element", "interpElement: point above element: interpolating to top",
-              point3d(px, py, pz));
+        event("interpElement: point above element",
+              "interpElement: point above element: interpolating to top", point3d(px, py, pz));
         return vt;
     }
     // An element of no thickness here has one value at the point: its bottom face's.
@@ -364,9 +369,15 @@ void centroid(int e, int first, int last, double& cx, double& cy, double& cz) {
 }
 }  // namespace
 
-void elementcentroid3d(int e, double& cx, double& cy, double& cz) { centroid(e, 1, nln, cx, cy, cz); }
-void elementcentroidbottom(int e, double& cx, double& cy, double& cz) { centroid(e, 1, nln / 2, cx, cy, cz); }
-void elementcentroidtop(int e, double& cx, double& cy, double& cz) { centroid(e, nln / 2 + 1, nln, cx, cy, cz); }
+void elementcentroid3d(int e, double& cx, double& cy, double& cz) {
+    centroid(e, 1, nln, cx, cy, cz);
+}
+void elementcentroidbottom(int e, double& cx, double& cy, double& cz) {
+    centroid(e, 1, nln / 2, cx, cy, cz);
+}
+void elementcentroidtop(int e, double& cx, double& cy, double& cz) {
+    centroid(e, nln / 2 + 1, nln, cx, cy, cz);
+}
 
 void elementcentroid2d(int e, double& cx, double& cy) {
     double cz;

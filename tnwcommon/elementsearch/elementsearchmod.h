@@ -64,8 +64,8 @@ inline constexpr double barycentric_tolerance = 1e-10;
 
 // Keeps the counts and views of the mesh (an input error stops the run when nln is not 6 or 8);
 // the grid is built by the first search. Calling it again replaces the mesh.
-void initelementsearch(int ne, int ne2d, int nln, int nz, const rt::Array2<int>& in, const rt::Array<double>& x,
-                       const rt::Array<double>& y, const rt::Array<double>& z);
+void initelementsearch(int ne, int ne2d, int nln, int nz, const rt::Array2<int>& in,
+                       const rt::Array<double>& x, const rt::Array<double>& y, const rt::Array<double>& z);
 // The grid of the current mesh, built now when it is not yet.
 const fixedresolutiongridmod::FixedResGrid& search_grid();
 void setwarncallback(MessageHook f);
@@ -85,7 +85,9 @@ bool pointinelement3d(int e, double px, double py, double pz);
 // ---- searches (0 for none) ----
 
 // The grid lookup: a bottom-layer element or 0.
-inline int findelement2dunchecked(double px, double py) { return search_grid().findelement(px, py); }
+inline int findelement2dunchecked(double px, double py) {
+    return search_grid().findelement(px, py);
+}
 // The grid lookup with the outside rule.
 int findelement2d(double px, double py);
 // The 3-D element; hint is a bottom-layer element tried first (0 for none).
@@ -99,14 +101,14 @@ int findnearestelement3d(double px, double py, double pz);
 // ---- interpolation ----
 
 // Point = corner 1 + s (corner 2 - corner 1) + t (corner 3 - corner 1).
-void barycentriccoords(std::span<const double> xv, std::span<const double> yv, double px, double py, double& s,
-                       double& t);
+void barycentriccoords(std::span<const double> xv, std::span<const double> yv, double px, double py,
+                       double& s, double& t);
 // Linear over the triangle; outside it the nearest corner's value (usenearest) or the error event.
-double interptriangle(std::span<const double> xv, std::span<const double> yv, std::span<const double> vv, double px,
-                      double py);
+double interptriangle(std::span<const double> xv, std::span<const double> yv, std::span<const double> vv,
+                      double px, double py);
 // Linear over the triangles (1, 2, 3) and (1, 3, 4), not bilinear.
-double interpquad(std::span<const double> xv, std::span<const double> yv, std::span<const double> vv, double px,
-                  double py);
+double interpquad(std::span<const double> xv, std::span<const double> yv, std::span<const double> vv,
+                  double px, double py);
 // Value of nodal array v on the bottom or top face of element e at (px, py).
 double interpelementbottomindex(int e, double px, double py, const rt::Array<double>& v);
 double interpelementtopindex(int e, double px, double py, const rt::Array<double>& v);

@@ -14,7 +14,9 @@
 namespace tnw {
 
 namespace errorfileunitmod {
-void seterrorloggingfileunit(int unit) { ierrlogunit = unit; }
+void seterrorloggingfileunit(int unit) {
+    ierrlogunit = unit;
+}
 }  // namespace errorfileunitmod
 
 namespace {
@@ -40,7 +42,9 @@ std::string framed(std::string_view title, const std::string& body) {
 }
 
 // Writes one block to a unit.
-void writeerror(int unit, const std::string& block) { rt::write_line(unit, block); }
+void writeerror(int unit, const std::string& block) {
+    rt::write_line(unit, block);
+}
 
 // The common path of the four stop reports; the block is composed by the caller beforehand so that
 // nothing but writing happens under the lock.
@@ -82,7 +86,9 @@ std::string withstatus(int status, std::string_view message) {
     return t;
 }
 
-void writewarning(int unit, const std::string& box) { rt::write_line(unit, box); }
+void writewarning(int unit, const std::string& box) {
+    rt::write_line(unit, box);
+}
 
 }  // namespace
 
@@ -113,11 +119,17 @@ void user_size_check(int requested, int default_size, std::string_view name) {
     stopreport(framed("*** DIMENSIONING ERROR, HALTING EXECUTION ***", body));
 }
 
-void fatalerrorstat(int status, std::string_view message) { fatalerror(withstatus(status, message)); }
+void fatalerrorstat(int status, std::string_view message) {
+    fatalerror(withstatus(status, message));
+}
 
-void input_error_stat(int status, std::string_view message) { input_error(withstatus(status, message)); }
+void input_error_stat(int status, std::string_view message) {
+    input_error(withstatus(status, message));
+}
 
-void warningmsgstat(int status, std::string_view message) { warningmsg(withstatus(status, message)); }
+void warningmsgstat(int status, std::string_view message) {
+    warningmsg(withstatus(status, message));
+}
 
 void checkfileopen(int status, std::string_view filename) {
     if (status == 0) return;
@@ -147,9 +159,13 @@ void warningmsg(std::string_view message) {
 }
 
 namespace {
-[[noreturn]] void ioerrorstop(int status, const std::string& message) { fatalerrorstat(status, message); }
+[[noreturn]] void ioerrorstop(int status, const std::string& message) {
+    fatalerrorstat(status, message);
+}
 }  // namespace
 
-void install_io_error_handler() { rt::set_io_error_handler(&ioerrorstop); }
+void install_io_error_handler() {
+    rt::set_io_error_handler(&ioerrorstop);
+}
 
 }  // namespace tnw

@@ -17,23 +17,40 @@ struct kind<warningmessagemod::string> : kind<std::string> {};
 
 namespace tnw::warningmessagemod {
 
-void warnoff() { warnlevel = 0; }
-void warnnow() { warnlevel = 1; }
-void warnlater() { warnlevel = 2; }
-void setcurrentcmd(std::string_view cmd) { currentcmd = rt::rtrim(cmd); }
-void clearcurrentcmd() { currentcmd.clear(); }
+void warnoff() {
+    warnlevel = 0;
+}
+void warnnow() {
+    warnlevel = 1;
+}
+void warnlater() {
+    warnlevel = 2;
+}
+void setcurrentcmd(std::string_view cmd) {
+    currentcmd = rt::rtrim(cmd);
+}
+void clearcurrentcmd() {
+    currentcmd.clear();
+}
 
-void inputwarn(std::string_view message) { addwarning("Input Warning", currentcmd, message); }
+void inputwarn(std::string_view message) {
+    addwarning("Input Warning", currentcmd, message);
+}
 
-void genericwarn(std::string_view message) { addwarning("Generic Warning", currentcmd, message); }
+void genericwarn(std::string_view message) {
+    addwarning("Generic Warning", currentcmd, message);
+}
 
 namespace {
 std::string deprecationtext(std::string_view cmd) {
-    return "The command \"" + rt::rtrim(cmd) + "\" has been deprecated and will be removed in a future release.";
+    return "The command \"" + rt::rtrim(cmd) +
+           "\" has been deprecated and will be removed in a future release.";
 }
 }  // namespace
 
-void deprecationwarn(std::string_view cmd) { addwarning("Deprecation Warning", cmd, deprecationtext(cmd)); }
+void deprecationwarn(std::string_view cmd) {
+    addwarning("Deprecation Warning", cmd, deprecationtext(cmd));
+}
 
 void deprecationwarn(std::string_view cmd, std::string_view newcmd) {
     std::string text = deprecationtext(cmd);

@@ -50,7 +50,8 @@ std::string single_value_form(std::string_view format) {
 const rt::Format& parsed(std::string_view format) {
     static std::unordered_map<std::string, rt::Format, TextHash, std::equal_to<>> cache;
     auto it = cache.find(format);
-    if (it == cache.end()) it = cache.emplace(std::string(format), rt::Format(single_value_form(format))).first;
+    if (it == cache.end())
+        it = cache.emplace(std::string(format), rt::Format(single_value_form(format))).first;
     return it->second;
 }
 
@@ -97,12 +98,18 @@ void FileBuffer::closefilebuf() {
     std::string().swap(buf);
 }
 
-void FileBuffer::writereal8(double value, std::string_view format) { write_value(*this, value, format, "real(8)"); }
-void FileBuffer::writereal4(float value, std::string_view format) { write_value(*this, value, format, "real(4)"); }
+void FileBuffer::writereal8(double value, std::string_view format) {
+    write_value(*this, value, format, "real(8)");
+}
+void FileBuffer::writereal4(float value, std::string_view format) {
+    write_value(*this, value, format, "real(4)");
+}
 void FileBuffer::writeint4(std::int32_t value, std::string_view format) {
     write_value(*this, value, format, "integer(4)");
 }
-void FileBuffer::writestring(std::string_view text) { appendtobuffer(text, "string"); }
+void FileBuffer::writestring(std::string_view text) {
+    appendtobuffer(text, "string");
+}
 
 void FileBuffer::appendtobuffer(std::string_view text, std::string_view kind) {
     std::size_t n = text.size();
@@ -117,7 +124,9 @@ void FileBuffer::appendtobuffer(std::string_view text, std::string_view kind) {
     pos += static_cast<int>(n);
 }
 
-void FileBuffer::clearfilebuf() { pos = 1; }
+void FileBuffer::clearfilebuf() {
+    pos = 1;
+}
 
 void FileBuffer::flushfilebuf() {
     if (unit < 1 || pos <= 1) return;
@@ -154,7 +163,8 @@ bool FileBufferBinary::validfilebufb() const {
 void FileBufferBinary::writebytes(const void* data, std::size_t nbytes) {
     if (rt::is_open(unit) && rt::unit_access(unit) == rt::Access::stream) {
         if (int rc = rt::stream_write(unit, data, nbytes); rc != 0)
-            rt::io_error(rc, "Write error on unit " + std::to_string(unit) + ", file '" + rt::file_name(unit) + "'");
+            rt::io_error(
+                rc, "Write error on unit " + std::to_string(unit) + ", file '" + rt::file_name(unit) + "'");
         return;
     }
     rt::RecordWriter w(unit);
@@ -162,15 +172,25 @@ void FileBufferBinary::writebytes(const void* data, std::size_t nbytes) {
     w.end();
 }
 
-void FileBufferBinary::writefilebufb_s(std::string_view text) { writebytes(text.data(), text.size()); }
+void FileBufferBinary::writefilebufb_s(std::string_view text) {
+    writebytes(text.data(), text.size());
+}
 void FileBufferBinary::writefilebufb_l(bool value) {
     const std::int32_t v = value ? 1 : 0;
     writebytes(&v, sizeof v);
 }
-void FileBufferBinary::writefilebufb_i4(std::int32_t value) { writebytes(&value, sizeof value); }
-void FileBufferBinary::writefilebufb_i8(std::int64_t value) { writebytes(&value, sizeof value); }
-void FileBufferBinary::writefilebufb_r4(float value) { writebytes(&value, sizeof value); }
-void FileBufferBinary::writefilebufb_r8(double value) { writebytes(&value, sizeof value); }
+void FileBufferBinary::writefilebufb_i4(std::int32_t value) {
+    writebytes(&value, sizeof value);
+}
+void FileBufferBinary::writefilebufb_i8(std::int64_t value) {
+    writebytes(&value, sizeof value);
+}
+void FileBufferBinary::writefilebufb_r4(float value) {
+    writebytes(&value, sizeof value);
+}
+void FileBufferBinary::writefilebufb_r8(double value) {
+    writebytes(&value, sizeof value);
+}
 void FileBufferBinary::writefilebufb_lvec(std::span<const bool> values) {
     std::vector<std::int32_t> items(values.size());
     std::transform(values.begin(), values.end(), items.begin(), [](bool b) { return b ? 1 : 0; });
@@ -200,8 +220,8 @@ void FileBufferBinary::clearfilebufb() {
     int rc = rt::seek(unit, committed);
     if (rc == 0) rc = rt::endfile(unit);
     if (rc != 0)
-        fatalerrorstat(rc, "Error rolling back file buffer to byte " + std::to_string(committed) + " of file " +
-                               rt::file_name(unit));
+        fatalerrorstat(rc, "Error rolling back file buffer to byte " + std::to_string(committed) +
+                               " of file " + rt::file_name(unit));
     current = committed;
 }
 

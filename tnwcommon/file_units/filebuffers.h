@@ -17,7 +17,7 @@ namespace tnw::filebuffermod {
 inline constexpr int default_capacity = 4096;
 
 class FileBuffer {
-public:
+  public:
     // Unit the text goes to; 0 while the buffer is not bound.
     int unit = 0;
     // 1-based position of the next free character of buf: pos - 1 characters are pending.
@@ -46,7 +46,7 @@ public:
 
     int capacity() const { return static_cast<int>(buf.size()); }
 
-private:
+  private:
     void appendformatted(const std::string& text, std::string_view kind, std::string_view format);
 };
 
@@ -55,7 +55,7 @@ private:
 namespace tnw::filebufferbinarymod {
 
 class FileBufferBinary {
-public:
+  public:
     // Unformatted unit written to; -1 while not bound.
     int unit = -1;
     // Byte offset of the file at the last commit.
@@ -88,7 +88,7 @@ public:
     // Commits what has been written.
     void flushfilebufb();
 
-private:
+  private:
     void writebytes(const void* data, std::size_t nbytes);
 };
 

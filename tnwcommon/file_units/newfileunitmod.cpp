@@ -59,7 +59,9 @@ void open_existing(int& unit, std::string_view filename, rt::Form form) {
 }
 }  // namespace
 
-void open_ascii_file(int& unit, std::string_view filename) { open_existing(unit, filename, rt::Form::formatted); }
+void open_ascii_file(int& unit, std::string_view filename) {
+    open_existing(unit, filename, rt::Form::formatted);
+}
 
 void open_unformatted_file(int& unit, std::string_view filename) {
     open_existing(unit, filename, rt::Form::unformatted);

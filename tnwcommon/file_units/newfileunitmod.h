@@ -14,7 +14,7 @@ inline constexpr int maxunit = 20000;
 
 // Flags indexed 1..20000 by unit number: true while the unit is handed out.
 class UnitFlags {
-public:
+  public:
     bool& operator()(int u) {
         TNW_CHECK(u >= 1 && u <= maxunit, "file unit flag index outside 1..20000");
         return used_[u];
@@ -24,7 +24,7 @@ public:
         return used_[u];
     }
 
-private:
+  private:
     bool used_[maxunit + 1] = {};
 };
 

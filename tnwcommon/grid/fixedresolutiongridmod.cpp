@@ -21,8 +21,8 @@ void getboundingbox(std::span<const double> xs, std::span<const double> ys, std:
     }
 }
 
-void FixedResGrid::init(int nx_, int ny_, int nelem_, int nln, const rt::Array2<int>& in, const rt::Array<double>& x,
-                        const rt::Array<double>& y) {
+void FixedResGrid::init(int nx_, int ny_, int nelem_, int nln, const rt::Array2<int>& in,
+                        const rt::Array<double>& x, const rt::Array<double>& y) {
     if (nln != 6 && nln != 8) input_error("Fixed resolution grid expects prism or block elements.");
     destroy();
     nx = std::max(nx_, 1);

@@ -27,7 +27,8 @@ inline constexpr double edge_tolerance = 1e-10;
 // corners. Points on an edge or a corner (within edge_tolerance) count as inside, so the shared
 // edge of two neighbours belongs to both whichever way the mesh runs. A triangle whose corners lie
 // on one line contains every point of that line.
-inline bool pointintri(double px, double py, double x1, double y1, double x2, double y2, double x3, double y3) {
+inline bool pointintri(double px, double py, double x1, double y1, double x2, double y2, double x3,
+                       double y3) {
     const double ex1 = x2 - x1, ey1 = y2 - y1;
     const double ex2 = x3 - x2, ey2 = y3 - y2;
     const double ex3 = x1 - x3, ey3 = y1 - y3;
@@ -57,7 +58,7 @@ inline bool pointintri(double px, double py, std::span<const double> xs, std::sp
 void getboundingbox(std::span<const double> xs, std::span<const double> ys, std::span<double> box);
 
 class FixedResGrid {
-public:
+  public:
     FixedResGrid() = default;
     virtual ~FixedResGrid() = default;
     FixedResGrid(const FixedResGrid&) = default;
@@ -89,8 +90,8 @@ public:
     virtual bool pointin(int e, double px, double py) const;
     // Builds the grid of nx x ny cells (each at least 1) over elements 1..nelem with nln nodes per
     // element (6 or 8, otherwise an input error stops the run). Rebuilds a built grid from scratch.
-    virtual void init(int nx, int ny, int nelem, int nln, const rt::Array2<int>& in, const rt::Array<double>& x,
-                      const rt::Array<double>& y);
+    virtual void init(int nx, int ny, int nelem, int nln, const rt::Array2<int>& in,
+                      const rt::Array<double>& x, const rt::Array<double>& y);
     // Returns the grid to the empty state.
     virtual void destroy();
     // True when the grid is not built.
@@ -99,7 +100,7 @@ public:
     // for a point outside the box and on an empty grid).
     virtual int findelement(double px, double py) const;
 
-protected:
+  protected:
     // Column and row of a coordinate, clamped into the grid; a cell size of zero (every node on
     // one vertical or horizontal line) puts everything in the first column or row.
     int column_of(double px) const {

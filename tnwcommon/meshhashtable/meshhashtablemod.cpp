@@ -15,11 +15,10 @@ namespace tnw::meshhashtablemod {
 
 namespace {
 
-constexpr std::int32_t primes[] = {5,         11,        23,        47,        97,         199,       409,
-                                   823,       1741,      3469,      6949,      14033,      28411,     57557,
-                                   116731,    236897,    480881,    976369,    1982627,    4026031,   8175383,
-                                   16601593,  33712729,  68460391,  139022417, 282312799,  573292817, 1164186217,
-                                   2147483647};
+constexpr std::int32_t primes[] = {
+    5,       11,       23,       47,       97,        199,       409,       823,        1741,      3469,
+    6949,    14033,    28411,    57557,    116731,    236897,    480881,    976369,     1982627,   4026031,
+    8175383, 16601593, 33712729, 68460391, 139022417, 282312799, 573292817, 1164186217, 2147483647};
 
 // Allocates n empty buckets, stopping the run when memory runs out.
 std::vector<list> newbuckets(std::int64_t n) {
@@ -146,9 +145,10 @@ int MeshHashTable::bucketsize(int b) const {
 
 // A sorted copy of the first key-length entries of a key, on the stack for short keys.
 class MeshHashTable::SortedKey {
-public:
+  public:
     SortedKey(std::span<const std::int32_t> key, int keylen) {
-        TNW_CHECK(key.size() >= static_cast<std::size_t>(keylen), "MeshHashTable key shorter than the key length");
+        TNW_CHECK(key.size() >= static_cast<std::size_t>(keylen),
+                  "MeshHashTable key shorter than the key length");
         std::int32_t* p = small_;
         if (keylen > small_size) {
             big_.resize(static_cast<std::size_t>(keylen));
@@ -161,7 +161,7 @@ public:
     std::span<const std::int32_t> get() const { return k_; }
     bool matches(const ListNode* n) const { return std::equal(k_.begin(), k_.end(), n->key.begin()); }
 
-private:
+  private:
     static constexpr int small_size = 16;
     std::int32_t small_[small_size];
     std::vector<std::int32_t> big_;
@@ -170,8 +170,8 @@ private:
 
 ListNode* MeshHashTable::findnode(const SortedKey& k, ListNode** prev) const {
     ListNode* before = nullptr;
-    for (ListNode* n = buckets_[static_cast<std::size_t>(hashfunc(nbuckets_, k.get()) - 1)].head; n != nullptr;
-         before = n, n = n->next) {
+    for (ListNode* n = buckets_[static_cast<std::size_t>(hashfunc(nbuckets_, k.get()) - 1)].head;
+         n != nullptr; before = n, n = n->next) {
         if (k.matches(n)) {
             if (prev != nullptr) *prev = before;
             return n;
@@ -196,7 +196,8 @@ void MeshHashTable::insert(std::span<const std::int32_t> key, std::int32_t v) {
     ++size_;
     if (static_cast<float>(size_) > max_load_factor * static_cast<float>(nbuckets_)) {
         // Counted in 64 bits so that doubling the largest tables cannot overflow.
-        const std::int64_t need = static_cast<std::int64_t>(std::ceil(static_cast<float>(size_) / max_load_factor));
+        const std::int64_t need =
+            static_cast<std::int64_t>(std::ceil(static_cast<float>(size_) / max_load_factor));
         const std::int64_t t = std::max<std::int64_t>(need, 2 * static_cast<std::int64_t>(nbuckets_));
         const int p = getprimebucketcount(t);
         if (p != nbuckets_) rehashwork(p);
@@ -210,8 +211,8 @@ bool MeshHashTable::erase(std::span<const std::int32_t> key) {
     ListNode* n = findnode(k, &prev);
     if (n == nullptr) return false;
     --size_;
-    (prev == nullptr ? buckets_[static_cast<std::size_t>(hashfunc(nbuckets_, k.get()) - 1)].head : prev->next) =
-        n->next;
+    (prev == nullptr ? buckets_[static_cast<std::size_t>(hashfunc(nbuckets_, k.get()) - 1)].head
+                     : prev->next) = n->next;
     delete n;
     return true;
 }
@@ -239,7 +240,8 @@ void MeshHashTable::rehash(int n) {
 
 void MeshHashTable::reserve(int n) {
     if (static_cast<double>(n) > 0.75 * nbuckets_) {
-        const int p = getprimebucketcount(static_cast<std::int64_t>(std::ceil(static_cast<double>(n) / 0.75)));
+        const int p =
+            getprimebucketcount(static_cast<std::int64_t>(std::ceil(static_cast<double>(n) / 0.75)));
         if (p != nbuckets_) rehashwork(p);
     }
 }
@@ -280,7 +282,9 @@ void inititerator(MeshHashIterator& it, const MeshHashTable& table) {
     findnextiterator(it, table);
 }
 
-bool hasnextiterator(const MeshHashIterator& it) { return it.currentnode != nullptr && it.currentbucket > 0; }
+bool hasnextiterator(const MeshHashIterator& it) {
+    return it.currentnode != nullptr && it.currentbucket > 0;
+}
 
 void findnextiterator(MeshHashIterator& it, const MeshHashTable& table) {
     if (it.currentnode != nullptr) {
@@ -299,8 +303,8 @@ void findnextiterator(MeshHashIterator& it, const MeshHashTable& table) {
     it.currentnode = nullptr;
 }
 
-void nextiterator(MeshHashIterator& it, const MeshHashTable& table, std::span<std::int32_t> key, std::int32_t& v1,
-                  std::int32_t& v2) {
+void nextiterator(MeshHashIterator& it, const MeshHashTable& table, std::span<std::int32_t> key,
+                  std::int32_t& v1, std::int32_t& v2) {
     if (it.currentnode == nullptr) fatalerror("MeshHashIterator: no next element");
     const std::size_t n = std::min(key.size(), it.currentnode->key.size());
     std::copy_n(it.currentnode->key.begin(), n, key.begin());

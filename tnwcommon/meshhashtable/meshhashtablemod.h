@@ -37,7 +37,7 @@ inline constexpr std::int32_t max_bucket_count = 2147483647;
 inline constexpr float max_load_factor = 0.75f;
 
 class MeshHashTable {
-public:
+  public:
     MeshHashTable() = default;
     ~MeshHashTable() { destroy(); }
     // Copies are deep: every node is copied in chain order.
@@ -63,7 +63,9 @@ public:
     int keylength() const { return keylen_; }
     // Number of nodes in bucket b (1..bucketcount).
     int bucketsize(int b) const;
-    float loadfactor() const { return nbuckets_ == 0 ? 0.0f : static_cast<float>(size_) / static_cast<float>(nbuckets_); }
+    float loadfactor() const {
+        return nbuckets_ == 0 ? 0.0f : static_cast<float>(size_) / static_cast<float>(nbuckets_);
+    }
     float maxloadfactor() const { return max_load_factor; }
 
     // A new key gets (v, 0); a key already present gets v as its second value. Grows the table
@@ -87,7 +89,7 @@ public:
     // Buckets 1..bucketcount as a 0-based vector (for the iterator).
     const std::vector<list>& buckets() const { return buckets_; }
 
-private:
+  private:
     class SortedKey;
     // The node holding the sorted key in its bucket's chain, or null; prev receives its predecessor.
     ListNode* findnode(const SortedKey& k, ListNode** prev) const;
@@ -110,8 +112,8 @@ void inititerator(MeshHashIterator& it, const MeshHashTable& table);
 bool hasnextiterator(const MeshHashIterator& it);
 // Copies the current key (as many entries as key holds, at most the key length) and values, then
 // advances. Past the end the run stops with "MeshHashIterator: no next element".
-void nextiterator(MeshHashIterator& it, const MeshHashTable& table, std::span<std::int32_t> key, std::int32_t& v1,
-                  std::int32_t& v2);
+void nextiterator(MeshHashIterator& it, const MeshHashTable& table, std::span<std::int32_t> key,
+                  std::int32_t& v1, std::int32_t& v2);
 void findnextiterator(MeshHashIterator& it, const MeshHashTable& table);
 
 // Sorts a key ascending by straight insertion.

@@ -85,7 +85,8 @@ void NamedIndexList::makeunique() {
 void NamedIndexList::serialize(int unit) const {
     using namespace serialrecords;
     const FileForm form = formof(unit);
-    if (form == FileForm::undefined) input_error("NamedIndexList::serialize: unit must be associated with a file");
+    if (form == FileForm::undefined)
+        input_error("NamedIndexList::serialize: unit must be associated with a file");
     const auto len = static_cast<std::int32_t>(label_.size());
     write_record(unit, form, len);
     if (len >= 1) write_text(unit, form, label_, true);
@@ -103,7 +104,8 @@ void NamedIndexList::deserialize(int unit) {
     using namespace serialrecords;
     destroy();
     const FileForm form = formof(unit);
-    if (form == FileForm::undefined) input_error("NamedIndexList::deserialize: unit must be associated with a file");
+    if (form == FileForm::undefined)
+        input_error("NamedIndexList::deserialize: unit must be associated with a file");
     std::int32_t len = 0;
     read_record(unit, form, len);
     // A damaged length must not size the label beyond what the file holds.

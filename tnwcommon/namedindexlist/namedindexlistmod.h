@@ -21,7 +21,7 @@
 namespace tnw::namedindexlistmod {
 
 class NamedIndexList {
-public:
+  public:
     // destroy, then the label without its trailing blanks and a capacity of at least n (0 when
     // absent).
     void init(std::string_view label, std::optional<int> n = std::nullopt);
@@ -38,9 +38,7 @@ public:
     // values(i), i in 1..count (not checked against count).
     std::int32_t getvalue(int i) const { return values_(i); }
     // A view of values(1..count) without copying, valid until the capacity changes.
-    std::span<std::int32_t> getptr() {
-        return {values_.data(), static_cast<std::size_t>(count_)};
-    }
+    std::span<std::int32_t> getptr() { return {values_.data(), static_cast<std::size_t>(count_)}; }
     std::span<const std::int32_t> getptr() const {
         return {values_.data(), static_cast<std::size_t>(count_)};
     }
@@ -62,7 +60,7 @@ public:
     void serialize(int unit) const;
     void deserialize(int unit);
 
-private:
+  private:
     // Replaces the values by exactly n entries holding values(1..count).
     void reallocate(std::int64_t n);
 

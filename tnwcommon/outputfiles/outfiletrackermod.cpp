@@ -14,25 +14,34 @@ namespace tnw::outfiletrackermod {
 
 std::string plotzone2str(int zonetype) {
     switch (zonetype) {
-        case plot_zone_ordered: return "ordered";
-        case plot_zone_fem: return "fem";
-        default: return "plot_zone_type_unknown";
+        case plot_zone_ordered:
+            return "ordered";
+        case plot_zone_fem:
+            return "fem";
+        default:
+            return "plot_zone_type_unknown";
     }
 }
 
 std::string tecdata2str(int datapacking) {
     switch (datapacking) {
-        case plot_data_point: return "point";
-        case plot_data_block: return "block";
-        default: return "plot_data_packing_unknown";
+        case plot_data_point:
+            return "point";
+        case plot_data_block:
+            return "block";
+        default:
+            return "plot_data_packing_unknown";
     }
 }
 
 std::string varloc2str(int location) {
     switch (location) {
-        case var_location_nodal: return "nodal";
-        case var_location_cell: return "cell-centered";
-        default: return "var_location_unknown";
+        case var_location_nodal:
+            return "nodal";
+        case var_location_cell:
+            return "cell-centered";
+        default:
+            return "var_location_unknown";
     }
 }
 
@@ -135,7 +144,8 @@ void OutFileTracker::dropfile(const std::string& file) {
         rt::endfile(unit);
         return;
     }
-    auto first = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.file == name; });
+    auto first =
+        std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.file == name; });
     if (first == entries_.end()) return;
     // The lines from the first one naming the file are written again over their old place,
     // without those naming it, and the catalogue is cut after them. On a full device this
@@ -157,23 +167,25 @@ void OutFileTracker::dropfile(const std::string& file) {
 
 void OutFileTracker::addplotfile(std::string_view name, int zonetype, int datapacking) {
     if (unit <= 0) return;
-    writeline(rt::rtrim(name), rt::rtrim(name) + ",plot ascii," + plotzone2str(zonetype) + "," + tecdata2str(datapacking));
+    writeline(rt::rtrim(name),
+              rt::rtrim(name) + ",plot ascii," + plotzone2str(zonetype) + "," + tecdata2str(datapacking));
 }
 
 void OutFileTracker::binaryline(std::string_view name, int location, std::string_view type, int numcomponents,
                                 int numvalues, std::optional<std::string_view> units) {
     if (unit <= 0) return;
     const std::string unittext = units ? getunitstr(*units) : std::string();
-    writeline(rt::rtrim(name), rt::rtrim(name) + ",binary," + varloc2str(location) + "," + std::string(type) + "," +
-              std::to_string(numcomponents) + "," + std::to_string(numvalues) + ",\"" + unittext + "\"");
+    writeline(rt::rtrim(name), rt::rtrim(name) + ",binary," + varloc2str(location) + "," + std::string(type) +
+                                   "," + std::to_string(numcomponents) + "," + std::to_string(numvalues) +
+                                   ",\"" + unittext + "\"");
 }
 
 void OutFileTracker::writeline(const std::string& file, const std::string& line) {
     // A file the continued run had listed already keeps one line: the same line stays, another
     // one replaces it.
     if (earlier_left_ > 0) {
-        auto earlier =
-            std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.earlier && e.file == file; });
+        auto earlier = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const Entry& e) { return e.earlier && e.file == file; });
         if (earlier != entries_.end()) {
             if (earlier->line == line) {
                 earlier->earlier = false;

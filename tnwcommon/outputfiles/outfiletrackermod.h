@@ -42,7 +42,7 @@ struct value_type {
     using type = std::remove_cvref_t<decltype(*std::data(std::declval<const V&>()))>;
 };
 template <class V>
-    requires std::is_arithmetic_v<V>
+requires std::is_arithmetic_v<V>
 struct value_type<V> {
     using type = V;
 };
@@ -51,7 +51,7 @@ using value_type_t = typename value_type<std::remove_cvref_t<V>>::type;
 }  // namespace detail
 
 class OutFileTracker {
-public:
+  public:
     // Unit of the open catalogue; 0 while none is open.
     int unit = 0;
     // The catalogue's name as given to init, without trailing blanks; empty while none is open.
@@ -81,20 +81,20 @@ public:
     // Register a binary array file. The values only select the value type (a single value of the
     // type will do); the counts are those handed to the array writer.
     template <class V>
-    void binaryfileint4(std::string_view name, int location, const V& values, int numcomponents, int numvalues,
-                        std::optional<std::string_view> units = std::nullopt) {
+    void binaryfileint4(std::string_view name, int location, const V& values, int numcomponents,
+                        int numvalues, std::optional<std::string_view> units = std::nullopt) {
         static_assert(std::is_same_v<detail::value_type_t<V>, std::int32_t>, "int4 values expected");
         binaryline(name, location, "int4", numcomponents, numvalues, units);
     }
     template <class V>
-    void binaryfilereal4(std::string_view name, int location, const V& values, int numcomponents, int numvalues,
-                         std::optional<std::string_view> units = std::nullopt) {
+    void binaryfilereal4(std::string_view name, int location, const V& values, int numcomponents,
+                         int numvalues, std::optional<std::string_view> units = std::nullopt) {
         static_assert(std::is_same_v<detail::value_type_t<V>, float>, "real4 values expected");
         binaryline(name, location, "real4", numcomponents, numvalues, units);
     }
     template <class V>
-    void binaryfilereal8(std::string_view name, int location, const V& values, int numcomponents, int numvalues,
-                         std::optional<std::string_view> units = std::nullopt) {
+    void binaryfilereal8(std::string_view name, int location, const V& values, int numcomponents,
+                         int numvalues, std::optional<std::string_view> units = std::nullopt) {
         static_assert(std::is_same_v<detail::value_type_t<V>, double>, "real8 values expected");
         binaryline(name, location, "real8", numcomponents, numvalues, units);
     }
@@ -103,7 +103,7 @@ public:
     // catalogue's own name, cuts it after its last whole line.
     void dropfile(const std::string& file);
 
-private:
+  private:
     // A line this catalogue wrote: the file it names and where in the catalogue it starts.
     struct Entry {
         std::string file;
@@ -118,8 +118,8 @@ private:
     // Where the catalogue ends on disk after its last whole line.
     std::int64_t durable_ = 0;
 
-    void binaryline(std::string_view name, int location, std::string_view type, int numcomponents, int numvalues,
-                    std::optional<std::string_view> units);
+    void binaryline(std::string_view name, int location, std::string_view type, int numcomponents,
+                    int numvalues, std::optional<std::string_view> units);
     void writeline(const std::string& file, const std::string& line);
     void putline(const std::string& file, const std::string& line);
 };

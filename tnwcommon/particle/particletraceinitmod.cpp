@@ -55,8 +55,8 @@ void traceInitType::deserialize(int unit) {
     auto check = [unit, text](std::int64_t value, std::int64_t item_bytes, const char* what) {
         const std::string why = rt::count_error(unit, value, 0, text ? 1 : item_bytes, nullptr, text ? 1 : 0);
         if (!why.empty())
-            input_error("Input error reading file " + rt::file_name(unit) + ": particle start definition " + what +
-                        " = " + std::to_string(value) + " " + why);
+            input_error("Input error reading file " + rt::file_name(unit) + ": particle start definition " +
+                        what + " = " + std::to_string(value) + " " + why);
     };
     std::int32_t n = 0;
     sr::read_record(unit, form, n);
@@ -161,11 +161,12 @@ void readstarts(const traceInitType& d, int kind, int& nparticles, const StorePa
         if (kind == kind_layer) p.z = static_cast<double>(layer);
         // Tracking places, times and sorts the particles by these numbers (a layer start keeps its
         // layer number in z).
-        const std::pair<const char*, double> values[] = {{"x", p.x}, {"y", p.y}, {"z", p.z}, {"release time", p.time}};
+        const std::pair<const char*, double> values[] = {
+            {"x", p.x}, {"y", p.y}, {"z", p.z}, {"release time", p.time}};
         for (const auto& [what, v] : values)
             if (!std::isfinite(v))
-                input_error(std::string(what) + " of the particle start on line " + std::to_string(line) + " is " +
-                            std::to_string(v) + ", not a finite number, in file " + rt::rtrim(name));
+                input_error(std::string(what) + " of the particle start on line " + std::to_string(line) +
+                            " is " + std::to_string(v) + ", not a finite number, in file " + rt::rtrim(name));
         // The particle array is sized from the counts of the definitions: a file with more
         // particles than its count would run past it.
         if (++found > d.count)

@@ -27,8 +27,8 @@ GdalLibrary load() {
     void* h = dlopen(TNW_GDAL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (h == nullptr) {
         const char* why = dlerror();
-        fatalerror(std::string("The raster library ") + TNW_GDAL_LIBRARY + " cannot be loaded: " +
-                   (why != nullptr ? why : "unknown reason"));
+        fatalerror(std::string("The raster library ") + TNW_GDAL_LIBRARY +
+                   " cannot be loaded: " + (why != nullptr ? why : "unknown reason"));
     }
     GdalLibrary g{};
     take(h, g.CPLErrorReset, "CPLErrorReset");

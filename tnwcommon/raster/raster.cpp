@@ -144,7 +144,8 @@ std::string getprojrefstring(DatasetHandle ds) {
     if (!gdalmod::gdalassociated(srs)) return "null";
     char* wkt = nullptr;
     std::string result = "null";
-    if (gdal_library().OSRExportToPrettyWkt(srs, &wkt, FALSE) == OGRERR_NONE) result = gdalmod::ctofstring(wkt, 4096);
+    if (gdal_library().OSRExportToPrettyWkt(srs, &wkt, FALSE) == OGRERR_NONE)
+        result = gdalmod::ctofstring(wkt, 4096);
     if (wkt != nullptr) gdal_library().VSIFree(wkt);
     return result;
 }
@@ -230,7 +231,8 @@ void RasterType::init(const std::string& filename, int bandno,
 
 BandHandle RasterType::inspectband(DatasetHandle& ds, int& newtype) {
     GDALDatasetH h = static_cast<GDALDatasetH>(ds);
-    if (gdal_library().GDALGetRasterCount(h) < band) failwith(ds, "GDAL band number exceeds number of bands.");
+    if (gdal_library().GDALGetRasterCount(h) < band)
+        failwith(ds, "GDAL band number exceeds number of bands.");
     GDALRasterBandH hband = gdal_library().GDALGetRasterBand(h, band);
     if (!gdalmod::gdalassociated(hband)) failwith(ds, "GDAL error reading band " + i4text(band) + ".");
 
@@ -466,9 +468,9 @@ void RasterType::readdata(BandHandle hband, int col_off, int row_off, int& statu
             status = -1;
             return;
     }
-    status =
-        static_cast<int>(gdal_library().GDALRasterIO(static_cast<GDALRasterBandH>(hband), GF_Read, col_off, row_off, xsize,
-                                      ysize, buf, xsize, ysize, static_cast<GDALDataType>(datatype), 0, 0));
+    status = static_cast<int>(gdal_library().GDALRasterIO(static_cast<GDALRasterBandH>(hband), GF_Read,
+                                                          col_off, row_off, xsize, ysize, buf, xsize, ysize,
+                                                          static_cast<GDALDataType>(datatype), 0, 0));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -41,16 +41,16 @@ void read_text(int unit, FileForm form, std::string& s, std::int32_t n, bool who
         if (st != 0) rt::io_error(st, "Error reading a text line from file " + rt::file_name(unit));
         // The text is padded to its length; a length beyond what the file could hold is damage.
         if (static_cast<std::int64_t>(len) > static_cast<std::int64_t>(line.size()) + rt::bytes_left(unit))
-            input_error("Input error reading file " + rt::file_name(unit) + ": text length = " + std::to_string(n) +
-                        " is more than the rest of the file holds");
+            input_error("Input error reading file " + rt::file_name(unit) +
+                        ": text length = " + std::to_string(n) + " is more than the rest of the file holds");
         s = rt::padded(line, len);
     } else {
         std::string tok;
         int st = rt::read_list(unit, tok);
         if (st != 0) rt::io_error(st, "list-directed read failed on file " + rt::file_name(unit));
         if (static_cast<std::int64_t>(len) > static_cast<std::int64_t>(tok.size()) + rt::bytes_left(unit))
-            input_error("Input error reading file " + rt::file_name(unit) + ": text length = " + std::to_string(n) +
-                        " is more than the rest of the file holds");
+            input_error("Input error reading file " + rt::file_name(unit) +
+                        ": text length = " + std::to_string(n) + " is more than the rest of the file holds");
         s = rt::padded(tok, len);
     }
 }

@@ -33,8 +33,12 @@ struct L4c {
 };
 
 namespace detail {
-inline void put(rt::RecordWriter& w, const L4c& x) { w.put(static_cast<std::int32_t>(x.v ? -1 : 0)); }
-inline void put(rt::RecordWriter& w, const L4& x) { put(w, L4c{x.v}); }
+inline void put(rt::RecordWriter& w, const L4c& x) {
+    w.put(static_cast<std::int32_t>(x.v ? -1 : 0));
+}
+inline void put(rt::RecordWriter& w, const L4& x) {
+    put(w, L4c{x.v});
+}
 template <class T>
 void put(rt::RecordWriter& w, const T& x) {
     w.put(x);
@@ -48,13 +52,19 @@ template <class T>
 void get(rt::RecordReader& r, T& x) {
     r.get(x);
 }
-inline void push(std::vector<rt::FmtArg>& v, const L4c& x) { rt::detail::push_arg(v, x.v); }
-inline void push(std::vector<rt::FmtArg>& v, const L4& x) { rt::detail::push_arg(v, x.v); }
+inline void push(std::vector<rt::FmtArg>& v, const L4c& x) {
+    rt::detail::push_arg(v, x.v);
+}
+inline void push(std::vector<rt::FmtArg>& v, const L4& x) {
+    rt::detail::push_arg(v, x.v);
+}
 template <class T>
 void push(std::vector<rt::FmtArg>& v, const T& x) {
     rt::detail::push_arg(v, x);
 }
-inline void item(std::vector<rt::ListItem>& v, L4& x) { rt::detail::push_item(v, x.v); }
+inline void item(std::vector<rt::ListItem>& v, L4& x) {
+    rt::detail::push_item(v, x.v);
+}
 template <class T>
 void item(std::vector<rt::ListItem>& v, T& x) {
     rt::detail::push_item(v, x);

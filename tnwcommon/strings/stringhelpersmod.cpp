@@ -24,12 +24,16 @@ char charat(std::string_view s, int k) {
     return (k >= 1 && static_cast<std::size_t>(k) <= s.size()) ? s[static_cast<std::size_t>(k - 1)] : ' ';
 }
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Membership in a character set given as a text.
 struct InSet {
     std::string_view set;
-    bool operator()(char c) const { return !set.empty() && std::memchr(set.data(), c, set.size()) != nullptr; }
+    bool operator()(char c) const {
+        return !set.empty() && std::memchr(set.data(), c, set.size()) != nullptr;
+    }
 };
 struct InClass {
     CharClass cls;
@@ -120,7 +124,8 @@ void for_each_token(std::string_view s, Match is_delim, bool merge, Visit visit)
 
 std::string token_text(std::string_view s, int start, int end) {
     if (end < start) return {};
-    return std::string(s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(end - start + 1)));
+    return std::string(
+        s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(end - start + 1)));
 }
 
 template <class Match>
@@ -238,7 +243,9 @@ int trimmed_length(std::string_view s) {
 
 // ---- conversions to text ----
 
-std::string tostring_l(bool v) { return v ? "T" : "F"; }
+std::string tostring_l(bool v) {
+    return v ? "T" : "F";
+}
 
 std::string tostring_i4(std::int32_t v, std::string_view format, int* status) {
     return number_text(v, format, status, [](std::int32_t x) { return std::to_string(x); });
@@ -260,10 +267,18 @@ std::string tostring_r8(double v, std::string_view format, int* status) {
 
 // ---- conversions from text ----
 
-void str2i4(std::string_view text, std::int32_t& value, int* status) { str2num(text, value, status, "an integer"); }
-void str2i8(std::string_view text, std::int64_t& value, int* status) { str2num(text, value, status, "an integer"); }
-void str2r4(std::string_view text, float& value, int* status) { str2num(text, value, status, "a real"); }
-void str2r8(std::string_view text, double& value, int* status) { str2num(text, value, status, "a real"); }
+void str2i4(std::string_view text, std::int32_t& value, int* status) {
+    str2num(text, value, status, "an integer");
+}
+void str2i8(std::string_view text, std::int64_t& value, int* status) {
+    str2num(text, value, status, "an integer");
+}
+void str2r4(std::string_view text, float& value, int* status) {
+    str2num(text, value, status, "a real");
+}
+void str2r8(std::string_view text, double& value, int* status) {
+    str2num(text, value, status, "a real");
+}
 
 void str2l(std::string_view text, bool& value, int* status) {
     if (status != nullptr) *status = 0;
@@ -286,34 +301,74 @@ void str2l(std::string_view text, bool& value, int* status) {
 // ---- character classes ----
 
 namespace {
-inline int code(char c) { return static_cast<unsigned char>(c); }
+inline int code(char c) {
+    return static_cast<unsigned char>(c);
+}
 }  // namespace
 
-bool iscntrl(char c) { return code(c) <= 31 || code(c) == 127; }
-bool isspace(char c) { return (code(c) >= 9 && code(c) <= 13) || c == ' '; }
-bool isblank(char c) { return c == ' ' || c == '\t'; }
-bool isupper(char c) { return c >= 'A' && c <= 'Z'; }
-bool islower(char c) { return c >= 'a' && c <= 'z'; }
-bool isalpha(char c) { return isupper(c) || islower(c); }
-bool isdigit(char c) { return c >= '0' && c <= '9'; }
-bool isxdigit(char c) { return isdigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-bool isalnum(char c) { return isdigit(c) || isalpha(c); }
-bool ispunct(char c) { return isgraph(c) && !isalnum(c); }
-bool isgraph(char c) { return code(c) >= 33 && code(c) <= 126; }
-bool isprint(char c) { return code(c) >= 32 && code(c) <= 126; }
+bool iscntrl(char c) {
+    return code(c) <= 31 || code(c) == 127;
+}
+bool isspace(char c) {
+    return (code(c) >= 9 && code(c) <= 13) || c == ' ';
+}
+bool isblank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isupper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool islower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool isalpha(char c) {
+    return isupper(c) || islower(c);
+}
+bool isdigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isxdigit(char c) {
+    return isdigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+bool isalnum(char c) {
+    return isdigit(c) || isalpha(c);
+}
+bool ispunct(char c) {
+    return isgraph(c) && !isalnum(c);
+}
+bool isgraph(char c) {
+    return code(c) >= 33 && code(c) <= 126;
+}
+bool isprint(char c) {
+    return code(c) >= 32 && code(c) <= 126;
+}
 
 // ---- searches ----
 
-int findfirstof1(std::string_view s, std::string_view set, int start) { return first_where(s, InSet{set}, true, start); }
-int findfirstof2(std::string_view s, CharClass cls, int start) { return first_where(s, InClass{cls}, true, start); }
+int findfirstof1(std::string_view s, std::string_view set, int start) {
+    return first_where(s, InSet{set}, true, start);
+}
+int findfirstof2(std::string_view s, CharClass cls, int start) {
+    return first_where(s, InClass{cls}, true, start);
+}
 int findfirstnotof1(std::string_view s, std::string_view set, int start) {
     return first_where(s, InSet{set}, false, start);
 }
-int findfirstnotof2(std::string_view s, CharClass cls, int start) { return first_where(s, InClass{cls}, false, start); }
-int findlastof1(std::string_view s, std::string_view set, int end) { return last_where(s, InSet{set}, true, end); }
-int findlastof2(std::string_view s, CharClass cls, int end) { return last_where(s, InClass{cls}, true, end); }
-int findlastnotof1(std::string_view s, std::string_view set, int end) { return last_where(s, InSet{set}, false, end); }
-int findlastnotof2(std::string_view s, CharClass cls, int end) { return last_where(s, InClass{cls}, false, end); }
+int findfirstnotof2(std::string_view s, CharClass cls, int start) {
+    return first_where(s, InClass{cls}, false, start);
+}
+int findlastof1(std::string_view s, std::string_view set, int end) {
+    return last_where(s, InSet{set}, true, end);
+}
+int findlastof2(std::string_view s, CharClass cls, int end) {
+    return last_where(s, InClass{cls}, true, end);
+}
+int findlastnotof1(std::string_view s, std::string_view set, int end) {
+    return last_where(s, InSet{set}, false, end);
+}
+int findlastnotof2(std::string_view s, CharClass cls, int end) {
+    return last_where(s, InClass{cls}, false, end);
+}
 
 int len_white(std::string_view s) {
     auto white = [](char c) { return c == ' ' || c == '\0' || (code(c) >= 9 && code(c) <= 13); };
@@ -351,14 +406,16 @@ bool strcmpi2(std::string_view a, int n, std::string_view b) {
 }
 
 bool strcmpi3(std::string_view a, int na, std::string_view b, int nb) {
-    return strcmpiwork(a, std::max(0, std::min(na, trimmed_length(a))), b, std::max(0, std::min(nb, trimmed_length(b))));
+    return strcmpiwork(a, std::max(0, std::min(na, trimmed_length(a))), b,
+                       std::max(0, std::min(nb, trimmed_length(b))));
 }
 
 int findloci(std::span<const std::string> arr, std::string_view name, std::span<const bool> mask, bool back) {
     TNW_CHECK(mask.empty() || mask.size() >= arr.size(), "findloci mask shorter than its array");
     const int n = static_cast<int>(arr.size());
     auto hit = [&](int i) {
-        return (mask.empty() || mask[static_cast<std::size_t>(i)]) && strcmpi1(arr[static_cast<std::size_t>(i)], name);
+        return (mask.empty() || mask[static_cast<std::size_t>(i)]) &&
+               strcmpi1(arr[static_cast<std::size_t>(i)], name);
     };
     if (back) {
         for (int i = n - 1; i >= 0; --i)
@@ -372,8 +429,12 @@ int findloci(std::span<const std::string> arr, std::string_view name, std::span<
 
 // ---- case and order ----
 
-char tolowerchar(char c) { return fold(c); }
-char toupperchar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char tolowerchar(char c) {
+    return fold(c);
+}
+char toupperchar(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 namespace {
 // Applies f to every character up to the trimmed length.
@@ -384,13 +445,17 @@ void map_trimmed(std::string& s, F f) {
 }
 }  // namespace
 
-void tolower(std::string& s) { map_trimmed(s, tolowerchar); }
+void tolower(std::string& s) {
+    map_trimmed(s, tolowerchar);
+}
 std::string tolowercopy(std::string_view s) {
     std::string r(s);
     tolower(r);
     return r;
 }
-void toupper(std::string& s) { map_trimmed(s, toupperchar); }
+void toupper(std::string& s) {
+    map_trimmed(s, toupperchar);
+}
 std::string touppercopy(std::string_view s) {
     std::string r(s);
     toupper(r);
@@ -410,7 +475,9 @@ std::string totitlecasecopy(std::string_view s) {
     return r;
 }
 
-void reverse(std::string& s) { std::reverse(s.begin(), s.begin() + trimmed_length(s)); }
+void reverse(std::string& s) {
+    std::reverse(s.begin(), s.begin() + trimmed_length(s));
+}
 std::string reversecopy(std::string_view s) {
     std::string r(s);
     reverse(r);
@@ -419,10 +486,18 @@ std::string reversecopy(std::string_view s) {
 
 // ---- trimming ----
 
-void trimleft1(std::string& s, std::string_view set) { trimleft_impl(s, InSet{set}); }
-void trimleft2(std::string& s, CharClass cls) { trimleft_impl(s, InClass{cls}); }
-void trimright1(std::string& s, std::string_view set) { trimright_impl(s, InSet{set}); }
-void trimright2(std::string& s, CharClass cls) { trimright_impl(s, InClass{cls}); }
+void trimleft1(std::string& s, std::string_view set) {
+    trimleft_impl(s, InSet{set});
+}
+void trimleft2(std::string& s, CharClass cls) {
+    trimleft_impl(s, InClass{cls});
+}
+void trimright1(std::string& s, std::string_view set) {
+    trimright_impl(s, InSet{set});
+}
+void trimright2(std::string& s, CharClass cls) {
+    trimright_impl(s, InClass{cls});
+}
 void trimfull1(std::string& s, std::string_view set) {
     trimright1(s, set);
     trimleft1(s, set);
@@ -432,11 +507,11 @@ void trimfull2(std::string& s, CharClass cls) {
     trimleft2(s, cls);
 }
 
-#define TNW_COPY_FORM(name, inplace, argtype)                  \
-    std::string name(std::string_view s, argtype a) {          \
-        std::string r(s);                                      \
-        inplace(r, a);                                         \
-        return r;                                              \
+#define TNW_COPY_FORM(name, inplace, argtype)         \
+    std::string name(std::string_view s, argtype a) { \
+        std::string r(s);                             \
+        inplace(r, a);                                \
+        return r;                                     \
     }
 TNW_COPY_FORM(trimleftcopy1, trimleft1, std::string_view)
 TNW_COPY_FORM(trimleftcopy2, trimleft2, CharClass)
@@ -450,8 +525,12 @@ TNW_COPY_FORM(removecopy2, remove2, CharClass)
 
 // ---- editing ----
 
-void replace1(std::string& s, std::string_view set, char replacement) { replace_impl(s, InSet{set}, replacement); }
-void replace2(std::string& s, CharClass cls, char replacement) { replace_impl(s, InClass{cls}, replacement); }
+void replace1(std::string& s, std::string_view set, char replacement) {
+    replace_impl(s, InSet{set}, replacement);
+}
+void replace2(std::string& s, CharClass cls, char replacement) {
+    replace_impl(s, InClass{cls}, replacement);
+}
 std::string replacecopy1(std::string_view s, std::string_view set, char replacement) {
     std::string r(s);
     replace1(r, set, replacement);
@@ -463,16 +542,20 @@ std::string replacecopy2(std::string_view s, CharClass cls, char replacement) {
     return r;
 }
 
-void remove1(std::string& s, std::string_view set) { remove_impl(s, InSet{set}); }
-void remove2(std::string& s, CharClass cls) { remove_impl(s, InClass{cls}); }
+void remove1(std::string& s, std::string_view set) {
+    remove_impl(s, InSet{set});
+}
+void remove2(std::string& s, CharClass cls) {
+    remove_impl(s, InClass{cls});
+}
 
 void erase(std::string& s, int start, std::optional<int> count) {
     if (count && *count < 1) return;
     const int t = trimmed_length(s);
     const int first = std::max(start, 1);
     if (first > t) return;
-    const int last = count ? std::min(static_cast<std::int64_t>(first) + *count - 1, static_cast<std::int64_t>(t))
-                           : t;
+    const int last =
+        count ? std::min(static_cast<std::int64_t>(first) + *count - 1, static_cast<std::int64_t>(t)) : t;
     const std::size_t size = s.size();
     s.erase(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
     s.resize(size, ' ');
@@ -499,8 +582,12 @@ void insert2(std::string& s, int pos, int count, char c) {
 
 // ---- tokens ----
 
-int numtok1(std::string_view s, std::string_view set, bool merge) { return numtok_impl(s, InSet{set}, merge); }
-int numtok2(std::string_view s, CharClass cls, bool merge) { return numtok_impl(s, InClass{cls}, merge); }
+int numtok1(std::string_view s, std::string_view set, bool merge) {
+    return numtok_impl(s, InSet{set}, merge);
+}
+int numtok2(std::string_view s, CharClass cls, bool merge) {
+    return numtok_impl(s, InClass{cls}, merge);
+}
 int findnthtoken1(std::string_view s, std::string_view set, bool merge, int n) {
     return findnthtoken_impl(s, InSet{set}, merge, n);
 }
@@ -527,7 +614,8 @@ void split2(std::string_view s, CharClass cls, bool merge, std::span<std::string
     });
 }
 void splitvs1(std::string_view s, std::string_view set, bool merge, std::span<VarString> tokens, int& n) {
-    split_impl(s, InSet{set}, merge, tokens.size(), n, [&](std::size_t k, std::string t) { tokens[k].str = std::move(t); });
+    split_impl(s, InSet{set}, merge, tokens.size(), n,
+               [&](std::size_t k, std::string t) { tokens[k].str = std::move(t); });
 }
 void splitvs2(std::string_view s, CharClass cls, bool merge, std::span<VarString> tokens, int& n) {
     split_impl(s, InClass{cls}, merge, tokens.size(), n,

@@ -39,14 +39,16 @@ double RootDepthFunction::area(double z1, double z2, double l) const {
 void RootDepthFunction::serialize(int unit) const {
     using namespace serialrecords;
     const FileForm form = formof(unit);
-    if (form == FileForm::undefined) input_error("RootDepthFunction: serialize failed: unassociated file unit");
+    if (form == FileForm::undefined)
+        input_error("RootDepthFunction: serialize failed: unassociated file unit");
     write_record(unit, form, static_cast<std::int32_t>(order));
 }
 
 void RootDepthFunction::deserialize(int unit) {
     using namespace serialrecords;
     const FileForm form = formof(unit);
-    if (form == FileForm::undefined) input_error("RootDepthFunction: deserialize failed: unassociated file unit");
+    if (form == FileForm::undefined)
+        input_error("RootDepthFunction: deserialize failed: unassociated file unit");
     std::int32_t k = 0;
     read_record(unit, form, k);
     order = k;

@@ -5,7 +5,7 @@
 namespace tnw::rootdepthfunctionmod {
 
 class RootDepthFunction {
-public:
+  public:
     // Order of the polynomial, 0 to 3.
     int order = 0;
 

@@ -11,17 +11,18 @@
 #include "rt/text.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
+#include "tnwcommon/file_units/bcinput.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/serial/serialrecords.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "tnwcommon/file_units/bcinput.h"
 
 namespace tnw::rootdepthtablemod {
 
 void tableerrorcheck(int count, std::span<const double> depths, std::span<const double> densities) {
     if (count < 2) input_error("RootDepthTable: at least two rows are required");
     for (int i = 0; i < count; ++i) {
-        if (densities[static_cast<std::size_t>(i)] < 0.0) input_error("RootDepthTable: density values must be positive");
+        if (densities[static_cast<std::size_t>(i)] < 0.0)
+            input_error("RootDepthTable: density values must be positive");
         const double d = depths[static_cast<std::size_t>(i)];
         if (d < 0.0 || d > 1.0) input_error("RootDepthTable: depth values must belong to the interval [0,1]");
         if (i > 0 && d <= depths[static_cast<std::size_t>(i - 1)])
@@ -131,7 +132,8 @@ void RootDepthTable::serialize(int unit) const {
 void RootDepthTable::deserialize(int unit) {
     using namespace serialrecords;
     const FileForm form = formof(unit);
-    if (form == FileForm::undefined) input_error("RootDepthTable: deserialize failed: unassociated file unit");
+    if (form == FileForm::undefined)
+        input_error("RootDepthTable: deserialize failed: unassociated file unit");
     destroy();
     std::int32_t count = 0;
     read_record(unit, form, count);

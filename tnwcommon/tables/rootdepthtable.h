@@ -12,7 +12,7 @@
 namespace tnw::rootdepthtablemod {
 
 class RootDepthTable {
-public:
+  public:
     // Number of rows; 0 for an empty table.
     int n = 0;
     // Relative depths and densities of the rows, entries 1..n.

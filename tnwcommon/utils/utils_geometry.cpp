@@ -57,8 +57,8 @@ void intersection(std::span<const double> a, std::span<const double> b, std::spa
 // In plan view in the triangle of local corners i, j, k (0-based) and between the faces whose top
 // corners are ti, tj, tk. Returns 1 inside, 0 outside in plan view, -1 in plan view but outside
 // the elevation range.
-int inprism(std::span<const double> x, std::span<const double> y, std::span<const double> z, int i, int j, int k,
-            int ti, int tj, int tk, double px, double py, double pz) {
+int inprism(std::span<const double> x, std::span<const double> y, std::span<const double> z, int i, int j,
+            int k, int ti, int tj, int tk, double px, double py, double pz) {
     const double d = (x[j] - x[i]) * (y[k] - y[i]) - (y[j] - y[i]) * (x[k] - x[i]);
     const double s = ((y[k] - y[i]) * (px - x[i]) - (x[k] - x[i]) * (py - y[i])) / d;
     const double t = ((y[i] - y[j]) * (px - x[i]) + (x[j] - x[i]) * (py - y[i])) / d;
@@ -74,7 +74,8 @@ struct Column {
     int c, bottom, layer, top;
 };
 Column columnof(int node, int nn, int nlayers) {
-    TNW_CHECK(nlayers >= 1 && nn >= nlayers && nn % nlayers == 0, "layered mesh: nn must be a multiple of nlayers");
+    TNW_CHECK(nlayers >= 1 && nn >= nlayers && nn % nlayers == 0,
+              "layered mesh: nn must be a multiple of nlayers");
     const int c = nn / nlayers;
     const int bottom = (node - 1) % c + 1;
     return {c, bottom, (node - 1) / c, bottom + (nlayers - 1) * c};
@@ -87,7 +88,8 @@ double tablebetween(int s, int u, bool interpolate, const rt::Array<double>& z, 
 }
 
 // Pressure heads head - z of nodes 1..nn in a work array.
-rt::Array<double> pressureheads(int nn, const rt::Array<double>& z, const rt::Array<double>& head, const char* label) {
+rt::Array<double> pressureheads(int nn, const rt::Array<double>& z, const rt::Array<double>& head,
+                                const char* label) {
     rt::Array<double> ph;
     check_alloc(ph.allocate(nn), label);
     for (int i = 1; i <= nn; ++i) ph(i) = head(i) - z(i);
@@ -109,8 +111,12 @@ void getboundingbox3d(std::span<const double> x, std::span<const double> y, std:
     boundingbox(axes, box);
 }
 
-double boundingboxvolume2d(std::span<const double> box) { return volume(box, 2); }
-double boundingboxvolume3d(std::span<const double> box) { return volume(box, 3); }
+double boundingboxvolume2d(std::span<const double> box) {
+    return volume(box, 2);
+}
+double boundingboxvolume3d(std::span<const double> box) {
+    return volume(box, 3);
+}
 
 bool boundingboxhasintersection2d(std::span<const double> a, std::span<const double> b) {
     return intersects(a, b, 2);
@@ -128,8 +134,8 @@ void boundingboxintersection3d(std::span<const double> a, std::span<const double
 
 // ---- elements, triangles and segments ----
 
-bool pointinelement3d(int nnodes, std::span<const double> x, std::span<const double> y, std::span<const double> z,
-                      double px, double py, double pz) {
+bool pointinelement3d(int nnodes, std::span<const double> x, std::span<const double> y,
+                      std::span<const double> z, double px, double py, double pz) {
     if (nnodes == 6) return inprism(x, y, z, 0, 1, 2, 3, 4, 5, px, py, pz) == 1;
     if (nnodes != 8) return false;
     // The diagonal 1-3 is decided by the first triangle; a point in its plan view but outside the
@@ -189,8 +195,8 @@ void computenodalareas(int ne, int nrows, const rt::Array2<int>& in, const rt::A
     }
 }
 
-void computenodallengths(int ne, const rt::Array2<int>& in, const rt::Array<double>& x, const rt::Array<double>& y,
-                         const rt::Array<double>& z, rt::Array<double>& length) {
+void computenodallengths(int ne, const rt::Array2<int>& in, const rt::Array<double>& x,
+                         const rt::Array<double>& y, const rt::Array<double>& z, rt::Array<double>& length) {
     length.fill(0.0);
     for (int e = 1; e <= ne; ++e) {
         const int n1 = in(1, e), n2 = in(2, e);
@@ -201,7 +207,8 @@ void computenodallengths(int ne, const rt::Array2<int>& in, const rt::Array<doub
     }
 }
 
-void nodetoelementmap(int nn, int ne, int npe, const rt::Array2<int>& in, rt::Array<int>& start, rt::Array<int>& list) {
+void nodetoelementmap(int nn, int ne, int npe, const rt::Array2<int>& in, rt::Array<int>& start,
+                      rt::Array<int>& list) {
     start.deallocate();
     list.deallocate();
     rt::Array<int> next;
@@ -271,8 +278,8 @@ void depth2gwtnodebottomup(int node, int nn, int nlayers, bool interpolate, cons
     depth = ztop - wtelev;
 }
 
-void depth2gwtdomain(int nn, int nlayers, bool interpolate, const rt::Array<double>& z, const rt::Array<double>& head,
-                     rt::Array<double>& depth) {
+void depth2gwtdomain(int nn, int nlayers, bool interpolate, const rt::Array<double>& z,
+                     const rt::Array<double>& head, rt::Array<double>& depth) {
     const rt::Array<double> ph = pressureheads(nn, z, head, "depth to groundwater work array");
     for (int i = 1; i <= nn; ++i) {
         double wt;

@@ -45,8 +45,8 @@ void boundingboxintersection3d(std::span<const double> a, std::span<const double
 // x, y, z in local order: in plan view in the bottom triangle (1, 2, 3), for a block then in
 // (1, 3, 4), and between the bottom and top faces interpolated over that triangle. Boundaries
 // count as inside. Any other node count gives false.
-bool pointinelement3d(int nnodes, std::span<const double> x, std::span<const double> y, std::span<const double> z,
-                      double px, double py, double pz);
+bool pointinelement3d(int nnodes, std::span<const double> x, std::span<const double> y,
+                      std::span<const double> z, double px, double py, double pz);
 // Area of the 3-D triangle: half the length of the cross product of the edges from point 1.
 double trianglearea(double x1, double y1, double z1, double x2, double y2, double z2, double x3, double y3,
                     double z3);
@@ -65,12 +65,13 @@ void computenodalareas(int ne, int nrows, const rt::Array2<int>& in, const rt::A
                        const rt::Array<double>& y, const rt::Array<double>& z, rt::Array<double>& area);
 // length(n) = half the length of every segment in(1..2, e) ending at node n, summed. Every entry
 // of length is set.
-void computenodallengths(int ne, const rt::Array2<int>& in, const rt::Array<double>& x, const rt::Array<double>& y,
-                         const rt::Array<double>& z, rt::Array<double>& length);
+void computenodallengths(int ne, const rt::Array2<int>& in, const rt::Array<double>& x,
+                         const rt::Array<double>& y, const rt::Array<double>& z, rt::Array<double>& length);
 // Compressed rows of the elements of each node: the elements of node n are
 // list(start(n))..list(start(n + 1) - 1), ascending; start(nn + 1) = total + 1. A node named twice
 // by one element gets that element twice.
-void nodetoelementmap(int nn, int ne, int npe, const rt::Array2<int>& in, rt::Array<int>& start, rt::Array<int>& list);
+void nodetoelementmap(int nn, int ne, int npe, const rt::Array2<int>& in, rt::Array<int>& start,
+                      rt::Array<int>& list);
 
 // ---- depth to the water table ----
 
@@ -84,8 +85,8 @@ void depth2gwtnode(int node, int nn, int nlayers, bool interpolate, const rt::Ar
 void depth2gwtnodebottomup(int node, int nn, int nlayers, bool interpolate, const rt::Array<double>& z,
                            const rt::Array<double>& ph, double& depth, double& wtelev);
 // depth2gwtnode for every node, from heads.
-void depth2gwtdomain(int nn, int nlayers, bool interpolate, const rt::Array<double>& z, const rt::Array<double>& head,
-                     rt::Array<double>& depth);
+void depth2gwtdomain(int nn, int nlayers, bool interpolate, const rt::Array<double>& z,
+                     const rt::Array<double>& head, rt::Array<double>& depth);
 // depth2gwtnodebottomup per column, from heads, copied to every node of the column.
 void depth2gwt2ddomain(int nn, int nlayers, bool interpolate, const rt::Array<double>& z,
                        const rt::Array<double>& head, rt::Array<double>& depth);

@@ -208,31 +208,42 @@ T weighted(std::span<const T> values, std::span<const T> weights) {
 template <class P>
 int first_panel(int n, std::span<const double> start, std::span<const double> end, double time, P inside) {
     for (int i = 1; i <= n; ++i)
-        if (start[static_cast<std::size_t>(i - 1)] <= time && inside(time, end[static_cast<std::size_t>(i - 1)]))
+        if (start[static_cast<std::size_t>(i - 1)] <= time &&
+            inside(time, end[static_cast<std::size_t>(i - 1)]))
             return i;
     return 0;
 }
 
 }  // namespace
 
-int gettimepanelrightexclusive(int n, std::span<const double> start, std::span<const double> end, double time) {
+int gettimepanelrightexclusive(int n, std::span<const double> start, std::span<const double> end,
+                               double time) {
     return first_panel(n, start, end, time, [](double t, double e) { return t < e; });
 }
 
-int gettimepanelrightinclusive(int n, std::span<const double> start, std::span<const double> end, double time) {
+int gettimepanelrightinclusive(int n, std::span<const double> start, std::span<const double> end,
+                               double time) {
     return first_panel(n, start, end, time, [](double t, double e) { return t <= e; });
 }
 
-void insertionsortr8(int n, std::span<double> values) { insertion(direct(n, values), 1, n); }
-void insertionsortr8nodim(std::span<double> values) { insertionsortr8(whole(values), values); }
+void insertionsortr8(int n, std::span<double> values) {
+    insertion(direct(n, values), 1, n);
+}
+void insertionsortr8nodim(std::span<double> values) {
+    insertionsortr8(whole(values), values);
+}
 void insertionsortr8index(int n, std::span<const double> values, std::span<std::int32_t> index) {
     insertion(indexed(n, values, index), 1, n);
 }
 void insertionsortr8indexnodim(std::span<const double> values, std::span<std::int32_t> index) {
     insertionsortr8index(whole(values), values, index);
 }
-void insertionsorti4(int n, std::span<std::int32_t> values) { insertion(direct(n, values), 1, n); }
-void insertionsorti4nodim(std::span<std::int32_t> values) { insertionsorti4(whole(values), values); }
+void insertionsorti4(int n, std::span<std::int32_t> values) {
+    insertion(direct(n, values), 1, n);
+}
+void insertionsorti4nodim(std::span<std::int32_t> values) {
+    insertionsorti4(whole(values), values);
+}
 void insertionsorti4index(int n, std::span<const std::int32_t> values, std::span<std::int32_t> index) {
     insertion(indexed(n, values, index), 1, n);
 }
@@ -240,8 +251,12 @@ void insertionsorti4indexnodim(std::span<const std::int32_t> values, std::span<s
     insertionsorti4index(whole(values), values, index);
 }
 
-void shellsortr8(int n, std::span<double> values) { shell(direct(n, values), n); }
-void shellsortr8nodim(std::span<double> values) { shellsortr8(whole(values), values); }
+void shellsortr8(int n, std::span<double> values) {
+    shell(direct(n, values), n);
+}
+void shellsortr8nodim(std::span<double> values) {
+    shellsortr8(whole(values), values);
+}
 void shellsortr8index(int n, std::span<const double> values, std::span<std::int32_t> index) {
     shell(indexed(n, values, index), n);
 }
@@ -249,16 +264,24 @@ void shellsortr8indexnodim(std::span<const double> values, std::span<std::int32_
     shellsortr8index(whole(values), values, index);
 }
 
-void quicksorti4(int n, std::span<std::int32_t> values) { quick(direct(n, values), n); }
-void quicksorti4nodim(std::span<std::int32_t> values) { quicksorti4(whole(values), values); }
+void quicksorti4(int n, std::span<std::int32_t> values) {
+    quick(direct(n, values), n);
+}
+void quicksorti4nodim(std::span<std::int32_t> values) {
+    quicksorti4(whole(values), values);
+}
 void quicksorti4index(int n, std::span<const std::int32_t> values, std::span<std::int32_t> index) {
     quick(indexed(n, values, index), n);
 }
 void quicksorti4indexnodim(std::span<const std::int32_t> values, std::span<std::int32_t> index) {
     quicksorti4index(whole(values), values, index);
 }
-void quicksortr8(int n, std::span<double> values) { quick(direct(n, values), n); }
-void quicksortr8nodim(std::span<double> values) { quicksortr8(whole(values), values); }
+void quicksortr8(int n, std::span<double> values) {
+    quick(direct(n, values), n);
+}
+void quicksortr8nodim(std::span<double> values) {
+    quicksortr8(whole(values), values);
+}
 void quicksortr8index(int n, std::span<const double> values, std::span<std::int32_t> index) {
     quick(indexed(n, values, index), n);
 }
@@ -297,11 +320,19 @@ void iotai4(std::int32_t start, std::span<std::int32_t> a) {
     for (std::size_t k = 0; k < a.size(); ++k) a[k] = start + static_cast<std::int32_t>(k);
 }
 
-void uniquei4(int& n, std::span<std::int32_t> a) { unique_exact(n, a); }
-void uniquer8(int& n, std::span<double> a) { unique_exact(n, a); }
+void uniquei4(int& n, std::span<std::int32_t> a) {
+    unique_exact(n, a);
+}
+void uniquer8(int& n, std::span<double> a) {
+    unique_exact(n, a);
+}
 
-double kahansumr8(std::span<const double> a) { return kahan(a); }
-float kahansumr4(std::span<const float> a) { return kahan(a); }
+double kahansumr8(std::span<const double> a) {
+    return kahan(a);
+}
+float kahansumr4(std::span<const float> a) {
+    return kahan(a);
+}
 
 double weightedaverager8(std::span<const double> values, std::span<const double> weights) {
     return weighted(values, weights);

@@ -164,9 +164,17 @@ double weightedaverager8(std::span<const double> values, std::span<const double>
 float weightedaverager4(std::span<const float> values, std::span<const float> weights);
 
 // Combination rules for passing as an argument.
-inline bool andfunc(bool a, bool b) { return a && b; }
-inline bool orfunc(bool a, bool b) { return a || b; }
-inline bool andnotfunc(bool a, bool b) { return a && !b; }
-inline bool xorfunc(bool a, bool b) { return a != b; }
+inline bool andfunc(bool a, bool b) {
+    return a && b;
+}
+inline bool orfunc(bool a, bool b) {
+    return a || b;
+}
+inline bool andnotfunc(bool a, bool b) {
+    return a && !b;
+}
+inline bool xorfunc(bool a, bool b) {
+    return a != b;
+}
 
 }  // namespace tnw::utilsmod

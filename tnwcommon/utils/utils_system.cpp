@@ -19,12 +19,18 @@ namespace {
 
 constexpr const char* prefix_file = "batch.pfx";
 
-void say(std::string_view text) { rt::write_line(rt::stdout_unit, text); }
+void say(std::string_view text) {
+    rt::write_line(rt::stdout_unit, text);
+}
 
-bool is_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+bool is_blank(std::string_view s) {
+    return s.find_first_not_of(' ') == std::string_view::npos;
+}
 
 // A list-directed character value as it lands in a text of len characters, without trailing blanks.
-std::string fitted(const std::string& value, std::size_t len) { return rt::rtrim(std::string_view(value).substr(0, len)); }
+std::string fitted(const std::string& value, std::size_t len) {
+    return rt::rtrim(std::string_view(value).substr(0, len));
+}
 
 // Reads the prefix from the prefix file. Returns false when the file could not be opened or read;
 // prefix then holds whatever was obtained (blank after a failed open).
@@ -139,13 +145,16 @@ std::string timestamptext(const rt::DateTime& t) {
     return s;
 }
 
-void timestamputc(std::string& stamp) { stamp = rt::padded(timestamptext(rt::date_and_time()), 25); }
+void timestamputc(std::string& stamp) {
+    stamp = rt::padded(timestamptext(rt::date_and_time()), 25);
+}
 
 void progsleep(int milliseconds) {
     if (milliseconds > 0) rt::sleep_seconds(milliseconds / 1000.0);
 }
 
-void readenvvarordefault(std::string_view name, std::string_view default_value, std::string& value, std::size_t len) {
+void readenvvarordefault(std::string_view name, std::string_view default_value, std::string& value,
+                         std::size_t len) {
     const std::string tname = rt::rtrim(name);
     const auto v = rt::getenv(tname);
     if (!v) {
@@ -153,11 +162,14 @@ void readenvvarordefault(std::string_view name, std::string_view default_value, 
         return;
     }
     if (len != std::string::npos && v->size() > len)
-        input_error("Value of environment variable " + tname + " exceeds preprocessor variable character limit.");
+        input_error("Value of environment variable " + tname +
+                    " exceeds preprocessor variable character limit.");
     value = *v;
 }
 
-bool envvarisset(std::string_view name) { return rt::getenv(rt::rtrim(name)).has_value(); }
+bool envvarisset(std::string_view name) {
+    return rt::getenv(rt::rtrim(name)).has_value();
+}
 
 void cmdparser(std::string_view line, int& pos, std::string& word) {
     word.clear();

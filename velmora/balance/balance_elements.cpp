@@ -2,10 +2,10 @@
 // balances, which visit chosen elements one at a time after the threaded passes.
 #include "velmora/balance/balance_elements.h"
 
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/assembly_element_2d.h"
 #include "velmora/flow/assembly_element_3d.h"
 #include "velmora/flow/overland_functions.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::balanceelements {
@@ -25,8 +25,8 @@ bool pm_element(int e, ElementBalance& b) {
     Vec8 rhs, diag, dualc, dualq, wallc, wallq;
     Mat8x2 dualdq, walldq;
     double vdt = 0.0;
-    assembly_element_3d(e, b.unk, b.a, rhs, b.storage, b.volume, vdt, diag, dualc, dualq, dual, dualdq, b.node, wallc,
-                        wallq, walldq);
+    assembly_element_3d(e, b.unk, b.a, rhs, b.storage, b.volume, vdt, diag, dualc, dualq, dual, dualdq,
+                        b.node, wallc, wallq, walldq);
     if (vd::dual_continuum && vd::iprop_dual(e) > 0) {
         const double f = vd::getvolumefractionpm(e);
         for (int r = 1; r <= n; ++r) {
@@ -61,8 +61,8 @@ bool olf_element(int g, bool mindepth, ElementBalance& b) {
     Mat8x2 jx, jf, jd;
     IVec8 dual;
     double vdt = 0.0;
-    assembly_element_2d(g, b.node, b.unk, n, b.a, rhs, b.storage, b.volume, vdt, ds, jx, cx, b.exchange, jf, cf, qf,
-                        dual, jd, cd, qd);
+    assembly_element_2d(g, b.node, b.unk, n, b.a, rhs, b.storage, b.volume, vdt, ds, jx, cx, b.exchange, jf,
+                        cf, qf, dual, jd, cd, qd);
     for (int k = 1; k <= n; ++k) {
         const double d = vd::hnew(b.unk(k));
         b.h(k) = mindepth ? comp_min_depth(d) : d;

@@ -18,7 +18,9 @@ struct ElementBalance {
 };
 
 // Flow from local node o into local node n of the element.
-inline double flow(const ElementBalance& b, int n, int o) { return -(b.h(o) - b.h(n)) * b.a(n, o); }
+inline double flow(const ElementBalance& b, int n, int o) {
+    return -(b.h(o) - b.h(n)) * b.a(n, o);
+}
 
 // 3-D element e of the porous medium (vr_data::processing_3d 1): unknowns as e sees its nodes, the
 // dual-continuum partners passed to the element, and A, storage and volumes scaled by the

@@ -15,6 +15,8 @@ inline void begin(filebuffermod::FileBuffer& b, double time) {
     b.clearfilebuf();
     b.writereal8(time, time_format);
 }
-inline void put(filebuffermod::FileBuffer& b, double v) { b.writereal8(v, value_format); }
+inline void put(filebuffermod::FileBuffer& b, double v) {
+    b.writereal8(v, value_format);
+}
 
 }  // namespace tnw::balancerows

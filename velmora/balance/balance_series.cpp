@@ -10,8 +10,8 @@
 #include "rt/format.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/bc/bc_data.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/element_geometry.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -52,8 +52,9 @@ void reservoir_rows() {
     for (int b = 1; b <= bc_data::nbc; ++b) {
         if (bc_data::bc_type(b) != bct::reservoir) continue;
         ++k;
-        row_of(bufferof(vd::reservoirbuf, k, "reservoir"), {vd::reservoir_head(b), vd::reservoir_dsdt(b), vd::reservoir_storage(b),
-                                     vd::reservoir_schedule_dsdt(b), vd::reservoir_schedule_s(b)});
+        row_of(bufferof(vd::reservoirbuf, k, "reservoir"),
+               {vd::reservoir_head(b), vd::reservoir_dsdt(b), vd::reservoir_storage(b),
+                vd::reservoir_schedule_dsdt(b), vd::reservoir_schedule_s(b)});
     }
 }
 
@@ -136,7 +137,8 @@ void writebalanceseriesrows() {
     }
     if (vd::gowatervolumeselectarea) {
         if (!vd::impmat && vd::nareas_pm > 0) row_of(vd::watervolareapmbuf, vd::vwpmarea, vd::nareas_pm);
-        if (vd::overland_flow && vd::nareas_olf > 0) row_of(vd::watervolareaolfbuf, vd::vwolfarea, vd::nareas_olf);
+        if (vd::overland_flow && vd::nareas_olf > 0)
+            row_of(vd::watervolareaolfbuf, vd::vwolfarea, vd::nareas_olf);
     }
     if (vd::exchange_for_olf_zones) row_of(vd::fluidexcholfbuf, vd::exchange_fluid_olfz, vd::nzones_oprop);
     if (vd::numwallleakageoutput > 0) writewallleakageoutput();
@@ -175,7 +177,8 @@ void writefluxnodeoutput() {
             const int n = vd::ioutfsg(i);
             const int o = vd::link_pm2olf(n);
             const double q = -vd::bottom_leakage_flux(o);
-            text += node_line(n, vd::sim_time, q / vd::bottom_leakage_area(o), q, vd::x(n), vd::y(n), vd::z(n));
+            text +=
+                node_line(n, vd::sim_time, q / vd::bottom_leakage_area(o), q, vd::x(n), vd::y(n), vd::z(n));
             if (i < vd::noutfsg) text += '\n';
         }
         vd::fluxnodeswgwbuf.clearfilebuf();
@@ -184,7 +187,8 @@ void writefluxnodeoutput() {
     if (vd::boutfc) {
         vd::fluxnodebinbuf.clearfilebufb();
         vd::fluxnodebinbuf.writefilebufb_r8(vd::sim_time);
-        for (int i = 1; i <= vd::nboutfc; ++i) vd::fluxnodebinbuf.writefilebufb_r8(vd::gettotalflowbcflux(vd::iboutfc(i)));
+        for (int i = 1; i <= vd::nboutfc; ++i)
+            vd::fluxnodebinbuf.writefilebufb_r8(vd::gettotalflowbcflux(vd::iboutfc(i)));
     }
 }
 
@@ -203,8 +207,8 @@ void writereservoirspillwayoutput() {
             const double c = std::max(r.inflow, o);
             const double pct = c > 0.0 ? 100.0 * std::abs(e) / c : 0.0;
             r.filled = false;
-            for (double v : {r.olfhead, r.chanhead, r.storage_init, r.storage_end, r.dsdt, r.elevation, r.delevdt,
-                             r.inflow, r.loss, r.gate, r.spillway, r.overflow, d, e, rel, pct})
+            for (double v : {r.olfhead, r.chanhead, r.storage_init, r.storage_end, r.dsdt, r.elevation,
+                             r.delevdt, r.inflow, r.loss, r.gate, r.spillway, r.overflow, d, e, rel, pct})
                 buf.writereal8(v, value_format);
         } else {
             std::string missing;

@@ -10,7 +10,8 @@
 namespace tnw {
 
 // Element k of a series' buffer array; stops the run when the opening bound none for it.
-filebuffermod::FileBuffer& bufferof(rt::Array<filebuffermod::FileBuffer>& bufs, int k, std::string_view series);
+filebuffermod::FileBuffer& bufferof(rt::Array<filebuffermod::FileBuffer>& bufs, int k,
+                                    std::string_view series);
 
 // Hydrograph rows: time, surface, porous medium, their sum; with channels also channel, channel
 // leakage and their sum.

@@ -7,11 +7,11 @@
 #include <span>
 
 #include "tnwcommon/utils/utils_numeric.h"
-#include "velmora/flow/kept_geometry.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/element_geometry.h"
+#include "velmora/flow/kept_geometry.h"
 #include "velmora/flow/prism_tet_coefficients.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -60,15 +60,17 @@ Fluid fluid_factors(const int* u, int m) {
 double node_kr(int type, int z, double p) {
     if (type == 2) {
         double s = 0.0, kr = 0.0;
-        utilsmod::interptabler8(vd::npstab_size(z), std::span<const double>(vd::pstab_pw.column(z), vd::pstab_pw.size(1)),
+        utilsmod::interptabler8(vd::npstab_size(z),
+                                std::span<const double>(vd::pstab_pw.column(z), vd::pstab_pw.size(1)),
                                 std::span<const double>(vd::pstab_sw.column(z), vd::pstab_sw.size(1)), p, s);
-        utilsmod::interptabler8(vd::nsktab_size(z), std::span<const double>(vd::sktab_sw.column(z), vd::sktab_sw.size(1)),
-                                std::span<const double>(vd::sktab_krw.column(z), vd::sktab_krw.size(1)), s, kr);
+        utilsmod::interptabler8(
+            vd::nsktab_size(z), std::span<const double>(vd::sktab_sw.column(z), vd::sktab_sw.size(1)),
+            std::span<const double>(vd::sktab_krw.column(z), vd::sktab_krw.size(1)), s, kr);
         return kr;
     }
     double s = 0.0, kr = 0.0;
-    unsat_function(p, s, kr, vd::aentry(z), vd::swr(z), vd::swrmin(z), vd::alpha(z), vd::beta(z), vd::gamma(z),
-                   vd::expn(z), vd::pore_connect(z), vd::unsat_functype(z), vd::krwmin(z));
+    unsat_function(p, s, kr, vd::aentry(z), vd::swr(z), vd::swrmin(z), vd::alpha(z), vd::beta(z),
+                   vd::gamma(z), vd::expn(z), vd::pore_connect(z), vd::unsat_functype(z), vd::krwmin(z));
     return kr;
 }
 
@@ -182,7 +184,7 @@ void compute_flux() {
             double f = fl.fv;
             if (vd::saturated && vd::fluid_pressure) f = 1.0 / fl.mu_e;
             if (!vd::saturated && type == 1) f = S;
-            auto C = [&](double kk, const int (&from)[4], const int (&to)[4], double d) {
+            auto C = [&](double kk, const int(&from)[4], const int(&to)[4], double d) {
                 return upwind ? blockupwindvelocitycomponent(kr, up, f * kk, from, to, d, H)
                               : blockvelocitycomponent(f * kk, from, to, d, H);
             };

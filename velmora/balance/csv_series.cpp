@@ -12,12 +12,12 @@
 #include "tnwcommon/utils/utils_numeric.h"
 #include "tnwcommon/utils/utils_system.h"
 #include "tnwcommon/utils/utils_text.h"
+#include "velmora/balance/balance_series.h"
 #include "velmora/model/output_time_match.h"
+#include "velmora/model/pm_node_to_nunk.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/balance_series.h"
 #include "velmora/output/openers.h"
-#include "velmora/model/pm_node_to_nunk.h"
 
 namespace tnw {
 
@@ -73,8 +73,8 @@ void writecsvfluxoutput() {
         const int count = list.getsize();
         for (int i = 1; i <= count; ++i) {
             const int n = list.getvalue(i);
-            std::string line = csvreal(vd::sim_time) + "," + std::to_string(n) + "," + csvreal(vd::x(n)) + "," +
-                               csvreal(vd::y(n)) + "," + csvreal(vd::z(n));
+            std::string line = csvreal(vd::sim_time) + "," + std::to_string(n) + "," + csvreal(vd::x(n)) +
+                               "," + csvreal(vd::y(n)) + "," + csvreal(vd::z(n));
             for (int d : domain_order) {
                 if (!vd::domainexists(d)) continue;
                 line += ",";

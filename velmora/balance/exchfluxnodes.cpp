@@ -22,7 +22,9 @@ void split(double q, double& neg, double& pos) {
 }
 
 // Depth of a node whose unknown is u and whose porous-medium node is pm.
-double depth(const rt::Array<double>& h, int u, int pm) { return vd::saturated ? h(u) - vd::elev(pm) : h(u); }
+double depth(const rt::Array<double>& h, int u, int pm) {
+    return vd::saturated ? h(u) - vd::elev(pm) : h(u);
+}
 
 }  // namespace
 
@@ -32,7 +34,8 @@ void updateexchfluxolfnodesfiles() {
         double pm2olf = 0.0;
         if (vd::olf_scheme == 1) {
             const auto& set = vd::excholfnodes(s);
-            for (int k = 1; k <= set.nnodes; ++k) split(vd::bottom_leakage_flux(set.nodes(k)), olf2pm, pm2olf);
+            for (int k = 1; k <= set.nnodes; ++k)
+                split(vd::bottom_leakage_flux(set.nodes(k)), olf2pm, pm2olf);
         }
         auto& buf = vd::excholfbuf(s);
         buf.clearfilebuf();

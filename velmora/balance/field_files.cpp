@@ -19,7 +19,9 @@ namespace tnw::field_files {
 
 namespace vd = vr_data;
 
-std::string output_time_text() { return vd::steady_state ? std::string("1.e20") : rt::list_text(vd::sim_time); }
+std::string output_time_text() {
+    return vd::steady_state ? std::string("1.e20") : rt::list_text(vd::sim_time);
+}
 
 void size_dprop2(int rows) {
     rows = std::max(rows, 1);

@@ -2,8 +2,8 @@
 // domain and, for the porous medium, optionally by node sheet or element layer.
 #include "velmora/balance/fluid_entering_volume.h"
 
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/balance_rows.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 

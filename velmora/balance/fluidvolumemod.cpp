@@ -6,15 +6,15 @@
 #include <string>
 
 #include "rt/records.h"
+#include "rt/text.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/serial/serialrecords.h"
-#include "rt/text.h"
 #include "tnwcommon/utils/utils_text.h"
-#include "velmora/model/subreaders_records.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/balance_elements.h"
 #include "velmora/balance/balance_rows.h"
+#include "velmora/model/subreaders_records.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openfiles_common.h"
 #include "velmora/output/plotheader.h"
 
@@ -26,7 +26,8 @@ void initfluidvolume() {
     nvol = subreaders::read1<int>(vd::igen);
     if (nvol < 1) return;
     // Each set takes a 40-character name, a logical and a count of its own records.
-    serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, nvol, 40 + 4 + 12, 0, "Fluid volume set count");
+    serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, nvol, 40 + 4 + 12, 0,
+                               "Fluid volume set count");
     const int w = bitarraymod::bitarraysize(vd::ne);
     subreaders::AllocGroup g;
     g(layered, nvol)(idname, nvol)(activeelem, w)(active, w, nvol)(filebuf, nvol);
@@ -41,7 +42,8 @@ void initfluidvolume() {
     }
     for (int v = 1; v <= nvol; ++v) {
         const int n = subreaders::read1<int>(vd::igen);
-        serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, n, 12, 0, "Elements of fluid volume set " + std::to_string(v));
+        serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, n, 12, 0,
+                                   "Elements of fluid volume set " + std::to_string(v));
         for (int k = 1; k <= n; ++k) {
             const int e = subreaders::read1<int>(vd::igen);
             // A number outside the mesh would set a bit beyond the sets.
@@ -150,7 +152,8 @@ void openfluidvolumefiles() {
         plotmod::plotaddvar("Time", "T");
         if (vd::overland_flow) plotmod::plotaddvar("Surface", "L^3");
         if (layered(v)) {
-            for (int L = vd::nz - 1; L >= 1; --L) plotmod::plotaddvar("PM" + utilsmod::zeropaddedintstring(width, L), "L^3");
+            for (int L = vd::nz - 1; L >= 1; --L)
+                plotmod::plotaddvar("PM" + utilsmod::zeropaddedintstring(width, L), "L^3");
             plotmod::plotaddvar("Total PM", "L^3");
         } else {
             plotmod::plotaddvar("Porous Media", "L^3");

@@ -6,12 +6,12 @@
 
 #include "rt/format.h"
 #include "rt/units.h"
+#include "tnwcommon/file_units/filebuffers.h"
+#include "velmora/balance/field_files.h"
+#include "velmora/balance/flux_fields.h"
 #include "velmora/flow/element_geometry.h"
 #include "velmora/flow/properties_1d.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/field_files.h"
-#include "tnwcommon/file_units/filebuffers.h"
-#include "velmora/balance/flux_fields.h"
 
 namespace tnw {
 
@@ -84,8 +84,8 @@ void compute_flux_1d() {
     double volume = 0.0, length = 0.0, f = 0.0;
     float phi = 1.0f;
     for (int i = 1; i <= count; ++i) {
-        get_1d_prop(i, zone, nodes, unknowns, volume, phi, h, ho, hp, z, kr, k, a, length, krp, kp, ap, s, so, sp, up,
-                    p, pp, f, x, xp);
+        get_1d_prop(i, zone, nodes, unknowns, volume, phi, h, ho, hp, z, kr, k, a, length, krp, kp, ap, s, so,
+                    sp, up, p, pp, f, x, xp);
         const double h1 = vd::saturated ? h[0] : h[0] + z[0];
         const double h2 = vd::saturated ? h[1] : h[1] + z[1];
         const int m = up[0][1] - 1;
@@ -94,8 +94,9 @@ void compute_flux_1d() {
         if (vd::density) {
             const int u1 = unknowns[0], u2 = unknowns[1];
             const double mu_e = vd::const_visc ? vd::visc : (vd::viscf(u1) + vd::viscf(u2)) / 2.0;
-            rho_e = vd::irelconc == 0 ? (vd::rhof(u1) + vd::rhof(u2)) / 2.0
-                                      : (vd::gamdens * 0.5 * (vd::cnew(u1) + vd::cnew(u2)) / vd::cmax + 1.0) * vd::rho;
+            rho_e = vd::irelconc == 0
+                        ? (vd::rhof(u1) + vd::rhof(u2)) / 2.0
+                        : (vd::gamdens * 0.5 * (vd::cnew(u1) + vd::cnew(u2)) / vd::cmax + 1.0) * vd::rho;
             c *= (vd::visc / mu_e) * (rho_e / vd::rho);
         }
         double v;
@@ -125,7 +126,8 @@ void wellfluxoutput() {
 }
 
 void tilefluxoutput() {
-    line_file(" Saving Tile velocities...", "o.v_tile.", vd::tilevelext, vd::tilene, vd::tilein, vd::tilevlong);
+    line_file(" Saving Tile velocities...", "o.v_tile.", vd::tilevelext, vd::tilene, vd::tilein,
+              vd::tilevlong);
 }
 
 void channelfluxoutput() {

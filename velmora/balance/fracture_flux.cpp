@@ -7,12 +7,12 @@
 #include "rt/array.h"
 #include "rt/format.h"
 #include "rt/units.h"
+#include "velmora/balance/field_files.h"
+#include "velmora/balance/flux_fields.h"
 #include "velmora/flow/element_geometry_2d.h"
 #include "velmora/flow/fracture_properties.h"
 #include "velmora/flow/fracture_relations.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/field_files.h"
-#include "velmora/balance/flux_fields.h"
 #include "velmora/output/outputvariable_registry.h"
 
 namespace tnw {
@@ -52,10 +52,14 @@ double fracture_k(int e, int z, int depth_nodes) {
     return k;
 }
 
-int node_count(int e) { return vd::inf(4, e) != 0 && !vd::tetramesh ? 4 : 3; }
+int node_count(int e) {
+    return vd::inf(4, e) != 0 && !vd::tetramesh ? 4 : 3;
+}
 
 // The unknown of fracture node n: the fracture's own with coupling scheme 1.
-int frac_unknown(int n) { return vd::frac_scheme == 1 ? vd::link_pm2frac(n) : n; }
+int frac_unknown(int n) {
+    return vd::frac_scheme == 1 ? vd::link_pm2frac(n) : n;
+}
 
 struct Fluid {
     double fv = 1.0, mu, rho_e, ratio = 1.0, cbar = 0.0;
@@ -160,8 +164,9 @@ void compute_fluxf() {
             vlong = K * fl.fv * (h(1) - h(2) - h(3) + h(4)) / (2.0 * a);
             vlat = K * fl.fv * (h(1) + h(2) - h(3) - h(4)) / (2.0 * b);
             if (vd::density) {
-                const double c = vd::irelconc == 0 ? K * fl.fv * (fl.rho_e / vd::rho - 1.0) * std::sin(theta)
-                                                   : K * vd::gamdens * fl.fv * (fl.cbar / vd::cmax) * std::sin(theta);
+                const double c = vd::irelconc == 0
+                                     ? K * fl.fv * (fl.rho_e / vd::rho - 1.0) * std::sin(theta)
+                                     : K * vd::gamdens * fl.fv * (fl.cbar / vd::cmax) * std::sin(theta);
                 (vd::long_is_horizontal(e) ? vlat : vlong) -= c;
             }
         } else if (m == 4) {
@@ -255,8 +260,8 @@ void output_fluxf() {
     }
     if (!outputvariablecontrolmod::outputenabled("v_frac")) return;
     const std::string name = field_files::next_name("o.v_frac.", vd::ipfvel);
-    rt::write_line(rt::stdout_unit,
-                   vd::steady_state ? " Saving steady-state fracture velocities " : " Saving fracture velocities ");
+    rt::write_line(rt::stdout_unit, vd::steady_state ? " Saving steady-state fracture velocities "
+                                                     : " Saving fracture velocities ");
     field_files::size_dprop2(nfe);
     for (int e = 1; e <= nfe; ++e) {
         const int z = vd::ifrac_id_elem(e);

@@ -15,24 +15,24 @@
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/bc/bc_data.h"
-#include "velmora/bc/bcvalues.h"
-#include "velmora/bc/seepage.h"
-#include "velmora/flow/global_assembly.h"
-#include "velmora/model/vr_data/procedures.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/balance_series.h"
 #include "velmora/balance/csv_series.h"
 #include "velmora/balance/exchfluxnodes.h"
 #include "velmora/balance/fluid_entering_volume.h"
 #include "velmora/balance/fluidvolumemod.h"
-#include "velmora/bc/fbalbc_write.h"
 #include "velmora/balance/mbalolfareas.h"
-#include "velmora/model/vr_data/polygontrackingmod.h"
-#include "velmora/bc/traveltime_bookkeeping.h"
 #include "velmora/balance/traveltime_lists.h"
 #include "velmora/balance/zoned_balance.h"
+#include "velmora/bc/bc_data.h"
+#include "velmora/bc/bcvalues.h"
+#include "velmora/bc/fbalbc_write.h"
+#include "velmora/bc/seepage.h"
+#include "velmora/bc/traveltime_bookkeeping.h"
+#include "velmora/flow/global_assembly.h"
 #include "velmora/model/pm_node_to_nunk.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
@@ -44,14 +44,24 @@ namespace vd = vr_data;
 constexpr const char* time_format = "(ES23.15e3)";
 constexpr const char* value_format = "(*(ES20.10e3))";
 
-void line(std::string_view text) { rt::write_line(vd::ilst, text); }
+void line(std::string_view text) {
+    rt::write_line(vd::ilst, text);
+}
 
 // A report row: the label and up to three values under fmt3, or one under fmt1.
-void row3(std::string_view label, double v) { line(rt::fmt(vd::fmt3, label, v)); }
-void row3(std::string_view label, double v1, double v2) { line(rt::fmt(vd::fmt3, label, v1, v2)); }
-void row1(std::string_view label, double v) { line(rt::fmt(vd::fmt1, label, v)); }
+void row3(std::string_view label, double v) {
+    line(rt::fmt(vd::fmt3, label, v));
+}
+void row3(std::string_view label, double v1, double v2) {
+    line(rt::fmt(vd::fmt3, label, v1, v2));
+}
+void row1(std::string_view label, double v) {
+    line(rt::fmt(vd::fmt1, label, v));
+}
 
-void put(FileBuffer& row, double v) { row.writereal8(v, value_format); }
+void put(FileBuffer& row, double v) {
+    row.writereal8(v, value_format);
+}
 
 // Travel-time bookkeeping of the flux q of a boundary node n.
 void traveltime_rule(int n, double q) {
@@ -89,7 +99,8 @@ void balance_pass(bool recording = true) {
     if (vd::fractures) {
         vd::processing_2d = 2;
         global_assembly_2d();
-        if (vd::frac_scheme == 1) inout_totals(vd::frac_leakage_flux, vd::frac_s, vd::frac_e, vd::q_in_f, vd::q_ex_f);
+        if (vd::frac_scheme == 1)
+            inout_totals(vd::frac_leakage_flux, vd::frac_s, vd::frac_e, vd::q_in_f, vd::q_ex_f);
     }
     vd::q_infilt = vd::q_exfilt = vd::q_infilt_dual = vd::q_exfilt_dual = 0.0;
     if (vd::overland_flow) {
@@ -102,7 +113,8 @@ void balance_pass(bool recording = true) {
         if (vd::olf_scheme == 1) {
             inout_totals(vd::bottom_leakage_flux, vd::olf_s, vd::olf_e, vd::q_infilt, vd::q_exfilt);
             if (vd::dual_continuum)
-                inout_totals(vd::bottom_leakage_flux_dual, vd::olf_s, vd::olf_e, vd::q_infilt_dual, vd::q_exfilt_dual);
+                inout_totals(vd::bottom_leakage_flux_dual, vd::olf_s, vd::olf_e, vd::q_infilt_dual,
+                             vd::q_exfilt_dual);
         }
     }
     vd::q_in_well = vd::q_ex_well = 0.0;
@@ -110,14 +122,16 @@ void balance_pass(bool recording = true) {
         vd::processing_1d = 6;
         global_assembly_1d();
         if (vd::wellcplscheme == 1)
-            inout_totals(vd::wellnodeleakage, vd::wellstartnunk, vd::wellendnunk, vd::q_in_well, vd::q_ex_well);
+            inout_totals(vd::wellnodeleakage, vd::wellstartnunk, vd::wellendnunk, vd::q_in_well,
+                         vd::q_ex_well);
     }
     vd::q_in_tile = vd::q_ex_tile = 0.0;
     if (vd::tilesexist) {
         vd::processing_1d = 7;
         global_assembly_1d();
         if (vd::tilecplscheme == 1)
-            inout_totals(vd::tilenodeleakage, vd::tilestartnunk, vd::tileendnunk, vd::q_in_tile, vd::q_ex_tile);
+            inout_totals(vd::tilenodeleakage, vd::tilestartnunk, vd::tileendnunk, vd::q_in_tile,
+                         vd::q_ex_tile);
     }
     vd::q_in_chanpm = vd::q_ex_chanpm = vd::q_in_chanolf = vd::q_ex_chanolf = 0.0;
     if (vd::channelsexist) {
@@ -128,8 +142,10 @@ void balance_pass(bool recording = true) {
             updatemaxwaterdepthchan(vd::hnew);
         }
         if (vd::chancplscheme == 1) {
-            inout_totals(vd::pm2chanexchflux, vd::chanstartnunk, vd::chanendnunk, vd::q_in_chanpm, vd::q_ex_chanpm);
-            inout_totals(vd::olf2chanexchflux, vd::chanstartnunk, vd::chanendnunk, vd::q_in_chanolf, vd::q_ex_chanolf);
+            inout_totals(vd::pm2chanexchflux, vd::chanstartnunk, vd::chanendnunk, vd::q_in_chanpm,
+                         vd::q_ex_chanpm);
+            inout_totals(vd::olf2chanexchflux, vd::chanstartnunk, vd::chanendnunk, vd::q_in_chanolf,
+                         vd::q_ex_chanolf);
         }
     }
 }
@@ -326,13 +342,22 @@ void flow_records() {
     if (!(vd::existbc_head || vd::existbc_seepage || vd::existbc_seepagenode)) return;
     for (int b = 1; b <= bc_data::nbc; ++b) {
         switch (bc_data::bc_type(b)) {
-            case bct::head: case bct::headequalselevation: case bct::headequalsinitial: case bct::headtnw:
-            case bct::headvstatic: case bct::pressurehead:
+            case bct::head:
+            case bct::headequalselevation:
+            case bct::headequalsinitial:
+            case bct::headtnw:
+            case bct::headvstatic:
+            case bct::pressurehead:
                 bc_data::bc_flow(b).assignbcflowdatanodelist(vd::qbc_head);
                 break;
-            case bct::seepage: bc_data::bc_flow(b).assignbcflowdatanodelist(vd::qbc_seepage); break;
-            case bct::seepagenode: bc_data::bc_flow(b).assignbcflowdatanodelist(vd::qbc_seepagenode); break;
-            default: break;
+            case bct::seepage:
+                bc_data::bc_flow(b).assignbcflowdatanodelist(vd::qbc_seepage);
+                break;
+            case bct::seepagenode:
+                bc_data::bc_flow(b).assignbcflowdatanodelist(vd::qbc_seepagenode);
+                break;
+            default:
+                break;
         }
     }
 }
@@ -389,8 +414,8 @@ void silent_boundary_pass(const BcBalanceWriter& pass) {
 // The zoned balance of every overland zone: one balance pass over the zone columns sorted to the
 // zones, the zones' rain and evapotranspiration, and each zone's row.
 void zoned_balance() {
-    for (auto* a : {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos, &vd::zoned_mbal_hflux_neg,
-                    &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg})
+    for (auto* a : {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos,
+                    &vd::zoned_mbal_hflux_neg, &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg})
         if (a->allocated()) a->fill(0.0);
     zero(vd::zoned_mbal_precip);
     vd::processing_3d = 1;
@@ -414,7 +439,8 @@ void zoned_balance() {
                 fbalbc_potentialet_zoned_mbal(z, b, p, zones, zoned_et_row(z));
         }
     }
-    for (int z = 1; z <= vd::nzones_oprop; ++z) zoned_mbal_output(bufferof(vd::zonedmbalbuf, z, "zoned balance"), z);
+    for (int z = 1; z <= vd::nzones_oprop; ++z)
+        zoned_mbal_output(bufferof(vd::zonedmbalbuf, z, "zoned balance"), z);
 }
 
 }  // namespace
@@ -478,9 +504,9 @@ void fluid_balance_report(const BcBalanceWriter& bcwrite) {
 
     double ets = 0.0;
     if (vd::existbc_potentialet && vd::overland_flow) ets = -sum_over_olf_nodes(vd::stor_int_olfnodes);
-    const double net2 = vd::totmacc_pm + vd::totmacc_dual + vd::totmacc_frac + vd::totmacc_olf + vd::totmacc_tile +
-                        vd::totmacc_well + vd::totmacc_chan + vd::totmacc_reservoir + vd::totmacc_reservoir_spill +
-                        vd::totmacc_flux_nodal_outlet + ets;
+    const double net2 = vd::totmacc_pm + vd::totmacc_dual + vd::totmacc_frac + vd::totmacc_olf +
+                        vd::totmacc_tile + vd::totmacc_well + vd::totmacc_chan + vd::totmacc_reservoir +
+                        vd::totmacc_reservoir_spill + vd::totmacc_flux_nodal_outlet + ets;
     const double abserr = net1 - net2;
     const double s = (std::abs(net1) + std::abs(net2)) * 0.5;
     const double relerr = s > 0.0 ? std::abs(net1 - net2) / s : 0.0;
@@ -531,13 +557,15 @@ void fluid_balance_report(const BcBalanceWriter& bcwrite) {
                  vd::q_exfilt);
         if (vd::debug_olf) rt::write_list(vd::idbg, "time inf exf", vd::sim_time, vd::q_infilt, vd::q_exfilt);
         if (vd::dual_continuum)
-            exchange("FLUID EXCHANGE BETWEEN SURFACE (DUAL NODES) AND DUAL CONTINUUM [L**3/T]", vd::q_infilt_dual,
-                     vd::q_exfilt_dual);
+            exchange("FLUID EXCHANGE BETWEEN SURFACE (DUAL NODES) AND DUAL CONTINUUM [L**3/T]",
+                     vd::q_infilt_dual, vd::q_exfilt_dual);
     }
     if (vd::dual_continuum)
-        exchange("FLUID EXCHANGE BETWEEN DUAL CONTINUUM AND SUBSURFACE DOMAIN [L**3/T]", vd::q_in_dual, vd::q_ex_dual);
+        exchange("FLUID EXCHANGE BETWEEN DUAL CONTINUUM AND SUBSURFACE DOMAIN [L**3/T]", vd::q_in_dual,
+                 vd::q_ex_dual);
     if (vd::fractures && vd::frac_scheme == 1) {
-        exchange("FLUID EXCHANGE BETWEEN FRACTURE (DUAL NODES) AND SUBSURFACE DOMAIN [L**3/T]", vd::q_in_f, vd::q_ex_f);
+        exchange("FLUID EXCHANGE BETWEEN FRACTURE (DUAL NODES) AND SUBSURFACE DOMAIN [L**3/T]", vd::q_in_f,
+                 vd::q_ex_f);
         if (vd::debug_frac) rt::write_list(vd::idbg, "time in out", vd::sim_time, vd::q_in_f, vd::q_ex_f);
     }
     if (vd::wellsexist && vd::wellcplscheme == 1)
@@ -547,8 +575,8 @@ void fluid_balance_report(const BcBalanceWriter& bcwrite) {
         exchange("FLUID EXCHANGE BETWEEN TILE (DUAL NODES) AND SUBSURFACE DOMAIN [L**3/T]", vd::q_in_tile,
                  vd::q_ex_tile);
     if (vd::channelsexist && vd::chancplscheme == 1) {
-        exchange("FLUID EXCHANGE BETWEEN CHANNEL (DUAL NODES) AND SUBSURFACE DOMAIN [L**3/T]", vd::q_in_chanpm,
-                 vd::q_ex_chanpm);
+        exchange("FLUID EXCHANGE BETWEEN CHANNEL (DUAL NODES) AND SUBSURFACE DOMAIN [L**3/T]",
+                 vd::q_in_chanpm, vd::q_ex_chanpm);
         exchange("FLUID EXCHANGE BETWEEN CHANNEL (DUAL NODES) AND SURFACE DOMAIN [L**3/T]", vd::q_in_chanolf,
                  vd::q_ex_chanolf);
     }

@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "rt/array.h"
-
 #include "tnwcommon/file_units/filebuffers.h"
 
 namespace tnw {

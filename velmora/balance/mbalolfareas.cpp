@@ -2,19 +2,18 @@
 // it element layer by element layer and of the surface water on it, one row per converged step.
 #include "velmora/balance/mbalolfareas.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <span>
 
-#include <algorithm>
-#include <climits>
-
 #include "tnwcommon/bitarray/bitarraymod.h"
-#include "velmora/bc/bc_data.h"
-#include "velmora/bc/bcvalues.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/balance_elements.h"
 #include "velmora/balance/balance_rows.h"
 #include "velmora/balance/zoned_balance.h"
+#include "velmora/bc/bc_data.h"
+#include "velmora/bc/bcvalues.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
@@ -32,7 +31,9 @@ bitarraymod::ConstBitWords columns(int a) {
 std::span<const std::int32_t> area_words(int a) {
     return {vd::iselectarea_mb.column(a), static_cast<std::size_t>(vd::iselectarea_mb.size(1))};
 }
-bool hascolumn(int a, int c) { return bitarraymod::bitarraytest(columns(a), c); }
+bool hascolumn(int a, int c) {
+    return bitarraymod::bitarraytest(columns(a), c);
+}
 bool hasnode(int a, int m) {
     return bitarraymod::bitarraytest({vd::activenodes_mb.column(a), vd::activenodes_mb.size(1)}, m);
 }
@@ -52,7 +53,8 @@ void edgeflow(const ElementBalance& b, int a, int r) {
     for (int i = 1; i <= b.n; ++i) {
         if (!in[i - 1]) continue;
         for (int j = 1; j <= b.n; ++j)
-            if (j != i && !in[j - 1]) split(flow(b, i, j), vd::zoned_mbal_hflux_pos(a, r), vd::zoned_mbal_hflux_neg(a, r));
+            if (j != i && !in[j - 1])
+                split(flow(b, i, j), vd::zoned_mbal_hflux_pos(a, r), vd::zoned_mbal_hflux_neg(a, r));
     }
 }
 
@@ -79,7 +81,8 @@ void massbalanceolfareas3d() {
                 if (hascolumn(a, c)) {
                     for (int i = 1; i <= half; ++i)
                         for (int j = half + 1; j <= b.n; ++j)
-                            split(flow(b, j, i), vd::zoned_mbal_vflux_pos(a, L), vd::zoned_mbal_vflux_neg(a, L));
+                            split(flow(b, j, i), vd::zoned_mbal_vflux_pos(a, L),
+                                  vd::zoned_mbal_vflux_neg(a, L));
                     for (int j = 1; j <= b.n; ++j) {
                         vd::zoned_mbal_volume(a, L) += b.volume(j);
                         vd::zoned_mbal_storage(a, L) += b.storage(j);
@@ -123,17 +126,19 @@ void massbalanceolfareasoutput(filebuffermod::FileBuffer& buffer, int a) {
             for (int k = 0; k < 7; ++k) buffer.writestring(nodata);
             continue;
         }
-        for (double v : {vd::zoned_mbal_et(a, r), vd::zoned_mbal_storage(a, r), vd::zoned_mbal_hflux_pos(a, r),
-                         vd::zoned_mbal_hflux_neg(a, r), vd::zoned_mbal_vflux_pos(a, r), vd::zoned_mbal_vflux_neg(a, r),
-                         vd::zoned_mbal_volume(a, r)})
+        for (double v :
+             {vd::zoned_mbal_et(a, r), vd::zoned_mbal_storage(a, r), vd::zoned_mbal_hflux_pos(a, r),
+              vd::zoned_mbal_hflux_neg(a, r), vd::zoned_mbal_vflux_pos(a, r), vd::zoned_mbal_vflux_neg(a, r),
+              vd::zoned_mbal_volume(a, r)})
             put(buffer, v);
     }
 }
 
 void massbalanceolfareas() {
     vd::zoned_mbal_precip.fill(0.0);
-    for (auto* acc : {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos, &vd::zoned_mbal_hflux_neg,
-                      &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg, &vd::zoned_mbal_volume})
+    for (auto* acc :
+         {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos, &vd::zoned_mbal_hflux_neg,
+          &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg, &vd::zoned_mbal_volume})
         acc->fill(0.0);
     if (!vd::impmat) {
         vd::processing_3d = 1;

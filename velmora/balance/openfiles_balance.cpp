@@ -18,7 +18,9 @@ namespace {
 
 constexpr const char* flux = "L^3 * T^-1";
 
-void add(const std::string& name, const char* dimension = flux) { plotmod::plotaddvar(name, dimension); }
+void add(const std::string& name, const char* dimension = flux) {
+    plotmod::plotaddvar(name, dimension);
+}
 
 // The subsurface layer groups of a zone or area row, the top layer first: ET, S, QH+, QH-, QV+,
 // QV- and, with volumes, Vol, each followed by the zero-filled layer number.
@@ -58,8 +60,8 @@ void volumecolumns(int v) {
 }
 
 // One file with a column per zone or area: "Time" and the n numbered columns.
-void openitemcolumnfile(int& unit, filebuffermod::FileBuffer& buffer, int n, const char* stem, const char* title,
-                        const char* word, const char* closing, const char* dimension) {
+void openitemcolumnfile(int& unit, filebuffermod::FileBuffer& buffer, int n, const char* stem,
+                        const char* title, const char* word, const char* closing, const char* dimension) {
     openplotblock(unit, prefixname() + stem);
     buffer.openfilebuf(unit, rowbuffercapacity(std::max(n, 0) + 1));
     add("Time", "T");
@@ -140,8 +142,9 @@ void openwaterbalancefile() {
     using namespace vr_data;
     openplotblock(iwatbal, prefixname() + "o.water_balance.dat");
     if (!appendoutput)
-        writetitleline(iwatbal, "Title = ",
-                       steady_state ? "Steady-state water balance summary" : "Transient water balance summary");
+        writetitleline(
+            iwatbal, "Title = ",
+            steady_state ? "Steady-state water balance summary" : "Transient water balance summary");
     addwaterbalancecolumns();
     waterbalbuf.openfilebuf(iwatbal, rowbuffercapacity(plotmod::plotnumvars()));
     if (!appendoutput) {
@@ -173,7 +176,6 @@ void openwallleakagefiles() {
     }
 }
 
-
 void openfluidbalancepartfiles() {
     using namespace vr_data;
     if (flux_volume_calc && n_fvol > 0) {
@@ -195,7 +197,8 @@ void openfluidbalancepartfiles() {
     if (zoned_flow_mass_balance) {
         const int n = std::max(nzones_oprop, 0);
         check_alloc(zonedmbalbuf.allocate(n), "Zoned mass balance file buffer");
-        if (n > 0 && (!ifzbal.allocated() || ifzbal.size() < n)) check_alloc(ifzbal.allocate(n), "zone file units");
+        if (n > 0 && (!ifzbal.allocated() || ifzbal.size() < n))
+            check_alloc(ifzbal.allocate(n), "zone file units");
         for (int z = 1; z <= n; ++z) {
             const std::string zs = paddeditem(z, n);
             openplotblock(ifzbal(z), prefixname() + "o.zone_fluid_balance.z" + zs + ".dat");
@@ -204,7 +207,8 @@ void openfluidbalancepartfiles() {
             add("Total_AET");
             layercolumns(false);
             zonedmbalbuf(z).openfilebuf(ifzbal(z), rowbuffercapacity(plotmod::plotnumvars()));
-            writeplotheader(ifzbal(z), "Title = ", "Fluid balance for: z" + zs, "ZONE T=", "Overland flow zone " + zs);
+            writeplotheader(ifzbal(z), "Title = ", "Fluid balance for: z" + zs,
+                            "ZONE T=", "Overland flow zone " + zs);
         }
     }
     if (gomassbalanceselectarea) {
@@ -218,8 +222,8 @@ void openfluidbalancepartfiles() {
             add("Total_AET");
             layercolumns(true);
             areambalbuf(a).openfilebuf(ambunit(a), rowbuffercapacity(plotmod::plotnumvars()));
-            writeplotheader(ambunit(a), "Title = ", "Fluid balance for area: " + name, "Zone T=",
-                            "Overland flow area " + name);
+            writeplotheader(ambunit(a), "Title = ", "Fluid balance for area: " + name,
+                            "Zone T=", "Overland flow area " + name);
         }
     }
 }

@@ -5,14 +5,14 @@
 
 #include "rt/array.h"
 #include "rt/units.h"
-#include "velmora/model/vr_data/procedures.h"
+#include "velmora/balance/field_files.h"
+#include "velmora/balance/flux_fields.h"
 #include "velmora/flow/element_geometry.h"
 #include "velmora/flow/element_geometry_2d.h"
 #include "velmora/flow/overland_friction.h"
 #include "velmora/flow/overland_functions.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/field_files.h"
-#include "velmora/balance/flux_fields.h"
 #include "velmora/output/outputvariable_registry.h"
 
 namespace tnw {
@@ -134,8 +134,10 @@ void output_fluxo() {
             } else {
                 // In x and y, with z from the plane through the three nodes.
                 const int n3 = vd::inolf(3, e);
-                const double dx2 = vd::x(n2) - vd::x(n1), dy2 = vd::y(n2) - vd::y(n1), dz2 = vd::z(n2) - vd::z(n1);
-                const double dx3 = vd::x(n3) - vd::x(n1), dy3 = vd::y(n3) - vd::y(n1), dz3 = vd::z(n3) - vd::z(n1);
+                const double dx2 = vd::x(n2) - vd::x(n1), dy2 = vd::y(n2) - vd::y(n1),
+                             dz2 = vd::z(n2) - vd::z(n1);
+                const double dx3 = vd::x(n3) - vd::x(n1), dy3 = vd::y(n3) - vd::y(n1),
+                             dz3 = vd::z(n3) - vd::z(n1);
                 const double D = dx2 * dy3 - dy2 * dx3;
                 const double p = (dy3 * dz2 - dy2 * dz3) / D, q = (dz3 * dx2 - dz2 * dx3) / D;
                 v[0] = first(e);

@@ -6,20 +6,20 @@
 #include <array>
 
 #include "tnwcommon/error/error.h"
+#include "velmora/balance/balance_elements.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/evapotranspiration.h"
 #include "velmora/bc/interception.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/faces/faces.h"
 #include "velmora/flow/assembly_element_1d.h"
 #include "velmora/flow/channel_sections.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/overland_functions.h"
-#include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/balance_elements.h"
-#include "velmora/model/vr_data/polygontrackingmod.h"
 #include "velmora/model/pm_node_to_nunk.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::polygontrackingmod {
 
@@ -29,7 +29,9 @@ namespace vd = vr_data;
 using balanceelements::ElementBalance;
 using balanceelements::flow;
 
-int node2d(int n) { return (n - 1) % nn2d + 1; }
+int node2d(int n) {
+    return (n - 1) % nn2d + 1;
+}
 
 // Adds q to the inflow accumulator when it is >= 0, else to the outflow one.
 void split(double q, double& pos, double& neg) {
@@ -210,8 +212,8 @@ void polygontracking1d() {
         std::fill(std::begin(golf), std::end(golf), 0.0);
         std::fill(std::begin(qpm), std::end(qpm), 0.0);
         std::fill(std::begin(qolf), std::end(qolf), 0.0);
-        assembly_element_1d(v, nodes, unk, h, ho, am, rhs, d, couple_pm, pmu, pmh, gpm, qpm, jpm, couple_olf, olfu,
-                            olfh, golf, qolf, jolf, len, g, hh);
+        assembly_element_1d(v, nodes, unk, h, ho, am, rhs, d, couple_pm, pmu, pmh, gpm, qpm, jpm, couple_olf,
+                            olfu, olfh, golf, qolf, jolf, len, g, hh);
         for (int a = 1; a <= npoly; ++a) {
             const bool in[2] = {nodeisactive(a, node2d(nodes[0])), nodeisactive(a, node2d(nodes[1]))};
             for (int i = 0; i < 2; ++i) {
@@ -251,10 +253,17 @@ void polygontrackingbc(int domain, int node, double flux) {
     if (flux == 0.0) return;
     int row = 0;
     switch (domain) {
-        case 1: row = (node - 1) / nn2d + 1; break;
-        case 4: row = kolf; break;
-        case 5: row = kchan; break;
-        default: return;
+        case 1:
+            row = (node - 1) / nn2d + 1;
+            break;
+        case 4:
+            row = kolf;
+            break;
+        case 5:
+            row = kchan;
+            break;
+        default:
+            return;
     }
     const int m = node2d(node);
     for (int a = 1; a <= npoly; ++a) {
@@ -356,7 +365,8 @@ void polygontrackinget(int ibc, int panel) {
                 depth(count + k) = comp_min_depth(vd::hnew(u));
                 depthp(count + k) = depth(count + k) + vd::epsilon;
             }
-            compute_evaporation_olf(e, surf, count, aw, depth, depthp, pet, avail, es, esp, lai, c1, c2, krel);
+            compute_evaporation_olf(e, surf, count, aw, depth, depthp, pet, avail, es, esp, lai, c1, c2,
+                                    krel);
             book(kolf, es);
             if (remaining() <= 0.0) continue;
         }
@@ -380,7 +390,8 @@ void polygontrackinget(int ibc, int panel) {
             if (vd::rdf_et_el(eu) <= 0.0) break;
             Vec8 sw, swp, t, tp;
             saturations(eu, sw, swp);
-            compute_transpiration(eu, nln, aw, vd::por(vd::iprop(eu)), sw, swp, pet, t, tp, avail, lai, c1, c2);
+            compute_transpiration(eu, nln, aw, vd::por(vd::iprop(eu)), sw, swp, pet, t, tp, avail, lai, c1,
+                                  c2);
             for (int k = 1; k <= count; ++k) ttot += t(count + k);
             book(nz - u, t);
             done = remaining() <= 0.0;
@@ -391,8 +402,8 @@ void polygontrackinget(int ibc, int panel) {
             if (vd::edf_et_el(eu) <= 0.0) break;
             Vec8 sw, swp, ev, evp;
             saturations(eu, sw, swp);
-            compute_evaporation(eu, nln, aw, vd::por(vd::iprop(eu)), sw, swp, pet, ev, evp, avail, lai, ttot, c1, c2,
-                                krel);
+            compute_evaporation(eu, nln, aw, vd::por(vd::iprop(eu)), sw, swp, pet, ev, evp, avail, lai, ttot,
+                                c1, c2, krel);
             book(nz - u, ev);
             if (remaining() <= 0.0) break;
         }

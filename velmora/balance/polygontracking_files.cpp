@@ -9,11 +9,11 @@
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/utils/utils_text.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/balance_rows.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openfiles_common.h"
 #include "velmora/output/plotheader.h"
-#include "velmora/model/vr_data/polygontrackingmod.h"
 
 namespace tnw::polygontrackingmod {
 
@@ -26,9 +26,13 @@ constexpr const char* rate = "L^3 * T^-1";
 constexpr const char* volume = "L^3";
 constexpr const char* fraction = "1";
 
-int linelength() { return 368 * (vd::nz + 1) + (vd::channelsexist ? 345 : 0); }
+int linelength() {
+    return 368 * (vd::nz + 1) + (vd::channelsexist ? 345 : 0);
+}
 
-void addvar(const std::string& name, const char* dim = rate) { plotmod::plotaddvar(name, dim); }
+void addvar(const std::string& name, const char* dim = rate) {
+    plotmod::plotaddvar(name, dim);
+}
 
 void addcolumns(int a) {
     addvar("Time", "T");
@@ -36,13 +40,14 @@ void addcolumns(int a) {
     addvar("Total_PET");
     addvar("Total_AET");
     if (vd::channelsexist) {
-        for (const char* c : {"Chan_BC+", "Chan_BC-", "Chan_S", "Chan_QH+", "Chan_QH-", "Chan_QVPM+", "Chan_QVPM-",
-                              "Chan_QVOlf+", "Chan_QVOlf-", "Chan_Resid", "Chan_Error"})
+        for (const char* c : {"Chan_BC+", "Chan_BC-", "Chan_S", "Chan_QH+", "Chan_QH-", "Chan_QVPM+",
+                              "Chan_QVPM-", "Chan_QVOlf+", "Chan_QVOlf-", "Chan_Resid", "Chan_Error"})
             addvar(c);
         addvar("Chan_%Error", fraction);
         addvar("Chan_Volume", volume);
     }
-    for (const char* c : {"Olf_BC+", "Olf_BC-", "Olf_Evap", "Olf_S", "Olf_QH+", "Olf_QH-", "Olf_QVPM+", "Olf_QVPM-"})
+    for (const char* c :
+         {"Olf_BC+", "Olf_BC-", "Olf_Evap", "Olf_S", "Olf_QH+", "Olf_QH-", "Olf_QVPM+", "Olf_QVPM-"})
         addvar(c);
     if (vd::channelsexist) {
         addvar("Olf_QVChan+");
@@ -55,7 +60,8 @@ void addcolumns(int a) {
     const int width = utilsmod::numdigits(vd::nz + 1);
     for (int s = sheettop(a); s >= sheetbot(a); --s) {
         const std::string l = utilsmod::zeropaddedintstring(width, s);
-        for (const char* c : {"BC+", "BC-", "ET", "S", "QH+", "QH-", "QVU+", "QVU-", "QVD+", "QVD-", "Resid", "Error"})
+        for (const char* c :
+             {"BC+", "BC-", "ET", "S", "QH+", "QH-", "QVU+", "QVU-", "QVD+", "QVD-", "Resid", "Error"})
             addvar(c + l);
         addvar("%Error" + l, fraction);
         addvar("Volume" + l, volume);
@@ -122,7 +128,8 @@ void openpolygontrackingfiles() {
     for (int a = 1; a <= npoly; ++a) {
         const std::string name = rt::rtrim(idname(a));
         int unit = 0;
-        openfilesmod::openplotblock(unit, openfilesmod::prefixname() + "o.nodal_fluid_mass_balance." + name + ".dat");
+        openfilesmod::openplotblock(
+            unit, openfilesmod::prefixname() + "o.nodal_fluid_mass_balance." + name + ".dat");
         filebuff(a).openfilebuf(unit, lb);
         if (vd::appendoutput) continue;
         openfilesmod::writetitleline(unit, "TITLE=", "Fluid balance for area: " + name);
@@ -152,8 +159,8 @@ void writepolygontracking() {
                 put(row, v);
         }
         massbalanceerrorolf(a, error, percent);
-        for (double v : {qbcin(kolf, a), qbcout(kolf, a), aetval(kolf, a), storage(kolf, a), hfluxpos(kolf, a),
-                         hfluxneg(kolf, a), excholfpmpos(a), excholfpmneg(a)})
+        for (double v : {qbcin(kolf, a), qbcout(kolf, a), aetval(kolf, a), storage(kolf, a),
+                         hfluxpos(kolf, a), hfluxneg(kolf, a), excholfpmpos(a), excholfpmneg(a)})
             put(row, v);
         if (vd::channelsexist) {
             double in = 0.0, out = 0.0;
@@ -165,9 +172,10 @@ void writepolygontracking() {
         for (int s = sheettop(a); s >= sheetbot(a); --s) {
             massbalanceerrorpm(s, a, error, percent);
             const double vwc = nodevol(s, a) > 0.0 ? watervol(s, a) / nodevol(s, a) : 0.0;
-            for (double v : {qbcin(s, a), qbcout(s, a), aetval(s, a), storage(s, a), hfluxpos(s, a), hfluxneg(s, a),
-                             vfluxuppos(s, a), vfluxupneg(s, a), vfluxdownpos(s, a), vfluxdownneg(s, a),
-                             residual(s, a), error, percent, watervol(s, a), vwc, avgsat(s, a)})
+            for (double v :
+                 {qbcin(s, a), qbcout(s, a), aetval(s, a), storage(s, a), hfluxpos(s, a), hfluxneg(s, a),
+                  vfluxuppos(s, a), vfluxupneg(s, a), vfluxdownpos(s, a), vfluxdownneg(s, a), residual(s, a),
+                  error, percent, watervol(s, a), vwc, avgsat(s, a)})
                 put(row, v);
         }
     }

@@ -76,7 +76,8 @@ void initpolygontracking() {
         return;
     }
     // Each area takes a 40-character name and its two sheet numbers.
-    serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, npoly, 40 + 8, 0, "Tracked area count");
+    serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, npoly, 40 + 8, 0,
+                               "Tracked area count");
     dopolygontracking = true;
     kolf = vd::nz + 1;
     kchan = vd::nz + 2;
@@ -117,7 +118,8 @@ void initpolygontracking() {
         bool any = false;
         if (vd::overland_flow) {
             // A triangle leaves its fourth incidence 0; a column without an overland element has none.
-            const int rows = c <= vd::nolfe ? std::min<int>(vd::nln / 2, static_cast<int>(vd::inolf.size(1))) : 0;
+            const int rows =
+                c <= vd::nolfe ? std::min<int>(vd::nln / 2, static_cast<int>(vd::inolf.size(1))) : 0;
             for (int k = 1; k <= rows && !any; ++k)
                 if (const int p = vd::inolf(k, c); p > 0) any = inanyarea(node2d(p));
         } else if (vd::nz > 1) {

@@ -6,9 +6,9 @@
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "tnwcommon/outputfiles/outfiletrackermod.h"
 #include "tnwcommon/units/tnwunits.h"
+#include "velmora/balance/flux_fields.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/flux_fields.h"
 
 namespace tnw {
 
@@ -38,7 +38,8 @@ void save_rain_and_snowmelt_package(const std::string& time_text) {
     const double r8 = 0.0;
     for (const Field& f : fields) {
         const std::string name = rt::rtrim(vd::prefix) + f.stem + index;
-        vd::outfilewriter.binaryfilereal8(name, f.location, r8, 1, f.count, unitsparsermod::parseunits(f.dimension));
+        vd::outfilewriter.binaryfilereal8(name, f.location, r8, 1, f.count,
+                                          unitsparsermod::parseunits(f.dimension));
         tnwbinaryfilemod::write_r8_1d(name, time_text, 1, f.count, *f.values);
     }
 }

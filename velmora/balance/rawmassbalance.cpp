@@ -21,7 +21,9 @@ namespace bd = bc_data;
 
 using vr_data::flag;
 
-std::string conditionname(int i) { return rt::rtrim(bd::bc_name(i)); }
+std::string conditionname(int i) {
+    return rt::rtrim(bd::bc_name(i));
+}
 
 // The outlet of a "Flux nodal from outlet" condition: the condition its first parameter numbers.
 int outletof(int i) {

@@ -21,12 +21,12 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/utils/utils_numeric.h"
-#include "velmora/model/vr_data/procedures.h"
+#include "velmora/balance/field_files.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/fracture_relations.h"
 #include "velmora/flow/nodal_nonlinear_terms.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/field_files.h"
 
 namespace tnw {
 
@@ -46,7 +46,8 @@ constexpr long long no_holder = std::numeric_limits<long long>::max();
 
 void reset_holders(int n) {
     try {
-        if (static_cast<int>(first_holder.size()) < n + 1) first_holder.resize(static_cast<std::size_t>(n) + 1);
+        if (static_cast<int>(first_holder.size()) < n + 1)
+            first_holder.resize(static_cast<std::size_t>(n) + 1);
     } catch (const std::bad_alloc&) {
         check_alloc(1, "Compute saturation node mask array");
     }
@@ -131,7 +132,8 @@ void compute_sat() {
         kr_nod.deallocate();
     } else if (kr_nod.size(1) != m || kr_nod.size(2) != ne || !kr_nod.allocated()) {
         kr_nod.deallocate();
-        if (m > 0 && ne > 0 && kr_nod.allocate(m, ne) != 0) check_alloc(1, "Element nodal relative permeabilities");
+        if (m > 0 && ne > 0 && kr_nod.allocate(m, ne) != 0)
+            check_alloc(1, "Element nodal relative permeabilities");
     }
     // The unknowns of element e and its zone; false for an element the pass leaves out.
     const auto gather = [dual, m](int e, int& zn, int* u) {
@@ -160,7 +162,8 @@ void compute_sat() {
         for (int e = 1; e <= ne; ++e) {
             if (!gather(e, zn, u) || !has_nlterms(zn)) continue;
             for (int j = 0; j < m; ++j)
-                lower_holder(first_holder[static_cast<std::size_t>(u[j])], static_cast<long long>(e - 1) * m + j);
+                lower_holder(first_holder[static_cast<std::size_t>(u[j])],
+                             static_cast<long long>(e - 1) * m + j);
         }
         double p[8], z[8], s[8];
         double mine = start;
@@ -198,7 +201,8 @@ void compute_sat() {
             if (!gather(e, zn, u) || !nodewise(zn)) continue;
             const bool active = vd::inactive(dual ? vd::ne + e : e) == 0;
             for (int j = 0; j < m; ++j) {
-                if (first_holder[static_cast<std::size_t>(u[j])] != static_cast<long long>(e - 1) * m + j) continue;
+                if (first_holder[static_cast<std::size_t>(u[j])] != static_cast<long long>(e - 1) * m + j)
+                    continue;
                 double pj = vd::hnew(u[j]), zj = vd::elev(vd::in(j + 1, e)), sj = 0.0;
                 nodal_saturations(zn, 1, &pj, &zj, &sj, nullptr);
                 hold_node(e, j, active, sj);
@@ -286,7 +290,8 @@ void compute_satf(int mode) {
         }
         double kr = 0.0;
         compfunc_frac(k, zn, sum / m, vd::satfrac(k), kr);
-        for (int j = 0; j < m; ++j) compfunc_frac(k, zn, h[j], vd::satfrac_nod(vd::pmfraclinkloc(vd::inf(j + 1, k))), kr);
+        for (int j = 0; j < m; ++j)
+            compfunc_frac(k, zn, h[j], vd::satfrac_nod(vd::pmfraclinkloc(vd::inf(j + 1, k))), kr);
     }
     if (mode != 1 || !vd::echo_to_output) return;
     field_files::listing_title("Computed saturations", 21, "     Fracture - swf");
@@ -305,7 +310,8 @@ namespace {
 
 // Writes one unformatted record of values to the file named by stem and the counter, with its
 // echo on the debug listing.
-void write_element_file(const char* stem, const char* message, int& counter, const std::vector<double>& values) {
+void write_element_file(const char* stem, const char* message, int& counter,
+                        const std::vector<double>& values) {
     ++counter;
     const std::string name = rt::rtrim(vd::prefix) + stem + vd::outputtimeindex(counter);
     rt::write_fmt(rt::stdout_unit, "(A)", message);
@@ -385,7 +391,8 @@ void output_krw() {
     const int unit = newfileunitmod::getunit();
     rt::OpenOptions o;
     o.action = rt::Action::write;
-    checkfileopen(rt::open(unit, rt::rtrim(vd::debug_krw_output_file), o), rt::rtrim(vd::debug_krw_output_file));
+    checkfileopen(rt::open(unit, rt::rtrim(vd::debug_krw_output_file), o),
+                  rt::rtrim(vd::debug_krw_output_file));
     for (int e = 1; e <= vd::ne; ++e) {
         const int z = vd::iprop(e);
         const double sat = vd::satpm(e);
@@ -407,8 +414,8 @@ void output_krw() {
                 if ((t == 0 && p >= 0.0) || (t == 1 && p >= vd::aentry(z)))
                     kr = 1.0;
                 else if (t == 0 || t == 1)
-                    kr = relative_perm(sat, vd::swr(z), vd::swrmin(z), vd::gamma(z), vd::expn(z), vd::pore_connect(z), t,
-                                       vd::krwmin(z));
+                    kr = relative_perm(sat, vd::swr(z), vd::swrmin(z), vd::gamma(z), vd::expn(z),
+                                       vd::pore_connect(z), t, vd::krwmin(z));
                 break;
             }
             default:

@@ -88,8 +88,8 @@ KeptZones keep_other_zones(int first_age, int last_age) {
 }
 
 void node_line(int i) {
-    rt::write_line(vd::ilst, " " + std::to_string(i) + " " +
-                                 rt::fmt("(3(1x,e18.11))", vd::x(i), vd::y(i), vd::z(i)));
+    rt::write_line(vd::ilst,
+                   " " + std::to_string(i) + " " + rt::fmt("(3(1x,e18.11))", vd::x(i), vd::y(i), vd::z(i)));
 }
 
 // The summary lists the zero-age unknowns (flag per unknown), by porous-medium node.
@@ -207,7 +207,8 @@ void traveltime_lists_after_balance() {
     if (vd::age_init) return;
     if (vd::travel_time) compact_inout_lists();
     if ((vd::mean_age || vd::travel_time_cdf) && vd::find_zero_age_zones) zero_age_zones();
-    if (vd::mean_age || (vd::steady_state && (vd::travel_time_pdf || vd::travel_time_cdf))) vd::age_init = true;
+    if (vd::mean_age || (vd::steady_state && (vd::travel_time_pdf || vd::travel_time_cdf)))
+        vd::age_init = true;
 }
 
 }  // namespace tnw

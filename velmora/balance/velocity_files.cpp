@@ -4,9 +4,9 @@
 
 #include "rt/format.h"
 #include "rt/units.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/field_files.h"
 #include "velmora/balance/flux_fields.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/outputvariable_registry.h"
 
 namespace tnw {
@@ -20,7 +20,9 @@ struct Vec3 {
 };
 
 // Saturation divisor: 1 in a saturated run, else the element's saturation.
-double saturation(const rt::Array<double>& s, int k) { return vd::saturated ? 1.0 : s(k); }
+double saturation(const rt::Array<double>& s, int k) {
+    return vd::saturated ? 1.0 : s(k);
+}
 
 // Darcy flux of porous-medium element k: the tetrahedron's on a tetrahedral mesh.
 Vec3 pm_flux(int k) {
@@ -67,8 +69,8 @@ void put_row(int row, const Vec3& v) {
 
 // One file of a family: the counter raised, the catalogue entry, the message, the rows.
 template <class Row>
-void field_file(const char* variable, const char* stem, int& counter, const char* steady, const char* transient,
-                int count, Row row) {
+void field_file(const char* variable, const char* stem, int& counter, const char* steady,
+                const char* transient, int count, Row row) {
     if (!outputvariablecontrolmod::outputenabled(variable)) return;
     const std::string name = field_files::next_name(stem, counter);
     field_files::size_dprop2(count);
@@ -91,7 +93,8 @@ void echo_velocities() {
     if (!args.empty()) rt::write_formatted(vd::ilst, rt::Format("(2(i6,3(1x,1pg12.5)))").apply(args));
     rt::write_line(vd::ilst, "");
     if (!vd::dual_continuum) return;
-    field_files::listing_title("Computed elemental velocities Dual Medium", 41, "     Element - vx - vy - vz");
+    field_files::listing_title("Computed elemental velocities Dual Medium", 41,
+                               "     Element - vx - vy - vz");
     const rt::Format one("(i6,3(1x,1pg12.5))");
     for (int k = 1; k <= vd::ne; ++k) {
         if (vd::iprop_dual(k) == 0) continue;
@@ -105,12 +108,14 @@ void echo_velocities() {
 void output_flux() {
     if (vd::echo_to_output) echo_velocities();
     const int ne = vd::ne;
-    field_file("v_pm", "o.v_pm.", vd::ipvel, " Saving steady-state velocities ", " Saving velocities ", ne, [&] {
-        for (int k = 1; k <= ne; ++k) put_row(k, pm_velocity(k));
-    });
-    field_file("q_pm", "o.q_pm.", vd::ipdarcy, " Saving steady-state darcy fluxes ", " Saving darcy fluxes", ne, [&] {
-        for (int k = 1; k <= ne; ++k) put_row(k, pm_flux(k));
-    });
+    field_file("v_pm", "o.v_pm.", vd::ipvel, " Saving steady-state velocities ", " Saving velocities ", ne,
+               [&] {
+                   for (int k = 1; k <= ne; ++k) put_row(k, pm_velocity(k));
+               });
+    field_file("q_pm", "o.q_pm.", vd::ipdarcy, " Saving steady-state darcy fluxes ", " Saving darcy fluxes",
+               ne, [&] {
+                   for (int k = 1; k <= ne; ++k) put_row(k, pm_flux(k));
+               });
     if (!vd::dual_continuum) return;
     int nd = 0;
     for (int k = 1; k <= ne; ++k)
@@ -122,10 +127,12 @@ void output_flux() {
             if (vd::iprop_dual(k) > 0) put_row(++row, value(k));
     };
     field_file("v_dual", "o.v_dual.", vd::ipveld, " Saving steady-state dual velocities ",
-               " Saving velocities dual continuum", nd, [&] { dual_rows([](int k) { return dual_velocity(k, true); }); });
+               " Saving velocities dual continuum", nd,
+               [&] { dual_rows([](int k) { return dual_velocity(k, true); }); });
     field_file("q_dual", "o.q_dual.", vd::ipdarcyd, " Saving dual-permeability steady-state darcy fluxes ",
-               " Saving dual-permeability darcy fluxes", nd,
-               [&] { dual_rows([](int k) { return Vec3{vd::vxd(k), vd::vyd(k), vd::vzd(k)}; }); });
+               " Saving dual-permeability darcy fluxes", nd, [&] {
+                   dual_rows([](int k) { return Vec3{vd::vxd(k), vd::vyd(k), vd::vzd(k)}; });
+               });
 }
 
 }  // namespace tnw

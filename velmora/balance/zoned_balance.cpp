@@ -13,13 +13,13 @@
 #include "velmora/bc/evapotranspiration.h"
 #include "velmora/bc/interception.h"
 #include "velmora/bc/potentialet.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/faces/faces.h"
 #include "velmora/flow/assembly_element_2d.h"
 #include "velmora/flow/assembly_element_3d.h"
 #include "velmora/flow/constitutive_functions.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/pm_node_to_nunk.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
@@ -27,11 +27,21 @@ namespace {
 
 namespace vd = vr_data;
 
-int nodes_per_sheet() { return vd::nz > 0 ? vd::nn / vd::nz : vd::nn; }
-int column_of(int n) { return (n - 1) % nodes_per_sheet() + 1; }
-int sheet_of(int n) { return (n - 1) / nodes_per_sheet() + 1; }
-int layers() { return vd::ne2d > 0 ? vd::ne / vd::ne2d : 0; }
-int olf_count(int k) { return vd::inolf(4, k) == 0 ? 3 : 4; }
+int nodes_per_sheet() {
+    return vd::nz > 0 ? vd::nn / vd::nz : vd::nn;
+}
+int column_of(int n) {
+    return (n - 1) % nodes_per_sheet() + 1;
+}
+int sheet_of(int n) {
+    return (n - 1) / nodes_per_sheet() + 1;
+}
+int layers() {
+    return vd::ne2d > 0 ? vd::ne / vd::ne2d : 0;
+}
+int olf_count(int k) {
+    return vd::inolf(4, k) == 0 ? 3 : 4;
+}
 
 // Zones of every node column: the zones (or only zone `only`) of the surface elements holding a
 // node of the column, sorted.
@@ -40,7 +50,8 @@ struct ColumnZones {
     std::vector<int> zones;
     std::span<const int> of(int col) const {
         return {zones.data() + start[static_cast<std::size_t>(col - 1)],
-                static_cast<std::size_t>(start[static_cast<std::size_t>(col)] - start[static_cast<std::size_t>(col - 1)])};
+                static_cast<std::size_t>(start[static_cast<std::size_t>(col)] -
+                                         start[static_cast<std::size_t>(col - 1)])};
     }
     bool has(int col, int z) const {
         const auto s = of(col);
@@ -64,7 +75,8 @@ ColumnZones column_zones(int only) {
     for (int i = 0; i < nnl; ++i) {
         auto& v = per[static_cast<std::size_t>(i)];
         std::sort(v.begin(), v.end());
-        c.start[static_cast<std::size_t>(i) + 1] = c.start[static_cast<std::size_t>(i)] + static_cast<int>(v.size());
+        c.start[static_cast<std::size_t>(i) + 1] =
+            c.start[static_cast<std::size_t>(i)] + static_cast<int>(v.size());
         c.zones.insert(c.zones.end(), v.begin(), v.end());
     }
     return c;
@@ -91,7 +103,8 @@ void lateral(const ColumnZones& cz, int n, const IVec8& col, const Mat& a, const
             if (j == i || col(j) == col(i)) continue;
             const double q = a(i, j) * (h(i) - h(j));
             for (int z : zi)
-                if (!cz.has(col(j), z)) split(q, vd::zoned_mbal_hflux_pos(z, r), vd::zoned_mbal_hflux_neg(z, r));
+                if (!cz.has(col(j), z))
+                    split(q, vd::zoned_mbal_hflux_pos(z, r), vd::zoned_mbal_hflux_neg(z, r));
         }
     }
 }
@@ -119,7 +132,9 @@ int pieces_3d(int e, int& first) {
 
 }  // namespace
 
-ZoneRow zoned_et_row(int z) { return {&vd::zoned_mbal_et(z, 1), vd::zoned_mbal_et.size(1)}; }
+ZoneRow zoned_et_row(int z) {
+    return {&vd::zoned_mbal_et(z, 1), vd::zoned_mbal_et.size(1)};
+}
 
 void global_assembly_3d_zoned_mbal(int only) {
     const ColumnZones cz = column_zones(only);
@@ -150,8 +165,8 @@ void global_assembly_3d_zoned_mbal(int only) {
                     h(m) = head_of(unk(m), node(m));
                 }
                 double vdt = 0.0;
-                assembly_element_3d(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node, wallc,
-                                    wallq, walldq);
+                assembly_element_3d(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node,
+                                    wallc, wallq, walldq);
                 if (vd::dual_continuum && vd::iprop_dual(e) >= 1) {
                     const double w = vd::getvolumefractionpm(e);
                     for (int m = 1; m <= nodes; ++m) {
@@ -208,7 +223,8 @@ void global_assembly_2d_zoned_mbal(int only) {
             h(m) = head_of(u, node(m));
         }
         double vdt = 0.0;
-        assembly_element_2d(k, node, unk, n, a, b, stor, vol, vdt, ds, jx, cx, qx, jf, cf, qf, dual, jd, cd, qd);
+        assembly_element_2d(k, node, unk, n, a, b, stor, vol, vdt, ds, jx, cx, qx, jf, cf, qf, dual, jd, cd,
+                            qd);
         if (own) {
             double s = 0.0;
             for (int m = 1; m <= n; ++m) {
@@ -255,8 +271,8 @@ bool seeping(int u) {
 
 }  // namespace
 
-void fbalbc_flux_zoned_mbal(int z, int ibc, int panel, std::span<const std::int32_t> selection, double& inflow,
-                            double& outflow) {
+void fbalbc_flux_zoned_mbal(int z, int ibc, int panel, std::span<const std::int32_t> selection,
+                            double& inflow, double& outflow) {
     const auto& list = bc_data::bc_facelist(ibc);
     const int d = bc_data::bc_domain(ibc);
     const bool rain = bc_data::bc_type(ibc) == bct::rain;
@@ -281,7 +297,8 @@ void fbalbc_flux_zoned_mbal(int z, int ibc, int panel, std::span<const std::int3
     }
 }
 
-void fbalbc_potentialet_zoned_mbal(int z, int ibc, int panel, std::span<const std::int32_t> selection, ZoneRow et) {
+void fbalbc_potentialet_zoned_mbal(int z, int ibc, int panel, std::span<const std::int32_t> selection,
+                                   ZoneRow et) {
     const int nzet = vd::nzones_etprop;
     rt::Array<double> mcc, bcc;
     mcc.allocate(std::max(nzet, 1));
@@ -335,7 +352,8 @@ void fbalbc_potentialet_zoned_mbal(int z, int ibc, int panel, std::span<const st
                 depth(p) = std::max(vd::hnew(u), vd::min_depth);
                 depth_p(p) = depth(p) + vd::epsilon;
             }
-            compute_evaporation_olf(e, g.surface, half, aw, depth, depth_p, pet, avail, es, es_p, lai, m, c, krel);
+            compute_evaporation_olf(e, g.surface, half, aw, depth, depth_p, pet, avail, es, es_p, lai, m, c,
+                                    krel);
             double s = 0.0;
             for (int p = half + 1; p <= nln; ++p) s += es(p);
             et(rsurf) -= s;
@@ -385,9 +403,9 @@ void zoned_mbal_output(filebuffermod::FileBuffer& buffer, int z) {
     buffer.writereal8(vd::zoned_mbal_precip(z), f);
     buffer.writereal8(ettot, f);
     for (int r = nz; r >= 1; --r)
-        for (double v : {vd::zoned_mbal_et(z, r), vd::zoned_mbal_storage(z, r), vd::zoned_mbal_hflux_pos(z, r),
-                         vd::zoned_mbal_hflux_neg(z, r), vd::zoned_mbal_vflux_pos(z, r),
-                         vd::zoned_mbal_vflux_neg(z, r)})
+        for (double v :
+             {vd::zoned_mbal_et(z, r), vd::zoned_mbal_storage(z, r), vd::zoned_mbal_hflux_pos(z, r),
+              vd::zoned_mbal_hflux_neg(z, r), vd::zoned_mbal_vflux_pos(z, r), vd::zoned_mbal_vflux_neg(z, r)})
             buffer.writereal8(v, f);
 }
 

@@ -34,8 +34,8 @@ void global_assembly_2d_zoned_mbal(int z);
 // counts when its element is in zone z; in area mode selection holds the area's bit words of
 // surface elements (every face counts when the area balance is off). The flux of every node that
 // is not held or seeping is added to inflow (> 0) or outflow (<= 0).
-void fbalbc_flux_zoned_mbal(int z, int ibc, int panel, std::span<const std::int32_t> selection, double& inflow,
-                            double& outflow);
+void fbalbc_flux_zoned_mbal(int z, int ibc, int panel, std::span<const std::int32_t> selection,
+                            double& inflow, double& outflow);
 // Evapotranspiration of a potential evapotranspiration condition through the selected faces,
 // subtracted from et(1..nz) by row: surface water into et(nz), transpiration and soil
 // evaporation into the rows of the layers they are drawn from.

@@ -9,8 +9,8 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/seepage.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/assembly_element_3d.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -87,8 +87,8 @@ void backcalc_seepage_scaled(bool faces, std::vector<double>* scale) {
         Vec8 b, storage, volume, diag, dualc, dualq, wallc, wallq;
         Mat8x2 dualdq, walldq;
         double vdt = 0.0;
-        assembly_element_3d(e, unk, A, b, storage, volume, vdt, diag, dualc, dualq, dualunk, dualdq, nodes, wallc,
-                            wallq, walldq);
+        assembly_element_3d(e, unk, A, b, storage, volume, vdt, diag, dualc, dualq, dualunk, dualdq, nodes,
+                            wallc, wallq, walldq);
         double w = 1.0;
         if (dual_continuum && iprop_dual(pe) > 0) w = getvolumefractionpm(pe);
         for (int a = 1; a <= n; ++a) {
@@ -120,8 +120,12 @@ void backcalc_seepage_scaled(bool faces, std::vector<double>* scale) {
     for (int u = 1; u <= nunk; ++u) ic(u) = icsave[static_cast<std::size_t>(u - 1)];
 }
 
-void backcalc_seepage() { backcalc_seepage_scaled(true, nullptr); }
+void backcalc_seepage() {
+    backcalc_seepage_scaled(true, nullptr);
+}
 
-void backcalc_seepagenode() { backcalc_seepage_scaled(false, nullptr); }
+void backcalc_seepagenode() {
+    backcalc_seepage_scaled(false, nullptr);
+}
 
 }  // namespace tnw

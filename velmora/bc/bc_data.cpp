@@ -43,7 +43,9 @@ void bcflowdata::clearbcflowdata() {
     outflow.fill(0.0);
 }
 
-void bcflowdata::assignbcflowdata(int k, double q) { storeflux(*this, k, q); }
+void bcflowdata::assignbcflowdata(int k, double q) {
+    storeflux(*this, k, q);
+}
 
 void bcflowdata::assignbcflowdatanodelist(const rt::Array<double>& qnunk) {
     for (int k = 1; k <= size(); ++k) {
@@ -77,7 +79,9 @@ std::string bctypetostring(int code) {
     return t != nullptr ? std::string(t->name) : "Unknown bc type";
 }
 
-bool sametext(std::string_view a, std::string_view b) { return rt::rtrim(a) == rt::rtrim(b); }
+bool sametext(std::string_view a, std::string_view b) {
+    return rt::rtrim(a) == rt::rtrim(b);
+}
 
 namespace {
 
@@ -94,8 +98,8 @@ void trimreport(std::string_view name, std::string_view what, int kept, int size
     }
     if (kept < size) {
         warningmsg("BC " + n + " " + w + " set has " + tostring_i4(size - kept) + " " + w +
-                   "(s) outside BC domain -> trimming set to BC domain\nNew " + w + " set size: " +
-                   tostring_i4(kept));
+                   "(s) outside BC domain -> trimming set to BC domain\nNew " + w +
+                   " set size: " + tostring_i4(kept));
     }
 }
 
@@ -123,7 +127,8 @@ void trimpairs(std::string_view name, int domain, List& list, rt::Array<int>& lo
     std::array<int, 4> nodes{};
     for (int k = 1; k <= list.size; ++k) {
         const int count = nodesof(k, nodes);
-        if (!vr_data::nodesindomain2(domain, std::span<const int>(nodes.data(), static_cast<std::size_t>(count))))
+        if (!vr_data::nodesindomain2(domain,
+                                     std::span<const int>(nodes.data(), static_cast<std::size_t>(count))))
             continue;
         ++m;
         local(m) = local(k);
@@ -153,7 +158,8 @@ void trimbcseglist(std::string_view name, int domain, bcseglist& list) {
     });
 }
 
-void computebcuniformcvweights(const rt::Array<double>& volume, const bcnodelist& list, rt::Array<double>& weights) {
+void computebcuniformcvweights(const rt::Array<double>& volume, const bcnodelist& list,
+                               rt::Array<double>& weights) {
     const int n = list.size;
     double s = 0.0;
     for (int k = 1; k <= n; ++k) {

@@ -78,7 +78,7 @@ struct bcmappingdata {
 
 // Inflow and outflow of one flow condition at each node of its list in the current iteration.
 class bcflowdata {
-public:
+  public:
     // Global unknown of each listed node in the condition's domain; 0 = no unknown (skipped).
     rt::Array<int> node;
     // Flux at the node when positive (into the domain).
@@ -193,7 +193,9 @@ inline rt::Array<std::uint8_t> head_falling;
 // ---- operations ----
 
 // Numeric parameter k (1..nparameters) of condition ibc (irrigation on demand writes its own).
-inline double& param(int ibc, int k) { return bc_parameters(k, ibc); }
+inline double& param(int ibc, int k) {
+    return bc_parameters(k, ibc);
+}
 // Adds one node's share q of a face or segment flux to the accumulator of unknown u.
 void scatterbcflowdata(int u, double q);
 // Display name of a type code; "Unknown bc type" for codes without one.
@@ -213,7 +215,9 @@ inline bool istworastertype(int type) {
 // Names equal after trailing blanks are ignored.
 bool sametext(std::string_view a, std::string_view b);
 // A scaling raster name counts as none when its first four characters are "none".
-inline bool isnonename(std::string_view s) { return s.substr(0, 4) == "none"; }
+inline bool isnonename(std::string_view s) {
+    return s.substr(0, 4) == "none";
+}
 
 // Keeps the listed nodes, faces or segments that lie in the domain; stops when none does and warns
 // when some are dropped.
@@ -221,7 +225,8 @@ void trimbcnodelist(std::string_view name, int domain, bcnodelist& list);
 void trimbcfacelist(std::string_view name, int domain, bcfacelist& list);
 void trimbcseglist(std::string_view name, int domain, bcseglist& list);
 // Weights of the listed nodes as their shares of the total volume; all 0 when that is not positive.
-void computebcuniformcvweights(const rt::Array<double>& volume, const bcnodelist& list, rt::Array<double>& weights);
+void computebcuniformcvweights(const rt::Array<double>& volume, const bcnodelist& list,
+                               rt::Array<double>& weights);
 
 // Scale factor of condition ibc at time t: its scale table's value, or the constant factor.
 double getbcscalefactor(int ibc, double t);

@@ -36,7 +36,9 @@ inline bool reversed() {
 // node is already in its reaction).
 inline bool conservative(int v) {
     if (vd::cvolume) return true;
-    auto in = [v](bool exists, int scheme, int s, int e) { return exists && scheme == 1 && v >= s && v <= e; };
+    auto in = [v](bool exists, int scheme, int s, int e) {
+        return exists && scheme == 1 && v >= s && v <= e;
+    };
     return in(vd::channelsexist, vd::chancplscheme, vd::chanstartnunk, vd::chanendnunk) ||
            in(vd::wellsexist, vd::wellcplscheme, vd::wellstartnunk, vd::wellendnunk) ||
            in(vd::tilesexist, vd::tilecplscheme, vd::tilestartnunk, vd::tileendnunk);

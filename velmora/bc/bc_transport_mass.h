@@ -2,8 +2,8 @@
 // condition adds to a species' system, and the solute (energy) mass each condition moves.
 #pragma once
 
-#include "velmora/bc/bc_data.h"
 #include "rt/array.h"
+#include "velmora/bc/bc_data.h"
 
 namespace tnw::bc_data {
 
@@ -17,14 +17,14 @@ inline rt::Array<double> bc3_face_inflow;
 // pass the first such record takes it and later ones skip the node. Outside a pass every entry
 // counts.
 class held_head_pass {
-public:
+  public:
     enum kind { assembly, balance };
     explicit held_head_pass(kind k);
     ~held_head_pass();
     held_head_pass(const held_head_pass&) = delete;
     held_head_pass& operator=(const held_head_pass&) = delete;
 
-private:
+  private:
     kind k_;
 };
 

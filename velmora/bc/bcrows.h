@@ -5,8 +5,8 @@
 
 #include <type_traits>
 
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/pm_node_to_nunk.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::bcrows {
 
@@ -17,7 +17,9 @@ inline constexpr double penalty_seepage = 1.0e25;
 inline constexpr double tol_single = static_cast<double>(1.0e-6f);
 
 // Diagonal entry of row u of the assembled matrix.
-inline double& diag(int u) { return vr_data::r(vr_data::iadpiv(u)); }
+inline double& diag(int u) {
+    return vr_data::r(vr_data::iadpiv(u));
+}
 
 // Unknown of node n in domain d (0: none), kept in the shared scratch nunk_nde as well.
 inline int unknown(int domain, int node) {
@@ -50,15 +52,14 @@ inline void hold(int u, double penalty, double h, double p) {
 // passed to.
 template <class... Args>
 class CallbackRef {
-public:
+  public:
     template <class F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, CallbackRef>)
-    CallbackRef(F&& f)
+    requires(!std::is_same_v<std::remove_cvref_t<F>, CallbackRef>) CallbackRef(F&& f)
         : obj_(const_cast<void*>(static_cast<const void*>(&f))),
           call_([](void* o, Args... a) { (*static_cast<std::remove_reference_t<F>*>(o))(a...); }) {}
     void operator()(Args... a) const { call_(obj_, a...); }
 
-private:
+  private:
     void* obj_;
     void (*call_)(void*, Args...);
 };

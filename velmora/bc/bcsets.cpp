@@ -12,9 +12,9 @@
 #include "rt/text.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
+#include "tnwcommon/file_units/bcinput.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "tnwcommon/file_units/bcinput.h"
 #include "velmora/bc/bctypes.h"
 #include "velmora/faces/faces.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -27,19 +27,42 @@ using stringhelpersmod::tostring_i4;
 
 bcsetkind bcsetkindoftype(int type) {
     switch (type) {
-        case bct::head: case bct::headequalselevation: case bct::headequalsinitial: case bct::seepage:
-        case bct::fluxnodal: case bct::simpleriver: case bct::simpledrain: case bct::seepagenode:
-        case bct::criticaldepthchan: case bct::zerodepthgradientchan: case bct::fluxnodaloutlet:
-        case bct::reservoir: case bct::headtnw: case bct::fluxtnw: case bct::makeupwater:
-        case bct::headvstatic: case bct::fluxnodalpressure: case bct::nodalmassflux:
-        case bct::nodalmassfluxconc: case bct::reservoirspillway: case bct::pressurehead:
+        case bct::head:
+        case bct::headequalselevation:
+        case bct::headequalsinitial:
+        case bct::seepage:
+        case bct::fluxnodal:
+        case bct::simpleriver:
+        case bct::simpledrain:
+        case bct::seepagenode:
+        case bct::criticaldepthchan:
+        case bct::zerodepthgradientchan:
+        case bct::fluxnodaloutlet:
+        case bct::reservoir:
+        case bct::headtnw:
+        case bct::fluxtnw:
+        case bct::makeupwater:
+        case bct::headvstatic:
+        case bct::fluxnodalpressure:
+        case bct::nodalmassflux:
+        case bct::nodalmassfluxconc:
+        case bct::reservoirspillway:
+        case bct::pressurehead:
         case bct::uniformmassremoval:
             return bcsetkind::node;
-        case bct::flux: case bct::rain: case bct::freedrainage: case bct::fluidtransfer:
-        case bct::potentialet: case bct::snowmelt: case bct::rainsnowmelt: case bct::specifiedheatflux:
+        case bct::flux:
+        case bct::rain:
+        case bct::freedrainage:
+        case bct::fluidtransfer:
+        case bct::potentialet:
+        case bct::snowmelt:
+        case bct::rainsnowmelt:
+        case bct::specifiedheatflux:
         case bct::irrigation:
             return bcsetkind::face;
-        case bct::criticaldepth: case bct::zerodepthgradient: case bct::tunnel:
+        case bct::criticaldepth:
+        case bct::zerodepthgradient:
+        case bct::tunnel:
             return bcsetkind::segment;
         default:
             return bcsetkind::none;
@@ -49,10 +72,17 @@ bcsetkind bcsetkindoftype(int type) {
 std::string bcsetfilename(int ibc) {
     const char* stem = nullptr;
     switch (bcsetkindoftype(bc_type(ibc))) {
-        case bcsetkind::node: stem = "o.node_set."; break;
-        case bcsetkind::face: stem = "o.face_set."; break;
-        case bcsetkind::segment: stem = "o.seg_set."; break;
-        case bcsetkind::none: return {};
+        case bcsetkind::node:
+            stem = "o.node_set.";
+            break;
+        case bcsetkind::face:
+            stem = "o.face_set.";
+            break;
+        case bcsetkind::segment:
+            stem = "o.seg_set.";
+            break;
+        case bcsetkind::none:
+            return {};
     }
     return rt::rtrim(vr_data::prefix) + stem + rt::rtrim(bc_set_name(ibc));
 }
@@ -61,10 +91,12 @@ namespace {
 
 // An open set file with the context of its messages.
 class SetFile {
-public:
-    SetFile(const std::string& file, std::string_view bcname) : file_(rt::rtrim(file)), bcname_(rt::rtrim(bcname)) {
+  public:
+    SetFile(const std::string& file, std::string_view bcname)
+        : file_(rt::rtrim(file)), bcname_(rt::rtrim(bcname)) {
         // A missing set file is an input error; it must not be created by the open.
-        if (openbcinput(vr_data::itmp, file_) != 0) input_error("Error opening file: " + file_ + context(false));
+        if (openbcinput(vr_data::itmp, file_) != 0)
+            input_error("Error opening file: " + file_ + context(false));
         unit_ = vr_data::itmp;
     }
     ~SetFile() { freeunit(unit_); }
@@ -79,14 +111,15 @@ public:
         if (st != 0) input_error_stat(st, "Error reading the number of items of a set" + context(true));
         const std::string why = rt::count_error(unit_, n, 0, item_chars, nullptr, 1);
         if (!why.empty())
-            input_error("Input error reading file " + file_ + ": number of items of a set = " + tostring_i4(n) +
-                        " " + why + context(false));
+            input_error("Input error reading file " + file_ +
+                        ": number of items of a set = " + tostring_i4(n) + " " + why + context(false));
         return n;
     }
     template <class... A>
     void readitem(int k, A&... values) {
         const int st = rt::read_list(unit_, values...);
-        if (st != 0) input_error_stat(st, "Error reading item " + tostring_i4(k) + " of a set" + context(true));
+        if (st != 0)
+            input_error_stat(st, "Error reading item " + tostring_i4(k) + " of a set" + context(true));
     }
     // Stops when value lies outside 1..hi.
     void checkrange(int k, const char* what, int value, int hi) {
@@ -95,7 +128,7 @@ public:
                     " outside 1.." + tostring_i4(hi) + context(true));
     }
 
-private:
+  private:
     std::string context(bool withfile) const {
         std::string c;
         if (!bcname_.empty()) c += "\nBoundary condition: " + bcname_;
@@ -217,19 +250,23 @@ void warnsetrepeats(int ibc) {
         const bcfacelist& l = bc_facelist(ibc);
         size = l.size;
         r = repeats(size, [&](int k) { return static_cast<long long>(l.element(k)) * 64 + l.face(k); });
-        if (r.first) what = "face " + tostring_i4(l.face(r.first)) + " of element " + tostring_i4(l.element(r.first));
+        if (r.first)
+            what = "face " + tostring_i4(l.face(r.first)) + " of element " + tostring_i4(l.element(r.first));
         consequence = "the face's area counts once for every time it is listed";
     } else if (kind == bcsetkind::segment) {
         const bcseglist& l = bc_seglist(ibc);
         size = l.size;
         r = repeats(size, [&](int k) { return static_cast<long long>(l.element(k)) * 64 + l.seg(k); });
-        if (r.first) what = "segment " + tostring_i4(l.seg(r.first)) + " of element " + tostring_i4(l.element(r.first));
+        if (r.first)
+            what =
+                "segment " + tostring_i4(l.seg(r.first)) + " of element " + tostring_i4(l.element(r.first));
         consequence = "the segment's length counts once for every time it is listed";
     }
     if (r.first == 0) return;
-    warningmsg("Set file " + bcsetfilename(ibc) + " of boundary condition " + rt::rtrim(bc_name(ibc)) + " lists " +
-               what + " more than once (item " + tostring_i4(r.first) + "; " + tostring_i4(r.second) + " of its " +
-               tostring_i4(size) + " items repeat an earlier one): " + consequence + ".");
+    warningmsg("Set file " + bcsetfilename(ibc) + " of boundary condition " + rt::rtrim(bc_name(ibc)) +
+               " lists " + what + " more than once (item " + tostring_i4(r.first) + "; " +
+               tostring_i4(r.second) + " of its " + tostring_i4(size) +
+               " items repeat an earlier one): " + consequence + ".");
 }
 
 void facelist_to_nodelist(int ibc) {
@@ -268,13 +305,26 @@ void updatebcuniformcvweights() {
         const rt::Array<double>* volume = nullptr;
         switch (bc_domain(i)) {
             case 1:
-            case 3: volume = &vr_data::nodal_3d_volume; break;
-            case 2: volume = &vr_data::nodal_frac_volume; break;
-            case 4: volume = &vr_data::nodal_olf_volume; break;
-            case 5: volume = &vr_data::nodal_chan_volume; break;
-            case 6: volume = &vr_data::nodal_well_volume; break;
-            case 7: volume = &vr_data::nodal_tile_volume; break;
-            default: fatalerror("Unknown BC domain type in updateBCUniformCVWeights.");
+            case 3:
+                volume = &vr_data::nodal_3d_volume;
+                break;
+            case 2:
+                volume = &vr_data::nodal_frac_volume;
+                break;
+            case 4:
+                volume = &vr_data::nodal_olf_volume;
+                break;
+            case 5:
+                volume = &vr_data::nodal_chan_volume;
+                break;
+            case 6:
+                volume = &vr_data::nodal_well_volume;
+                break;
+            case 7:
+                volume = &vr_data::nodal_tile_volume;
+                break;
+            default:
+                fatalerror("Unknown BC domain type in updateBCUniformCVWeights.");
         }
         computebcuniformcvweights(*volume, bc_nodelist(i), bc_flux_weight(i));
     }

@@ -10,11 +10,11 @@
 
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/bc/flowbc_checks.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "tnwcommon/utils/utils_geometry.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcsets.h"
+#include "velmora/bc/flowbc_checks.h"
 #include "velmora/bc/read_bc.h"
 #include "velmora/model/pm_node_to_nunk.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -31,8 +31,9 @@ namespace {
 int iparam(int i, int k) {
     const double v = std::trunc(bc_parameters(k, i));
     if (!(v >= -2147483648.0 && v <= 2147483647.0))
-        input_error("Boundary condition " + std::to_string(i) + " (" + rt::rtrim(bc_name(i)) + "): parameter " +
-                    std::to_string(k) + " is " + stringhelpersmod::tostring_r8(bc_parameters(k, i)) +
+        input_error("Boundary condition " + std::to_string(i) + " (" + rt::rtrim(bc_name(i)) +
+                    "): parameter " + std::to_string(k) + " is " +
+                    stringhelpersmod::tostring_r8(bc_parameters(k, i)) +
                     ", not a whole number of the integer range.");
     return static_cast<int>(v);
 }
@@ -51,8 +52,8 @@ void scalefactorsandoutlets() {
         for (int j = 1; j <= nbc && found == 0; ++j)
             if (stringhelpersmod::strcmpi1(bc_name(j), bc_char_param(i))) found = j;
         if (found == 0)
-            input_error("Unable to find outlet BC " + rt::rtrim(bc_char_param(i)) + " for flux nodal from outlet BC " +
-                        rt::rtrim(bc_name(i)) + ".");
+            input_error("Unable to find outlet BC " + rt::rtrim(bc_char_param(i)) +
+                        " for flux nodal from outlet BC " + rt::rtrim(bc_name(i)) + ".");
         bc_parameters(1, i) = found;
     }
 }
@@ -61,36 +62,101 @@ void scalefactorsandoutlets() {
 void setflag(int type, int& nspill) {
     using namespace vr_data;
     switch (type) {
-        case bct::head: case bct::headequalselevation: case bct::headequalsinitial: case bct::headtnw:
-        case bct::headvstatic: case bct::pressurehead: existbc_head = true; break;
-        case bct::seepage: existbc_seepage = true; break;
-        case bct::flux: existbc_flux = true; break;
-        case bct::fluxnodal: existbc_fluxnodal = true; break;
-        case bct::rain: existbc_rain = true; existbc_flux = true; break;
-        case bct::freedrainage: existbc_freedrainage = true; break;
-        case bct::simpleriver: existbc_simpleriver = true; break;
-        case bct::simpledrain: existbc_simpledrain = true; break;
-        case bct::seepagenode: existbc_seepagenode = true; break;
-        case bct::fluidtransfer: existbc_fluidtransfer = true; break;
-        case bct::criticaldepth: existbc_criticaldepth = true; break;
-        case bct::zerodepthgradient: existbc_zerodepthgradient = true; break;
-        case bct::potentialet: existbc_potentialet = true; break;
-        case bct::criticaldepthchan: existbc_criticaldepthchan = true; break;
-        case bct::zerodepthgradientchan: existbc_zerodepthgradientchan = true; break;
-        case bct::snowmelt: existbc_snowmelt = true; break;
-        case bct::fluxnodaloutlet: existbc_fluxnodaloutlet = true; break;
-        case bct::rainsnowmelt: existbc_rainsnowmelt = true; break;
-        case bct::reservoir: existbc_reservoir = true; ++nrsv; break;
-        case bct::fluxtnw: existbc_fluxtnw = true; break;
-        case bct::makeupwater: existbc_makeupwater = true; break;
-        case bct::fluxnodalpressure: existbc_fluxnodalpressure = true; break;
-        case bct::nodalmassflux: case bct::nodalmassfluxconc: existbc_nodalmassflux = true; break;
-        case bct::specifiedheatflux: existbc_specifiedheatflux = true; break;
-        case bct::tunnel: existbc_tunnel = true; break;
-        case bct::irrigation: existbc_irrigation = true; break;
-        case bct::reservoirspillway: existbc_reservoirspillway = true; ++nspill; break;
-        case bct::uniformmassremoval: existbc_uniformmassremoval = true; break;
-        default: break;
+        case bct::head:
+        case bct::headequalselevation:
+        case bct::headequalsinitial:
+        case bct::headtnw:
+        case bct::headvstatic:
+        case bct::pressurehead:
+            existbc_head = true;
+            break;
+        case bct::seepage:
+            existbc_seepage = true;
+            break;
+        case bct::flux:
+            existbc_flux = true;
+            break;
+        case bct::fluxnodal:
+            existbc_fluxnodal = true;
+            break;
+        case bct::rain:
+            existbc_rain = true;
+            existbc_flux = true;
+            break;
+        case bct::freedrainage:
+            existbc_freedrainage = true;
+            break;
+        case bct::simpleriver:
+            existbc_simpleriver = true;
+            break;
+        case bct::simpledrain:
+            existbc_simpledrain = true;
+            break;
+        case bct::seepagenode:
+            existbc_seepagenode = true;
+            break;
+        case bct::fluidtransfer:
+            existbc_fluidtransfer = true;
+            break;
+        case bct::criticaldepth:
+            existbc_criticaldepth = true;
+            break;
+        case bct::zerodepthgradient:
+            existbc_zerodepthgradient = true;
+            break;
+        case bct::potentialet:
+            existbc_potentialet = true;
+            break;
+        case bct::criticaldepthchan:
+            existbc_criticaldepthchan = true;
+            break;
+        case bct::zerodepthgradientchan:
+            existbc_zerodepthgradientchan = true;
+            break;
+        case bct::snowmelt:
+            existbc_snowmelt = true;
+            break;
+        case bct::fluxnodaloutlet:
+            existbc_fluxnodaloutlet = true;
+            break;
+        case bct::rainsnowmelt:
+            existbc_rainsnowmelt = true;
+            break;
+        case bct::reservoir:
+            existbc_reservoir = true;
+            ++nrsv;
+            break;
+        case bct::fluxtnw:
+            existbc_fluxtnw = true;
+            break;
+        case bct::makeupwater:
+            existbc_makeupwater = true;
+            break;
+        case bct::fluxnodalpressure:
+            existbc_fluxnodalpressure = true;
+            break;
+        case bct::nodalmassflux:
+        case bct::nodalmassfluxconc:
+            existbc_nodalmassflux = true;
+            break;
+        case bct::specifiedheatflux:
+            existbc_specifiedheatflux = true;
+            break;
+        case bct::tunnel:
+            existbc_tunnel = true;
+            break;
+        case bct::irrigation:
+            existbc_irrigation = true;
+            break;
+        case bct::reservoirspillway:
+            existbc_reservoirspillway = true;
+            ++nspill;
+            break;
+        case bct::uniformmassremoval:
+            existbc_uniformmassremoval = true;
+            break;
+        default:
+            break;
     }
 }
 
@@ -114,17 +180,20 @@ void setpass(int& nspill) {
                 trimbcseglist(bc_name(i), bc_domain(i), bc_seglist(i));
                 segmentlist_to_nodelist(i);
                 break;
-            case bcsetkind::none: break;
+            case bcsetkind::none:
+                break;
         }
         warnsetrepeats(i);
         setflag(bc_type(i), nspill);
         // A mapping must name a row for every node of the list, or the look-up would run past it.
         if (bc_input_type(i) == 7 && bc_maptnw(i).nnode < bc_nodelist(i).size)
-            input_error("Mapping file " + rt::rtrim(bc_mapping_name(i)) + " holds " + tostring_i4(bc_maptnw(i).nnode) +
-                        " rows for " + tostring_i4(bc_nodelist(i).size) + " nodes\n" + bcdescription(i));
+            input_error("Mapping file " + rt::rtrim(bc_mapping_name(i)) + " holds " +
+                        tostring_i4(bc_maptnw(i).nnode) + " rows for " + tostring_i4(bc_nodelist(i).size) +
+                        " nodes\n" + bcdescription(i));
         if (bc_uniform_cv_weight(i)) {
             rt::Array<double>& w = bc_flux_weight(i);
-            check_alloc(w.allocate(std::max(bc_nodelist(i).size, 0)), "bc uniform control volume weighting array");
+            check_alloc(w.allocate(std::max(bc_nodelist(i).size, 0)),
+                        "bc uniform control volume weighting array");
         }
     }
 }
@@ -178,7 +247,8 @@ void pertypearrays(int nspill) {
             int u = 0;
             if (node >= 1 && node <= nn) pm_node_to_nunk(d, node, u);
             if (u == 0)
-                input_error("Flux nodal BC observation point for target head control outside specified domain.");
+                input_error(
+                    "Flux nodal BC observation point for target head control outside specified domain.");
             bc_parameters(8, i) = u;
         }
     }
@@ -189,7 +259,8 @@ void pertypearrays(int nspill) {
     if (existbc_fluxnodaloutlet) {
         bool buffered = false;
         for (int i = 1; i <= nbc; ++i)
-            if (bc_type(i) == bct::fluxnodaloutlet && param(i, 2) > 0.0) buffered = true;  // NaN does not count
+            if (bc_type(i) == bct::fluxnodaloutlet && param(i, 2) > 0.0)
+                buffered = true;  // NaN does not count
         // The buffer is there only when some outlet condition asks for one: its presence switches
         // the buffer's balance line and restart item.
         if (buffered)
@@ -220,7 +291,8 @@ void pertypearrays(int nspill) {
                 if (st == 0) st = a->allocate(no);
             check_alloc(st, "plot ET output arrays");
         }
-        for (rt::Array<double>* a : {&canopy_evap, &surf_evap, &pm_evap, &pm_trans, &tot_et, &stor_int_olfnodes})
+        for (rt::Array<double>* a :
+             {&canopy_evap, &surf_evap, &pm_evap, &pm_trans, &tot_et, &stor_int_olfnodes})
             a->fill(0.0);
     }
     if (existbc_freedrainage) newreal(qbc_freedrainage, nu, "QBc_FreeDrainage(nunk)");
@@ -232,7 +304,8 @@ void pertypearrays(int nspill) {
         newrealandactive(qbc_tunnel, tunnel_nodeactive, "QBc_Tunnel(nunk)", true);
         alwaysreal(bc_m_tunnel_out, "bc_M_Tunnel_Out(nbc)");
     }
-    if (existbc_makeupwater) newrealandactive(qbc_makeupwater, makeupwater_nodeactive, "QBc_MakeupWater(nunk)", true);
+    if (existbc_makeupwater)
+        newrealandactive(qbc_makeupwater, makeupwater_nodeactive, "QBc_MakeupWater(nunk)", true);
     if (existbc_simpleriver) newreal(qbc_simpleriver, nu, "QBc_SimpleRiver(nunk)");
     if (existbc_seepagenode)
         newrealandactive(qbc_seepagenode, seepagenode_nodeactive, "QBc_SeepageNode(nunk)", false);
@@ -248,7 +321,8 @@ void pertypearrays(int nspill) {
         alwaysreal(bc_m_criticaldepth_out, "bc_M_CriticalDepth_Out(nbc)");
     }
     if (existbc_criticaldepthchan) newreal(qbc_criticaldepthchan, nu, "QBc_CriticalDepthChan(nunk)");
-    if (existbc_zerodepthgradientchan) newreal(qbc_zerodepthgradientchan, nu, "QBc_ZeroDepthGradientChan(nunk)");
+    if (existbc_zerodepthgradientchan)
+        newreal(qbc_zerodepthgradientchan, nu, "QBc_ZeroDepthGradientChan(nunk)");
     if (existbc_snowmelt) newreal(qbc_snowmelt, nu, "QBc_SnowMelt(nunk)");
     if (existbc_fluidtransfer) newreal(qbc_fluidtransfer, nu, "QBc_FluidTransfer(nunk)");
     if (existbc_rainsnowmelt) {
@@ -267,9 +341,9 @@ void pertypearrays(int nspill) {
         newreal(qbc_reservoir, nu, "QBc_Reservoir(nunk)");
         // Set afresh for each model read: a model read before may have other conditions.
         int st = 0;
-        for (rt::Array<double>* a : {&reservoir_storage_old, &reservoir_storage, &reservoir_dsdt,
-                                     &reservoir_max_storage, &reservoir_min_storage, &reservoir_head,
-                                     &reservoir_schedule_s, &reservoir_schedule_dsdt})
+        for (rt::Array<double>* a :
+             {&reservoir_storage_old, &reservoir_storage, &reservoir_dsdt, &reservoir_max_storage,
+              &reservoir_min_storage, &reservoir_head, &reservoir_schedule_s, &reservoir_schedule_dsdt})
             if (st == 0) st = a->allocate(nb);
         check_alloc(st, "Reservoir_Storage(nbc)");
         for (int i = 1; i <= nbc; ++i) {

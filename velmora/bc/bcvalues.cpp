@@ -10,9 +10,9 @@
 #include "rt/units.h"
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
 #include "tnwcommon/error/error.h"
+#include "tnwcommon/file_units/bcinput.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "tnwcommon/file_units/bcinput.h"
 #include "velmora/bc/read_bc.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -30,20 +30,26 @@ double panelfraction(int ibc, int p) {
     return (vr_data::sim_time - t0) / (t1 - t0);
 }
 
-double lerp(double a, double b, double f) { return a + f * (b - a); }
+double lerp(double a, double b, double f) {
+    return a + f * (b - a);
+}
 
 // True when the condition interpolates from panel p towards panel p + 1: interpolation is on and
 // the next panel holds data.
 bool interpolates(int ibc, int p) {
     if (!bc_interpolate(ibc)) return false;
     switch (bc_input_type(ibc)) {
-        case 1: return bc_val(p + 1, ibc) != bc_nodata_val(ibc);
+        case 1:
+            return bc_val(p + 1, ibc) != bc_nodata_val(ibc);
         case 2:
-        case 6: return !sametext(bc_file_name(p + 1, ibc), bc_nodata_file(ibc));
+        case 6:
+            return !sametext(bc_file_name(p + 1, ibc), bc_nodata_file(ibc));
         case 3:
         case 4:
-        case 5: return !sametext(bc_raster_name(p + 1, ibc), bc_nodata_raster(ibc));
-        default: return false;
+        case 5:
+            return !sametext(bc_raster_name(p + 1, ibc), bc_nodata_raster(ibc));
+        default:
+            return false;
     }
 }
 
@@ -105,7 +111,9 @@ void getbcdata(int ibc, int panel, bool& skip) {
         if (it == 5) box = {a[2], a[3], a[4], a[5]};
     }
     switch (it) {
-        case 1: skip = bc_val(p, ibc) == bc_nodata_val(ibc); break;
+        case 1:
+            skip = bc_val(p, ibc) == bc_nodata_val(ibc);
+            break;
         case 2:
             if (sametext(bc_file_name(p, ibc), bc_nodata_file(ibc))) {
                 skip = true;
@@ -124,7 +132,9 @@ void getbcdata(int ibc, int panel, bool& skip) {
             if (bc_interpolate(ibc) && !sametext(bc_file_name(p + 1, ibc), bc_nodata_file(ibc)))
                 bcfielddataread(bc_file_name(p + 1, ibc), bc_fd2(ibc));
             break;
-        case 7: bcmappingdataread(bc_datain_name(ibc), bc_maptnw(ibc)); break;
+        case 7:
+            bcmappingdataread(bc_datain_name(ibc), bc_maptnw(ibc));
+            break;
         case 3:
         case 4:
         case 5: {
@@ -134,23 +144,27 @@ void getbcdata(int ibc, int panel, bool& skip) {
                 break;
             }
             const RasterType none;
-            loadbcraster(bc_raster_name(p, ibc), bc_raster_band(p, ibc), box, bc_raster2(ibc), bc_raster1(ibc));
+            loadbcraster(bc_raster_name(p, ibc), bc_raster_band(p, ibc), box, bc_raster2(ibc),
+                         bc_raster1(ibc));
             if (bc_interpolate(ibc) && !sametext(bc_raster_name(p + 1, ibc), nodata))
-                loadbcraster(bc_raster_name(p + 1, ibc), bc_raster_band(p + 1, ibc), box, none, bc_raster2(ibc));
+                loadbcraster(bc_raster_name(p + 1, ibc), bc_raster_band(p + 1, ibc), box, none,
+                             bc_raster2(ibc));
             if (istworastertype(bc_type(ibc)) && !sametext(bc_raster2_name(p, ibc), nodata)) {
-                loadbcraster(bc_raster2_name(p, ibc), bc_raster2_band(p, ibc), box, bc_raster4(ibc), bc_raster3(ibc));
+                loadbcraster(bc_raster2_name(p, ibc), bc_raster2_band(p, ibc), box, bc_raster4(ibc),
+                             bc_raster3(ibc));
                 if (bc_interpolate(ibc) && !sametext(bc_raster2_name(p + 1, ibc), nodata))
                     loadbcraster(bc_raster2_name(p + 1, ibc), bc_raster2_band(p + 1, ibc), box, none,
                                  bc_raster4(ibc));
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
-void loadbcraster(const std::string& name, int band, const std::array<double, 4>& box, const RasterType& candidate,
-                  RasterType& target) {
+void loadbcraster(const std::string& name, int band, const std::array<double, 4>& box,
+                  const RasterType& candidate, RasterType& target) {
     if (!target.empty() && sametext(target.getfile(), name) && target.getband() == band) return;
     if (!candidate.empty() && sametext(candidate.getfile(), name) && candidate.getband() == band) {
         target = candidate;
@@ -193,7 +207,8 @@ void bcfileread(int type, const std::string& name, bcfiledata& record) {
         input_error("Input error reading file " + file + ": number of values = " + tostring_i4(record.n) +
                     " is outside 0.." + std::to_string(most) + ", the values the file can hold");
     arrayhelpersmod::allocate_r8(record.n, record.values, std::nullopt, "BC file data values array");
-    if (two) arrayhelpersmod::allocate_r8(record.n, record.values2, std::nullopt, "BC file data values array");
+    if (two)
+        arrayhelpersmod::allocate_r8(record.n, record.values2, std::nullopt, "BC file data values array");
     if (counted) {
         for (int i = 1; i <= record.n; ++i) {
             const int st = two ? rt::read_list(unit, record.values(i), record.values2(i))
@@ -240,9 +255,9 @@ void bcmappingdataread(const std::string& name, bcmappingdata& record) {
         // to what the data file holds before it sizes the values.
         const std::int64_t most = std::max<std::int64_t>(rt::file_size(unit), 0) / 2 + 1;
         if (record.nvalues > most)
-            input_error("Input error reading file " + file + ": number of source values = " +
-                        tostring_i4(record.nvalues) + " is outside 0.." + std::to_string(most) +
-                        ", the values the file can hold");
+            input_error("Input error reading file " + file +
+                        ": number of source values = " + tostring_i4(record.nvalues) + " is outside 0.." +
+                        std::to_string(most) + ", the values the file can hold");
         check_alloc(record.values.allocate(record.nvalues), "bc_mapTNW(nbc)");
     }
     for (int i = 1; i <= record.nvalues; ++i) {
@@ -258,7 +273,8 @@ void getrastervalue(const RasterType& raster, double a, double b, double& value)
     if (raster.getvalue(a, b, false, value, &message) != 0) fatalerror(message);
 }
 
-double getbcrastervalue(int ibc, int panel, double a, double b, const RasterType& current, const RasterType& next) {
+double getbcrastervalue(int ibc, int panel, double a, double b, const RasterType& current,
+                        const RasterType& next) {
     double v = 0.0;
     getrastervalue(current, a, b, v);
     if (bc_interpolate(ibc) && !sametext(bc_raster_name(panel + 1, ibc), bc_nodata_raster(ibc))) {
@@ -303,7 +319,8 @@ void getbcpointvalue(int ibc, int panel, int i, double x, double y, double z, do
             break;
         case 2:
             v = filevalue(ibc, bc_file1(ibc), bc_file1(ibc).values, i);
-            if (interp) v = lerp(v, filevalue(ibc, bc_file2(ibc), bc_file2(ibc).values, i), panelfraction(ibc, p));
+            if (interp)
+                v = lerp(v, filevalue(ibc, bc_file2(ibc), bc_file2(ibc).values, i), panelfraction(ibc, p));
             break;
         case 3:
         case 4:
@@ -322,15 +339,19 @@ void getbcpointvalue(int ibc, int panel, int i, double x, double y, double z, do
             }
             break;
         }
-        case 7: mappinggetvalue(i, v, bc_maptnw(ibc)); break;
-        default: break;
+        case 7:
+            mappinggetvalue(i, v, bc_maptnw(ibc));
+            break;
+        default:
+            break;
     }
     v *= getbcscalefactor(ibc, vr_data::sim_time);
     v *= getbcrasterscalefactor(ibc, x, y);
     value = v;
 }
 
-void getbc2pointvalue(int ibc, int panel, int i, double x, double y, double z, double& value, double& value2) {
+void getbc2pointvalue(int ibc, int panel, int i, double x, double y, double z, double& value,
+                      double& value2) {
     const int p = panel;
     const int it = bc_input_type(ibc);
     const bool interp = interpolates(ibc, p);
@@ -381,7 +402,8 @@ void getbc2pointvalue(int ibc, int panel, int i, double x, double y, double z, d
 }
 
 void getbc2value(int ibc, int panel, int i, double& value, double& value2) {
-    if (std::abs(getbcscalefactor(ibc, vr_data::sim_time) - 1.0) > 0.001 || !isnonename(bc_scaling_rname(ibc)))
+    if (std::abs(getbcscalefactor(ibc, vr_data::sim_time) - 1.0) > 0.001 ||
+        !isnonename(bc_scaling_rname(ibc)))
         input_error("Scaling not supported for boundary condition " + rt::rtrim(bc_name(ibc)));
     getbc2pointvalue(ibc, panel, i, 0.0, 0.0, 0.0, value, value2);
 }

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "tnwcommon/error/error.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/overland_functions.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -40,8 +40,7 @@ double interpolate(int n, double x, X xs, Y ys, bool closed) {
 }
 
 // Value of the table (t_j, v_j), j = 1..n, of column zone at time t.
-double table_value(const rt::Array2<double>& tt, const rt::Array2<double>& vv, int n, int zone,
-                   double t) {
+double table_value(const rt::Array2<double>& tt, const rt::Array2<double>& vv, int n, int zone, double t) {
     return interpolate(
         n, t, [&](int j) { return tt(j, zone); }, [&](int j) { return vv(j, zone); }, false);
 }
@@ -148,9 +147,13 @@ void compute_rootdepth_et_time() {
     global_eval_rdf_et_el();
 }
 
-void global_eval_rdf_et_el() { eval_shares(true); }
+void global_eval_rdf_et_el() {
+    eval_shares(true);
+}
 
-void global_eval_edf_et_el() { eval_shares(false); }
+void global_eval_edf_et_el() {
+    eval_shares(false);
+}
 
 void areaunderrdf(int zone, double d1, double d2, double l, double& out) {
     if (vd::rdf_type(zone) == 4)
@@ -159,7 +162,9 @@ void areaunderrdf(int zone, double d1, double d2, double l, double& out) {
         out = vd::rdf_func(zone).area(d1, d2, l);
 }
 
-double f1_et(double c1, double c2, double lai) { return std::max(0.0, std::min(1.0, c1 * lai + c2)); }
+double f1_et(double c1, double c2, double lai) {
+    return std::max(0.0, std::min(1.0, c1 * lai + c2));
+}
 
 double f2_et(double thwp, double thfc, double tho, double than, double c3, double th) {
     if (th < 0.0) fatalerror("Evapotranspiration: variable thetaI < 0 in function f2.");
@@ -172,8 +177,7 @@ double f2_et(double thwp, double thfc, double tho, double than, double c3, doubl
 
 double alphaistar_et(double the1, double the2, double th) {
     if (the1 < the2)
-        fatalerror(
-            "Invalid evaporation limiting saturations: maximum (theta_e1) < minimum (theta_e2).");
+        fatalerror("Invalid evaporation limiting saturations: maximum (theta_e1) < minimum (theta_e2).");
     if (std::abs(the1 - the2) <= 1.0e-6) {
         the2 = std::max(the2 - 1.0e-6, 0.0);
         the1 = std::min(the1 + 1.0e-6, 1.0);
@@ -189,8 +193,8 @@ double fnterpol8_et(const rt::Array<double>& xs, const rt::Array<double>& ys, in
         n, x, [&](int j) { return xs(j); }, [&](int j) { return ys(j); }, true);
 }
 
-void penman_monteith(double tmax, double tmin, double rhmax, double rhmin, double rs, double u2, double z, int j,
-                     double latitude, double& et0) {
+void penman_monteith(double tmax, double tmin, double rhmax, double rhmin, double rs, double u2, double z,
+                     int j, double latitude, double& et0) {
     constexpr double pi = 3.14159265358979323846;
     auto esat = [](double t) { return 0.6108 * std::exp(17.27 * t / (t + 237.3)); };
     const double t = 0.5 * (tmax + tmin);
@@ -209,8 +213,8 @@ void penman_monteith(double tmax, double tmin, double rhmax, double rhmin, doubl
     const double rso = (0.75 + 2.0e-5 * z) * ra;
     const double rns = 0.77 * rs;
     const double kmax = tmax + 273.16, kmin = tmin + 273.16;
-    const double rnl = 4.903e-9 * 0.5 * (std::pow(kmax, 4) + std::pow(kmin, 4)) * (0.34 - 0.14 * std::sqrt(ea)) *
-                       (1.35 * rs / rso - 0.35);
+    const double rnl = 4.903e-9 * 0.5 * (std::pow(kmax, 4) + std::pow(kmin, 4)) *
+                       (0.34 - 0.14 * std::sqrt(ea)) * (1.35 * rs / rso - 0.35);
     const double rn = rns - rnl;
     const double d = delta + gamma * (1.0 + 0.34 * u2);
     et0 = 0.408 * delta * rn / d + gamma * (900.0 / (t + 273.0)) * u2 * (es - ea) / d;
@@ -222,9 +226,9 @@ double getlaivalue(int e) {
     return zalai(ipm_et_id_elem(e));
 }
 
-void compute_evaporation_olf(int e, int eolf, int nnf, const Vec8& aw, const Vec8& depth,
-                             const Vec8& depth_p, double pet, Vec8& avail, Vec8& es, Vec8& es_p,
-                             double lai, double mcc, double bcc, Vec8& krel) {
+void compute_evaporation_olf(int e, int eolf, int nnf, const Vec8& aw, const Vec8& depth, const Vec8& depth_p,
+                             double pet, Vec8& avail, Vec8& es, Vec8& es_p, double lai, double mcc,
+                             double bcc, Vec8& krel) {
     using namespace vr_data;
     es.fill(0.0);
     es_p.fill(0.0);
@@ -245,9 +249,8 @@ void compute_evaporation_olf(int e, int eolf, int nnf, const Vec8& aw, const Vec
     }
 }
 
-void compute_transpiration(int el, int nln, const Vec8& aw, float porosity, const Vec8& sw,
-                           const Vec8& sw_p, double pet, Vec8& t, Vec8& t_p, Vec8& avail,
-                           double lai, double mcc, double bcc) {
+void compute_transpiration(int el, int nln, const Vec8& aw, float porosity, const Vec8& sw, const Vec8& sw_p,
+                           double pet, Vec8& t, Vec8& t_p, Vec8& avail, double lai, double mcc, double bcc) {
     using namespace vr_data;
     (void)mcc;
     t.fill(0.0);
@@ -279,9 +282,9 @@ void compute_transpiration(int el, int nln, const Vec8& aw, float porosity, cons
     }
 }
 
-void compute_evaporation(int el, int nln, const Vec8& aw, float porosity, const Vec8& sw,
-                         const Vec8& sw_p, double pet, Vec8& e, Vec8& e_p, Vec8& avail, double lai,
-                         double ttot, double mcc, double bcc, const Vec8& krel) {
+void compute_evaporation(int el, int nln, const Vec8& aw, float porosity, const Vec8& sw, const Vec8& sw_p,
+                         double pet, Vec8& e, Vec8& e_p, Vec8& avail, double lai, double ttot, double mcc,
+                         double bcc, const Vec8& krel) {
     using namespace vr_data;
     e.fill(0.0);
     e_p.fill(0.0);

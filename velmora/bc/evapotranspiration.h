@@ -37,22 +37,21 @@ double fnterpol8_et(const rt::Array<double>& xs, const rt::Array<double>& ys, in
 // from the air temperature extremes (degrees C), relative humidity extremes (%), incoming solar
 // radiation rs (MJ m-2 day-1), wind speed u2 at 2 m (m/s), elevation z (m), day of the year j and
 // latitude (degrees).
-void penman_monteith(double tmax, double tmin, double rhmax, double rhmin, double rs, double u2, double z, int j,
-                     double latitude, double& et0);
+void penman_monteith(double tmax, double tmin, double rhmax, double rhmin, double rs, double u2, double z,
+                     int j, double latitude, double& et0);
 
 // Surface-water evaporation at the face-node positions nnf + 1 .. 2 nnf of the top face of element
 // e (overland element eolf); krel receives the relative overland conductance at each position.
-void compute_evaporation_olf(int e, int eolf, int nnf, const Vec8& aw, const Vec8& depth,
-                             const Vec8& depth_p, double pet, Vec8& avail, Vec8& es, Vec8& es_p,
-                             double lai, double mcc, double bcc, Vec8& krel);
+void compute_evaporation_olf(int e, int eolf, int nnf, const Vec8& aw, const Vec8& depth, const Vec8& depth_p,
+                             double pet, Vec8& avail, Vec8& es, Vec8& es_p, double lai, double mcc,
+                             double bcc, Vec8& krel);
 // Transpiration at the top-face positions nln/2 + 1 .. nln taken from layer element el.
-void compute_transpiration(int el, int nln, const Vec8& aw, float porosity, const Vec8& sw,
-                           const Vec8& sw_p, double pet, Vec8& t, Vec8& t_p, Vec8& avail,
-                           double lai, double mcc, double bcc);
+void compute_transpiration(int el, int nln, const Vec8& aw, float porosity, const Vec8& sw, const Vec8& sw_p,
+                           double pet, Vec8& t, Vec8& t_p, Vec8& avail, double lai, double mcc, double bcc);
 // Soil evaporation at the top-face positions taken from layer element el; ttot is the
 // transpiration (a volume rate) already taken from the face, used only with pe_use_trans.
-void compute_evaporation(int el, int nln, const Vec8& aw, float porosity, const Vec8& sw,
-                         const Vec8& sw_p, double pet, Vec8& e, Vec8& e_p, Vec8& avail, double lai,
-                         double ttot, double mcc, double bcc, const Vec8& krel);
+void compute_evaporation(int el, int nln, const Vec8& aw, float porosity, const Vec8& sw, const Vec8& sw_p,
+                         double pet, Vec8& e, Vec8& e_p, Vec8& avail, double lai, double ttot, double mcc,
+                         double bcc, const Vec8& krel);
 
 }  // namespace tnw

@@ -11,22 +11,22 @@
 #include "rt/format.h"
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
-
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/interception.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/faces/faces.h"
 #include "velmora/flow/constitutive_functions.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
 void facegeometry(int ibc, int f, FaceInfo& g) {
     const auto& list = bc_data::bc_facelist(ibc);
-    faces::getfaceinfo(list.element(f), list.face(f), g.count, g.nodes, g.x, g.y, g.z, g.area, g.parea, g.weights);
+    faces::getfaceinfo(list.element(f), list.face(f), g.count, g.nodes, g.x, g.y, g.z, g.area, g.parea,
+                       g.weights);
 }
 
 namespace {
@@ -85,8 +85,8 @@ void warnfluxonheldnodes() {
         std::string percent = rt::fmt("(f6.2)", share);
         percent.erase(0, percent.find_first_not_of(' '));
         warningmsg("Boundary condition " + rt::rtrim(bc_data::bc_name(ibc)) + ": " + std::to_string(held) +
-                   " of its nodes are held by a first-type condition and take none of its flux; " +
-                   percent + "% of the condition's flux is not applied.");
+                   " of its nodes are held by a first-type condition and take none of its flux; " + percent +
+                   "% of the condition's flux is not applied.");
     }
 }
 
@@ -188,9 +188,13 @@ void fbalbc_freedrainage(int ibc, double& outflow) {
     });
 }
 
-void setbc_flux(int ibc, int panel) { applyfaceflux(ibc, panel, false); }
+void setbc_flux(int ibc, int panel) {
+    applyfaceflux(ibc, panel, false);
+}
 
-void setbc_rain(int ibc, int panel) { applyfaceflux(ibc, panel, true); }
+void setbc_rain(int ibc, int panel) {
+    applyfaceflux(ibc, panel, true);
+}
 
 void fbalbc_flux(int ibc, int panel, double& inflow, double& outflow) {
     using namespace vr_data;
@@ -213,11 +217,14 @@ void fbalbc_flux(int ibc, int panel, double& inflow, double& outflow) {
                 qq = w * g.parea * std::max(q, 0.0);
             } else {
                 qq = w * g.area * q;
-                if (polygontrackingmod::dopolygontracking) polygontrackingmod::polygontrackingbc(d, g.nodes[j], qq);
+                if (polygontrackingmod::dopolygontracking)
+                    polygontrackingmod::polygontrackingbc(d, g.nodes[j], qq);
             }
             if (ic(u)) continue;
-            if (qq > 0.0) inflow += qq;
-            else outflow += qq;
+            if (qq > 0.0)
+                inflow += qq;
+            else
+                outflow += qq;
         }
     }
 }

@@ -15,12 +15,12 @@
 #include "velmora/bc/faceflux.h"
 #include "velmora/bc/fluxnodal.h"
 #include "velmora/bc/fluxnodaloutlet.h"
-#include "velmora/bc/setbc.h"
 #include "velmora/bc/irrigation.h"
 #include "velmora/bc/potentialet.h"
 #include "velmora/bc/reservoirbc.h"
 #include "velmora/bc/riverdrain.h"
 #include "velmora/bc/seepage.h"
+#include "velmora/bc/setbc.h"
 #include "velmora/bc/snowmelt.h"
 #include "velmora/bc/surfaceoutflow.h"
 #include "velmora/bc/tunnel.h"
@@ -38,8 +38,8 @@ constexpr double tiny_net = static_cast<double>(1.0e-20f);
 constexpr const char* wb_format = "(*(ES20.10e3))";
 
 std::string domain_label(int domain) {
-    static const char* const labels[] = {"porous media", "fracture media", "dual media", "overland media",
-                                         "channel media", "wells media", "tile media"};
+    static const char* const labels[] = {"porous media",  "fracture media", "dual media", "overland media",
+                                         "channel media", "wells media",    "tile media"};
     if (domain >= 1 && domain <= 7) return labels[domain - 1];
     return "";
 }
@@ -52,7 +52,9 @@ void line1(const std::string& text, double a, double b, const std::string& label
     rt::write_line(vd::ilst, rt::fmt(vd::fmt_out_only, text, a, b, label));
 }
 
-bool buffered_outlet(int ibc) { return bc_type(ibc) == bct::fluxnodaloutlet && bc_parameters(2, ibc) > 0.0; }
+bool buffered_outlet(int ibc) {
+    return bc_type(ibc) == bct::fluxnodaloutlet && bc_parameters(2, ibc) > 0.0;
+}
 
 // Calls the balance routine of condition ibc and writes its listing line(s); r receives the rate of
 // change of a buffered outlet's storage.
@@ -61,8 +63,12 @@ void balance_one(int ibc, int panel, double& inflow, double& outflow, double& r)
     const std::string trimmed = rt::rtrim(bc_name(ibc));
     const std::string label = domain_label(bc_domain(ibc));
     switch (bc_type(ibc)) {
-        case bct::head: case bct::headequalselevation: case bct::headequalsinitial: case bct::headtnw:
-        case bct::headvstatic: case bct::pressurehead:
+        case bct::head:
+        case bct::headequalselevation:
+        case bct::headequalsinitial:
+        case bct::headtnw:
+        case bct::headvstatic:
+        case bct::pressurehead:
             fbalbc_head(ibc, inflow, outflow);
             line3(name, inflow, outflow, inflow + outflow, label);
             break;
@@ -74,7 +80,8 @@ void balance_one(int ibc, int panel, double& inflow, double& outflow, double& r)
             fbalbc_seepagenode(ibc, panel, inflow, outflow);
             line3(name, inflow, outflow, inflow + outflow, label);
             break;
-        case bct::flux: case bct::rain:
+        case bct::flux:
+        case bct::rain:
             fbalbc_flux(ibc, panel, inflow, outflow);
             line3(name, inflow, outflow, inflow + outflow, label);
             break;

@@ -19,11 +19,24 @@ int firstelementofnode(int domain, int node) {
     const rt::Array2<int>* inc = nullptr;
     int ne1 = 0;
     switch (domain) {
-        case 4: inc = &inolf; ne1 = nolfe; break;
-        case 5: inc = &chanin; ne1 = channe; break;
-        case 6: inc = &wellin; ne1 = wellne; break;
-        case 7: inc = &tilein; ne1 = tilene; break;
-        default: return 0;
+        case 4:
+            inc = &inolf;
+            ne1 = nolfe;
+            break;
+        case 5:
+            inc = &chanin;
+            ne1 = channe;
+            break;
+        case 6:
+            inc = &wellin;
+            ne1 = wellne;
+            break;
+        case 7:
+            inc = &tilein;
+            ne1 = tilene;
+            break;
+        default:
+            return 0;
     }
     if (!inc->allocated()) return 0;
     for (int e = 1; e <= ne1; ++e)
@@ -35,7 +48,9 @@ namespace {
 
 using namespace bc_data;
 
-std::string name(int ibc) { return rt::rtrim(bc_name(ibc)); }
+std::string name(int ibc) {
+    return rt::rtrim(bc_name(ibc));
+}
 
 [[noreturn]] void bad(int ibc, const std::string& what) {
     input_error(bctypetostring(bc_type(ibc)) + " BC " + name(ibc) + ": " + what);
@@ -46,13 +61,15 @@ std::string name(int ibc) { return rt::rtrim(bc_name(ibc)); }
 int iparam(int ibc, int k) {
     const double v = std::trunc(bc_parameters(k, ibc));
     if (!(v >= -2147483648.0 && v <= 2147483647.0))
-        bad(ibc, "parameter " + std::to_string(k) + " is " + stringhelpersmod::tostring_r8(bc_parameters(k, ibc)) +
+        bad(ibc, "parameter " + std::to_string(k) + " is " +
+                     stringhelpersmod::tostring_r8(bc_parameters(k, ibc)) +
                      ", not a whole number of the integer range.");
     return static_cast<int>(v);
 }
 
 bool facecondition(int ibc) {
-    return (bc_facelist.allocated() && bc_facelist(ibc).size > 0) || (bc_seglist.allocated() && bc_seglist(ibc).size > 0);
+    return (bc_facelist.allocated() && bc_facelist(ibc).size > 0) ||
+           (bc_seglist.allocated() && bc_seglist(ibc).size > 0);
 }
 
 // Rows 1..n of the stage column strictly increasing (or decreasing).
@@ -81,7 +98,8 @@ void checkflowbcinputs() {
         const int type = bc_type(ibc);
         if (bc_uniform_cv_weight(ibc) && facecondition(ibc))
             warningmsg("Boundary condition " + name(ibc) +
-                       ": control-volume weights apply to node lists only and are not used for its faces or segments.");
+                       ": control-volume weights apply to node lists only and are not used for its faces or "
+                       "segments.");
         switch (type) {
             case bct::freedrainage:
                 if (bc_domain(ibc) != 1 && bc_domain(ibc) != 3)
@@ -91,7 +109,8 @@ void checkflowbcinputs() {
                 if (param(ibc, 2) == 0.0) bad(ibc, "parameter 2 of a fluid transfer must not be 0.");
                 break;
             case bct::zerodepthgradient:
-                if (param(ibc, 1) < 0.0) bad(ibc, "the water-surface slope (parameter 1) must not be negative.");
+                if (param(ibc, 1) < 0.0)
+                    bad(ibc, "the water-surface slope (parameter 1) must not be negative.");
                 break;
             case bct::tunnel:
                 if (iparam(ibc, 1) < 0 || iparam(ibc, 1) > 2 || iparam(ibc, 5) < 0 || iparam(ibc, 5) > 2)
@@ -100,7 +119,8 @@ void checkflowbcinputs() {
             case bct::irrigation:
                 if (param(ibc, 4) == 0.0) bad(ibc, "the irrigation duration (parameter 4) must not be 0.");
                 if (iparam(ibc, 1) < 1 || iparam(ibc, 1) > nunk)
-                    bad(ibc, "the control unknown (parameter 1) must lie in 1.." + std::to_string(nunk) + ".");
+                    bad(ibc,
+                        "the control unknown (parameter 1) must lie in 1.." + std::to_string(nunk) + ".");
                 if (!monotone(ibc, false)) bad(ibc, "the control values of the depth table must decrease.");
                 break;
             case bct::fluxnodalpressure:
@@ -112,7 +132,8 @@ void checkflowbcinputs() {
                 break;
             case bct::fluxnodaloutlet: {
                 const int o = iparam(ibc, 1);
-                if (o >= 1 && o <= nbc && bc_type(o) == bct::criticaldepthchan && bc_domain(o) >= 4 && bc_domain(o) <= 7)
+                if (o >= 1 && o <= nbc && bc_type(o) == bct::criticaldepthchan && bc_domain(o) >= 4 &&
+                    bc_domain(o) <= 7)
                     checknodesend1delements(o, bc_domain(o));
                 break;
             }
@@ -124,14 +145,15 @@ void checkflowbcinputs() {
                         bad(ibc, "face " + std::to_string(f) + " has no overland element on top.");
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
     for (int f = 1; f <= num_ffch_faces; ++f)
         for (int k = 1; k <= npanel_ffch(f); ++k)
             if (toff_ffch(f, k) == ton_ffch(f, k))
-                input_error("Constrained specified flux face " + std::to_string(f) + ": panel " + std::to_string(k) +
-                            " ends when it starts.");
+                input_error("Constrained specified flux face " + std::to_string(f) + ": panel " +
+                            std::to_string(k) + " ends when it starts.");
 }
 
 }  // namespace tnw

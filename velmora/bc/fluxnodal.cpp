@@ -9,22 +9,26 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/bcvalues.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/interpolatedobspoint.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
 namespace {
 
 using bc_data::param;
-int param_int(int ibc, int k) { return static_cast<int>(param(ibc, k)); }
+int param_int(int ibc, int k) {
+    return static_cast<int>(param(ibc, k));
+}
 
 // Pressure head, head and old head of unknown u at node n, by the form of the flow system.
 double pressurehead(int u, int n) {
     return vr_data::saturated ? vr_data::hnew(u) - vr_data::elev(n) : vr_data::hnew(u);
 }
-double oldhead(int u, int n) { return vr_data::saturated ? vr_data::hold(u) : vr_data::hold(u) + vr_data::elev(n); }
+double oldhead(int u, int n) {
+    return vr_data::saturated ? vr_data::hold(u) : vr_data::hold(u) + vr_data::elev(n);
+}
 
 }  // namespace
 
@@ -124,9 +128,12 @@ void fbalbc_fluxnodal(int ibc, int panel, double& inflow, double& outflow) {
         bool inj = bc_data::head_rising(ibc) != 0, ext = bc_data::head_falling(ibc) != 0;
         double flux = 0.0, dflux = 0.0;
         fluxnodalkernel(ibc, panel, i, u, inj, ext, flux, dflux);
-        if (flux > 0.0) inflow += flux;
-        else outflow += flux;
-        if (polygontrackingmod::dopolygontracking) polygontrackingmod::polygontrackingbc(d, list.node(i), flux);
+        if (flux > 0.0)
+            inflow += flux;
+        else
+            outflow += flux;
+        if (polygontrackingmod::dopolygontracking)
+            polygontrackingmod::polygontrackingbc(d, list.node(i), flux);
     }
 }
 
@@ -192,8 +199,10 @@ void fbalbc_fluxnodalpressure(int ibc, double& inflow, double& outflow) {
         if (u == 0) continue;
         double q = 0.0, qe = 0.0;
         fluxnodalpressurevalue(ibc, n, u, q, qe);
-        if (q >= 0.0) inflow += q;
-        else outflow += q;
+        if (q >= 0.0)
+            inflow += q;
+        else
+            outflow += q;
         if (polygontrackingmod::dopolygontracking) polygontrackingmod::polygontrackingbc(d, n, q);
     }
 }

@@ -12,21 +12,25 @@
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/fluxnodal.h"
 #include "velmora/bc/surfaceoutflow.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
 namespace {
 
-bool headtype(int t) { return t == 1 || t == 2 || t == 3 || t == 29 || t == 32 || t == 40; }
+bool headtype(int t) {
+    return t == 1 || t == 2 || t == 3 || t == 29 || t == 32 || t == 40;
+}
 
 [[noreturn]] void unsupported(int ibc, int o) {
     fatalerror("Flux nodal from outlet BC: " + rt::rtrim(bc_data::bc_name(ibc)) +
                " does not support outlet BC: " + rt::rtrim(bc_data::bc_name(o)));
 }
 
-int outletof(int ibc) { return static_cast<int>(bc_data::bc_parameters(1, ibc)); }
+int outletof(int ibc) {
+    return static_cast<int>(bc_data::bc_parameters(1, ibc));
+}
 
 // Flux (negative = leaving the model) of outlet node position i, node n, unknown u of outlet o.
 double outletnodeflux(int ibc, int o, int op, int i, int n, int u) {
@@ -51,12 +55,16 @@ double outletnodeflux(int ibc, int o, int op, int i, int n, int u) {
             const double excess = bcrows::head(u, n) - (dl + elev(n));
             return excess > 0.0 ? -cd * excess : 0.0;
         }
-        case bct::criticaldepthchan: return criticaldepthchanflux(bc_data::bc_domain(o), n, u, true);
-        default: unsupported(ibc, o);
+        case bct::criticaldepthchan:
+            return criticaldepthchanflux(bc_data::bc_domain(o), n, u, true);
+        default:
+            unsupported(ibc, o);
     }
 }
 
-double share(int ibc, int i, int n) { return fluxnodaloutletshare(ibc, i, n); }
+double share(int ibc, int i, int n) {
+    return fluxnodaloutletshare(ibc, i, n);
+}
 
 }  // namespace
 
@@ -141,12 +149,16 @@ void fbalbc_fluxnodaloutletflux(int ibc, int, double& inflow, double& outflow) {
         // The same flux as the application, so that what is delivered is what is reported.
         const double f = outletnodeflux(ibc, o, op, i, n, u);
         if (dobdlinktrans) update_bdlink_flux(u, f);
-        if (headtype(t)) s += f;
-        else inflow -= f;
+        if (headtype(t))
+            s += f;
+        else
+            inflow -= f;
     }
     if (headtype(t)) {
-        if (s < 0.0) inflow = -s;
-        else outflow = -s;
+        if (s < 0.0)
+            inflow = -s;
+        else
+            outflow = -s;
     }
 }
 
@@ -163,7 +175,7 @@ void fbalbc_fluxnodaloutlet(int ibc, int panel, double& inflow, double& outflow)
         const auto& list = bc_data::bc_nodelist(ibc);
         for (int i = 1; i <= list.size; ++i)
             polygontrackingmod::polygontrackingbc(bc_data::bc_domain(ibc), list.node(i),
-                                                   inflow * share(ibc, i, list.size));
+                                                  inflow * share(ibc, i, list.size));
     }
 }
 

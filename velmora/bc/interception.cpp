@@ -10,8 +10,8 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/evapotranspiration.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/faces/faces.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -58,7 +58,8 @@ void precipetbc(rt::Array<double>& p, rt::Array<int>& nfaces) {
     using namespace bc_data;
     for (int ibc = 1; ibc <= nbc; ++ibc) {
         const int type = bc_type(ibc);
-        if (bc_equation(ibc) != 1 || (type != bct::flux && type != bct::rain && type != bct::rainsnowmelt)) continue;
+        if (bc_equation(ibc) != 1 || (type != bct::flux && type != bct::rain && type != bct::rainsnowmelt))
+            continue;
         const int panel = activebcpanel(ibc);
         if (panel == 0) continue;
         const auto& list = bc_facelist(ibc);
@@ -71,7 +72,8 @@ void precipetbc(rt::Array<double>& p, rt::Array<int>& nfaces) {
                 double t = 0.0;
                 getbc2pointvalue(ibc, panel, i, c[0], c[1], c[2], v, t);
                 const double lapse = bc_parameters(13, ibc);
-                if (std::abs(lapse) > 1.0e-5) t += lapse * ((vd::yvert ? c[1] : c[2]) - bc_parameters(12, ibc));
+                if (std::abs(lapse) > 1.0e-5)
+                    t += lapse * ((vd::yvert ? c[1] : c[2]) - bc_parameters(12, ibc));
                 if (t < 0.0) continue;  // falls as snow
             } else {
                 getbcpointvalue(ibc, panel, i, c[0], c[1], c[2], v);

@@ -9,8 +9,8 @@
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/faces/faces.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
@@ -76,7 +76,8 @@ void getirrigationwaterdepth(int ibc, double h, double& depth) {
     }
     for (int i = n - 1; i >= 1; --i) {
         if (ps(i, ibc) >= h) {
-            depth = ds(i, ibc) + (h - ps(i, ibc)) / (ps(i + 1, ibc) - ps(i, ibc)) * (ds(i + 1, ibc) - ds(i, ibc));
+            depth =
+                ds(i, ibc) + (h - ps(i, ibc)) / (ps(i + 1, ibc) - ps(i, ibc)) * (ds(i + 1, ibc) - ds(i, ibc));
             return;
         }
     }
@@ -117,8 +118,10 @@ void irrigationflows(int ibc, const bcrows::FluxSink& node) {
 void fbalbc_irrigationondemand(int ibc, double& inflow, double& outflow) {
     inflow = outflow = 0.0;
     irrigationflows(ibc, [&](int, int n, double q) {
-        if (q >= 0.0) inflow += q;
-        else outflow += q;
+        if (q >= 0.0)
+            inflow += q;
+        else
+            outflow += q;
         track(ibc, n, q);
     });
 }
@@ -206,8 +209,10 @@ void fbalbc_fluxtnw(int ibc, double& inflow, double& outflow) {
         const int u = bcrows::unknown(bc_data::bc_domain(ibc), k);
         if (u == 0) continue;
         const double f = vr_data::qbc_fluxtnw(u);
-        if (f > 0.0) inflow += f;
-        else outflow += f;
+        if (f > 0.0)
+            inflow += f;
+        else
+            outflow += f;
         track(ibc, k, f);
     }
 }

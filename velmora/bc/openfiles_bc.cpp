@@ -32,7 +32,9 @@ void addcolumns(std::initializer_list<Column> columns) {
     for (const Column& c : columns) plotmod::plotaddvar(c.name, c.dimension);
 }
 
-std::string conditionname(int i) { return rt::rtrim(bd::bc_name(i)); }
+std::string conditionname(int i) {
+    return rt::rtrim(bd::bc_name(i));
+}
 
 // Columns of a condition's plot file: the node position, then the values of its equation.
 void conditioncolumns(int i) {
@@ -43,7 +45,8 @@ void conditioncolumns(int i) {
         if (!transport) return;
         for (int s = 1; s <= nspeciesmob; ++s) {
             const bool temperature = is_temperature.allocated() && is_temperature(s) != 0;
-            plotmod::plotaddvartrans(s, (temperature ? "Temperature " : "Conc ") + rt::rtrim(spname(s)), "M * L^-3");
+            plotmod::plotaddvartrans(s, (temperature ? "Temperature " : "Conc ") + rt::rtrim(spname(s)),
+                                     "M * L^-3");
         }
     } else if (bd::bc_equation(i) == bc_equation_transport) {
         plotmod::plotaddvartrans(1, "Conc", "M * L^-3");
@@ -84,7 +87,8 @@ void openboundaryplotfiles() {
                     {"Snowmelt", flux},
                     {"Sublimation", flux},
                     {"SnowDepthChange", flux}});
-        writeplotheader(irainsnowbal, "Title = ", "Transient SnowDepth(H2O), solid, liquid, snowmelt balance summary",
+        writeplotheader(irainsnowbal,
+                        "Title = ", "Transient SnowDepth(H2O), solid, liquid, snowmelt balance summary",
                         "zone t=", prefixname());
     }
 }

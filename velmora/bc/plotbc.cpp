@@ -14,10 +14,10 @@
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/model/pm_node_to_nunk.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openers.h"
-#include "velmora/model/pm_node_to_nunk.h"
 
 namespace tnw {
 
@@ -58,23 +58,32 @@ void plot_line(int unit, const std::string& text) {
         input_error_stat(rc, "Error writing data to file " + rt::file_name(unit));
 }
 
-std::string free_form(double v) { return rt::list_text(v); }
+std::string free_form(double v) {
+    return rt::list_text(v);
+}
 
-std::string minimal(double v) { return rt::fmt("(G0)", v); }
+std::string minimal(double v) {
+    return rt::fmt("(G0)", v);
+}
 
 }  // namespace
 
-void plotflowbcattime() { plotbc_all(1); }
+void plotflowbcattime() {
+    plotbc_all(1);
+}
 
-void plottransportbcattime() { plotbc_all(2); }
+void plottransportbcattime() {
+    plotbc_all(2);
+}
 
 void plotbc_nodelistattime(int ibc, const rt::Array<double>& q) {
     const int unit = plotbc_unit(ibc);
     const auto& list = bc_nodelist(ibc);
     const int n = list.size;
     const bool first = !bc_plot_header_done(ibc);
-    std::string zone = "ZONE T=\"" + rt::rtrim(bc_name(ibc)) + "\", SOLUTIONTIME=" +
-                       stringhelpersmod::tostring_r8(vd::sim_time) + ", I=" + std::to_string(n);
+    std::string zone = "ZONE T=\"" + rt::rtrim(bc_name(ibc)) +
+                       "\", SOLUTIONTIME=" + stringhelpersmod::tostring_r8(vd::sim_time) +
+                       ", I=" + std::to_string(n);
     zone += first ? ", DATAPACKING=BLOCK" : ", DATAPACKING=BLOCK, VARSHARELIST=([1,2,3])";
     plot_line(unit, zone);
     if (first) {
@@ -122,14 +131,15 @@ void plotbcnodelistcsv(int ibc, const rt::Array<double>& q) {
     if (vd::transport)
         for (int s = 1; s <= vd::nspeciesmob; ++s)
             line += (vd::is_temperature(s) ? ",Temperature_" : ",Concentration_") + rt::rtrim(vd::spname(s));
-    if (const int rc = rt::write_line(unit, line); rc != 0) input_error_stat(rc, "Error writing header to file " + name);
+    if (const int rc = rt::write_line(unit, line); rc != 0)
+        input_error_stat(rc, "Error writing header to file " + name);
     const auto& list = bc_nodelist(ibc);
     for (int i = 1; i <= list.size; ++i) {
         const int node = list.node(i);
         const int u = unknown_of(ibc, node);
         if (u == 0) continue;
-        line = minimal(vd::x(node)) + "," + minimal(vd::y(node)) + "," + minimal(vd::z(node)) + "," + minimal(q(u)) +
-               "," + minimal(head_of(u, node));
+        line = minimal(vd::x(node)) + "," + minimal(vd::y(node)) + "," + minimal(vd::z(node)) + "," +
+               minimal(q(u)) + "," + minimal(head_of(u, node));
         if (vd::transport)
             for (int s = 1; s <= vd::nspeciesmob; ++s) line += "," + minimal(vd::conc(s, u));
         if (const int rc = rt::write_line(unit, line); rc != 0)

@@ -261,8 +261,8 @@ void fbalbc_potentialet(int ibc, int panel, double& outflow) {
     const bool buffered = etdetailinfo && detailedetbuf.allocated();
     const bool debug = idbget.allocated() && idbget(ibc) > 0;
     if (!buffered && !debug) return;
-    const std::string row = rt::fmt("(ES23.15E3,6ES20.10E3)", sim_time, sink.pet, qbc_total_aet(ibc), sink.canopy,
-                                    sink.surface, sink.soil, sink.trans);
+    const std::string row = rt::fmt("(ES23.15E3,6ES20.10E3)", sim_time, sink.pet, qbc_total_aet(ibc),
+                                    sink.canopy, sink.surface, sink.soil, sink.trans);
     if (buffered) detailedetbuf(ibc).writestring(row);
     if (debug) rt::write_line(idbget(ibc), row);
 }

@@ -31,12 +31,12 @@ struct PetFace {
 // (perturbed twin q_p) taken at unknown u of porous-medium node n; unmet(d) for the demand a
 // face leaves open.
 class PetWalkSink {
-public:
+  public:
     virtual void face(const PetFace&) {}
     virtual void flux(PetStage stage, const PetFace& f, int u, int n, double q, double q_p) = 0;
     virtual void unmet(double) {}
 
-protected:
+  protected:
     ~PetWalkSink() = default;
 };
 // The losses of a potential evapotranspiration condition at the current solution, stage by stage

@@ -12,10 +12,10 @@
 #include "rt/text.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
+#include "tnwcommon/file_units/bcinput.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/bc/bc_data.h"
-#include "tnwcommon/file_units/bcinput.h"
 #include "velmora/bc/bcsetup.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -52,7 +52,9 @@ std::string where() {
     input_error_stat(status, "Error reading " + what + where());
 }
 
-[[noreturn]] void badvalue(const std::string& detail) { input_error(detail + where()); }
+[[noreturn]] void badvalue(const std::string& detail) {
+    input_error(detail + where());
+}
 
 // Failures inside the serialised records of a condition name the condition too.
 [[noreturn]] void recordioerror(int status, const std::string& message) {
@@ -93,11 +95,13 @@ bool logicalread(int unit, const std::string& what) {
 void checkcount(int unit, const std::string& what, int count, int item_chars) {
     const std::string why = rt::count_error(unit, count, 0, item_chars, nullptr, 1);
     if (!why.empty())
-        badvalue("Input error reading file " + rt::rtrim(ctx.file) + ": " + what + " = " + tostring_i4(count) + " " +
-                 why);
+        badvalue("Input error reading file " + rt::rtrim(ctx.file) + ": " + what + " = " +
+                 tostring_i4(count) + " " + why);
 }
 
-std::string panelwhat(const char* what, int j) { return std::string(what) + " of panel " + tostring_i4(j); }
+std::string panelwhat(const char* what, int j) {
+    return std::string(what) + " of panel " + tostring_i4(j);
+}
 
 // Allocates the arrays of one group, each only when the earlier ones succeeded, with one check.
 template <class... A>
@@ -217,7 +221,8 @@ void readpanelvalues(int unit, int i, int n) {
     for (int j = 1; j <= n; ++j) {
         holdpanel(j, n);
         if (two) {
-            freeread(unit, panelwhat("time, value and second value", j), bc_time(j, i), bc_val(j, i), bc_val2(j, i));
+            freeread(unit, panelwhat("time, value and second value", j), bc_time(j, i), bc_val(j, i),
+                     bc_val2(j, i));
         } else {
             freeread(unit, panelwhat("time and value", j), bc_time(j, i), bc_val(j, i));
         }
@@ -269,7 +274,8 @@ void readpanelrasters(int unit, int i, int n) {
 // holding its source count, source numbers and weights.
 void readmappingfile(int i) {
     const std::string name = bc_mapping_name(i);
-    if (openbcinput(vr_data::itmp2, name) != 0) input_error("Error opening file: " + name + "\n" + bcdescription(i));
+    if (openbcinput(vr_data::itmp2, name) != 0)
+        input_error("Error opening file: " + name + "\n" + bcdescription(i));
     const int unit = vr_data::itmp2;
     const BcFileContext outer = ctx;
     ctx.file = name;
@@ -308,8 +314,8 @@ void readmappingfile(int i) {
         for (int k = 1; k <= c; ++k) {
             const int s = src[static_cast<std::size_t>(k - 1)];
             if (s < 1 || s > m.nvalues)
-                badvalue("Mapping row " + tostring_i4(r) + " names source " + tostring_i4(s) + " outside 1.." +
-                         tostring_i4(m.nvalues));
+                badvalue("Mapping row " + tostring_i4(r) + " names source " + tostring_i4(s) +
+                         " outside 1.." + tostring_i4(m.nvalues));
             m.srcnode(r, k) = s;
             m.weight(r, k) = w[static_cast<std::size_t>(k - 1)];
         }
@@ -321,13 +327,19 @@ void readmappingfile(int i) {
 // The value-source block V of condition i.
 void readvaluesource(int unit, int i, int code, int n) {
     switch (code) {
-        case 1: readpanelvalues(unit, i, n); break;
+        case 1:
+            readpanelvalues(unit, i, n);
+            break;
         case 2:
         case 6:
-        case 8: readpanelfiles(unit, i, n); break;
+        case 8:
+            readpanelfiles(unit, i, n);
+            break;
         case 3:
         case 4:
-        case 5: readpanelrasters(unit, i, n); break;
+        case 5:
+            readpanelrasters(unit, i, n);
+            break;
         case 7:
             readpaneltimes(unit, i, n);
             bc_mapping_name(i) = lineread(unit, "mapping file name");
@@ -345,7 +357,8 @@ void readvaluesource(int unit, int i, int code, int n) {
             readtimevaluetablefromfile(i, perline, name);
             break;
         }
-        default: break;  // no block
+        default:
+            break;  // no block
     }
 }
 
@@ -419,8 +432,8 @@ void readcondition(int unit, int i, int max_npanel, int max_npanel_pq) {
 void readtimevaluetablefromfile(int ibc, int values_per_line, const std::string& name) {
     const int npanel = bc_npanel(ibc);
     if (npanel < 2)
-        input_error("A time-value file needs a panel count of at least 2, found " + tostring_i4(npanel) + "\n" +
-                    bcdescription(ibc) + "\nFile: " + rt::rtrim(name));
+        input_error("A time-value file needs a panel count of at least 2, found " + tostring_i4(npanel) +
+                    "\n" + bcdescription(ibc) + "\nFile: " + rt::rtrim(name));
     int unit = 0;
     checkfileopen(openbcinput(unit, name), name);
     const bool two = values_per_line == 2;
@@ -429,8 +442,8 @@ void readtimevaluetablefromfile(int ibc, int values_per_line, const std::string&
         const int rs = two ? rt::read_list(unit, bc_time(r, ibc), bc_val(r, ibc), bc_val2(r, ibc))
                            : rt::read_list(unit, bc_time(r, ibc), bc_val(r, ibc));
         if (rs != 0)
-            input_error_stat(rs, "Error reading line " + tostring_i4(r) + " of file: " + rt::rtrim(name) + "\n" +
-                                     bcdescription(ibc));
+            input_error_stat(rs, "Error reading line " + tostring_i4(r) + " of file: " + rt::rtrim(name) +
+                                     "\n" + bcdescription(ibc));
     }
     freeunit(unit);
     holdpanel(npanel, npanel);

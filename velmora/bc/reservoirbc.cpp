@@ -8,8 +8,8 @@
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/fluxnodal.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
@@ -142,12 +142,14 @@ SpillStep spillstep(int ibc, double dh) {
         s.pc = getpressurehead(5, s.node);
         s.qin += chan_in * nodalfluxreduction(h1, h2, s.pc + dh);
     }
-    if (dh != 0.0) ctx.setgatedischargedepth(hnew, dh);
-    else ctx.setgatedischargedepth(hnew);
+    if (dh != 0.0)
+        ctx.setgatedischargedepth(hnew, dh);
+    else
+        ctx.setgatedischargedepth(hnew);
     ctx.setinflowrate(s.qin);
     const double v0 = resspilldata(spillrecord(ibc)).storage_init;
-    reservoirmod::reservoirspillwayupdate(cur_time, sim_time, v0, ctx, loss, spill, gate, s.vnew, s.rate, s.loss,
-                                          s.gate, s.spill, s.over);
+    reservoirmod::reservoirspillwayupdate(cur_time, sim_time, v0, ctx, loss, spill, gate, s.vnew, s.rate,
+                                          s.loss, s.gate, s.spill, s.over);
     s.g = -(s.qin + s.gate) - s.spill - s.over;
     return s;
 }

@@ -8,8 +8,8 @@
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/faces/faces.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
@@ -146,8 +146,10 @@ void fbalbc_simpleriver(int ibc, int panel, double& inflow, double& outflow) {
         const int u = bcrows::unknown(d, k);
         if (u == 0) continue;
         const double q = simpleriverflux(ibc, panel, i, k, u);
-        if (q > 0.0) inflow += q;
-        else outflow += q;
+        if (q > 0.0)
+            inflow += q;
+        else
+            outflow += q;
         track(d, k, q);
     }
 }
@@ -169,8 +171,10 @@ void fbalbc_simpledrain(int ibc, int panel, double& outflow) {
 void fbalbc_fluidtransfer(int ibc, int panel, double& inflow, double& outflow) {
     const int d = bc_data::bc_domain(ibc);
     fluidtransferwalk(ibc, panel, [&](int, int k, double q) {
-        if (q > 0.0) inflow += q;
-        else outflow += q;
+        if (q > 0.0)
+            inflow += q;
+        else
+            outflow += q;
         track(d, k, q);
     });
 }

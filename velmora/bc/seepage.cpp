@@ -13,9 +13,9 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/setbc.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/bc/traveltime_bookkeeping.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
@@ -29,7 +29,9 @@ void debugline(int u, const char* label, double value, double flux, bool flag) {
                                           " flux:", flux, "  flag:", flag));
 }
 
-void debugtitle(const char* text) { rt::write_list(vr_data::ilst, text); }
+void debugtitle(const char* text) {
+    rt::write_list(vr_data::ilst, text);
+}
 
 // A flux within this share of the magnitudes of the terms it sums is round-off: no flow.
 constexpr double roundoff_share = 1.0e-10;
@@ -133,8 +135,10 @@ void setbc_seepagenode(int ibc, int) {
         if (u != 0) ic(u) = 1;
     }
     std::vector<double> scale;
-    if (first_timestep) qbc_seepagenode.fill(-1.0e-6);
-    else backcalc_seepage_scaled(false, &scale);
+    if (first_timestep)
+        qbc_seepagenode.fill(-1.0e-6);
+    else
+        backcalc_seepage_scaled(false, &scale);
     do_mass_balance = false;
     seepage_switch_node(ibc, scale);
 }
@@ -186,8 +190,10 @@ void fbalbc_seepage(int ibc, double& outflow) {
         if (!seepage_nodeactive(u)) continue;
         const double q = qbc_seepage(u);
         outflow += q;
-        if (backward) ident_age_ic_bc(age_isp, u, q);
-        else ident_inout_nodes(u, q);
+        if (backward)
+            ident_age_ic_bc(age_isp, u, q);
+        else
+            ident_inout_nodes(u, q);
         if (polygontrackingmod::dopolygontracking) polygontrackingmod::polygontrackingbc(d, k, q);
     }
 }
@@ -203,10 +209,14 @@ void fbalbc_seepagenode(int ibc, int, double& inflow, double& outflow) {
         const int u = bcrows::unknown(d, k);
         if (u == 0 || !seepagenode_nodeactive(u)) continue;
         const double q = qbc_seepagenode(u);
-        if (q >= 0.0) inflow += q;
-        else outflow += q;
-        if (backward) ident_age_ic_bc(age_isp, u, q);
-        else ident_inout_nodes(u, q);
+        if (q >= 0.0)
+            inflow += q;
+        else
+            outflow += q;
+        if (backward)
+            ident_age_ic_bc(age_isp, u, q);
+        else
+            ident_inout_nodes(u, q);
         if (polygontrackingmod::dopolygontracking) polygontrackingmod::polygontrackingbc(d, k, q);
     }
 }

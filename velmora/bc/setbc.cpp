@@ -20,10 +20,10 @@
 #include "velmora/bc/seepage.h"
 #include "velmora/bc/snowmelt.h"
 #include "velmora/bc/surfaceoutflow.h"
-#include "velmora/bc/tunnel.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/bc/traveltime_bookkeeping.h"
+#include "velmora/bc/tunnel.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
@@ -80,47 +80,108 @@ void clearflowbc() {
 
 bool holdingtype(int type) {
     return type == bct::head || type == bct::headequalselevation || type == bct::headequalsinitial ||
-           type == bct::seepagenode || type == bct::headtnw || type == bct::headvstatic || type == bct::pressurehead;
+           type == bct::seepagenode || type == bct::headtnw || type == bct::headvstatic ||
+           type == bct::pressurehead;
 }
 
 void dispatch1(int ibc, int type, int panel) {
     switch (type) {
-        case bct::head: setbc_head(ibc, panel); break;
-        case bct::headequalselevation: setbc_headequalselevation(ibc); break;
-        case bct::headequalsinitial: setbc_headequalsinitial(ibc); break;
-        case bct::seepagenode: setbc_seepagenode(ibc, panel); break;
-        case bct::headtnw: setbc_headtnw(ibc); break;
-        case bct::headvstatic: setbc_headvstatic(ibc, panel); break;
-        case bct::pressurehead: setbc_pressurehead(ibc, panel); break;
-        default: break;
+        case bct::head:
+            setbc_head(ibc, panel);
+            break;
+        case bct::headequalselevation:
+            setbc_headequalselevation(ibc);
+            break;
+        case bct::headequalsinitial:
+            setbc_headequalsinitial(ibc);
+            break;
+        case bct::seepagenode:
+            setbc_seepagenode(ibc, panel);
+            break;
+        case bct::headtnw:
+            setbc_headtnw(ibc);
+            break;
+        case bct::headvstatic:
+            setbc_headvstatic(ibc, panel);
+            break;
+        case bct::pressurehead:
+            setbc_pressurehead(ibc, panel);
+            break;
+        default:
+            break;
     }
 }
 
 void dispatch2(int ibc, int type, int panel) {
     switch (type) {
-        case bct::seepage: setbc_seepage(ibc); break;
-        case bct::flux: setbc_flux(ibc, panel); break;
-        case bct::fluxnodal: setbc_fluxnodal(ibc, panel); break;
-        case bct::rain: setbc_rain(ibc, panel); break;
-        case bct::freedrainage: setbc_freedrainage(ibc); break;
-        case bct::simpleriver: setbc_simpleriver(ibc, panel); break;
-        case bct::simpledrain: setbc_simpledrain(ibc, panel); break;
-        case bct::fluidtransfer: setbc_fluidtransfer(ibc, panel); break;
-        case bct::criticaldepth: setbc_criticaldepth(ibc); break;
-        case bct::zerodepthgradient: setbc_zerodepthgradient(ibc); break;
-        case bct::potentialet: setbc_potentialet(ibc, panel); break;
-        case bct::criticaldepthchan: setbc_criticaldepthchan(ibc); break;
-        case bct::snowmelt: setbc_snowmelt(ibc, panel); break;
-        case bct::fluxnodaloutlet: setbc_fluxnodaloutlet(ibc, panel); break;
-        case bct::rainsnowmelt: setbc_rainsnowmelt(ibc, panel); break;
-        case bct::reservoir: setbc_reservoir(ibc, panel); break;
-        case bct::fluxtnw: setbc_fluxtnw(ibc); break;
-        case bct::makeupwater: setbc_makeupwater(ibc, panel); break;
-        case bct::fluxnodalpressure: setbc_fluxnodalpressure(ibc); break;
-        case bct::tunnel: setbc_tunnel(ibc, panel); break;
-        case bct::irrigation: setbc_irrigationondemand(ibc); break;
-        case bct::reservoirspillway: setbc_reservoirspillway(ibc); break;
-        default: fatalerror("SetBc: Unsupported boundary condition type");
+        case bct::seepage:
+            setbc_seepage(ibc);
+            break;
+        case bct::flux:
+            setbc_flux(ibc, panel);
+            break;
+        case bct::fluxnodal:
+            setbc_fluxnodal(ibc, panel);
+            break;
+        case bct::rain:
+            setbc_rain(ibc, panel);
+            break;
+        case bct::freedrainage:
+            setbc_freedrainage(ibc);
+            break;
+        case bct::simpleriver:
+            setbc_simpleriver(ibc, panel);
+            break;
+        case bct::simpledrain:
+            setbc_simpledrain(ibc, panel);
+            break;
+        case bct::fluidtransfer:
+            setbc_fluidtransfer(ibc, panel);
+            break;
+        case bct::criticaldepth:
+            setbc_criticaldepth(ibc);
+            break;
+        case bct::zerodepthgradient:
+            setbc_zerodepthgradient(ibc);
+            break;
+        case bct::potentialet:
+            setbc_potentialet(ibc, panel);
+            break;
+        case bct::criticaldepthchan:
+            setbc_criticaldepthchan(ibc);
+            break;
+        case bct::snowmelt:
+            setbc_snowmelt(ibc, panel);
+            break;
+        case bct::fluxnodaloutlet:
+            setbc_fluxnodaloutlet(ibc, panel);
+            break;
+        case bct::rainsnowmelt:
+            setbc_rainsnowmelt(ibc, panel);
+            break;
+        case bct::reservoir:
+            setbc_reservoir(ibc, panel);
+            break;
+        case bct::fluxtnw:
+            setbc_fluxtnw(ibc);
+            break;
+        case bct::makeupwater:
+            setbc_makeupwater(ibc, panel);
+            break;
+        case bct::fluxnodalpressure:
+            setbc_fluxnodalpressure(ibc);
+            break;
+        case bct::tunnel:
+            setbc_tunnel(ibc, panel);
+            break;
+        case bct::irrigation:
+            setbc_irrigationondemand(ibc);
+            break;
+        case bct::reservoirspillway:
+            setbc_reservoirspillway(ibc);
+            break;
+        default:
+            fatalerror("SetBc: Unsupported boundary condition type");
     }
 }
 
@@ -134,8 +195,10 @@ void setbc() {
     for (int ibc = 1; ibc <= bc_data::nbc; ++ibc) {
         if (bc_equation(ibc) != 1 || !holdingtype(bc_type(ibc))) continue;
         const int panel = activebcpanel(ibc);
-        if (panel != 0) dispatch1(ibc, bc_type(ibc), panel);
-        else if (bc_type(ibc) == bct::seepagenode) seepage_release(ibc);
+        if (panel != 0)
+            dispatch1(ibc, bc_type(ibc), panel);
+        else if (bc_type(ibc) == bct::seepagenode)
+            seepage_release(ibc);
     }
     if (!heldflux_checked) {
         heldflux_checked = true;
@@ -144,8 +207,10 @@ void setbc() {
     for (int ibc = 1; ibc <= bc_data::nbc; ++ibc) {
         if (bc_equation(ibc) != 1 || holdingtype(bc_type(ibc))) continue;
         const int panel = activebcpanel(ibc);
-        if (panel != 0) dispatch2(ibc, bc_type(ibc), panel);
-        else if (bc_type(ibc) == bct::seepage) seepage_release(ibc);
+        if (panel != 0)
+            dispatch2(ibc, bc_type(ibc), panel);
+        else if (bc_type(ibc) == bct::seepage)
+            seepage_release(ibc);
     }
 }
 
@@ -283,9 +348,15 @@ rt::Array<int> held_head_owner;
 
 bool held_head_type(int type) {
     switch (type) {
-        case bct::head: case bct::headequalselevation: case bct::headequalsinitial: case bct::headtnw:
-        case bct::headvstatic: case bct::pressurehead: return true;
-        default: return false;
+        case bct::head:
+        case bct::headequalselevation:
+        case bct::headequalsinitial:
+        case bct::headtnw:
+        case bct::headvstatic:
+        case bct::pressurehead:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -298,7 +369,8 @@ held_head_listing::held_head_listing(const std::vector<char>& acting) {
     check_alloc(held_head_owner.allocate(nunk), "held-head listing owners");
     held_head_owner.fill(0);
     for (int ibc = 1; ibc <= bc_data::nbc; ++ibc) {
-        if (static_cast<std::size_t>(ibc) >= acting.size() || !acting[static_cast<std::size_t>(ibc)]) continue;
+        if (static_cast<std::size_t>(ibc) >= acting.size() || !acting[static_cast<std::size_t>(ibc)])
+            continue;
         if (bc_data::bc_equation(ibc) != 1 || !held_head_type(bc_data::bc_type(ibc))) continue;
         const auto& list = bc_data::bc_nodelist(ibc);
         for (int i = 1; i <= list.size; ++i) {
@@ -328,12 +400,16 @@ void fbalbc_head(int ibc, double& inflow, double& outflow) {
         const double q = qbc_head(u);
         if (q > 0.0) {
             inflow += q;
-            if (!backward) ident_age_ic_bc(age_isp, u, q);
-            else ident_inout_nodes(u, q);
+            if (!backward)
+                ident_age_ic_bc(age_isp, u, q);
+            else
+                ident_inout_nodes(u, q);
         } else {
             outflow += q;
-            if (backward) ident_age_ic_bc(age_isp, u, q);
-            else ident_inout_nodes(u, q);
+            if (backward)
+                ident_age_ic_bc(age_isp, u, q);
+            else
+                ident_inout_nodes(u, q);
         }
         if (polygontrackingmod::dopolygontracking)
             polygontrackingmod::polygontrackingbc(bc_data::bc_domain(ibc), k, q);

@@ -47,7 +47,7 @@ void fbalbc_head(int ibc, double& inflow, double& outflow);
 // head it was held at (a later hold of a row wins), so that record alone books the node's flux,
 // in/out hooks included. acting(ibc) (1..nbc) tells whether condition ibc acts in this pass.
 class held_head_listing {
-public:
+  public:
     explicit held_head_listing(const std::vector<char>& acting);
     ~held_head_listing();
     held_head_listing(const held_head_listing&) = delete;

@@ -13,10 +13,10 @@
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/interception.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/faces/faces.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
@@ -50,7 +50,8 @@ double snowmeltwater(int ibc, int panel, bool storedepth) {
     }
     getbc2value(ibc, panel, 1, q_snow, t_air);
     const double s = q_snow * delta + snow_depth_old;
-    const double depth = snowbudget(s, delta, t_air, param(ibc, 4), m, param(ibc, 3), rhos, snow_melt, sublimation);
+    const double depth =
+        snowbudget(s, delta, t_air, param(ibc, 4), m, param(ibc, 3), rhos, snow_melt, sublimation);
     if (storedepth) snow_depth = depth;
     return snow_melt * rhos / rho;
 }
@@ -81,8 +82,8 @@ double rainsnowstate(int ibc, int panel, int f, const Face& g, bool apply, doubl
     if (std::abs(lapse) > 1.0e-5) t += lapse * ((yvert ? g.y : g.z) - param(ibc, 12));
     o = ipm_olf_elem_map(e);
     if (o == 0)
-        input_error("Rain and snowmelt BC " + rt::rtrim(bc_data::bc_name(ibc)) + ": face " + std::to_string(f) +
-                    " has no overland element on top.");
+        input_error("Rain and snowmelt BC " + rt::rtrim(bc_data::bc_name(ibc)) + ": face " +
+                    std::to_string(f) + " has no overland element on top.");
     const int zn = iolf_id_elem(o);
     const double rhoz = snowdensity(zn);
     rz = rhoz / rho;
@@ -101,8 +102,8 @@ double rainsnowstate(int ibc, int panel, int f, const Face& g, bool apply, doubl
     }
     const double s = snowdepth_old(o) + qsnowfall(o) * delta;
     double melt = 0.0, sub = 0.0;
-    snowdepth(o) = snowbudget(s, delta, t, thresholdtemp(zn), snowmeltingconst(zn), sublimationconst(zn), rhoz,
-                              melt, sub);
+    snowdepth(o) = snowbudget(s, delta, t, thresholdtemp(zn), snowmeltingconst(zn), sublimationconst(zn),
+                              rhoz, melt, sub);
     qsnowmelt(o) = melt;
     sublimation = sub;
     return rz * qsnowmelt(o) + qliquid(o);

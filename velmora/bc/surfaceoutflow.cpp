@@ -12,12 +12,12 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/flowbc_checks.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/channel_sections.h"
 #include "velmora/flow/overland_friction.h"
 #include "velmora/flow/overland_functions.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/segments/segments.h"
 
 namespace tnw {
@@ -30,7 +30,9 @@ double critical(double d, double ho, double w) {
 }
 
 // Manning discharge of effective depth d with coefficient k, reduced by obstruction height ho.
-double manning(double d, double ho, double k) { return -relative_k_olf(d, ho) * k * std::pow(d, 5.0 / 3.0); }
+double manning(double d, double ho, double k) {
+    return -relative_k_olf(d, ho) * k * std::pow(d, 5.0 / 3.0);
+}
 
 void track(int domain, int node, double q) {
     if (polygontrackingmod::dopolygontracking) polygontrackingmod::polygontrackingbc(domain, node, q);
@@ -62,7 +64,9 @@ void segmentwalk(int ibc, const std::string& nofacetext, F&& node) {
     }
 }
 
-std::string bcname(int ibc) { return rt::rtrim(bc_data::bc_name(ibc)); }
+std::string bcname(int ibc) {
+    return rt::rtrim(bc_data::bc_name(ibc));
+}
 
 // Adds an outflow q (with the derivative from qe) at unknown u.
 void addoutflow(int u, double q, double qe) {
@@ -86,8 +90,9 @@ void setbc_criticaldepth(int ibc) {
 }
 
 void criticaldepthwalk(int ibc, const bcrows::FluxSink& node) {
-    segmentwalk(ibc, "Critical depth BC " + bcname(ibc) + " must be applied to the surface domain.",
-                [&](int u, int n, double d, double ho, double l, double) { node(u, n, critical(d, ho, l / 2.0)); });
+    segmentwalk(
+        ibc, "Critical depth BC " + bcname(ibc) + " must be applied to the surface domain.",
+        [&](int u, int n, double d, double ho, double l, double) { node(u, n, critical(d, ho, l / 2.0)); });
 }
 
 void fbalbc_criticaldepth(int ibc, double& outflow) {
@@ -158,7 +163,8 @@ double criticaldepthchanflux(int domain, int node, int u, bool incision, double*
             ho = obstsh(iolf_id_elem(e));
             w = 1.0;
             break;
-        default: break;
+        default:
+            break;
     }
     if (dq) *dq = 0.0;
     const double test = incision && inc > bcrows::tol_single ? std::min(inc, d) : d;

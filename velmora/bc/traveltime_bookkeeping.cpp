@@ -96,9 +96,12 @@ void travel_time_ident() {
         const rt::Array<double>& flux;
     };
     const Kind kinds[] = {
-        {vd::existbc_freedrainage, vd::qbc_freedrainage},   {vd::existbc_potentialet, vd::qbc_potentialet},
-        {vd::existbc_zerodepthgradient, vd::qbc_zerodepthgradient}, {vd::existbc_criticaldepth, vd::qbc_criticaldepth},
-        {vd::existbc_simpledrain, vd::qbc_simpledrain},     {vd::existbc_tunnel, vd::qbc_tunnel},
+        {vd::existbc_freedrainage, vd::qbc_freedrainage},
+        {vd::existbc_potentialet, vd::qbc_potentialet},
+        {vd::existbc_zerodepthgradient, vd::qbc_zerodepthgradient},
+        {vd::existbc_criticaldepth, vd::qbc_criticaldepth},
+        {vd::existbc_simpledrain, vd::qbc_simpledrain},
+        {vd::existbc_tunnel, vd::qbc_tunnel},
         {vd::existbc_simpleriver, vd::qbc_simpleriver},
     };
     for (const Kind& k : kinds) {

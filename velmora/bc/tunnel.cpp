@@ -13,8 +13,8 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcrows.h"
 #include "velmora/bc/bcvalues.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/segments/segments.h"
 
 namespace tnw {
@@ -50,13 +50,24 @@ TunnelSegment segmentconductance(int ibc, int panel, int g) {
     const double dx = std::abs(x(n1) - x(n2)), dy = std::abs(y(n1) - y(n2)), dz = std::abs(z(n1) - z(n2));
     const int kk = k_variable ? e : iprop(e);
     char along = 'x';
-    if (dy <= dx) along = dz > dx ? 'z' : 'x';
-    else along = dz > dy ? 'z' : 'y';
+    if (dy <= dx)
+        along = dz > dx ? 'z' : 'x';
+    else
+        along = dz > dy ? 'z' : 'y';
     double R = 0.0, K = 0.0;
     switch (along) {
-        case 'x': R = (ey + ez) / 2.0; K = (kyy(kk) + kzz(kk)) / 2.0; break;
-        case 'y': R = (ex + ez) / 2.0; K = (kxx(kk) + kzz(kk)) / 2.0; break;
-        default: R = (ex + ey) / 2.0; K = (kxx(kk) + kyy(kk)) / 2.0; break;
+        case 'x':
+            R = (ey + ez) / 2.0;
+            K = (kyy(kk) + kzz(kk)) / 2.0;
+            break;
+        case 'y':
+            R = (ex + ez) / 2.0;
+            K = (kxx(kk) + kzz(kk)) / 2.0;
+            break;
+        default:
+            R = (ex + ey) / 2.0;
+            K = (kxx(kk) + kyy(kk)) / 2.0;
+            break;
     }
     double r0 = 0.0;
     getbc2value(ibc, panel, g, t.offset, r0);
@@ -75,7 +86,9 @@ TunnelSegment segmentconductance(int ibc, int panel, int g) {
 
 namespace {
 
-std::string tunnel_name(int ibc) { return rt::rtrim(bc_data::bc_name(ibc)); }
+std::string tunnel_name(int ibc) {
+    return rt::rtrim(bc_data::bc_name(ibc));
+}
 
 }  // namespace
 
@@ -83,11 +96,14 @@ void setbc_tunnel(int ibc, int panel) {
     using namespace vr_data;
     const auto& list = bc_data::bc_seglist(ibc);
     for (int g = 1; g <= list.size; ++g) {
-        if (nln != 8) fatalerror("Tunnel BC: " + tunnel_name(ibc) + " only supports hexahedral block element meshes.");
+        if (nln != 8)
+            fatalerror("Tunnel BC: " + tunnel_name(ibc) + " only supports hexahedral block element meshes.");
         const TunnelSegment t = segmentconductance(ibc, panel, g);
         for (int n : t.nodes) {
             const int u = bcrows::unknown(bc_data::bc_domain(ibc), n);
-            if (u != n) fatalerror("Tunnel BC: " + tunnel_name(ibc) + " must be applied to nodes in the porous medium domain.");
+            if (u != n)
+                fatalerror("Tunnel BC: " + tunnel_name(ibc) +
+                           " must be applied to nodes in the porous medium domain.");
             const double level = elev(n) + t.offset;
             const double excess = saturated ? hnew(u) - level : elev(n) + hnew(u) - level;
             if (excess <= 0.0) {

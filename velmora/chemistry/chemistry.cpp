@@ -34,7 +34,9 @@ void fit(std::vector<T>& v, int n) {
 }
 
 // The extended logarithm and its slope.
-double ext_log(double x) { return x > 1.0e-60 ? std::log(x) : x * 1.0e60 + vd::dln1em60m1; }
+double ext_log(double x) {
+    return x > 1.0e-60 ? std::log(x) : x * 1.0e60 + vd::dln1em60m1;
+}
 
 double rate_of(int q, int n, const double* x) {
     double total = 0.0;
@@ -75,12 +77,14 @@ void solve_with_activity(int node, int stage, double tolerance, double& iref) {
         int its = 0;
         newt(cspec.data(), n, check, vd::maxits, vd::tolf, vd::tolx, its);
         if (its >= vd::maxits) {
-            const char* text = stage == 1 ? " No convergence in NEWT 1. after " : " No convergence in NEWT 2. after ";
+            const char* text =
+                stage == 1 ? " No convergence in NEWT 1. after " : " No convergence in NEWT 2. after ";
             if (vd::ilst > 0) rt::write_list(vd::ilst, text, its, " iterations -- NODE ", node);
             rt::write_list(rt::stdout_unit, text, its, " iterations -- NODE ", node);
         }
         if (check) {
-            if (vd::ilst > 0) rt::write_list(vd::ilst, " Convergence to a LOCAL minimum in NEWT", ", cell : ", node);
+            if (vd::ilst > 0)
+                rt::write_list(vd::ilst, " Convergence to a LOCAL minimum in NEWT", ", cell : ", node);
             rt::write_list(rt::stdout_unit, " Convergence to a LOCAL minimum in NEWT", ", cell : ", node);
         }
         if (!vd::activ || iref <= 0.0) return;
@@ -89,9 +93,10 @@ void solve_with_activity(int node, int stage, double tolerance, double& iref) {
         vd::chemc(node + vd::nn * vd::ncspec) = ionic;
         if (std::fabs(1.0 - ionic / iref) <= tolerance) return;
         if (call == 10) {
-            rt::write_list(rt::stdout_unit,
-                           stage == 1 ? " No convergence in activity loop 1" : " No convergence in activity loop 2",
-                           " Activity old =", iref, " new =", ionic);
+            rt::write_list(
+                rt::stdout_unit,
+                stage == 1 ? " No convergence in activity loop 1" : " No convergence in activity loop 2",
+                " Activity old =", iref, " new =", ionic);
             return;
         }
         iref = ionic;
@@ -149,7 +154,9 @@ void warn_unmoved(int node) {
 
 }  // namespace
 
-void chemistry_new_step() { kinetic_start_kept = false; }
+void chemistry_new_step() {
+    kinetic_start_kept = false;
+}
 
 void dckin(double& rate, int q, int r, int n, const double* x) {
     rate = vd::rckin(q, r);
@@ -285,9 +292,10 @@ void chemistry() {
                     vd::bspeccomp(s, j) = vd::bspeccompinit(s, j) * V(1) / V(vd::phase(s));
     }
     for (int e = 1; e <= vd::ncequa; ++e) {
-        lnkgw[e - 1] = vd::gwtemp > 0.0
-                           ? vd::dln10 * (vd::rconst0(e) - vd::dh0(e) / 4.5821 * (1.0 / vd::t0(e) - 1.0 / vd::gwtemp))
-                           : vd::dln10 * vd::rconst0(e);
+        lnkgw[e - 1] =
+            vd::gwtemp > 0.0
+                ? vd::dln10 * (vd::rconst0(e) - vd::dh0(e) / 4.5821 * (1.0 / vd::t0(e) - 1.0 / vd::gwtemp))
+                : vd::dln10 * vd::rconst0(e);
     }
     for (int k = 1; k <= vd::nkspec; ++k)
         for (int r = 1; r <= vd::maxkreac; ++r) vd::rckin(k, r) = vd::rckin0(k, r);

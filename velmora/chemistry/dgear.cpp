@@ -24,7 +24,9 @@ constexpr double pertst[3][2][12] = {
      {3.0, 6.0, 9.167, 12.5, 1., 1., 1., 1., 1., 1., 1., 1.}},
 };
 
-int max_order(int meth) { return meth == 1 ? 12 : 5; }
+int max_order(int meth) {
+    return meth == 1 ? 12 : 5;
+}
 
 // Print level and pending page name of the notices; input and output units.
 int print_level = 4;
@@ -536,8 +538,8 @@ void dgrst(GearFcn fcn, GearJac fcnj, double* yh, double* ymax, double* error, d
     }
 }
 
-void dgear(int n, GearFcn fcn, GearJac fcnj, double& x, double& h, double* y, double xend, double tol, int meth,
-           int miter, int& index, int* iwk, double* wk, int& ier, int context) {
+void dgear(int n, GearFcn fcn, GearJac fcnj, double& x, double& h, double* y, double xend, double tol,
+           int meth, int miter, int& index, int* iwk, double* wk, int& ier, int context) {
     GearState& g = gear;
     ier = 0;
     bool note33 = false;

@@ -23,7 +23,7 @@ struct GearState {
     int nstep = 0, nfe = 0, nje = 0;
     int nq = 0, l = 0, idoub = 0, nstepj = 0, iweval = 0, ncut = 0;
     int meth = 0, miter = 0;
-    bool jcur = false;  // the iteration matrix was formed during the current step
+    bool jcur = false;   // the iteration matrix was formed during the current step
     double xlast = 0.0;  // x at the last return
 };
 
@@ -38,8 +38,8 @@ inline GearBand dband;
 // Integrates y' = fcn(y) from x to xend (see the status table of ier: 0 normal, 33, 66, 67
 // warnings, 132..136 terminal). wk and iwk are the caller's work space: 17n (Adams) or 10n (BDF)
 // values, plus n + n*n for |miter| 1 or 2, plus n for miter 3; n pivots.
-void dgear(int n, GearFcn fcn, GearJac fcnj, double& x, double& h, double* y, double xend, double tol, int meth,
-           int miter, int& index, int* iwk, double* wk, int& ier, int context);
+void dgear(int n, GearFcn fcn, GearJac fcnj, double& x, double& h, double* y, double xend, double tol,
+           int meth, int miter, int& index, int* iwk, double* wk, int& ier, int context);
 // Size of wk that dgear needs for n equations, a method and an iteration choice.
 int dgear_work_size(int n, int meth, int miter);
 

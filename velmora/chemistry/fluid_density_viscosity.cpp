@@ -12,8 +12,8 @@
 #include "rt/listio.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/chemistry/vopo.h"
 #include "velmora/chemistry/power.h"
+#include "velmora/chemistry/vopo.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -31,7 +31,9 @@ double flagged_value(std::string_view selector, int s, int node) {
     return flagged(s) ? fluid_species_value(selector, s, node) : 0.0;
 }
 
-bool reads_state(std::string_view selector) { return selector == "new" || selector == "old"; }
+bool reads_state(std::string_view selector) {
+    return selector == "new" || selector == "old";
+}
 
 // The user viscosity laws; false when the model chose neither form.
 bool user_viscosity(double x, double& mu) {
@@ -50,8 +52,10 @@ bool user_viscosity(double x, double& mu) {
 }
 
 // "<what> <value> because of too elevated <cause> <amount> on node <n> " in the error text.
-[[noreturn]] void negative_property(const char* what, double value, const char* cause, double amount, int node) {
-    std::string err_string = rt::fmt("(a,g12.5,a,g12.5,a,1x,i0,1x)", what, value, cause, amount, " on node ", node);
+[[noreturn]] void negative_property(const char* what, double value, const char* cause, double amount,
+                                    int node) {
+    std::string err_string =
+        rt::fmt("(a,g12.5,a,g12.5,a,1x,i0,1x)", what, value, cause, amount, " on node ", node);
     if (err_string.size() > 150) err_string.resize(150);
     input_error(err_string);
 }
@@ -103,7 +107,8 @@ double fluid_density(std::string_view selector, int node) {
     for (double v : c) s += v;
     const double l = s > 0.0 ? 1.1415 - 0.0829 * std::log(s) : 0.0;
     const double density = rho_t + l * s;
-    if (density < 0.0) negative_property("Negative density ", density, " because of too elevated salinity ", s, node);
+    if (density < 0.0)
+        negative_property("Negative density ", density, " because of too elevated salinity ", s, node);
     return density;
 }
 
@@ -119,7 +124,8 @@ double fluid_viscosity(std::string_view selector, int node) {
 
     if (vd::irelconc > 0 && flagged(vd::irelconc)) {
         const double c = fluid_species_value(selector, vd::irelconc, node);
-        if (!vd::viscosity_salt_function) return vd::visc * (1.0 + 0.4819 * c - 0.2774 * c * c + 0.7814 * c * c * c);
+        if (!vd::viscosity_salt_function)
+            return vd::visc * (1.0 + 0.4819 * c - 0.2774 * c * c + 0.7814 * c * c * c);
         if (user_viscosity(c, mu)) return mu;
     }
 
@@ -143,17 +149,30 @@ double fluid_viscosity(std::string_view selector, int node) {
         for (int k = 0; k < 4; ++k) {
             x[k] = std::max(0.0, fluid_species_value(selector, ions[k], node));
             switch (vd::conc_unit) {
-                case 1: m[k] = 0.001 * x[k] * rho_f / molar_mass[k]; break;
-                case 2: m[k] = x[k] / molar_mass[k]; break;
-                case 3: m[k] = 0.001 * x[k] * rho_f; break;
-                case 4: m[k] = rho_f * x[k] / (1000.0 + molar_mass[k] * x[k]); break;
-                case 5: m[k] = x[k]; break;
-                default: m[k] = 0.0; break;
+                case 1:
+                    m[k] = 0.001 * x[k] * rho_f / molar_mass[k];
+                    break;
+                case 2:
+                    m[k] = x[k] / molar_mass[k];
+                    break;
+                case 3:
+                    m[k] = 0.001 * x[k] * rho_f;
+                    break;
+                case 4:
+                    m[k] = rho_f * x[k] / (1000.0 + molar_mass[k] * x[k]);
+                    break;
+                case 5:
+                    m[k] = x[k];
+                    break;
+                default:
+                    m[k] = 0.0;
+                    break;
             }
         }
         const double v = mu_t * (1.0 + 0.085 * m[0] + 0.298 * m[1] + 0.385 * m[2] - 0.005 * m[3]);
         if (v < 0.0)
-            negative_property("Negative viscosity ", v, " because of too elevated  chloride concentration ", x[3], node);
+            negative_property("Negative viscosity ", v, " because of too elevated  chloride concentration ",
+                              x[3], node);
         return v;
     }
     return mu_t;

@@ -24,15 +24,17 @@ constexpr const char* table_file = "fluid_properties.txt";
 // The synthetic node whose species values the tables set.
 constexpr int node = 1;
 
-bool counts(int s) { return s > 0 && s <= vd::affects_fluid_props.ubound() && vd::affects_fluid_props(s) != 0; }
+bool counts(int s) {
+    return s > 0 && s <= vd::affects_fluid_props.ubound() && vd::affects_fluid_props(s) != 0;
+}
 
 // Ions in the order of the salinity laws, with the reference seawater composition (g per kg of
 // solution) and molar masses (g/mol; CO3 is never present).
 constexpr int nion = 8;
 constexpr double seawater[nion] = {10.752, 0.39, 0.416, 1.295, 19.345, 2.701, 0.145, 0.0};
 constexpr double molar_mass[nion] = {22.98977, 39.0983, 40.078, 24.305, 35.453, 96.0626, 61.01744, 1.0};
-constexpr const char* ion_label[nion] = {"  Na   =", "  K    = ", "  Ca   = ", "  Mg   =",
-                                         "  Cl   =", "  SO4  =", "  HCO3 = ", "  CO3  = "};
+constexpr const char* ion_label[nion] = {
+    "  Na   =", "  K    = ", "  Ca   = ", "  Mg   =", "  Cl   =", "  SO4  =", "  HCO3 = ", "  CO3  = "};
 
 int ion_species(int k) {
     const int s[nion] = {vd::isodium,   vd::ipotassium, vd::icalcium,           vd::imagnesium,
@@ -45,29 +47,43 @@ double seawater_value(int k) {
     const double b = seawater[k], m = molar_mass[k];
     if (k == nion - 1) return 0.0;
     switch (vd::conc_unit) {
-        case 1: return b;
-        case 2: return 1.025 * b;
-        case 3: return 1.025 * 1.025 * b / m;
-        case 4: return b / m;
-        case 5: return 1.025 * b / m;
-        default: return 0.0;
+        case 1:
+            return b;
+        case 2:
+            return 1.025 * b;
+        case 3:
+            return 1.025 * 1.025 * b / m;
+        case 4:
+            return b / m;
+        case 5:
+            return 1.025 * b / m;
+        default:
+            return 0.0;
     }
 }
 
 std::string unit_label() {
     switch (vd::conc_unit) {
-        case 1: return "g/kg.solution";
-        case 2: return "g/liter";
-        case 3: return "mol/kg.solution";
-        case 4: return "mol/kg.H20";
-        case 5: return "mol/liter";
-        default: return "";
+        case 1:
+            return "g/kg.solution";
+        case 2:
+            return "g/liter";
+        case 3:
+            return "mol/kg.solution";
+        case 4:
+            return "mol/kg.H20";
+        case 5:
+            return "mol/liter";
+        default:
+            return "";
     }
 }
 
 class Tables {
-public:
-    explicit Tables(int unit) : unit_(unit), row_("(g12.3,2g18.9)"), int_row_("(i12,2g18.9)") { prepare_node(); }
+  public:
+    explicit Tables(int unit) : unit_(unit), row_("(g12.3,2g18.9)"), int_row_("(i12,2g18.9)") {
+        prepare_node();
+    }
 
     void text(const std::string& t) { rt::write_list(unit_, t); }
     void blank() { rt::write_list(unit_, " "); }
@@ -110,7 +126,7 @@ public:
         }
     }
 
-private:
+  private:
     void evaluate(double& d, double& v) {
         d = fluid_density("new", node);
         vd::rhof(node) = d;
@@ -239,8 +255,9 @@ void write_fluid_props() {
     // A reference concentration of 0 or less would step c by nothing and never end its table;
     // checked before the file is opened so that an earlier table is not lost.
     if (counts(vd::irelconc) && !(vd::cmax > 0.0))
-        input_error("Fluid property tables: the maximum relative concentration cmax must be positive, found " +
-                    rt::rtrim(rt::fmt("(g0)", vd::cmax)) + ".");
+        input_error(
+            "Fluid property tables: the maximum relative concentration cmax must be positive, found " +
+            rt::rtrim(rt::fmt("(g0)", vd::cmax)) + ".");
     int unit = 0;
     getunit(unit);
     rt::OpenOptions o;

@@ -94,7 +94,9 @@ void lubksb_run(const double* a, int n, const int* indx, double* b) {
 
 // 1 / v, and v itself without a division where v is 1 or -1 (rows whose largest entry is 1 and
 // unit pivots are common in the balance rows of the chemical systems).
-[[gnu::always_inline]] inline double unit_or_reciprocal(double v) { return std::fabs(v) == 1.0 ? v : 1.0 / v; }
+[[gnu::always_inline]] inline double unit_or_reciprocal(double v) {
+    return std::fabs(v) == 1.0 ? v : 1.0 / v;
+}
 
 // a / max(|x|, 1), without a division where |x| <= 1 (exact: a / 1 is a).
 [[gnu::always_inline]] inline double relative_to(double a, double x) {
@@ -429,9 +431,7 @@ NewtOutcome newt_run(NewtFunc func, NewtJac jac, double* x, int nrun, int maxits
             });
             return {test < tolmin, k};
         }
-        upto<N>(n, [&](auto i) {
-            test = std::max(test, relative_to(std::fabs(x[i] - xold[i]), x[i]));
-        });
+        upto<N>(n, [&](auto i) { test = std::max(test, relative_to(std::fabs(x[i] - xold[i]), x[i])); });
         if (test < tolx) return {false, k};
     }
     rt::write_list(rt::stdout_unit, " MAXITS exceeded in newt");
@@ -439,8 +439,8 @@ NewtOutcome newt_run(NewtFunc func, NewtJac jac, double* x, int nrun, int maxits
 }
 
 template <int N>
-void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, int maxits, double tolf, double tolx,
-                int& its) {
+void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, int maxits, double tolf,
+                double tolx, int& its) {
     const NewtOutcome outcome = newt_run<N>(func, jac, x, nrun, maxits, tolf, tolx);
     check = outcome.check;
     its = outcome.its;
@@ -450,24 +450,32 @@ void newt_sized(NewtFunc func, NewtJac jac, double* x, int nrun, bool& check, in
 template <class F>
 void by_size(int n, F&& f) {
     switch (n) {
-        case 2: return f(Int<2>{});
-        case 3: return f(Int<3>{});
-        case 4: return f(Int<4>{});
-        case 5: return f(Int<5>{});
-        case 6: return f(Int<6>{});
-        default: return f(Int<0>{});
+        case 2:
+            return f(Int<2>{});
+        case 3:
+            return f(Int<3>{});
+        case 4:
+            return f(Int<4>{});
+        case 5:
+            return f(Int<5>{});
+        case 6:
+            return f(Int<6>{});
+        default:
+            return f(Int<0>{});
     }
 }
 
 }  // namespace
 
-double fmin(NewtFunc func, const double* x, double* fvec, int n) { return fmin_sized<0>(func, x, fvec, n); }
+double fmin(NewtFunc func, const double* x, double* fvec, int n) {
+    return fmin_sized<0>(func, x, fvec, n);
+}
 
-void lnsrch(NewtFunc func, int n, const double* xold, double fold, const double* g, double* p, double* x, double& f,
-            double stpmax, bool& check, double tolx, double* fvec) {
+void lnsrch(NewtFunc func, int n, const double* xold, double fold, const double* g, double* p, double* x,
+            double& f, double stpmax, bool& check, double tolx, double* fvec) {
     by_size(n, [&](auto size) {
-        lnsrch_sized<decltype(size)::value>(func, n, xold, fold, g, p, x, f, SearchLimits(stpmax, tolx), check,
-                                            fvec);
+        lnsrch_sized<decltype(size)::value>(func, n, xold, fold, g, p, x, f, SearchLimits(stpmax, tolx),
+                                            check, fvec);
     });
 }
 
@@ -476,7 +484,9 @@ void ludcmp_general(double* a, int n, int* indx, double& d) {
     ludcmp_run(a, n, indx, d, work.vv.data());
 }
 
-void lubksb_general(const double* a, int n, const int* indx, double* b) { lubksb_run<false>(a, n, indx, b); }
+void lubksb_general(const double* a, int n, const int* indx, double* b) {
+    lubksb_run<false>(a, n, indx, b);
+}
 
 void ludcmp(double* a, int n, int* indx, double& d) {
     by_size(n, [&](auto size) {
@@ -508,8 +518,8 @@ void lubksb(const double* a, int n, const int* indx, double* b) {
     });
 }
 
-void newt_system(NewtFunc func, NewtJac jac, double* x, int n, bool& check, int maxits, double tolf, double tolx,
-                 int& its) {
+void newt_system(NewtFunc func, NewtJac jac, double* x, int n, bool& check, int maxits, double tolf,
+                 double tolx, int& its) {
     by_size(n, [&](auto size) {
         constexpr int N = decltype(size)::value;
         if constexpr (N == 0) work.fit(n);

@@ -14,13 +14,13 @@ using NewtJac = void (*)(int n, const double* x, double* jac);
 // systems of 2 to 6 unknowns keep their own work storage local.
 void newt(double* x, int n, bool& check, int maxits, double tolf, double tolx, int& its);
 // The same on any system.
-void newt_system(NewtFunc func, NewtJac jac, double* x, int n, bool& check, int maxits, double tolf, double tolx,
-                 int& its);
+void newt_system(NewtFunc func, NewtJac jac, double* x, int n, bool& check, int maxits, double tolf,
+                 double tolx, int& its);
 // Half the sum of squared residuals at x; fills fvec.
 double fmin(NewtFunc func, const double* x, double* fvec, int n);
 // Line search from xold along p (shortened to stpmax) for a sufficient decrease of the merit function.
-void lnsrch(NewtFunc func, int n, const double* xold, double fold, const double* g, double* p, double* x, double& f,
-            double stpmax, bool& check, double tolx, double* fvec);
+void lnsrch(NewtFunc func, int n, const double* xold, double fold, const double* g, double* p, double* x,
+            double& f, double stpmax, bool& check, double tolx, double* fvec);
 // Crout LU of the n by n column-major a in place, with implicit row scaling; indx the pivot rows
 // (1-based), d the parity. A row of zeros stops the run.
 void ludcmp(double* a, int n, int* indx, double& d);

@@ -26,9 +26,15 @@ void fit(std::vector<T>& v, std::size_t n) {
     std::fill(v.begin(), v.begin() + n, T{});
 }
 
-double conc(const double* y, int i) { return y[vd::indexy(i) - 1]; }
-double& slot(double* y, int i) { return y[vd::indexy(i) - 1]; }
-bool in_system(int i) { return vd::phase(i) >= 1 && vd::phase(i) <= 4; }
+double conc(const double* y, int i) {
+    return y[vd::indexy(i) - 1];
+}
+double& slot(double* y, int i) {
+    return y[vd::indexy(i) - 1];
+}
+bool in_system(int i) {
+    return vd::phase(i) >= 1 && vd::phase(i) <= 4;
+}
 
 double total_biomass(const double* y) {
     double btot = 0.0;
@@ -38,8 +44,12 @@ double total_biomass(const double* y) {
     return btot;
 }
 
-void gear_fcn(int n, const double* y, double* f, int zone) { fcn(n, y, f, zone); }
-void gear_jac(int n, const double* y, double* pd, int zone) { fcnj(n, y, pd, zone); }
+void gear_fcn(int n, const double* y, double* f, int zone) {
+    fcn(n, y, f, zone);
+}
+void gear_jac(int n, const double* y, double* pd, int zone) {
+    fcnj(n, y, pd, zone);
+}
 
 [[noreturn]] void biogeo_error(const std::string& what) {
     input_error("Biogeochemistry input of " + vd::prefix + "o.gen: " + what);
@@ -51,7 +61,8 @@ void check_biogeo_input() {
     using stringhelpersmod::tostring_i4;
     using stringhelpersmod::tostring_r8;
     if (vd::meth != 1 && vd::meth != 2) biogeo_error("meth must be 1 or 2, read " + tostring_i4(vd::meth));
-    if (vd::miter < -2 || vd::miter > 3) biogeo_error("miter must lie in -2..3, read " + tostring_i4(vd::miter));
+    if (vd::miter < -2 || vd::miter > 3)
+        biogeo_error("miter must lie in -2..3, read " + tostring_i4(vd::miter));
     if (!(vd::tol > 0.0)) biogeo_error("tol must be positive, read " + tostring_r8(vd::tol));
     const int ns = vd::nspeciesmob;
     auto need = [&](int i, const char* role) {
@@ -118,8 +129,12 @@ void fcn(int n, const double* y, double* f, int zone) {
         double d = 0.0;
         switch (p) {
             case 1:
-            case 2: d = (conc(y, k) - conc(y, i)) * e; break;
-            case 3: d = (conc(y, k) - conc(y, i) / (vd::bdens(zone) * vd::dblkd(i))) * e; break;
+            case 2:
+                d = (conc(y, k) - conc(y, i)) * e;
+                break;
+            case 3:
+                d = (conc(y, k) - conc(y, i) / (vd::bdens(zone) * vd::dblkd(i))) * e;
+                break;
             case 4:
                 if (!(conc(y, i) > 0.0)) continue;
                 d = (conc(y, k) - vd::csat(i)) * e;
@@ -221,7 +236,8 @@ void nit1(double& t, double& dt) {
         for (int j = 1; j <= vd::nreac; ++j)
             for (int i = 1; i <= ns; ++i)
                 if (in_system(i) && in_system(vd::bacterium(j)))
-                    vd::yield(j, i) = vd::yieldinit(j, i) * V1(vd::phase(vd::bacterium(j))) / V1(vd::phase(i));
+                    vd::yield(j, i) =
+                        vd::yieldinit(j, i) * V1(vd::phase(vd::bacterium(j))) / V1(vd::phase(i));
     }
     auto cold = [&](int i, int v) { return vd::cold((i - 1) * nu + v); };
     for (int v = 1; v <= vd::nn; ++v) {
@@ -232,9 +248,9 @@ void nit1(double& t, double& dt) {
         comp_index();
         // The transport change rate: after the solve cexch holds the pore volume over the step
         // times the concentration change, so the rate is cexch over the pore volume.
-        const double voids =
-            vd::nodal_3d_volume_voids.allocated() && v <= vd::nodal_3d_volume_voids.size() ? vd::nodal_3d_volume_voids(v)
-                                                                                             : 0.0;
+        const double voids = vd::nodal_3d_volume_voids.allocated() && v <= vd::nodal_3d_volume_voids.size()
+                                 ? vd::nodal_3d_volume_voids(v)
+                                 : 0.0;
         for (int i = 1; i <= ns; ++i) {
             if (vd::indexy(i) > 0) yf[vd::indexy(i) - 1] = cold(i, v);
             vd::cexch_dt(i) = vd::phase(i) == 1 && voids > 0.0 ? vd::cexch((i - 1) * nu + v) / voids : 0.0;
@@ -249,11 +265,11 @@ void nit1(double& t, double& dt) {
                 vd::csat(i) = s != 0.0 ? vd::csatmax(i) * cold(i, v) * vd::cmolfac(i) / s : 0.0;
             }
         }
-        dgear(vd::ngl, gear_fcn, gear_jac, x, h, yf.data(), t, vd::tol, vd::meth, vd::miter, index, iwk.data(),
-              wk.data(), vd::ier, 1);
+        dgear(vd::ngl, gear_fcn, gear_jac, x, h, yf.data(), t, vd::tol, vd::meth, vd::miter, index,
+              iwk.data(), wk.data(), vd::ier, 1);
         if (vd::ier > 128)
-            fatalerror("Error in DGEAR, ier: " + stringhelpersmod::tostring_i4(vd::ier) +
-                       ", node: " + stringhelpersmod::tostring_i4(v) + ", time: " + stringhelpersmod::tostring_r8(t));
+            fatalerror("Error in DGEAR, ier: " + stringhelpersmod::tostring_i4(vd::ier) + ", node: " +
+                       stringhelpersmod::tostring_i4(v) + ", time: " + stringhelpersmod::tostring_r8(t));
         for (int i = 1; i <= ns; ++i)
             if (vd::indexy(i) > 0) vd::cnew((i - 1) * nu + v) = yf[vd::indexy(i) - 1];
     }

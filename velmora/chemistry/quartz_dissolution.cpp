@@ -55,10 +55,13 @@ double activity_coeff_silica(std::string_view selector, int node) {
         m_ca = ca / (0.040078 * rho);
         m_cl = cl / (0.035453 * rho);
     }
-    const double lg = (m_mg + m_ca) * (0.121 - 2.286e-4 * t - 3.091e-7 * t * t) + (0.07499 - 1.541e-4 * t) * m_cl;
+    const double lg =
+        (m_mg + m_ca) * (0.121 - 2.286e-4 * t - 3.091e-7 * t * t) + (0.07499 - 1.541e-4 * t) * m_cl;
     return power(10.0, lg);
 }
 
-double init_active_surface_area_fm(int node) { return 2.0 * vd::omega / (vd::rho * vd::nodal_ap(node)); }
+double init_active_surface_area_fm(int node) {
+    return 2.0 * vd::omega / (vd::rho * vd::nodal_ap(node));
+}
 
 }  // namespace tnw

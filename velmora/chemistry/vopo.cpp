@@ -27,8 +27,8 @@ constexpr const char* kFile = "parameters";
 constexpr int kMaxPasses = 100;
 
 [[noreturn]] void read_fail(int record, const std::string& what) {
-    input_error(std::string("Error reading file: ") + kFile + ", record " + stringhelpersmod::tostring_i4(record) +
-                ": " + what);
+    input_error(std::string("Error reading file: ") + kFile + ", record " +
+                stringhelpersmod::tostring_i4(record) + ": " + what);
 }
 
 // Columns first..last (1-based) of line, blanks removed.
@@ -83,8 +83,10 @@ bool parse_real(const std::string& s, float& v) {
     if (!digits) return false;
     int exp = 0;
     if (i < s.size()) {
-        if (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd') ++i;
-        else if (s[i] != '+' && s[i] != '-') return false;
+        if (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')
+            ++i;
+        else if (s[i] != '+' && s[i] != '-')
+            return false;
         if (!parse_int(s.substr(i), exp) || i >= s.size()) return false;
     }
     if (!point) exp -= 4;
@@ -119,7 +121,8 @@ void lectdat() {
     int record = 1;
     read_record(unit, record, line);
     int ncat = 0, nan = 0;
-    if (!parse_int(field(line, 1, 3), ncat) || !parse_int(field(line, 4, 6), nan)) read_fail(record, "counts");
+    if (!parse_int(field(line, 1, 3), ncat) || !parse_int(field(line, 4, 6), nan))
+        read_fail(record, "counts");
     if (ncat != 4 || nan != 4)
         input_error(std::string("File ") + kFile + ": 4 cations and 4 anions are needed, read " +
                     stringhelpersmod::tostring_i4(ncat) + " and " + stringhelpersmod::tostring_i4(nan));
@@ -136,9 +139,11 @@ void lectdat() {
     for (int a = 0; a < nan; ++a) {
         for (int c = 0; c < ncat; ++c) {
             read_record(unit, ++record, line);
-            float* dst[5] = {&vp::vzero[c][a], &vp::beta0[c][a], &vp::beta1[c][a], &vp::beta2[c][a], &vp::cv[c][a]};
+            float* dst[5] = {&vp::vzero[c][a], &vp::beta0[c][a], &vp::beta1[c][a], &vp::beta2[c][a],
+                             &vp::cv[c][a]};
             for (int f = 0; f < 5; ++f)
-                if (!parse_real(field(line, 1 + 13 * f, 12 + 13 * f), *dst[f])) read_fail(record, "pair parameter");
+                if (!parse_real(field(line, 1 + 13 * f, 12 + 13 * f), *dst[f]))
+                    read_fail(record, "pair parameter");
         }
     }
     newfileunitmod::freeunit(unit);
@@ -152,8 +157,9 @@ void control() {
     }
     rt::write_line(u, "");
     rt::write_line(u, "");
-    rt::write_line(u, "  Salt" + std::string(9, ' ') + "V0" + std::string(9, ' ') + "10**5 Beta0" + std::string(5, ' ') +
-                          "10**4 Beta1" + std::string(3, ' ') + "10**2 Beta2" + std::string(4, ' ') + "10**7 Cv");
+    rt::write_line(u, "  Salt" + std::string(9, ' ') + "V0" + std::string(9, ' ') + "10**5 Beta0" +
+                          std::string(5, ' ') + "10**4 Beta1" + std::string(3, ' ') + "10**2 Beta2" +
+                          std::string(4, ' ') + "10**7 Cv");
     for (int a = 0; a < vp::nan; ++a) {
         for (int c = 0; c < vp::ncat; ++c) {
             const std::string cn(vp::unom[c][0] ? vp::unom[c] : "    ");
@@ -191,8 +197,10 @@ void vopo(double na, double k, double ca, double mg, double cl, double so4, doub
     for (int i = 0; i < 8; ++i) m[i] = (code == 1 || code == 3) ? n[i] / ((1000.0 - s) / 1000.0) : n[i];
     const bool per_litre = code == 2 || code == 5;
     if (per_litre && !(vd::pitzer_epsi > 0.0))
-        input_error("The brine density model needs a positive tolerance pitzer_epsi for concentrations per litre, read " +
-                    stringhelpersmod::tostring_r8(vd::pitzer_epsi));
+        input_error(
+            "The brine density model needs a positive tolerance pitzer_epsi for concentrations per litre, "
+            "read " +
+            stringhelpersmod::tostring_r8(vd::pitzer_epsi));
 
     // Ion volumes of the eight slots.
     double vol[8];
@@ -224,13 +232,15 @@ void vopo(double na, double k, double ca, double mg, double cl, double so4, doub
                 const int ia = vp::ncat + a;
                 double b;
                 if (vp::ncharg[cc] - vp::ncharg[ia] == 4)
-                    b = vp::beta0[cc][a] + vp::cv[cc][a] * z + vp::beta1[cc][a] * g14 + vp::beta2[cc][a] * g12;
+                    b = vp::beta0[cc][a] + vp::cv[cc][a] * z + vp::beta1[cc][a] * g14 +
+                        vp::beta2[cc][a] * g12;
                 else
                     b = vp::beta0[cc][a] + vp::cv[cc][a] * z + vp::beta1[cc][a] * g2;
                 p += 49577.8182340404 * m[cc] * m[ia] * b;
             }
         }
-        const double dh = std::log(1.0 + 1.2000000476837158 * r) * 1.8743000030517578 * ionic / 1.2000000476837158;
+        const double dh =
+            std::log(1.0 + 1.2000000476837158 * r) * 1.8743000030517578 * ionic / 1.2000000476837158;
         const double v = dh +
                          (m[0] * vol[0] + 1002.9638374527234 + m[1] * vol[1] + m[2] * vol[2] + m[3] * vol[3] +
                           m[5] * vol[5] + m[6] * vol[6] + m[7] * vol[7]) +
@@ -242,8 +252,9 @@ void vopo(double na, double k, double ca, double mg, double cl, double so4, doub
         if (!broken && !(std::fabs(rho_prev - rho) > vd::pitzer_epsi)) break;
         if (broken || pass == kMaxPasses)
             input_error("The density iteration of the brine model does not settle: pass " +
-                        stringhelpersmod::tostring_i4(pass) + ", density " + stringhelpersmod::tostring_r8(rho) +
-                        ", tolerance " + stringhelpersmod::tostring_r8(vd::pitzer_epsi));
+                        stringhelpersmod::tostring_i4(pass) + ", density " +
+                        stringhelpersmod::tostring_r8(rho) + ", tolerance " +
+                        stringhelpersmod::tostring_r8(vd::pitzer_epsi));
         rho_prev = rho;
         for (int i = 0; i < 8; ++i) m[i] = 1000.0 * n[i] / (1000.0 * rho - s);
     }

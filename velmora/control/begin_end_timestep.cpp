@@ -10,21 +10,21 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/bc/reservoirbc.h"
-#include "velmora/model/vr_data/console.h"
 #include "velmora/control/debug_control.h"
+#include "velmora/control/defined_flow.h"
 #include "velmora/control/density_coupling.h"
-#include "velmora/model/vr_data/echo.h"
+#include "velmora/control/flow_drivers.h"
 #include "velmora/control/multimodel.h"
 #include "velmora/control/run_reports.h"
 #include "velmora/control/timestep_control.h"
-#include "velmora/control/defined_flow.h"
-#include "velmora/control/flow_drivers.h"
+#include "velmora/control/transport_drivers.h"
 #include "velmora/flow/set_matrix_flow.h"
+#include "velmora/model/vr_data/console.h"
+#include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/output_services.h"
 #include "velmora/transport/mass_balance_transport_all.h"
 #include "velmora/transport/plume_moments.h"
-#include "velmora/control/transport_drivers.h"
 #include "velmora/traveltime/travel_time_driver.h"
 
 namespace tnw {
@@ -50,7 +50,8 @@ void warn_unmet_output_times() {
     for (int i = 1; i <= nts_out; ++i) {
         if (met[static_cast<std::size_t>(i)]) continue;
         // A continued run has written the output times up to its start already.
-        if (restarted && (output_time(i) <= cur_time || meets_output_time(cur_time, output_time(i)))) continue;
+        if (restarted && (output_time(i) <= cur_time || meets_output_time(cur_time, output_time(i))))
+            continue;
         warningmsg("Output time " + std::to_string(i) + " (" + stringhelpersmod::tostring_r8(output_time(i)) +
                    ") is met by no time step of the run: output times are met only at target times ahead "
                    "of the start, in increasing order, each once. No results are written for it.");
@@ -59,7 +60,9 @@ void warn_unmet_output_times() {
 
 namespace {
 
-bool steady_flow_only() { return vr_data::steady_state && !vr_data::transport; }
+bool steady_flow_only() {
+    return vr_data::steady_state && !vr_data::transport;
+}
 
 // The report of the steady-state density march at the start of a step.
 void denmarch_report(bool converged_on_entry) {
@@ -68,11 +71,10 @@ void denmarch_report(bool converged_on_entry) {
     static const rt::Format factors("(es12.6,2x,es12.6,2x,es12.6)");
     // The factors are listed in the order of "denmarch.in": density increment, step size,
     // relaxation; the heading names them in that order.
-    const std::string report = "\n\n   Density       dtime  relaxation  Conv.    Max.Piter        dHdt      dCdt\n" +
-                               rt::fmt(values, gamdens, delta, paccel, converged_on_entry, npicard, ssd_dhdt,
-                                       ssd_dcdt) +
-                               "\n\n\n   MF_gamma       MF_time  MF_relaxation\n" +
-                               rt::fmt(factors, ssd_mf, ssd_mf2, ssd_mf3);
+    const std::string report =
+        "\n\n   Density       dtime  relaxation  Conv.    Max.Piter        dHdt      dCdt\n" +
+        rt::fmt(values, gamdens, delta, paccel, converged_on_entry, npicard, ssd_dhdt, ssd_dcdt) +
+        "\n\n\n   MF_gamma       MF_time  MF_relaxation\n" + rt::fmt(factors, ssd_mf, ssd_mf2, ssd_mf3);
     screen(report);
     listing(report);
 }
@@ -82,9 +84,10 @@ void step_banner() {
     screen("\n" + rt::fmt("(a,i8,a)", "----------------------" + rt::rtrim(prefix) + " Step: ", ntstep,
                           "------------------------"));
     const std::string dashes(82, '-');
-    listing("\n" + dashes + "\n" +
-            rt::fmt("(a,i6,a)", "                      SOLUTION FOR TIMESTEP ", ntstep, std::string(26, ' ')) +
-            "\n" + dashes);
+    listing(
+        "\n" + dashes + "\n" +
+        rt::fmt("(a,i6,a)", "                      SOLUTION FOR TIMESTEP ", ntstep, std::string(26, ' ')) +
+        "\n" + dashes);
 }
 
 // Whether the step that ends at sim_time meets an output time, and which.
@@ -134,7 +137,8 @@ void start_values() {
 void targets_and_output() {
     using namespace vr_data;
     if (ntloop_target <= nts)
-        echo(rt::fmt(tfmt3, "Global target time: ", target_time(ntloop_target), "(", ntloop_target, " of ", nts, ")"));
+        echo(rt::fmt(tfmt3, "Global target time: ", target_time(ntloop_target), "(", ntloop_target, " of ",
+                     nts, ")"));
     pcent_done = 100.0 * (cur_time - tinit) / (target_time(nts) - tinit);
     if (pcent_done > 100.0) pause("more than 100% done ???");
     if (track_sim_progress) writesimprogress(cur_time);
@@ -255,10 +259,10 @@ namespace {
 void plume_row() {
     using namespace vr_data;
     if (gostatplumeprops && !impmat)
-        compute_statistical_plume_props(sppunit, sim_time, cnew,
-                                        totalmassstored.allocated() && totalmassstored.size() >= 1 ? totalmassstored(1)
-                                                                                                   : curmass,
-                                        x, y, z, ne, nln, in);
+        compute_statistical_plume_props(
+            sppunit, sim_time, cnew,
+            totalmassstored.allocated() && totalmassstored.size() >= 1 ? totalmassstored(1) : curmass, x, y,
+            z, ne, nln, in);
 }
 
 }  // namespace

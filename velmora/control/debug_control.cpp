@@ -13,15 +13,15 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/error/warningmessagemod.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/bc/evapotranspiration.h"
 #include "velmora/bc/et_detailed_output.h"
+#include "velmora/bc/evapotranspiration.h"
+#include "velmora/flow/constitutive_functions.h"
 #include "velmora/model/vr_data/console.h"
 #include "velmora/model/vr_data/echo.h"
-#include "velmora/flow/constitutive_functions.h"
-#include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/plotheader.h"
 #include "velmora/setup/nodal_zones.h"
+#include "velmora/water_age/trackwateragemod.h"
 
 namespace tnw {
 
@@ -84,14 +84,16 @@ void read_value(std::string_view label, T& value) {
         debug_line(rt::list_text(std::string(label)));
         debug_line(rt::list_text(std::string("Set to "), value));
     } else {
-        report({rt::list_text(std::string("Debug control - bad value:")), rt::list_text(std::string(label)), " "});
+        report({rt::list_text(std::string("Debug control - bad value:")), rt::list_text(std::string(label)),
+                " "});
     }
 }
 
 // Formats of the mass-balance and time lines selected by a "format" keyword's value.
 void set_time_formats(int code) {
     static const char* t2[] = {"(f6.2,3(f17.5),a)", "(f6.2,3(1pe17.10),a)", "(f6.2,3(1pg17.10),a)"};
-    static const char* t3[] = {"(a,f17.5,a,i4,a,i4,a)", "(a,1pe17.10,a,i4,a,i4,a)", "(a,1pg17.10,a,i4,a,i4,a)"};
+    static const char* t3[] = {"(a,f17.5,a,i4,a,i4,a)", "(a,1pe17.10,a,i4,a,i4,a)",
+                               "(a,1pg17.10,a,i4,a,i4,a)"};
     if (code < 1 || code > 3) return;
     vd::tfmt2 = t2[code - 1];
     vd::tfmt3 = t3[code - 1];
@@ -130,18 +132,22 @@ const ParamKey* find_param(const std::string& field) {
     using namespace vr_data;
     static const ParamKey keys[] = {
         {"flow solver convergence criteria", 'r', &restol, "Flow convergence criteria ", nullptr},
-        {"flow solver relative convergence criteria", 'r', &resreltol, "Flow relative convergence criteria", nullptr},
+        {"flow solver relative convergence criteria", 'r', &resreltol, "Flow relative convergence criteria",
+         nullptr},
         {"flow solver detail", 'i', &isolv_info, "Flow solver detail ", nullptr},
         {"flow maximum iterations", 'i', &maxfit, "Flow maximum iterations ", nullptr},
         {"transport solver convergence criteria", 'r', &restolc, "Transport convergence criteria ", nullptr},
-        {"transport solver relative convergence criteria", 'r', &resreltolc, "Transport relative convergence criteria",
-         nullptr},
+        {"transport solver relative convergence criteria", 'r', &resreltolc,
+         "Transport relative convergence criteria", nullptr},
         {"transport solver detail", 'i', &isolv_infoc, "Transport solver detail ", nullptr},
-        {"transport solver maximum iterations", 'i', &maxtit, "Transport solver maximum iterations ", nullptr},
+        {"transport solver maximum iterations", 'i', &maxtit, "Transport solver maximum iterations ",
+         nullptr},
         {"newton maximum iterations", 'i', &maxnewt, "Newton maximum iterations ", nullptr},
         {"newton minimum iterations", 'i', &minnewt, "Newton minimum iterations ", nullptr},
-        {"newton absolute convergence criteria", 'r', &delnewt, "Newton absolute convergence criteria ", nullptr},
-        {"newton residual convergence criteria", 'r', &resnewt, "Newton residual convergence criteria ", nullptr},
+        {"newton absolute convergence criteria", 'r', &delnewt, "Newton absolute convergence criteria ",
+         nullptr},
+        {"newton residual convergence criteria", 'r', &resnewt, "Newton residual convergence criteria ",
+         nullptr},
         {"newton residual 2-norm convergence criteria", 'r', &nr_2norm_restol,
          "Newton residual 2-norm convergence criteria ", nullptr},
         {"compute underrelaxation factor", 'l', &comprelfac, "Compute underrelaxation factor ", nullptr},
@@ -149,11 +155,12 @@ const ParamKey* find_param(const std::string& field) {
         {"nodal flow check tolerance", 'r', &n_flow_check_tol, "Nodal flow check tolerance ", nullptr},
         {"newton maximum update for head", 'r', &nr_dhtol, " Newton maximum update for head", nullptr},
         {"newton maximum update for depth", 'r', &nr_ddtol, " Newton maximum update for depth", nullptr},
-        {"newton absolute maximum residual", 'r', &nr_max_resnorm, "Newton absolute maximum residual", nullptr},
+        {"newton absolute maximum residual", 'r', &nr_max_resnorm, "Newton absolute maximum residual",
+         nullptr},
         {"ddf: picard maximum iterations", 'i', &maxitdens, "DDF: Picard maximum iterations ", nullptr},
         {"ddf: head convergence criteria", 'r', &toldens_head, "DDF: head convergence criteria ", nullptr},
-        {"ddf: concentration convergence criteria", 'r', &toldens_conc, "DDF: concentration convergence criteria ",
-         nullptr},
+        {"ddf: concentration convergence criteria", 'r', &toldens_conc,
+         "DDF: concentration convergence criteria ", nullptr},
         {"ddf: underrelaxation factor", 'r', &paccel, "DDF: underrelaxation factor ", nullptr},
         {"maximum timestep", 'r', &deltamax, "Maximum timestep ", nullptr},
         {"force timestep", 'r', &delta, "Forced timestep ", nullptr},
@@ -208,9 +215,15 @@ bool apply_keyword(const std::string& field) {
     if (const ParamKey* p = find_param(field)) {
         if (p->flag) *p->flag = true;
         switch (p->kind) {
-            case 'r': read_val(p->label, *static_cast<double*>(p->var)); break;
-            case 'i': read_nval(p->label, *static_cast<int*>(p->var)); break;
-            default: read_lval(p->label, *static_cast<bool*>(p->var)); break;
+            case 'r':
+                read_val(p->label, *static_cast<double*>(p->var));
+                break;
+            case 'i':
+                read_nval(p->label, *static_cast<int*>(p->var));
+                break;
+            default:
+                read_lval(p->label, *static_cast<bool*>(p->var));
+                break;
         }
         return true;
     }
@@ -283,9 +296,15 @@ std::string drop_leading_blanks(const std::string& s) {
 
 }  // namespace
 
-void read_val(std::string_view label, double& value) { read_value(label, value); }
-void read_nval(std::string_view label, int& value) { read_value(label, value); }
-void read_lval(std::string_view label, bool& value) { read_value(label, value); }
+void read_val(std::string_view label, double& value) {
+    read_value(label, value);
+}
+void read_nval(std::string_view label, int& value) {
+    read_value(label, value);
+}
+void read_lval(std::string_view label, bool& value) {
+    read_value(label, value);
+}
 
 void watch_nodes() {
     using namespace vr_data;
@@ -399,7 +418,8 @@ void write_debug_control_template(int u) {
     section("Pause execution");
     key("pause timestep");
     key("pause at time");
-    const bool has_target = target_time.allocated() && ntloop_target >= 1 && ntloop_target <= target_time.size();
+    const bool has_target =
+        target_time.allocated() && ntloop_target >= 1 && ntloop_target <= target_time.size();
     g20(has_target ? target_time(ntloop_target) : 0.0);
     key("pause flow convergence loop");
     if (!saturated) key("pause newton loop");
@@ -527,7 +547,9 @@ void write_debug_control_template(int u) {
 
 namespace {
 
-void dbg_list(const std::string& s) { debug_line(rt::list_text(s)); }
+void dbg_list(const std::string& s) {
+    debug_line(rt::list_text(s));
+}
 
 template <class T>
 void dbg_pair(const char* label, const T& v) {
@@ -569,7 +591,8 @@ void watch_blocks(bool update_line, bool with_olf, bool concentration) {
     for (int i = 1; i <= nwatch; ++i) {
         const int n = watch(i);
         node_block("Porous media node: ", n, update_line, concentration);
-        if (nndual > 0 && link_pm2d(n) != 0) node_block("Dual node: ", link_pm2d(n), update_line, concentration);
+        if (nndual > 0 && link_pm2d(n) != 0)
+            node_block("Dual node: ", link_pm2d(n), update_line, concentration);
         if (with_olf && nnolf > 0 && link_pm2olf(n) != 0)
             node_block("Surface flow node: ", link_pm2olf(n), update_line, concentration);
     }
@@ -583,16 +606,25 @@ void debug_print(bool flag, int code) {
     if (!flag) return;
     std::string title;
     switch (code) {
-        case 1: title = "CPU time"; break;
+        case 1:
+            title = "CPU time";
+            break;
         case 2:
-            title = saturated ? "Saturated flow matrices (BEFORE SOLVER)" : "Unsaturated flow matrices (BEFORE SOLVER)";
+            title = saturated ? "Saturated flow matrices (BEFORE SOLVER)"
+                              : "Unsaturated flow matrices (BEFORE SOLVER)";
             break;
         case 3:
-            title = saturated ? "Saturated flow matrices (AFTER SOLVER)" : "Unsaturated flow matrices (AFTER SOLVER)";
+            title = saturated ? "Saturated flow matrices (AFTER SOLVER)"
+                              : "Unsaturated flow matrices (AFTER SOLVER)";
             break;
-        case 6: title = "Non-positive definite Jacobian check"; break;
-        case 7: title = "Transport matrices"; break;
-        default: return;
+        case 6:
+            title = "Non-positive definite Jacobian check";
+            break;
+        case 7:
+            title = "Transport matrices";
+            break;
+        default:
+            return;
     }
     debug_line("  ");
     debug_line(rt::list_text(std::string("r@@@@@@@@@@@@@@@@@@ debug_print: "), rt::padded(title, 80)));
@@ -610,12 +642,15 @@ void debug_print(bool flag, int code) {
             if (code == 2 && !saturated) dbg_pair(" Newton Raphson iteration #:", nnri);
             watch_blocks(!saturated, !saturated, false);
             break;
-        case 6: sign_count_line(); break;
+        case 6:
+            sign_count_line();
+            break;
         case 7:
             sign_count_line();
             watch_blocks(false, true, true);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -658,12 +693,14 @@ void output_debug_node(int node, std::string_view label) {
     updatenodalzonenumbers();
     lst(rt::list_text(std::string(label), std::string(": Detailed info @ PM node "), node));
     std::string titles;
-    for (const char* t : {"x", "y", "z", "P", "H", "DEL_H"}) titles += std::string(6, ' ') + t + std::string(6, ' ');
+    for (const char* t : {"x", "y", "z", "P", "H", "DEL_H"})
+        titles += std::string(6, ' ') + t + std::string(6, ' ');
     lst(titles);
     lst(rt::fmt("(6g13.5)", x(p), y(p), elev(p), hnew(node), elev(p) + hnew(node), delu(node)));
     lst("i,iadpiv(i),hnew(i),delu(i),gb(i),(r(j),j=ia(i),ia(i+1)-1)");
     static const rt::Format row("(1x,i0,3x,i0,1x,3e18.9e3,4x,25e18.9e3)");
-    std::string values = rt::fmt("(1x,i0,3x,i0,1x,3e18.9e3,4x)", node, iadpiv(node), hnew(node), delu(node), gb(node));
+    std::string values =
+        rt::fmt("(1x,i0,3x,i0,1x,3e18.9e3,4x)", node, iadpiv(node), hnew(node), delu(node), gb(node));
     // Rows longer than 25 entries continue on further lines of 25.
     int count = 0;
     for (int j = ia(node); j <= ia(node + 1) - 1; ++j) {

@@ -15,13 +15,13 @@
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/model/vr_data/echo.h"
+#include "velmora/balance/mass_balance_flow.h"
 #include "velmora/control/flow_drivers.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/set_matrix_flow.h"
+#include "velmora/model/vr_data/echo.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/output_services.h"
-#include "velmora/balance/mass_balance_flow.h"
 #include "velmora/transport/concstatefile.h"
 
 namespace tnw {
@@ -85,8 +85,8 @@ void read_given_flow_field() {
 
     read_field_file(rt::rtrim(flow_field_file), "End-of-file encountered reading head file: ",
                     [&](rt::RecordReader& r) { return r.get(flow_field); });
-    read_field_file(rt::rtrim(velocity_field_file), "End-of-file encountered reading velocity file: ",
-                    [&](rt::RecordReader& r) {
+    read_field_file(rt::rtrim(velocity_field_file),
+                    "End-of-file encountered reading velocity file: ", [&](rt::RecordReader& r) {
                         std::vector<double> v(3 * static_cast<std::size_t>(ne));
                         if (!r.get_n(v.data(), static_cast<std::int64_t>(v.size()))) return false;
                         for (int e = 1; e <= ne; ++e) {
@@ -225,12 +225,14 @@ void readheadfiles(int k) {
         }
         std::vector<double> values(static_cast<std::size_t>(count));
         tnwbinaryfilemod::read_safe_r8_1d(name, count, tnwbinaryfilemod::Span1<double>(values));
-        for (int i = 1; i <= count; ++i) hnew(unknown(i)) = values[i - 1] - (subtract ? elev(pmnode(i)) : 0.0);
+        for (int i = 1; i <= count; ++i)
+            hnew(unknown(i)) = values[i - 1] - (subtract ? elev(pmnode(i)) : 0.0);
     };
     auto block = [&](const char* stem, int count, int first, const rt::Array<int>& link, bool subtract) {
         if (count <= 0) return;
         read_domain(
-            stem, count, [first](int i) { return first + i - 1; }, [&link](int i) { return link(i); }, subtract);
+            stem, count, [first](int i) { return first + i - 1; }, [&link](int i) { return link(i); },
+            subtract);
     };
 
     const int n = nn;

@@ -17,10 +17,10 @@
 #include "velmora/chemistry/fluid_density_viscosity.h"
 #include "velmora/control/flow_drivers.h"
 #include "velmora/control/timestep_control.h"
+#include "velmora/control/transport_drivers.h"
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/output_services.h"
-#include "velmora/control/transport_drivers.h"
 
 namespace tnw {
 
@@ -47,7 +47,8 @@ void largest_head_change(double& largest, int& at) {
     for (int i = 1; i <= vd::nunk; ++i) {
         double d;
         if (vd::check_relative_head_change_picard) {
-            const double a = std::max(std::fabs(vd::hnew(i)), 1e-6), b = std::max(std::fabs(vd::head_dens(i)), 1e-6);
+            const double a = std::max(std::fabs(vd::hnew(i)), 1e-6),
+                         b = std::max(std::fabs(vd::head_dens(i)), 1e-6);
             d = (a - b) / a;
         } else {
             d = std::fabs(vd::hnew(i) - vd::head_dens(i));
@@ -72,7 +73,8 @@ void largest_conc_change(double& largest, int& at) {
             const std::int64_t p = base + i;
             double d;
             if (vd::check_relative_conc_change_picard) {
-                const double a = std::max(std::fabs(vd::cnew(p)), 1e-10), b = std::max(std::fabs(vd::conc_dens(p)), 1e-10);
+                const double a = std::max(std::fabs(vd::cnew(p)), 1e-10),
+                             b = std::max(std::fabs(vd::conc_dens(p)), 1e-10);
                 d = (a - b) / a;
             } else {
                 d = std::fabs(vd::cnew(p) - vd::conc_dens(p));
@@ -85,7 +87,9 @@ void largest_conc_change(double& largest, int& at) {
     }
 }
 
-bool fluid_properties_follow() { return vd::irelconc == 0 || !vd::const_visc; }
+bool fluid_properties_follow() {
+    return vd::irelconc == 0 || !vd::const_visc;
+}
 
 void record_step() {
     if (vd::timesteps2file) rt::write_list(vd::idtime, vd::cur_time, vd::delta, vd::density_converged);
@@ -103,15 +107,15 @@ void read_value(int unit, const char* file, int line, const char* item, T& value
         if (st == 0) value = v;
     }
     if (st != 0)
-        input_error(std::string("Error reading file: ") + file + ", line " + stringhelpersmod::tostring_i4(line) +
-                    ": " + item);
+        input_error(std::string("Error reading file: ") + file + ", line " +
+                    stringhelpersmod::tostring_i4(line) + ": " + item);
 }
 
 void skip_line(int unit, const char* file, int line) {
     std::string text;
     if (rt::read_line(unit, text) != 0)
-        input_error(std::string("Error reading file: ") + file + ", line " + stringhelpersmod::tostring_i4(line) +
-                    ": comment");
+        input_error(std::string("Error reading file: ") + file + ", line " +
+                    stringhelpersmod::tostring_i4(line) + ": comment");
 }
 
 int open_input(const char* file) {
@@ -126,8 +130,8 @@ int open_input(const char* file) {
 
 // One table of "multiplication_factor.dat" looked up at key.
 double table_factor(int unit, int table, double key) {
-    const std::string where = std::string("Error reading file: ") + kFactorFile + ", table " +
-                              stringhelpersmod::tostring_i4(table);
+    const std::string where =
+        std::string("Error reading file: ") + kFactorFile + ", table " + stringhelpersmod::tostring_i4(table);
     int n = 0;
     if (rt::read_list(unit, n) != 0 || n < 1) input_error(where + ": number of pairs");
     std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
@@ -135,7 +139,8 @@ double table_factor(int unit, int table, double key) {
         if (rt::read_list(unit, x[i], y[i]) != 0)
             input_error(where + ": pair " + stringhelpersmod::tostring_i4(i + 1));
         if (i > 0 && !(x[i] > x[i - 1]))
-            input_error(where + ": the iteration counts must increase, pair " + stringhelpersmod::tostring_i4(i + 1));
+            input_error(where + ": the iteration counts must increase, pair " +
+                        stringhelpersmod::tostring_i4(i + 1));
     }
     if (x[0] > key) return y[0];
     if (key > x[n - 1]) return y[n - 1];
@@ -230,7 +235,8 @@ void check_density_solution() {
     compute_dtfac(control_head, dh_max, i_dh_max, dh_allowed, " Head          ");
     compute_dtfac(control_depth, dd_max, i_dd_max, dd_allowed, " Water depth   ");
     compute_dtfac(control_sat, ds_max, i_ds_max, ds_allowed, " Saturation    ");
-    compute_dtfac(control_nr, static_cast<double>(nnri), 0, static_cast<double>(nnri_allowed), " NR Iteration  ");
+    compute_dtfac(control_nr, static_cast<double>(nnri), 0, static_cast<double>(nnri_allowed),
+                  " NR Iteration  ");
     for (int s = 1; s <= nspeciesmob; ++s) {
         const std::string name = spname.allocated() && s <= spname.ubound() ? spname(s) : std::string();
         const std::string label = rt::padded(" Conc_" + rt::padded(name, 9), 15);

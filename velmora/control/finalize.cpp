@@ -11,18 +11,20 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
+#include "velmora/control/open_files.h"
 #include "velmora/control/run_reports.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/control/open_files.h"
-#include "velmora/results/output_services.h"
 #include "velmora/particle/trace_particle.h"
+#include "velmora/results/output_services.h"
 #include "velmora/transport/concstatefile.h"
 #include "velmora/transport/courant_peclet.h"
 #include "velmora/traveltime/travel_time_driver.h"
 
 namespace tnw {
 
-bool writes_final_heads() { return vr_data::kwrith == 1 && !vr_data::steady_state; }
+bool writes_final_heads() {
+    return vr_data::kwrith == 1 && !vr_data::steady_state;
+}
 
 void finalize_program() {
     using namespace vr_data;

@@ -9,19 +9,19 @@
 #include "rt/listio.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
+#include "velmora/balance/compute_flux.h"
+#include "velmora/balance/flux_fields.h"
+#include "velmora/balance/mass_balance_flow.h"
 #include "velmora/bc/setbc.h"
-#include "velmora/model/vr_data/console.h"
-#include "velmora/model/vr_data/echo.h"
 #include "velmora/control/timestep_control.h"
 #include "velmora/flow/element_geometry.h"
 #include "velmora/flow/flow_solution.h"
 #include "velmora/flow/newton_loop_flow.h"
 #include "velmora/flow/set_matrix_flow.h"
 #include "velmora/model/unknown_classification.h"
+#include "velmora/model/vr_data/console.h"
+#include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/compute_flux.h"
-#include "velmora/balance/mass_balance_flow.h"
-#include "velmora/balance/flux_fields.h"
 #include "velmora/results/output_services.h"
 
 namespace tnw {
@@ -233,7 +233,8 @@ void flow_postprocessing() {
     i_dh_max = node;
 
     auto depth_change = [](int i) {
-        return std::max(vr_data::min_depth, vr_data::hnew(i)) - std::max(vr_data::min_depth, vr_data::hold(i));
+        return std::max(vr_data::min_depth, vr_data::hnew(i)) -
+               std::max(vr_data::min_depth, vr_data::hold(i));
     };
     double dd = 0.0;
     int idd = i_dd_max;

@@ -15,9 +15,9 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/model/pm_node_to_nunk.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/model/pm_node_to_nunk.h"
 
 namespace tnw {
 
@@ -28,7 +28,9 @@ namespace {
 using Reader = std::function<void(int unit, const std::string& name)>;
 using Writer = std::function<void(int unit)>;
 
-bool exists(const std::string& name) { return rt::file_exists(name); }
+bool exists(const std::string& name) {
+    return rt::file_exists(name);
+}
 
 // Reads one value of a master data file; a value that is missing or of the wrong kind is an input
 // error naming the file.
@@ -164,14 +166,16 @@ rt::Array<int> read_node_set(const std::string& file) {
     if (st != 0) input_error_stat(st, "Error opening node set file " + name);
     int k = 0;
     int s = rt::read_list(vd::itmp, k);
-    if (s != 0 || k < 0) input_error_stat(s != 0 ? s : rt::iostat::bad_list_input, "Error reading node set file " + name);
+    if (s != 0 || k < 0)
+        input_error_stat(s != 0 ? s : rt::iostat::bad_list_input, "Error reading node set file " + name);
     rt::Array<int> nodes;
     check_alloc(nodes.allocate(k), "node set of the multi-model head data");
     for (int i = 1; i <= k; ++i) {
         s = rt::read_list(vd::itmp, nodes(i));
         if (s != 0) input_error_stat(s, "Error reading node set file " + name);
         if (nodes(i) < 1 || nodes(i) > vd::nn)
-            input_error("Node " + std::to_string(nodes(i)) + " outside the porous-medium nodes in node set file " + name);
+            input_error("Node " + std::to_string(nodes(i)) +
+                        " outside the porous-medium nodes in node set file " + name);
     }
     newfileunitmod::freeunit(vd::itmp);
     return nodes;
@@ -185,7 +189,8 @@ double head_at(int domain, int p) {
     return vd::head_of(u, p);
 }
 
-void write_values(const std::string& file, const rt::Array<int>& nodes, const std::function<double(int)>& value) {
+void write_values(const std::string& file, const rt::Array<int>& nodes,
+                  const std::function<double(int)>& value) {
     const std::string name = rt::rtrim(file);
     newfileunitmod::getunit(vd::itmp);
     rt::OpenOptions opt;
@@ -197,7 +202,9 @@ void write_values(const std::string& file, const rt::Array<int>& nodes, const st
 
 }  // namespace
 
-void multimodel_wait() { rt::sleep_seconds(multimodel_poll_interval); }
+void multimodel_wait() {
+    rt::sleep_seconds(multimodel_poll_interval);
+}
 
 void rem_sig_master(std::string_view name) {
     std::error_code ec;
@@ -222,73 +229,73 @@ void check_file_error(int status, std::string_view name, int kind) {
 void read_master_instruction(bool& go) {
     using namespace vr_data;
     run_reader(go, {
-        {"ask_info_master", "info_master", read_ignored, nullptr, "info_slave",
-         [](int u) {
-             rt::write_list(u, cur_time);
-             rt::write_list(u, delta);
-         },
-         "report_info_slave"},
-        {"ask_update_info_master", "update_info_master",
-         [](int u, const std::string& n) {
-             double d = 0.0;
-             read_item(u, n, d);
-             // The master sets the step size: it must be a finite positive number.
-             if (!std::isfinite(d) || d <= 0.0)
-                 input_error("Step size in multi-model file " + n + " is not a finite positive number.");
-             delta = d;
-             sim_time = cur_time + delta;
-         },
-         nullptr, "update_info_slave", write_value(1100), "report_update_info_slave"},
-    });
+                       {"ask_info_master", "info_master", read_ignored, nullptr, "info_slave",
+                        [](int u) {
+                            rt::write_list(u, cur_time);
+                            rt::write_list(u, delta);
+                        },
+                        "report_info_slave"},
+                       {"ask_update_info_master", "update_info_master",
+                        [](int u, const std::string& n) {
+                            double d = 0.0;
+                            read_item(u, n, d);
+                            // The master sets the step size: it must be a finite positive number.
+                            if (!std::isfinite(d) || d <= 0.0)
+                                input_error("Step size in multi-model file " + n +
+                                            " is not a finite positive number.");
+                            delta = d;
+                            sim_time = cur_time + delta;
+                        },
+                        nullptr, "update_info_slave", write_value(1100), "report_update_info_slave"},
+                   });
 }
 
 void read_master_instruction_end(bool& go) {
     using namespace vr_data;
-    run_reader(go, {
-        {"ask_gen_interactive_data_master", nullptr, nullptr, gen_interactive_data, nullptr, nullptr,
-         "report_gen_interactive_data_slave"},
-        {"ask_failure_master", "failure_master", read_ignored, nullptr, "failure_slave", [](int u) {
-             rt::write_list(u, solution_failed);
-         },
-         "report_failure_slave"},
-        {"ask_update_failure_master", "update_failure_master",
-         [](int u, const std::string& n) { read_item(u, n, solution_failed_any); }, nullptr, "update_failure_slave",
-         write_value(1100), "report_update_failure_slave"},
-        {"ask_update_convergence_master", "update_convergence_master",
-         [](int u, const std::string& n) {
-             bool conv = false;
-             int count = 0, limit = 0;
-             read_item(u, n, conv);
-             read_item(u, n, count);
-             read_item(u, n, limit);
-             if (count < 0 || limit < 0)
-                 input_error("Iteration counts in multi-model file " + n + " must not be negative.");
-             all_converged = conv;
-             mm_iteration_count = count;
-             mm_iteration_count_max = limit;
-         },
-         nullptr, nullptr, nullptr, "report_update_convergence_slave"},
-    });
+    run_reader(
+        go, {
+                {"ask_gen_interactive_data_master", nullptr, nullptr, gen_interactive_data, nullptr, nullptr,
+                 "report_gen_interactive_data_slave"},
+                {"ask_failure_master", "failure_master", read_ignored, nullptr, "failure_slave",
+                 [](int u) { rt::write_list(u, solution_failed); }, "report_failure_slave"},
+                {"ask_update_failure_master", "update_failure_master",
+                 [](int u, const std::string& n) { read_item(u, n, solution_failed_any); }, nullptr,
+                 "update_failure_slave", write_value(1100), "report_update_failure_slave"},
+                {"ask_update_convergence_master", "update_convergence_master",
+                 [](int u, const std::string& n) {
+                     bool conv = false;
+                     int count = 0, limit = 0;
+                     read_item(u, n, conv);
+                     read_item(u, n, count);
+                     read_item(u, n, limit);
+                     if (count < 0 || limit < 0)
+                         input_error("Iteration counts in multi-model file " + n + " must not be negative.");
+                     all_converged = conv;
+                     mm_iteration_count = count;
+                     mm_iteration_count_max = limit;
+                 },
+                 nullptr, nullptr, nullptr, "report_update_convergence_slave"},
+            });
 }
 
 void read_master_instruction_finished(bool& go) {
     using namespace vr_data;
     run_reader(go, {
-        {"ask_solve_finished_master", nullptr, nullptr, nullptr, "solve_finished_slave",
-         [](int u) { rt::write_list(u, solve_finished); }, "report_solve_finished_slave"},
-        {"ask_update_solve_finished_master", "update_solve_finished_master",
-         [](int u, const std::string& n) { read_item(u, n, any_solve_finished); }, nullptr, nullptr, nullptr,
-         "report_update_solve_finished_slave"},
-    });
+                       {"ask_solve_finished_master", nullptr, nullptr, nullptr, "solve_finished_slave",
+                        [](int u) { rt::write_list(u, solve_finished); }, "report_solve_finished_slave"},
+                       {"ask_update_solve_finished_master", "update_solve_finished_master",
+                        [](int u, const std::string& n) { read_item(u, n, any_solve_finished); }, nullptr,
+                        nullptr, nullptr, "report_update_solve_finished_slave"},
+                   });
 }
 
 void read_master_instruction_fail(bool& go) {
     using namespace vr_data;
     run_reader(go, {
-        {"ask_update_iteration_failed_master", "update_iteration_failed_master",
-         [](int u, const std::string& n) { read_item(u, n, iteration_failed_multimodel); }, nullptr, nullptr,
-         nullptr, "report_update_iteration_failed_slave"},
-    });
+                       {"ask_update_iteration_failed_master", "update_iteration_failed_master",
+                        [](int u, const std::string& n) { read_item(u, n, iteration_failed_multimodel); },
+                        nullptr, nullptr, nullptr, "report_update_iteration_failed_slave"},
+                   });
 }
 
 void gen_interactive_data() {

@@ -14,27 +14,27 @@
 #include "tnwcommon/error/warningmessagemod.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/units/unitsparser.h"
+#include "velmora/balance/fluidvolumemod.h"
+#include "velmora/balance/openfiles_balance.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/bc/et_detailed_output.h"
+#include "velmora/bc/openfiles_bc.h"
 #include "velmora/control/finalize.h"
 #include "velmora/control/run_reports.h"
 #include "velmora/control/time_cases.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/fluidvolumemod.h"
-#include "velmora/results/interpobspoint_files.h"
 #include "velmora/output/openers.h"
-#include "velmora/balance/openfiles_balance.h"
-#include "velmora/bc/openfiles_bc.h"
 #include "velmora/output/openfiles_common.h"
 #include "velmora/output/openfiles_hydrographs.h"
 #include "velmora/output/openfiles_newton.h"
 #include "velmora/output/openfiles_nodes.h"
 #include "velmora/output/openfiles_obspoints.h"
 #include "velmora/output/openfiles_obswells.h"
-#include "velmora/bc/et_detailed_output.h"
-#include "velmora/model/vr_data/polygontrackingmod.h"
-#include "velmora/transport/nodalmassstoragemod.h"
 #include "velmora/output/openfiles_transport.h"
+#include "velmora/results/interpobspoint_files.h"
+#include "velmora/transport/nodalmassstoragemod.h"
 
 namespace tnw {
 
@@ -58,7 +58,8 @@ void write_title(int unit) {
     for (int i = 1; i <= ntit; ++i) rt::write_line(unit, rt::rtrim(title(i)));
     rt::write_line(unit, "");
     if (do_primary_variable_switching)
-        rt::write_line(unit, std::to_string(pvar_excluded) + " nodes excluded from primary variable switching");
+        rt::write_line(unit,
+                       std::to_string(pvar_excluded) + " nodes excluded from primary variable switching");
 }
 
 void open_listing_and_title() {
@@ -98,7 +99,8 @@ void open_last_time_files() {
     if (head_file_will_be_written())
         open_last_time_file(ihen, "o.hen", "File for last time head values (.hen) will be overwritten");
     if (kwrithc == 1)
-        open_last_time_file(icen, "o.cen", "File for last time concentration values (.cen) will be overwritten");
+        open_last_time_file(icen, "o.cen",
+                            "File for last time concentration values (.cen) will be overwritten");
 }
 
 // Adaptive stepping writes every result that is asked for at all at each output time.
@@ -140,7 +142,9 @@ void setup_boundary_links() {
 
 }  // namespace
 
-std::string lasttimetempname(const std::string& name) { return name + ".partial"; }
+std::string lasttimetempname(const std::string& name) {
+    return name + ".partial";
+}
 
 void commitlasttimefile(int unit) {
     if (unit < 1 || !rt::is_open(unit)) return;
@@ -175,7 +179,8 @@ void open_files() {
     openexchfluxchannodesfiles();
     fluidvolumemod::openfluidvolumefiles();
     polygontrackingmod::openpolygontrackingfiles();
-    for (int i = 1; i <= nodalmassstoragemod::nodalmsobscount; ++i) nodalmassstoragemod::nodalms(i).openoutputfiles();
+    for (int i = 1; i <= nodalmassstoragemod::nodalmsobscount; ++i)
+        nodalmassstoragemod::nodalms(i).openoutputfiles();
 
     openfilesmod::openobservationwellflowfiles();
     initinterpobspointflow();
@@ -227,7 +232,8 @@ void checkoutputitemnames() {
     if (isotherm) names("isotherm well", iso_well_name, nobsw);
     sets("exchange flux node set", excholfnodes, excholfnodessize);
     sets("exchange flux node set", exchchannodes, exchchannodessize);
-    for (int i = 1; i <= numcsvfluxoutput; ++i) checkoutputitemname("flux node set", csvfluxoutput(i).getlabel());
+    for (int i = 1; i <= numcsvfluxoutput; ++i)
+        checkoutputitemname("flux node set", csvfluxoutput(i).getlabel());
     if (hydrograph) names("hydrograph", label_hyd, nhyd);
     if (flux_volume_calc) names("flux volume", fvol_name, n_fvol);
     if (gomassbalanceselectarea) names("mass balance area", areaid_mb, nareas_mb);

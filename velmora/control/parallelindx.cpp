@@ -16,11 +16,11 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "velmora/model/vr_data/console.h"
+#include "velmora/control/restart.h"
 #include "velmora/control/run_reports.h"
+#include "velmora/model/vr_data/console.h"
 #include "velmora/model/vr_data/runcontrol.h"
 #include "velmora/model/vr_data/solver.h"
-#include "velmora/control/restart.h"
 
 namespace tnw {
 
@@ -40,7 +40,9 @@ double given_budget = -1.0;
 
 // The thread count a run can have on nproc processors: all of them, or one less to keep the
 // count even.
-int threads_for(int nproc) { return nproc < 2 ? 1 : nproc - nproc % 2; }
+int threads_for(int nproc) {
+    return nproc < 2 ? 1 : nproc - nproc % 2;
+}
 
 // True when the file ends with the end of a line: every line the writer writes is complete, so a
 // file that stops inside a line was cut.
@@ -133,24 +135,29 @@ void readparallelindexfile() {
             if (vr_data::numthread >= 2 && vr_data::numthread % 2 != 0)
                 input_error("Number of CPUs for parallel simulation must be an even number.");
         } else if (line == "__writing_output_time" || line == "__wrting_output_time") {
-            read_value(unit, vr_data::writing_output_time, "Error reading output time from parallelindx.dat file.");
+            read_value(unit, vr_data::writing_output_time,
+                       "Error reading output time from parallelindx.dat file.");
             given_budget = vr_data::writing_output_time;
         } else if (line == "__simulation_restart") {
-            read_value(unit, vr_data::restart_sim, "Error reading simulation restart from parallelindx.dat file.");
+            read_value(unit, vr_data::restart_sim,
+                       "Error reading simulation restart from parallelindx.dat file.");
             if (vr_data::restart_sim < 0) input_error("Simulation restart index must be >= 0.");
         } else if (line == "__coloring_input") {
-            read_value(unit, vr_data::color_input, "Error reading coloring input from parallelindx.dat file.");
+            read_value(unit, vr_data::color_input,
+                       "Error reading coloring input from parallelindx.dat file.");
             if (vr_data::color_input) {
                 std::string name;
                 int s = rt::read_line(unit, name);
-                if (s != 0) input_error_stat(s, "Error reading coloring input file name from parallelindx.dat file.");
+                if (s != 0)
+                    input_error_stat(s, "Error reading coloring input file name from parallelindx.dat file.");
                 if (name.size() > 100) name.resize(100);
                 vr_data::color_input_file = rt::rtrim(name);
             }
         } else if (line == "__num_domain_partitiong" || line == "__solver_type") {
             std::string skipped;
             int s = rt::read_line(unit, skipped);
-            if (s != 0 && s != rt::iostat::end_of_file) input_error_stat(s, "Error reading parallelindx.dat file.");
+            if (s != 0 && s != rt::iostat::end_of_file)
+                input_error_stat(s, "Error reading parallelindx.dat file.");
         } else {
             input_error("Unrecognized command " + line + " in parallelindx.dat file.");
         }
@@ -165,9 +172,10 @@ void readparallelindexfile() {
     if (nproc < vr_data::numthread) {
         requested_threads = vr_data::numthread;
         vr_data::numthread = threads_for(nproc);
-        rt::write_line(rt::stdout_unit, " Warning: parallelindx.dat asks for " + std::to_string(requested_threads) +
-                                            " threads (__Number_of_CPU), this machine has " + std::to_string(nproc) +
-                                            " processors: running on " + std::to_string(vr_data::numthread) + ".");
+        rt::write_line(rt::stdout_unit,
+                       " Warning: parallelindx.dat asks for " + std::to_string(requested_threads) +
+                           " threads (__Number_of_CPU), this machine has " + std::to_string(nproc) +
+                           " processors: running on " + std::to_string(vr_data::numthread) + ".");
     }
 
     derive_solver_settings();

@@ -18,15 +18,15 @@
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/model/vr_data/console.h"
 #include "velmora/model/vr_data/echo.h"
-#include "velmora/control/flow_solution_interpreter_mod.h"
-#include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/particles.h"
-#include "velmora/particle/particlerestart.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/seriesfiles.h"
+#include "velmora/particle/particlerestart.h"
 #include "velmora/transport/mass_balance_transport.h"
+#include "velmora/water_age/trackwateragemod.h"
 
 namespace tnw {
 
@@ -62,7 +62,9 @@ struct Stamp {
 };
 constexpr std::int64_t stamp_bytes = 2 * sizeof(std::int32_t) + sizeof(double);
 
-Stamp current_stamp() { return {vd::restart_sim, vd::ntstep, vd::sim_time}; }
+Stamp current_stamp() {
+    return {vd::restart_sim, vd::ntstep, vd::sim_time};
+}
 
 bool same_stamp(const Stamp& a, const Stamp& b) {
     return a.index == b.index && a.step == b.step && std::memcmp(&a.time, &b.time, sizeof a.time) == 0;
@@ -207,10 +209,14 @@ bool dual_ice_item() {
            vd::dual_freezing_by_pm_temperature;
 }
 
-bool interval_items() { return vd::evapotranspiration && vd::canopyevapinterval > 0; }
+bool interval_items() {
+    return vd::evapotranspiration && vd::canopyevapinterval > 0;
+}
 
 // The transport balance's state follows the items above when the run keeps a transport balance.
-bool balance_items() { return vd::transport && vd::massbalc; }
+bool balance_items() {
+    return vd::transport && vd::massbalc;
+}
 
 // ---- the kinds of item ----
 
@@ -220,13 +226,19 @@ using Condition = std::function<bool()>;
 // An array written whole and read back into itself.
 template <class A>
 StateItem whole_item(std::string_view name, std::string_view group, Condition held, A& a) {
-    return {name, group, std::move(held), [&a] { return bytes(a); }, {}, [&a](int unit) { put(unit, a); },
+    return {name,
+            group,
+            std::move(held),
+            [&a] { return bytes(a); },
+            {},
+            [&a](int unit) { put(unit, a); },
             [&a](int unit) { get(unit, a); }};
 }
 
 // An array of the current step, read into the previous step's array and copied into it.
 template <class A>
-StateItem old_new_item(std::string_view name, std::string_view group, Condition held, A& current, A& previous) {
+StateItem old_new_item(std::string_view name, std::string_view group, Condition held, A& current,
+                       A& previous) {
     return {name,
             group,
             std::move(held),
@@ -251,7 +263,8 @@ StateItem flags_item(std::string_view name, rt::Array<std::uint8_t>& a) {
                 std::vector<std::int32_t> flags(static_cast<std::size_t>(bc_data::nbc));
                 if (!flags.empty())
                     checkfileread(rt::stream_read(unit, flags.data(), 4 * flags.size()), rt::file_name(unit));
-                if (!a.allocated() || a.size() != static_cast<std::int64_t>(flags.size())) a.allocate(1, bc_data::nbc);
+                if (!a.allocated() || a.size() != static_cast<std::int64_t>(flags.size()))
+                    a.allocate(1, bc_data::nbc);
                 for (int i = 1; i <= bc_data::nbc; ++i) a(i) = flags[static_cast<std::size_t>(i - 1)] != 0;
             }};
 }
@@ -270,7 +283,11 @@ std::vector<StateItem> make_items() {
 
     // The length of the shared output line buffer: a continued run that writes no plot-file
     // headers takes the length from here.
-    items.push_back({"length of the output line buffer", "output line buffer", always, [] { return 4; }, {},
+    items.push_back({"length of the output line buffer",
+                     "output line buffer",
+                     always,
+                     [] { return 4; },
+                     {},
                      [](int unit) { put_value(unit, static_cast<std::int32_t>(output_line.size())); },
                      [](int unit) {
                          std::int32_t length = 0;
@@ -284,18 +301,22 @@ std::vector<StateItem> make_items() {
     items.push_back(old_new_item("heads of all unknowns", "heads", always, hnew, hold));
 
     items.push_back(old_new_item("concentrations", "concentrations", with_transport, cnew, cold));
-    items.push_back(old_new_item("immobile-zone concentrations", "concentrations",
-                                 [] { return transport && (dual_porosity || isotope_fractionation); }, cimnew,
-                                 cimold));
-    items.push_back(old_new_item("colloid solid-phase concentrations", "concentrations",
-                                 [] { return transport && colloid_transport; }, csolid, csolid_old));
-    items.push_back(old_new_item("dual-continuum colloid solid-phase concentrations", "concentrations",
-                                 [] { return transport && colloid_transport && dual_continuum; }, csolid_dual,
-                                 csolid_dual_old));
+    items.push_back(old_new_item(
+        "immobile-zone concentrations", "concentrations",
+        [] { return transport && (dual_porosity || isotope_fractionation); }, cimnew, cimold));
+    items.push_back(old_new_item(
+        "colloid solid-phase concentrations", "concentrations", [] { return transport && colloid_transport; },
+        csolid, csolid_old));
+    items.push_back(old_new_item(
+        "dual-continuum colloid solid-phase concentrations", "concentrations",
+        [] { return transport && colloid_transport && dual_continuum; }, csolid_dual, csolid_dual_old));
 
     const std::string_view bc = "flow boundary-condition state";
-    items.push_back({"irrigation event state", bc, [] { return existbc_irrigation; },
-                     [] { return 8 * 4 * static_cast<std::int64_t>(count_type(irrigation_type)); }, {},
+    items.push_back({"irrigation event state",
+                     bc,
+                     [] { return existbc_irrigation; },
+                     [] { return 8 * 4 * static_cast<std::int64_t>(count_type(irrigation_type)); },
+                     {},
                      [](int unit) {
                          for (int i = 1; i <= bc_data::nbc; ++i) {
                              if (bc_data::bc_type(i) != irrigation_type) continue;
@@ -308,16 +329,20 @@ std::vector<StateItem> make_items() {
                              for (int p : irrigation_params) get_value(unit, bc_data::bc_parameters(p, i));
                          }
                      }});
-    items.push_back(old_new_item("reservoir storage", bc, [] { return existbc_reservoir; }, reservoir_storage,
-                                 reservoir_storage_old));
-    items.push_back(
-        whole_item("scheduled reservoir storage", bc, [] { return existbc_reservoir; }, reservoir_schedule_s));
-    items.push_back({"spillway reservoir storage", bc, [] { return existbc_reservoirspillway; },
-                     [] { return 8 * static_cast<std::int64_t>(count_type(spillway_type)); }, {},
+    items.push_back(old_new_item(
+        "reservoir storage", bc, [] { return existbc_reservoir; }, reservoir_storage, reservoir_storage_old));
+    items.push_back(whole_item(
+        "scheduled reservoir storage", bc, [] { return existbc_reservoir; }, reservoir_schedule_s));
+    items.push_back({"spillway reservoir storage",
+                     bc,
+                     [] { return existbc_reservoirspillway; },
+                     [] { return 8 * static_cast<std::int64_t>(count_type(spillway_type)); },
+                     {},
                      [](int unit) {
                          int k = 0;
                          for (int i = 1; i <= bc_data::nbc; ++i)
-                             if (bc_data::bc_type(i) == spillway_type) put_value(unit, resspilldata(++k).storage_end);
+                             if (bc_data::bc_type(i) == spillway_type)
+                                 put_value(unit, resspilldata(++k).storage_end);
                      },
                      [](int unit) {
                          int k = 0;
@@ -328,37 +353,45 @@ std::vector<StateItem> make_items() {
                              r.storage_end = r.storage_init;
                          }
                      }});
-    items.push_back({"snow depth", bc, [] { return existbc_snowmelt; }, [] { return 8; }, {},
+    items.push_back({"snow depth",
+                     bc,
+                     [] { return existbc_snowmelt; },
+                     [] { return 8; },
+                     {},
                      [](int unit) { put_value(unit, snow_depth); },
                      [](int unit) {
                          get_value(unit, snow_depth_old);
                          snow_depth = snow_depth_old;
                      }});
-    items.push_back(old_new_item("snow depth at each node", bc, [] { return existbc_rainsnowmelt; }, snowdepth,
-                                 snowdepth_old));
+    items.push_back(old_new_item(
+        "snow depth at each node", bc, [] { return existbc_rainsnowmelt; }, snowdepth, snowdepth_old));
     items.push_back(flags_item("falling-head state of each condition", bc_data::head_falling));
     items.push_back(flags_item("rising-head state of each condition", bc_data::head_rising));
-    items.push_back(whole_item("outlet reservoir storages", bc,
-                               [] { return existbc_fluxnodaloutlet && fnoreservoir.allocated(); }, fnoreservoir));
+    items.push_back(whole_item(
+        "outlet reservoir storages", bc, [] { return existbc_fluxnodaloutlet && fnoreservoir.allocated(); },
+        fnoreservoir));
 
     const std::string_view et = "interception storage";
-    items.push_back(old_new_item("canopy interception storage", et, [] { return evapotranspiration; }, storint_et,
-                                 old_storint_et));
-    items.push_back(old_new_item("canopy evaporation-interval state", et, interval_items, canopystate,
-                                 canopystateold));
+    items.push_back(old_new_item(
+        "canopy interception storage", et, [] { return evapotranspiration; }, storint_et, old_storint_et));
+    items.push_back(
+        old_new_item("canopy evaporation-interval state", et, interval_items, canopystate, canopystateold));
     items.push_back(old_new_item("canopy evaporation-interval size", et, interval_items, canopyintervalsz,
                                  canopyintervalszold));
 
     const std::string_view ice = "temperature and ice saturation";
-    items.push_back(whole_item("porous-medium temperatures", ice, [] { return freezing_thawing; }, temperature_pm));
-    items.push_back(old_new_item("ice saturations", ice, [] { return freezing_thawing; }, nodal_ice_sat,
-                                 nodal_ice_sat_old));
+    items.push_back(whole_item(
+        "porous-medium temperatures", ice, [] { return freezing_thawing; }, temperature_pm));
+    items.push_back(old_new_item(
+        "ice saturations", ice, [] { return freezing_thawing; }, nodal_ice_sat, nodal_ice_sat_old));
     items.push_back(old_new_item("dual-continuum ice saturations", ice, dual_ice_item, nodal_ice_sat_dual,
                                  nodal_ice_sat_dual_old));
 
     // The mixing-cell analysis gives the extents of its fraction matrix before the matrix.
-    items.push_back({"mixing-cell fractions", "flow-interpreter part",
-                     [] { return flow_solution_interpreter_mod::use_hmc; }, {},
+    items.push_back({"mixing-cell fractions",
+                     "flow-interpreter part",
+                     [] { return flow_solution_interpreter_mod::use_hmc; },
+                     {},
                      [](std::FILE* f, std::int64_t at) -> std::int64_t {
                          std::int32_t rc[2] = {0, 0};
                          if (!read_counts(f, at, rc, 2) || rc[0] < 0 || rc[1] < 0) return -1;
@@ -367,19 +400,27 @@ std::vector<StateItem> make_items() {
                      flow_solution_interpreter_mod::flowinterpreterwriterestart,
                      flow_solution_interpreter_mod::flowinterpreterreadrestart});
 
-    items.push_back({"water age of every unknown", "water-age part", [] { return trackwateragemod::trackwaterage; },
-                     [] { return bytes(trackwateragemod::agenew); }, {},
-                     trackwateragemod::trackwateragewriterestart, trackwateragemod::trackwateragereadrestart});
+    items.push_back({"water age of every unknown",
+                     "water-age part",
+                     [] { return trackwateragemod::trackwaterage; },
+                     [] { return bytes(trackwateragemod::agenew); },
+                     {},
+                     trackwateragemod::trackwateragewriterestart,
+                     trackwateragemod::trackwateragereadrestart});
 
-    items.push_back(
-        whole_item("mine-advance state", "mine advance", [] { return domineplan; }, mineplan.advancestate));
+    items.push_back(whole_item(
+        "mine-advance state", "mine advance", [] { return domineplan; }, mineplan.advancestate));
 
-    items.push_back(whole_item("overland maximum water depths", "maximum water depths", [] { return overland_flow; },
-                               maxwaterdeptholf));
-    items.push_back(whole_item("channel maximum water depths", "maximum water depths", [] { return channelsexist; },
-                               maxwaterdepthchan));
+    items.push_back(whole_item(
+        "overland maximum water depths", "maximum water depths", [] { return overland_flow; },
+        maxwaterdeptholf));
+    items.push_back(whole_item(
+        "channel maximum water depths", "maximum water depths", [] { return channelsexist; },
+        maxwaterdepthchan));
 
-    items.push_back({"transport balance state", "transport balance", balance_items,
+    items.push_back({"transport balance state",
+                     "transport balance",
+                     balance_items,
                      [] {
                          std::int64_t n = 0;
                          for (const rt::Array<double>* a : transportbalancestate()) n += bytes(*a);
@@ -398,8 +439,12 @@ std::vector<StateItem> make_items() {
                      }});
 
     // Added after the first layout: a pair written before has none.
-    StateItem particles{"particle-tracking state", "particle tracking", [] { return do_trace_particle; }, {},
-                        trace_particle::restartparticlebytes, trace_particle::writerestartparticles,
+    StateItem particles{"particle-tracking state",
+                        "particle tracking",
+                        [] { return do_trace_particle; },
+                        {},
+                        trace_particle::restartparticlebytes,
+                        trace_particle::writerestartparticles,
                         trace_particle::readrestartparticles};
     particles.added_later = true;
     particles.without_it = "the particles start again from their start points";
@@ -448,8 +493,8 @@ void read_key_value(int unit, const std::string& key, T&... value) {
     }
     int status = rt::read_list_text(line, value...);
     if (status != 0)
-        input_error_stat(status, std::string("Error reading the value of ") + key +
-                                     " in restart info file " + info_file);
+        input_error_stat(
+            status, std::string("Error reading the value of ") + key + " in restart info file " + info_file);
 }
 
 }  // namespace
@@ -539,8 +584,9 @@ void readrestart() {
                 if (value.find_first_not_of(" \t") != std::string::npos) break;
             }
             if (!seriesfilesmod::keepseriesfilesizeline(value))
-                input_error(std::string("Error reading the value of ") + key_series + " in restart info file " +
-                            info_file + ": \"" + rt::rtrim(value) + "\" is not a size in bytes and a file name.");
+                input_error(std::string("Error reading the value of ") + key_series +
+                            " in restart info file " + info_file + ": \"" + rt::rtrim(value) +
+                            "\" is not a size in bytes and a file name.");
         } else if (line == key_stamp) {
             read_key_value(unit, key_stamp, info_stamp.index, info_stamp.step, info_stamp.time);
             seen[6] = true;
@@ -610,8 +656,9 @@ void readrestartstate(int index) {
             if (item.added_later && item.held()) lacking.push_back(&item);
     if (lacking.empty() && found != expected + stamp_bytes) {
         const std::int64_t shown = expected >= 0 ? expected + stamp_bytes : expectedrestartstatebytes();
-        input_error(std::string("Restart state file ") + state_file + " does not match this model: expected " +
-                    std::to_string(shown) + " bytes, found " + std::to_string(found) + " bytes.");
+        input_error(std::string("Restart state file ") + state_file +
+                    " does not match this model: expected " + std::to_string(shown) + " bytes, found " +
+                    std::to_string(found) + " bytes.");
     }
 
     // The state file must be the one written with the info file this run read.
@@ -621,13 +668,15 @@ void readrestartstate(int index) {
         if (std::FILE* f = std::fopen(state_file, "rb")) {
             got = std::fseek(f, static_cast<long>(found - stamp_bytes), SEEK_SET) == 0 &&
                   std::fread(&st.index, sizeof st.index, 1, f) == 1 &&
-                  std::fread(&st.step, sizeof st.step, 1, f) == 1 && std::fread(&st.time, sizeof st.time, 1, f) == 1;
+                  std::fread(&st.step, sizeof st.step, 1, f) == 1 &&
+                  std::fread(&st.time, sizeof st.time, 1, f) == 1;
             std::fclose(f);
         }
         if (!got || !same_stamp(st, info_stamp))
             input_error(std::string("Restart files ") + info_file + " and " + state_file +
                         " were not written together: " + info_file + " has " + stamp_text(info_stamp) + ", " +
-                        state_file + " has " + (got ? stamp_text(st) : std::string("no readable stamp")) + ".");
+                        state_file + " has " + (got ? stamp_text(st) : std::string("no readable stamp")) +
+                        ".");
     }
     for (const StateItem* item : lacking)
         warningmsg(std::string("Restart state file ") + state_file + " holds no " + std::string(item->name) +
@@ -647,33 +696,79 @@ void readrestartstate(int index) {
     newfileunitmod::freeunit(unit);
 }
 
-void writeoutputlinebuff(int unit) { write_group("output line buffer", unit); }
-void readoutputlinebuff(int unit) { read_group("output line buffer", unit); }
-void writehead(int unit) { write_group("heads", unit); }
-void readhead(int unit) { read_group("heads", unit); }
-void writeconc(int unit) { write_group("concentrations", unit); }
-void readconc(int unit) { read_group("concentrations", unit); }
-void writeflowbc(int unit) { write_group("flow boundary-condition state", unit); }
-void readflowbc(int unit) { read_group("flow boundary-condition state", unit); }
-void writeinterceptionstorage(int unit) { write_group("interception storage", unit); }
-void readinterceptionstorage(int unit) { read_group("interception storage", unit); }
-void writenodalicesat(int unit) { write_group("temperature and ice saturation", unit); }
-void readnodalicesat(int unit) { read_group("temperature and ice saturation", unit); }
-void writeflowinterpreter(int unit) { write_group("flow-interpreter part", unit); }
-void readflowinterpreter(int unit) { read_group("flow-interpreter part", unit); }
-void writewaterage(int unit) { write_group("water-age part", unit); }
-void readwaterage(int unit) { read_group("water-age part", unit); }
-void writemineadvance(int unit) { write_group("mine advance", unit); }
-void readmineadvance(int unit) { read_group("mine advance", unit); }
-void writemaxwaterdepth(int unit) { write_group("maximum water depths", unit); }
-void readmaxwaterdepth(int unit) { read_group("maximum water depths", unit); }
-void writetransportbalance(int unit) { write_group("transport balance", unit); }
+void writeoutputlinebuff(int unit) {
+    write_group("output line buffer", unit);
+}
+void readoutputlinebuff(int unit) {
+    read_group("output line buffer", unit);
+}
+void writehead(int unit) {
+    write_group("heads", unit);
+}
+void readhead(int unit) {
+    read_group("heads", unit);
+}
+void writeconc(int unit) {
+    write_group("concentrations", unit);
+}
+void readconc(int unit) {
+    read_group("concentrations", unit);
+}
+void writeflowbc(int unit) {
+    write_group("flow boundary-condition state", unit);
+}
+void readflowbc(int unit) {
+    read_group("flow boundary-condition state", unit);
+}
+void writeinterceptionstorage(int unit) {
+    write_group("interception storage", unit);
+}
+void readinterceptionstorage(int unit) {
+    read_group("interception storage", unit);
+}
+void writenodalicesat(int unit) {
+    write_group("temperature and ice saturation", unit);
+}
+void readnodalicesat(int unit) {
+    read_group("temperature and ice saturation", unit);
+}
+void writeflowinterpreter(int unit) {
+    write_group("flow-interpreter part", unit);
+}
+void readflowinterpreter(int unit) {
+    read_group("flow-interpreter part", unit);
+}
+void writewaterage(int unit) {
+    write_group("water-age part", unit);
+}
+void readwaterage(int unit) {
+    read_group("water-age part", unit);
+}
+void writemineadvance(int unit) {
+    write_group("mine advance", unit);
+}
+void readmineadvance(int unit) {
+    read_group("mine advance", unit);
+}
+void writemaxwaterdepth(int unit) {
+    write_group("maximum water depths", unit);
+}
+void readmaxwaterdepth(int unit) {
+    read_group("maximum water depths", unit);
+}
+void writetransportbalance(int unit) {
+    write_group("transport balance", unit);
+}
 void readtransportbalance(int unit) {
     transportbalanceheld.clear();
     read_group("transport balance", unit);
 }
-void writeparticletracking(int unit) { write_group("particle tracking", unit); }
-void readparticletracking(int unit) { read_group("particle tracking", unit); }
+void writeparticletracking(int unit) {
+    write_group("particle tracking", unit);
+}
+void readparticletracking(int unit) {
+    read_group("particle tracking", unit);
+}
 
 }  // namespace restartmod
 

@@ -146,8 +146,8 @@ void sim_time_report() {
                                  "4_Major_times,", "Total_time"));
     const double major = wctime_assembly + wctime_iluc + wctime_solver + wctime_bc;
     rt::write_line(unit, rt::fmt("(5(i11,a,1x),5(f15.5,a,1x),f15.5)", numthread, ",", nunk, ",", ntstep, ",",
-                                 nr_iteration, ",", solver_iteration, ",", wctime_assembly, ",", wctime_iluc, ",",
-                                 wctime_solver, ",", wctime_bc, ",", major, ",", total_sim_time));
+                                 nr_iteration, ",", solver_iteration, ",", wctime_assembly, ",", wctime_iluc,
+                                 ",", wctime_solver, ",", wctime_bc, ",", major, ",", total_sim_time));
     newfileunitmod::freeunit(unit);
 }
 

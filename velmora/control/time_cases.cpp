@@ -15,7 +15,8 @@
 
 namespace tnw {
 
-const std::string product_title = rt::padded("TARNWELL: 3-D coupled surface/subsurface flow and transport", 80);
+const std::string product_title =
+    rt::padded("TARNWELL: 3-D coupled surface/subsurface flow and transport", 80);
 const std::string version_text = rt::padded("3021", 80);
 const std::string build_date = rt::padded(__DATE__ " " __TIME__, 80);
 const std::string build_info = rt::padded("C++20, g++ " __VERSION__, 80);
@@ -78,9 +79,11 @@ void check_restart_target() {
     // only a fresh start runs it again.
     if (re_ntloop_target == nts + 1)
         input_error("The run in this folder is complete: restart_file_info.dat was written at its end, time" +
-                    rt::fmt("(es23.15e3)", re_simtime) + " (restart target index " + std::to_string(re_ntloop_target) +
-                    " after the last of the target times 1 to " + std::to_string(nts) +
-                    "), so there is nothing to continue.\nTo run it again from its start, set __Simulation_Restart in "
+                    rt::fmt("(es23.15e3)", re_simtime) + " (restart target index " +
+                    std::to_string(re_ntloop_target) + " after the last of the target times 1 to " +
+                    std::to_string(nts) +
+                    "), so there is nothing to continue.\nTo run it again from its start, set "
+                    "__Simulation_Restart in "
                     "parallelindx.dat to 1.");
     if (re_ntloop_target < 1 || re_ntloop_target > nts)
         input_error("Restart target index " + std::to_string(re_ntloop_target) +

@@ -14,12 +14,12 @@
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "velmora/model/vr_data/console.h"
-#include "velmora/model/vr_data/echo.h"
-#include "velmora/control/time_cases.h"
 #include "velmora/control/defined_flow.h"
 #include "velmora/control/flow_drivers.h"
+#include "velmora/control/time_cases.h"
 #include "velmora/model/unknown_classification.h"
+#include "velmora/model/vr_data/console.h"
+#include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/output_services.h"
 
@@ -111,7 +111,8 @@ void check_flow_solution() {
     dtfactype = -9999;
     dtfac = 1.0e30;
     double running = 1.0e30;
-    auto row = [&](bool active, double change, int node, double allowed, const char* label, int type, int at) {
+    auto row = [&](bool active, double change, int node, double allowed, const char* label, int type,
+                   int at) {
         compute_dtfac(active, change, node, allowed, label);
         if (running > dtfac) {
             running = dtfac;
@@ -122,7 +123,8 @@ void check_flow_solution() {
     row(control_head, dh_max, i_dh_max, dh_allowed, " Head          ", 1, i_dh_max);
     row(control_depth, dd_max, i_dd_max, dd_allowed, " Water depth   ", 2, i_dd_max);
     row(control_sat, ds_max, i_ds_max, ds_allowed, " Saturation    ", 3, i_ds_max);
-    row(control_nr, static_cast<double>(nnri), 0, static_cast<double>(nnri_allowed), " NR Iteration  ", 4, -9999);
+    row(control_nr, static_cast<double>(nnri), 0, static_cast<double>(nnri_allowed), " NR Iteration  ", 4,
+        -9999);
     echo_list("Timestep multiplier: ", dtfac);
     if (dtfac < dtfac_min) {
         report_small_multiplier();
@@ -230,7 +232,9 @@ void time_set() {
     }
 }
 
-void repeat_step_size() { vr_data::delta *= vr_data::dtfac; }
+void repeat_step_size() {
+    vr_data::delta *= vr_data::dtfac;
+}
 
 void check_step_size() {
     using namespace vr_data;
@@ -246,7 +250,9 @@ void check_step_size() {
 void fit_step_to_target() {
     using namespace vr_data;
     const rt::Format progress(tfmt2);
-    auto line = [&](const char* message) { echo(rt::fmt(progress, pcent_done, cur_time, delta, sim_time, message)); };
+    auto line = [&](const char* message) {
+        echo(rt::fmt(progress, pcent_done, cur_time, delta, sim_time, message));
+    };
     if (!tcontrol) {
         at_target_time = true;
         // The step runs to the target; the sum of the last end and the target interval may miss
@@ -315,8 +321,8 @@ void next_step_size_at_target() {
     using namespace vr_data;
     const double restored = std::min(big_delta, deltamax);
     if (!(steady_state && !transport)) {
-        const std::string lines = rt::list_text("Met global target time ", target_time(ntloop_target)) + "\n" +
-                                  rt::list_text("Restore last big timestep used", restored);
+        const std::string lines = rt::list_text("Met global target time ", target_time(ntloop_target)) +
+                                  "\n" + rt::list_text("Restore last big timestep used", restored);
         screen(lines);
         listing(lines);
     }

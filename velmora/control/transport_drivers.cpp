@@ -124,7 +124,8 @@ void driver_transport_nonlinear() {
         for (std::int64_t p = 1; p <= total; ++p) {
             double change = 0.0;
             if (check_relative_conc_change_picard) {
-                const double a = std::max(std::abs(cnew(p)), 1e-10), b = std::max(std::abs(conc_nonlin(p)), 1e-10);
+                const double a = std::max(std::abs(cnew(p)), 1e-10),
+                             b = std::max(std::abs(conc_nonlin(p)), 1e-10);
                 change = (a - b) / a;
             } else {
                 change = std::abs(cnew(p) - conc_nonlin(p));
@@ -169,8 +170,9 @@ void porositytototalporosity() {
     using namespace vr_data;
     if (!(transport && dual_porosity)) return;
     if (!por_variable && porim_variable)
-        input_error("Porosity given by zone with immobile porosity given by element: not supported by "
-                    "dual-porosity transport.");
+        input_error(
+            "Porosity given by zone with immobile porosity given by element: not supported by "
+            "dual-porosity transport.");
     por_mobile_copy = por;
     if (!por_variable) {
         for (std::int64_t z = por.lbound(); z <= por.ubound(); ++z) por(z) += static_cast<float>(porim(z));

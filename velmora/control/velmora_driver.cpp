@@ -9,31 +9,33 @@
 #include "rt/stop_signal.h"
 #include "rt/units.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/model/vr_data/echo.h"
 #include "velmora/control/begin_end_timestep.h"
+#include "velmora/control/defined_flow.h"
 #include "velmora/control/density_coupling.h"
 #include "velmora/control/finalize.h"
-#include "velmora/control/multimodel.h"
-#include "velmora/control/parallelindx.h"
-#include "velmora/control/run_reports.h"
-#include "velmora/control/timestep_control.h"
-#include "velmora/model/vr_data/procedures.h"
-#include "velmora/control/defined_flow.h"
 #include "velmora/control/flow_drivers.h"
 #include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/control/initialize_program.h"
+#include "velmora/control/multimodel.h"
+#include "velmora/control/parallelindx.h"
+#include "velmora/control/restart.h"
+#include "velmora/control/run_reports.h"
+#include "velmora/control/timestep_control.h"
+#include "velmora/control/transport_drivers.h"
+#include "velmora/model/vr_data/echo.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/seriesfiles.h"
-#include "velmora/results/output_services.h"
-#include "velmora/control/restart.h"
 #include "velmora/particle/trace_particle.h"
+#include "velmora/results/output_services.h"
 #include "velmora/self_coupler/self_coupler.h"
-#include "velmora/control/transport_drivers.h"
 #include "velmora/update/preprocess_all.h"
 
 namespace tnw {
 
-bool wallclock_budget_exceeded(double elapsed, double pass, double budget) { return elapsed + 2.0 * pass > budget; }
+bool wallclock_budget_exceeded(double elapsed, double pass, double budget) {
+    return elapsed + 2.0 * pass > budget;
+}
 
 namespace {
 
@@ -104,19 +106,33 @@ bool multimodel_step_stands() {
 
 void flow_phase() {
     switch (vr_data::time_case_flow) {
-        case 2: driver_steady_flow(); break;
-        case 3: driver_transient_flow(); break;
-        case 4: update_defined_flow(); break;
-        case 5: driverdefinedtransientflow(); break;
-        default: break;
+        case 2:
+            driver_steady_flow();
+            break;
+        case 3:
+            driver_transient_flow();
+            break;
+        case 4:
+            update_defined_flow();
+            break;
+        case 5:
+            driverdefinedtransientflow();
+            break;
+        default:
+            break;
     }
 }
 
 void transport_phase() {
     switch (vr_data::time_case_transport) {
-        case 2: driver_transport(); break;
-        case 3: driver_transport_nonlinear(); break;
-        default: break;
+        case 2:
+            driver_transport();
+            break;
+        case 3:
+            driver_transport_nonlinear();
+            break;
+        default:
+            break;
     }
     check_transport_solution();
 }

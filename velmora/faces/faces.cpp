@@ -38,8 +38,8 @@ double trianglearea(double x1, double y1, double z1, double x2, double y2, doubl
     return 0.5 * std::sqrt(cx * cx + cy * cy + cz * cz);
 }
 
-void getfaceinfo(int element, int face, int& count, std::array<int, 4>& nodes, double& x, double& y, double& z,
-                 double& area, double& parea, std::array<float, 4>& weights) {
+void getfaceinfo(int element, int face, int& count, std::array<int, 4>& nodes, double& x, double& y,
+                 double& z, double& area, double& parea, std::array<float, 4>& weights) {
     std::array<int, 4> pos{};
     count = facepositions(face, pos);
     std::array<double, 4> px{}, py{}, pz{};

@@ -37,8 +37,10 @@ double friction_slope_ratio(int element, const double* h, const double* hp, cons
     }
     const double length = dlac(n1, n2);
     const int o = 1 - i;
-    const double s = std::max(min_elem_eslope, std::max(floor, std::abs((h[i] + z[i]) - (h[o] + z[o])) / length));
-    const double sp = std::max(min_elem_eslope, std::max(floor, std::abs((hp[i] + z[i]) - (h[o] + z[o])) / length));
+    const double s =
+        std::max(min_elem_eslope, std::max(floor, std::abs((h[i] + z[i]) - (h[o] + z[o])) / length));
+    const double sp =
+        std::max(min_elem_eslope, std::max(floor, std::abs((hp[i] + z[i]) - (h[o] + z[o])) / length));
     return std::pow(s / sp, power);
 }
 
@@ -80,10 +82,11 @@ void compute_jacobian_1d(int element, const double* h, const double* ho, const d
 }
 
 void assembly_element_1d(int element, int (&nodes)[8], int (&unknowns)[8], double (&h)[8], double (&ho)[8],
-                         double (&a)[8][8], double (&b)[8], double (&d)[8], bool couple_pm, int (&pm_unknowns)[2],
-                         double (&pm_heads)[2], double (&gpm)[8], double (&qpm)[8], double (&jpm)[8][2],
-                         bool couple_olf, int (&olf_unknowns)[2], double (&olf_heads)[2], double (&)[8],
-                         double (&qolf)[8], double (&jolf)[8][2], double& length, double (&g)[8], double (&hh)[8]) {
+                         double (&a)[8][8], double (&b)[8], double (&d)[8], bool couple_pm,
+                         int (&pm_unknowns)[2], double (&pm_heads)[2], double (&gpm)[8], double (&qpm)[8],
+                         double (&jpm)[8][2], bool couple_olf, int (&olf_unknowns)[2], double (&olf_heads)[2],
+                         double (&)[8], double (&qolf)[8], double (&jolf)[8][2], double& length,
+                         double (&g)[8], double (&hh)[8]) {
     using namespace vr_data;
     for (auto& row : a) std::fill(row, row + 8, 0.0);
     std::fill(b, b + 8, 0.0);
@@ -96,8 +99,8 @@ void assembly_element_1d(int element, int (&nodes)[8], int (&unknowns)[8], doubl
     double s[8] = {}, so[8] = {}, sp[8] = {}, p[8] = {}, pp[8] = {}, x[8] = {}, xp[8] = {};
     int up[8][8] = {};
     double f = 0.0;
-    get_1d_prop(element, zone, nodes, unknowns, volume, phi, h, ho, hp, z, kr, k, ar, length, krp, kp, ap, s, so, sp,
-                up, p, pp, f, x, xp);
+    get_1d_prop(element, zone, nodes, unknowns, volume, phi, h, ho, hp, z, kr, k, ar, length, krp, kp, ap, s,
+                so, sp, up, p, pp, f, x, xp);
     const bool channel = processing_1d == 5;
 
     for (int i = 0; i < 2; ++i) olf_unknowns[i] = olf_scheme == 1 ? link_pm2olf(nodes[i]) : nodes[i];
@@ -136,13 +139,14 @@ void assembly_element_1d(int element, int (&nodes)[8], int (&unknowns)[8], doubl
         }
         // In steady state the residual holds the flux alone.
         if (!saturated)
-            compute_jacobian_1d(element, h, ho, hp, z, up, a, b, cp, steady_state ? 0.0 : f, x, xp, d, so, sp, c, phi);
+            compute_jacobian_1d(element, h, ho, hp, z, up, a, b, cp, steady_state ? 0.0 : f, x, xp, d, so, sp,
+                                c, phi);
     }
 
     if (couple_pm) {
         double kc[8] = {}, kcp[8] = {}, ac[2] = {}, kcond = 0.0, bc = 0.0;
-        get_13d_prop(element, zone, nodes, unknowns, h, length, p, pp, kr, krp, pm_unknowns, pm_heads, kc, kcp, kcond,
-                     ac, bc);
+        get_13d_prop(element, zone, nodes, unknowns, h, length, p, pp, kr, krp, pm_unknowns, pm_heads, kc,
+                     kcp, kcond, ac, bc);
         const double dinc = channel ? chanincisiondepth(zone) : 0.0;
         for (int i = 0; i < 2; ++i) {
             double kk = 1.0, k1 = 1.0, k2 = 1.0;
@@ -171,11 +175,12 @@ void assembly_element_1d(int element, int (&nodes)[8], int (&unknowns)[8], doubl
 
     if (couple_olf) {
         double f1[2], f2[2], vel[2], area[2], fac = 0.0;
-        get_12d_prop(element, zone, nodes, unknowns, h, length, olf_unknowns, olf_heads, f1, f2, vel, area, fac);
+        get_12d_prop(element, zone, nodes, unknowns, h, length, olf_unknowns, olf_heads, f1, f2, vel, area,
+                     fac);
         for (int i = 0; i < 2; ++i) {
             double q1 = 0.0, q2 = 0.0;
-            chanolfexchange(h[i], olf_heads[i], chanincisiondepth(zone), chanbankheight(zone), chanweirconstant(zone),
-                            length, qolf[i], q1, q2);
+            chanolfexchange(h[i], olf_heads[i], chanincisiondepth(zone), chanbankheight(zone),
+                            chanweirconstant(zone), length, qolf[i], q1, q2);
             jolf[i][0] = -(q1 - qolf[i]) * epsinv;
             jolf[i][1] = -(q2 - qolf[i]) * epsinv;
         }

@@ -1,14 +1,13 @@
 // Flow equations of one fracture element (vr_data::processing_2d 2) or overland element (4) for
 // one nonlinear iteration, and the Newton Jacobian of such an element.
-#include "rt/atomic.h"
 #include "velmora/flow/assembly_element_2d.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "rt/atomic.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/element_geometry.h"
 #include "velmora/flow/element_geometry_2d.h"
@@ -21,8 +20,9 @@
 #include "velmora/flow/surface_subsurface_exchange.h"
 #include "velmora/flow/two_point_pairs.h"
 #include "velmora/model/vr_data/analysis_switches.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
@@ -93,7 +93,8 @@ inline double smallest_k(int m) {
 }
 
 // Fracture conductivity K (before the transmissivity) and storage S of fracture element e.
-void fracture_terms(int e, int iz, const IVec8& nodes, int n, double ap, const Fluid& fl, double& k, double& s) {
+void fracture_terms(int e, int iz, const IVec8& nodes, int n, double ap, const Fluid& fl, double& k,
+                    double& s) {
     k = vd::frack(iz);
     if (vd::fracyes(iz)) k *= ap * ap;
     if (vd::frack_depth_table || vd::frack_depth_table_perc) {
@@ -131,8 +132,8 @@ void fracture_terms(int e, int iz, const IVec8& nodes, int n, double ap, const F
 
 // Conductance factor 1 / sqrt(slope) of overland element e from the slope of the water surface
 // (or of the ground).
-double overland_slope_factor(int n, const Vec8& D, const Vec8& Z, const Vec8& bx, const Vec8& by,
-                             double xl, double yl) {
+double overland_slope_factor(int n, const Vec8& D, const Vec8& Z, const Vec8& bx, const Vec8& by, double xl,
+                             double yl) {
     Vec8 E;
     const bool ground = vd::quasi_steady_gw || vd::linear_sw_slope;
     for (int k = 1; k <= n; ++k) E(k) = ground ? Z(k) : D(k) + Z(k);
@@ -158,9 +159,9 @@ inline double conveyance(double a, double p) {
 }  // namespace
 
 void compute_jacobian_2d(int e, int z, int n, double tx, double ty, double vdt, double st, const Vec8& VO,
-                         Vec8& C, Vec8& H, const Vec8& HO, Mat8& A, Vec8& b, const Vec8& Ds,
-                         const Vec8& HP, const Vec8& VP, const Vec8& CP, const Mat8& DLL,
-                         const Mat8& DTT, double S, const IMat8& U, const Vec8& Z, const Vec8* slope_ratio) {
+                         Vec8& C, Vec8& H, const Vec8& HO, Mat8& A, Vec8& b, const Vec8& Ds, const Vec8& HP,
+                         const Vec8& VP, const Vec8& CP, const Mat8& DLL, const Mat8& DTT, double S,
+                         const IMat8& U, const Vec8& Z, const Vec8* slope_ratio) {
     const bool overland = vd::processing_2d == 4;
     Vec8 F, H0, flow;
     Mat8 J;
@@ -219,8 +220,8 @@ void compute_jacobian_2d(int e, int z, int n, double tx, double ty, double vdt, 
             J(i, j) = -vd::epsinv * (qp - pair0);
             if (r != 1.0) J(i, j) += vd::epsinv * (r - 1.0) * (flow(i) + pair0);
         }
-        const double sp = overland ? (VP(j) - VO(j)) * st
-                                   : vdt * S * VP(j) * (H(j) - HO(j)) + (VP(j) - VO(j)) * st;
+        const double sp =
+            overland ? (VP(j) - VO(j)) * st : vdt * S * VP(j) * (H(j) - HO(j)) + (VP(j) - VO(j)) * st;
         J(j, j) = vd::epsinv * (q - F(j) + sp);
         H(j) = hsave;
         C(j) = csave;
@@ -308,7 +309,8 @@ struct Flow2dElementWork {
             freldim(n, nodes, xl, yl, area, bx, by, angle, d1, d2, d3, e, f, g, overland);
         if (!(area >= 1e-10))
             fatalerror(std::string(overland ? "Overland element " : "Fracture element ") +
-                       stringhelpersmod::tostring_i4(e) + " has zero area: " + stringhelpersmod::tostring_r8(area));
+                       stringhelpersmod::tostring_i4(e) +
+                       " has zero area: " + stringhelpersmod::tostring_r8(area));
     }
 
     // 5. Influence coefficients.
@@ -477,7 +479,8 @@ struct Flow2dElementWork {
                     if (vd::irelconc < 1)
                         b(k) += (vd::rhof(unk(k)) - vd::rhof_old(unk(k))) * vdt;
                     else
-                        b(k) += (vd::cnew(unk(k)) - vd::cold(unk(k))) * vd::gamdens * vd::rho * vdt / vd::cmax;
+                        b(k) +=
+                            (vd::cnew(unk(k)) - vd::cold(unk(k))) * vd::gamdens * vd::rho * vdt / vd::cmax;
                 }
             }
         }
@@ -519,18 +522,18 @@ struct Flow2dElementWork {
                     Dj(j) = DP(j);
                     ratio(j) = overland_slope_factor(n, Dj, Z, bx, by, xl, yl) / q;
                 }
-                compute_jacobian_2d(e, iz, n, tx, ty, vdt, st, VO, C, D, DO, A, b, ds, DP, VP, CP, DLL, DTT, S, U, Z,
-                                    &ratio);
+                compute_jacobian_2d(e, iz, n, tx, ty, vdt, st, VO, C, D, DO, A, b, ds, DP, VP, CP, DLL, DTT,
+                                    S, U, Z, &ratio);
             } else {
-                compute_jacobian_2d(e, iz, n, tx, ty, vdt, st, VO, C, HNEW, HOLD, A, b, ds, HP, VP, CP, DLL, DTT, S,
-                                    U, Z);
+                compute_jacobian_2d(e, iz, n, tx, ty, vdt, st, VO, C, HNEW, HOLD, A, b, ds, HP, VP, CP, DLL,
+                                    DTT, S, U, Z);
             }
         }
     }
 
     // 19. Exchanges with the subsurface.
-    void form_subsurface_exchanges(Mat8x2& jx, Vec8& cx, Vec8& qx, Mat8x2& jf, Vec8& cf, Vec8& qf, IVec8& dual,
-                                   Mat8x2& jd, Vec8& cd, Vec8& qd) {
+    void form_subsurface_exchanges(Mat8x2& jx, Vec8& cx, Vec8& qx, Mat8x2& jf, Vec8& cf, Vec8& qf,
+                                   IVec8& dual, Mat8x2& jd, Vec8& cd, Vec8& qd) {
         if (!saturated) {
             if (overland && vd::olf_scheme == 1) {
                 const Vec8 G = cx;
@@ -595,10 +598,9 @@ struct Flow2dElementWork {
 
 }  // namespace
 
-void assembly_element_2d(int e, const IVec8& nodes, const IVec8& unk, int n, Mat8& A, Vec8& b,
-                         Vec8& rate, Vec8& vol, double& vdt_out, Vec8& ds, Mat8x2& jx, Vec8& cx,
-                         Vec8& qx, Mat8x2& jf, Vec8& cf, Vec8& qf, IVec8& dual, Mat8x2& jd,
-                         Vec8& cd, Vec8& qd) {
+void assembly_element_2d(int e, const IVec8& nodes, const IVec8& unk, int n, Mat8& A, Vec8& b, Vec8& rate,
+                         Vec8& vol, double& vdt_out, Vec8& ds, Mat8x2& jx, Vec8& cx, Vec8& qx, Mat8x2& jf,
+                         Vec8& cf, Vec8& qf, IVec8& dual, Mat8x2& jd, Vec8& cd, Vec8& qd) {
     // 1. Outputs cleared, unit storage and conductance functions.
     A.fill(0.0);
     b.fill(0.0);
@@ -624,7 +626,7 @@ void assembly_element_2d(int e, const IVec8& nodes, const IVec8& unk, int n, Mat
     w.form_conductances_and_time_factors();  // 7.-10.
     vdt_out = w.vdt;
     w.form_two_point_rectangle();
-    w.form_nonlinear_terms();                // 11.
+    w.form_nonlinear_terms();  // 11.
 
     // 12. Balance passes: water volumes and storage changes, and the early returns.
     if (w.balance) {
@@ -632,14 +634,14 @@ void assembly_element_2d(int e, const IVec8& nodes, const IVec8& unk, int n, Mat
         if (!w.balance_needs_matrix()) return;
     }
 
-    w.form_conductance_matrix(A);                              // 13.
-    w.add_hydrograph_inflow(A);                                // 14.
-    w.form_fracture_storage(ds, b);                            // 15.
-    w.form_water_content_storage(b);                           // 16.
-    w.form_exchange_coefficients(cx, cf);                      // 17.
-    w.form_newton_jacobian(A, b, ds);                          // 18.
+    w.form_conductance_matrix(A);                                           // 13.
+    w.add_hydrograph_inflow(A);                                             // 14.
+    w.form_fracture_storage(ds, b);                                         // 15.
+    w.form_water_content_storage(b);                                        // 16.
+    w.form_exchange_coefficients(cx, cf);                                   // 17.
+    w.form_newton_jacobian(A, b, ds);                                       // 18.
     w.form_subsurface_exchanges(jx, cx, qx, jf, cf, qf, dual, jd, cd, qd);  // 19.
-    w.form_dip_gravity(b);                                     // 20.
+    w.form_dip_gravity(b);                                                  // 20.
 }
 
 }  // namespace tnw

@@ -19,9 +19,8 @@ namespace tnw {
 // unknowns and the overland-dual exchange. All outputs but dual are cleared on entry. A zero-area
 // element stops the run.
 void assembly_element_2d(int e, const IVec8& nodes, const IVec8& unknowns, int n, Mat8& A, Vec8& b,
-                         Vec8& rate, Vec8& vol, double& vdt, Vec8& ds, Mat8x2& jx, Vec8& cx,
-                         Vec8& qx, Mat8x2& jf, Vec8& cf, Vec8& qf, IVec8& dual, Mat8x2& jd,
-                         Vec8& cd, Vec8& qd);
+                         Vec8& rate, Vec8& vol, double& vdt, Vec8& ds, Mat8x2& jx, Vec8& cx, Vec8& qx,
+                         Mat8x2& jf, Vec8& cf, Vec8& qf, IVec8& dual, Mat8x2& jd, Vec8& cd, Vec8& qd);
 
 // Replaces the conductance matrix A and storage right-hand side b of element e (zone z) with the
 // Jacobian of its residual F(i) = sum_j A(i, j) (H(j) + Z(j)) + Ds(i) H(i) - b(i) and with -F, by
@@ -30,9 +29,8 @@ void assembly_element_2d(int e, const IVec8& nodes, const IVec8& unknowns, int n
 // slope_ratio(j), when given, is the element's conductance factor with node j raised over the
 // factor at H (the friction slope of an overland element); every pair scales by it in column j.
 void compute_jacobian_2d(int e, int z, int n, double tx, double ty, double vdt, double st, const Vec8& VO,
-                         Vec8& C, Vec8& H, const Vec8& HO, Mat8& A, Vec8& b, const Vec8& Ds,
-                         const Vec8& HP, const Vec8& VP, const Vec8& CP, const Mat8& DLL,
-                         const Mat8& DTT, double S, const IMat8& U, const Vec8& Z,
-                         const Vec8* slope_ratio = nullptr);
+                         Vec8& C, Vec8& H, const Vec8& HO, Mat8& A, Vec8& b, const Vec8& Ds, const Vec8& HP,
+                         const Vec8& VP, const Vec8& CP, const Mat8& DLL, const Mat8& DTT, double S,
+                         const IMat8& U, const Vec8& Z, const Vec8* slope_ratio = nullptr);
 
 }  // namespace tnw

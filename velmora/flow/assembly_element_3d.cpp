@@ -7,7 +7,6 @@
 #include <cstring>
 #include <numbers>
 
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/dual_wall_exchange.h"
 #include "velmora/flow/element_geometry.h"
@@ -18,8 +17,9 @@
 #include "velmora/flow/prism_tet_coefficients.h"
 #include "velmora/flow/two_point_pairs.h"
 #include "velmora/model/vr_data/analysis_switches.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
@@ -643,10 +643,11 @@ void form_nonlinear_terms(Element3dState& e, int iel, const IVec8& unk, const IV
             if (pvs)
                 compute_nlterms_pvar(iel, e.h, unk, e.so, e.s, e.kr, e.parent, n, nodes);
             else if (unknown_terms_table != nullptr)
-                compute_nlterms_from_table(*unknown_terms_table, e.h, e.so, e.s, e.kr, e.zone, n, nodes, unk, e.hold,
-                                           e.hp, e.sp, e.krp, e.ice, e.iceo);
+                compute_nlterms_from_table(*unknown_terms_table, e.h, e.so, e.s, e.kr, e.zone, n, nodes, unk,
+                                           e.hold, e.hp, e.sp, e.krp, e.ice, e.iceo);
             else
-                compute_nlterms(e.h, e.so, e.s, e.kr, e.zone, n, nodes, e.hold, e.hp, e.sp, e.krp, e.ice, e.iceo);
+                compute_nlterms(e.h, e.so, e.s, e.kr, e.zone, n, nodes, e.hold, e.hp, e.sp, e.krp, e.ice,
+                                e.iceo);
         }
     }
 }
@@ -664,8 +665,8 @@ void form_storage_weights(Element3dState& e, const IVec8& unk) {
 }
 
 // Step 14: dual-continuum exchange: conductances and, unsaturated, the exchange fluxes.
-void form_dual_exchange(Element3dState& e, const IVec8& unk, const IVec8& dualunk, const IVec8& nodes, Vec8& dualc,
-                        Vec8& dualq) {
+void form_dual_exchange(Element3dState& e, const IVec8& unk, const IVec8& dualunk, const IVec8& nodes,
+                        Vec8& dualc, Vec8& dualq) {
     const int n = e.n;
     e.zd = vd::dual_continuum ? vd::iprop_dual(e.parent) : 0;
     e.dual = e.pass == 1 && vd::dual_continuum && e.zd != 0;
@@ -766,7 +767,8 @@ bool balance_needs_conductances(const Element3dState& e, const IVec8& unk) {
 // Step 16: conductances, by the dense brick form where it applies.
 void form_conductances(Element3dState& e, Mat8& a) {
     const int n = e.n;
-    const bool plain = !vd::saturated && !vd::quasi_steady_gw && vd::upstream && !vd::uwharmonic && !e.general;
+    const bool plain =
+        !vd::saturated && !vd::quasi_steady_gw && vd::upstream && !vd::uwharmonic && !e.general;
     if (n == 8 && vd::nlnj == 8 && e.dense_coupling && plain)
         conductances<8, true>(e, a);
     else
@@ -790,20 +792,21 @@ void form_storage_rows(const Element3dState& e, Vec8& diag, Vec8& b) {
 }  // namespace
 
 bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, const IVec8& dualunk,
-                                 const IVec8& nodes, Mat8& a, Vec8& b, Vec8& storage, Vec8& volume, Vec8& diag,
-                                 Vec8& dualc, Vec8& dualq, Vec8& wallc, Vec8& wallq, Mat8x2& walldq) {
-    set_identity(e, iel, unk, dualunk, nodes);          // 1.
-    properties(e);                                      // 2.-4.
-    clear_and_start_values(e, b, diag, dualc, dualq);   // 5.
-    gather_nodal_state(e, unk, nodes);                  // 6.
-    geometry(e);                                        // 7.
+                                 const IVec8& nodes, Mat8& a, Vec8& b, Vec8& storage, Vec8& volume,
+                                 Vec8& diag, Vec8& dualc, Vec8& dualq, Vec8& wallc, Vec8& wallq,
+                                 Mat8x2& walldq) {
+    set_identity(e, iel, unk, dualunk, nodes);             // 1.
+    properties(e);                                         // 2.-4.
+    clear_and_start_values(e, b, diag, dualc, dualq);      // 5.
+    gather_nodal_state(e, unk, nodes);                     // 6.
+    geometry(e);                                           // 7.
     const double g2 = axisymmetric_ring_factor(e, nodes);  // 11.
     if (vd::rem_neg_c) two_point_without_positive_pairs(e);
-    form_pore_volumes(e, unk, g2);                      // 8.
-    form_time_factors(e, g2);                           // 9.
-    form_no_delay_compaction(e, unk);                   // 10.
-    form_nonlinear_terms(e, iel, unk, nodes);           // 12.
-    form_storage_weights(e, unk);                       // 13.
+    form_pore_volumes(e, unk, g2);                             // 8.
+    form_time_factors(e, g2);                                  // 9.
+    form_no_delay_compaction(e, unk);                          // 10.
+    form_nonlinear_terms(e, iel, unk, nodes);                  // 12.
+    form_storage_weights(e, unk);                              // 13.
     form_dual_exchange(e, unk, dualunk, nodes, dualc, dualq);  // 14.
     // 15. Balance mode; a balance pass that needs no fluxes ends here, without conductances.
     if (vd::do_mass_balance) {
@@ -813,27 +816,27 @@ bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, c
             return false;
         }
     }
-    form_conductances(e, a);                            // 16.
-    form_storage_rows(e, diag, b);                      // 17.-20.
+    form_conductances(e, a);        // 16.
+    form_storage_rows(e, diag, b);  // 17.-20.
     return true;
 }
 
-void assembly_element_3d(int iel, const IVec8& unk, Mat8& a, Vec8& b, Vec8& storage, Vec8& volume, double& vdt,
-                         Vec8& diag, Vec8& dualc, Vec8& dualq, const IVec8& dualunk, Mat8x2& dualdq,
-                         const IVec8& nodes, Vec8& wallc, Vec8& wallq, Mat8x2& walldq) {
+void assembly_element_3d(int iel, const IVec8& unk, Mat8& a, Vec8& b, Vec8& storage, Vec8& volume,
+                         double& vdt, Vec8& diag, Vec8& dualc, Vec8& dualq, const IVec8& dualunk,
+                         Mat8x2& dualdq, const IVec8& nodes, Vec8& wallc, Vec8& wallq, Mat8x2& walldq) {
     Element3dState e;
-    assembly_element_3d_kept(e, iel, unk, a, b, storage, volume, vdt, diag, dualc, dualq, dualunk, dualdq, nodes, wallc,
-                        wallq, walldq);
+    assembly_element_3d_kept(e, iel, unk, a, b, storage, volume, vdt, diag, dualc, dualq, dualunk, dualdq,
+                             nodes, wallc, wallq, walldq);
 }
 
 void assembly_element_3d_kept(Element3dState& e, int iel, const IVec8& unk, Mat8& a, Vec8& b, Vec8& storage,
-                         Vec8& volume, double& vdt, Vec8& diag, Vec8& dualc, Vec8& dualq, const IVec8& dualunk,
-                         Mat8x2& dualdq, const IVec8& nodes, Vec8& wallc, Vec8& wallq, Mat8x2& walldq) {
+                              Vec8& volume, double& vdt, Vec8& diag, Vec8& dualc, Vec8& dualq,
+                              const IVec8& dualunk, Mat8x2& dualdq, const IVec8& nodes, Vec8& wallc,
+                              Vec8& wallq, Mat8x2& walldq) {
     const bool newton = !vd::saturated && !vd::do_mass_balance;
     e.newton_follows = newton;
-    const bool full =
-        element_3d_conductance_form(e, iel, unk, dualunk, nodes, a, b, storage, volume, diag, dualc, dualq, wallc,
-                                    wallq, walldq);
+    const bool full = element_3d_conductance_form(e, iel, unk, dualunk, nodes, a, b, storage, volume, diag,
+                                                  dualc, dualq, wallc, wallq, walldq);
     e.newton_follows = false;
     vdt = e.vdt;
     if (!full) return;
@@ -848,9 +851,12 @@ void assembly_element_3d_kept(Element3dState& e, int iel, const IVec8& unk, Mat8
     bool buoyancy = false;
     if (vd::density && vd::saturated) {
         if (vd::fluid_pressure && !e.tet) {
-            g = n == 8 ? 0.25 * e.rho_e * vd::grav * e.dx * e.dy * e.kzz : e.rho_e * vd::grav * e.area * e.kzz / 3.0;
+            g = n == 8 ? 0.25 * e.rho_e * vd::grav * e.dx * e.dy * e.kzz
+                       : e.rho_e * vd::grav * e.area * e.kzz / 3.0;
         } else if (vd::irelconc == 0) {
-            g = (e.r - 1.0) * (n == 8 ? 0.25 * e.dx * e.dy * e.kzz : n == 6 ? e.area * e.kzz / 3.0 : e.vol * e.kzz);
+            g = (e.r - 1.0) * (n == 8   ? 0.25 * e.dx * e.dy * e.kzz
+                               : n == 6 ? e.area * e.kzz / 3.0
+                                        : e.vol * e.kzz);
         } else if (e.tet) {
             g = vd::gamdens * e.vol * (e.cbar / vd::cmax) * e.kzz;
         } else {

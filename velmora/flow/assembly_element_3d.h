@@ -24,11 +24,11 @@ struct Element3dState {
     bool relk = false;     // relative permeability leaves the vertical term alone (zone flag)
     bool dual = false;     // porous-medium pass of an element with a dual zone
     bool compaction = false;
-    bool unit_tables = false;  // xx .. yz hold the block's unit tables
+    bool unit_tables = false;     // xx .. yz hold the block's unit tables
     bool coupling_known = false;  // dense_coupling is set
     bool dense_coupling = false;  // every node couples with all n nodes in order (jloop(i, k) = k)
-    bool storage_plain = false;    // storage terms without compaction or density terms
-    bool storage_unsat = false;    // storage terms with the saturation change
+    bool storage_plain = false;   // storage terms without compaction or density terms
+    bool storage_unsat = false;   // storage terms with the saturation change
     IVec8 unk, nodes, dualunk;
     Vec8 h, hold, zt, hp, s, so, kr, sp, krp, w, kri, ice, iceo, sf, of, v, c;
     Local8<bool> elastic;
@@ -64,20 +64,22 @@ struct Element3dState {
 // diagonal D; dual exchange conductance and flux; dual unknowns; dual flux derivatives (by the
 // porous-medium head, by the dual head); porous-medium nodes; wall conductance, flux and flux
 // derivatives (by the wall head, by the head of the duplicated node).
-void assembly_element_3d(int iel, const IVec8& unk, Mat8& a, Vec8& b, Vec8& storage, Vec8& volume, double& vdt,
-                         Vec8& diag, Vec8& dualc, Vec8& dualq, const IVec8& dualunk, Mat8x2& dualdq,
-                         const IVec8& nodes, Vec8& wallc, Vec8& wallq, Mat8x2& walldq);
+void assembly_element_3d(int iel, const IVec8& unk, Mat8& a, Vec8& b, Vec8& storage, Vec8& volume,
+                         double& vdt, Vec8& diag, Vec8& dualc, Vec8& dualq, const IVec8& dualunk,
+                         Mat8x2& dualdq, const IVec8& nodes, Vec8& wallc, Vec8& wallq, Mat8x2& walldq);
 // The same in the working state e that the caller keeps across the elements of one pass.
 void assembly_element_3d_kept(Element3dState& e, int iel, const IVec8& unk, Mat8& a, Vec8& b, Vec8& storage,
-                         Vec8& volume, double& vdt, Vec8& diag, Vec8& dualc, Vec8& dualq, const IVec8& dualunk,
-                         Mat8x2& dualdq, const IVec8& nodes, Vec8& wallc, Vec8& wallq, Mat8x2& walldq);
+                              Vec8& volume, double& vdt, Vec8& diag, Vec8& dualc, Vec8& dualq,
+                              const IVec8& dualunk, Mat8x2& dualdq, const IVec8& nodes, Vec8& wallc,
+                              Vec8& wallq, Mat8x2& walldq);
 
 // The element up to its conductance form (before the Newton step and the gravity, loading,
 // stress and ice terms): fills e, A, b, D and the balance and exchange outputs. Returns false
 // when a balance call needs no element system (A and b stay cleared).
 bool element_3d_conductance_form(Element3dState& e, int iel, const IVec8& unk, const IVec8& dualunk,
-                                 const IVec8& nodes, Mat8& a, Vec8& b, Vec8& storage, Vec8& volume, Vec8& diag,
-                                 Vec8& dualc, Vec8& dualq, Vec8& wallc, Vec8& wallq, Mat8x2& walldq);
+                                 const IVec8& nodes, Mat8& a, Vec8& b, Vec8& storage, Vec8& volume,
+                                 Vec8& diag, Vec8& dualc, Vec8& dualq, Vec8& wallc, Vec8& wallq,
+                                 Mat8x2& walldq);
 
 // Pair coefficient of local nodes i < j with pair relative permeability m, by the element's form.
 double element_3d_pair_general(const Element3dState& e, int i, int j, double m);
@@ -103,8 +105,8 @@ inline void element_3d_storage(const Element3dState& e, int i, double w, double 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"  // the four-lane form runs only inside functions built for it
 template <int W>
-[[gnu::always_inline]] inline void element_3d_storage_lanes(const Element3dState& e, const double* w, const double* s,
-                                                            double* d, double* bs) {
+[[gnu::always_inline]] inline void element_3d_storage_lanes(const Element3dState& e, const double* w,
+                                                            const double* s, double* d, double* bs) {
     const Lanes<W> vdt = splat<W>(e.vdt), ss = splat<W>(e.ss), ai = splat<W>(e.ai);
     const bool unsat = e.storage_unsat;
     for (int q = 0; q < 8; q += W) {

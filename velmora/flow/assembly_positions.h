@@ -34,10 +34,10 @@ struct PositionTable {
     int count = -1;
     int width = 0;
     bool wide = false;
-    std::vector<int> base;                // per element row (j - 1) * 8 + k - 1
-    std::vector<std::uint16_t> kind;      // per element row, its offset row in offset (empty: its own)
-    std::vector<std::uint8_t> offset;     // offset rows, width bytes each
-    std::vector<int> pos;                 // per entry, wide form
+    std::vector<int> base;             // per element row (j - 1) * 8 + k - 1
+    std::vector<std::uint16_t> kind;   // per element row, its offset row in offset (empty: its own)
+    std::vector<std::uint8_t> offset;  // offset rows, width bytes each
+    std::vector<int> pos;              // per entry, wide form
     std::vector<RowSpan> rows;
     static std::size_t row_index(int j, int k) {
         return static_cast<std::size_t>(j - 1) * 8 + static_cast<std::size_t>(k - 1);

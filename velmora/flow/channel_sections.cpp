@@ -26,7 +26,9 @@ double section_table(const rt::Array2<double>& col, int zone, double d) {
 }
 
 // Area of a circular segment of radius r filled to height d < r.
-double segment_area(double r, double d) { return r * r * std::acos((r - d) / r) - (r - d) * std::sqrt(d * (2.0 * r - d)); }
+double segment_area(double r, double d) {
+    return r * r * std::acos((r - d) / r) - (r - d) * std::sqrt(d * (2.0 * r - d));
+}
 
 // Fullness factor of one depth x against the reference width w.
 double fullness(double x, double w) {
@@ -47,8 +49,10 @@ double chanflowarea(int e, double d) {
     using namespace vr_data;
     const int z = chanzonenum(e);
     switch (chantype(z)) {
-        case 1: return chanwidth(z) * d;
-        case 2: return (std::tan(chantrapbankangle(z)) * d + chanwidth(z)) * d;
+        case 1:
+            return chanwidth(z) * d;
+        case 2:
+            return (std::tan(chantrapbankangle(z)) * d + chanwidth(z)) * d;
         case 3: {
             const double r = chanradius(z);
             // A level below the bottom holds nothing (the segment formula has no value there).
@@ -56,8 +60,10 @@ double chanflowarea(int e, double d) {
             if (d < r) return segment_area(r, d);
             return std::numbers::pi * r * r / 2.0 + 2.0 * r * (d - r);
         }
-        case 4: return section_table(chantabaf, z, d);
-        default: return 0.0;
+        case 4:
+            return section_table(chantabaf, z, d);
+        default:
+            return 0.0;
     }
 }
 
@@ -65,8 +71,10 @@ double chanflowareaderiv(int e, double d) {
     using namespace vr_data;
     const int z = chanzonenum(e);
     switch (chantype(z)) {
-        case 1: return chanwidth(z);
-        case 2: return 2.0 * d * std::tan(chantrapbankangle(z)) + chanwidth(z);
+        case 1:
+            return chanwidth(z);
+        case 2:
+            return 2.0 * d * std::tan(chantrapbankangle(z)) + chanwidth(z);
         case 3: {
             const double r = chanradius(z);
             if (d >= r) return 2.0 * r;
@@ -79,7 +87,8 @@ double chanflowareaderiv(int e, double d) {
             const double h = epsilon > 0.0 ? epsilon : 1.0e-6;
             return (section_table(chantabaf, z, d + h) - section_table(chantabaf, z, d)) / h;
         }
-        default: return 0.0;
+        default:
+            return 0.0;
     }
 }
 
@@ -87,15 +96,19 @@ double chan_top_width(int z, double d) {
     using namespace vr_data;
     const double dd = std::max(min_depth, d);
     switch (chantype(z)) {
-        case 1: return chanwidth(z);
-        case 2: return chanwidth(z) + 2.0 * dd * std::tan(chantrapbankangle(z));
+        case 1:
+            return chanwidth(z);
+        case 2:
+            return chanwidth(z) + 2.0 * dd * std::tan(chantrapbankangle(z));
         case 3: {
             const double r = chanradius(z);
             if (r <= dd) return 2.0 * r;
             return 2.0 * std::sqrt(r * r - (r - dd) * (r - dd));
         }
-        case 4: return section_table(chantabtw, z, dd);
-        default: return 0.0;
+        case 4:
+            return section_table(chantabtw, z, dd);
+        default:
+            return 0.0;
     }
 }
 

@@ -190,7 +190,7 @@ bool ChunkCursor::next() {
         }
         thread_sums::enter(nullptr, 0);
         if (phase_ >= split_.phases) return false;
-        // Every thread has run its chunks of this phase before any runs one of the next.
+            // Every thread has run its chunks of this phase before any runs one of the next.
 #pragma omp barrier
         ++phase_;
         started_ = false;

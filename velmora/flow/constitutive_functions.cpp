@@ -25,8 +25,8 @@ double vg_magnitude(double se, double alpha, double beta, double gamma) {
 
 }  // namespace
 
-double saturation(double h, double aentry, double swr, double swrmin, double alpha, double beta,
-                  double gamma, int functype) {
+double saturation(double h, double aentry, double swr, double swrmin, double alpha, double beta, double gamma,
+                  int functype) {
     double se = 0.0;
     if (functype == 0) {
         if (h >= 0.0) return 1.0;
@@ -40,8 +40,8 @@ double saturation(double h, double aentry, double swr, double swrmin, double alp
     return swr + se * swrmin;
 }
 
-double relative_perm(double s, double swr, double swrmin, double gamma, double expn,
-                     double pore_connect, int functype, double krwmin) {
+double relative_perm(double s, double swr, double swrmin, double gamma, double expn, double pore_connect,
+                     int functype, double krwmin) {
     const double se = (s - swr) / swrmin;
     double kr = 0.0;
     if (functype == 0) {
@@ -53,9 +53,9 @@ double relative_perm(double s, double swr, double swrmin, double gamma, double e
     return std::max(kr, krwmin);
 }
 
-void unsat_function(double h, double& sw, double& krw, double aentry, double swr, double swrmin,
-                    double alpha, double beta, double gamma, double expn, double pore_connect,
-                    int functype, double krwmin) {
+void unsat_function(double h, double& sw, double& krw, double aentry, double swr, double swrmin, double alpha,
+                    double beta, double gamma, double expn, double pore_connect, int functype,
+                    double krwmin) {
     sw = saturation(h, aentry, swr, swrmin, alpha, beta, gamma, functype);
     krw = relative_perm(sw, swr, swrmin, gamma, expn, pore_connect, functype, krwmin);
 }

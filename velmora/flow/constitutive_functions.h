@@ -21,11 +21,12 @@ namespace tnw {
 
 // The value at x of a zone's table: the first n points of column `zone` of xs (increasing) and ys,
 // piecewise linear, held constant outside the table.
-inline double zone_table(int n, const rt::Array2<double>& xs, const rt::Array2<double>& ys, int zone, double x) {
+inline double zone_table(int n, const rt::Array2<double>& xs, const rt::Array2<double>& ys, int zone,
+                         double x) {
     double y = 0.0;
     const auto m = static_cast<std::size_t>(n);
-    utilsmod::interptabler8(n, std::span<const double>(xs.column(zone), m), std::span<const double>(ys.column(zone), m),
-                            x, y);
+    utilsmod::interptabler8(n, std::span<const double>(xs.column(zone), m),
+                            std::span<const double>(ys.column(zone), m), x, y);
     return y;
 }
 
@@ -44,18 +45,17 @@ inline double pseudo_soil_bounded(double h, double tp) {
 
 // Saturation at head h. Kind 0 van Genuchten, kind 1 Brooks-Corey; at or above the entry head
 // (0, or aentry) exactly 1, below it swr + Se x swrmin. Any other kind gives 0.
-double saturation(double h, double aentry, double swr, double swrmin, double alpha, double beta,
-                  double gamma, int functype);
+double saturation(double h, double aentry, double swr, double swrmin, double alpha, double beta, double gamma,
+                  int functype);
 
 // Relative permeability of saturation s: kind 0 Mualem-van Genuchten, kind 1 Se^(3 expn + 2),
 // other kinds 0; never below krwmin. Powers are the guarded power.
-double relative_perm(double s, double swr, double swrmin, double gamma, double expn,
-                     double pore_connect, int functype, double krwmin);
+double relative_perm(double s, double swr, double swrmin, double gamma, double expn, double pore_connect,
+                     int functype, double krwmin);
 
 // Saturation and relative permeability at head h.
-void unsat_function(double h, double& sw, double& krw, double aentry, double swr, double swrmin,
-                    double alpha, double beta, double gamma, double expn, double pore_connect,
-                    int functype, double krwmin);
+void unsat_function(double h, double& sw, double& krw, double aentry, double swr, double swrmin, double alpha,
+                    double beta, double gamma, double expn, double pore_connect, int functype, double krwmin);
 
 // Relative permeability at saturation s (saturation as the unknown).
 void unsat_function_pvar(double s, double& krw, double swr, double swrmin, double gamma, double expn,

@@ -19,7 +19,8 @@ double exp_kr(double h, double hmin, double lambda) {
 }
 
 double sshape_func(double p, double pc, double p0, double n, double smin, double smax) {
-    if (std::abs(pc - p0) < 1e-10) fatalerror("S-shape function critical value within minimum distance of input.");
+    if (std::abs(pc - p0) < 1e-10)
+        fatalerror("S-shape function critical value within minimum distance of input.");
     const double x = (p - p0) / (pc - p0);
     double e = 0.0;
     if (x >= 1.0) {
@@ -77,14 +78,17 @@ void get_13d_prop(int, int zone, const int* nodes, const int*, const double*, do
             for (int i = 0; i < 2; ++i) {
                 kc[i] = impmat ? 0.0 : sshape_func(pm_heads[i], PCRITICPM, PZEROPM, 3.0, SATMIN, SATMAX);
                 if (!do_mass_balance)
-                    kcp[i] = impmat ? 0.0 : sshape_func(pm_heads[i] + epsilon, PCRITICPM, PZEROPM, 3.0, SATMIN, SATMAX);
+                    kcp[i] =
+                        impmat ? 0.0
+                               : sshape_func(pm_heads[i] + epsilon, PCRITICPM, PZEROPM, 3.0, SATMIN, SATMAX);
             }
         }
     }
 }
 
-void get_12d_prop(int, int zone, const int* nodes, const int*, const double* depths, double length, int* olf_unknowns,
-                  double* olf_heads, double* factor1, double* factor2, double* velocity, double* area, double& factor) {
+void get_12d_prop(int, int zone, const int* nodes, const int*, const double* depths, double length,
+                  int* olf_unknowns, double* olf_heads, double* factor1, double* factor2, double* velocity,
+                  double* area, double& factor) {
     using namespace vr_data;
     if (processing_1d != 5) return;
     const double hb = chanbankheight(zone);

@@ -31,16 +31,16 @@ double sshape_func(double p, double pc, double p0, double n, double smin, double
 // partner unknowns and heads, coupling relative permeabilities kc, kcp (perturbed), coupling
 // conductivity k, areas a and length b. Wells and tiles replace kr, krp by the wetted fraction
 // of the screen in a variably saturated run. p, pp: wetted perimeters (and perturbed) of the nodes.
-void get_13d_prop(int element, int zone, const int* nodes, const int* unknowns, const double* heads, double length,
-                  const double* p, const double* pp, double* kr, double* krp, int* pm_unknowns, double* pm_heads,
-                  double* kc, double* kcp, double& k, double* a, double& b);
+void get_13d_prop(int element, int zone, const int* nodes, const int* unknowns, const double* heads,
+                  double length, const double* p, const double* pp, double* kr, double* krp, int* pm_unknowns,
+                  double* pm_heads, double* kc, double* kcp, double& k, double* a, double& b);
 
 // Overland coupling data of the nodes of channel element `element` (nothing for wells and tiles):
 // overland unknowns and heads, the spill velocity and area of each node over the bank, and factors
 // that are 1.
-void get_12d_prop(int element, int zone, const int* nodes, const int* unknowns, const double* depths, double length,
-                  int* olf_unknowns, double* olf_heads, double* factor1, double* factor2, double* velocity,
-                  double* area, double& factor);
+void get_12d_prop(int element, int zone, const int* nodes, const int* unknowns, const double* depths,
+                  double length, int* olf_unknowns, double* olf_heads, double* factor1, double* factor2,
+                  double* velocity, double* area, double& factor);
 
 // Weir exchange of one channel node with its overland node over the bank, positive into the
 // channel: q, then q with the channel depth raised by epsilon (q1) and with the overland head

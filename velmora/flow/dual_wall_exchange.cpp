@@ -6,8 +6,8 @@
 #include <span>
 
 #include "tnwcommon/utils/utils_numeric.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/constitutive_functions.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

@@ -74,7 +74,8 @@ void elemdimpr(int e, double& area, double& height) {
     area = std::abs((vd::x(n(2)) - vd::x(n(1))) * (vd::y(n(3)) - vd::y(n(1))) -
                     (vd::x(n(3)) - vd::x(n(1))) * (vd::y(n(2)) - vd::y(n(1)))) /
            2.0;
-    height = std::abs(vd::z(n(4)) + vd::z(n(5)) + vd::z(n(6)) - vd::z(n(1)) - vd::z(n(2)) - vd::z(n(3))) / 3.0;
+    height =
+        std::abs(vd::z(n(4)) + vd::z(n(5)) + vd::z(n(6)) - vd::z(n(1)) - vd::z(n(2)) - vd::z(n(3))) / 3.0;
 }
 
 double areatriangle2d(double x1, double y1, double x2, double y2, double x3, double y3) {

@@ -39,8 +39,8 @@ void quadrilateral(const IVec8& nodes, double& xl, double& yl, double& area, dou
     angle = std::acos(std::min(1.0, std::abs(dx[2] * dy[3] - dy[2] * dx[3]) / (xl * yl)));
 }
 
-void triangle(const IVec8& nodes, double& area, Vec8& bx, Vec8& by, double& angle, double& d1,
-              double& d2, double& d3, int e, double& f, double& g, bool projected) {
+void triangle(const IVec8& nodes, double& area, Vec8& bx, Vec8& by, double& angle, double& d1, double& d2,
+              double& d3, int e, double& f, double& g, bool projected) {
     const int n1 = nodes(1), n2 = nodes(2), n3 = nodes(3);
     const double l23 = dlac(n2, n3), l13 = dlac(n1, n3), l12 = dlac(n1, n2);
     const double cost = std::clamp((l13 * l13 - l23 * l23 + l12 * l12) / (2.0 * l13 * l12), -1.0, 1.0);

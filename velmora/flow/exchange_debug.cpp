@@ -39,8 +39,8 @@ int watched(int p) {
     return count;
 }
 
-void write_olf_flux(int e, int pm_node, int olf_node, double kr, double c, double q, double h_olf, double h_pm,
-                    bool pm_upstream) {
+void write_olf_flux(int e, int pm_node, int olf_node, double kr, double c, double q, double h_olf,
+                    double h_pm, bool pm_upstream) {
     line("  ");
     line("@@@@@@@@@@@@@@@@@@ debug_print: Overland flow ");
     line("Simulation time: ", vd::sim_time);

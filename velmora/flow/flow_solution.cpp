@@ -10,8 +10,8 @@
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/control/debug_control.h"
-#include "velmora/model/vr_data/echo.h"
 #include "velmora/flow/set_matrix_flow.h"
+#include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/quenlo/quenlo12.h"
 #include "velmora/solver/precondmod.h"
@@ -45,8 +45,8 @@ SolveOutcome solve_heads() {
     SolveOutcome s;
     s.iterations = maxfit;
     debug_print(debug_flow, 2);
-    w1solveparallelmod::w1solv_parallel(s.iterations, 0.0, restol, resreltol, 0.0, checkinitconv, hnew, isolv_info,
-                                        s.converged, s.status);
+    w1solveparallelmod::w1solv_parallel(s.iterations, 0.0, restol, resreltol, 0.0, checkinitconv, hnew,
+                                        isolv_info, s.converged, s.status);
     debug_print(debug_flow, 3);
     return s;
 }
@@ -131,10 +131,12 @@ void rem_neg_c_globally(int iteration) {
     const bool report = iteration == 1;
     const bool detail = report && first_timestep;
     if (report && idbg > 0) {
-        rt::write_fmt(idbg, "(a,es12.5)", "*** Remove negative coefficients in global matrix at time:", sim_time);
+        rt::write_fmt(idbg, "(a,es12.5)",
+                      "*** Remove negative coefficients in global matrix at time:", sim_time);
         if (detail) {
             rt::write_fmt(idbg, "(a,i5)", "*** For iteration:", 1);
-            rt::write_line(idbg, "    Row          Column          Value       [Diagonal]    [Value/Diagonal]");
+            rt::write_line(idbg,
+                           "    Row          Column          Value       [Diagonal]    [Value/Diagonal]");
         }
     }
     const int total = ia(nunk + 1) - nunk - 1;
@@ -152,7 +154,8 @@ void rem_neg_c_globally(int iteration) {
         }
     }
     if (report && idbg > 0) {
-        rt::write_fmt(idbg, "(a,i15,a,i15)", " *** Number of connections removed = ", removed, " out of total = ", total);
+        rt::write_fmt(idbg, "(a,i15,a,i15)", " *** Number of connections removed = ", removed,
+                      " out of total = ", total);
         rt::write_line(idbg, std::string(42, '*'));
     }
 }

@@ -43,8 +43,8 @@ void compute_fracgw_exchange(int e, const IVec8& f, int n, const Vec8& hf, const
         }
         if (exchange_debug::frac_on())
             for (int w = exchange_debug::watched(p(j)); w > 0; --w)
-                exchange_debug::write_frac_jacobian(e, pm_up[j - 1] ? kr[j - 1] : 1.0, pm_up[j - 1] ? keps : kr[j - 1],
-                                                    J(j, 1), J(j, 2));
+                exchange_debug::write_frac_jacobian(e, pm_up[j - 1] ? kr[j - 1] : 1.0,
+                                                    pm_up[j - 1] ? keps : kr[j - 1], J(j, 1), J(j, 2));
     }
 }
 

@@ -45,8 +45,9 @@ double frack_depth_from_table(double d) {
 
 double frack_depth_from_table_perc(int c, double d) {
     return depth_table(
-        vd::nfk_table, [c](int i) { return vd::fk_depth_perc(c, i); }, [c](int i) { return vd::fk_value_perc(c, i); },
-        d, "Depth value is outside fracture depth from permeability percentile table.");
+        vd::nfk_table, [c](int i) { return vd::fk_depth_perc(c, i); },
+        [c](int i) { return vd::fk_value_perc(c, i); }, d,
+        "Depth value is outside fracture depth from permeability percentile table.");
 }
 
 void weighting_krw_frac(const Vec8& h, const Vec8& z, int n, IMat8& U, Mat8& W, const Vec8& kr) {

@@ -52,9 +52,9 @@ void relation(int e, int z, double h, double& sw, double* kr) {
                     if (kr) *kr = std::pow(x, 2.5 * lambda + 2.0);
                 }
             } else if (kr) {
-                unsat_function(h, sw, *kr, vd::aentryf(z), vd::swrf(z), vd::swrminf(z), vd::alphaf(z), vd::betaf(z),
-                               vd::gammaf(z), vd::expnf(z), vd::pore_connectf(z), vd::unsat_functypef(z),
-                               vd::krwminf(z));
+                unsat_function(h, sw, *kr, vd::aentryf(z), vd::swrf(z), vd::swrminf(z), vd::alphaf(z),
+                               vd::betaf(z), vd::gammaf(z), vd::expnf(z), vd::pore_connectf(z),
+                               vd::unsat_functypef(z), vd::krwminf(z));
             } else {
                 sw = saturation(h, vd::aentryf(z), vd::swrf(z), vd::swrminf(z), vd::alphaf(z), vd::betaf(z),
                                 vd::gammaf(z), vd::unsat_functypef(z));
@@ -79,8 +79,8 @@ void compfunc_frac(int e, int z, double h, double& sw, double& kr) {
     relation(e, z, h, sw, &kr);
 }
 
-void compute_nlterms_frac(int e, int z, const Vec8& h, int n, Vec8& So, Vec8& S, Vec8& K,
-                          const Vec8& ho, const Vec8& hp, Vec8& Sp, Vec8& Kp) {
+void compute_nlterms_frac(int e, int z, const Vec8& h, int n, Vec8& So, Vec8& S, Vec8& K, const Vec8& ho,
+                          const Vec8& hp, Vec8& Sp, Vec8& Kp) {
     for (int j = 1; j <= n; ++j) {
         relation(e, z, ho(j), So(j), nullptr);
         relation(e, z, h(j), S(j), &K(j));
@@ -102,7 +102,8 @@ double krw_frac_wang(int z, double h) {
     wang_terms(z, h, x, cb);
     const double e = std::exp(-x);
     const double x2 = x * x, x3 = x2 * x, x4 = x3 * x;
-    return (24.0 - (x4 + 4.0 * x3 + 12.0 * x2 + 24.0 * x + 24.0) * e + cb * (6.0 - (x3 + 3.0 * x2 + 6.0 * x + 6.0) * e)) /
+    return (24.0 - (x4 + 4.0 * x3 + 12.0 * x2 + 24.0 * x + 24.0) * e +
+            cb * (6.0 - (x3 + 3.0 * x2 + 6.0 * x + 6.0) * e)) /
            (6.0 * (cb + 4.0));
 }
 

@@ -16,8 +16,8 @@ void compfunc_frac(int e, int z, double h, double& sw, double& kr);
 
 // For the n nodes of fracture element e (zone z): saturations So at the old heads ho, S and K at
 // the current heads h and, outside balance passes, Sp and Kp at the perturbed heads hp.
-void compute_nlterms_frac(int e, int z, const Vec8& h, int n, Vec8& So, Vec8& S, Vec8& K,
-                          const Vec8& ho, const Vec8& hp, Vec8& Sp, Vec8& Kp);
+void compute_nlterms_frac(int e, int z, const Vec8& h, int n, Vec8& So, Vec8& S, Vec8& K, const Vec8& ho,
+                          const Vec8& hp, Vec8& Sp, Vec8& Kp);
 
 // The Wang-Narasimhan saturation and relative permeability; zone 1 holds the horizontal
 // fractures, every other zone is vertical. Exactly 1 at heads of -0.001 and above.

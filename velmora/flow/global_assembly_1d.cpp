@@ -19,7 +19,9 @@ void add_entry(int i, int j, double v) {
     const int p = precondmod::getmatrixindex(i, j);
     if (p != 0) vr_data::r(p) += v;
 }
-void add_diag(int i, double v) { vr_data::r(vr_data::iadpiv(i)) += v; }
+void add_diag(int i, double v) {
+    vr_data::r(vr_data::iadpiv(i)) += v;
+}
 
 // Symmetric conductance c between unknowns p and q.
 void couple_linear(int p, int q, double c) {
@@ -61,7 +63,8 @@ void global_assembly_1d() {
     const int count = channel ? channe : (well ? wellne : tilene);
     if (do_mass_balance) {
         if (channel) {
-            for (auto* a : {&channodelength, &channodeleakage, &chanfluidmass, &pm2chanexchflux, &olf2chanexchflux})
+            for (auto* a :
+                 {&channodelength, &channodeleakage, &chanfluidmass, &pm2chanexchflux, &olf2chanexchflux})
                 clear_balance(*a);
         } else if (well) {
             for (auto* a : {&wellnodelength, &wellnodeleakage, &wellfluidmass}) clear_balance(*a);
@@ -76,12 +79,13 @@ void global_assembly_1d() {
     const bool couple_olf = channel && chancplscheme == 1 && overland_flow;
 
     int nodes[8], unk[8], pmu[2], olfu[2];
-    double h[8], ho[8], a[8][8], b[8], d[8], pmh[2], gpm[8], qpm[8], jpm[8][2], olfh[2], golf[8], qolf[8], jolf[8][2];
+    double h[8], ho[8], a[8][8], b[8], d[8], pmh[2], gpm[8], qpm[8], jpm[8][2], olfh[2], golf[8], qolf[8],
+        jolf[8][2];
     double g[8], hh[8], len = 0.0;
     for (int e = 1; e <= count; ++e) {
         std::fill(golf, golf + 8, 0.0);  // no channel/overland conductance in a saturated run
-        assembly_element_1d(e, nodes, unk, h, ho, a, b, d, couple_pm, pmu, pmh, gpm, qpm, jpm, couple_olf, olfu, olfh,
-                            golf, qolf, jolf, len, g, hh);
+        assembly_element_1d(e, nodes, unk, h, ho, a, b, d, couple_pm, pmu, pmh, gpm, qpm, jpm, couple_olf,
+                            olfu, olfh, golf, qolf, jolf, len, g, hh);
         const double f = len / (2.0 * delta);
 
         if (!do_mass_balance) {
@@ -160,7 +164,8 @@ void global_assembly_1d() {
                 for (int i = 0; i < 2; ++i) {
                     const int j = 1 - i;
                     if (!in_slice(fluid_slice_active, s, nodes[i])) continue;
-                    if (!in_slice(fluid_slice_active, s, nodes[j]) && in_slice(fluid_slice_contributing, s, nodes[j]))
+                    if (!in_slice(fluid_slice_active, s, nodes[j]) &&
+                        in_slice(fluid_slice_contributing, s, nodes[j]))
                         flux += (hh[j] - hh[i]) * a[i][j];
                 }
                 if (flux > 0.0) {

@@ -24,11 +24,11 @@
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "velmora/flow/assembly_element_2d.h"
 #include "velmora/flow/assembly_element_3d.h"
-#include "velmora/flow/kept_geometry.h"
 #include "velmora/flow/assembly_positions.h"
 #include "velmora/flow/balance_accumulations.h"
 #include "velmora/flow/fracture_matrix_exchange.h"
 #include "velmora/flow/global_assembly.h"
+#include "velmora/flow/kept_geometry.h"
 #include "velmora/flow/nodal_nonlinear_terms.h"
 #include "velmora/flow/overland_functions.h"
 #include "velmora/flow/thread_sums.h"
@@ -150,7 +150,8 @@ std::uint64_t pattern_key() {
         for (int k = 0; k < 8; ++k) lane[k] = h + static_cast<std::uint64_t>(k);
         std::int64_t i = 0;
         for (; i + 8 <= rows; i += 8)
-            for (int k = 0; k < 8; ++k) lane[k] = (lane[k] ^ static_cast<std::uint64_t>(start[i + k])) * prime;
+            for (int k = 0; k < 8; ++k)
+                lane[k] = (lane[k] ^ static_cast<std::uint64_t>(start[i + k])) * prime;
         for (; i < rows; ++i) mix(static_cast<std::uint64_t>(start[i]));
         for (const std::uint64_t v : lane) mix(v);
     }
@@ -629,7 +630,7 @@ struct RowClearing {
     int count = -1, threads = 0, phases = 0;
     std::vector<int> start;  // rows[start[j - 1] .. start[j]) are cleared before pass index j
     std::vector<int> rows;
-    std::vector<int> rest;   // first and last + 1 of each run of rows no element adds into
+    std::vector<int> rest;  // first and last + 1 of each run of rows no element adds into
 };
 RowClearing clearings[2];
 int clearing_last = 0;
@@ -679,11 +680,13 @@ const RowClearing& row_clearing(const PositionTable& t, const ChunkSplit& split)
             c.rest.insert(c.rest.end(), {u, u + 1});
         }
     }
-    for (int j = 1; j <= e; ++j) c.start[static_cast<std::size_t>(j)] += c.start[static_cast<std::size_t>(j) - 1];
+    for (int j = 1; j <= e; ++j)
+        c.start[static_cast<std::size_t>(j)] += c.start[static_cast<std::size_t>(j) - 1];
     c.rows.assign(static_cast<std::size_t>(c.start[static_cast<std::size_t>(e)]), 0);
     std::vector<int> fill(c.start.begin(), c.start.end() - 1);
     for (int u = 1; u <= nunk; ++u)
-        if (const int j = clear_at(u); j != 0) c.rows[static_cast<std::size_t>(fill[static_cast<std::size_t>(j) - 1]++)] = u;
+        if (const int j = clear_at(u); j != 0)
+            c.rows[static_cast<std::size_t>(fill[static_cast<std::size_t>(j) - 1]++)] = u;
     c.key = t.key;
     c.count = e;
     c.threads = split.threads;

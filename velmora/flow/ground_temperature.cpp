@@ -82,8 +82,9 @@ double atm_temperature(double t, int c, bool interpolate) {
     const int n = vd::ntime_atm_temp;
     const auto& times = vd::ton_atm_temp;
     if (t < times(1) || t > times(n))
-        fatalerror("Surface temperature input time " + stringhelpersmod::tostring_r8(t) + " outside of range: " +
-                   stringhelpersmod::tostring_r8(times(1)) + "," + stringhelpersmod::tostring_r8(times(n)));
+        fatalerror("Surface temperature input time " + stringhelpersmod::tostring_r8(t) +
+                   " outside of range: " + stringhelpersmod::tostring_r8(times(1)) + "," +
+                   stringhelpersmod::tostring_r8(times(n)));
     if (vd::atm_temp_from_raster && vd::atm_temp_timeseries(1, 1) == -9999.0) sample_rasters();
     // A series of one time has no panel: its single value holds.
     if (n < 2) return vd::atm_temp_from_raster ? vd::atm_temp_timeseries(1, c) : vd::atm_temp(1);

@@ -21,17 +21,19 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
     return h;
 }
 
-std::uint64_t address(const void* p) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p)); }
+std::uint64_t address(const void* p) {
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
+}
 
 // What the kept values depend on besides the coordinates' values.
 std::uint64_t shape_key(int kind, int count) {
     std::uint64_t h = static_cast<std::uint64_t>(kind);
-    for (std::uint64_t v : {std::uint64_t(count), std::uint64_t(vd::nn), std::uint64_t(vd::ne), std::uint64_t(vd::nln),
-                            std::uint64_t(vd::tetra), std::uint64_t(vd::tetramesh), std::uint64_t(vd::gal_mode),
-                            std::uint64_t(vd::kgrid), std::uint64_t(vd::yvert), std::uint64_t(vd::density),
-                            address(vd::x.data()), address(vd::y.data()), address(vd::z.data()),
-                            address(vd::in.data()), address(vd::intet.data()), address(vd::inf.data()),
-                            address(vd::inolf.data())})
+    for (std::uint64_t v :
+         {std::uint64_t(count), std::uint64_t(vd::nn), std::uint64_t(vd::ne), std::uint64_t(vd::nln),
+          std::uint64_t(vd::tetra), std::uint64_t(vd::tetramesh), std::uint64_t(vd::gal_mode),
+          std::uint64_t(vd::kgrid), std::uint64_t(vd::yvert), std::uint64_t(vd::density),
+          address(vd::x.data()), address(vd::y.data()), address(vd::z.data()), address(vd::in.data()),
+          address(vd::intet.data()), address(vd::inf.data()), address(vd::inolf.data())})
         h = mix(h, v);
     return h;
 }
@@ -56,7 +58,8 @@ bool current(KeptGeometry& k, std::uint64_t key, int count, int stride, bool edg
     k.ready = false;
     if (k.count != count || k.stride != stride || !k.v.allocated()) {
         k.v = rt::Array<double>();
-        k.v.allocate(static_cast<std::int64_t>(count) * stride > 0 ? static_cast<std::int64_t>(count) * stride : 1);
+        k.v.allocate(static_cast<std::int64_t>(count) * stride > 0 ? static_cast<std::int64_t>(count) * stride
+                                                                   : 1);
     }
     if (edges && (!k.edges.allocated() || k.count != count))
         k.edges.allocate(count > 0 ? static_cast<std::int64_t>(count) * 18 : 1);
@@ -190,8 +193,9 @@ void keep_geometry_2d(bool overland) {
     k.ready = true;
 }
 
-void freldim_kept(const double* k, int n, double& xl, double& yl, double& area, Vec8& bx, Vec8& by, double& angle,
-                  double& d1, double& d2, double& d3, int e, double& f, double& g, bool projected) {
+void freldim_kept(const double* k, int n, double& xl, double& yl, double& area, Vec8& bx, Vec8& by,
+                  double& angle, double& d1, double& d2, double& d3, int e, double& f, double& g,
+                  bool projected) {
     if (n != 3 && n != 4) return;
     area = k[0];
     const bool density = vd::density;

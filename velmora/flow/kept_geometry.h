@@ -62,7 +62,9 @@ void keep_geometry_3d();
 void keep_geometry_2d(bool overland);
 
 // The 3-D element routine's geometry of pass element j of n nodes (a kept record or nullptr).
-inline const double* kept_geometry_3d(int j) { return kept_3d.record(j); }
+inline const double* kept_geometry_3d(int j) {
+    return kept_3d.record(j);
+}
 inline const double* kept_geometry_2d(int m, bool overland) {
     return (overland ? kept_overland : kept_fracture).record(m);
 }
@@ -70,8 +72,8 @@ inline const double* kept_geometry_2d(int m, bool overland) {
 // The lengths of block element e as elemdim gives them: read from the kept geometry of the 3-D pass
 // while the geometry is kept and holds the block mesh's current values, else computed.
 inline void elemdim_kept(int e, double& dx, double& dy, double& dz) {
-    if (vr_data::keep_element_geometry && kept_3d.stride == 3 && !vr_data::tetra && kept_3d.count == vr_data::ne &&
-        e >= 1 && e <= kept_3d.count)
+    if (vr_data::keep_element_geometry && kept_3d.stride == 3 && !vr_data::tetra &&
+        kept_3d.count == vr_data::ne && e >= 1 && e <= kept_3d.count)
         if (const double* k = kept_3d.record(e)) {
             dx = k[0], dy = k[1], dz = k[2];
             return;
@@ -81,7 +83,8 @@ inline void elemdim_kept(int e, double& dx, double& dy, double& dz) {
 
 // The planar geometry of freldim (see element_geometry_2d.h) from a kept record: the same outputs,
 // the per-element offsets d1, d2, d3 read as freldim reads them.
-void freldim_kept(const double* k, int n, double& xl, double& yl, double& area, Vec8& bx, Vec8& by, double& angle,
-                  double& d1, double& d2, double& d3, int e, double& f, double& g, bool projected);
+void freldim_kept(const double* k, int n, double& xl, double& yl, double& area, Vec8& bx, Vec8& by,
+                  double& angle, double& d1, double& d2, double& d3, int e, double& f, double& g,
+                  bool projected);
 
 }  // namespace tnw

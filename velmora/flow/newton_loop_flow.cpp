@@ -15,7 +15,6 @@
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/bc/seepage.h"
-#include "velmora/model/vr_data/console.h"
 #include "velmora/control/debug_control.h"
 #include "velmora/flow/flow_solution.h"
 #include "velmora/flow/nodal_flow_check.h"
@@ -24,6 +23,7 @@
 #include "velmora/flow/properties_1d.h"
 #include "velmora/flow/set_matrix_flow.h"
 #include "velmora/model/unknown_classification.h"
+#include "velmora/model/vr_data/console.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/solver/precondmod.h"
 #include "velmora/solver/w1solveparallelmod.h"
@@ -44,7 +44,9 @@ void write_to(int unit, const std::string& line) {
     if (unit > 0) rt::write_line(unit, line);
 }
 
-std::string g125(double v) { return rt::fmt("(g12.5)", v); }
+std::string g125(double v) {
+    return rt::fmt("(g12.5)", v);
+}
 
 // Largest magnitude over 1..nunk: first position of a strictly larger value (a NaN never wins;
 // 1 when nothing is larger than minus infinity), and the count above the threshold. Entries
@@ -80,8 +82,8 @@ double range_maxabs(int first, int last) {
 std::string pass_fail(const char* label, double value, double limit, bool indent) {
     static const rt::Format f("(a,a,es11.4,a,es11.4,a)");
     const bool ok = value <= limit;
-    return rt::fmt(f, indent ? std::string(14, ' ') + label : std::string(label), "", value, ok ? " < " : " > ", limit,
-                   ok ? "  (PASSED)" : "  (FAILED)");
+    return rt::fmt(f, indent ? std::string(14, ' ') + label : std::string(label), "", value,
+                   ok ? " < " : " > ", limit, ok ? "  (PASSED)" : "  (FAILED)");
 }
 
 }  // namespace
@@ -123,22 +125,25 @@ void scalejacobianepsilon() {
     epsinv = 1.0 / epsilon;
 }
 
-void writeruntimeinfo(int j, double relfac, double delmax, int delnode, int ncdel, double resnorm2, double resmax,
-                      int resnode, int ncres, int solviter) {
+void writeruntimeinfo(int j, double relfac, double delmax, int delnode, int ncdel, double resnorm2,
+                      double resmax, int resnode, int ncres, int solviter) {
     using namespace vr_data;
     if (iruntimeinfo <= 0) return;
     static const rt::Format f(
-        "(i10,1x,3es23.15e3,1x,f6.2,1x,i2,1x,es23.15e3,1x,es23.15e3,1x,1x,i10,1x,i10,1x,i10,1x,2es23.15e3,1x,i10,1x,"
+        "(i10,1x,3es23.15e3,1x,f6.2,1x,i2,1x,es23.15e3,1x,es23.15e3,1x,1x,i10,1x,i10,1x,i10,1x,2es23.15e3,1x,"
+        "i10,1x,"
         "i10,1x,i10,1x,i5,1x,i5,1x,i0)");
-    int dn = delnode, dpm = unknowntopmnode(delnode), nc = ncdel, dcode = unknowntodomainid(delnode), sv = solviter;
+    int dn = delnode, dpm = unknowntopmnode(delnode), nc = ncdel, dcode = unknowntodomainid(delnode),
+        sv = solviter;
     if (j == 0) {
         relfac = 0.0;
         delmax = 0.0;
         dn = dpm = nc = dcode = -9999;
         sv = 0;
     }
-    rt::write_fmt(iruntimeinfo, f, ntstep, cur_time, delta, sim_time, pcent_done, j, relfac, delmax, dn, dpm, nc,
-                  resnorm2, resmax, resnode, unknowntopmnode(resnode), ncres, sv, dcode, unknowntodomainid(resnode));
+    rt::write_fmt(iruntimeinfo, f, ntstep, cur_time, delta, sim_time, pcent_done, j, relfac, delmax, dn, dpm,
+                  nc, resnorm2, resmax, resnode, unknowntopmnode(resnode), ncres, sv, dcode,
+                  unknowntodomainid(resnode));
 }
 
 newton_loop_flow::newton_loop_flow() {
@@ -160,7 +165,9 @@ newton_loop_flow::newton_loop_flow() {
     norm2 = nr_2norm_restol > 0.0 || nr_max_resnorm > 0.0 || nr_resnorm_check;
 }
 
-double newton_loop_flow::current_norm2() const { return norm2 ? resval2 : norm2_of_gb(held.empty() ? nullptr : &held); }
+double newton_loop_flow::current_norm2() const {
+    return norm2 ? resval2 : norm2_of_gb(held.empty() ? nullptr : &held);
+}
 
 void newton_loop_flow::writesummaryheader(int unit) const {
     write_to(unit, "");
@@ -176,19 +183,19 @@ void newton_loop_flow::writesummarybody(int unit) const {
     const int j = k - 1;
     if (first_nliter) {
         if (norm2) {
-            write_to(unit, rt::fmt("(a,3x,1pg11.4,28x,1pg12.5,2x,1pg12.5,2i9,i8)", "    0(Initial)", dmax[0], resval2,
-                                   rmax[0], rnode[0], unknowntopmnode(rnode[0]), rcount[0]));
+            write_to(unit, rt::fmt("(a,3x,1pg11.4,28x,1pg12.5,2x,1pg12.5,2i9,i8)", "    0(Initial)", dmax[0],
+                                   resval2, rmax[0], rnode[0], unknowntopmnode(rnode[0]), rcount[0]));
         } else {
-            write_to(unit, rt::fmt("(a,3x,1pg11.4,28x,1pg12.5,2i9,i8)", "    0(Initial)", dmax[0], rmax[0], rnode[0],
-                                   unknowntopmnode(rnode[0]), rcount[0]));
+            write_to(unit, rt::fmt("(a,3x,1pg11.4,28x,1pg12.5,2i9,i8)", "    0(Initial)", dmax[0], rmax[0],
+                                   rnode[0], unknowntopmnode(rnode[0]), rcount[0]));
         }
         return;
     }
     const std::string head = rt::fmt("(i5,1pg11.4,1x,1pg11.4,2i9,i8)", j, w[j], dmax[j], dnode[j],
                                      unknowntopmnode(dnode[j]), dcount[j]);
     const std::string norm = norm2 ? rt::fmt("(2x,1pg12.5)", resval2) : std::string();
-    const std::string tail = rt::fmt("(2x,1pg12.5,2i9,i8,i5,1x,a2,a,a2)", rmax[j], rnode[j], unknowntopmnode(rnode[j]),
-                                     rcount[j], siter[j], dflag, ",", rflag);
+    const std::string tail = rt::fmt("(2x,1pg12.5,2i9,i8,i5,1x,a2,a,a2)", rmax[j], rnode[j],
+                                     unknowntopmnode(rnode[j]), rcount[j], siter[j], dflag, ",", rflag);
     write_to(unit, head + norm + tail);
 }
 
@@ -203,8 +210,8 @@ void newton_loop_flow::writeconvmessage(int unit) const {
 void newton_loop_flow::writenewtoninfo(int unit) const {
     using namespace vr_data;
     if (unit <= 0) return;
-    rt::write_fmt(unit, "(es23.15e3,3es20.10e3,i10,es20.10e3,i10,1x,f14.2,1x,f14.2,1x,f6.2)", sim_time, delval,
-                  resval, current_norm2(), k - 1, delta, nsolv, time_end - time_begin, wall, pdone);
+    rt::write_fmt(unit, "(es23.15e3,3es20.10e3,i10,es20.10e3,i10,1x,f14.2,1x,f14.2,1x,f6.2)", sim_time,
+                  delval, resval, current_norm2(), k - 1, delta, nsolv, time_end - time_begin, wall, pdone);
 }
 
 void newton_loop_flow::writenewtonruntimeinfo() const {
@@ -231,11 +238,15 @@ int newton_loop_flow::divergence_code() {
     }
     if (k >= 2 && !solve_converged) {
         switch (solve_status) {
-            case 6: return 4;
+            case 6:
+                return 4;
             case 14:
-            case 15: return 5;
-            case 16: return 6;
-            default: return 7;
+            case 15:
+                return 5;
+            case 16:
+                return 6;
+            default:
+                return 7;
         }
     }
     if (k >= 2 && nr_max_resnorm > 0.0 && resval2 > nr_max_resnorm) {
@@ -317,7 +328,8 @@ bool newton_loop_flow::olf_exchange_ok() const {
         if (std::fabs(bottom_leakage_flux(i)) > nr_max_exch_olf && std::fabs(gb(i)) > nr_max_exch_olf_resid) {
             const std::string a = rt::fmt(f, "Olf exchange ", bottom_leakage_flux(i), " > ", nr_max_exch_olf,
                                           " at olf node ", i);
-            const std::string b = rt::fmt(f, "Olf residual ", gb(i), " > ", nr_max_exch_olf_resid, " at olf node ", i);
+            const std::string b =
+                rt::fmt(f, "Olf residual ", gb(i), " > ", nr_max_exch_olf_resid, " at olf node ", i);
             for (int unit : {ilst, rt::stdout_unit}) {
                 write_to(unit, "");
                 write_to(unit, a);
@@ -416,8 +428,8 @@ void newton_loop_flow::run() {
         }
         delu.fill(0.0);
         int iters = maxfit;
-        w1solveparallelmod::w1solv_parallel(iters, 0.0, restol, resreltol, 0.0, checkinitconv, delu, isolv_info,
-                                            solve_converged, solve_status);
+        w1solveparallelmod::w1solv_parallel(iters, 0.0, restol, resreltol, 0.0, checkinitconv, delu,
+                                            isolv_info, solve_converged, solve_status);
         siter[k] = iters;
         debug_print(debug_flow, 3);
 

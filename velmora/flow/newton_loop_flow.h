@@ -12,7 +12,7 @@ namespace tnw {
 // The Newton work record of one call: iteration histories 0..maxnewt (index j = after j updates)
 // and the report routines that read them.
 class newton_loop_flow {
-public:
+  public:
     newton_loop_flow();
     // Runs the iteration; the outcome is in vr_data::nrerror_code and vr_data::reduce_delta.
     void run();
@@ -50,7 +50,7 @@ public:
     // Overland exchange test after convergence; false fails the step with code 10.
     bool olf_exchange_ok() const;
 
-private:
+  private:
     double current_norm2() const;
 };
 
@@ -62,8 +62,8 @@ void scalejacobianepsilon();
 void init_seepage();
 void init_seepagenode();
 // One record of "o.newton_runtime_info.dat"; j = 0 writes -9999 in the update columns.
-void writeruntimeinfo(int j, double relfac, double delmax, int delnode, int ncdel, double resnorm2, double resmax,
-                      int resnode, int ncres, int solviter);
+void writeruntimeinfo(int j, double relfac, double delmax, int delnode, int ncdel, double resnorm2,
+                      double resmax, int resnode, int ncres, int solviter);
 // Text of a Newton exit code without its trailing blanks.
 std::string nrerror_text(int code);
 

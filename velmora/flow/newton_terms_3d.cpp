@@ -76,7 +76,8 @@ namespace {
 // The unperturbed residual r0 + A t of an element whose nodes all couple, down the columns of a in
 // lanes of W rows, each row's sum still in the order of its couplings.
 template <int W>
-[[gnu::always_inline]] inline void residual_rows(const Mat8& a, const double* r0, const double* t, double* res) {
+[[gnu::always_inline]] inline void residual_rows(const Mat8& a, const double* r0, const double* t,
+                                                 double* res) {
     using L = Lanes<W>;
     L sum[8 / W] = {};
 #pragma GCC unroll 8
@@ -141,8 +142,8 @@ template <int W>
 // minus at the current one (true; otherwise r0 and the columns' sums are left for the caller).
 template <int W>
 [[gnu::always_inline]] inline bool brick_newton(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag,
-                                                const Vec8& hp, const Vec8& sp, const Vec8& krp, const Vec8& wp,
-                                                double* r0, double* colsum) {
+                                                const Vec8& hp, const Vec8& sp, const Vec8& krp,
+                                                const Vec8& wp, double* r0, double* colsum) {
     using L = Lanes<W>;
     double t[8], res[8];
     for (int q = 0; q < 8; q += W) {
@@ -165,15 +166,16 @@ template <int W>
 #pragma GCC diagnostic pop
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) bool brick_newton_4(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag,
-                                                     const Vec8& hp, const Vec8& sp, const Vec8& krp,
-                                                     const Vec8& wp, double* r0, double* colsum) {
+__attribute__((target("avx2"))) bool brick_newton_4(const Element3dState& e, Mat8& a, Vec8& b,
+                                                    const Vec8& diag, const Vec8& hp, const Vec8& sp,
+                                                    const Vec8& krp, const Vec8& wp, double* r0,
+                                                    double* colsum) {
     return brick_newton<4>(e, a, b, diag, hp, sp, krp, wp, r0, colsum);
 }
 #endif
 
-void brick_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, const Vec8& hp, const Vec8& sp,
-                   const Vec8& krp, const Vec8& wp) {
+void brick_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, const Vec8& hp,
+                   const Vec8& sp, const Vec8& krp, const Vec8& wp) {
     double r0[8], colsum[8];
     bool done = false;
 #if defined(__x86_64__)
@@ -200,8 +202,8 @@ void brick_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, 
 // formed as the options say. The quasi-steady state keeps no upstream choice: its pairs take the
 // neighbour's value first.
 template <int N, bool Plain>
-void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, const Vec8& hp, const Vec8& sp,
-                      const Vec8& krp, const Vec8& wp) {
+void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& diag, const Vec8& hp,
+                      const Vec8& sp, const Vec8& krp, const Vec8& wp) {
     const int n = N ? N : e.n;
     const int nlnj = N ? N : vd::nlnj;
     const int* jl = &vd::jloop(1, 1);  // 8 x 8, column k - 1 holds the k-th coupled nodes
@@ -289,7 +291,8 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
                 } else {
                     m = central_weighting(kri, krj);
                 }
-                pp = e.general ? element_3d_pair_general(e, lo, up, m) : tw * m * e.pairg[(lo - 1) + 8 * (up - 1)];
+                pp = e.general ? element_3d_pair_general(e, lo, up, m)
+                               : tw * m * e.pairg[(lo - 1) + 8 * (up - 1)];
             }
             const double tj = t[j - 1];
             const double v = -einv * ((tj - ti) * pp - (tj - ti0) * a(j, i));
@@ -304,7 +307,8 @@ void residual_columns(const Element3dState& e, Mat8& a, Vec8& b, const Vec8& dia
                     if (j == i || l == i || !((e.positive_pairs >> ((j - 1) + 8 * (l - 1))) & 1)) continue;
                     double dp = 0.0;
                     if (!Plain && e.general)
-                        dp = element_3d_pair_general(e, j, l, kr_least) - element_3d_pair_general(e, j, l, kr_held);
+                        dp = element_3d_pair_general(e, j, l, kr_least) -
+                             element_3d_pair_general(e, j, l, kr_held);
                     else
                         dp = tw * (kr_least - kr_held) * e.pairg[(j - 1) + 8 * (l - 1)];
                     const double v = einv * dp * (t[l - 1] - t[j - 1]);

@@ -78,8 +78,8 @@ bool saturated_from(const ZoneLaw& z, double h) {
 }
 
 // The terms of one node (global node g) at heads h, hold and hp; what is not computed is left alone.
-void node_terms(const ZoneLaw& z, double h, double hold, double hp, int g, bool freeze, bool perturbed, double& so,
-                double& s, double& kr, double& sp, double& krp, double& ice, double& iceo) {
+void node_terms(const ZoneLaw& z, double h, double hold, double hp, int g, bool freeze, bool perturbed,
+                double& so, double& s, double& kr, double& sp, double& krp, double& ice, double& iceo) {
     switch (z.type) {
         case 1:
             so = pseudo_soil_bounded(hold, z.tp);
@@ -116,7 +116,8 @@ void node_terms(const ZoneLaw& z, double h, double hold, double hp, int g, bool 
                 sp = s;
                 krp = kr;
             } else if (perturbed) {
-                unsat_function(hp, sp, krp, z.ae, z.swr, z.swrmin, z.al, z.be, z.ga, z.ex, z.pc, z.ft, z.krmin);
+                unsat_function(hp, sp, krp, z.ae, z.swr, z.swrmin, z.al, z.be, z.ga, z.ex, z.pc, z.ft,
+                               z.krmin);
                 if (freeze) {
                     sp -= ice;
                     krp = relative_perm(sp, z.swr, z.swrmin, z.ga, z.ex, z.pc, z.ft, z.krmin);
@@ -136,8 +137,8 @@ void compute_nlterms(const Vec8& h, Vec8& so, Vec8& s, Vec8& kr, int zone, int n
     const bool perturbed = !vd::do_mass_balance;
     const ZoneLaw z = zone_law(zone);
     for (int k = 1; k <= n; ++k)
-        node_terms(z, h(k), hold(k), hp(k), nodes(k), freeze, perturbed, so(k), s(k), kr(k), sp(k), krp(k), ice(k),
-                   iceo(k));
+        node_terms(z, h(k), hold(k), hp(k), nodes(k), freeze, perturbed, so(k), s(k), kr(k), sp(k), krp(k),
+                   ice(k), iceo(k));
 }
 
 bool has_nlterms(int zone) {
@@ -151,7 +152,8 @@ void unknown_nlterms(int zone, int u, UnknownTerms& t) {
     const double hp = h + vd::epsilon;
     double ice = 0.0, iceo = 0.0;
     t = UnknownTerms{};
-    node_terms(z, h, vd::hold(u), hp, 0, false, !vd::do_mass_balance, t.so, t.s, t.kr, t.sp, t.krp, ice, iceo);
+    node_terms(z, h, vd::hold(u), hp, 0, false, !vd::do_mass_balance, t.so, t.s, t.kr, t.sp, t.krp, ice,
+               iceo);
 }
 
 void compute_nlterms_from_table(const UnknownTermsTable& table, const Vec8& h, Vec8& so, Vec8& s, Vec8& kr,
@@ -186,8 +188,8 @@ void compute_nlterms_from_table(const UnknownTermsTable& table, const Vec8& h, V
             z = zone_law(zone);
             law = true;
         }
-        node_terms(z, h(k), hold(k), hp(k), nodes(k), freeze, perturbed, so(k), s(k), kr(k), sp(k), krp(k), ice(k),
-                   iceo(k));
+        node_terms(z, h(k), hold(k), hp(k), nodes(k), freeze, perturbed, so(k), s(k), kr(k), sp(k), krp(k),
+                   ice(k), iceo(k));
     }
 }
 

@@ -4,8 +4,8 @@
 #include "velmora/flow/overland_friction.h"
 
 #include "tnwcommon/elementsearch/elementsearchmod.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/timevaryingfrictionfromtempraster.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/overland_friction.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -47,8 +47,8 @@ double relative_k_olf(double d, double h) {
     return std::pow(r, 2.0 * (1.0 - r));
 }
 
-void compute_nlterms_olf(int e, int z, const Vec8& D, int n, Vec8& VO, Vec8& V, Vec8& C,
-                         const Vec8& DO, const Vec8& DP, Vec8& VP, Vec8& CP) {
+void compute_nlterms_olf(int e, int z, const Vec8& D, int n, Vec8& VO, Vec8& V, Vec8& C, const Vec8& DO,
+                         const Vec8& DP, Vec8& VP, Vec8& CP) {
     const double hobs = vd::gettotalobsheight(e);
     const double rill = vd::getrillstorage(e);
     const double obst = vd::obstsh(z);
@@ -69,8 +69,8 @@ void compute_nlterms_olf(int e, int z, const Vec8& D, int n, Vec8& VO, Vec8& V, 
     }
 }
 
-void weighting_krw_olf(int e, const Vec8& D, const Vec8& Z, int n, IMat8& U, Mat8& W,
-                       const Vec8& C, Mat8& X) {
+void weighting_krw_olf(int e, const Vec8& D, const Vec8& Z, int n, IMat8& U, Mat8& W, const Vec8& C,
+                       Mat8& X) {
     const int z = vd::iolf_id_elem(e);
     const double p = roughp(0.0);
     const double obst = vd::obstsh(z);

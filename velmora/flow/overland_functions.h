@@ -24,14 +24,13 @@ double relative_k_olf(double d, double h);
 
 // Volumes and conductances of the n nodes of overland element e (zone z) at the current depths D,
 // the old depths DO (volumes only) and, outside balance passes, the perturbed depths DP.
-void compute_nlterms_olf(int e, int z, const Vec8& D, int n, Vec8& VO, Vec8& V, Vec8& C,
-                         const Vec8& DO, const Vec8& DP, Vec8& VP, Vec8& CP);
+void compute_nlterms_olf(int e, int z, const Vec8& D, int n, Vec8& VO, Vec8& V, Vec8& C, const Vec8& DO,
+                         const Vec8& DP, Vec8& VP, Vec8& CP);
 
 // Conductance weight W of every node pair of overland element e from the depths D and the bed
 // heights Z: upstream (U names the node with the higher water level, the larger local number on a
 // tie; W(i, j) is formed with the row node upstream on a tie) or central from the nodal
 // conductances C. X is returned zero.
-void weighting_krw_olf(int e, const Vec8& D, const Vec8& Z, int n, IMat8& U, Mat8& W,
-                       const Vec8& C, Mat8& X);
+void weighting_krw_olf(int e, const Vec8& D, const Vec8& Z, int n, IMat8& U, Mat8& W, const Vec8& C, Mat8& X);
 
 }  // namespace tnw

@@ -29,8 +29,8 @@ void weighting_krw(const Vec8& h, const Vec8& zt, IMat8& up, Mat8& krw, const Ve
         }
 }
 
-double influencecoeffwiththreshold(double p, int element, bool zflag, double f, double cxx, double cyy, double czz,
-                                   double cxy, double cyz, double czx) {
+double influencecoeffwiththreshold(double p, int element, bool zflag, double f, double cxx, double cyy,
+                                   double czz, double cxy, double cyz, double czx) {
     const int col = vd::inflcoeffindptr(element);
     auto t = [col](int r) { return vd::inflcoeffthreshold(r, col); };
     if (p <= t(1)) return p;

@@ -14,8 +14,8 @@ void weighting_krw(const Vec8& h, const Vec8& zt, IMat8& up, Mat8& krw, const Ve
 // The pair coefficient p when it does not exceed the element's total threshold; otherwise the sum
 // of the directional parts within their own thresholds, each times f (the vertical part without f
 // when zflag). The element's thresholds are column inflcoeffindptr(element) of inflcoeffthreshold.
-double influencecoeffwiththreshold(double p, int element, bool zflag, double f, double cxx, double cyy, double czz,
-                                   double cxy, double cyz, double czx);
+double influencecoeffwiththreshold(double p, int element, bool zflag, double f, double cxx, double cyy,
+                                   double czz, double cxy, double cyz, double czx);
 
 // Heat-flow storage weights of nodes 1..n of `element` (unknowns u) from the zone's
 // temperature-heat-capacity table at the old state (wo) and at h (w), for zones with tables;

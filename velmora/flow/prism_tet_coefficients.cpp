@@ -15,15 +15,23 @@ namespace {
 struct P3 {
     double x, y, z;
 };
-P3 point(int n) { return {vd::x(n), vd::y(n), vd::z(n)}; }
-P3 sub(P3 a, P3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double dot(P3 a, P3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+P3 point(int n) {
+    return {vd::x(n), vd::y(n), vd::z(n)};
+}
+P3 sub(P3 a, P3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double dot(P3 a, P3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 P3 cross(P3 a, P3 b) {
     P3 c;
     cross_product_osc(a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z);
     return c;
 }
-double det(P3 a, P3 b, P3 c) { return dot(a, cross(b, c)); }
+double det(P3 a, P3 b, P3 c) {
+    return dot(a, cross(b, c));
+}
 
 // Prism mass table of the vertical term (finite elements) and its lumped form.
 constexpr double kCmi[3][3] = {{0.5, 0.25, 0.25}, {0.25, 0.5, 0.25}, {0.25, 0.25, 0.5}};
@@ -43,8 +51,8 @@ void layers(Mat8& m, const double t[3][3], double fp, double fq) {
 
 }  // namespace
 
-void cross_product_osc(double ax, double ay, double az, double bx, double by, double bz, double& cx, double& cy,
-                       double& cz) {
+void cross_product_osc(double ax, double ay, double az, double bx, double by, double bz, double& cx,
+                       double& cy, double& cz) {
     cx = ay * bz - az * by;
     cy = az * bx - ax * bz;
     cz = ax * by - ay * bx;
@@ -76,8 +84,8 @@ void coefpr(int e, double& area, Mat8& axx, Mat8& ayy, Mat8& azz, Mat8& axy, Mat
     coefpr_tables(b, c, axx, ayy, azz, axy, axz, ayz);
 }
 
-void coefpr_tables(const double b[3], const double c[3], Mat8& axx, Mat8& ayy, Mat8& azz, Mat8& axy, Mat8& axz,
-                   Mat8& ayz) {
+void coefpr_tables(const double b[3], const double c[3], Mat8& axx, Mat8& ayy, Mat8& azz, Mat8& axy,
+                   Mat8& axz, Mat8& ayz) {
     double bb[3][3], cc[3][3], mz[3][3];
     for (int k = 0; k < 3; ++k)
         for (int l = 0; l < 3; ++l) {
@@ -152,7 +160,8 @@ double coeftet_osc(const int nodes[4], TetEdgeCoefficients& t) {
             const double s = dot(sub(pr, p[w]), sub(pr, p[q]));
             const P3 c1 = cross(sub(pi, p[q]), e), c2 = cross(e, sub(pr, p[q]));
             const double a1 = dot(c1, c1) / 4.0, a2 = dot(c2, c2) / 4.0;
-            const double ed = -(1.0 / (48.0 * av)) * (2.0 * u * s + dot(c1, c2) / 4.0 * (u * u / a1 + s * s / a2));
+            const double ed =
+                -(1.0 / (48.0 * av)) * (2.0 * u * s + dot(c1, c2) / 4.0 * (u * u / a1 + s * s / a2));
             t.ed[q][w] = static_cast<float>(ed);
         }
     for (int q = 0; q < 4; ++q)
@@ -183,7 +192,8 @@ void coeftet_osc_diagonals(TetEdgeCoefficients& t) {
     }
 }
 
-void preldim(double& x2, double& y2, double& x3, double& y3, double& area, bool two_triangles, const int* nodes) {
+void preldim(double& x2, double& y2, double& x3, double& y3, double& area, bool two_triangles,
+             const int* nodes) {
     auto one = [](const int* q, double& ox2, double& oy2, double& ox3, double& oy3, double& oa) {
         const P3 p1 = point(q[0]), e12 = sub(point(q[1]), p1), e13 = sub(point(q[2]), p1);
         const double l12 = std::sqrt(dot(e12, e12));

@@ -12,8 +12,8 @@ void coefpr(int e, double& area, Mat8& axx, Mat8& ayy, Mat8& azz, Mat8& axy, Mat
 // The two halves of coefpr: the base's unsigned area and the gradients b (x) and c (y) of its
 // triangle's shape functions from the coordinates, and the tables from the gradients.
 void prism_base(int e, double& area, double b[3], double c[3]);
-void coefpr_tables(const double b[3], const double c[3], Mat8& axx, Mat8& ayy, Mat8& azz, Mat8& axy, Mat8& axz,
-                   Mat8& ayz);
+void coefpr_tables(const double b[3], const double c[3], Mat8& axx, Mat8& ayy, Mat8& azz, Mat8& axy,
+                   Mat8& axz, Mat8& ayz);
 // Mean height of prism e's top nodes over its bottom nodes, unsigned.
 double prism_height(int e);
 
@@ -34,11 +34,12 @@ double coeftet_osc(const int nodes[4], TetEdgeCoefficients& t);
 void coeftet_osc_diagonals(TetEdgeCoefficients& t);
 
 // c = a x b.
-void cross_product_osc(double ax, double ay, double az, double bx, double by, double bz, double& cx, double& cy,
-                       double& cz);
+void cross_product_osc(double ax, double ay, double az, double bx, double by, double bz, double& cx,
+                       double& cy, double& cz);
 
 // In-plane coordinates of triangle nodes[0..2] (node 1 at the origin, node 2 on the first axis)
 // and its area; with two_triangles the means over (nodes[0..2]) and (nodes[3..5]).
-void preldim(double& x2, double& y2, double& x3, double& y3, double& area, bool two_triangles, const int* nodes);
+void preldim(double& x2, double& y2, double& x3, double& y3, double& area, bool two_triangles,
+             const int* nodes);
 
 }  // namespace tnw

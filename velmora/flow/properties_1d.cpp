@@ -11,8 +11,8 @@
 
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/utils/utils_numeric.h"
-#include "velmora/flow/nodal_nonlinear_terms.h"
 #include "velmora/flow/element_geometry.h"
+#include "velmora/flow/nodal_nonlinear_terms.h"
 #include "velmora/flow/overland_functions.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -79,14 +79,15 @@ bool channel_section(int zone, double d, double& a, double& t, double& p) {
             a = section_table(chantabaf, zone, d);
             t = section_table(chantabtw, zone, d);
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
 }  // namespace
 
-void pipeprop(double d, double d_old, double d_pert, double r, double& p, double& a, double& top, double& a_old,
-              double& p_pert, double& a_pert) {
+void pipeprop(double d, double d_old, double d_pert, double r, double& p, double& a, double& top,
+              double& a_old, double& p_pert, double& a_pert) {
     // One depth: perimeter, area and top width of the filled part of the circle.
     auto one = [r](double dd, double& pp, double& aa, double& tt) {
         if (dd <= 0.0) {
@@ -115,9 +116,9 @@ void pipeprop(double d, double d_old, double d_pert, double r, double& p, double
     one(d_pert, p_pert, a_pert, unused_t);
 }
 
-void welltileprop(int element, int& zone, const int* nodes, double* h, const double* z, double* hp, double* ho,
-                  double* a, double* p, double& length, double& volume, double* k, double* kr, double* s, double* so,
-                  double* ap, double* pp, double* kp, double* krp, double* sp) {
+void welltileprop(int element, int& zone, const int* nodes, double* h, const double* z, double* hp,
+                  double* ho, double* a, double* p, double& length, double& volume, double* k, double* kr,
+                  double* s, double* so, double* ap, double* pp, double* kp, double* krp, double* sp) {
     using namespace vr_data;
     const bool well = processing_1d == 6;
     zone = well ? wellzonenum(element) : tilezonenum(element);
@@ -164,19 +165,22 @@ void welltileprop(int element, int& zone, const int* nodes, double* h, const dou
         switch (law) {
             case 1:
                 k[i] = std::pow(2.0 * a[i] / p[i], 2) * rho * grav / 8.0 / visc;
-                if (!saturated && !do_mass_balance) kp[i] = std::pow(2.0 * ap[i] / pp[i], 2) * rho * grav / 8.0 / visc;
+                if (!saturated && !do_mass_balance)
+                    kp[i] = std::pow(2.0 * ap[i] / pp[i], 2) * rho * grav / 8.0 / visc;
                 break;
             case 2: {
                 const double c = cw * fw;
                 k[i] = c * std::pow(a[i] / p[i], 0.63) / std::pow(std::max(min_elem_eslope, sg), 0.46);
                 if (!do_mass_balance)
-                    kp[i] = c * std::pow(ap[i] / pp[i], 0.63) / std::pow(std::max(min_elem_eslope, sgp[i]), 0.46);
+                    kp[i] =
+                        c * std::pow(ap[i] / pp[i], 0.63) / std::pow(std::max(min_elem_eslope, sgp[i]), 0.46);
                 break;
             }
             case 3:
                 k[i] = std::pow(a[i] / p[i], 2.0 / 3.0) / n / std::sqrt(std::max(min_elem_eslope, sg));
                 if (!saturated && !do_mass_balance)
-                    kp[i] = std::pow(ap[i] / pp[i], 2.0 / 3.0) / n / std::sqrt(std::max(min_elem_eslope, sgp[i]));
+                    kp[i] =
+                        std::pow(ap[i] / pp[i], 2.0 / 3.0) / n / std::sqrt(std::max(min_elem_eslope, sgp[i]));
                 break;
             default:
                 input_error(std::string(well ? "Well" : "Tile") + " zone " + std::to_string(zone) +
@@ -206,7 +210,8 @@ std::vector<std::pair<int, double>> line_floors() {
         if (!(well ? wellsexist : tilesexist) || scheme == 0 || last < first) return;
         const auto& in1d = well ? wellin : tilein;
         const auto& link = well ? pmwelllink : pmtilelink;
-        std::vector<double> lowest(static_cast<std::size_t>(last - first + 1), std::numeric_limits<double>::infinity());
+        std::vector<double> lowest(static_cast<std::size_t>(last - first + 1),
+                                   std::numeric_limits<double>::infinity());
         for (int e = 1; e <= (well ? wellne : tilene); ++e) {
             const double hmin = well ? wellminhead(wellzonenum(e)) : tileminhead(tilezonenum(e));
             for (int j = 1; j <= NLNLOC; ++j) {
@@ -215,7 +220,8 @@ std::vector<std::pair<int, double>> line_floors() {
             }
         }
         for (int u = first; u <= last; ++u)
-            if (const double l = lowest[static_cast<std::size_t>(u - first)]; l < std::numeric_limits<double>::infinity())
+            if (const double l = lowest[static_cast<std::size_t>(u - first)];
+                l < std::numeric_limits<double>::infinity())
                 floors.emplace_back(u, l);
     };
     domain(true);
@@ -223,9 +229,9 @@ std::vector<std::pair<int, double>> line_floors() {
     return floors;
 }
 
-void chanprop(int element, int& zone, const int* nodes, double* h, double* z, double* hp, double* ho, double* a,
-              double* p, double* t, double& length, double& volume, double* k, double* kr, double* ap, double* pp,
-              double* tp, double* kp, double* krp) {
+void chanprop(int element, int& zone, const int* nodes, double* h, double* z, double* hp, double* ho,
+              double* a, double* p, double* t, double& length, double& volume, double* k, double* kr,
+              double* ap, double* pp, double* tp, double* kp, double* krp) {
     using namespace vr_data;
     zone = chanzonenum(element);
     for (int i = 0; i < 2; ++i) {
@@ -255,10 +261,10 @@ void chanprop(int element, int& zone, const int* nodes, double* h, double* z, do
     }
 }
 
-void get_1d_prop(int element, int& zone, int* nodes, int* unknowns, double& volume, float& phi, double* h, double* ho,
-                 double* hp, double* z, double* kr, double* k, double* a, double& length, double* krp, double* kp,
-                 double* ap, double* s, double* so, double* sp, int (&upstream)[8][8], double* p, double* pp,
-                 double& f, double* x, double* xp) {
+void get_1d_prop(int element, int& zone, int* nodes, int* unknowns, double& volume, float& phi, double* h,
+                 double* ho, double* hp, double* z, double* kr, double* k, double* a, double& length,
+                 double* krp, double* kp, double* ap, double* s, double* so, double* sp,
+                 int (&upstream)[8][8], double* p, double* pp, double& f, double* x, double* xp) {
     using namespace vr_data;
     for (double* v : {kr, krp, s, so, sp}) std::fill(v, v + 8, 1.0);
     phi = 1.0f;
@@ -276,7 +282,8 @@ void get_1d_prop(int element, int& zone, int* nodes, int* unknowns, double& volu
             h[j] = hnew(unknowns[j]);
             hp[j] = h[j] + epsilon;
         }
-        welltileprop(element, zone, nodes, h, z, hp, ho, a, p, length, volume, k, kr, s, so, ap, pp, kp, krp, sp);
+        welltileprop(element, zone, nodes, h, z, hp, ho, a, p, length, volume, k, kr, s, so, ap, pp, kp, krp,
+                     sp);
         f = volume / delta / 2.0;
         const bool filled = (well ? wellinfilled(zone) : tileinfilled(zone)) != 0;
         if (!filled) {
@@ -287,10 +294,11 @@ void get_1d_prop(int element, int& zone, int* nodes, int* unknowns, double& volu
             const int zf = well ? wellinfilledzone(zone) : tileinfilledzone(zone);
             // The filling takes its zone's values; element-wise properties hold no zone value.
             if (k_variable || stor_variable || por_variable)
-                input_error(std::string(well ? "Well" : "Tile") + " zone " + std::to_string(zone) +
-                            " is filled with porous material of zone " + std::to_string(zf) +
-                            ", but conductivity, storage or porosity is given per element: a filled pipe needs "
-                            "the zone values of its filling.");
+                input_error(
+                    std::string(well ? "Well" : "Tile") + " zone " + std::to_string(zone) +
+                    " is filled with porous material of zone " + std::to_string(zf) +
+                    ", but conductivity, storage or porosity is given per element: a filled pipe needs "
+                    "the zone values of its filling.");
             std::fill(x, x + 8, stor(zf));
             std::fill(xp, xp + 8, stor(zf));
             std::fill(k, k + 8, kxx(zf));
@@ -348,8 +356,8 @@ void get_1d_prop(int element, int& zone, int* nodes, int* unknowns, double& volu
     upstream[0][1] = upstream[1][0] = up;
 }
 
-double sspm_cons(double cc, double level_a, double level_b, double& eff_stress, double sigma0, double& void_ratio,
-                 double e0) {
+double sspm_cons(double cc, double level_a, double level_b, double& eff_stress, double sigma0,
+                 double& void_ratio, double e0) {
     using namespace vr_data;
     const double g = rho * grav;
     const double pr = level_a - level_b;

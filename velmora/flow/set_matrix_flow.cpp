@@ -181,8 +181,9 @@ void compute_ice_sat(double t) {
     if (!atm_temp_from_raster) {
         for (int j = 1; j <= ntab; ++j) {
             tab_d[j - 1] = max_freezing_depth * 0.005 * (j - 1);
-            tab_t[j - 1] = pm_temperature(t, 0, tab_d[j - 1], thermal_diff_pm, temperature_background, conv_int,
-                                          maxits_int, memory_length, atm_temp_interpolate, atm_temperature);
+            tab_t[j - 1] =
+                pm_temperature(t, 0, tab_d[j - 1], thermal_diff_pm, temperature_background, conv_int,
+                               maxits_int, memory_length, atm_temp_interpolate, atm_temperature);
         }
     }
     const double tf = freezing_temperature;
@@ -196,8 +197,8 @@ void compute_ice_sat(double t) {
         double temp = 0.0;
         if (atm_temp_from_raster) {
             const int c = (i - pm_s) % ncol + 1;
-            temp = pm_temperature(t, c, nodal_depth(i), thermal_diff_pm, temperature_background, conv_int, maxits_int,
-                                  memory_length, atm_temp_interpolate, atm_temperature);
+            temp = pm_temperature(t, c, nodal_depth(i), thermal_diff_pm, temperature_background, conv_int,
+                                  maxits_int, memory_length, atm_temp_interpolate, atm_temperature);
         } else {
             utilsmod::interptabler8(ntab, tab_d, tab_t, nodal_depth(i), temp);
         }
@@ -214,8 +215,9 @@ void compute_ice_sat(double t) {
         for (int i = 1; i <= nndual; ++i) {
             const double temp = temperature_pm(link_d2pm(i));
             nodal_ice_sat_dual(i) =
-                temp > 0.0 ? 0.0
-                           : std::min(0.99, std::max(0.0, nodal_ice_sat_dual_old(i) - ctrans_freeze * delta * temp));
+                temp > 0.0
+                    ? 0.0
+                    : std::min(0.99, std::max(0.0, nodal_ice_sat_dual_old(i) - ctrans_freeze * delta * temp));
         }
     }
 }

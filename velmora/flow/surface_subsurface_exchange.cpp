@@ -6,10 +6,10 @@
 #include <string>
 
 #include "rt/listio.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/exchange_debug.h"
 #include "velmora/flow/overland_functions.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -106,8 +106,8 @@ void compute_swgw_exchange(int e, int, const IVec8& u, int n, const Vec8& ho, co
             for (int w = exchange_debug::watched(p(j)); w > 0; --w) {
                 exchange_debug::write_olf_flux(e, s(j), u(j), r.kr, C(j), Q(j), ho(j), hs, r.sub_up);
                 if (!vd::do_mass_balance)
-                    exchange_debug::write_olf_jacobian(e, r.sub_up ? r.kr : r.kr_eps, r.sub_up ? r.kr_eps : r.kr,
-                                                       J(j, 1), J(j, 2));
+                    exchange_debug::write_olf_jacobian(e, r.sub_up ? r.kr : r.kr_eps,
+                                                       r.sub_up ? r.kr_eps : r.kr, J(j, 1), J(j, 2));
             }
         }
     }
@@ -130,8 +130,8 @@ void compute_swgw_exchange_dual(int e, int, const IVec8& u, int n, const Vec8& h
         for (int j = 1; j <= n; ++j) Cd(j) *= viscosity_factor(u(j), d(j));
     if (vd::freezing_thawing && !vd::no_freezing_dual) {
         for (int j = 1; j <= n; ++j) {
-            const double ice =
-                vd::dual_freezing_by_pm_temperature ? vd::nodal_ice_sat_dual(d(j) - vd::nn) : vd::nodal_ice_sat(p(j));
+            const double ice = vd::dual_freezing_by_pm_temperature ? vd::nodal_ice_sat_dual(d(j) - vd::nn)
+                                                                   : vd::nodal_ice_sat(p(j));
             Cd(j) *= ice_ratio(zd, vd::hnew(d(j)), ice);
         }
     }

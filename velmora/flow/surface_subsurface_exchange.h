@@ -12,8 +12,8 @@ namespace tnw {
 // subsurface to the surface) and, outside balance passes, J (minus the derivatives of Q by the
 // overland and by the subsurface value). An inactive 3-D element below leaves C, Q and J as they
 // came. The zone argument is not used.
-void compute_swgw_exchange(int e, int zone, const IVec8& u, int n, const Vec8& ho, const IVec8& p,
-                           Vec8& C, Vec8& Q, Mat8x2& J);
+void compute_swgw_exchange(int e, int zone, const IVec8& u, int n, const Vec8& ho, const IVec8& p, Vec8& C,
+                           Vec8& Q, Mat8x2& J);
 
 // Dual-continuum exchange of overland element e from the unscaled geometric coefficients G: the
 // dual unknowns d, conductance Cd, flux Qd, derivatives Jd and the dual volume fraction wd of the

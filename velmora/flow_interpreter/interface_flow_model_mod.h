@@ -15,7 +15,7 @@ inline constexpr int kind_pm = 1, kind_frac = 2, kind_dual = 3, kind_olf = 4, ki
 
 // Boundary condition k is column k of every domain's boundary fluxes.
 class tnwbctype {
-public:
+  public:
     int nbc = 0;
     rt::Array<std::string> bcname;  // 40 characters each
     rt::Array<int> bctype;
@@ -26,7 +26,7 @@ public:
 };
 
 class model_components {
-public:
+  public:
     int numdomains = 0;
     rt::Array<int> domainmap = rt::Array<int>(7);  // by kind code 1..7, 0 = absent
     double dt = 0.0;

@@ -26,8 +26,9 @@ void recordbcflux(tnwdomaintype* d, int u, int c, double q, bool add) {
         if (static_cast<int>(warned.size()) <= c) warned.resize(static_cast<std::size_t>(c) + 1, 0);
         if (!warned[static_cast<std::size_t>(c)]) {
             warned[static_cast<std::size_t>(c)] = 1;
-            warningmsg("Boundary condition " + rt::rtrim(bc_data::bc_name(c)) + " acts at unknowns outside the " +
-                       d->getdomainname() + " domain; the interpreter does not record its flux there.");
+            warningmsg("Boundary condition " + rt::rtrim(bc_data::bc_name(c)) +
+                       " acts at unknowns outside the " + d->getdomainname() +
+                       " domain; the interpreter does not record its flux there.");
         }
         return;
     }
@@ -47,8 +48,7 @@ bool conditionof(int c, int code) {
 void bccolumnsofdomain(int code, rt::Array<bool>& used) {
     using namespace bc_data;
     used.allocate(nbc);
-    for (int c = 1; c <= nbc; ++c)
-        used(c) = bc_equation(c) == 1 && conditionof(c, code);
+    for (int c = 1; c <= nbc; ++c) used(c) = bc_equation(c) == 1 && conditionof(c, code);
 }
 
 namespace bcwalk {
@@ -112,32 +112,85 @@ void get_flux_bc(int iloc, model_components& model) {
         if (skip) continue;
         double qin = 0.0, qout = 0.0;
         switch (bc_type(c)) {
-            case bct::head: case bct::headequalselevation: case bct::headequalsinitial: case bct::headtnw:
-            case bct::headvstatic: case bct::pressurehead: flowbcspecifiedhead(c, qin, qout, d); break;
-            case bct::seepage: flowbcseepage(c, qin, qout, d); break;
-            case bct::flux: flowbcflux(c, p, qin, qout, d); break;
-            case bct::fluxnodal: flowbcfluxnodal(c, p, qin, qout, d); break;
-            case bct::rain: flowbcrain(c, p, qin, qout, d); break;
-            case bct::freedrainage: flowbcfreedrainage(c, qin, qout, d); break;
-            case bct::simpleriver: flowbcsimpleriver(c, p, qin, qout, d); break;
-            case bct::simpledrain: flowbcsimpledrain(c, p, qin, qout, d); break;
-            case bct::seepagenode: flowbcseepagenode(c, qin, qout, d); break;
-            case bct::fluidtransfer: flowbcfluidtransfer(c, p, qin, qout, d); break;
-            case bct::criticaldepth: flowbccriticaldepth(c, qin, qout, d); break;
-            case bct::zerodepthgradient: flowbczerodepthgradient(c, qin, qout, d); break;
-            case bct::potentialet: flowbcpotentialet(c, p, dcode, qin, qout, d); break;
-            case bct::criticaldepthchan: flowbccriticaldepthchan(c, qin, qout, d); break;
-            case bct::snowmelt: flowbcsnowmelt(c, p, qin, qout, d); break;
-            case bct::fluxnodaloutlet: flowbcfluxnodaloutlet(c, p, qin, qout, d); break;
-            case bct::rainsnowmelt: flowbcrainsnowmelt(c, p, qin, qout, d); break;
-            case bct::reservoir: flowbcreservoir(c, qin, qout, d); break;
-            case bct::fluxtnw: flowbcfluxtnw(c, qin, qout, d); break;
-            case bct::makeupwater: flowbcmakeupwater(c, p, qin, qout, d); break;
-            case bct::fluxnodalpressure: flowbcfluxnodalpressure(c, qin, qout, d); break;
-            case bct::tunnel: flowbctunnel(c, p, qin, qout, d); break;
-            case bct::irrigation: flowbcirrigationondemand(c, qin, qout, d); break;
-            case bct::reservoirspillway: flowbcreservoirspillway(c, qin, qout, d); break;
-            default: fatalerror("HMC unsupported boundary condition type.");
+            case bct::head:
+            case bct::headequalselevation:
+            case bct::headequalsinitial:
+            case bct::headtnw:
+            case bct::headvstatic:
+            case bct::pressurehead:
+                flowbcspecifiedhead(c, qin, qout, d);
+                break;
+            case bct::seepage:
+                flowbcseepage(c, qin, qout, d);
+                break;
+            case bct::flux:
+                flowbcflux(c, p, qin, qout, d);
+                break;
+            case bct::fluxnodal:
+                flowbcfluxnodal(c, p, qin, qout, d);
+                break;
+            case bct::rain:
+                flowbcrain(c, p, qin, qout, d);
+                break;
+            case bct::freedrainage:
+                flowbcfreedrainage(c, qin, qout, d);
+                break;
+            case bct::simpleriver:
+                flowbcsimpleriver(c, p, qin, qout, d);
+                break;
+            case bct::simpledrain:
+                flowbcsimpledrain(c, p, qin, qout, d);
+                break;
+            case bct::seepagenode:
+                flowbcseepagenode(c, qin, qout, d);
+                break;
+            case bct::fluidtransfer:
+                flowbcfluidtransfer(c, p, qin, qout, d);
+                break;
+            case bct::criticaldepth:
+                flowbccriticaldepth(c, qin, qout, d);
+                break;
+            case bct::zerodepthgradient:
+                flowbczerodepthgradient(c, qin, qout, d);
+                break;
+            case bct::potentialet:
+                flowbcpotentialet(c, p, dcode, qin, qout, d);
+                break;
+            case bct::criticaldepthchan:
+                flowbccriticaldepthchan(c, qin, qout, d);
+                break;
+            case bct::snowmelt:
+                flowbcsnowmelt(c, p, qin, qout, d);
+                break;
+            case bct::fluxnodaloutlet:
+                flowbcfluxnodaloutlet(c, p, qin, qout, d);
+                break;
+            case bct::rainsnowmelt:
+                flowbcrainsnowmelt(c, p, qin, qout, d);
+                break;
+            case bct::reservoir:
+                flowbcreservoir(c, qin, qout, d);
+                break;
+            case bct::fluxtnw:
+                flowbcfluxtnw(c, qin, qout, d);
+                break;
+            case bct::makeupwater:
+                flowbcmakeupwater(c, p, qin, qout, d);
+                break;
+            case bct::fluxnodalpressure:
+                flowbcfluxnodalpressure(c, qin, qout, d);
+                break;
+            case bct::tunnel:
+                flowbctunnel(c, p, qin, qout, d);
+                break;
+            case bct::irrigation:
+                flowbcirrigationondemand(c, qin, qout, d);
+                break;
+            case bct::reservoirspillway:
+                flowbcreservoirspillway(c, qin, qout, d);
+                break;
+            default:
+                fatalerror("HMC unsupported boundary condition type.");
         }
     }
 }

@@ -16,7 +16,6 @@ namespace vd = vr_data;
 
 namespace {
 
-
 // One flux per condition at the first node of its list.
 void firstnodeflux(int c, double q, double& qin, double& qout, tnwdomaintype* d) {
     qin = q > 0.0 ? q : 0.0;
@@ -96,7 +95,7 @@ namespace {
 // its unknowns), transpiration and soil evaporation when the porous medium is, in the dual domain
 // for a condition of the dual continuum.
 class PetRecord final : public PetWalkSink {
-public:
+  public:
     PetRecord(int c, int dcode, double& qout, tnwdomaintype* d, tnwdomaintype* subsurface)
         : c_(c), dcode_(dcode), qout_(qout), d_(d), sub_(subsurface) {}
     void flux(PetStage stage, const PetFace&, int u, int, double q, double) override {
@@ -109,7 +108,7 @@ public:
         if (u > 0) recordbcflux(surface ? d_ : sub_, u, c_, -q, true);
     }
 
-private:
+  private:
     int c_, dcode_;
     double& qout_;
     tnwdomaintype* d_;

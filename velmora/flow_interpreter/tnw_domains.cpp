@@ -28,16 +28,28 @@ struct DomainRow {
     int capacity;
 };
 
-int numwallpm() { return vd::numwallnodepm > 0 ? vd::numwallnodepm : 0; }
+int numwallpm() {
+    return vd::numwallnodepm > 0 ? vd::numwallnodepm : 0;
+}
 
 void domainrows(DomainRow (&rows)[7], int ndomains) {
     using namespace vr_data;
     rows[0] = {kind_pm, "porous medium", "pm", true, nn + numwallpm(), pm_s, ndomains - 1};
     rows[1] = {kind_dual, "dual continuum", "dual", dual_continuum, nndual, dual_s, overland_flow ? 2 : 1};
-    rows[2] = {kind_olf, "overland flow", "olf", overland_flow && olf_scheme == 1, nnolf, olf_s,
+    rows[2] = {kind_olf,
+               "overland flow",
+               "olf",
+               overland_flow && olf_scheme == 1,
+               nnolf,
+               olf_s,
                1 + (dual_continuum ? 1 : 0) + (channelsexist ? 1 : 0)};
     rows[3] = {kind_frac, "fracture", "frac", fractures && frac_scheme == 1, nnfrac, frac_s, 1};
-    rows[4] = {kind_chan, "channel", "chan", channelsexist && chancplscheme == 1, channn, chanstartnunk,
+    rows[4] = {kind_chan,
+               "channel",
+               "chan",
+               channelsexist && chancplscheme == 1,
+               channn,
+               chanstartnunk,
                overland_flow ? 2 : 1};
     rows[5] = {kind_well, "well", "well", wellsexist && wellcplscheme == 1, wellnn, wellstartnunk, 1};
     rows[6] = {kind_tile, "tile", "tile", tilesexist && tilecplscheme == 1, tilenn, tilestartnunk, 1};
@@ -63,8 +75,12 @@ int olfunknown(int m, int node) {
 }
 
 // 3-D element set of the neighbour and exchange rules: count, nodes per element, parent and nodes.
-int count3d() { return vd::tetra ? vd::netet : vd::ne; }
-int nodes3d() { return vd::tetra ? 4 : vd::nln; }
+int count3d() {
+    return vd::tetra ? vd::netet : vd::ne;
+}
+int nodes3d() {
+    return vd::tetra ? 4 : vd::nln;
+}
 int nodesof3d(int t, IVec8& node) {
     using namespace vr_data;
     const int n = nodes3d();
@@ -162,12 +178,18 @@ void get_model_details_tnw(model_components& model) {
 bool sharespm(int code) {
     using namespace vr_data;
     switch (code) {
-        case kind_olf: return overland_flow && olf_scheme != 1;
-        case kind_frac: return fractures && frac_scheme != 1;
-        case kind_chan: return channelsexist && chancplscheme != 1;
-        case kind_well: return wellsexist && wellcplscheme != 1;
-        case kind_tile: return tilesexist && tilecplscheme != 1;
-        default: return false;
+        case kind_olf:
+            return overland_flow && olf_scheme != 1;
+        case kind_frac:
+            return fractures && frac_scheme != 1;
+        case kind_chan:
+            return channelsexist && chancplscheme != 1;
+        case kind_well:
+            return wellsexist && wellcplscheme != 1;
+        case kind_tile:
+            return tilesexist && tilecplscheme != 1;
+        default:
+            return false;
     }
 }
 
@@ -183,16 +205,23 @@ void setneighbornodes1d(int iloc, model_components& model) {
         }
     };
     switch (code) {
-        case kind_chan: pairs(channe, chanin, &pmchanlink); break;
-        case kind_well: pairs(wellne, wellin, &pmwelllink); break;
-        case kind_tile: pairs(tilene, tilein, &pmtilelink); break;
+        case kind_chan:
+            pairs(channe, chanin, &pmchanlink);
+            break;
+        case kind_well:
+            pairs(wellne, wellin, &pmwelllink);
+            break;
+        case kind_tile:
+            pairs(tilene, tilein, &pmtilelink);
+            break;
         case kind_pm:
             // Line elements on the porous-medium unknowns, at their nodes.
             if (sharespm(kind_chan)) pairs(channe, chanin, nullptr);
             if (sharespm(kind_well)) pairs(wellne, wellin, nullptr);
             if (sharespm(kind_tile)) pairs(tilene, tilein, nullptr);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -268,9 +297,11 @@ void setexchangeconnections(model_components& model) {
         for (int m = 1; m <= nolfe; ++m) {
             const int n = nodesof2d(kind_olf, m, node);
             const int e3 = iolf_3d_elem_map(m);
-            for (int k = 1; k <= n; ++k) exchangepair(olf, olfunknown(m, node(k)), pm, getpmunknown(node(k), e3));
+            for (int k = 1; k <= n; ++k)
+                exchangepair(olf, olfunknown(m, node(k)), pm, getpmunknown(node(k), e3));
             if (dual && iprop_dual(e3) != 0)
-                for (int k = 1; k <= n; ++k) exchangepair(olf, olfunknown(m, node(k)), dual, link_pm2d(node(k)));
+                for (int k = 1; k <= n; ++k)
+                    exchangepair(olf, olfunknown(m, node(k)), dual, link_pm2d(node(k)));
         }
     }
     if (tnwdomaintype* frac = domainofkind(model, kind_frac)) {
@@ -309,6 +340,8 @@ void setexchangeconnections(model_components& model) {
     }
 }
 
-void set_model_time_tnw(model_components& model) { model.settimecomponents(vd::delta, vd::sim_time); }
+void set_model_time_tnw(model_components& model) {
+    model.settimecomponents(vd::delta, vd::sim_time);
+}
 
 }  // namespace tnw::tnw_routines

@@ -31,9 +31,13 @@ void say(std::string_view text) {
 
 namespace {
 
-std::string resultline(std::string_view label, double v) { return std::string(label) + rt::fmt("(ES23.15E3)", v); }
+std::string resultline(std::string_view label, double v) {
+    return std::string(label) + rt::fmt("(ES23.15E3)", v);
+}
 
-void writeresult(int unit, std::string_view label, double v) { rt::write_line(unit, " " + resultline(label, v)); }
+void writeresult(int unit, std::string_view label, double v) {
+    rt::write_line(unit, " " + resultline(label, v));
+}
 
 // The domains in local order: kind code, the three progress texts and the balance title.
 struct DomainPass {
@@ -47,14 +51,17 @@ struct DomainPass {
 constexpr DomainPass passes[] = {
     {kind_pm, 3, "... ...Getting porous media fluxes 3D", "... ...Getting BC fluxes acting in porous media",
      "... ...Processing storage changes in porous media", "Porous medium domain"},
-    {kind_dual, 3, "... ...Getting dual continuum fluxes 3D", "... ...Getting BC fluxes acting in dual continuum",
+    {kind_dual, 3, "... ...Getting dual continuum fluxes 3D",
+     "... ...Getting BC fluxes acting in dual continuum",
      "... ...Processing storage changes in dual continuum", "Dual continuum domain"},
-    {kind_olf, 2, "... ...Getting overland media fluxes 2D", "... ...Getting BC fluxes acting in overland media",
+    {kind_olf, 2, "... ...Getting overland media fluxes 2D",
+     "... ...Getting BC fluxes acting in overland media",
      "... ...Processing storage changes in overland media", "Overland flow domain"},
     {kind_frac, 2, "... ...Getting fracture fluxes 2D", "... ...Getting BC fluxes acting in fracture media",
      "... ...Processing storage changes in fracture media", "Fracture domain"},
-    {kind_chan, 1, "... ...Getting channel media fluxes 1D", "... ...Getting BC fluxes acting in channel media",
-     "... ...Processing storage changes in channel media", "Channel domain"},
+    {kind_chan, 1, "... ...Getting channel media fluxes 1D",
+     "... ...Getting BC fluxes acting in channel media", "... ...Processing storage changes in channel media",
+     "Channel domain"},
     {kind_well, 1, "... ...Getting well media fluxes 1D", "... ...Getting BC fluxes acting in well media",
      "... ...Processing storage changes in well media", "Well domain"},
     {kind_tile, 1, "... ...Getting tile media fluxes 1D", "... ...Getting BC fluxes acting in tile media",

@@ -69,16 +69,18 @@ bool refresh(PassKey& kept, const PassKey& key, Build&& build, bool& fresh) {
 // more distinct tables than a name holds.
 struct PairSlots {
     PassKey key;
-    std::vector<std::uint8_t> slot;    // 64 per element, or the distinct tables when shared
-    std::vector<std::uint16_t> kind;   // per element, its table in slot (empty: its own)
+    std::vector<std::uint8_t> slot;   // 64 per element, or the distinct tables when shared
+    std::vector<std::uint16_t> kind;  // per element, its table in slot (empty: its own)
     std::uint8_t* of(int j) {
-        const std::size_t g = kind.empty() ? static_cast<std::size_t>(j - 1) : kind[static_cast<std::size_t>(j - 1)];
+        const std::size_t g =
+            kind.empty() ? static_cast<std::size_t>(j - 1) : kind[static_cast<std::size_t>(j - 1)];
         return slot.data() + g * 64;
     }
     // After the pass that found them: the distinct tables kept once.
     void share(int elements) {
         std::vector<std::uint8_t> shared;
-        if (!assembly_positions::share_rows(slot.data(), static_cast<std::size_t>(elements), 64, 1, shared, kind))
+        if (!assembly_positions::share_rows(slot.data(), static_cast<std::size_t>(elements), 64, 1, shared,
+                                            kind))
             return;
         slot.swap(shared);
     }

@@ -73,7 +73,8 @@ void tnwdomaintype::clearstorage(int threads) {
 int tnwdomaintype::column(int k) const {
     int c = bccolumn(k);
     if (c == 0)
-        fatalerror("Boundary condition " + std::to_string(k) + " has no flux column in the " + name + " domain.");
+        fatalerror("Boundary condition " + std::to_string(k) + " has no flux column in the " + name +
+                   " domain.");
     return c;
 }
 
@@ -158,7 +159,8 @@ void tnwdomaintype::indexbcs() {
         ++bcfirst[static_cast<std::size_t>(i)];
         ++total;
     });
-    for (int i = 1; i <= numnodes; ++i) bcfirst[static_cast<std::size_t>(i)] += bcfirst[static_cast<std::size_t>(i - 1)];
+    for (int i = 1; i <= numnodes; ++i)
+        bcfirst[static_cast<std::size_t>(i)] += bcfirst[static_cast<std::size_t>(i - 1)];
     bcacting.resize(static_cast<std::size_t>(total));
     // The condition of every column.
     std::vector<int> condition(static_cast<std::size_t>(ncol) + 1, 0);

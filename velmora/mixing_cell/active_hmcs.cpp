@@ -65,13 +65,14 @@ void determine_active_hmcs(hydraulicmixingcell& h, rt::Array<int>& active, int o
     std::fill(active.data() + na, active.data() + active.size(), 0);
 
     if (nrelerr > 0)
-        echo(" Relative error criteria not met!!! @ " + std::to_string(nrelerr) + " nodes\n Maximum relative error " +
-             tostring_r8(maxrel) + " >= " + tostring_r8(h.rel_error_volume));
+        echo(" Relative error criteria not met!!! @ " + std::to_string(nrelerr) +
+             " nodes\n Maximum relative error " + tostring_r8(maxrel) +
+             " >= " + tostring_r8(h.rel_error_volume));
     if (nminvol > 0) echo(" Minimum volume criteria not met!!! @ " + std::to_string(nminvol) + " nodes");
     if (nratio > 0) echo(" HMC not flowing or ponding!!! @ " + std::to_string(nratio) + " nodes");
     if (over_count > 0)
-        echo(" Maximum HMC ratio exceeded!!! @ " + std::to_string(over_count) + " nodes\n Maximum HMC ratio " +
-             tostring_r8(over_max) + " > " + tostring_r8(h.ratio_cutoff));
+        echo(" Maximum HMC ratio exceeded!!! @ " + std::to_string(over_count) +
+             " nodes\n Maximum HMC ratio " + tostring_r8(over_max) + " > " + tostring_r8(h.ratio_cutoff));
     echo(" HMC active @ " + std::to_string(na) + " / " + std::to_string(total) +
          " nodes\n Maximum HMC ratio @ active nodes = " + tostring_r8(h.max_ratio));
 
@@ -94,7 +95,8 @@ void active_node_reorder(hydraulicmixingcell& h, int n, rt::Array<int>& active) 
     if (std::is_sorted(active.data(), active.data() + n, falling)) return;
     auto& w = h.order_work;
     w.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) w[static_cast<std::size_t>(i)] = {h.HMC_ratio_arr(active(i + 1)), active(i + 1)};
+    for (int i = 0; i < n; ++i)
+        w[static_cast<std::size_t>(i)] = {h.HMC_ratio_arr(active(i + 1)), active(i + 1)};
     std::stable_sort(w.begin(), w.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (int i = 0; i < n; ++i) active(i + 1) = w[static_cast<std::size_t>(i)].second;
 }

@@ -7,8 +7,8 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/mixing_cell/hmc_mod.h"
 #include "velmora/mixing_cell/hmc_model.h"
-#include "velmora/model/vr_data/echo.h"
 #include "velmora/model/pm_node_to_nunk.h"
+#include "velmora/model/vr_data/echo.h"
 
 namespace tnw::hmc_mod {
 
@@ -153,8 +153,8 @@ void flux_vol(hydraulicmixingcell& h, int u, int d, int& over_count, double& ove
     if (h.HMC_ratio_arr(u) == 0.0) echo(" HMC ratio zero @ node " + std::to_string(u));
 }
 
-void updatevolfrominflowbc(hydraulicmixingcell& h, int, int k, int f, double w, FracView fractions, double* inflow,
-                           std::int64_t stride) {
+void updatevolfrominflowbc(hydraulicmixingcell& h, int, int k, int f, double w, FracView fractions,
+                           double* inflow, std::int64_t stride) {
     if (ifm::bctype(k) == 26 && h.outlet_inflow_mix) {
         // The inflow carries the mix of the water that leaves through the outlet condition.
         int g = static_cast<int>(bc_data::bc_parameters(1, k));

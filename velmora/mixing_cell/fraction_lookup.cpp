@@ -49,7 +49,8 @@ int get_frac_number(const hydraulicmixingcell& h, int n, int k, std::string_view
     if (split) {
         // Only the overland cells have a runoff mechanism.
         std::int64_t i = std::int64_t(n) - vr_data::olf_s + 1;
-        if (vr_data::olf_s > 0 && h.vertically_saturated.allocated() && i >= 1 && i <= h.vertically_saturated.size())
+        if (vr_data::olf_s > 0 && h.vertically_saturated.allocated() && i >= 1 &&
+            i <= h.vertically_saturated.size())
             built += h.vertically_saturated(i) ? "_se" : "_ie";
     }
     return find_fraction(h, built);

@@ -40,8 +40,8 @@ namespace {
 
 // Adds the fractions p of a sender, times vol, to V: fraction l to V(l), or to V(l + shift)
 // where frac_relabel(l) is set (relabel: some fraction is relabelled).
-inline void add_inflow(const hydraulicmixingcell& h, double* __restrict V, const double* __restrict p, double vol,
-                       int nf, bool relabel, int shift) {
+inline void add_inflow(const hydraulicmixingcell& h, double* __restrict V, const double* __restrict p,
+                       double vol, int nf, bool relabel, int shift) {
     if (!relabel) {
         for (int l = 0; l < nf; ++l) V[l] += p[l] * vol;
         return;
@@ -83,7 +83,8 @@ void ghmc_sub(hydraulicmixingcell& h, int n, int, double& max_err, int& max_err_
     const hydraulicmixingcell::MixCell& C = h.mix_cell[static_cast<std::size_t>(n - 1)];
     const hydraulicmixingcell::MixInflow* in = h.mix_in.data() + C.first;
     for (int i = 0; i < C.nnb; ++i) add_inflow(h, V, sender(in[i].sender), in[i].vol, nf, relabel, 2);
-    for (int j = C.nnb; j < C.nnb + C.nex; ++j) add_inflow(h, V, sender(in[j].sender), in[j].vol, nf, relabel, 4);
+    for (int j = C.nnb; j < C.nnb + C.nex; ++j)
+        add_inflow(h, V, sender(in[j].sender), in[j].vol, nf, relabel, 4);
     for (int p = h.bc_first(n); p < h.bc_first(n) + h.bc_count(n); ++p) {
         const auto& e = h.bc_vol[static_cast<std::size_t>(p)];
         if (e.vin > 0.0) updatevolfrominflowbc(h, n, e.k, e.frac, e.vin, src, V, 1);
@@ -203,7 +204,8 @@ void summary_nfmb(hydraulicmixingcell& h) {
     using stringhelpersmod::tostring_r8;
     echo(" Max. nodal flow error = " + tostring_r8(maxflow) + " @ node " + std::to_string(nodeflow) +
          "\n Max. nodal volume rel error = " + tostring_r8(maxrel) + " @ node " + std::to_string(noderel) +
-         "\n Avg. flow error = " + tostring_r8(avgflow) + "\n Avg. volume rel error = " + tostring_r8(avgrel));
+         "\n Avg. flow error = " + tostring_r8(avgflow) +
+         "\n Avg. volume rel error = " + tostring_r8(avgrel));
     h.hmc_info.maxflowerror = maxflow;
     h.hmc_info.avgflowerror = avgflow;
     h.hmc_info.maxvolrelerror = maxrel;

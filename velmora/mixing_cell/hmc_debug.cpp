@@ -22,8 +22,8 @@ constexpr const char* debug_file = "hmc_debug.control";
 struct Entry {
     const char* comment;
     enum class Kind { r8, l } kind;
-    double hydraulicmixingcell::* r = nullptr;
-    bool hydraulicmixingcell::* l = nullptr;
+    double hydraulicmixingcell::*r = nullptr;
+    bool hydraulicmixingcell::*l = nullptr;
 };
 
 using H = hydraulicmixingcell;
@@ -38,8 +38,10 @@ const Entry entries[] = {
     {"! Deprecated: HMC saturation cutoff", Entry::Kind::r8, &H::saturation_cutoff},
     {"! Deprecated: HMC large bc flux override (T/F)", Entry::Kind::l, nullptr, &H::large_bc_flux_override},
     {"! Deprecated: HMC large bc flux override ratio", Entry::Kind::r8, &H::large_bc_flux_override_ratio},
-    {"! Deprecated: HMC outflow only flux override (T/F)", Entry::Kind::l, nullptr, &H::outflow_only_flux_override},
-    {"! Deprecated: HMC outflow only flux override ratio", Entry::Kind::r8, &H::outflow_only_flux_override_ratio},
+    {"! Deprecated: HMC outflow only flux override (T/F)", Entry::Kind::l, nullptr,
+     &H::outflow_only_flux_override},
+    {"! Deprecated: HMC outflow only flux override ratio", Entry::Kind::r8,
+     &H::outflow_only_flux_override_ratio},
     {"! HMC output fractions only (T/F)", Entry::Kind::l, nullptr, &H::output_fractions_only},
     {"! HMC output internal neighbours flux (T/F)", Entry::Kind::l, nullptr, &H::output_neighbour_flux},
     {"! HMC output boundary conditions flux (T/F)", Entry::Kind::l, nullptr, &H::output_bc_flux},
@@ -55,7 +57,8 @@ void pause_seconds(int s) {
 }
 
 void read_warning(int status) {
-    warningmsg("Error reading file hmc_debug.control with error code " + stringhelpersmod::tostring_i4(status) +
+    warningmsg("Error reading file hmc_debug.control with error code " +
+               stringhelpersmod::tostring_i4(status) +
                "\nYour hmc_debug.control file may be out of date.\n"
                "Please consider deleting the existing file, which will generate a new one.");
 }
@@ -74,9 +77,15 @@ bool read_value(int unit, T& v) {
 
 }  // namespace
 
-bool readhmcdebugvalue_r8(int unit, double& v) { return read_value(unit, v); }
-bool readhmcdebugvalue_l(int unit, bool& v) { return read_value(unit, v); }
-bool readhmcdebugvalue_i4(int unit, int& v) { return read_value(unit, v); }
+bool readhmcdebugvalue_r8(int unit, double& v) {
+    return read_value(unit, v);
+}
+bool readhmcdebugvalue_l(int unit, bool& v) {
+    return read_value(unit, v);
+}
+bool readhmcdebugvalue_i4(int unit, int& v) {
+    return read_value(unit, v);
+}
 
 void hmc_debug(hydraulicmixingcell& h, int) {
     if (rt::file_exists(debug_file))

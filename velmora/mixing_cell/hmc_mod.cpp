@@ -27,7 +27,7 @@ namespace {
 // Reads the records of the set-up file in order; a missing or short record stops the run naming
 // the file and the item.
 class SetupReader {
-public:
+  public:
     SetupReader(int unit, std::string file) : unit_(unit), file_(std::move(file)) {}
 
     template <class F>
@@ -35,7 +35,9 @@ public:
         int status = 0;
         rt::RecordReader r(unit_, &status);
         bool ok = r.ok() && take(r) && r.ok();
-        if (!ok) input_error("Error reading HMC set-up file " + file_ + ": " + std::string(item) + " missing or short");
+        if (!ok)
+            input_error("Error reading HMC set-up file " + file_ + ": " + std::string(item) +
+                        " missing or short");
     }
     bool logical(std::string_view item) {
         bool v = false;
@@ -71,7 +73,7 @@ public:
         return std::max(0, v);
     }
 
-private:
+  private:
     int unit_;
     std::string file_;
 };
@@ -94,7 +96,9 @@ void validate_name(const hydraulicmixingcell& h, std::string_view what, const st
     bool bad = name.find('/') != std::string::npos || name.find("..") != std::string::npos;
     for (unsigned char c : name)
         if (c < 32 || c == 127) bad = true;
-    if (bad) setup_error(h.setup_file, std::string(what) + " \"" + name + "\" holds \"/\", \"..\" or a control character");
+    if (bad)
+        setup_error(h.setup_file,
+                    std::string(what) + " \"" + name + "\" holds \"/\", \"..\" or a control character");
 }
 
 void hydraulicmixingcell::initialise_hmc(std::string_view prefix, int iphmc) {
@@ -133,8 +137,9 @@ void hydraulicmixingcell::init_hmc() {
     nnodes = std::max(0, in.integer("number of cells"));
     // Every unknown of the model is a cell: no more cells than unknowns are sized.
     if (nnodes > vd::nunk)
-        input_error("Input error reading file " + setup_file + ": number of cells = " + std::to_string(nnodes) +
-                    " is outside 0.." + std::to_string(vd::nunk) + ", the unknowns of the model");
+        input_error("Input error reading file " + setup_file +
+                    ": number of cells = " + std::to_string(nnodes) + " is outside 0.." +
+                    std::to_string(vd::nunk) + ", the unknowns of the model");
     // One column a boundary condition of the interpreted model, as the pre-processor writes it.
     nbcs = in.integer("number of boundary-condition columns");
     if (nbcs != ifm::nbc())
@@ -162,7 +167,9 @@ void hydraulicmixingcell::init_hmc() {
         std::string tag = " of zone " + std::to_string(z);
         zone_name[static_cast<std::size_t>(z - 1)] = in.text("name" + tag, 80);
         validate_name(*this, "Zone name", zone_name[static_cast<std::size_t>(z - 1)]);
-        in.record("node list" + tag, [&](rt::RecordReader& r) { return r.get_n(zone_nodes.data() + std::int64_t(z - 1) * nn, nn); });
+        in.record("node list" + tag, [&](rt::RecordReader& r) {
+            return r.get_n(zone_nodes.data() + std::int64_t(z - 1) * nn, nn);
+        });
         zone_fixed(z) = in.logical("fixed flag" + tag);
         in.integer("item 4" + tag);
         zone_runoff_split(z) = in.logical("runoff split flag" + tag);
@@ -170,8 +177,8 @@ void hydraulicmixingcell::init_hmc() {
     }
     for (int f = 1; f <= nfrac; ++f) {
         if (frac_zone(f) < 0 || frac_zone(f) > nzones)
-            setup_error(setup_file, "zone " + std::to_string(frac_zone(f)) + " of fraction " + std::to_string(f) +
-                                        " outside 0.." + std::to_string(nzones));
+            setup_error(setup_file, "zone " + std::to_string(frac_zone(f)) + " of fraction " +
+                                        std::to_string(f) + " outside 0.." + std::to_string(nzones));
         if (frac_relabel(f) && f + 2 > nfrac)
             setup_error(setup_file, "relabel target of fraction " + std::to_string(f) + " beyond the " +
                                         std::to_string(nfrac) + " fractions");
@@ -179,11 +186,13 @@ void hydraulicmixingcell::init_hmc() {
 
     use_output_zones = in.logical("use of output zones");
     if (use_output_zones) {
-        noutzones = in.count("number of output zones", 88 + 8 + 4 * static_cast<std::int64_t>(std::max(nn, 0)));
+        noutzones =
+            in.count("number of output zones", 88 + 8 + 4 * static_cast<std::int64_t>(std::max(nn, 0)));
         outzone_name.assign(static_cast<std::size_t>(noutzones), std::string());
         rt::Array<int> scratch;
         check_alloc(outzone_domain.allocate(noutzones * ifm::ndomains()) |
-                        outzone_nodes.allocate(bitarraymod::bitarraysize(nn), noutzones) | scratch.allocate(nn),
+                        outzone_nodes.allocate(bitarraymod::bitarraysize(nn), noutzones) |
+                        scratch.allocate(nn),
                     "hmc output arrays");
         for (int z = 1; z <= noutzones; ++z) {
             std::string tag = " of output zone " + std::to_string(z);
@@ -194,9 +203,12 @@ void hydraulicmixingcell::init_hmc() {
                 int k = scratch(i);
                 if (k == 0) break;
                 if (k < 1 || k > nn)
-                    setup_error(setup_file, "node " + std::to_string(k) + tag + " outside 1.." + std::to_string(nn));
+                    setup_error(setup_file,
+                                "node " + std::to_string(k) + tag + " outside 1.." + std::to_string(nn));
                 bitarraymod::bitarrayset2(
-                    bitarraymod::BitWords(outzone_nodes.data() + (z - 1) * outzone_nodes.size(1), outzone_nodes.size(1)), k);
+                    bitarraymod::BitWords(outzone_nodes.data() + (z - 1) * outzone_nodes.size(1),
+                                          outzone_nodes.size(1)),
+                    k);
             }
         }
     }
@@ -222,11 +234,12 @@ void hydraulicmixingcell::init_hmc() {
             for (int l = 1; l <= nfrac; ++l)
                 for (int u = 1; u <= nnodes; ++u) frac(u, l) = frac_restart(u, l);
         } else if (r1 == 0 && r2 == 0) {
-            warningmsg("The restart state holds no mixing-cell fractions: the fractions of the set-up are used.");
+            warningmsg(
+                "The restart state holds no mixing-cell fractions: the fractions of the set-up are used.");
         } else {
-            input_error("Restart state file restart_state.dat: mixing-cell fractions of shape " + std::to_string(r1) +
-                        " x " + std::to_string(r2) + " do not match the model's " + std::to_string(nnodes) + " x " +
-                        std::to_string(nfrac));
+            input_error("Restart state file restart_state.dat: mixing-cell fractions of shape " +
+                        std::to_string(r1) + " x " + std::to_string(r2) + " do not match the model's " +
+                        std::to_string(nnodes) + " x " + std::to_string(nfrac));
         }
         frac_restart.deallocate();
     }
@@ -317,7 +330,8 @@ void hydraulicmixingcell::init_hmc() {
                                             " domain outside the " + std::to_string(nnodes) + " cells");
             if (seen(u) != 0)
                 setup_error(setup_file, "unknown " + std::to_string(u) + " is reported by the " +
-                                            ifm::longname(seen(u)) + " and the " + ifm::longname(d) + " domains");
+                                            ifm::longname(seen(u)) + " and the " + ifm::longname(d) +
+                                            " domains");
             seen(u) = d;
             node_domain_link(u) = d;
             if (node_zone_orig(u) == 0) ++unzoned;
@@ -325,7 +339,8 @@ void hydraulicmixingcell::init_hmc() {
     for (int u = 1; u <= nnodes; ++u)
         if (seen(u) == 0) setup_error(setup_file, "cell " + std::to_string(u) + " is reported by no domain");
     if (unzoned > 0)
-        warningmsg("HMC: " + std::to_string(unzoned) + " cells belong to no zone and are left out of the analysis.");
+        warningmsg("HMC: " + std::to_string(unzoned) +
+                   " cells belong to no zone and are left out of the analysis.");
 
     if (!initial_fractions)
         for (int d = 1; d <= ifm::ndomains(); ++d)
@@ -338,8 +353,8 @@ void hydraulicmixingcell::init_hmc() {
             }
 
     int nb = ifm::nbc();
-    bool lookup = !use_time_points && std::any_of(zone_runoff_split.begin(), zone_runoff_split.end(),
-                                                  [](bool b) { return !b; });
+    bool lookup = !use_time_points &&
+                  std::any_of(zone_runoff_split.begin(), zone_runoff_split.end(), [](bool b) { return !b; });
     if (lookup) {
         check_alloc(frac_lookup.allocate(nzones * nb), "HMC fraction name lookup array");
         for (int z = 1; z <= nzones; ++z)

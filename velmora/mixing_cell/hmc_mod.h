@@ -21,12 +21,14 @@ inline constexpr std::array<int, 31> rclass = [] {
     for (int k = 0; k < 31; ++k) r[static_cast<std::size_t>(k)] = 1 << k;
     return r;
 }();
-inline int rclass_of(int k) { return rclass[static_cast<std::size_t>(k - 1)]; }
+inline int rclass_of(int k) {
+    return rclass[static_cast<std::size_t>(k - 1)];
+}
 
 // A (cell, fraction) matrix held cell-major, so that the fractions of one cell are adjacent:
 // a(u, l) with u = 1..size(1) and l = 1..size(2), stored at data()[(u - 1) size(2) + l - 1].
 class FracMatrix {
-public:
+  public:
     int allocate(std::int64_t n1, std::int64_t n2) {
         n1 = std::max<std::int64_t>(n1, 0);
         n2 = std::max<std::int64_t>(n2, 0);
@@ -54,7 +56,7 @@ public:
     double* data() { return data_.data(); }
     const double* data() const { return data_.data(); }
 
-private:
+  private:
     std::size_t offset(std::int64_t u, std::int64_t l) const {
         TNW_RT_CHECK_INDEX(u, 1, n1_);
         TNW_RT_CHECK_INDEX(l, 1, n2_);
@@ -86,7 +88,7 @@ struct hmcinfotype {
 };
 
 class hydraulicmixingcell {
-public:
+  public:
     // Set-up at the first analysed step (prefix: the problem prefix; iphmc: the output counter).
     void initialise_hmc(std::string_view prefix, int iphmc);
     void allocate_hmc_types(int nnodes, int nexch, int nbcs, int nneigh);
@@ -284,8 +286,8 @@ struct FracView {
 };
 // Credits w, the inflow of condition k at cell u, to inflow[(f - 1) * stride] of its fraction f
 // (get_frac_number of u and k, 0 for none).
-void updatevolfrominflowbc(hydraulicmixingcell& h, int u, int k, int f, double w, FracView fractions, double* inflow,
-                           std::int64_t stride);
+void updatevolfrominflowbc(hydraulicmixingcell& h, int u, int k, int f, double w, FracView fractions,
+                           double* inflow, std::int64_t stride);
 void update_active_nodes(hydraulicmixingcell& h, int& nactive, rt::Array<int>& list, int p);
 
 // Active cells and ratio classes.
@@ -312,8 +314,8 @@ void determine_sat_for_rm(double cutoff, rt::Array<bool>& flags);
 // domain d, its storages and the inflows of Vin_adj, Vexch and Vout (appended to mix_in, which the
 // step driver clears first); ghmc_sub reads them and the cell's condition volumes.
 void gather_inflows(hydraulicmixingcell& h, int n, int d);
-void ghmc_sub(hydraulicmixingcell& h, int n, int d, double& max_err, int& max_err_node, int b, double m, int N,
-              double m_end, int nclass);
+void ghmc_sub(hydraulicmixingcell& h, int n, int d, double& max_err, int& max_err_node, int b, double m,
+              int N, double m_end, int nclass);
 void summary_nfmb(hydraulicmixingcell& h);
 
 // Parameter file.

@@ -12,9 +12,9 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "velmora/model/unknown_classification.h"
 #include "velmora/mixing_cell/hmc_mod.h"
 #include "velmora/mixing_cell/hmc_model.h"
+#include "velmora/model/unknown_classification.h"
 #include "velmora/model/vr_data/analyses.h"
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/mesh.h"
@@ -30,8 +30,12 @@ namespace tnw::hmc_mod {
 
 namespace vd = vr_data;
 
-std::string t23(double v) { return rt::fmt("(es23.15e3)", v); }
-void append_r20(std::string& line, double v) { line += rt::fmt("(es20.10e3)", v); }
+std::string t23(double v) {
+    return rt::fmt("(es23.15e3)", v);
+}
+void append_r20(std::string& line, double v) {
+    line += rt::fmt("(es20.10e3)", v);
+}
 void append_int(std::string& line, std::int64_t v, int width) {
     line += rt::fmt("(i" + std::to_string(width) + ")", static_cast<int>(v));
 }
@@ -44,7 +48,9 @@ void open_plot(int& unit, const std::string& name) {
     vd::outfilewriter.addplotfile(name, 0, 2);
 }
 
-void zone_line(int unit, const hydraulicmixingcell& h) { rt::write_line(unit, "ZONE T=\"" + h.model_prefix + "\""); }
+void zone_line(int unit, const hydraulicmixingcell& h) {
+    rt::write_line(unit, "ZONE T=\"" + h.model_prefix + "\"");
+}
 
 void write_nodal(const std::string& name, double time, int n) {
     std::string desc = rt::padded(rt::list_text(time), 80);
@@ -77,7 +83,8 @@ void savehmcfractions(hydraulicmixingcell& h, int i, double time) {
         vd::dr_prop(j) = 1.0 - s;
     }
     write_nodal(base + "hmc_error." + index, time, n);
-    if (ifm::is_olf(i) && h.any_runoff_split() && h.vertically_saturated.size() >= n && h.ponding.size() >= n) {
+    if (ifm::is_olf(i) && h.any_runoff_split() && h.vertically_saturated.size() >= n &&
+        h.ponding.size() >= n) {
         screen(" Saving olf vertical saturation state");
         for (int j = 1; j <= n; ++j) vd::dr_prop(j) = h.vertically_saturated(j) ? 1.0 : 0.0;
         write_nodal(base + "vertical_saturation." + index, time, n);
@@ -153,7 +160,8 @@ bool in_outzone(const hydraulicmixingcell& h, int z, int u) {
     int p = unknowntopmnode(u);
     if (p < 1 || p > vd::nn) return false;
     std::int64_t nw = h.outzone_nodes.size(1);
-    return bitarraymod::bitarraytest(bitarraymod::ConstBitWords(h.outzone_nodes.data() + (z - 1) * nw, nw), p);
+    return bitarraymod::bitarraytest(bitarraymod::ConstBitWords(h.outzone_nodes.data() + (z - 1) * nw, nw),
+                                     p);
 }
 }  // namespace
 
@@ -176,7 +184,8 @@ void inithmcoutputzonefiles(hydraulicmixingcell& h) {
             const char* fdim = h.outzone_fractions_layout ? "1" : "L^3 * T^-1";
             plotaddvar("Time", "T");
             plotaddvar("Q_total", "L^3 * T^-1");
-            for (int k = 1; k <= h.nfrac; ++k) plotaddvar("f_" + h.frac_name[static_cast<std::size_t>(k - 1)], fdim);
+            for (int k = 1; k <= h.nfrac; ++k)
+                plotaddvar("f_" + h.frac_name[static_cast<std::size_t>(k - 1)], fdim);
             if (h.outzone_fractions_layout) {
                 plotaddvar("f_error", "1");
             } else {
@@ -217,7 +226,8 @@ void hmc_output(hydraulicmixingcell& h) {
                         add(u, ifm::neighborflux(d, u, c));
                     }
                 if (h.output_bc_flux)
-                    for (int j = 1; j <= ifm::numbcs(d, u); ++j) add(u, ifm::bcflux(d, u, ifm::bcat(d, u, j)));
+                    for (int j = 1; j <= ifm::numbcs(d, u); ++j)
+                        add(u, ifm::bcflux(d, u, ifm::bcat(d, u, j)));
             }
             double fsum = 0.0;
             for (int k = 1; k <= nf; ++k) fsum += out[static_cast<std::size_t>(k)];
@@ -225,10 +235,12 @@ void hmc_output(hydraulicmixingcell& h) {
             std::string line = t23(ifm::time());
             append_r20(line, out[0]);
             if (h.outzone_fractions_layout) {
-                for (int i = 1; i <= nf + 1; ++i) append_r20(line, out[0] == 0.0 ? 0.0 : out[static_cast<std::size_t>(i)] / out[0]);
+                for (int i = 1; i <= nf + 1; ++i)
+                    append_r20(line, out[0] == 0.0 ? 0.0 : out[static_cast<std::size_t>(i)] / out[0]);
             } else {
                 for (int i = 1; i <= nf + 1; ++i) append_r20(line, out[static_cast<std::size_t>(i)]);
-                append_r20(line, out[0] == 0.0 ? 0.0 : 100.0 * out[static_cast<std::size_t>(nf + 1)] / out[0]);
+                append_r20(line,
+                           out[0] == 0.0 ? 0.0 : 100.0 * out[static_cast<std::size_t>(nf + 1)] / out[0]);
             }
             rt::write_line(unit, rt::rtrim(line));
         }
@@ -262,7 +274,8 @@ void save_downward_flux_elemental(hydraulicmixingcell& h) {
     checkfileopen(rt::open(unit, name, opt), name);
     rt::write_line(unit, rt::list_text(vd::sim_time));
     for (int e = 1; e <= vd::ne; ++e)
-        if (e <= vd::downward_flux_els.size() && vd::downward_flux_els(e) == 0 && e <= vd::down_flux_el.size())
+        if (e <= vd::downward_flux_els.size() && vd::downward_flux_els(e) == 0 &&
+            e <= vd::down_flux_el.size())
             rt::write_line(unit, rt::list_text(vd::down_flux_el(e)));
     newfileunitmod::freeunit(unit);
 }

@@ -32,7 +32,8 @@ void hydraulicmixingcell::writerestartdata(int unit) {
     if (status == 0 && frac.size() > 0) {
         std::vector<double> column(static_cast<std::size_t>(frac.size(1)));
         for (std::int64_t l = 1; l <= frac.size(2) && status == 0; ++l) {
-            for (std::int64_t u = 1; u <= frac.size(1); ++u) column[static_cast<std::size_t>(u - 1)] = frac(u, l);
+            for (std::int64_t u = 1; u <= frac.size(1); ++u)
+                column[static_cast<std::size_t>(u - 1)] = frac(u, l);
             status = rt::stream_write(unit, column.data(), sizeof(double) * column.size());
         }
     }
@@ -45,7 +46,8 @@ void hydraulicmixingcell::readrestartdata(int unit) {
     std::int32_t n2 = 0;
     read_or_stop(unit, &n1, sizeof n1, "first extent");
     read_or_stop(unit, &n2, sizeof n2, "second extent");
-    check_alloc(frac_restart.allocate(std::max(n1, 0), std::max(n2, 0)), "HMC initial fraction restart array");
+    check_alloc(frac_restart.allocate(std::max(n1, 0), std::max(n2, 0)),
+                "HMC initial fraction restart array");
     read_or_stop(unit, frac_restart.data(), sizeof(double) * static_cast<std::size_t>(frac_restart.size()),
                  "fractions");
 }

@@ -50,8 +50,8 @@ namespace tnw::mineplanmod {
 namespace vd = vr_data;
 using mineplanbasemod::unset;
 
-void MinePlanType::surfacetest(const mineplanbasemod::MiningFeatureType& f, int g, int first, int last, double t,
-                               double& zavg, double& savg) {
+void MinePlanType::surfacetest(const mineplanbasemod::MiningFeatureType& f, int g, int first, int last,
+                               double t, double& zavg, double& savg) {
     // Boundary nodes are shared with elements outside the footprint, whose surface is not mined;
     // they are left out of the face means unless the whole face lies on the boundary.
     auto sample = [&](bool skip_boundary) {
@@ -84,7 +84,8 @@ void MinePlanType::kchangebymining(double t) {
         const auto& f = features(fi);
         for (int g : f.chosenelems) {
             const int zone = vd::iprop(g);
-            if (excludedzones.allocated() && zone >= 1 && zone <= excludedzones.size() && (excludedzones(zone) & 1))
+            if (excludedzones.allocated() && zone >= 1 && zone <= excludedzones.size() &&
+                (excludedzones(zone) & 1))
                 continue;
             double zavg = 0.0, savg = 0.0;
             surfacetest(f, g, 1, half, t, zavg, savg);

@@ -86,12 +86,13 @@ void check_range(std::int64_t value, std::int64_t lo, std::int64_t hi, std::stri
                 ".." + std::to_string(hi) + ", in file " + std::string(file));
 }
 
-void check_count(int unit, std::int64_t count, std::int64_t lo, std::int64_t item_bytes, std::string_view what,
-                 const rt::RecordReader* r) {
+void check_count(int unit, std::int64_t count, std::int64_t lo, std::int64_t item_bytes,
+                 std::string_view what, const rt::RecordReader* r) {
     const std::string why = rt::count_error(unit, count, lo, item_bytes, r);
     if (why.empty()) return;
     std::string where;
-    if (const std::int64_t rec = rt::records_passed(unit); rec > 0) where = " (record " + std::to_string(rec) + ")";
+    if (const std::int64_t rec = rt::records_passed(unit); rec > 0)
+        where = " (record " + std::to_string(rec) + ")";
     input_error("Input error reading file " + rt::file_name(unit) + ": " + std::string(what) + " = " +
                 std::to_string(count) + where + " " + why);
 }
@@ -101,13 +102,15 @@ void check_count(const Archive& ar, std::int64_t count, std::int64_t lo, std::in
     if (ar.reading()) check_count(ar.unit(), count, lo, item_bytes, what, r);
 }
 
-void check_item(const Archive& ar, std::int64_t value, std::int64_t lo, std::int64_t hi, std::string_view what) {
+void check_item(const Archive& ar, std::int64_t value, std::int64_t lo, std::int64_t hi,
+                std::string_view what) {
     if (!ar.reading() || (value >= lo && value <= hi)) return;
     std::string where;
     if (const std::int64_t rec = rt::records_passed(ar.unit()); rec > 0)
         where = " (record " + std::to_string(rec) + ")";
     input_error("Input error reading file " + rt::file_name(ar.unit()) + ": " + std::string(what) + " = " +
-                std::to_string(value) + where + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
+                std::to_string(value) + where + " is outside " + std::to_string(lo) + ".." +
+                std::to_string(hi));
 }
 
 void check_bound(const Archive& ar, std::int64_t count, std::int64_t bound, std::string_view what,

@@ -202,12 +202,13 @@ inline constexpr std::int64_t min_record = 12;
 void check_count(const Archive& ar, std::int64_t count, std::int64_t lo, std::int64_t item_bytes,
                  std::string_view what, const rt::RecordReader* r = nullptr);
 // The same for any unit of unformatted records.
-void check_count(int unit, std::int64_t count, std::int64_t lo, std::int64_t item_bytes, std::string_view what,
-                 const rt::RecordReader* r = nullptr);
+void check_count(int unit, std::int64_t count, std::int64_t lo, std::int64_t item_bytes,
+                 std::string_view what, const rt::RecordReader* r = nullptr);
 
 // Reading only: stops the run with "Input error reading file <name>: <what> = <value> (record n)
 // is outside lo..hi" for an item just read (a width, an index, nodes per element).
-void check_item(const Archive& ar, std::int64_t value, std::int64_t lo, std::int64_t hi, std::string_view what);
+void check_item(const Archive& ar, std::int64_t value, std::int64_t lo, std::int64_t hi,
+                std::string_view what);
 
 // Reading only: stops the run with "Input error reading file <file>: <what> = <count> is more than
 // <bound>, <why>" for a count read before the data that bound it (the mesh) were at hand, checked

@@ -12,7 +12,8 @@ namespace tnw {
 bool same_time(double a, double b) {
     // Times given as decimal fractions of a period (0.1 k T, say) are off their true values by a
     // few units of the last place, and a fixed-step run has no smallest step to compare with.
-    const double rounding = 64.0 * std::numeric_limits<double>::epsilon() * std::max(std::abs(a), std::abs(b));
+    const double rounding =
+        64.0 * std::numeric_limits<double>::epsilon() * std::max(std::abs(a), std::abs(b));
     return std::abs(a - b) <= rounding;
 }
 

@@ -41,10 +41,16 @@ Match classify(int i) {
 
 }  // namespace
 
-int unknowntodomainid(int unknown) { return classify(unknown).code; }
+int unknowntodomainid(int unknown) {
+    return classify(unknown).code;
+}
 
-std::string unknowntodomainflag(int unknown) { return classify(unknown).flag; }
+std::string unknowntodomainflag(int unknown) {
+    return classify(unknown).flag;
+}
 
-int unknowntopmnode(int unknown) { return classify(unknown).node; }
+int unknowntopmnode(int unknown) {
+    return classify(unknown).node;
+}
 
 }  // namespace tnw

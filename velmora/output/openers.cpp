@@ -27,7 +27,8 @@ constexpr double steady_time_mark = 1.0e19;
 // Scratch copy used while a CSV file is cut back.
 constexpr const char* scratch_name = "re_append_scratch";
 
-rt::OpenOptions write_options(rt::OpenStatus status, rt::Position position, rt::LineEnd end = rt::LineEnd::lf) {
+rt::OpenOptions write_options(rt::OpenStatus status, rt::Position position,
+                              rt::LineEnd end = rt::LineEnd::lf) {
     rt::OpenOptions o;
     o.status = status;
     o.position = position;
@@ -122,7 +123,9 @@ int fileextension(std::string_view name) {
     return 0;
 }
 
-void fileextension(std::string_view name, int& dot) { dot = fileextension(name); }
+void fileextension(std::string_view name, int& dot) {
+    dot = fileextension(name);
+}
 
 std::string restartindexname(std::string_view name) {
     const std::string base = rt::rtrim(name);
@@ -186,7 +189,8 @@ void prunecsvfiletotime(std::string_view name, double time) {
             rc = rt::read_line(in, line);
             if (rc != 0) break;
             double value = 0.0;
-            if (leading_number(line, value) && laterthantime(value, line, time) && value < steady_time_mark) break;
+            if (leading_number(line, value) && laterthantime(value, line, time) && value < steady_time_mark)
+                break;
             rt::write_line(scratch, rt::rtrim(line));
         }
     }
@@ -202,8 +206,9 @@ void prunecsvfiletotime(std::string_view name, double time) {
     const int back = newfileunitmod::getunit();
     checkfileopen(rt::open(back, scratch_name, read_options()), scratch_name);
     const int out = newfileunitmod::getunit();
-    checkfileopen(rt::open(out, file, write_options(rt::OpenStatus::replace, rt::Position::asis, rt::LineEnd::crlf)),
-                  file);
+    checkfileopen(
+        rt::open(out, file, write_options(rt::OpenStatus::replace, rt::Position::asis, rt::LineEnd::crlf)),
+        file);
     rc = copy_lines(back, out);
     if (rc != 0) input_error_stat(rc, "Error overwriting file " + file + " after failed rename.");
     freeunit(out);

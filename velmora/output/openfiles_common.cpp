@@ -20,7 +20,8 @@ namespace tnw::openfilesmod {
 
 void writeline(int unit, const std::string& text) {
     if (int rc = rt::write_line(unit, text); rc != 0)
-        rt::io_error(rc, "Write error on unit " + std::to_string(unit) + ", file '" + rt::file_name(unit) + "'");
+        rt::io_error(rc,
+                     "Write error on unit " + std::to_string(unit) + ", file '" + rt::file_name(unit) + "'");
 }
 
 void checkoutputitemname(std::string_view kind, std::string_view name) {
@@ -70,7 +71,9 @@ void opendirect(int& unit, const std::string& name, bool formatted) {
     checkfileopen(rt::open(unit, name, o), name);
 }
 
-std::string paddeditem(int k, int n) { return utilsmod::zeropaddedintstring(utilsmod::numdigits(n), k); }
+std::string paddeditem(int k, int n) {
+    return utilsmod::zeropaddedintstring(utilsmod::numdigits(n), k);
+}
 
 void writerestartline(int unit) {
     writeline(unit, "# Simulation restart @ tinit = " + stringhelpersmod::tostring_r8(vr_data::re_simtime));
@@ -78,7 +81,9 @@ void writerestartline(int unit) {
 
 // The buffer flushes early when a value would end on its last character, so a row of exactly 23
 // characters per column needs one more.
-int rowbuffercapacity(int nvars) { return std::max(23 * nvars + 1, 4096); }
+int rowbuffercapacity(int nvars) {
+    return std::max(23 * nvars + 1, 4096);
+}
 
 void ensureunits(rt::Array<int>& units, int n, const char* label) {
     if (n <= 0 || (units.allocated() && units.size() >= n)) return;
@@ -93,6 +98,8 @@ void ensureunits(rt::Array2<int>& units, int n1, int n2, const char* label) {
     units.fill(0);
 }
 
-std::string prefixname() { return rt::rtrim(vr_data::prefix); }
+std::string prefixname() {
+    return rt::rtrim(vr_data::prefix);
+}
 
 }  // namespace tnw::openfilesmod

@@ -34,7 +34,8 @@ void openhydrographfiles() {
     if (!hydrograph) return;
     const int n = std::max(nhyd, 0);
     check_alloc(hydrographbuf.allocate(n), "Hydrograph file buffer");
-    if (n > 0 && (!ihydgrf.allocated() || ihydgrf.size() < n)) check_alloc(ihydgrf.allocate(n), "hydrograph file units");
+    if (n > 0 && (!ihydgrf.allocated() || ihydgrf.size() < n))
+        check_alloc(ihydgrf.allocate(n), "hydrograph file units");
     const bool age = trackwateragemod::trackwaterage;
     for (int i = 1; i <= n; ++i) {
         const std::string label = rt::rtrim(label_hyd(i));

@@ -24,7 +24,9 @@ void addcolumns(std::initializer_list<Column> columns) {
     for (const Column& c : columns) plotmod::plotaddvar(c.name, c.dimension);
 }
 
-void line(int unit, const std::string& text) { rt::write_line(unit, text); }
+void line(int unit, const std::string& text) {
+    rt::write_line(unit, text);
+}
 
 // Codes of the unknowns' domains; the well line stands before the channel line.
 void writedomainlegend(int unit) {
@@ -56,31 +58,44 @@ void openfile(int& unit, const std::string& stem, const char* titlekey, const ch
 }
 
 void newtonsummary() {
-    openfile(vr_data::inewtoninfo, "o.newton_info.dat", "TITLE = ", "Transient newton iteration summary",
-             [](int) {},
-             [] {
-                 addcolumns({{"Time", "T"},
-                             {"Absolute error", "L"},
-                             {"Residual error", "L^3 * T^-1"},
-                             {"Residual 2-norm error", "L^3 * T^-1"},
-                             {"Number of iterations", ""},
-                             {"Time step", "T"},
-                             {"Number of solver iterations", ""},
-                             {"CPU Time", "s"},
-                             {"Wall Time", "s"},
-                             {"Percent Done", ""}});
-             });
+    openfile(
+        vr_data::inewtoninfo, "o.newton_info.dat", "TITLE = ", "Transient newton iteration summary",
+        [](int) {},
+        [] {
+            addcolumns({{"Time", "T"},
+                        {"Absolute error", "L"},
+                        {"Residual error", "L^3 * T^-1"},
+                        {"Residual 2-norm error", "L^3 * T^-1"},
+                        {"Number of iterations", ""},
+                        {"Time step", "T"},
+                        {"Number of solver iterations", ""},
+                        {"CPU Time", "s"},
+                        {"Wall Time", "s"},
+                        {"Percent Done", ""}});
+        });
 }
 
 void newtondetails() {
-    openfile(vr_data::iruntimeinfo, "o.newton_runtime_info.dat", "TITLE = ", "Detailed transient newton iteration info",
-             writedomainlegend, [] {
-                 addcolumns({{"Timestep Number", ""}, {"Time", "T"},           {"Timestep", "T"},
-                             {"Time Next", "T"},      {"Percent Done", ""},    {"Newton Iter", ""},
-                             {"Relfac", ""},          {"Delval", "L"},         {"Delval @Node", ""},
-                             {"Delval @NodePM", ""},  {"Delval NcNode", ""},   {"Resval2", "L^3 * T^-1"},
-                             {"Resval", "L^3 * T^-1"}, {"Resval @Node", ""},   {"Resval @NodePM", ""},
-                             {"Resval NcNode", ""},   {"Solver Its", ""},      {"Delval Domain", ""},
+    openfile(vr_data::iruntimeinfo, "o.newton_runtime_info.dat",
+             "TITLE = ", "Detailed transient newton iteration info", writedomainlegend, [] {
+                 addcolumns({{"Timestep Number", ""},
+                             {"Time", "T"},
+                             {"Timestep", "T"},
+                             {"Time Next", "T"},
+                             {"Percent Done", ""},
+                             {"Newton Iter", ""},
+                             {"Relfac", ""},
+                             {"Delval", "L"},
+                             {"Delval @Node", ""},
+                             {"Delval @NodePM", ""},
+                             {"Delval NcNode", ""},
+                             {"Resval2", "L^3 * T^-1"},
+                             {"Resval", "L^3 * T^-1"},
+                             {"Resval @Node", ""},
+                             {"Resval @NodePM", ""},
+                             {"Resval NcNode", ""},
+                             {"Solver Its", ""},
+                             {"Delval Domain", ""},
                              {"Resval Domain", ""}});
              });
 }

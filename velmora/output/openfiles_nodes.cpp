@@ -27,7 +27,9 @@ constexpr int flu_node_length = 120;
 constexpr int flu_sg_node_length = 140;
 
 // Buffer of a flux-at-node file: the whole row of every node, never less than the default.
-int nodebuffercapacity(int nodes, int per_node) { return std::max(per_node * std::max(nodes, 0), 4096); }
+int nodebuffercapacity(int nodes, int per_node) {
+    return std::max(per_node * std::max(nodes, 0), 4096);
+}
 
 // One text file of a 1-D domain's element velocities: title, a blank line and the column line,
 // one name for each value of a row (element, time, velocity and the element's midpoint).
@@ -65,7 +67,8 @@ void opencsvfluxnodefiles() {
     for (int i = 1; i <= n; ++i) {
         const int unit = newfileunitmod::getunit();
         csvfluxnodebuf(i).openfilebuf(unit, csvfluxoutput(i).getsize() * ncolumns * 25);
-        opencsvoutputfile(unit, prefixname() + "o.flux_node." + rt::rtrim(csvfluxoutput(i).getlabel()) + ".csv");
+        opencsvoutputfile(unit,
+                          prefixname() + "o.flux_node." + rt::rtrim(csvfluxoutput(i).getlabel()) + ".csv");
         if (!appendoutput) writeline(unit, columns);
     }
     if (!transport) return;
@@ -75,8 +78,9 @@ void opencsvfluxnodefiles() {
     for (int s = 1; s <= nspeciesmob; ++s) {
         for (int i = 1; i <= n; ++i) {
             const int unit = newfileunitmod::getunit();
-            opencsvoutputfile(unit, prefixname() + "o.mass_flux_node." + rt::rtrim(csvfluxoutput(i).getlabel()) + "." +
-                                        rt::rtrim(spname(s)) + ".csv");
+            opencsvoutputfile(unit, prefixname() + "o.mass_flux_node." +
+                                        rt::rtrim(csvfluxoutput(i).getlabel()) + "." + rt::rtrim(spname(s)) +
+                                        ".csv");
             iflmcsv(i, s) = unit;
             if (!appendoutput) writeline(unit, massline);
         }
@@ -89,14 +93,18 @@ void openfluxnodefiles() {
         opendirect(iofc, prefixname() + "o.flu");
         fluxnodebuf.openfilebuf(iofc, nodebuffercapacity(noutfc, flu_node_length));
         writeline(iofc, " Fluid flux at output nodes");
-        writeline(iofc, "  node          time            flux               x                 y                 z");
+        writeline(iofc,
+                  "  node          time            flux               x                 y                 z");
     }
     if (outfsg) {
         opendirect(iofsg, prefixname() + "o.flu_sg");
         fluxnodeswgwbuf.openfilebuf(iofsg, nodebuffercapacity(noutfsg, flu_sg_node_length));
-        writeline(iofsg, " SW/GW fluid flux and volumetric flux at output nodes [Infiltration (+) ; Exfiltration (-)]");
+        writeline(
+            iofsg,
+            " SW/GW fluid flux and volumetric flux at output nodes [Infiltration (+) ; Exfiltration (-)]");
         writeline(iofsg,
-                  "  node          time            flux               vol_flux         x                y                 z");
+                  "  node          time            flux               vol_flux         x                y    "
+                  "             z");
     }
     if (boutfc) {
         // The two header records are committed at once: a rolled-back step never removes them.
@@ -130,11 +138,13 @@ void openexchfluxolfnodesfiles() {
         openplotblock(unit, prefixname() + "o.fluid_exchange_olf." + name + ".dat");
         excholfbuf(i).openfilebuf(unit);
         plotmod::plotaddvar("Time", "T");
-        for (const char* c : {"Olf2PM", "PM2Olf", "Net (Olf2PM - abs(PM2Olf))"}) plotmod::plotaddvar(c, flux_dimension);
+        for (const char* c : {"Olf2PM", "PM2Olf", "Net (Olf2PM - abs(PM2Olf))"})
+            plotmod::plotaddvar(c, flux_dimension);
         writeplotheader(unit, "TITLE = ", "Surface fluid exchange: " + name, "ZONE T=", name);
     }
     if (!transport) return;
-    check_alloc(iexolfmassnodes.allocate(n, std::max(nspeciesmob, 0)), "olf mass exchange by nodes file units array");
+    check_alloc(iexolfmassnodes.allocate(n, std::max(nspeciesmob, 0)),
+                "olf mass exchange by nodes file units array");
     for (int s = 1; s <= nspeciesmob; ++s) {
         const std::string species = rt::rtrim(spname(s));
         for (int i = 1; i <= n; ++i) {
@@ -142,10 +152,11 @@ void openexchfluxolfnodesfiles() {
             openplotblock(iexolfmassnodes(i, s),
                           prefixname() + "o.mass_exchange_olf." + name + "." + species + ".dat");
             plotmod::plotaddvar("Time", "T");
-            for (const char* c : {"Olf2PM", "PM2Olf", "Net (Olf2PM - abs(PM2Olf))"}) plotmod::plotaddvar(c, "M * T^-1");
+            for (const char* c : {"Olf2PM", "PM2Olf", "Net (Olf2PM - abs(PM2Olf))"})
+                plotmod::plotaddvar(c, "M * T^-1");
             writeplotheader(iexolfmassnodes(i, s), "TITLE = ",
-                            "Surface mass exchange for solute: " + species + ", node selection: " + name, "ZONE T=",
-                            species + ", " + name);
+                            "Surface mass exchange for solute: " + species + ", node selection: " + name,
+                            "ZONE T=", species + ", " + name);
         }
     }
 }

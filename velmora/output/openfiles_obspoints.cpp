@@ -14,7 +14,9 @@ namespace tnw::openfilesmod {
 
 namespace {
 
-void add(const char* name, const char* dimension) { plotmod::plotaddvar(name, dimension); }
+void add(const char* name, const char* dimension) {
+    plotmod::plotaddvar(name, dimension);
+}
 
 // The flow columns of well i, in the order the observation-point writers fill a row.
 void addwellflowcolumns(int i) {
@@ -40,7 +42,8 @@ void addwellflowcolumns(int i) {
             add("Sd", "1");
             add("VWCd", "1");
         }
-        if (transient && freezing_thawing && !no_freezing_dual && dual_freezing_by_pm_temperature) add("Id", "1");
+        if (transient && freezing_thawing && !no_freezing_dual && dual_freezing_by_pm_temperature)
+            add("Id", "1");
         if (age) add("AGEd", "T");
     }
     if (overland_flow) {
@@ -82,7 +85,8 @@ void openwatertablefiles() {
     using namespace vr_data;
     const int n = watertableobscount;
     if (n <= 0) return;
-    if (!iwattab.allocated() || iwattab.size() < n) check_alloc(iwattab.allocate(n), "water table file units");
+    if (!iwattab.allocated() || iwattab.size() < n)
+        check_alloc(iwattab.allocate(n), "water table file units");
     for (int i = 1; i <= n; ++i) {
         const std::string name = rt::rtrim(watertableobsnames(i));
         openplotblock(iwattab(i), prefixname() + "o.water_table." + name + ".dat");
@@ -96,7 +100,8 @@ void openwatertablefiles() {
 void openobservationwellflowfiles() {
     using namespace vr_data;
     if (!obs_wells || nobsw <= 0) return;
-    if (!iobs.allocated() || iobs.size() < nobsw) check_alloc(iobs.allocate(nobsw), "observation well file units");
+    if (!iobs.allocated() || iobs.size() < nobsw)
+        check_alloc(iobs.allocate(nobsw), "observation well file units");
     for (int i = 1; i <= nobsw; ++i) {
         const std::string name = rt::rtrim(obs_well_name(i));
         openplotblock(iobs(i), prefixname() + "o.observation_well_flow." + name + ".dat");

@@ -17,10 +17,16 @@ namespace {
 
 constexpr const char* conc = "M * L^-3";
 
-void plotvar(const char* name, const char* dimension) { plotmod::plotaddvar(name, dimension); }
-void addtrans(int s, const char* name, const char* dimension) { plotmod::plotaddvartrans(s, name, dimension); }
+void plotvar(const char* name, const char* dimension) {
+    plotmod::plotaddvar(name, dimension);
+}
+void addtrans(int s, const char* name, const char* dimension) {
+    plotmod::plotaddvartrans(s, name, dimension);
+}
 
-bool colloid(int s) { return vr_data::is_colloid.allocated() && vr_data::is_colloid(s) != 0; }
+bool colloid(int s) {
+    return vr_data::is_colloid.allocated() && vr_data::is_colloid(s) != 0;
+}
 
 void addcoordinates(bool zsurf) {
     for (const char* c : {"X", "Y", "Z"}) plotvar(c, "L");
@@ -50,14 +56,16 @@ void wellconcentrationfile(int i, int s) {
         plotvar("mu", "M * L^-1 * T^-1");
     }
     addcoordinates(true);
-    writeplotheader(iobswc(i, s), "TITLE = ", species + " concentration at observation well: " + well, "", "");
+    writeplotheader(iobswc(i, s), "TITLE = ", species + " concentration at observation well: " + well, "",
+                    "");
 }
 
 void wellchemistryfile(int i, int c) {
     using namespace vr_data;
     const std::string well = rt::rtrim(obs_well_name(i));
     const std::string name = rt::rtrim(cname(c));
-    openplotblock(iobswchem(i, c), prefixname() + "o.observation_well_conc_chem." + well + "." + name + ".dat");
+    openplotblock(iobswchem(i, c),
+                  prefixname() + "o.observation_well_conc_chem." + well + "." + name + ".dat");
     if (nn_obsw(i) == 1) plotvar("Time", "T");
     // Only the first chemical species have a mobile species of their own whose unit rules
     // apply; the others are plain solutes.
@@ -66,7 +74,8 @@ void wellchemistryfile(int i, int c) {
     else
         plotvar("C", conc);
     addcoordinates(false);
-    writeplotheader(iobswchem(i, c), "Title = ", name + " concentration at observation well: " + well, "", "");
+    writeplotheader(iobswchem(i, c), "Title = ", name + " concentration at observation well: " + well, "",
+                    "");
 }
 
 // The silica-chemistry columns; the porous-medium file has the porosity, the fracture file the
@@ -93,13 +102,15 @@ void wellsilicafiles(int i) {
     const char* zone = nn_obsw(i) == 1 ? "ZONE T=" : "";
     openplotblock(iobswqz(i), prefixname() + "o.observation_well_silica_chemisty." + well + ".dat");
     addsilicacolumns(i, false);
-    writeplotheader(iobswqz(i), "Title = ", "Matrix reactive chemistry data versus time at observation well: " + well,
+    writeplotheader(iobswqz(i),
+                    "Title = ", "Matrix reactive chemistry data versus time at observation well: " + well,
                     zone, well);
     if (!fractures) return;
     openplotblock(iobswqzf(i), prefixname() + "o.observation_well_silica_chemisty_fracture." + well + ".dat");
     addsilicacolumns(i, true);
-    writeplotheader(iobswqzf(i), "Title = ",
-                    "Fracture reactive chemistry data versus time at observation well:  " + well, zone, well);
+    writeplotheader(iobswqzf(i),
+                    "Title = ", "Fracture reactive chemistry data versus time at observation well:  " + well,
+                    zone, well);
 }
 
 // One of the two plain files: comment, variable and zone line, created anew on every run.
@@ -134,8 +145,9 @@ void openobsheadfile() {
 
 void openobsconcfile() {
     if (!vr_data::pestfiles) return;
-    openplainobsfile(vr_data::ipestc, "o.obc", "# Concentrations at observation wells",
-                     "variables=\"Time\",\"Concentration\",\"X\",\"Y\",\"Z\",\"Species\",\"Well\",\"Node\",\"Wellname\"");
+    openplainobsfile(
+        vr_data::ipestc, "o.obc", "# Concentrations at observation wells",
+        "variables=\"Time\",\"Concentration\",\"X\",\"Y\",\"Z\",\"Species\",\"Well\",\"Node\",\"Wellname\"");
 }
 
 void openobservationwelltransportfiles() {

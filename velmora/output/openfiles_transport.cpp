@@ -22,10 +22,16 @@ namespace {
 
 constexpr const char* rate = "M * T^-1";
 
-void addcolumn(const std::string& name, const char* dimension) { plotmod::plotaddvar(name, dimension); }
-void addtrans(int s, const std::string& name, const char* dimension) { plotmod::plotaddvartrans(s, name, dimension); }
+void addcolumn(const std::string& name, const char* dimension) {
+    plotmod::plotaddvar(name, dimension);
+}
+void addtrans(int s, const std::string& name, const char* dimension) {
+    plotmod::plotaddvartrans(s, name, dimension);
+}
 
-std::string speciesname(int s) { return rt::rtrim(vr_data::spname(s)); }
+std::string speciesname(int s) {
+    return rt::rtrim(vr_data::spname(s));
+}
 
 // The shortest text that reads back as the same number.
 std::string shortest(double v) {
@@ -76,11 +82,12 @@ void openplumestatisticsfile() {
     openplotblock(sppunit, prefixname() + "o.Statistical_Plume_Props.dat");
     if (!appendoutput) {
         for (const char* line :
-             {"# TIME :: SIMULATION TIME", "# MASS :: TOTAL MASS IN SYSTEM", "# XBAR :: X-COORDINATE OF CENTRE OF MASS",
-              "# YBAR :: Y-COORDINATE OF CENTRE OF MASS", "# ZBAR :: Z-COORDINATE OF CENTRE OF MASS",
-              "# XVAR :: X-VARIANCE", "# YVAR :: Y-VARIANCE", "# ZVAR :: Z-VARIANCE", "# XYCOR :: XY-COVARIANCE",
-              "# XSKEW :: X-SKEWNESS", "# YSKEW :: Y-SKEWNESS", "# ZSKEW :: Z-SKEWNESS", "# X4TH :: X-4TH",
-              "# Y4TH :: Y-4TH", "# Z4TH :: Z-4TH", "# SIG11 :: SIGMA11", "# SIG22 :: SIGMA22",
+             {"# TIME :: SIMULATION TIME", "# MASS :: TOTAL MASS IN SYSTEM",
+              "# XBAR :: X-COORDINATE OF CENTRE OF MASS", "# YBAR :: Y-COORDINATE OF CENTRE OF MASS",
+              "# ZBAR :: Z-COORDINATE OF CENTRE OF MASS", "# XVAR :: X-VARIANCE", "# YVAR :: Y-VARIANCE",
+              "# ZVAR :: Z-VARIANCE", "# XYCOR :: XY-COVARIANCE", "# XSKEW :: X-SKEWNESS",
+              "# YSKEW :: Y-SKEWNESS", "# ZSKEW :: Z-SKEWNESS", "# X4TH :: X-4TH", "# Y4TH :: Y-4TH",
+              "# Z4TH :: Z-4TH", "# SIG11 :: SIGMA11", "# SIG22 :: SIGMA22",
               "# DEGR :: PLUME ORIENTATION W.R.T. X-AXIS"})
             writeline(sppunit, line);
     }
@@ -111,7 +118,8 @@ void opentransportbalancefiles() {
         addcolumn("Time", "T");
         for (const char* c : {"In (cumulative)", "Out (cumulative)", "Stored (cumulative)", "In+Out-Stored"})
             addtrans(s, c, "M");
-        writeplotheader(imbc(s), "Title = ", "Cumulative mass balance, species " + species, "Zone T=", species);
+        writeplotheader(imbc(s), "Title = ", "Cumulative mass balance, species " + species,
+                        "Zone T=", species);
     }
     for (int s = 1; s <= ns; ++s) {
         const std::string species = speciesname(s);
@@ -120,7 +128,8 @@ void opentransportbalancefiles() {
         addtrans(s, "Tmass", "M");
         for (const char* c : {"src:sink", "dstore", "error"}) addtrans(s, c, rate);
         addtrans(s, "error/Tmass*100.0", "1");
-        writeplotheader(imbsum(s), "Title = ", "Mass balance summary, species " + species, "Zone T=", species);
+        writeplotheader(imbsum(s), "Title = ", "Mass balance summary, species " + species,
+                        "Zone T=", species);
     }
     if (!dofvolconcthresh) return;
     const int nsets = fvolconcthreshsz;
@@ -129,8 +138,8 @@ void opentransportbalancefiles() {
         const std::string species = speciesname(s);
         for (int j = 1; j <= nsets; ++j) {
             int& unit = ifvolconc(j, s);
-            openplotblock(unit, prefixname() + "o.fluid_volume_conc." + rt::rtrim(fvolconcthreshnames(j)) + "." +
-                                    species + ".dat");
+            openplotblock(unit, prefixname() + "o.fluid_volume_conc." + rt::rtrim(fvolconcthreshnames(j)) +
+                                    "." + species + ".dat");
             addcolumn("Time", "T");
             for (const char* c : {"PM > Thresh", "PM <= Thresh", "PM Total"}) addcolumn(c, "L^3");
             if (overland_flow)
@@ -159,8 +168,8 @@ void opentopsoilfiles() {
         openplotblock(itopavgconc(s), prefixname() + "o.topsoil_avg_conc." + species + ".dat");
         addcolumn("Time", "T");
         addtrans(s, "Average Concentration", "M * L^-3");
-        writeplotheader(itopavgconc(s), "TITLE = ", "Topsoil average concentration, species " + species, "ZONE T=",
-                        species);
+        writeplotheader(itopavgconc(s), "TITLE = ", "Topsoil average concentration, species " + species,
+                        "ZONE T=", species);
     }
 }
 
@@ -172,7 +181,8 @@ void openolfzonemassexchangefiles() {
         const std::string species = speciesname(s);
         openplotblock(iexolfmass(s), prefixname() + "o.mass_exchange_olfz_" + species + ".dat");
         addcolumn("Time", "T");
-        for (int z = 1; z <= nzones_oprop; ++z) addtrans(s, species + "(z" + paddeditem(z, nzones_oprop) + ")", rate);
+        for (int z = 1; z <= nzones_oprop; ++z)
+            addtrans(s, species + "(z" + paddeditem(z, nzones_oprop) + ")", rate);
         writeplotheader(iexolfmass(s), "Title = ", "Mass exchange flux for olf zones", "ZONE T=", species);
     }
 }
@@ -182,19 +192,26 @@ void opentransportfluxfiles() {
     if (outfc) {
         opendirect(iflm, prefixname() + "o.flm");
         writeline(iflm, " Concentration and mass flux at output nodes");
-        writeline(iflm, " sp   node          time            conc              flux               x                 "
-                        "y                 z");
+        writeline(
+            iflm,
+            " sp   node          time            conc              flux               x                 "
+            "y                 z");
     }
     if (outfsg) {
         opendirect(iflm_sg, prefixname() + "o.flm_sg");
-        writeline(iflm_sg, " SW/GW advective-dispersive mass flux (and volumetric flux) at output nodes  "
-                           "[Infiltration (+); Exfiltration (-)]");
-        writeline(iflm_sg, "  node          time            advflux            vol_advflux        dispflux          "
-                           "vol_dispflux             x            y                 z");
+        writeline(iflm_sg,
+                  " SW/GW advective-dispersive mass flux (and volumetric flux) at output nodes  "
+                  "[Infiltration (+); Exfiltration (-)]");
+        writeline(iflm_sg,
+                  "  node          time            advflux            vol_advflux        dispflux          "
+                  "vol_dispflux             x            y                 z");
     }
     if (boutfc) {
         opendirect(iflmb, prefixname() + "o.flm_b", false);
-        rt::RecordWriter(iflmb).put(static_cast<std::int32_t>(nboutfc)).put(static_cast<std::int32_t>(nspeciesmob)).end();
+        rt::RecordWriter(iflmb)
+            .put(static_cast<std::int32_t>(nboutfc))
+            .put(static_cast<std::int32_t>(nspeciesmob))
+            .end();
         rt::RecordWriter nodes(iflmb);
         if (nboutfc > 0) nodes.put_n(iboutfc.data(), nboutfc);
         nodes.end();
@@ -219,7 +236,8 @@ void openpenetrationvelocityheatfiles() {
     if (calc_penetration_depth) {
         const std::string species = nspeciesmob >= 1 ? speciesname(1) : "";
         openplotblock(ipendepth, prefixname() + "o.penetration_depth.dat");
-        if (!appendoutput) writeline(ipendepth, "# Threshold concentration: " + rt::fmt("(ES23.15E3)", threshold_conc));
+        if (!appendoutput)
+            writeline(ipendepth, "# Threshold concentration: " + rt::fmt("(ES23.15E3)", threshold_conc));
         addcolumn("Time", "T");
         addcolumn("Penetration depth", "L");
         writeplotheader(ipendepth, "Title=", "Penetration depth: " + species, "Zone T=", species);
@@ -232,7 +250,8 @@ void openpenetrationvelocityheatfiles() {
             if (!appendoutput) writeline(unit, header);
         };
         if (!impmat)
-            open_series(ipltmaxvel, prefixname() + "o.maxvel_pm", "\"time\",\"maximum matrix velocity\",\"in element\"");
+            open_series(ipltmaxvel, prefixname() + "o.maxvel_pm",
+                        "\"time\",\"maximum matrix velocity\",\"in element\"");
         if (fractures)
             open_series(ipltmaxvelfrac, prefixname() + "o.maxvel_fr",
                         "\"time\",\"maximum fracture velocity\",\"in element\"");

@@ -42,9 +42,13 @@ int compare_padded(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void setpublicoutputvar(std::string_view name, bool enabled) { registervar(name, kind_public, enabled); }
+void setpublicoutputvar(std::string_view name, bool enabled) {
+    registervar(name, kind_public, enabled);
+}
 
-void setinternaloutputvar(std::string_view name, bool enabled) { registervar(name, kind_internal, enabled); }
+void setinternaloutputvar(std::string_view name, bool enabled) {
+    registervar(name, kind_internal, enabled);
+}
 
 void registervar(std::string_view name, int kind, bool enabled) {
     const int i = findvar(name);
@@ -145,8 +149,8 @@ void readoutputcontrolfile(std::string_view filename) {
         if (value == "yes") {
             enabled = true;
         } else if (value != "no") {
-            input_error("Invalid line in file " + file + "\n" + "Expected \"yes\" or \"no\" but found: \"" + value +
-                        "\"");
+            input_error("Invalid line in file " + file + "\n" + "Expected \"yes\" or \"no\" but found: \"" +
+                        value + "\"");
         }
         const int i = findvar(tokens[0]);
         if (i > 0) {

@@ -35,7 +35,8 @@ constexpr const char* kVersion = "3021";
 
 void writeline(int unit, std::string_view text) {
     if (int rc = rt::write_line(unit, text); rc != 0)
-        rt::io_error(rc, "Write error on unit " + std::to_string(unit) + ", file '" + rt::file_name(unit) + "'");
+        rt::io_error(rc,
+                     "Write error on unit " + std::to_string(unit) + ", file '" + rt::file_name(unit) + "'");
 }
 
 int open_on_new_unit(const std::string& name, rt::Action action, rt::OpenStatus status) {
@@ -94,7 +95,8 @@ void openplotasciioutputfile(int unit, std::string_view name, std::optional<bool
     // A continued run may find rows past its restart time whatever the restart interval: a run
     // stopped during a restart write has already written the step of the pair it did not finish.
     const bool pruning = prune.value_or(true);
-    if (vr_data::appendoutput && pruning) pruneplotfiletotime(name, vr_data::re_simtime + 0.5 * vr_data::delta);
+    if (vr_data::appendoutput && pruning)
+        pruneplotfiletotime(name, vr_data::re_simtime + 0.5 * vr_data::delta);
     openasciioutputfile(unit, name);
     seriesfilesmod::noteseriesfile(rt::file_name(unit));
 }
@@ -126,13 +128,15 @@ void pruneplotfiletotime(std::string_view given, double time) {
             // Zones carry solution times: drop the first zone later than time and all after it.
             for (;;) {
                 const std::size_t kend = zone_keyword_end(line);
-                const std::size_t word = kend == std::string_view::npos ? kend : find_solutiontime(line, kend);
+                const std::size_t word =
+                    kend == std::string_view::npos ? kend : find_solutiontime(line, kend);
                 const std::size_t eq = word == std::string_view::npos ? word : line.find('=', word + 12);
                 if (eq != std::string::npos) {
                     double t = 0.0;
                     int status = 0;
                     sh::str2r8(std::string_view(line).substr(eq + 1), t, &status);
-                    if (status != 0) input_error_stat(status, "Error reading zone solution time in file " + name);
+                    if (status != 0)
+                        input_error_stat(status, "Error reading zone solution time in file " + name);
                     if (laterthantime(t, std::string_view(line).substr(eq + 1), time)) break;
                 }
                 writeline(out, rt::rtrim(line));
@@ -184,7 +188,8 @@ void plotaddvarprivate(std::string_view name, std::string_view unittext) {
     if (!plotvarunits.empty()) plotvarunits += '\n';
     plotvarunits += "# " + trimmed + " units: " + std::string(unittext);
     if (!plotvarunitsaux.empty()) plotvarunitsaux += '\n';
-    plotvarunitsaux += "VARAUXDATA " + std::to_string(plotvarnum) + " Units=\"" + std::string(unittext) + "\"";
+    plotvarunitsaux +=
+        "VARAUXDATA " + std::to_string(plotvarnum) + " Units=\"" + std::string(unittext) + "\"";
 }
 
 void plotwritevars(int unit) {
@@ -232,7 +237,9 @@ void plotclearvars() {
     plotvarnum = 0;
 }
 
-int plotnumvars() { return plotvarnum; }
+int plotnumvars() {
+    return plotvarnum;
+}
 
 void reallocateoutputlinebuffer() {
     std::string& line = vr_data::output_line;
@@ -255,8 +262,9 @@ void checkmaxlengthwarning(int unit) {
 }
 
 void plotasciimaxlenwarn(std::string_view filename) {
-    warningmsg("File line length may exceed the plot-file maximum of " + std::to_string(kMaxPlotLine) +
-               " characters.\nThis file may not be readable by plotting programs.\nFile: " + rt::rtrim(filename));
+    warningmsg(
+        "File line length may exceed the plot-file maximum of " + std::to_string(kMaxPlotLine) +
+        " characters.\nThis file may not be readable by plotting programs.\nFile: " + rt::rtrim(filename));
 }
 
 }  // namespace tnw::plotmod

@@ -61,7 +61,9 @@ bool keepseriesfilesizeline(std::string_view line) {
     return true;
 }
 
-void clearseriesfilesizes() { series_kept.clear(); }
+void clearseriesfilesizes() {
+    series_kept.clear();
+}
 
 void cutbackseriesfiles() {
     for (const auto& [name, size] : series_kept) {
@@ -69,7 +71,9 @@ void cutbackseriesfiles() {
         const std::uintmax_t now = std::filesystem::file_size(name, ec);
         if (ec || now <= size) continue;
         std::filesystem::resize_file(name, size, ec);
-        if (ec) fatalerror("Failed to cut back file " + name + " to its size at the restart write: " + ec.message());
+        if (ec)
+            fatalerror("Failed to cut back file " + name +
+                       " to its size at the restart write: " + ec.message());
     }
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "rt/text.h"
-
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/particle/particletraceinitmod.h"
@@ -37,7 +36,9 @@ class NearestSearch {
     bool verbosewarn_;
 };
 
-int last(int i, int p) { return p + tp::tr.init(i).count - 1; }
+int last(int i, int p) {
+    return p + tp::tr.init(i).count - 1;
+}
 
 }  // namespace
 
@@ -126,16 +127,23 @@ void initializeparticle() {
     int p = 1;
     for (int i = 1; i <= tp::tr.ninit; ++i) {
         switch (tp::tr.init(i).kind) {
-            case pti::kind_xyz: initializeparticlepositionxyz(i, p); break;
-            case pti::kind_layer: initializeparticlepositionlayer(i, p); break;
-            case pti::kind_watertable: initializeparticlepositiongwt(i, p); break;
+            case pti::kind_xyz:
+                initializeparticlepositionxyz(i, p);
+                break;
+            case pti::kind_layer:
+                initializeparticlepositionlayer(i, p);
+                break;
+            case pti::kind_watertable:
+                initializeparticlepositiongwt(i, p);
+                break;
             default:
                 // The reader read no start file for it: it holds no particles.
-                warningmsg("Particle start definition " + std::to_string(i) + " (" +
-                           rt::rtrim(tp::tr.init(i).filename.value_or("")) + ") has kind " +
-                           std::to_string(tp::tr.init(i).kind) +
-                           ", none of 1 (x, y, z), 2 (x, y, layer) or 3 (x, y at the water table): it is skipped "
-                           "and releases no particles.");
+                warningmsg(
+                    "Particle start definition " + std::to_string(i) + " (" +
+                    rt::rtrim(tp::tr.init(i).filename.value_or("")) + ") has kind " +
+                    std::to_string(tp::tr.init(i).kind) +
+                    ", none of 1 (x, y, z), 2 (x, y, layer) or 3 (x, y at the water table): it is skipped "
+                    "and releases no particles.");
                 break;
         }
     }

@@ -26,7 +26,9 @@ void put(int unit, const void* data, std::int64_t n) {
 void get(int unit, void* data, std::int64_t n) {
     if (n > 0) checkfileread(rt::stream_read(unit, data, static_cast<std::size_t>(n)), rt::file_name(unit));
 }
-void put_i4(int unit, std::int32_t v) { put(unit, &v, 4); }
+void put_i4(int unit, std::int32_t v) {
+    put(unit, &v, 4);
+}
 std::int32_t get_i4(int unit) {
     std::int32_t v = 0;
     get(unit, &v, 4);
@@ -34,7 +36,9 @@ std::int32_t get_i4(int unit) {
 }
 
 // The largest number of points a path may hold.
-int pathlimit() { return std::max(1, tr.maxtracecount); }
+int pathlimit() {
+    return std::max(1, tr.maxtracecount);
+}
 
 }  // namespace
 
@@ -118,7 +122,8 @@ void readrestartparticles(int unit) {
 
 std::int64_t restartparticlebytes(std::FILE* f, std::int64_t at) {
     std::int32_t n = 0;
-    if (std::fseek(f, static_cast<long>(at), SEEK_SET) != 0 || std::fread(&n, 4, 1, f) != 1 || n < 0) return -1;
+    if (std::fseek(f, static_cast<long>(at), SEEK_SET) != 0 || std::fread(&n, 4, 1, f) != 1 || n < 0)
+        return -1;
     if (std::fseek(f, static_cast<long>(at + head_bytes), SEEK_SET) != 0) return -1;
     std::int64_t points = 0;
     std::vector<std::int32_t> npoints(static_cast<std::size_t>(std::min<std::int32_t>(n, 1 << 16)));

@@ -40,8 +40,9 @@ void particletraceplotbinary(std::string_view name, double t) {
         check_alloc(1, "particle trace location data arrays");
     }
     if (tr.filehandle == nullptr) {
-        const int st = plotio::plotFileWriterOpen(file, "Particle Traces", "X,Y,Z,Trace Time,Group ID,Average Velocity",
-                                                  1, 0, 0, nullptr, &tr.filehandle);
+        const int st =
+            plotio::plotFileWriterOpen(file, "Particle Traces", "X,Y,Z,Trace Time,Group ID,Average Velocity",
+                                       1, 0, 0, nullptr, &tr.filehandle);
         checkfileopen(st, file);
         std::string stamp;
         utilsmod::timestamputc(stamp);
@@ -53,11 +54,13 @@ void particletraceplotbinary(std::string_view name, double t) {
             {"Length_Base_Unit", rt::rtrim(unitsparsermod::getderivedunit("L"))},
             {"Time_Base_Unit", rt::rtrim(unitsparsermod::getderivedunit("T"))},
         };
-        for (const auto& [k, v] : aux) plotioerrorcheck(plotio::plotDataSetAddAuxData(tr.filehandle, k, v), file);
+        for (const auto& [k, v] : aux)
+            plotioerrorcheck(plotio::plotDataSetAddAuxData(tr.filehandle, k, v), file);
         const std::pair<int, const char*> units[] = {{1, "L"}, {2, "L"}, {3, "L"}, {4, "T"}, {6, "L * T^-1"}};
         for (const auto& [v, d] : units)
-            plotioerrorcheck(
-                plotio::plotVarAddAuxData(tr.filehandle, v, "Units", rt::rtrim(unitsparsermod::parseunits(d))), file);
+            plotioerrorcheck(plotio::plotVarAddAuxData(tr.filehandle, v, "Units",
+                                                       rt::rtrim(unitsparsermod::parseunits(d))),
+                             file);
     }
     static const int vartypes[6] = {1, 1, 1, 1, 3, 1};
     static const int locations[6] = {1, 1, 1, 1, 1, 1};
@@ -73,16 +76,18 @@ void particletraceplotbinary(std::string_view name, double t) {
             gid[k - 1] = q.groupid;
         }
         int zone = 0;
-        plotioerrorcheck(plotio::plotZoneCreateIJK(tr.filehandle, "Particle Trace " + stringhelpersmod::tostring_i4(p),
-                                                   d, 1, 1, vartypes, share, locations, passive, 0, 0, 0, &zone),
-                         file);
+        plotioerrorcheck(
+            plotio::plotZoneCreateIJK(tr.filehandle, "Particle Trace " + stringhelpersmod::tostring_i4(p), d,
+                                      1, 1, vartypes, share, locations, passive, 0, 0, 0, &zone),
+            file);
         plotioerrorcheck(plotio::plotZoneSetUnsteadyOptions(tr.filehandle, zone, t, p), file);
         plotioerrorcheck(plotio::plotZoneVarWriteDoubleValues(tr.filehandle, zone, 1, 0, d, x.data()), file);
         plotioerrorcheck(plotio::plotZoneVarWriteDoubleValues(tr.filehandle, zone, 2, 0, d, y.data()), file);
         plotioerrorcheck(plotio::plotZoneVarWriteDoubleValues(tr.filehandle, zone, 3, 0, d, z.data()), file);
         plotioerrorcheck(plotio::plotZoneVarWriteDoubleValues(tr.filehandle, zone, 4, 0, d, tt.data()), file);
         plotioerrorcheck(plotio::plotZoneVarWriteInt32Values(tr.filehandle, zone, 5, 0, d, gid.data()), file);
-        plotioerrorcheck(plotio::plotZoneVarWriteDoubleValues(tr.filehandle, zone, 6, 0, d, vel.data()), file);
+        plotioerrorcheck(plotio::plotZoneVarWriteDoubleValues(tr.filehandle, zone, 6, 0, d, vel.data()),
+                         file);
     }
     if (tr.singlefile) {
         static const int retain[1] = {0};

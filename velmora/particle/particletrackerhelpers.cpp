@@ -14,10 +14,18 @@ namespace vd = vr_data;
 
 namespace {
 
-double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double norm(const Vec3& a) { return std::sqrt(dot(a, a)); }
-Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec3 node(int n) { return {vd::x(n), vd::y(n), vd::z(n)}; }
+double dot(const Vec3& a, const Vec3& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+double norm(const Vec3& a) {
+    return std::sqrt(dot(a, a));
+}
+Vec3 sub(const Vec3& a, const Vec3& b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+Vec3 node(int n) {
+    return {vd::x(n), vd::y(n), vd::z(n)};
+}
 
 // Signed distances of p from the three edge lines of triangle abc, positive inside, measured in
 // the triangle's plane.
@@ -28,13 +36,14 @@ bool intriangle(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& p, doub
     crossproduct(n, sub(b, a), sub(c, a));
     const double s = norm(n);
     // A coordinate times twice the area is the distance from the opposite edge times its length.
-    return l1 * s >= -tol * norm(sub(c, b)) && l2 * s >= -tol * norm(sub(a, c)) && l3 * s >= -tol * norm(sub(b, a));
+    return l1 * s >= -tol * norm(sub(c, b)) && l2 * s >= -tol * norm(sub(a, c)) &&
+           l3 * s >= -tol * norm(sub(b, a));
 }
 
 }  // namespace
 
 void initfaces() {
-    const int (*table)[4] = nullptr;
+    const int(*table)[4] = nullptr;
     if (vd::nln == 6) {
         numfaces = 5;
         table = facestri;
@@ -79,13 +88,17 @@ int numberoffacenodes(int face) {
     input_error("Particle tracking expects hexahedral block or triangular prism elements");
 }
 
-void elementtovertex1(int element, int localnode, int& n) { n = vd::in(localnode, element); }
+void elementtovertex1(int element, int localnode, int& n) {
+    n = vd::in(localnode, element);
+}
 
 void elementtovertex2(int element, std::span<const int> localnodes, std::span<int> nodes) {
     for (std::size_t k = 0; k < nodes.size(); ++k) nodes[k] = vd::in(localnodes[k], element);
 }
 
-void vertices1(int n, Vec3& p) { p = node(n); }
+void vertices1(int n, Vec3& p) {
+    p = node(n);
+}
 
 void vertices2(std::span<const int> nodes, std::span<double> xyz) {
     for (std::size_t k = 0; k < nodes.size() && 3 * k + 2 < xyz.size(); ++k) {
@@ -119,7 +132,9 @@ void elementcentroid(Vec3& c, int e) {
     for (double& v : c) v /= vd::nln;
 }
 
-int elementfromface(int element, int face) { return etoefacemap(face, element); }
+int elementfromface(int element, int face) {
+    return etoefacemap(face, element);
+}
 
 int facefromelement(int neighbour, int element) {
     if (element <= 0) return 0;

@@ -44,7 +44,9 @@ void bigendian(std::string& out, std::uint32_t w) {
     std::memcpy(b, &w, 4);
     out.append(b, 4);
 }
-void putfloat(std::string& out, double v) { bigendian(out, std::bit_cast<std::uint32_t>(static_cast<float>(v))); }
+void putfloat(std::string& out, double v) {
+    bigendian(out, std::bit_cast<std::uint32_t>(static_cast<float>(v)));
+}
 void putint(std::string& out, std::int64_t v) {
     bigendian(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
 }
@@ -98,7 +100,8 @@ std::string render(const PlotFile& f) {
     const int nvars = static_cast<int>(f.varnames.size());
     for (int v = 3; v < nvars; ++v) {
         const bool isint = !f.zones.empty() && f.zones.front().vartypes[v] == type_int32;
-        s += "SCALARS " + arrayname(f.varnames[v]) + (isint ? " int" : " float") + " 1\nLOOKUP_TABLE default\n";
+        s += "SCALARS " + arrayname(f.varnames[v]) + (isint ? " int" : " float") +
+             " 1\nLOOKUP_TABLE default\n";
         for (const Zone& z : f.zones)
             for (std::int64_t k = 0; k < z.npoints; ++k) {
                 if (z.vartypes[v] == type_int32)
@@ -136,7 +139,9 @@ int writefile(const PlotFile& f) {
     return st;
 }
 
-PlotFile* file(void* h) { return static_cast<PlotFile*>(h); }
+PlotFile* file(void* h) {
+    return static_cast<PlotFile*>(h);
+}
 
 Zone* zoneof(void* h, int zone) {
     PlotFile* f = file(h);
@@ -186,7 +191,8 @@ int plotVarAddAuxData(void* h, int var, std::string_view, std::string_view) {
 }
 
 int plotZoneCreateIJK(void* h, std::string_view, std::int64_t imax, std::int64_t jmax, std::int64_t kmax,
-                      const int* vartypes, const int*, const int*, const int*, int, std::int64_t, int, int* zone) {
+                      const int* vartypes, const int*, const int*, const int*, int, std::int64_t, int,
+                      int* zone) {
     PlotFile* f = file(h);
     if (f == nullptr || zone == nullptr) return bad_handle;
     if (imax < 0 || jmax != 1 || kmax != 1) return bad_count;
@@ -230,7 +236,8 @@ int plotZoneVarWriteDoubleValues(void* h, int zone, int var, int, std::int64_t c
     return ok;
 }
 
-int plotZoneVarWriteInt32Values(void* h, int zone, int var, int, std::int64_t count, const std::int32_t* values) {
+int plotZoneVarWriteInt32Values(void* h, int zone, int var, int, std::int64_t count,
+                                const std::int32_t* values) {
     Zone* z = zoneof(h, zone);
     if (z == nullptr) return bad_zone;
     if (var < 1 || var > static_cast<int>(z->vartypes.size()) || z->vartypes[var - 1] != type_int32)

@@ -23,9 +23,9 @@ int plotDataSetAddAuxData(void* filehandle, std::string_view name, std::string_v
 int plotVarAddAuxData(void* filehandle, int var, std::string_view name, std::string_view value);
 // Variable types: 1 single-precision real, 3 32-bit integer; value locations 1 (nodal).
 int plotZoneCreateIJK(void* filehandle, std::string_view zonetitle, std::int64_t imax, std::int64_t jmax,
-                      std::int64_t kmax, const int* vartypes, const int* sharevarfromzone, const int* valuelocations,
-                      const int* passivevarlist, int shareconnectivityfromzone, std::int64_t numfaceconnections,
-                      int facenbrmode, int* zone);
+                      std::int64_t kmax, const int* vartypes, const int* sharevarfromzone,
+                      const int* valuelocations, const int* passivevarlist, int shareconnectivityfromzone,
+                      std::int64_t numfaceconnections, int facenbrmode, int* zone);
 int plotZoneSetUnsteadyOptions(void* filehandle, int zone, double solutiontime, int strand);
 int plotZoneVarWriteDoubleValues(void* filehandle, int zone, int var, int partition, std::int64_t count,
                                  const double* values);

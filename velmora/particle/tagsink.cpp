@@ -37,7 +37,7 @@ void tagsink() {
         for (int k = 1; k <= list.size; ++k) {
             const int n = list.node(k);
             if (n < 1 || n > vd::nn || n > q->size()) continue;
-            if ((*q)(n) * sigma < 0.0) {
+            if ((*q)(n)*sigma < 0.0) {
                 tr.sink(n) = true;
                 tr.sinkbc(n) = i;
             }

@@ -48,8 +48,12 @@ void pushback1(const T& value, int limit, int& n, rt::Array<T>& a) {
 
 }  // namespace
 
-void pushback_r8(double value, int limit, int& n, rt::Array<double>& a) { pushback1(value, limit, n, a); }
-void pushback_i4(int value, int limit, int& n, rt::Array<int>& a) { pushback1(value, limit, n, a); }
+void pushback_r8(double value, int limit, int& n, rt::Array<double>& a) {
+    pushback1(value, limit, n, a);
+}
+void pushback_i4(int value, int limit, int& n, rt::Array<int>& a) {
+    pushback1(value, limit, n, a);
+}
 
 void pushback_3dpointr8(std::span<const double, 3> point, int limit, int& n, rt::Array2<double>& a) {
     if (!a.allocated()) {
@@ -86,29 +90,47 @@ bool atoutputtime() {
 
 std::string statustostring(int status) {
     switch (status) {
-        case status_moving: return "Moving";
-        case status_unreleased: return "Unreleased";
-        case status_normalexit: return "Normal exit";
-        case status_maxtracetime: return "Max trace time";
-        case status_maxtracecount: return "Max trace count";
-        case status_abnormalexit: return "Abnormal exit";
-        case status_initiallyoutside: return "Initially outside";
-        case status_badintersection: return "Bad intersection";
-        default: return "Unknown status";
+        case status_moving:
+            return "Moving";
+        case status_unreleased:
+            return "Unreleased";
+        case status_normalexit:
+            return "Normal exit";
+        case status_maxtracetime:
+            return "Max trace time";
+        case status_maxtracecount:
+            return "Max trace count";
+        case status_abnormalexit:
+            return "Abnormal exit";
+        case status_initiallyoutside:
+            return "Initially outside";
+        case status_badintersection:
+            return "Bad intersection";
+        default:
+            return "Unknown status";
     }
 }
 
 int statustointeger(int status) {
     switch (status) {
-        case status_moving: return 0;
-        case status_unreleased: return 2;
-        case status_normalexit: return 1;
-        case status_maxtracetime: return 3;
-        case status_maxtracecount: return 4;
-        case status_abnormalexit: return 5;
-        case status_initiallyoutside: return 7;
-        case status_badintersection: return 6;
-        default: return -1;
+        case status_moving:
+            return 0;
+        case status_unreleased:
+            return 2;
+        case status_normalexit:
+            return 1;
+        case status_maxtracetime:
+            return 3;
+        case status_maxtracecount:
+            return 4;
+        case status_abnormalexit:
+            return 5;
+        case status_initiallyoutside:
+            return 7;
+        case status_badintersection:
+            return 6;
+        default:
+            return -1;
     }
 }
 
@@ -146,19 +168,25 @@ void checkparticlesettings() {
     using stringhelpersmod::tostring_i4;
     using stringhelpersmod::tostring_r8;
     if (tr.maxtracecount < 1)
-        input_error("Particle tracking: the largest number of trace points (maxtracecount) must be at least 1; it is " +
-                    tostring_i4(tr.maxtracecount) + ".");
+        input_error(
+            "Particle tracking: the largest number of trace points (maxtracecount) must be at least 1; it "
+            "is " +
+            tostring_i4(tr.maxtracecount) + ".");
     if (!(tr.maxtracetime >= 0.0))
-        input_error("Particle tracking: the largest trace time (maxtracetime) must be zero or positive; it is " +
-                    tostring_r8(tr.maxtracetime) + ".");
+        input_error(
+            "Particle tracking: the largest trace time (maxtracetime) must be zero or positive; it is " +
+            tostring_r8(tr.maxtracetime) + ".");
     if (!(tr.mininterval >= 0.0))
-        input_error("Particle tracking: the smallest time between trace points (mininterval) must be zero or "
-                    "positive; it is " + tostring_r8(tr.mininterval) + ".");
+        input_error(
+            "Particle tracking: the smallest time between trace points (mininterval) must be zero or "
+            "positive; it is " +
+            tostring_r8(tr.mininterval) + ".");
     for (int k = 2; k <= tr.noutputtimes; ++k)
         if (!(tr.outputtimes(k) > tr.outputtimes(k - 1)))
-            input_error("Particle tracking: the trace output times must ascend; output time " + tostring_i4(k) + " (" +
-                        tostring_r8(tr.outputtimes(k)) + ") does not follow output time " + tostring_i4(k - 1) +
-                        " (" + tostring_r8(tr.outputtimes(k - 1)) + ").");
+            input_error("Particle tracking: the trace output times must ascend; output time " +
+                        tostring_i4(k) + " (" + tostring_r8(tr.outputtimes(k)) +
+                        ") does not follow output time " + tostring_i4(k - 1) + " (" +
+                        tostring_r8(tr.outputtimes(k - 1)) + ").");
 }
 
 }  // namespace trace_particle
@@ -168,7 +196,8 @@ void driver_trace_particle() {
     if (vr_data::first_timestep) {
         tp::checkparticlesettings();
         const int words = bitarraymod::bitarraysize(vr_data::ne);
-        check_alloc(tp::blackhole.allocate(words, tp::tracelogging ? 1 : tp::trace_threads), "Element blackhole array");
+        check_alloc(tp::blackhole.allocate(words, tp::tracelogging ? 1 : tp::trace_threads),
+                    "Element blackhole array");
         tp::blackhole.fill(0);
         particletrackerhelpers::initfaces();
         // A continued run has its particles, with their paths, from the restart state.

@@ -54,7 +54,9 @@ void initlog(tracelog& log, std::string_view name);
 // One line (a new-line inside starts another); nothing when the log is closed.
 void writelog(tracelog& log, std::string_view text);
 void closelog(tracelog& log);
-inline void closelog() { closelog(tlog); }
+inline void closelog() {
+    closelog(tlog);
+}
 
 // Stores value as entry n + 1 of a path array, growing it by half (at least one) up to limit
 // entries; n is in/out (0 when the array was unallocated).
@@ -71,7 +73,9 @@ int statustointeger(int status);
 
 // Closes the binary trace plot file of t when one is open; name goes into the error text.
 void plotioclosefile(trace& t, std::optional<std::string_view> name = std::nullopt);
-inline void plotioclosefile() { plotioclosefile(tr); }
+inline void plotioclosefile() {
+    plotioclosefile(tr);
+}
 
 // The settings read from the model file that tracing relies on; a bad one stops the run with an
 // input error naming it.
@@ -82,8 +86,8 @@ void checkparticlesettings();
 
 // Writes a line to the particle-tracing log; the text is built only while the log is on, so the
 // particle loop allocates nothing for its log lines.
-#define TRACE_LOG(text)                                                                          \
-    do {                                                                                         \
-        if (::tnw::trace_particle::tracelogging)                                                 \
-            ::tnw::trace_particle::writelog(::tnw::trace_particle::tlog, (text));                \
+#define TRACE_LOG(text)                                                           \
+    do {                                                                          \
+        if (::tnw::trace_particle::tracelogging)                                  \
+            ::tnw::trace_particle::writelog(::tnw::trace_particle::tlog, (text)); \
     } while (false)

@@ -2,10 +2,10 @@
 // and reflections up to the limit.
 #include "velmora/particle/traceinelement.h"
 
+#include <omp.h>
+
 #include <cmath>
 #include <limits>
-
-#include <omp.h>
 
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
@@ -21,21 +21,31 @@ using ph::Vec3;
 namespace {
 
 double dist(const Vec3& a, const Vec3& b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-std::string i4(int v) { return stringhelpersmod::tostring_i4(v); }
-std::string r8(double v) { return stringhelpersmod::tostring_r8(v); }
-std::string pt(const Vec3& p) { return tp::pointtostring(p); }
+std::string i4(int v) {
+    return stringhelpersmod::tostring_i4(v);
+}
+std::string r8(double v) {
+    return stringhelpersmod::tostring_r8(v);
+}
+std::string pt(const Vec3& p) {
+    return tp::pointtostring(p);
+}
 
 bool isblackhole(int e) {
     if (!tp::blackhole.allocated()) return false;
     const int c = blackholecolumn();
     if (c > tp::blackhole.size(2)) return false;
-    return bitarraymod::bitarraytest(bitarraymod::ConstBitWords(tp::blackhole.column(c), tp::blackhole.size(1)), e);
+    return bitarraymod::bitarraytest(
+        bitarraymod::ConstBitWords(tp::blackhole.column(c), tp::blackhole.size(1)), e);
 }
 
-Vec3 nodepoint(int n) { return {vr_data::x(n), vr_data::y(n), vr_data::z(n)}; }
+Vec3 nodepoint(int n) {
+    return {vr_data::x(n), vr_data::y(n), vr_data::z(n)};
+}
 
 // The face (other than skip) that the particle at p lies in and moves out through along v, or 0.
 // A particle that reaches an element edge or vertex may sit on the plane of a face it leaves by at
@@ -53,9 +63,12 @@ int leavingface(int e, int skip, const Vec3& p, const Vec3& v) {
 
 }  // namespace
 
-int blackholecolumn() { return omp_get_thread_num() + 1; }
+int blackholecolumn() {
+    return omp_get_thread_num() + 1;
+}
 
-void checkexitorreflectingwall(int e, int f, const Vec3& point, Vec3& q, bool& isexit, bool& iswall, int& nearest) {
+void checkexitorreflectingwall(int e, int f, const Vec3& point, Vec3& q, bool& isexit, bool& iswall,
+                               int& nearest) {
     TRACE_LOG("--- Check exit or reflection ---");
     q = point;
     nearest = 0;

@@ -9,9 +9,9 @@
 namespace tnw {
 
 // Result codes of traceinelement.
-inline constexpr int trace_moved = 0;        // crossed into a neighbour, or the time ran out
-inline constexpr int trace_exited = 1;       // left the model through a sink
-inline constexpr int trace_stuck = -1;       // no way out within the reflection limit
+inline constexpr int trace_moved = 0;   // crossed into a neighbour, or the time ran out
+inline constexpr int trace_exited = 1;  // left the model through a sink
+inline constexpr int trace_stuck = -1;  // no way out within the reflection limit
 inline constexpr int trace_badintersection = -2;
 
 // What one in-element trace leaves for the tracing loop: times from the particle's last point,
@@ -33,7 +33,8 @@ void traceinelement(trace_particle::particle& p, double trackingtime, TraceResul
 // Exit or wall at face f of element e for a particle at point: an exit moves the point onto the
 // face's sink nodes (exitpoint) and names the nearest one.
 void checkexitorreflectingwall(int e, int f, const particletrackerhelpers::Vec3& point,
-                               particletrackerhelpers::Vec3& exitpoint, bool& isexit, bool& iswall, int& nearestsink);
+                               particletrackerhelpers::Vec3& exitpoint, bool& isexit, bool& iswall,
+                               int& nearestsink);
 
 // Column of trace_particle::blackhole used by the calling thread.
 int blackholecolumn();

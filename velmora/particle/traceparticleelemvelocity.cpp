@@ -1,11 +1,11 @@
 // Tracing pass, path points and the trimming of finished paths.
 #include "velmora/particle/traceparticleelemvelocity.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <numeric>
 #include <vector>
-
-#include <omp.h>
 
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
@@ -133,7 +133,8 @@ void updatepointlocation(tp::particle& p, double& t, const TraceResult& r) {
                 TRACE_LOG("Travel time > tracking time");
                 const double fr = (t - r.timestart) / (r.timeend - r.timestart);
                 Vec3 x;
-                for (int k = 0; k < 3; ++k) x[k] = r.startpoint[k] + fr * (r.resultpoint[k] - r.startpoint[k]);
+                for (int k = 0; k < 3; ++k)
+                    x[k] = r.startpoint[k] + fr * (r.resultpoint[k] - r.startpoint[k]);
                 updatetracepath(p, t0 + t, x, e, 0, tp::status_moving);
                 t = 0.0;
                 return;
@@ -166,7 +167,8 @@ void updatepointlocation(tp::particle& p, double& t, const TraceResult& r) {
             p.status(p.npoints) = tp::status_badintersection;
             p.traveltime = p.time(p.npoints);
             return;
-        default: return;
+        default:
+            return;
     }
 }
 
@@ -192,7 +194,8 @@ void updatetracepath(tp::particle& p, double t, const Vec3& x, int element, int 
 void shrinktracepath(tp::particle& p) {
     const int cap = static_cast<int>(p.time.size());
     if (p.npoints >= cap) return;
-    TRACE_LOG("Free excess memory: " + stringhelpersmod::tostring_i4((cap - p.npoints) * 44) + " bytes freed");
+    TRACE_LOG("Free excess memory: " + stringhelpersmod::tostring_i4((cap - p.npoints) * 44) +
+              " bytes freed");
     constexpr std::string_view label = "Particle tracing: shrink trace path";
     const int n = p.npoints;
     arrayhelpersmod::resize(n, p.time, std::nullopt, label);

@@ -15,8 +15,8 @@ void traceparticleelemvelocity_parallel_loop(int i, int& finished);
 // Turns one in-element trace into a new path point, a stop or a step back out of a black hole.
 void updatepointlocation(trace_particle::particle& p, double& trackingtime, const TraceResult& r);
 // Stores a path point; one within mininterval of its predecessor is overwritten by the next.
-void updatetracepath(trace_particle::particle& p, double t, const particletrackerhelpers::Vec3& x, int element,
-                     int face, int status);
+void updatetracepath(trace_particle::particle& p, double t, const particletrackerhelpers::Vec3& x,
+                     int element, int face, int status);
 // Trims the path arrays of a finished particle to its points.
 void shrinktracepath(trace_particle::particle& p);
 

@@ -1,6 +1,11 @@
 // Trace plot text files, the particle location file and the travel-time table.
 #include "velmora/particle/writeparticletrace.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -14,11 +19,6 @@
 #include <span>
 #include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
 
 #include "rt/format.h"
 #include "rt/text.h"
@@ -100,7 +100,8 @@ class CheckedFile {
     }
     // Stops the run for a failed write of this file (errno e).
     [[noreturn]] void failed(int e) const {
-        fatalerrorstat(rt::iostat::write_error, "Error writing to file: " + name_ + "\nReason: " + std::strerror(e));
+        fatalerrorstat(rt::iostat::write_error,
+                       "Error writing to file: " + name_ + "\nReason: " + std::strerror(e));
     }
     // Flushes, checks and gives the unit (or the descriptor) back.
     void close() {
@@ -134,15 +135,21 @@ void openplot(CheckedFile& f, const std::string& name, std::string_view title,
     plotmod::plotwritevars(f.unit());
 }
 
-int nwritten() { return std::min(tp::tr.nwrite, tp::tr.nparticles); }
+int nwritten() {
+    return std::min(tp::tr.nwrite, tp::tr.nparticles);
+}
 
 // The result files are made on the tracing threads, or on the run's threads when it has more
 // and the machine has processors free for them (as the threaded solve's team): making the lines
 // and copying them into the files take about as long as the pass, and both gain from every free
 // core, while a thread that must share one holds up the files it writes.
-int writerthreads() { return std::max(tp::trace_threads, w1solveparallelmod::team_size(vr_data::numthread)); }
+int writerthreads() {
+    return std::max(tp::trace_threads, w1solveparallelmod::team_size(vr_data::numthread));
+}
 
-Vec3 point(const tp::particle& p, int k) { return {p.xyz(k, 1), p.xyz(k, 2), p.xyz(k, 3)}; }
+Vec3 point(const tp::particle& p, int k) {
+    return {p.xyz(k, 1), p.xyz(k, 2), p.xyz(k, 3)};
+}
 
 // Both to the screen and to the listing file, followed by an empty line.
 void announce(const std::string& text) {
@@ -355,7 +362,8 @@ int particlezonepoints(const tp::particle& p, double t) {
     return binfindsorted(t, n, p.time);
 }
 
-void particlelocationdata(int k, const tp::particle& p, double t, Vec3& x, double& tracetime, double& velocity) {
+void particlelocationdata(int k, const tp::particle& p, double t, Vec3& x, double& tracetime,
+                          double& velocity) {
     if (t > p.time(k)) {
         x = point(p, k);
         tracetime = p.time(k);
@@ -413,7 +421,8 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
     };
     Batch batches[3];
     for (Batch& B : batches) {
-        B.shown.resize(static_cast<std::size_t>(batch) * nf), B.fixed.resize(static_cast<std::size_t>(batch) * nf);
+        B.shown.resize(static_cast<std::size_t>(batch) * nf),
+            B.fixed.resize(static_cast<std::size_t>(batch) * nf);
         B.common.resize(batch), B.widest.resize(batch);
         B.own.resize(static_cast<std::size_t>(batch) * nf);
         B.failed.resize(batch), B.start.resize(batch + 1);
@@ -478,10 +487,10 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
     const int nfirst = nbatches > 0 ? size_of(0) : 0;
     const int nsecond = nbatches > 1 ? size_of(1) : 0;
     for (int it = 0; it < std::min(nbatches, 2); ++it) begin(it);
-    // Files left from an earlier run are emptied side by side while the points of every particle
-    // are counted and the first batch's lines are made: freeing their old blocks takes a good part
-    // of the time of writing them, and opening them through the file layer would do it one file
-    // after the other. Opening them anew below then finds them empty (or reports what stops it).
+        // Files left from an earlier run are emptied side by side while the points of every particle
+        // are counted and the first batch's lines are made: freeing their old blocks takes a good part
+        // of the time of writing them, and opening them through the file layer would do it one file
+        // after the other. Opening them anew below then finds them empty (or reports what stops it).
 #pragma omp parallel num_threads(writerthreads())
     {
         // Output times ascend, so the later files are the longer ones: they go first.
@@ -489,7 +498,8 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
         for (std::size_t j = 0; j < nf; ++j) {
             struct stat st {};
             const std::string file = rt::rtrim(names[nf - 1 - j]);
-            if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) (void)::truncate(file.c_str(), 0);
+            if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+                (void)::truncate(file.c_str(), 0);
         }
 #pragma omp for schedule(dynamic, 64)
         for (int i = 0; i < nfirst + nsecond; ++i) measure(batch_of(i / batch), i % batch);
@@ -502,7 +512,11 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
         const std::string file = rt::rtrim(names[j]);
         files.emplace_back(file);
         openplot(files[j], file, "Particle Traces",
-                 {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Trace Time", "T"}, {"Group ID", ""},
+                 {{"X", "L"},
+                  {"Y", "L"},
+                  {"Z", "L"},
+                  {"Trace Time", "T"},
+                  {"Group ID", ""},
                   {"Average Velocity", "L * T^-1"}});
         zonetime[j] = ", SolutionTime=" + stringhelpersmod::tostring_r8(times[j]) + ", DataPacking=Point, I=";
     }
@@ -521,7 +535,8 @@ void particletraceplotascii(std::span<const std::string> names, std::span<const 
                 const std::string id = tostring_i4(B.i0 + b);
                 const int d = B.shown[static_cast<std::size_t>(b) * nf + j];
                 at[b] = zones.size();
-                zones += "Zone T=\"Particle Trace " + id + "\", StrandID=" + id + zonetime[j] + tostring_i4(d) +
+                zones += "Zone T=\"Particle Trace " + id + "\", StrandID=" + id + zonetime[j] +
+                         tostring_i4(d) +
                          ", ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT SINGLE)\n";
                 if (!B.failed[b]) continue;
                 for (int k = 1; k <= d; ++k) {
@@ -625,7 +640,8 @@ void writeparticlelocationfile() {
     using stringhelpersmod::tostring_i4;
     const std::string file = rt::rtrim(vr_data::prefix) + "o.particle_location.dat";
     CheckedFile f(file);
-    openplot(f, file, "Particle Locations", {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Group ID", ""}, {"Status", ""}});
+    openplot(f, file, "Particle Locations",
+             {{"X", "L"}, {"Y", "L"}, {"Z", "L"}, {"Group ID", ""}, {"Status", ""}});
     const int w = nwritten();
     const int nt = tp::tr.noutputtimes;
     // One zone per output time. The lines are made on the writing threads in blocks of particles,
@@ -732,9 +748,9 @@ void writeparticletraveltimefile() {
                          dz = p.xyz(k, 3) - p.xyz(k - 1, 3);
             length += std::sqrt(dx * dx + dy * dy + dz * dz);
         }
-        rows[static_cast<std::size_t>(i) - 1] = stringhelpersmod::tostring_i4(i) + "," + tp::statustostring(p.status(n)) +
-                                                "," + csvfield(type) + "," + csvfield(name) + "," + real(tt) + "," +
-                                                real(length);
+        rows[static_cast<std::size_t>(i) - 1] = stringhelpersmod::tostring_i4(i) + "," +
+                                                tp::statustostring(p.status(n)) + "," + csvfield(type) + "," +
+                                                csvfield(name) + "," + real(tt) + "," + real(length);
     }
     std::string block;
     for (std::size_t i = 0; i < rows.size(); ++i) {

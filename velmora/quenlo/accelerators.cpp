@@ -24,7 +24,9 @@ using quenlo_fused::Sum4;
 
 // Smallest positive normal double, signed like d: guards the divisions of ORTHOMIN and CGSTAB.
 constexpr double tiny = std::numeric_limits<double>::min();
-inline double sgn(double d) { return d >= 0.0 ? tiny : -tiny; }
+inline double sgn(double d) {
+    return d >= 0.0 ? tiny : -tiny;
+}
 
 // z := M^-1 r, on the sweep layout of the factor when it holds the current factor.
 inline void precond(const Solve& s, const double* r, double* z) {
@@ -38,7 +40,8 @@ inline void precond(const Solve& s, const double* r, double* z) {
 // w := S v
 inline void matv(Solve& s, const double* v, double* w) {
     int nred = 0;
-    w0matv(s.neq, s.nblack, nred, s.nja, *s.ia, *s.ja, *s.a, quenlo12::iblata, quenlo12::iredta, v, w, s.x, s.iprint);
+    w0matv(s.neq, s.nblack, nred, s.nja, *s.ia, *s.ja, *s.a, quenlo12::iblata, quenlo12::iredta, v, w, s.x,
+           s.iprint);
 }
 
 inline void header(const Solve& s, const char* text, bool screen) {
@@ -47,7 +50,9 @@ inline void header(const Solve& s, const char* text, bool screen) {
     if (screen) rt::write_line(rt::stdout_unit, text);
 }
 
-inline double norm2(int n, const double* v) { return std::sqrt(ddot(n, v, v)); }
+inline double norm2(int n, const double* v) {
+    return std::sqrt(ddot(n, v, v));
+}
 
 }  // namespace
 

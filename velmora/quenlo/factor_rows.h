@@ -13,7 +13,8 @@ namespace tnw::quenlo_rows {
 
 // Sorts the columns jaf(start .. pos-1) and links them into rowlst in that order, the last one
 // pointing to nblack + 1. Returns the first column.
-inline int link_sorted(int start, int pos, rt::Array<int>& jaf, rt::Array<int>& rowlst, int nblack, int iunit) {
+inline int link_sorted(int start, int pos, rt::Array<int>& jaf, rt::Array<int>& rowlst, int nblack,
+                       int iunit) {
     w0shel(pos - start, &jaf(start), iunit);
     for (int t = start; t < pos - 1; ++t) rowlst(jaf(t)) = jaf(t + 1);
     rowlst(jaf(pos - 1)) = nblack + 1;

@@ -44,8 +44,8 @@ void w0lu(int n, int nja, const rt::Array<int>& iaf, const rt::Array<int>& jaf, 
 }
 
 void w0matv(int neq, int nblack, int& nred, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja,
-            const rt::Array<double>& a, const rt::Array<int>& iblata, const rt::Array<int>& iredta, const double* v,
-            double* w, double* xfull, int iprint) {
+            const rt::Array<double>& a, const rt::Array<int>& iblata, const rt::Array<int>& iredta,
+            const double* v, double* w, double* xfull, int iprint) {
     const int* rs = ia.data();  // rs[i] = ia(i + 1)
     const int* cj = ja.data();  // cj[p - 1] = ja(p)
     const double* av = a.data();

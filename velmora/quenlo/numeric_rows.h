@@ -29,8 +29,8 @@ struct RowValues {
 // GlobalFactor below for the calls it answers), with the row k of the matrix loaded into the
 // dense row w (by f's columns) by load(k, i) for model row i; load returns false with ierr set
 // when the row cannot be taken. mark holds, per column, the last row whose pattern holds it, by
-// the row's number in the factor (f.factor_row, in a type that holds it exactly). The entries of each row are met in the pattern's order, so any
-// numbering of the columns gives the same values.
+// the row's number in the factor (f.factor_row, in a type that holds it exactly). The entries of each row are
+// met in the pattern's order, so any numbering of the columns gives the same values.
 template <class Factor, class Mark, class Load>
 inline int factor_rows(int first, int last, const Factor& f, int imilu, double mindia, Mark* mark, double* w,
                        int& ierr, int iunit, bool report, Load&& load) {
@@ -88,7 +88,7 @@ inline int factor_rows(int first, int last, const Factor& f, int imilu, double m
 // a Values holder (RowValues, the serial sweep layout): the Factor of the serial factorisation.
 template <class Values>
 struct GlobalFactor {
-    const int* iaf;     // iaf[k] = iaf(k), and the same for the others
+    const int* iaf;  // iaf[k] = iaf(k), and the same for the others
     const int* jaf;
     const int* idiagf;
     const int* iblata;
@@ -168,82 +168,79 @@ struct SweepFactor {
 // The same on any Factor of the global pattern's black rows (GlobalFactor, SweepFactor).
 template <class Factor>
 inline int factor_model_rows(int first, int last, const rt::Array<int>& ia, const rt::Array<int>& ja,
-                             const rt::Array<double>& a, const rt::Array<int>& iatorb, const Factor& f, int imilu,
-                             double mindia, int* mark, double* w, int& ierr, int iunit, bool report) {
+                             const rt::Array<double>& a, const rt::Array<int>& iatorb, const Factor& f,
+                             int imilu, double mindia, int* mark, double* w, int& ierr, int iunit,
+                             bool report) {
     const double eps1 = d1mach(1);
-    return factor_rows(
-        first, last, f, imilu, mindia, mark, w, ierr, iunit, report,
-        [&](int k, int i) {
-            if (ia(i + 1) <= ia(i) || ja(ia(i)) != i) {
+    return factor_rows(first, last, f, imilu, mindia, mark, w, ierr, iunit, report, [&](int k, int i) {
+        if (ia(i + 1) <= ia(i) || ja(ia(i)) != i) {
+            ierr = 7;
+            if (report) {
+                rt::write_line(iunit, rt::fmt("(a,i8)", "W0NFAC: Error in matrix structure row ", i));
+                rt::write_line(iunit, rt::fmt("(a,3i8)", "W0NFAC: ja(ia(ibf)),ia(ibf),ia(ibf+1) = ",
+                                              ia(i + 1) > ia(i) ? ja(ia(i)) : 0, ia(i), ia(i + 1)));
+                w0errp(ierr, iunit);
+            }
+            return false;
+        }
+        w[k] = a(ia(i));
+        for (int p = ia(i) + 1; p < ia(i + 1); ++p) {
+            const int j = ja(p);
+            const int c = iatorb(j);
+            if (c > 0) {
+                // Every black entry of the matrix belongs to the analysed pattern; the mark
+                // keeps a foreign pattern from leaving values behind in the dense row.
+                if (mark[c] == k) w[c] += a(p);
+                continue;
+            }
+            if (ia(j + 1) <= ia(j)) {
                 ierr = 7;
                 if (report) {
-                    rt::write_line(iunit, rt::fmt("(a,i8)", "W0NFAC: Error in matrix structure row ", i));
-                    rt::write_line(iunit, rt::fmt("(a,3i8)", "W0NFAC: ja(ia(ibf)),ia(ibf),ia(ibf+1) = ",
-                                                  ia(i + 1) > ia(i) ? ja(ia(i)) : 0, ia(i), ia(i + 1)));
+                    rt::write_line(iunit, rt::fmt("(a,i8)", "W0NFAC: Error in matrix structure row ", j));
+                    rt::write_line(iunit, rt::fmt("(a,3i8)", "W0NFAC: ja(ia(jcol)),ia(jcol),ia(jcol+1) = ", 0,
+                                                  ia(j), ia(j + 1)));
                     w0errp(ierr, iunit);
                 }
                 return false;
             }
-            w[k] = a(ia(i));
-            for (int p = ia(i) + 1; p < ia(i + 1); ++p) {
-                const int j = ja(p);
-                const int c = iatorb(j);
-                if (c > 0) {
-                    // Every black entry of the matrix belongs to the analysed pattern; the mark
-                    // keeps a foreign pattern from leaving values behind in the dense row.
-                    if (mark[c] == k) w[c] += a(p);
-                    continue;
+            const double d = a(ia(j));
+            if (std::abs(d) < eps1) {
+                ierr = 10;
+                if (report) {
+                    quenlo12::small_diagonal_equation = j;
+                    rt::write_line(iunit, rt::fmt("(a,2i8)", "W0NFAC: Zero diagonal at row,index ", i, p));
+                    rt::write_line(
+                        iunit, rt::fmt("(a,i8,a,2i8)", "W0NFAC: (irow = ", k, " )  column,index", j, ia(j)));
+                    rt::write_line(iunit, rt::fmt("(a,i8,a,i8,a)", "W0NFAC: Error at kcol = ", ja(ia(j)),
+                                                  "  (iblcc=", iatorb(j), " )"));
+                    w0errp(ierr, iunit);
                 }
-                if (ia(j + 1) <= ia(j)) {
-                    ierr = 7;
-                    if (report) {
-                        rt::write_line(iunit, rt::fmt("(a,i8)", "W0NFAC: Error in matrix structure row ", j));
-                        rt::write_line(
-                            iunit, rt::fmt("(a,3i8)", "W0NFAC: ja(ia(jcol)),ia(jcol),ia(jcol+1) = ", 0, ia(j),
-                                           ia(j + 1)));
-                        w0errp(ierr, iunit);
-                    }
-                    return false;
-                }
-                const double d = a(ia(j));
-                if (std::abs(d) < eps1) {
-                    ierr = 10;
-                    if (report) {
-                        quenlo12::small_diagonal_equation = j;
-                        rt::write_line(iunit,
-                                       rt::fmt("(a,2i8)", "W0NFAC: Zero diagonal at row,index ", i, p));
-                        rt::write_line(iunit, rt::fmt("(a,i8,a,2i8)", "W0NFAC: (irow = ", k,
-                                                      " )  column,index", j, ia(j)));
-                        rt::write_line(iunit, rt::fmt("(a,i8,a,i8,a)", "W0NFAC: Error at kcol = ", ja(ia(j)),
-                                                      "  (iblcc=", iatorb(j), " )"));
-                        w0errp(ierr, iunit);
-                    }
-                    return false;
-                }
-                const double f = a(p) / d;
-                for (int q = ia(j) + 1; q < ia(j + 1); ++q) {
-                    const int m = ja(q);
-                    const int c2 = iatorb(m);
-                    if (c2 < 0) {
-                        ierr = 17;
-                        if (report) {
-                            rt::write_line(
-                                iunit,
-                                rt::fmt("(a,2i8)", "W0NFAC: Error in red/black ordering at row,index", i, p));
-                            rt::write_line(iunit, rt::fmt("(a,i8,a,2i8)", "W0NFAC: (irow = ", k,
-                                                          " ) column,index ", j, q));
-                            rt::write_line(iunit, rt::fmt("(a,i8,a,i8,a)", "W0NFAC: Error at kcol = ", m,
-                                                          "  (iblcc=", c2, " )"));
-                            w0errp(ierr, iunit);
-                        }
-                        return false;
-                    }
-                    if (mark[c2] == k) w[c2] -= a(q) * f;
-                }
+                return false;
             }
+            const double f = a(p) / d;
+            for (int q = ia(j) + 1; q < ia(j + 1); ++q) {
+                const int m = ja(q);
+                const int c2 = iatorb(m);
+                if (c2 < 0) {
+                    ierr = 17;
+                    if (report) {
+                        rt::write_line(
+                            iunit,
+                            rt::fmt("(a,2i8)", "W0NFAC: Error in red/black ordering at row,index", i, p));
+                        rt::write_line(
+                            iunit, rt::fmt("(a,i8,a,2i8)", "W0NFAC: (irow = ", k, " ) column,index ", j, q));
+                        rt::write_line(iunit, rt::fmt("(a,i8,a,i8,a)", "W0NFAC: Error at kcol = ", m,
+                                                      "  (iblcc=", c2, " )"));
+                        w0errp(ierr, iunit);
+                    }
+                    return false;
+                }
+                if (mark[c2] == k) w[c2] -= a(q) * f;
+            }
+        }
 
-            return true;
-        });
+        return true;
+    });
 }
 
 template <class Values>

@@ -31,13 +31,14 @@ void w0solvallocate(int iaccel, int neq, int nblack, int nvec, int ischek) {
         grow_r8_2d(nvec, nvec, w0solv_ph, 0.0, "w0solv ph array");
         grow_r8_2d(nvec, nvec, w0solv_phfac, 0.0, "w0solv phfac array");
     }
-    for (const auto* a : {&w0solv_sol, &w0solv_res, &w0solv_adx, &w0solv_xblack, &w0solv_xold}) quenlo_pages::advise(*a);
+    for (const auto* a : {&w0solv_sol, &w0solv_res, &w0solv_adx, &w0solv_xblack, &w0solv_xold})
+        quenlo_pages::advise(*a);
     quenlo_pages::advise(w0solv_vq);
     quenlo_pages::advise(w0solv_aq);
 }
 
-void endsolve(std::span<const double> x, int iprint, int iters, int restarts, double res, double res0, double tol,
-              int iunit, bool& converged, int& status) {
+void endsolve(std::span<const double> x, int iprint, int iters, int restarts, double res, double res0,
+              double tol, int iunit, bool& converged, int& status) {
     if (converged) {
         for (double v : x)
             if (!std::isfinite(v)) {
@@ -83,7 +84,8 @@ void writesolversummary(int iprint, int status, int iters, int restarts, double 
     rt::write_line(u, "");
     rt::write_line(u, "     " + solverstatusmessage(status));
     if (iprint == 1) {
-        std::string line = rt::fmt("(5x,a,i0,a,i0,a,es12.5)", "itr=", iters, ", restarts=", restarts, ", res=", res);
+        std::string line =
+            rt::fmt("(5x,a,i0,a,i0,a,es12.5)", "itr=", iters, ", restarts=", restarts, ", res=", res);
         if (iters != 0) line += rt::fmt("(a,es12.5)", ", relres=", relres);
         line += rt::fmt("(a,es12.5)", ", tol=", tol);
         rt::write_line(u, line);

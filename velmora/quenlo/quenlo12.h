@@ -138,8 +138,8 @@ void w0solvallocate(int iaccel, int neq, int nblack, int nvec, int ischek);
 // The end of every solve: a converged solution holding a value that is not finite is reported as
 // not converged with status 15; with iprint > 0 the summary goes to standard output, then to
 // iunit.
-void endsolve(std::span<const double> x, int iprint, int iters, int restarts, double res, double res0, double tol,
-              int iunit, bool& converged, int& status);
+void endsolve(std::span<const double> x, int iprint, int iters, int restarts, double res, double res0,
+              double tol, int iunit, bool& converged, int& status);
 
 // Text of a solve termination status (1, 2, 6, 14, 15, 16; anything else is unknown).
 std::string solverstatusmessage(int status);

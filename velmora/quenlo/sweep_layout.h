@@ -8,11 +8,13 @@ namespace tnw::quenlo_sweep {
 
 // Lays out the column indices of L and U from the factor pattern iaf, jaf, idiagf of nblack
 // rows, each array sized exactly; the values follow with fill_values or the factorisation.
-void build_pattern(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& jaf, const rt::Array<int>& idiagf);
+void build_pattern(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& jaf,
+                   const rt::Array<int>& idiagf);
 
 // Copies the values of the factor af (pattern as given to build_pattern) into the layout and
 // inverts the pivots.
-void fill_values(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& idiagf, const rt::Array<double>& af);
+void fill_values(int nblack, const rt::Array<int>& iaf, const rt::Array<int>& idiagf,
+                 const rt::Array<double>& af);
 
 // After a factorisation that wrote its values into the layout (pivots in pivf): inverts the
 // pivots and marks the layout as holding the factor of nblack rows and nfill entries.

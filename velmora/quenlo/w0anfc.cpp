@@ -105,8 +105,8 @@ void w1anly(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
 }
 
 void w1anfc(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
-            int redblk, int imilu, int drtype, double mindia, double thresh, const rt::Array<int>& lorder, int& ierr,
-            int iunit) {
+            int redblk, int imilu, int drtype, double mindia, double thresh, const rt::Array<int>& lorder,
+            int& ierr, int iunit) {
     ierr = w0ichk();
     if (ierr != 0) return;
     if (drtype < 1 || drtype > 8) {
@@ -120,19 +120,20 @@ void w1anfc(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
 }
 
 void w0anfc(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>* a,
-            int redblk, int level, int imilu, int drtype, double mindia, double thresh, const rt::Array<int>& lorder,
-            int& ierr, int iunit) {
+            int redblk, int level, int imilu, int drtype, double mindia, double thresh,
+            const rt::Array<int>& lorder, int& ierr, int iunit) {
     using namespace quenlo12;
     if (redblk < 0 || redblk > 1 || level < 0 || drtype < 0 || drtype > 8) {
         ierr = 8;
-        rt::write_line(iunit, rt::fmt("(a,3i2)", "W0ANFC: Parameter error.  redblk,level,drtype = ", redblk, level,
-                                      drtype));
+        rt::write_line(iunit, rt::fmt("(a,3i2)", "W0ANFC: Parameter error.  redblk,level,drtype = ", redblk,
+                                      level, drtype));
         w0errp(ierr, iunit);
         return;
     }
     if (drtype > 0 && thresh < 0.0) {
         ierr = 8;
-        rt::write_line(iunit, rt::fmt("(a,f20.10)", "W0ANFC: Drop tolerance threshold too small.  thresh = ", thresh));
+        rt::write_line(
+            iunit, rt::fmt("(a,f20.10)", "W0ANFC: Drop tolerance threshold too small.  thresh = ", thresh));
         w0errp(ierr, iunit);
         return;
     }
@@ -205,8 +206,8 @@ void w0anfc(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
         mstage = ierr < 1 ? 2 : 0;
         if (mstage == 2) quenlo_sweep::build_pattern(nblack, iaf, jaf, idiagf);
     } else {
-        w0drop(neq, nja, ia, ja, *a, nblack, nred, imilu, drtype, thresh, mindia, iatorb, iblata, nfill, iaf, jaf,
-               idiagf, af, ierr, iunit);
+        w0drop(neq, nja, ia, ja, *a, nblack, nred, imilu, drtype, thresh, mindia, iatorb, iblata, nfill, iaf,
+               jaf, idiagf, af, ierr, iunit);
         mstage = ierr < 1 ? 3 : 0;
         if (mstage == 3) {
             quenlo_sweep::build_pattern(nblack, iaf, jaf, idiagf);
@@ -223,8 +224,8 @@ void w0anfc(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
 }
 
 void w0rbpt(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, int redblk,
-            const rt::Array<int>& lorder, int& nred, int& nblack, rt::Array<int>& iatorb, rt::Array<int>& blist,
-            int& ierr, int iunit) {
+            const rt::Array<int>& lorder, int& nred, int& nblack, rt::Array<int>& iatorb,
+            rt::Array<int>& blist, int& ierr, int iunit) {
     rt::Array<int> marker;
     check_alloc(marker.allocate(neq), "w0rbpt ilist");
     const bool ordered = lorder.allocated() && lorder.size() >= 1 && lorder(1) != 0;
@@ -274,7 +275,8 @@ void w0rbpt(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
 void w0leva(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, int level, int nblack,
             const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int& nfill, rt::Array<int>& iaf,
             rt::Array<int>& jaf, rt::Array<int>& idiagf, int& ierr, int iunit) {
-    if (level == 0) return w0lev0(neq, nja, ia, ja, nblack, iatorb, iblata, nfill, iaf, jaf, idiagf, ierr, iunit);
+    if (level == 0)
+        return w0lev0(neq, nja, ia, ja, nblack, iatorb, iblata, nfill, iaf, jaf, idiagf, ierr, iunit);
     rt::Array<int> rowlev, rowlst, fillev;
     check_alloc(rowlev.allocate(neq + 1), "w0leva rowlev");
     check_alloc(rowlst.allocate(neq + 1), "w0leva rowlst");

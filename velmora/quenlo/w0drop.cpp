@@ -16,14 +16,16 @@ namespace tnw {
 
 namespace {
 
-inline double sgn_eps(double d, double eps) { return d >= 0.0 ? eps : -eps; }
+inline double sgn_eps(double d, double eps) {
+    return d >= 0.0 ? eps : -eps;
+}
 
 // Eliminates the earlier factor rows from row k (linked list from first, values in rowval,
 // membership in rowmrk), keeping or dropping each fill entry by the rule drtype.
 void w0mrgd(int k, int first, int imilu, int drtype, double thresh, int nblack, const rt::Array<int>& iaf,
             const rt::Array<int>& jaf, const rt::Array<double>& af, const rt::Array<int>& idiagf,
-            rt::Array<int>& rowlst, rt::Array<int>& rowmrk, rt::Array<double>& rowval, rt::Array<double>& ocomp,
-            double eps) {
+            rt::Array<int>& rowlst, rt::Array<int>& rowmrk, rt::Array<double>& rowval,
+            rt::Array<double>& ocomp, double eps) {
     int u = first;
     while (u < k) {
         const double piv = af(idiagf(u));
@@ -82,9 +84,9 @@ void w0mrgd(int k, int first, int imilu, int drtype, double thresh, int nblack, 
 }  // namespace
 
 void w0drop(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
-            int nblack, int nred, int imilu, int drtype, double thresh, double mindia, const rt::Array<int>& iatorb,
-            const rt::Array<int>& iblata, int& nfill, rt::Array<int>& iaf, rt::Array<int>& jaf,
-            rt::Array<int>& idiagf, rt::Array<double>& af, int& ierr, int iunit) {
+            int nblack, int nred, int imilu, int drtype, double thresh, double mindia,
+            const rt::Array<int>& iatorb, const rt::Array<int>& iblata, int& nfill, rt::Array<int>& iaf,
+            rt::Array<int>& jaf, rt::Array<int>& idiagf, rt::Array<double>& af, int& ierr, int iunit) {
     const double eps = d1mach(1);
     rt::Array<int> rowlst, rowmrk;
     rt::Array<double> rowval, ocomp;
@@ -146,7 +148,8 @@ void w0drop(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
         }
         const int first = quenlo_rows::link_sorted(start, pos, jaf, rowlst, nblack, iunit);
 
-        w0mrgd(k, first, imilu, drtype, thresh, nblack, iaf, jaf, af, idiagf, rowlst, rowmrk, rowval, ocomp, eps);
+        w0mrgd(k, first, imilu, drtype, thresh, nblack, iaf, jaf, af, idiagf, rowlst, rowmrk, rowval, ocomp,
+               eps);
 
         pos = start;
         double rmax = 0.0;

@@ -88,8 +88,8 @@ namespace {
 // pattern needs no row form beside it.
 quenlo_numeric::SweepFactor sweep_factor() {
     using namespace quenlo12;
-    return {ilf.data() - 1, jlf.data() - 1, iuf.data() - 1, juf.data() - 1, iblata.data() - 1,
-            alf.data() - 1, auf.data() - 1, pivf.data() - 1};
+    return {ilf.data() - 1,    jlf.data() - 1, iuf.data() - 1, juf.data() - 1,
+            iblata.data() - 1, alf.data() - 1, auf.data() - 1, pivf.data() - 1};
 }
 
 quenlo_numeric::RowValues row_values(rt::Array<double>& af) {
@@ -151,8 +151,8 @@ void w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<
         int* mark = nullptr;
         double* w = nullptr;
         work_vectors(mnblak, mark, w);
-        quenlo_numeric::factor_model_rows(1, mnblak, ia, ja, a, iatorb, sweep_factor(), imilu, mindia, mark, w,
-                                          ierr, iunit, true);
+        quenlo_numeric::factor_model_rows(1, mnblak, ia, ja, a, iatorb, sweep_factor(), imilu, mindia, mark,
+                                          w, ierr, iunit, true);
         if (ierr > 0) return;
         quenlo_sweep::invert_pivots(mnblak, mnfill);
         factorised();

@@ -37,7 +37,9 @@ constexpr std::array<const char*, 22> error_texts = {
 
 }  // namespace
 
-int w0ichk() { return 0; }
+int w0ichk() {
+    return 0;
+}
 
 void w0errp(int /*ierr*/, int /*iunit*/) {}
 

@@ -27,8 +27,8 @@ void w1rowf(int neq, int nja, const rt::Array<int>& ia, rt::Array<int>& ja, rt::
         int first = ia(i), last = ia(i + 1) - 1;
         if (last < first) {
             ierr = 7;
-            rt::write_line(iunit, rt::fmt("(a,i8,a,i8,a,i20,a)", "W1ROWF: In row ", i, " ia(i)>ia(i+1) (", ia(i), ">",
-                                          ia(i + 1), ")"));
+            rt::write_line(iunit, rt::fmt("(a,i8,a,i8,a,i20,a)", "W1ROWF: In row ", i, " ia(i)>ia(i+1) (",
+                                          ia(i), ">", ia(i + 1), ")"));
             w0errp(ierr, iunit);
             return;
         }
@@ -63,8 +63,9 @@ int diagonal_of(const rt::Array<int>& ia, const rt::Array<int>& ja, int i) {
 // Scales rows 1..neq on nthreads threads when none of them fails (every row's values depend
 // only on its own factor, so the threads give the serial values); false, touching nothing, when
 // a row would fail: the serial pass then scales up to it and reports it.
-bool scale_on_threads(int neq, const rt::Array<int>& ia, const rt::Array<int>& ja, int symm, rt::Array<double>& a,
-                      rt::Array<double>& b, double eps, int nthreads, rt::Array<double>* scale_out) {
+bool scale_on_threads(int neq, const rt::Array<int>& ia, const rt::Array<int>& ja, int symm,
+                      rt::Array<double>& a, rt::Array<double>& b, double eps, int nthreads,
+                      rt::Array<double>* scale_out) {
     bool ok = true;
 #pragma omp parallel for num_threads(nthreads) schedule(static) reduction(&& : ok)
     for (int i = 1; i <= neq; ++i) {
@@ -98,8 +99,9 @@ bool scale_on_threads(int neq, const rt::Array<int>& ia, const rt::Array<int>& j
 
 }  // namespace
 
-void w1scal(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, int symm, rt::Array<double>& a,
-            rt::Array<double>& b, int& ierr, int iunit, rt::Array<double>* scale_out, int nthreads) {
+void w1scal(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja, int symm,
+            rt::Array<double>& a, rt::Array<double>& b, int& ierr, int iunit, rt::Array<double>* scale_out,
+            int nthreads) {
     int status = w0ichk();
     if (status != 0) {
         ierr = status;
@@ -130,8 +132,8 @@ void w1scal(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
         int first = ia(i), last = ia(i + 1) - 1;
         if (last < first) {
             ierr = 7;
-            rt::write_line(iunit, rt::fmt("(a,i8,a,i8,a,i8,a)", "W1SCAL: In row ", i, " ia(i)>ia(i+1) (", ia(i), ">",
-                                          ia(i + 1), ")"));
+            rt::write_line(iunit, rt::fmt("(a,i8,a,i8,a,i8,a)", "W1SCAL: In row ", i, " ia(i)>ia(i+1) (",
+                                          ia(i), ">", ia(i + 1), ")"));
             w0errp(ierr, iunit);
             return;
         }
@@ -148,7 +150,8 @@ void w1scal(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
             if (f < 0.0) {
                 ierr = 16;
                 rt::write_line(iunit, "W1SCAL: Symmetric matrix must be positive definite.");
-                rt::write_line(iunit, rt::fmt("(a,f20.10,a,i8)", "W1SCAL: Negative entry ", d, " in row ", i));
+                rt::write_line(iunit,
+                               rt::fmt("(a,f20.10,a,i8)", "W1SCAL: Negative entry ", d, " in row ", i));
                 w0errp(ierr, iunit);
                 return;
             }
@@ -181,8 +184,8 @@ void w1chek(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
     ierr = 0;
     if (ia(neq + 1) < neq) {
         ierr = 7;
-        rt::write_line(iunit, rt::fmt("(a,a,a,i8,a,i8)", "W1CHEK: Final ia() pointer small than neq. ", "  neq,ia(",
-                                      "neq+1) = ", neq, ",", ia(neq + 1)));
+        rt::write_line(iunit, rt::fmt("(a,a,a,i8,a,i8)", "W1CHEK: Final ia() pointer small than neq. ",
+                                      "  neq,ia(", "neq+1) = ", neq, ",", ia(neq + 1)));
     } else if (nja < neq || ia(neq + 1) > nja + 1) {
         ierr = 7;
         rt::write_line(iunit, rt::fmt("(a,i8)", "W1CHEK: ja() array length too short. nja = ", nja));
@@ -199,8 +202,8 @@ void w1chek(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
     for (int i = 1; i <= neq; ++i) {
         if (ia(i) >= ia(i + 1)) {
             if (nbad < 5)
-                rt::write_line(iunit, rt::fmt("(a,i8,a,i8,a,i8,a,i8)", "W1CHEK: ia(", i, ") >= ia(", i + 1, ") = ",
-                                              ia(i), ",", ia(i + 1)));
+                rt::write_line(iunit, rt::fmt("(a,i8,a,i8,a,i8,a,i8)", "W1CHEK: ia(", i, ") >= ia(", i + 1,
+                                              ") = ", ia(i), ",", ia(i + 1)));
             ++nbad;
         }
     }
@@ -219,7 +222,8 @@ void w1chek(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
         ierr = 7;
     };
     for (int i = 1; i <= neq; ++i) {
-        if (ja(ia(i)) != i) fault(rt::fmt("(a,i8)", "W1CHEK: First element is row is not diagonal. row = ", i));
+        if (ja(ia(i)) != i)
+            fault(rt::fmt("(a,i8)", "W1CHEK: First element is row is not diagonal. row = ", i));
         bool diag = false;
         for (int k = ia(i); k < ia(i + 1); ++k) {
             int c = ja(k);

@@ -153,8 +153,8 @@ void w0solv(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
         if (w0solv_detail::refresh(s, true, badrow) != 0) {
             ierr = 7;
             if (iprint >= -1)
-                both(iunit, rt::fmt("(a,a,i8)", "W0SOLV: ia(i)<ia(i+1)+1 or diagonal not first entry.", "  row = ",
-                                    badrow));
+                both(iunit, rt::fmt("(a,a,i8)", "W0SOLV: ia(i)<ia(i+1)+1 or diagonal not first entry.",
+                                    "  row = ", badrow));
             itmax = s.itotal;
             return;
         }
@@ -244,7 +244,8 @@ void w0solv(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
                         for (int k = 0; k < nblack; ++k) rmax = std::max(rmax, std::abs(s.res[k]));
                     }
                     if (table)
-                        for (int k = 0; k < nblack; ++k) dxmax = std::max(dxmax, std::abs(s.sol[k] - oldsol[k]));
+                        for (int k = 0; k < nblack; ++k)
+                            dxmax = std::max(dxmax, std::abs(s.sol[k] - oldsol[k]));
                     if (table)
                         both(iunit, rt::fmt(row_format, s.itotal, rmax, s.rnorm, dxmax,
                                             rinitmax > 0.0 ? rmax / rinitmax : 0.0));
@@ -287,17 +288,17 @@ void w0solv(int neq, int nja, const rt::Array<int>& ia, const rt::Array<int>& ja
         status = 6;
     }
     itmax = s.itotal;
-    endsolve(x.first(static_cast<std::size_t>(neq)), iprint, s.itotal, restarts, rmax, rinitmax, tol, iunit, converged,
-             status);
+    endsolve(x.first(static_cast<std::size_t>(neq)), iprint, s.itotal, restarts, rmax, rinitmax, tol, iunit,
+             converged, status);
     ierr = converged ? 0 : -1;
 }
 
 }  // namespace
 
 void w1solv(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<double>& a,
-            const rt::Array<double>& b, int iaccel, int north, int& itmax, int ischek, double rstall, double rtoler,
-            double tol, double rgmres, bool checkinit, double resdivtol, std::span<double> x, int& ierr, int iprint,
-            bool& converged, int& status, int iunit) {
+            const rt::Array<double>& b, int iaccel, int north, int& itmax, int ischek, double rstall,
+            double rtoler, double tol, double rgmres, bool checkinit, double resdivtol, std::span<double> x,
+            int& ierr, int iprint, bool& converged, int& status, int iunit) {
     using namespace quenlo12;
     const double eps = d1mach(4);
     converged = false;
@@ -307,14 +308,16 @@ void w1solv(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<
         ierr = 8;
         if (iprint >= -1) both(iunit, line);
     };
-    if (iaccel < 0 || iaccel > 4) report(rt::fmt("(a,i8)", "W1SOLV: iaccel value is invalid. iaccel = ", iaccel));
+    if (iaccel < 0 || iaccel > 4)
+        report(rt::fmt("(a,i8)", "W1SOLV: iaccel value is invalid. iaccel = ", iaccel));
     if ((iaccel == 1 || iaccel == 4) && north < 1)
         report(rt::fmt("(a,a,i0)", "W1SOLV: north must be >=1 for Orthomin & GMRES.", " north = ", north));
     if (itmax < 1) report(rt::fmt("(a,i0)", "W1SOLV: itmax must be >=1. itmax = ", itmax));
-    if (ischek < 0 || ischek > 50) report(rt::fmt("(a,i0)", "W1SOLV: ischek must be >= 0 and <= 50. ischek = ", ischek));
+    if (ischek < 0 || ischek > 50)
+        report(rt::fmt("(a,i0)", "W1SOLV: ischek must be >= 0 and <= 50. ischek = ", ischek));
     if (rstall < 0.0 || rstall > 1.0 + eps)
-        report(rt::fmt("(a,es12.5,a,a,es12.5)", "W1SOLV: rstall must be between ", eps, " and 1.0.", "rstall = ",
-                       rstall));
+        report(rt::fmt("(a,es12.5,a,a,es12.5)", "W1SOLV: rstall must be between ", eps, " and 1.0.",
+                       "rstall = ", rstall));
     if (ierr != 0) return;
 
     const int nvec = (iaccel == 1 || iaccel == 4) ? north + 1 : (iaccel == 0 ? 1 : 3);

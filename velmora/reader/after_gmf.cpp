@@ -15,9 +15,9 @@
 #include "tnwcommon/outputfiles/outfiletrackermod.h"
 #include "tnwcommon/units/unitsparser.h"
 #include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/reader/readerstate.h"
 #include "velmora/reader/subreaders_topography.h"
-#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 

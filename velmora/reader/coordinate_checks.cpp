@@ -154,7 +154,9 @@ int count(const rt::Array2<int>& in, int n) {
 }
 
 // Triangles in a table of quadrilaterals leave their fourth incidence 0.
-int corners(const rt::Array2<int>& in, int e) { return in.size(1) >= 4 && in(4, e) != 0 && !vd::tetramesh ? 4 : 3; }
+int corners(const rt::Array2<int>& in, int e) {
+    return in.size(1) >= 4 && in(4, e) != 0 && !vd::tetramesh ? 4 : 3;
+}
 
 void line_elements(const char* kind, bool exists, const rt::Array2<int>& in, int ne, const char* stem) {
     if (!exists || !in.allocated() || in.size(1) < 2) return;
@@ -173,7 +175,8 @@ void check_element_geometry() {
         const std::string file = model_file_name("o.elements_pm");
         // Block lengths are measured by the grid kind; any other kind measures nothing.
         if (vd::nln == 8 && !vd::tetramesh)
-            modelarchive::check_range(vd::kgrid, 0, 1, "Grid kind (kgrid) of a block mesh", model_file_name("o.gen"));
+            modelarchive::check_range(vd::kgrid, 0, 1, "Grid kind (kgrid) of a block mesh",
+                                      model_file_name("o.gen"));
         for (int e = 1; e <= count(vd::in, vd::ne); ++e) {
             const Element el{"Porous-medium", vd::in, e, vd::nln, file};
             el.distinct_nodes();
@@ -183,7 +186,8 @@ void check_element_geometry() {
     if (vd::overland_flow && vd::inolf.allocated() && vd::inolf.size(1) >= 3) {
         const std::string file = model_file_name("o.elements_olf");
         for (int e = 1; e <= count(vd::inolf, vd::nolfe); ++e) {
-            const Element el{"Overland", vd::inolf, e, vd::inolf.size(1) >= 4 && vd::inolf(4, e) != 0 ? 4 : 3, file};
+            const Element el{"Overland", vd::inolf, e, vd::inolf.size(1) >= 4 && vd::inolf(4, e) != 0 ? 4 : 3,
+                             file};
             el.distinct_nodes();
             planar(el, true);
         }

@@ -10,10 +10,10 @@
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/reader/gmf_sections5to8.h"
 #include "velmora/reader/gmf_sections9to12.h"
 #include "velmora/reader/readerstate.h"
-#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::generalmodelfile {
 

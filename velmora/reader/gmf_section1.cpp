@@ -5,9 +5,9 @@
 #include "rt/units.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "tnwcommon/units/unitsparser.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/reader/generalmodelfile.h"
 #include "velmora/reader/readerstate.h"
-#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::generalmodelfile {
 

@@ -5,8 +5,8 @@
 
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/reader/gmf_sections9to12.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/reader/gmf_sections9to12.h"
 
 namespace tnw::generalmodelfile {
 

@@ -13,10 +13,10 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/units/siunits.h"
 #include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/reader/elementfiles.h"
 #include "velmora/reader/gmf_sections9to12.h"
 #include "velmora/reader/modelfiles.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/temperatureprofile1dmod.h"
 
 namespace tnw::generalmodelfile {

@@ -18,11 +18,11 @@
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/reader/gmf_sections9to12.h"
 #include "velmora/reader/gmf_subwriters.h"
 #include "velmora/reader/subreaders_biogeo.h"
 #include "velmora/reader/subreaders_fvolconc.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/concstatefile.h"
 #include "velmora/transport/nodalmassstoragemod.h"
 
@@ -65,7 +65,9 @@ void zero_order_sources(Archive& ar) {
     if (!vd::exponential_q) {
         ar.rec(p0);
         // The most panels of a zone, a record each.
-        if (Z > 0) modelarchive::check_count(ar, p0, 0, modelarchive::min_record, "Panels of the zero-order sources");
+        if (Z > 0)
+            modelarchive::check_count(ar, p0, 0, modelarchive::min_record,
+                                      "Panels of the zero-order sources");
         const char* l = "Zero order source arrays 2";
         ensure(ar, vd::npanels_bc0, Z, l);
         ensure(ar, vd::ton_bc0, Z, p0, l);
@@ -97,7 +99,9 @@ void first_order_sources(Archive& ar) {
     const int Z = zones_total(), S = vd::nspeciesmob, P = vd::max_npanel_bc_fost;
     ar.rec(vd::first_order_source_term);
     ar.rec(vd::max_npanel_bc_fost);
-    if (Z > 0) modelarchive::check_count(ar, vd::max_npanel_bc_fost, 0, modelarchive::min_record, "Panels of the first-order sources");
+    if (Z > 0)
+        modelarchive::check_count(ar, vd::max_npanel_bc_fost, 0, modelarchive::min_record,
+                                  "Panels of the first-order sources");
     const int np = vd::max_npanel_bc_fost;
     ensure(ar, vd::zoned_first_source, Z, "First order source arrays 1");
     (void)P;
@@ -153,13 +157,14 @@ void check_concentration_layout(const std::string& name) {
     if (vd::dual_porosity || vd::isotope_fractionation) {
         if (vd::cimold.size() < nunk * T) {
             const std::string sw = vd::dual_porosity ? "dual_porosity = T" : "isotope_fractionation = T";
-            input_error("Input error reading file " + gen + ": " + sw + " (section 2) asks for an immobile-zone " +
+            input_error("Input error reading file " + gen + ": " + sw +
+                        " (section 2) asks for an immobile-zone " +
                         "record in the initial concentration file " + name + ", but " +
-                        (vd::dual_porosity ? "the immobile-zone concentrations hold " +
-                                                 std::to_string(vd::cimold.size()) + " values, not nunk * nsptot = " +
-                                                 std::to_string(nunk * T)
-                                           : std::string("dual porosity is off: there are no immobile-zone "
-                                                         "concentrations")));
+                        (vd::dual_porosity
+                             ? "the immobile-zone concentrations hold " + std::to_string(vd::cimold.size()) +
+                                   " values, not nunk * nsptot = " + std::to_string(nunk * T)
+                             : std::string("dual porosity is off: there are no immobile-zone "
+                                           "concentrations")));
         }
     }
     for (int s = 1; s <= vd::nsptot && s <= vd::nspeciesmob; ++s) {
@@ -270,7 +275,8 @@ void first_type(Archive& ar) {
     const int S = vd::nspeciesmob;
     ar.rec(vd::nbc1tot);
     ar.rec(vd::nbc1_zones);
-    modelarchive::check_count(ar, vd::nbc1_zones, 0, modelarchive::min_record, "First-type transport zone count");
+    modelarchive::check_count(ar, vd::nbc1_zones, 0, modelarchive::min_record,
+                              "First-type transport zone count");
     const int nz = vd::nbc1_zones, mp = vd::max_nbc1_conc;
     const char* l = "First-type transport arrays";
     ensure(ar, vd::nbc1, nz, l);
@@ -331,7 +337,8 @@ void second_type(Archive& ar) {
     ar.rec(vd::spec_zero_conc_inflow);
     ar.rec(vd::nbc2tot);
     ar.rec(vd::nbc2_zones);
-    modelarchive::check_count(ar, vd::nbc2_zones, 0, modelarchive::min_record, "Second-type mass-flux zone count");
+    modelarchive::check_count(ar, vd::nbc2_zones, 0, modelarchive::min_record,
+                              "Second-type mass-flux zone count");
     ensure(ar, vd::cflbcmf, S, "Second-type mass-flux cflbcmf array");
     if (vd::nbc2tot > 0) {
         const int nz = vd::nbc2_zones, mp = vd::max_nbc2_mflux;
@@ -373,7 +380,8 @@ void third_type(Archive& ar) {
     ensure(ar, vd::cflbc3, S, "Third-type cflbc3 array");
     ensure(ar, vd::cflbc3m, S, "Third-type cflbc3 array");
     ar.rec(vd::nbc3_zones);
-    modelarchive::check_count(ar, vd::nbc3_zones, 0, modelarchive::min_record, "Third-type transport zone count");
+    modelarchive::check_count(ar, vd::nbc3_zones, 0, modelarchive::min_record,
+                              "Third-type transport zone count");
     ar.rec(vd::force_connectflow_bc3);
     const int nz = vd::nbc3_zones, mp = vd::max_nbc3_conc;
     const char* l = "Third-type transport arrays";

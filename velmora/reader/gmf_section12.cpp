@@ -8,15 +8,15 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/particle/particletraceinitmod.h"
 #include "velmora/model/vr_data/analysis_switches.h"
-#include "velmora/water_age/trackwateragemod.h"
-#include "velmora/water_age/trackwaterageoutputmod.h"
+#include "velmora/model/vr_data/particles.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/reader/gmf_sections9to12.h"
 #include "velmora/reader/gmf_subwriters.h"
 #include "velmora/reader/subreaders_mbalareas.h"
 #include "velmora/reader/subreaders_zonedprops.h"
-#include "velmora/model/vr_data/particles.h"
-#include "velmora/model/vr_data/vr_data.h"
-#include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/water_age/trackwateragemod.h"
+#include "velmora/water_age/trackwaterageoutputmod.h"
 
 namespace tnw::generalmodelfile {
 

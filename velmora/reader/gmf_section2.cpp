@@ -7,11 +7,11 @@
 #include "rt/units.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/reader/generalmodelfile.h"
 #include "velmora/reader/gmf_tables.h"
 #include "velmora/reader/modelfiles.h"
 #include "velmora/setup/nodal_zones.h"
-#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::generalmodelfile {
 
@@ -254,7 +254,8 @@ void section2(Archive& ar) {
     ar.rec(vd::nzones_prop, vd::nzones_prop_dual);
     // Every zone's properties take records of their own further on.
     modelarchive::check_count(ar, vd::nzones_prop, 0, modelarchive::min_record, "Porous-medium zone count");
-    modelarchive::check_count(ar, vd::nzones_prop_dual, 0, modelarchive::min_record, "Dual continuum zone count");
+    modelarchive::check_count(ar, vd::nzones_prop_dual, 0, modelarchive::min_record,
+                              "Dual continuum zone count");
     const int Z = std::max(vd::nzones_prop, 0) + std::max(vd::nzones_prop_dual, 0);
     const int E = vd::dual_continuum ? 2 * vd::ne : vd::ne;
     allocate_zone_arrays(ar, Z, E);

@@ -4,9 +4,9 @@
 
 #include "rt/units.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/reader/generalmodelfile.h"
 #include "velmora/reader/gmf_tables.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/update/readtimevaryingfrictionfromtempraster.h"
 
 namespace tnw::generalmodelfile {
@@ -80,8 +80,9 @@ void overland_mesh(Archive& ar) {
     ensure(e, vd::iolf_3d_elem_map, vd::nolfe, l);
     ensure(e, vd::ipm_olf_elem_map, vd::ne, l);
     planar_incidences(e, vd::inolf, vd::olfnln, vd::nolfe, l);
-    modelarchive::check_record_length(e, 4 * static_cast<std::int64_t>(std::max(vd::olfnln, 0)) * std::max(vd::nolfe, 0),
-                                      "Overland element incidences");
+    modelarchive::check_record_length(
+        e, 4 * static_cast<std::int64_t>(std::max(vd::olfnln, 0)) * std::max(vd::nolfe, 0),
+        "Overland element incidences");
     e.rec(vd::iolf_id_elem);
     e.rec(vd::iolf_3d_elem_map);
     if (rd) {
@@ -125,7 +126,9 @@ void overland_zone(Archive& ar, int i) {
 }
 
 // The friction scaling from temperature rasters, read and written by its own module.
-void friction_from_temperature(Archive& ar) { timevaryingfrictionfromtempraster::records(ar); }
+void friction_from_temperature(Archive& ar) {
+    timevaryingfrictionfromtempraster::records(ar);
+}
 
 void overland(Archive& ar) {
     const bool rd = ar.reading();
@@ -182,7 +185,8 @@ void overland(Archive& ar) {
         for (int k = 1; k <= vd::total_tvfriction; ++k) {
             auto& t = vd::tvfriction(k);
             ar.rec(t.nelem);
-            modelarchive::check_count(ar, t.nelem, 0, 4, "Elements of friction override " + std::to_string(k));
+            modelarchive::check_count(ar, t.nelem, 0, 4,
+                                      "Elements of friction override " + std::to_string(k));
             ensure(ar, t.elements, std::max(t.nelem, 0), "Time varying friction element array");
             ar.rec(t.elements);
             if (rd)
@@ -315,7 +319,8 @@ void channels(Archive& ar) {
         if (vd::chantype(i) == 4) {
             ar.rec(vd::nchantab(i));
             const std::string what = "Rows of the cross-section table of channel zone " + std::to_string(i);
-            if (rd) modelarchive::check_capacity(vd::nchantab(i), vd::max_tablec, what, rt::file_name(ar.unit()));
+            if (rd)
+                modelarchive::check_capacity(vd::nchantab(i), vd::max_tablec, what, rt::file_name(ar.unit()));
             for (auto* a : {&vd::chantabd, &vd::chantabaf, &vd::chantabwp, &vd::chantabtw})
                 table_column(ar, *a, i, vd::nchantab(i), what);
         }

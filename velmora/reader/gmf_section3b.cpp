@@ -4,10 +4,10 @@
 #include <string>
 
 #include "rt/units.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/reader/generalmodelfile.h"
 #include "velmora/reader/gmf_tables.h"
 #include "velmora/setup/nodal_depth.h"
-#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::generalmodelfile {
 
@@ -309,7 +309,8 @@ void fracture_domain(Archive& ar) {
             vd::nfk_table = static_cast<int>(vd::fk_depth_perc.size(2));
         ar.rec(vd::nfk_table);
         // 101 records of a depth and a value (24 bytes with their lengths) per column follow.
-        modelarchive::check_count(ar, vd::nfk_table, 0, 101 * 24, "Columns of the fracture percentile tables");
+        modelarchive::check_count(ar, vd::nfk_table, 0, 101 * 24,
+                                  "Columns of the fracture percentile tables");
         ensure(ar, vd::fk_depth_perc, 0, 100, 1, std::max(vd::nfk_table, 0), "fracture percentile tables");
         ensure(ar, vd::fk_value_perc, 0, 100, 1, std::max(vd::nfk_table, 0), "fracture percentile tables");
         for (int p = 0; p <= 100; ++p)

@@ -5,9 +5,9 @@
 
 #include "rt/text.h"
 #include "rt/units.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/reader/generalmodelfile.h"
 #include "velmora/reader/modelfiles.h"
-#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::generalmodelfile {
 
@@ -234,7 +234,8 @@ void section4(Archive& ar) {
         ar.rec(rows);
         ar.rec(cols);
         modelarchive::check_count(ar, rows, 0, 8, "Rows of the influence coefficient thresholds");
-        modelarchive::check_count(ar, cols, 0, 8 * static_cast<std::int64_t>(rows), "Columns of the influence coefficient thresholds");
+        modelarchive::check_count(ar, cols, 0, 8 * static_cast<std::int64_t>(rows),
+                                  "Columns of the influence coefficient thresholds");
         ensure(ar, vd::inflcoeffindptr, vd::ne, "Influence coefficient threshold arrays");
         ensure(ar, vd::inflcoeffthreshold, std::max(rows, 0), std::max(cols, 0),
                "Influence coefficient threshold arrays");

@@ -5,9 +5,9 @@
 
 #include "rt/units.h"
 #include "velmora/bc/read_bc.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/reader/gmf_itemrecord.h"
 #include "velmora/reader/gmf_sections5to8.h"
-#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::generalmodelfile {
 
@@ -24,8 +24,10 @@ void specified_head_flags(Archive& ar) {
     if (vd::nhbc1_flag <= 0) return;
     ar.rec(vd::max_npanel_hbc1_flag);
     // A node record and an interval count record per flagged node; intervals of a record each.
-    modelarchive::check_count(ar, vd::nhbc1_flag, 0, 2 * modelarchive::min_record, "Specified-head flag node count");
-    modelarchive::check_count(ar, vd::max_npanel_hbc1_flag, 0, modelarchive::min_record, "Intervals of the longest specified-head flag series");
+    modelarchive::check_count(ar, vd::nhbc1_flag, 0, 2 * modelarchive::min_record,
+                              "Specified-head flag node count");
+    modelarchive::check_count(ar, vd::max_npanel_hbc1_flag, 0, modelarchive::min_record,
+                              "Intervals of the longest specified-head flag series");
     const int n = vd::nhbc1_flag;
     const int p = std::max(vd::max_npanel_hbc1_flag, 0);
     const char* l = "Flags for specified head";
@@ -52,9 +54,12 @@ void constrained_flux_faces(Archive& ar) {
     ar.rec(vd::max_npanel_ffch);
     ar.rec(vd::max_nnodes_ffch);
     // Two count records per face; a record per panel and per node of the largest face.
-    modelarchive::check_count(ar, vd::num_ffch_faces, 0, 2 * modelarchive::min_record, "Constrained flux face count");
-    modelarchive::check_count(ar, vd::max_npanel_ffch, 0, 3 * modelarchive::min_record, "Panels of the longest constrained flux face series");
-    modelarchive::check_count(ar, vd::max_nnodes_ffch, 0, modelarchive::min_record, "Nodes of the largest constrained flux face");
+    modelarchive::check_count(ar, vd::num_ffch_faces, 0, 2 * modelarchive::min_record,
+                              "Constrained flux face count");
+    modelarchive::check_count(ar, vd::max_npanel_ffch, 0, 3 * modelarchive::min_record,
+                              "Panels of the longest constrained flux face series");
+    modelarchive::check_count(ar, vd::max_nnodes_ffch, 0, modelarchive::min_record,
+                              "Nodes of the largest constrained flux face");
     const int f = vd::num_ffch_faces;
     const int p = std::max(vd::max_npanel_ffch, 0);
     const int n = std::max(vd::max_nnodes_ffch, 0);

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "rt/units.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/element_geometry.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/reader/gmf_itemrecord.h"
 #include "velmora/reader/gmf_sections5to8.h"
 #include "velmora/reader/gmf_tables.h"
 #include "velmora/reader/subreaders_rasters.h"
-#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::generalmodelfile {
 
@@ -43,7 +43,9 @@ void allocate_zone_arrays(Archive& ar, int z) {
 
     ar.rec(vd::max_table_rd);
     // The longest root depth table, a record per row.
-    if (z > 0) modelarchive::check_count(ar, vd::max_table_rd, 0, modelarchive::min_record, "Rows of the longest root depth table");
+    if (z > 0)
+        modelarchive::check_count(ar, vd::max_table_rd, 0, modelarchive::min_record,
+                                  "Rows of the longest root depth table");
     const char* lr = "root growth arrays";
     ensure(ar, vd::rootgrowth, z, lr);
     ensure(ar, vd::rootgrowth_case, z, lr);
@@ -101,10 +103,13 @@ void zone(Archive& ar, int i) {
         ar.rec(vd::phe1_et(i), vd::phe2_et(i));
     ar.rec(vd::surf_evap_percent_pet(i));
     ar.rec(vd::init_sint_et(i));
-    table_rows(ar, vd::nlai_et, vd::lai_et_time, vd::lai_et, i, vd::max_table_et, "leaf-area-index table of " + z);
+    table_rows(ar, vd::nlai_et, vd::lai_et_time, vd::lai_et, i, vd::max_table_et,
+               "leaf-area-index table of " + z);
     ItemRecord{ar}.logical(vd::pet_from_cc(i));
-    table_rows(ar, vd::nmcc_et, vd::mcc_et_time, vd::mcc_et, i, vd::max_table_mcc, "mcc coefficient table of " + z);
-    table_rows(ar, vd::nbcc_et, vd::bcc_et_time, vd::bcc_et, i, vd::max_table_bcc, "bcc coefficient table of " + z);
+    table_rows(ar, vd::nmcc_et, vd::mcc_et_time, vd::mcc_et, i, vd::max_table_mcc,
+               "mcc coefficient table of " + z);
+    table_rows(ar, vd::nbcc_et, vd::bcc_et_time, vd::bcc_et, i, vd::max_table_bcc,
+               "bcc coefficient table of " + z);
     root_growth(ar, i);
     ar.rec(vd::rdf_type(i));
     // The function and the table are both present whatever rdf_type chooses.

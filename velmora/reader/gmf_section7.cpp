@@ -9,14 +9,14 @@
 #include <string>
 
 #include "rt/units.h"
+#include "velmora/model/vr_data/interpolatedobspoint.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/reader/gmf_itemrecord.h"
 #include "velmora/reader/gmf_sections5to8.h"
 #include "velmora/reader/subreaders_rasters.h"
-#include "velmora/model/vr_data/vr_data.h"
-#include "velmora/model/vr_data/interpolatedobspoint.h"
 #include "velmora/results/output_services.h"
-#include "velmora/setup/nodal_depth.h"
 #include "velmora/results/outputfiletimeaverage.h"
+#include "velmora/setup/nodal_depth.h"
 #include "velmora/update/preprocess_all.h"
 #include "velmora/update/uplift_data.h"
 
@@ -118,7 +118,8 @@ void hydrographs(Archive& ar) {
         ar.rec(vd::nnhyd);
         // A label of 80 characters and a node count per hydrograph, then its node lists.
         modelarchive::check_count(ar, vd::nhyd, 0, 84, "Hydrograph count");
-        modelarchive::check_count(ar, vd::nnhyd, 0, 4 * static_cast<std::int64_t>(std::max(vd::nhyd, 0)), "Nodes per hydrograph");
+        modelarchive::check_count(ar, vd::nnhyd, 0, 4 * static_cast<std::int64_t>(std::max(vd::nhyd, 0)),
+                                  "Nodes per hydrograph");
         const int h = std::max(vd::nhyd, 0);
         const char* l = "hydrograph surface arrays";
         ensure(ar, vd::label_hyd, h, l);
@@ -157,8 +158,10 @@ void elevation_changes(Archive& ar) {
     if (!vd::zmod) return;
     ar.rec(vd::num_zmod_nodes);
     ar.rec(vd::max_npanel_zmod);
-    modelarchive::check_count(ar, vd::num_zmod_nodes, 0, 2 * modelarchive::min_record, "Elevation-change node count");
-    modelarchive::check_count(ar, vd::max_npanel_zmod, 0, modelarchive::min_record, "Intervals of the longest elevation-change series");
+    modelarchive::check_count(ar, vd::num_zmod_nodes, 0, 2 * modelarchive::min_record,
+                              "Elevation-change node count");
+    modelarchive::check_count(ar, vd::max_npanel_zmod, 0, modelarchive::min_record,
+                              "Intervals of the longest elevation-change series");
     const int n = std::max(vd::num_zmod_nodes, 0);
     const int p = std::max(vd::max_npanel_zmod, 0);
     const char* l = "Allocation error - Z Modifications arrays";
@@ -175,7 +178,8 @@ void elevation_changes(Archive& ar) {
             ar.rec(vd::tonzmod(i, j), vd::toffzmod(i, j), vd::znew(i, j));
     }
     ar.rec(vd::ndc_elev);
-    modelarchive::check_count(ar, vd::ndc_elev, 0, modelarchive::min_record, "Count of heads at the elevation");
+    modelarchive::check_count(ar, vd::ndc_elev, 0, modelarchive::min_record,
+                              "Count of heads at the elevation");
     if (vd::ndc_elev <= 0) return;
     ensure(ar, vd::hbc1_elev_nn, vd::ndc_elev,
            "Allocation error - Specified head equals elevation nn array - 1");
@@ -187,8 +191,10 @@ void permafrost(Archive& ar) {
     if (vd::num_perm_elems <= 0) return;
     ar.rec(vd::interpolate_permafrost);
     ar.rec(vd::max_npanel_perm);
-    modelarchive::check_count(ar, vd::num_perm_elems, 0, 2 * modelarchive::min_record, "Permafrost element count");
-    modelarchive::check_count(ar, vd::max_npanel_perm, 0, modelarchive::min_record, "Intervals of the longest permafrost series");
+    modelarchive::check_count(ar, vd::num_perm_elems, 0, 2 * modelarchive::min_record,
+                              "Permafrost element count");
+    modelarchive::check_count(ar, vd::max_npanel_perm, 0, modelarchive::min_record,
+                              "Intervals of the longest permafrost series");
     ensure(ar, vd::perm_k, 3, "Permafrost conductivity");
     ar.rec(vd::perm_k);
     const int n = vd::num_perm_elems;
@@ -226,8 +232,10 @@ void soil_frost(Archive& ar) {
     if (vd::num_soilfrost_elems <= 0) return;
     ar.rec(vd::soil_frost_k_ratio);
     ar.rec(vd::max_npanel_soilfrost);
-    modelarchive::check_count(ar, vd::num_soilfrost_elems, 0, 2 * modelarchive::min_record, "Soil frost element count");
-    modelarchive::check_count(ar, vd::max_npanel_soilfrost, 0, modelarchive::min_record, "Intervals of the longest soil frost series");
+    modelarchive::check_count(ar, vd::num_soilfrost_elems, 0, 2 * modelarchive::min_record,
+                              "Soil frost element count");
+    modelarchive::check_count(ar, vd::max_npanel_soilfrost, 0, modelarchive::min_record,
+                              "Intervals of the longest soil frost series");
     const int n = vd::num_soilfrost_elems;
     const int p = std::max(vd::max_npanel_soilfrost, 0);
     const char* l = "soil frost formation arrays";

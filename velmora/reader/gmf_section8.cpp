@@ -8,9 +8,9 @@
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/reader/gmf_itemrecord.h"
 #include "velmora/reader/gmf_sections5to8.h"
-#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::generalmodelfile {
 
@@ -114,7 +114,8 @@ void atmospheric_inputs(Archive& ar) {
     series(ar, &vd::input_type_jsn, vd::ntime_jsn, vd::jsn, &vd::amp_jsn, &vd::phase_jsn, &vd::per_jsn,
            vd::ton_jsn, vd::toff_jsn, "shortwave radiation");
     ar.rec(vd::ntvjsn);
-    modelarchive::check_count(ar, vd::ntvjsn, 0, modelarchive::min_record, "Shortwave radiation face set count");
+    modelarchive::check_count(ar, vd::ntvjsn, 0, modelarchive::min_record,
+                              "Shortwave radiation face set count");
     if (vd::ntvjsn > 0) {
         const char* l = "Shortwave radiation for chosen faces arrays";
         ensure(ar, vd::tvjsn, vd::ntvjsn, l);

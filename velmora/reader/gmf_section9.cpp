@@ -7,13 +7,13 @@
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/utils/utils_system.h"
+#include "velmora/balance/fluidvolumemod.h"
 #include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/reader/gmf_sections9to12.h"
 #include "velmora/reader/gmf_subwriters.h"
 #include "velmora/setup/nodal_depth.h"
 #include "velmora/solver/precondmod.h"
-#include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/fluidvolumemod.h"
 
 namespace tnw::generalmodelfile {
 
@@ -81,7 +81,8 @@ void flow_result_arrays(Archive& ar) {
 
 void csv_outputs(Archive& ar) {
     ar.rec(vd::numcsvheadoutput);
-    modelarchive::check_count(ar, vd::numcsvheadoutput, 0, 40 + 3 * modelarchive::min_record, "CSV head output count");
+    modelarchive::check_count(ar, vd::numcsvheadoutput, 0, 40 + 3 * modelarchive::min_record,
+                              "CSV head output count");
     if (vd::numcsvheadoutput > 0) {
         if (ar.reading())
             check_alloc(vd::csvheadoutput.allocate(vd::numcsvheadoutput), "CSV head output array");
@@ -165,7 +166,8 @@ void flux_volume_slices(Archive& ar) {
     if (!vd::flux_volume_calc) return;
     ar.rec(vd::n_fvol);
     // Every slice holds its name and at least seven records (two switches, two layers, two counts).
-    modelarchive::check_count(ar, vd::n_fvol, 0, 40 + 7 * modelarchive::min_record, "Flux volume slice count");
+    modelarchive::check_count(ar, vd::n_fvol, 0, 40 + 7 * modelarchive::min_record,
+                              "Flux volume slice count");
     const int nf = vd::n_fvol, mx = vd::max_nmslice_nodes;
     const char* l = "flux volume arrays";
     ensure(ar, vd::fvol_node_is, vd::nn, l);

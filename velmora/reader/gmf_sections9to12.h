@@ -17,7 +17,9 @@ namespace tnw::generalmodelfile {
 inline constexpr const char* gen_file = "o.gen";
 
 // Property zones of the porous medium and the dual continuum together.
-inline int zones_total() { return std::max(0, vr_data::nzones_prop + vr_data::nzones_prop_dual); }
+inline int zones_total() {
+    return std::max(0, vr_data::nzones_prop + vr_data::nzones_prop_dual);
+}
 
 // A logical held as 0 or 1 in a byte array, as one l4 record.
 inline void lrec(modelarchive::Archive& ar, std::uint8_t& v) {

@@ -9,14 +9,14 @@
 #include "rt/array.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
+#include "velmora/balance/fluidvolumemod.h"
+#include "velmora/model/modelarchive.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 #include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/transport/nodalmassstoragemod.h"
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/water_age/trackwaterageoutputmod.h"
-#include "velmora/model/modelarchive.h"
-#include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/fluidvolumemod.h"
-#include "velmora/model/vr_data/polygontrackingmod.h"
-#include "velmora/transport/nodalmassstoragemod.h"
 
 namespace tnw::generalmodelfile::subwriters {
 
@@ -180,7 +180,9 @@ void waterage() {
         for (int u = 1; u <= nunk && u <= wa::ageold.size(); ++u) ages(u) = wa::ageold(u);
     ar.rec(true);
     ar.rec(ages);
-    auto fixed = [&](int u) { return wa::active.allocated() && u <= wa::active.size() && wa::active(u) == 0; };
+    auto fixed = [&](int u) {
+        return wa::active.allocated() && u <= wa::active.size() && wa::active(u) == 0;
+    };
     int nfixed = 0;
     for (int u = 1; u <= nunk; ++u) nfixed += fixed(u) ? 1 : 0;
     ar.rec(nfixed);
@@ -239,7 +241,8 @@ void equilibrium(Archive& ar) {
         // The initial chemistry file: one record per node and species, node-major.
         modelarchive::SideFile file(Direction::write, modelarchive::model_file_name("o.chc"));
         for (int i = 1; i <= vd::nn; ++i)
-            for (int s = 1; s <= nc; ++s) file.ar().rec(vd::chemc(static_cast<std::int64_t>(s - 1) * vd::nn + i));
+            for (int s = 1; s <= nc; ++s)
+                file.ar().rec(vd::chemc(static_cast<std::int64_t>(s - 1) * vd::nn + i));
     }
     ar.rec(Texts{vd::kname, 50});
     for (int m = 1; m <= nk; ++m)

@@ -54,18 +54,18 @@ void table_rows(modelarchive::Archive& ar, rt::Array<int>& count, rt::Array2<dou
 
 UnsatArrays pm_unsat() {
     namespace vd = vr_data;
-    return {vd::mprops_unsat_type,
-            vd::trans_press,
-            vd::npstab_size,
-            vd::pstab_pw,
-            vd::pstab_sw,
-            vd::nsktab_size,
-            vd::sktab_sw,
-            vd::sktab_krw,
-            vd::unsat_functype,
-            {&vd::swr, &vd::alpha, &vd::beta, &vd::gamma, &vd::expn, &vd::aentry, &vd::pore_connect,
-             &vd::krwmin},
-            vd::max_table};
+    return {
+        vd::mprops_unsat_type,
+        vd::trans_press,
+        vd::npstab_size,
+        vd::pstab_pw,
+        vd::pstab_sw,
+        vd::nsktab_size,
+        vd::sktab_sw,
+        vd::sktab_krw,
+        vd::unsat_functype,
+        {&vd::swr, &vd::alpha, &vd::beta, &vd::gamma, &vd::expn, &vd::aentry, &vd::pore_connect, &vd::krwmin},
+        vd::max_table};
 }
 
 void unsat_block(modelarchive::Archive& ar, const UnsatArrays& u, int i, const std::string& zone,
@@ -76,7 +76,8 @@ void unsat_block(modelarchive::Archive& ar, const UnsatArrays& u, int i, const s
             ar.rec(u.trans(i));
             break;
         case 2:
-            table_rows(ar, u.npstab, u.pstab_pw, u.pstab_sw, i, u.capacity, "pressure-saturation table of " + zone);
+            table_rows(ar, u.npstab, u.pstab_pw, u.pstab_sw, i, u.capacity,
+                       "pressure-saturation table of " + zone);
             table_rows(ar, u.nsktab, u.sktab_sw, u.sktab_krw, i, u.capacity,
                        "saturation-permeability table of " + zone);
             if (after_tables) after_tables();
@@ -100,7 +101,8 @@ void zone_item(modelarchive::Archive& ar, rt::Array<double>& a, int i) {
     }
 }
 
-void planar_incidences(modelarchive::Archive& ar, rt::Array2<int>& in, int nodes, int count, std::string_view label) {
+void planar_incidences(modelarchive::Archive& ar, rt::Array2<int>& in, int nodes, int count,
+                       std::string_view label) {
     const int n = std::max(count, 0);
     if (nodes >= 4 || nodes < 1) {
         modelarchive::ensure(ar, in, std::max(nodes, 0), n, label);

@@ -39,7 +39,8 @@ void table_rows(modelarchive::Archive& ar, rt::Array<int>& count, rt::Array2<dou
 // rows whatever the file gives: reading a table of triangles leaves the fourth row 0, as triangles
 // in a table of quadrilaterals have it, so that every user of the table may look at it; writing
 // takes the first `nodes` rows of the table.
-void planar_incidences(modelarchive::Archive& ar, rt::Array2<int>& in, int nodes, int count, std::string_view label);
+void planar_incidences(modelarchive::Archive& ar, rt::Array2<int>& in, int nodes, int count,
+                       std::string_view label);
 
 // The arrays of one kind of unsaturated relation, indexed by zone.
 struct UnsatArrays {

@@ -26,12 +26,14 @@ namespace {
 // The largest count of kept directions that ORTHOMIN and GMRES are given.
 constexpr int max_krylov_vectors = 1000;
 
-std::string item(const std::string& what, std::int64_t i) { return what + " " + std::to_string(i); }
+std::string item(const std::string& what, std::int64_t i) {
+    return what + " " + std::to_string(i);
+}
 
 // The first rows x count entries of an incidence array; with optional_last the last row may be 0
 // (triangles in a table of quadrilaterals).
-void incidences(const rt::Array2<int>& in, int rows, int count, bool optional_last, int hi, const std::string& what,
-                const std::string& file) {
+void incidences(const rt::Array2<int>& in, int rows, int count, bool optional_last, int hi,
+                const std::string& what, const std::string& file) {
     if (!in.allocated() || count <= 0) return;
     rows = static_cast<int>(std::min<std::int64_t>(rows, in.size(1)));
     count = static_cast<int>(std::min<std::int64_t>(count, in.size(2)));
@@ -43,7 +45,8 @@ void incidences(const rt::Array2<int>& in, int rows, int count, bool optional_la
         }
 }
 
-void values(const rt::Array<int>& a, int count, int lo, int hi, const std::string& what, const std::string& file) {
+void values(const rt::Array<int>& a, int count, int lo, int hi, const std::string& what,
+            const std::string& file) {
     if (!a.allocated()) return;
     const std::int64_t n = std::min<std::int64_t>(count, a.ubound());
     for (std::int64_t i = a.lbound(); i <= n; ++i) check_range(a(i), lo, hi, item(what, i), file);
@@ -70,14 +73,16 @@ void partner_links(const Partner& d) {
     const int lo = d.own ? d.first : 1, hi = d.own ? d.last : vd::nn;
     for (std::int64_t p = 1; p <= n; ++p)
         if (const int v = d.from_pm(p); v != 0)
-            check_range(v, lo, hi, "Unknown of the " + d.name + " node at porous-medium node " + std::to_string(p),
+            check_range(v, lo, hi,
+                        "Unknown of the " + d.name + " node at porous-medium node " + std::to_string(p),
                         d.coordinates);
 }
 
 // Every node of an element of the domain needs a link that is not 0 (its own unknown, or with
 // common nodes the porous-medium node): set-up and assembly take the unknown of each element node
 // through the link, some of them whatever the scheme.
-void element_links(const Partner& d, const rt::Array2<int>& in, int rows, int count, const std::string& elements) {
+void element_links(const Partner& d, const rt::Array2<int>& in, int rows, int count,
+                   const std::string& elements) {
     if (!in.allocated() || !d.from_pm.allocated() || count <= 0) return;
     const int lo = d.own ? d.first : 1, hi = d.own ? d.last : vd::nn;
     rows = static_cast<int>(std::min<std::int64_t>(rows, in.size(1)));
@@ -87,30 +92,35 @@ void element_links(const Partner& d, const rt::Array2<int>& in, int rows, int co
             const int p = in(j, e);
             if (p < 1 || p > d.from_pm.ubound()) continue;
             check_range(d.from_pm(p), lo, hi,
-                        "Unknown of the " + d.name + " node at porous-medium node " + std::to_string(p) + " of " +
-                            elements + " element " + std::to_string(e),
+                        "Unknown of the " + d.name + " node at porous-medium node " + std::to_string(p) +
+                            " of " + elements + " element " + std::to_string(e),
                         d.coordinates);
         }
 }
 
-void line_domain(const char* name, int nn_own, bool own, int first, int last, int ne, const rt::Array2<int>& in,
-                 const rt::Array<int>& zone, int nzones, const rt::Array<int>& pmlink, const rt::Array<int>& linkpm) {
+void line_domain(const char* name, int nn_own, bool own, int first, int last, int ne,
+                 const rt::Array2<int>& in, const rt::Array<int>& zone, int nzones,
+                 const rt::Array<int>& pmlink, const rt::Array<int>& linkpm) {
     const std::string elements = model_file_name(std::string("o.elements_") + name);
     incidences(in, 2, ne, false, vd::nn, std::string("Node of ") + name + " element", elements);
     values(zone, ne, 1, nzones, std::string("Zone of ") + name + " element", elements);
-    const Partner d{name, model_file_name(std::string("o.coordinates_") + name), pmlink, nn_own, linkpm, own, first,
-                    last};
+    const Partner d{
+        name, model_file_name(std::string("o.coordinates_") + name), pmlink, nn_own, linkpm, own, first,
+        last};
     partner_links(d);
     element_links(d, in, 2, ne, name);
 }
 
 void dual_continuum() {
     if (!vd::dual_continuum) return;
-    const Partner d{"dual-continuum", model_file_name("o.coordinates_dual"), vd::link_d2pm, vd::nndual,
-                    vd::link_pm2d, true, vd::dual_s, vd::dual_e};
+    const Partner d{"dual-continuum", model_file_name("o.coordinates_dual"),
+                    vd::link_d2pm,    vd::nndual,
+                    vd::link_pm2d,    true,
+                    vd::dual_s,       vd::dual_e};
     partner_links(d);
     if (!vd::iprop_dual.allocated() || !vd::in.allocated()) return;
-    const int ne = static_cast<int>(std::min<std::int64_t>({vd::ne, vd::iprop_dual.ubound(), vd::in.size(2)}));
+    const int ne =
+        static_cast<int>(std::min<std::int64_t>({vd::ne, vd::iprop_dual.ubound(), vd::in.size(2)}));
     for (int e = 1; e <= ne; ++e) {
         if (vd::iprop_dual(e) <= 0) continue;
         for (int j = 1; j <= std::min<int>(vd::nln, static_cast<int>(vd::in.size(1))); ++j) {
@@ -127,11 +137,14 @@ void dual_continuum() {
 void overland() {
     if (!vd::overland_flow) return;
     const std::string elements = model_file_name("o.elements_olf");
-    incidences(vd::inolf, vd::olfnln, vd::nolfe, vd::olfnln == 4, vd::nn, "Node of overland element", elements);
+    incidences(vd::inolf, vd::olfnln, vd::nolfe, vd::olfnln == 4, vd::nn, "Node of overland element",
+               elements);
     values(vd::iolf_id_elem, vd::nolfe, 1, vd::nzones_oprop, "Zone of overland element", elements);
     const bool own = vd::olf_scheme == 1;
-    const Partner d{"overland", model_file_name("o.coordinates_olf"), vd::link_olf2pm,
-                    own ? vd::nnolf : vd::nnolf_shared, vd::link_pm2olf, own, vd::olf_s, vd::olf_e};
+    const Partner d{"overland",      model_file_name("o.coordinates_olf"),
+                    vd::link_olf2pm, own ? vd::nnolf : vd::nnolf_shared,
+                    vd::link_pm2olf, own,
+                    vd::olf_s,       vd::olf_e};
     partner_links(d);
     // Triangles leave their fourth incidence 0.
     if (vd::inolf.allocated() && vd::link_pm2olf.allocated())
@@ -148,7 +161,8 @@ void overland() {
     // element (evapotranspiration, exchange) find the overland element through the map back.
     if (vd::inolf.allocated() && vd::iolf_3d_elem_map.allocated() && vd::in.allocated()) {
         const int rows = static_cast<int>(std::min<std::int64_t>(vd::nln, vd::in.size(1)));
-        const std::int64_t n = std::min<std::int64_t>({vd::nolfe, vd::inolf.size(2), vd::iolf_3d_elem_map.ubound()});
+        const std::int64_t n =
+            std::min<std::int64_t>({vd::nolfe, vd::inolf.size(2), vd::iolf_3d_elem_map.ubound()});
         for (int e = 1; e <= n; ++e) {
             const int below = vd::iolf_3d_elem_map(e);
             if (below < 1 || below > vd::in.size(2)) continue;  // refused where it is read
@@ -158,10 +172,12 @@ void overland() {
                 bool on = false;
                 for (int k = 1; k <= rows && !on; ++k) on = vd::in(k, below) == p;
                 if (!on)
-                    input_error("Input error reading file " + elements + ": 3-D element below overland element " +
-                                std::to_string(e) + " = " + std::to_string(below) +
-                                " (record 5) does not hold node " + std::to_string(p) +
-                                " of the overland element: it must be the element whose face the overland element is");
+                    input_error("Input error reading file " + elements +
+                                ": 3-D element below overland element " + std::to_string(e) + " = " +
+                                std::to_string(below) + " (record 5) does not hold node " +
+                                std::to_string(p) +
+                                " of the overland element: it must be the element whose face the overland "
+                                "element is");
             }
         }
     }
@@ -170,7 +186,8 @@ void overland() {
         check_range(vd::ne2d, 1, vd::ne, "Surface element count of a model with rill storage by element",
                     model_file_name("o.coordinates_pm"));
     if (vd::olf_wall) {
-        values(vd::wallelemid, vd::nolfe, 0, vd::wallelemidmax, "Wall element index of overland element", elements);
+        values(vd::wallelemid, vd::nolfe, 0, vd::wallelemidmax, "Wall element index of overland element",
+               elements);
         modelarchive::check_values(vd::link_olf2wall, 0, vd::nunk, "Wall duplicate of an overland node",
                                    d.coordinates);
         modelarchive::check_values(vd::link_wall2olf, 0, vd::nunk, "Overland node of a wall duplicate",
@@ -184,8 +201,10 @@ void channels() {
     incidences(vd::chanin, 2, vd::channe, false, vd::nn, "Node of channel element", elements);
     values(vd::chanzonenum, vd::channe, 1, vd::channzones, "Zone of channel element", elements);
     const bool own = vd::chancplscheme == 1;
-    const Partner d{"channel", model_file_name("o.coordinates_chan"), vd::chanpmlink,
-                    own ? vd::channn : vd::channnshared, vd::pmchanlink, own, vd::chanstartnunk, vd::chanendnunk};
+    const Partner d{"channel",         model_file_name("o.coordinates_chan"),
+                    vd::chanpmlink,    own ? vd::channn : vd::channnshared,
+                    vd::pmchanlink,    own,
+                    vd::chanstartnunk, vd::chanendnunk};
     partner_links(d);
     element_links(d, vd::chanin, 2, vd::channe, "channel");
 }
@@ -201,8 +220,10 @@ void fractures() {
                 check_range(vd::ifrac_3d_elem_map(e, k), 0, vd::ne,
                             item("3-D element beside fracture element", e), elements);
     const bool own = vd::frac_scheme == 1;
-    const Partner d{"fracture", model_file_name("o.coordinates_frac"), vd::link_frac2pm,
-                    own ? vd::nnfrac : vd::nnfrac_shared, vd::link_pm2frac, own, vd::frac_s, vd::frac_e};
+    const Partner d{"fracture",       model_file_name("o.coordinates_frac"),
+                    vd::link_frac2pm, own ? vd::nnfrac : vd::nnfrac_shared,
+                    vd::link_pm2frac, own,
+                    vd::frac_s,       vd::frac_e};
     partner_links(d);
     element_links(d, vd::inf, vd::fracnln, vd::nfe, "fracture");
 }
@@ -217,14 +238,16 @@ void cutoff_walls() {
     values(vd::linkpmwallelem, vd::ne, 0, vd::wallelemidmaxpm, "Wall element index of element", file);
     const rt::Array2<int>& w = vd::linkpmwallnode;
     if (!w.allocated() || !vd::linkpmwallelem.allocated() || !vd::in.allocated()) return;
-    const int ne = static_cast<int>(std::min<std::int64_t>({vd::ne, vd::linkpmwallelem.ubound(), vd::in.size(2)}));
+    const int ne =
+        static_cast<int>(std::min<std::int64_t>({vd::ne, vd::linkpmwallelem.ubound(), vd::in.size(2)}));
     for (int e = 1; e <= ne; ++e)
         for (int j = 1; j <= std::min<int>(vd::nln, static_cast<int>(vd::in.size(1))); ++j) {
             const int n = vd::in(j, e);
             if (n < 1 || n > w.size(1) || w.size(2) < 1 || w(n, 1) <= 0) continue;
             const int side = vd::linkpmwallelem(e);
-            check_range(side, 1, w.size(2), item("Wall element index of element", e) + ", at wall node " +
-                                                std::to_string(n) + ",", file);
+            check_range(
+                side, 1, w.size(2),
+                item("Wall element index of element", e) + ", at wall node " + std::to_string(n) + ",", file);
             check_range(w(n, side), 1, vd::nunk,
                         "Wall unknown of porous-medium node " + std::to_string(n) + " for element " +
                             std::to_string(e),
@@ -237,14 +260,19 @@ void general_switches() {
     const std::string gen = model_file_name("o.gen");
     check_range(vd::mass_balance_format, 1, 3, "Balance number format (mass_balance_format)", gen);
     check_range(vd::time_format, 1, 3, "Time format (time_format)", gen);
-    const std::pair<const char*, int> named[] = {
-        {"isodium", vd::isodium},       {"ipotassium", vd::ipotassium},
-        {"icalcium", vd::icalcium},     {"imagnesium", vd::imagnesium},
-        {"ichloride", vd::ichloride},   {"isulphate", vd::isulphate},
-        {"ihydrogencarbonate", vd::ihydrogencarbonate}, {"icarbonate", vd::icarbonate},
-        {"ismfraction", vd::ismfraction}, {"irelconc", vd::irelconc},
-        {"itemperature", vd::itemperature}, {"isilica", vd::isilica},
-        {"ivisc", vd::ivisc}};
+    const std::pair<const char*, int> named[] = {{"isodium", vd::isodium},
+                                                 {"ipotassium", vd::ipotassium},
+                                                 {"icalcium", vd::icalcium},
+                                                 {"imagnesium", vd::imagnesium},
+                                                 {"ichloride", vd::ichloride},
+                                                 {"isulphate", vd::isulphate},
+                                                 {"ihydrogencarbonate", vd::ihydrogencarbonate},
+                                                 {"icarbonate", vd::icarbonate},
+                                                 {"ismfraction", vd::ismfraction},
+                                                 {"irelconc", vd::irelconc},
+                                                 {"itemperature", vd::itemperature},
+                                                 {"isilica", vd::isilica},
+                                                 {"ivisc", vd::ivisc}};
     // They index the concentrations of a transport run; without transport nothing reads them.
     if (vd::transport)
         for (const auto& [name, v] : named)
@@ -275,8 +303,8 @@ void node_table(const rt::Array<int>& counts, const rt::Array2<int>& table, cons
 void observations() {
     const std::string gen = model_file_name("o.gen");
     if (vd::watertableobsnodes.allocated())
-        values(vd::watertableobsnodes, vd::watertableobscount, 1, vd::nunk, "Node of water-table observation point",
-               gen);
+        values(vd::watertableobsnodes, vd::watertableobscount, 1, vd::nunk,
+               "Node of water-table observation point", gen);
     if (vd::obs_wells) node_table(vd::nn_obsw, vd::jobs, "observation well", gen);
     if (vd::hydrograph) node_table(vd::nnlist_hyd, vd::hydlist, "hydrograph", gen);
 }
@@ -286,18 +314,20 @@ void observations() {
 // channel arrays over the channel unknowns, which only a channel with unknowns of its own reads.
 void exchange_sets() {
     const std::string gen = model_file_name("o.gen");
-    auto sets = [&gen](const rt::Array<vd::exchfluxnodeset>& a, int count, int lo, int hi, const std::string& what) {
+    auto sets = [&gen](const rt::Array<vd::exchfluxnodeset>& a, int count, int lo, int hi,
+                       const std::string& what) {
         if (!a.allocated()) return;
         for (std::int64_t s = 1; s <= std::min<std::int64_t>(count, a.ubound()); ++s) {
             const vd::exchfluxnodeset& set = a(s);
-            const std::int64_t n = set.nodes.allocated() ? std::min<std::int64_t>(set.nnodes, set.nodes.size()) : 0;
+            const std::int64_t n =
+                set.nodes.allocated() ? std::min<std::int64_t>(set.nnodes, set.nodes.size()) : 0;
             for (std::int64_t k = 1; k <= n; ++k)
                 check_range(set.nodes(k), lo, hi, item("Node", k) + " of " + what + " " + set.name, gen);
         }
     };
     if (vd::overland_flow)
-        sets(vd::excholfnodes, vd::excholfnodessize, 1, vd::nn + std::max(vd::nndual, 0) + std::max(vd::nnolf, 0),
-             "overland exchange-flux node set");
+        sets(vd::excholfnodes, vd::excholfnodessize, 1,
+             vd::nn + std::max(vd::nndual, 0) + std::max(vd::nnolf, 0), "overland exchange-flux node set");
     if (vd::channelsexist && vd::chancplscheme == 1)
         sets(vd::exchchannodes, vd::exchchannodessize, vd::chanstartnunk, vd::chanendnunk,
              "channel exchange-flux node set");
@@ -309,8 +339,9 @@ void land_surface_faces(int i, const bc_data::bcfacelist& l, const std::string& 
     const int top = vd::ne - std::max(vd::ne2d, 0) + 1;
     for (int k = 1; k <= l.size; ++k) {
         const int e = l.element(k);
-        check_range(e, 1, vd::ne, "3-D element of face " + std::to_string(k) +
-                                      " of potential evapotranspiration condition " + std::to_string(i),
+        check_range(e, 1, vd::ne,
+                    "3-D element of face " + std::to_string(k) +
+                        " of potential evapotranspiration condition " + std::to_string(i),
                     file);
         const std::string face = "Face " + std::to_string(k) + " of potential evapotranspiration condition " +
                                  std::to_string(i) + " lies on element " + std::to_string(e);
@@ -331,9 +362,11 @@ void target_head_point(int i, const std::string& file) {
     const double p = std::trunc(bc_parameters(7, i));
     if (!(p >= 1.0) || bc_parameters(9, i) == 0.0) return;
     namespace ip = interpolatedobspoint;
-    const std::int64_t points = ip::points.allocated() ? std::min<std::int64_t>(ip::nobs, ip::points.ubound()) : 0;
+    const std::int64_t points =
+        ip::points.allocated() ? std::min<std::int64_t>(ip::nobs, ip::points.ubound()) : 0;
     check_range(static_cast<std::int64_t>(std::min(p, 1e18)), 1, points,
-                "Observation point of the target-head control (parameter 7) of boundary condition " + std::to_string(i),
+                "Observation point of the target-head control (parameter 7) of boundary condition " +
+                    std::to_string(i),
                 file);
 }
 
@@ -343,7 +376,8 @@ void boundary_conditions() {
     const int elements = std::max({vd::ne, vd::nolfe, vd::nfe, vd::channe, vd::wellne, vd::tilene});
     for (int i = 1; i <= nbc; ++i) {
         const std::string cond = "of boundary condition " + std::to_string(i);
-        if (bc_type.allocated() && i <= bc_type.ubound() && bc_type(i) == bct::fluxnodal) target_head_point(i, file);
+        if (bc_type.allocated() && i <= bc_type.ubound() && bc_type(i) == bct::fluxnodal)
+            target_head_point(i, file);
         if (bc_nodelist.allocated() && i <= bc_nodelist.ubound()) {
             const bcnodelist& l = bc_nodelist(i);
             check_range(l.size, 0, l.node.allocated() ? l.node.size() : 0, "Node count " + cond, file);
@@ -358,7 +392,8 @@ void boundary_conditions() {
                 check_range(l.face(k), 1, 6, "Face " + cond, file);
                 check_range(l.element(k), 1, elements, "Element of a face " + cond, file);
             }
-            if (bc_type.allocated() && i <= bc_type.ubound() && bc_type(i) == bct::potentialet) land_surface_faces(i, l, file);
+            if (bc_type.allocated() && i <= bc_type.ubound() && bc_type(i) == bct::potentialet)
+                land_surface_faces(i, l, file);
         }
     }
 }

@@ -61,9 +61,9 @@ std::array<int*, 19> arraymaxsizes() {
 // that record checked against the file where they are read.
 static void check_array_sizes(const std::string& name) {
     static const char* const names[19] = {
-        "nja",           "nb",           "max_nn_obsw",    "max_table",     "max_tablef",
-        "max_tablec",    "max_table_et", "max_table_mcc",  "max_table_bcc", "max_npanel_ef",
-        "max_npa",       "max_sum_nbc1", "max_nbc1_conc",  "max_sum_nbcmf", "max_nbc2_mflux",
+        "nja",           "nb",           "max_nn_obsw",       "max_table",     "max_tablef",
+        "max_tablec",    "max_table_et", "max_table_mcc",     "max_table_bcc", "max_npanel_ef",
+        "max_npa",       "max_sum_nbc1", "max_nbc1_conc",     "max_sum_nbcmf", "max_nbc2_mflux",
         "max_nbc3_conc", "max_sum_nbc3", "max_nmslice_nodes", "max_nintssv"};
     const std::array<int*, 19> bounds = arraymaxsizes();
     const std::string gen = model_file_name("o.gen");
@@ -71,7 +71,8 @@ static void check_array_sizes(const std::string& name) {
     const auto size = std::filesystem::file_size(gen, ec);
     for (std::size_t k = 0; k < bounds.size(); ++k) {
         const int v = *bounds[k];
-        const std::string item = "Input error reading file " + name + ": " + names[k] + " = " + std::to_string(v);
+        const std::string item =
+            "Input error reading file " + name + ": " + names[k] + " = " + std::to_string(v);
         if (v < 0) input_error(item + " is below 0");
         const bool stored = k != 0 && k != 1 && (k < 3 || k > 10);
         if (stored && !ec && static_cast<std::uintmax_t>(v) > size / 4)
@@ -113,8 +114,9 @@ void check_layers(const std::string& file) {
         input_error("Input error reading file " + file + ": " + item + " = " + std::to_string(v) + " " + why);
     };
     if (vd::ne2d < 0 || vd::ne2d > vd::ne)
-        fail("surface element count", vd::ne2d,
-             "(record 4) is outside 0.." + std::to_string(vd::ne) + ", the element count of the element file");
+        fail(
+            "surface element count", vd::ne2d,
+            "(record 4) is outside 0.." + std::to_string(vd::ne) + ", the element count of the element file");
     if (vd::nz < 0 || vd::nz > vd::nn)
         fail("node sheet count nz", vd::nz, "(record 3) is outside 0.." + std::to_string(vd::nn));
     // The grid lines of a block mesh are sized by the node counts of each direction.
@@ -138,7 +140,8 @@ void check_layers(const std::string& file) {
 void check_species_count(const std::string& file) {
     const std::int64_t t = vd::nsptot;
     auto refuse = [&](const std::string& why) {
-        input_error("Input error reading file " + file + ": species count = " + std::to_string(t) + " " + why);
+        input_error("Input error reading file " + file + ": species count = " + std::to_string(t) + " " +
+                    why);
     };
     if (t < 0) refuse("is below 0");
     if (t == 0) return;
@@ -199,7 +202,8 @@ void pmmeshfiles(Direction dir) {
         ensure(ar, vd::intet, vd::nln, vd::netet, "Elemental mesh arrays");
         ensure(ar, vd::iprop, vd::netet, "Elemental mesh arrays");
         ar.rec(vd::intet);
-        modelarchive::check_record_length(ar, 4 * static_cast<std::int64_t>(vd::nln) * vd::netet, "Element incidences");
+        modelarchive::check_record_length(ar, 4 * static_cast<std::int64_t>(vd::nln) * vd::netet,
+                                          "Element incidences");
         ar.rec(vd::iprop);
         if (ar.reading()) {
             vd::ne = vd::netet;
@@ -211,7 +215,8 @@ void pmmeshfiles(Direction dir) {
         ensure(ar, vd::in, vd::nln, vd::ne, "Elemental mesh arrays");
         ensure(ar, vd::iprop, vd::ne, "Elemental mesh arrays");
         ar.rec(vd::in);
-        modelarchive::check_record_length(ar, 4 * static_cast<std::int64_t>(vd::nln) * vd::ne, "Element incidences");
+        modelarchive::check_record_length(ar, 4 * static_cast<std::int64_t>(vd::nln) * vd::ne,
+                                          "Element incidences");
         ar.rec(vd::iprop);
     }
     if (ar.reading()) {
@@ -417,7 +422,8 @@ void tvwallk(Archive& ar) {
     ar.rec(maxpoints);
     ar.rec(total);
     // The longest series, a time and a value per point, and the elements of all the sets.
-    modelarchive::check_count(ar, vd::tvwallkcount, 0, modelarchive::min_record, "Time-varying wall K set count");
+    modelarchive::check_count(ar, vd::tvwallkcount, 0, modelarchive::min_record,
+                              "Time-varying wall K set count");
     modelarchive::check_count(ar, maxpoints, 0, 16, "Points of the longest time-varying wall K series");
     modelarchive::check_count(ar, total, 0, 4, "Elements of the time-varying wall K sets");
     const char* label = "Time varying subsurface cutoff wall interface K arrays";

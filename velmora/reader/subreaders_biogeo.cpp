@@ -62,7 +62,8 @@ void readbiodegradation() {
     }
     const int nr = vd::nreac, ns = vd::nspeciesmob;
     // A record of each reaction, then three doubles of each (reaction, mobile species).
-    check_count(vd::igen, nr, 0, min_record + 3 * std::max(ns, 0) * double_record, "Biodegradation reaction count");
+    check_count(vd::igen, nr, 0, min_record + 3 * std::max(ns, 0) * double_record,
+                "Biodegradation reaction count");
     AllocGroup g;
     g(vd::bacterium, nr)(vd::growth, nr)(vd::vmax, nr)(vd::bactspec, ns)(vd::yield, nr, ns);
     g(vd::yieldinit, nr, ns)(vd::dmonod, nr, ns)(vd::dinhibit, nr, ns)(vd::indexy, ns)(vd::cexch_dt, ns);
@@ -120,8 +121,10 @@ void readequilibrium() {
     check_count(vd::igen, nc, 0, namelen + 8, "Chemical species count");
     openinitialchemistry();
     check_count(vd::itmp, nc, 0, std::max<std::int64_t>(vd::nn, 0) * double_record, "Chemical species count");
-    check_count(vd::igen, nk, 0, namelen + (std::max(ns, 0) + nc) * double_record, "Chemical component count");
-    check_count(vd::igen, ne, 0, 4 * 8 + min_record + std::int64_t{nc} * min_record, "Chemical equation count");
+    check_count(vd::igen, nk, 0, namelen + (std::max(ns, 0) + nc) * double_record,
+                "Chemical component count");
+    check_count(vd::igen, ne, 0, 4 * 8 + min_record + std::int64_t{nc} * min_record,
+                "Chemical equation count");
     const std::int64_t nchemc = static_cast<std::int64_t>(std::max(vd::nn, 0)) * (std::max(nc, 0) + 1);
     AllocGroup g;
     g(vd::cname, nc)(vd::ipchem, nc)(vd::ioutspec_c, nc)(vd::icharge, nc)(vd::chemc, nchemc);

@@ -71,13 +71,14 @@ void readtimevaryingkfromtempraster() {
         const int m = subreaders::read1<int>(vd::igen);
         readrasterseries(m, t.table, "readTimeVaryingKFromTempRaster: time-file data");
         const int nchosen = subreaders::read1<int>(vd::igen);
-        modelarchive::check_count(vd::igen, nchosen, 0, 4, "Elements of a conductivity-from-temperature raster");
+        modelarchive::check_count(vd::igen, nchosen, 0, 4,
+                                  "Elements of a conductivity-from-temperature raster");
         subreaders::AllocGroup c;
         c(t.chosenelems, nchosen)(t.satstart, nchosen);
         check_alloc(c.status, "readTimeVaryingKFromTempRaster: chosen elements");
         subreaders::readwhole(vd::igen, t.chosenelems);
         modelarchive::check_values(t.chosenelems, 1, vd::ne, "Conductivity-reduction element",
-                                     modelarchive::model_file_name("o.gen"));
+                                   modelarchive::model_file_name("o.gen"));
         t.satstart.fill(0.0);
         t.sattime = 0.0;
     }

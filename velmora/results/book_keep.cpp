@@ -12,18 +12,18 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "tnwcommon/utils/utils_geometry.h"
+#include "velmora/balance/flux_fields.h"
+#include "velmora/balance/saturations.h"
+#include "velmora/bc/plotbc.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/bc/plotbc.h"
-#include "velmora/balance/flux_fields.h"
+#include "velmora/output/outputvariable_registry.h"
 #include "velmora/results/listing_echoes.h"
 #include "velmora/results/obspoints.h"
 #include "velmora/results/obsseries.h"
 #include "velmora/results/output_services.h"
 #include "velmora/results/outputinfluencecoefficients.h"
-#include "velmora/output/outputvariable_registry.h"
 #include "velmora/results/residualfiles.h"
-#include "velmora/balance/saturations.h"
 #include "velmora/results/save_nprop.h"
 #include "velmora/results/timevaryingproperties.h"
 #include "velmora/update/material_properties.h"
@@ -38,8 +38,12 @@ void nprop(int first, int last, int selector, std::string_view timetext, int spe
     save_nprop::save_nprop(first, last, selector, timetext, species);
 }
 
-bool on(int sw) { return sw >= 1; }
-bool output_due() { return vd::do_output || vd::debug_do_output; }
+bool on(int sw) {
+    return sw >= 1;
+}
+bool output_due() {
+    return vd::do_output || vd::debug_do_output;
+}
 
 // Set while the forced output of a step whose book-keeping has already run is written: the step's
 // rows are in their files and its updates are made, so only the results due are written.
@@ -56,8 +60,8 @@ void water_table_rows() {
     static const rt::Format f("(ES23.15E3,2ES20.10E3)");
     for (int i = 1; i <= vd::watertableobscount; ++i) {
         double depth = 0.0, wtelev = 0.0;
-        utilsmod::depth2gwtnode(vd::watertableobsnodes(i), vd::nn, vd::nz, vd::interpdepth2gwt, vd::z, vd::hnew, depth,
-                                wtelev);
+        utilsmod::depth2gwtnode(vd::watertableobsnodes(i), vd::nn, vd::nz, vd::interpdepth2gwt, vd::z,
+                                vd::hnew, depth, wtelev);
         rt::write_line(vd::iwattab(i), rt::fmt(f, vd::sim_time, depth, wtelev));
     }
 }
@@ -104,9 +108,12 @@ void largest_velocity_rows() {
         rt::write_line(unit, rt::fmt(f, vd::sim_time, vmax, at));
     };
     if (!vd::impmat)
-        row(vd::ipltmaxvel, vd::ne, [](int e) { return std::sqrt(vd::vx(e) * vd::vx(e) + vd::vy(e) * vd::vy(e) + vd::vz(e) * vd::vz(e)); });
+        row(vd::ipltmaxvel, vd::ne, [](int e) {
+            return std::sqrt(vd::vx(e) * vd::vx(e) + vd::vy(e) * vd::vy(e) + vd::vz(e) * vd::vz(e));
+        });
     if (vd::fractures)
-        row(vd::ipltmaxvelfrac, vd::nfe, [](int e) { return std::sqrt(vd::vflong(e) * vd::vflong(e) + vd::vflat(e) * vd::vflat(e)); });
+        row(vd::ipltmaxvelfrac, vd::nfe,
+            [](int e) { return std::sqrt(vd::vflong(e) * vd::vflong(e) + vd::vflat(e) * vd::vflat(e)); });
 }
 
 // Depth below the land surface of the first porous-medium node above the threshold concentration.
@@ -190,7 +197,8 @@ void transport_outputs(const std::string& t) {
     if (vd::outfc_stop_flag) {
         // The rows of this accepted step reach their files before the run stops.
         flushmbalflowfilebuffers();
-        fatalerror("Detection threshold concentration: " + stringhelpersmod::tostring_r8(vd::detection_threshold_conc) +
+        fatalerror("Detection threshold concentration: " +
+                   stringhelpersmod::tostring_r8(vd::detection_threshold_conc) +
                    " exceeded at a flux output node.");
     }
     if (!step_kept && vd::isilica >= 1 && vd::nobsw >= 1) writesilicaobswells();
@@ -241,7 +249,8 @@ void book_keep() {
             nprop(1, vd::nn, vd::nprop_saturation, t);
         }
         if (vd::debug_do_krw && on(vd::kpsat) && !vd::saturated) output_krw();
-        if (vd::do_output && (on(vd::kpkrw_elem) || on(vd::kpsw_elem)) && !vd::saturated) output_krw_sw_elem();
+        if (vd::do_output && (on(vd::kpkrw_elem) || on(vd::kpsw_elem)) && !vd::saturated)
+            output_krw_sw_elem();
         if (output_due() && on(vd::kphead)) {
             nprop(1, vd::nunk, vd::nprop_head, t);
             if (vd::echo_to_output) listing_echoes::echo_heads(vd::ilst, false);
@@ -282,7 +291,8 @@ void book_keep() {
         if (vd::evapotranspiration) nprop(1, vd::nn, vd::et_output, t);
         if (vd::num_perm_elems >= 1) nprop(1, vd::ne, vd::permafrost, t);
         if (vd::freezing_thawing)
-            for (int code : {vd::nprop_ice_sat, vd::nprop_ice_sat_dual, vd::nprop_temp_pm}) nprop(1, vd::nn, code, t);
+            for (int code : {vd::nprop_ice_sat, vd::nprop_ice_sat_dual, vd::nprop_temp_pm})
+                nprop(1, vd::nn, code, t);
         if (vd::rain_and_snowmelt) save_rain_and_snowmelt_package(t);
         if (vd::nodelay_compaction) {
             nprop(1, vd::nunk, vd::nodal_compaction, vr_data::timetext(vd::steady_state));

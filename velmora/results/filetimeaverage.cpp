@@ -15,8 +15,8 @@
 #include "tnwcommon/outputfiles/outfiletrackermod.h"
 #include "tnwcommon/utils/utils_system.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/outputfiletimeaverage.h"
 #include "velmora/results/output_services.h"
+#include "velmora/results/outputfiletimeaverage.h"
 
 namespace tnw {
 
@@ -41,7 +41,9 @@ std::string trim_left(std::string_view s) {
     return std::string(s.substr(i));
 }
 
-bool blank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+bool blank(std::string_view s) {
+    return s.find_first_not_of(" \t") == std::string_view::npos;
+}
 
 }  // namespace
 
@@ -52,7 +54,8 @@ void parsevariableline(std::string_view line, std::vector<std::string>& names, i
     std::size_t pos = 0;
     while (pos <= line.size()) {
         const std::size_t next = line.find(',', pos);
-        const std::string_view tok = line.substr(pos, next == std::string_view::npos ? line.npos : next - pos);
+        const std::string_view tok =
+            line.substr(pos, next == std::string_view::npos ? line.npos : next - pos);
         if (!tok.empty() || next == std::string_view::npos) tokens.emplace_back(tok);
         if (next == std::string_view::npos) break;
         pos = next + 1;
@@ -68,8 +71,8 @@ void parsevariableline(std::string_view line, std::vector<std::string>& names, i
     }
 }
 
-void getfiletimeaverage(std::string_view file, std::string_view column, double tstart, double tend, int& colnum,
-                        double& average, int& status) {
+void getfiletimeaverage(std::string_view file, std::string_view column, double tstart, double tend,
+                        int& colnum, double& average, int& status) {
     const std::string name = rt::rtrim(file);
     status = 0;
     colnum = 0;
@@ -180,7 +183,8 @@ void writefiletimeaverage() {
         freeunit(unit);
         return;
     }
-    vd::outfilewriter.addplotfile(name, outfiletrackermod::plot_zone_ordered, outfiletrackermod::plot_data_point);
+    vd::outfilewriter.addplotfile(name, outfiletrackermod::plot_zone_ordered,
+                                  outfiletrackermod::plot_data_point);
 
     std::size_t idw = 0, colw = 0;
     for (int i = 1; i <= navg; ++i) {
@@ -192,16 +196,19 @@ void writefiletimeaverage() {
     const rt::Format failure("(A" + L + ", 1X, I5, 1X, A" + M + ", 2(1X, ES23.15e3), 1X, I5)");
 
     rt::write_line(unit, "Title=\"Time series average value summary\"");
-    rt::write_line(unit, "Variables=\"ID\", \"Column #\", \"Column Header\", \"T_start\", \"T_end\", \"Average Value\"");
+    rt::write_line(
+        unit, "Variables=\"ID\", \"Column #\", \"Column Header\", \"T_start\", \"T_end\", \"Average Value\"");
     rt::write_line(unit, rt::fmt("(a,i0)", "Zone T=\"Average Value Summary\", I=", navg));
     for (int i = 1; i <= navg; ++i) {
         const FileTimeAverageRequest& r = ftavg(i);
-        rt::write_line(vd::ilst, rt::fmt("(8a)", "Processing: ", rt::rtrim(r.filename), ", ", rt::rtrim(r.columnheader),
-                                         ", ", rt::fmt("(ES16.8E3)", r.t_start), ", ", rt::fmt("(ES16.8E3)", r.t_end)));
+        rt::write_line(vd::ilst,
+                       rt::fmt("(8a)", "Processing: ", rt::rtrim(r.filename), ", ", rt::rtrim(r.columnheader),
+                               ", ", rt::fmt("(ES16.8E3)", r.t_start), ", ", rt::fmt("(ES16.8E3)", r.t_end)));
         int colnum = 0, status = 0;
         double avg = 0.0;
         getfiletimeaverage(r.filename, r.columnheader, r.t_start, r.t_end, colnum, avg, status);
-        const std::string id = rt::padded(rt::rtrim(r.id), idw), col = rt::padded(rt::rtrim(r.columnheader), colw);
+        const std::string id = rt::padded(rt::rtrim(r.id), idw),
+                          col = rt::padded(rt::rtrim(r.columnheader), colw);
         if (status == 0)
             rt::write_line(unit, rt::fmt(success, id, colnum, col, r.t_start, r.t_end, avg));
         else

@@ -51,7 +51,8 @@ double headpmoutput(int i) {
 double freshwaterheadpm(int i) {
     const double h = vr_data::hnew(i);
     if (vr_data::saturated) {
-        if (vr_data::fluid_pressure) return h / (vr_data::grav * vr_data::rho) + vr_data::elev(unknowntopmnode(i));
+        if (vr_data::fluid_pressure)
+            return h / (vr_data::grav * vr_data::rho) + vr_data::elev(unknowntopmnode(i));
         return h;
     }
     return h + vr_data::elev(unknowntopmnode(i));

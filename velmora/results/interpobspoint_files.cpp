@@ -9,12 +9,12 @@
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/units/unitsparser.h"
-#include "velmora/water_age/trackwateragemod.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/interpolatedobspoint.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openfiles_common.h"
 #include "velmora/output/openfiles_obswells.h"
 #include "velmora/output/plotheader.h"
+#include "velmora/water_age/trackwateragemod.h"
 
 namespace tnw {
 
@@ -22,7 +22,9 @@ namespace {
 
 namespace iop = interpolatedobspoint;
 
-void add(const char* name, const char* dimension) { plotmod::plotaddvar(name, dimension); }
+void add(const char* name, const char* dimension) {
+    plotmod::plotaddvar(name, dimension);
+}
 
 void addflowcolumns() {
     using namespace vr_data;
@@ -79,11 +81,13 @@ void initinterpobspointtrans() {
     for (int i = 1; i <= iop::nobs; ++i) {
         iop::InterpolatedObsPoint& p = iop::points(i);
         const std::string point = rt::rtrim(p.name);
-        check_alloc(p.transunits.allocate(std::max(nspeciesmob, 0)), "Interpolated obs point transport unit number array");
+        check_alloc(p.transunits.allocate(std::max(nspeciesmob, 0)),
+                    "Interpolated obs point transport unit number array");
         p.transunits.fill(0);
         for (int s = 1; s <= nspeciesmob; ++s) {
             const std::string species = rt::rtrim(spname(s));
-            openpointfile(p.transunits(s), prefix + "o.observation_well_conc." + point + "." + species + ".dat",
+            openpointfile(p.transunits(s),
+                          prefix + "o.observation_well_conc." + point + "." + species + ".dat",
                           species + ", concentration at observation well: " + point, point, [s] {
                               add("Time", "T");
                               openfilesmod::addconcentrationcolumns(s);

@@ -6,8 +6,8 @@
 
 #include "rt/format.h"
 #include "rt/listio.h"
-#include "rt/units.h"
 #include "rt/text.h"
+#include "rt/units.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/save_nprop.h"
 
@@ -19,15 +19,19 @@ namespace {
 
 // Pairs j, value(j) in form A over the unknowns first..last.
 void range_pairs(int unit, int first, int last, const std::function<double(int)>& value) {
-    echo_pairs(unit, PairForm::a, last - first + 1, [first](int i) { return first + i - 1; },
-               [first, &value](int i) { return value(first + i - 1); });
+    echo_pairs(
+        unit, PairForm::a, last - first + 1, [first](int i) { return first + i - 1; },
+        [first, &value](int i) { return value(first + i - 1); });
 }
 
-void blank(int unit) { rt::write_list(unit, " "); }
+void blank(int unit) {
+    rt::write_list(unit, " ");
+}
 
 // Pairs i, value(i) in form B, i = 1..count.
 void numbered_pairs(int unit, int count, const std::function<double(int)>& value) {
-    echo_pairs(unit, PairForm::b, count, [](int i) { return i; }, value);
+    echo_pairs(
+        unit, PairForm::b, count, [](int i) { return i; }, value);
 }
 
 // A title with the species number in 4 characters and the first 20 characters of its name.
@@ -174,7 +178,8 @@ void echo_concentrations(int unit, int k) {
 void echo_chemical(int unit, int m) {
     blank(unit);
     titled(unit, " Nodal concentrations, chemical species", m, vd::cname(m));
-    numbered_pairs(unit, vd::nn, [m](int i) { return vd::chemc(static_cast<std::int64_t>(m - 1) * vd::nn + i); });
+    numbered_pairs(unit, vd::nn,
+                   [m](int i) { return vd::chemc(static_cast<std::int64_t>(m - 1) * vd::nn + i); });
 }
 
 }  // namespace tnw::listing_echoes

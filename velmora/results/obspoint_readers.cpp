@@ -4,8 +4,8 @@
 #include "tnwcommon/error/error.h"
 #include "velmora/model/modelarchive.h"
 #include "velmora/model/subreaders_records.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/interpolatedobspoint.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/outputfiletimeaverage.h"
 
 namespace tnw {

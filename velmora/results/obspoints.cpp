@@ -9,10 +9,10 @@
 #include "rt/units.h"
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "velmora/model/vr_data/procedures.h"
-#include "velmora/water_age/trackwateragemod.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/interpolatedobspoint.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/water_age/trackwateragemod.h"
 
 namespace tnw {
 
@@ -39,7 +39,8 @@ void zone_line(int unit, int w) {
     const std::string name = rt::rtrim(vd::obs_well_name(w));
     const int count = vd::nn_obsw(w);
     if (count > 1)
-        rt::write_line(unit, "ZONE T=\"" + name + "\", SOLUTIONTIME=" + stringhelpersmod::tostring_r8(vd::sim_time) +
+        rt::write_line(unit, "ZONE T=\"" + name +
+                                 "\", SOLUTIONTIME=" + stringhelpersmod::tostring_r8(vd::sim_time) +
                                  ", I=" + std::to_string(count));
     else if (count == 1 && vd::first_timestep && !vd::appendoutput)
         rt::write_line(unit, "ZONE T=\"" + name + "\"");
@@ -63,9 +64,13 @@ void head_pair(Row& r, double h, double e) {
         r.value(h);
     }
 }
-double head_of(double h, double e) { return vd::saturated ? h : h + e; }
+double head_of(double h, double e) {
+    return vd::saturated ? h : h + e;
+}
 
-double age(int u) { return trackwateragemod::getwaterage(u); }
+double age(int u) {
+    return trackwateragemod::getwaterage(u);
+}
 
 }  // namespace
 
@@ -170,7 +175,8 @@ void well_flow_columns(Row& r, int n, bool transient) {
         const int c = vd::pmchanlink(n);
         head_or_missing(c);
         if (vd::chanincisiondepthnodal.allocated())
-            put(c == 0 ? missing : head_of(vd::hnew(c), e) - vd::chanincisiondepthnodal(c - vd::chanstartnunk + 1));
+            put(c == 0 ? missing
+                       : head_of(vd::hnew(c), e) - vd::chanincisiondepthnodal(c - vd::chanstartnunk + 1));
         if (ages) age_or_missing(c);
     }
     if (transient && vd::evapotranspiration) {
@@ -213,8 +219,8 @@ void writesteadystateobspoints() {
     for (int w = 1; w <= vd::nobsw; ++w) {
         const int unit = vd::iobs(w);
         if (!vd::appendoutput)
-            rt::write_line(unit, rt::fmt("(a,a,a,a,a,i0)", "ZONE T=", "\"", rt::rtrim(vd::obs_well_name(w)), "\"",
-                                         ", I=", vd::nn_obsw(w)));
+            rt::write_line(unit, rt::fmt("(a,a,a,a,a,i0)", "ZONE T=", "\"", rt::rtrim(vd::obs_well_name(w)),
+                                         "\"", ", I=", vd::nn_obsw(w)));
         for (int j = 1; j <= vd::nn_obsw(w); ++j) {
             const int n = vd::jobs(w, j);
             Row r;

@@ -19,13 +19,13 @@ namespace obsrows {
 // is appended as ES20.10E3 right after the text so far (the first value of a row without time
 // starts it in column 1).
 class Row {
-public:
+  public:
     void time(double t);
     void value(double v);
     void text(const std::string& s) { line_ += s; }
     const std::string& str() const { return line_; }
 
-private:
+  private:
     std::string line_;
 };
 // The zone line that starts a step in the files of well w on `unit`: every step for a well of

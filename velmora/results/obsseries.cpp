@@ -10,8 +10,8 @@
 #include "rt/units.h"
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/interpolatedobspoint.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/obspoints.h"
 
 namespace tnw {
@@ -25,10 +25,14 @@ using obsrows::Row;
 
 const char* const detected = " > detection threshold";
 
-bool colloid(int s) { return vd::is_colloid.allocated() && vd::is_colloid(s) != 0; }
+bool colloid(int s) {
+    return vd::is_colloid.allocated() && vd::is_colloid(s) != 0;
+}
 
 // Two values per node: mobile and immobile zone.
-bool two_zones() { return vd::dual_porosity || vd::isotope_fractionation; }
+bool two_zones() {
+    return vd::dual_porosity || vd::isotope_fractionation;
+}
 
 // Fluid density at node n as the observation files report it.
 double density_at(int n) {

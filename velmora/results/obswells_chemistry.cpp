@@ -1,8 +1,8 @@
 // Chemical-component and silica rows of the observation wells, written after every accepted step
 // of a reactive transport run.
 
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "rt/format.h"
 #include "rt/text.h"
@@ -19,8 +19,8 @@ namespace vd = vr_data;
 
 // The zone line of a well of k nodes at the current time.
 std::string zone_line(int w, int k) {
-    return rt::fmt("(5A,I0)", "ZONE T=\"", rt::rtrim(vd::obs_well_name(w)), "\", SOLUTIONTIME=",
-                   stringhelpersmod::tostring_r8(vd::sim_time), ", I=", k);
+    return rt::fmt("(5A,I0)", "ZONE T=\"", rt::rtrim(vd::obs_well_name(w)),
+                   "\", SOLUTIONTIME=", stringhelpersmod::tostring_r8(vd::sim_time), ", I=", k);
 }
 
 // The ten silica values of node n, of the porous medium or of the fractures.
@@ -28,13 +28,31 @@ std::vector<double> silica_values(int n, bool fracture) {
     const double temp = vd::cnew(static_cast<std::int64_t>(vd::itemperature - 1) * vd::nunk + n);
     const double silica = vd::cnew(static_cast<std::int64_t>(vd::isilica - 1) * vd::nunk + n);
     if (fracture)
-        return {temp, silica, vd::nodal_reac_ratef(n), vd::qz_fractionf(n), vd::nodal_ap_old(n), vd::abs_ap_change(n),
-                vd::nodal_surfareaf_old(n), vd::x(n), vd::y(n), vd::z(n)};
-    return {temp, silica, vd::nodal_reac_rate(n), vd::qz_fraction_old(n), vd::nodal_por_old(n), vd::abs_por_change(n),
-            vd::nodal_surfarea_old(n), vd::x(n), vd::y(n), vd::z(n)};
+        return {temp,
+                silica,
+                vd::nodal_reac_ratef(n),
+                vd::qz_fractionf(n),
+                vd::nodal_ap_old(n),
+                vd::abs_ap_change(n),
+                vd::nodal_surfareaf_old(n),
+                vd::x(n),
+                vd::y(n),
+                vd::z(n)};
+    return {temp,
+            silica,
+            vd::nodal_reac_rate(n),
+            vd::qz_fraction_old(n),
+            vd::nodal_por_old(n),
+            vd::abs_por_change(n),
+            vd::nodal_surfarea_old(n),
+            vd::x(n),
+            vd::y(n),
+            vd::z(n)};
 }
 
-bool is_fracture_node(int n) { return vd::fractures && vd::fracnode(n) != 0; }
+bool is_fracture_node(int n) {
+    return vd::fractures && vd::fracnode(n) != 0;
+}
 
 }  // namespace
 
@@ -56,7 +74,8 @@ void writechemobswells() {
                 if (vd::first_timestep && !vd::appendoutput)
                     rt::write_line(unit, rt::fmt("(3A)", "ZONE T=\"", rt::rtrim(vd::obs_well_name(w)), "\""));
                 const int n = vd::jobs(w, 1);
-                rt::write_line(unit, rt::fmt(single, vd::sim_time, vd::chemc(b + n), vd::x(n), vd::y(n), vd::z(n), n));
+                rt::write_line(
+                    unit, rt::fmt(single, vd::sim_time, vd::chemc(b + n), vd::x(n), vd::y(n), vd::z(n), n));
             }
         }
     }
@@ -81,7 +100,8 @@ void writesilicaobswells() {
             for (int j = 1; j <= k; ++j) {
                 const int n = vd::jobs(w, j);
                 rt::write_line(vd::iobswqz(w), rt::fmt(profile, silica_values(n, false), n));
-                if (is_fracture_node(n)) rt::write_line(vd::iobswqzf(w), rt::fmt(profile, silica_values(n, true), n));
+                if (is_fracture_node(n))
+                    rt::write_line(vd::iobswqzf(w), rt::fmt(profile, silica_values(n, true), n));
             }
         }
     }

@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "tnwcommon/error/error.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/fluidvolumemod.h"
 #include "velmora/balance/flux_fields.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
@@ -39,8 +39,8 @@ void flushmbalflowfilebuffers() {
     flush_all(vd::csvfluxnodebuf);
     vd::fluxnodebuf.flushfilebuf();
     vd::fluxnodebinbuf.flushfilebufb();
-    for (auto* b : {&vd::fluxnodeswgwbuf, &vd::waterbalbuf, &vd::snowbalbuf, &vd::rainsnowbalbuf, &vd::soilbalbuf,
-                    &vd::watervolzonepmbuf, &vd::watervolzoneolfbuf, &vd::watervolareapmbuf,
+    for (auto* b : {&vd::fluxnodeswgwbuf, &vd::waterbalbuf, &vd::snowbalbuf, &vd::rainsnowbalbuf,
+                    &vd::soilbalbuf, &vd::watervolzonepmbuf, &vd::watervolzoneolfbuf, &vd::watervolareapmbuf,
                     &vd::watervolareaolfbuf, &vd::fluidexcholfbuf})
         b->flushfilebuf();
     polygontrackingmod::flushpolygontracking();
@@ -49,6 +49,8 @@ void flushmbalflowfilebuffers() {
     flush_1d_velocity_buffers();
 }
 
-int outfilewriter_fileunit() { return vr_data::outfilewriter.fileunit(); }
+int outfilewriter_fileunit() {
+    return vr_data::outfilewriter.fileunit();
+}
 
 }  // namespace tnw

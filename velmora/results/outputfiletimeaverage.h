@@ -38,8 +38,8 @@ void readfiletimeaverage();
 // The time-weighted average of column over tstart..tend of the plot text file; status 0 when
 // computed, 1 the file cannot be opened, 2 its header cannot be read, 3 no time column or no column
 // of that name, 4 a data line is not numbers (each with its warning; the run goes on).
-void getfiletimeaverage(std::string_view file, std::string_view column, double tstart, double tend, int& colnum,
-                        double& average, int& status);
+void getfiletimeaverage(std::string_view file, std::string_view column, double tstart, double tend,
+                        int& colnum, double& average, int& status);
 
 // The column names of a variables line: the text between the first and last double quote of each
 // comma-separated token (a token without quotes as it stands).

@@ -108,8 +108,8 @@ constexpr std::string_view public_names[] = {
 
 // Internal variables: switchable by the writers' names but never listed in the control file.
 constexpr std::string_view internal_names[] = {
-    "mine_advance",   "wall_k_pm",      "wall_leakage_pm", "water_age_pm",   "water_age_dual",
-    "water_age_olf",  "water_age_frac", "water_age_well",  "water_age_tile", "water_age_chan",
+    "mine_advance",  "wall_k_pm",      "wall_leakage_pm", "water_age_pm",   "water_age_dual",
+    "water_age_olf", "water_age_frac", "water_age_well",  "water_age_tile", "water_age_chan",
 };
 
 }  // namespace

@@ -43,16 +43,19 @@ void sum_room() {
 
 void outputfrictionolf() {
     if (!outputvariablecontrolmod::outputenabled("friction_olf")) return;
-    const std::string name = save_nprop::frame::filename("o.friction_olf.", save_nprop::frame::advance(vd::ipfrictiono));
+    const std::string name =
+        save_nprop::frame::filename("o.friction_olf.", save_nprop::frame::advance(vd::ipfrictiono));
     vd::outfilewriter.binaryfilereal8(name, 5, 0.0, 2, vd::nolfe, unitsparsermod::parseunits("L^-1/3 * T"));
     save_nprop::frame::announce(" Saving overland friction");
     const std::string t = vr_data::timetext(vd::steady_state);
-    bf::write_r8_2d(name, t, 1, vd::nolfe,
-                    bf::View2<double>(vd::xyfrictionsave.data(), vd::nolfe, 2, 1, vd::xyfrictionsave.size(1)));
+    bf::write_r8_2d(
+        name, t, 1, vd::nolfe,
+        bf::View2<double>(vd::xyfrictionsave.data(), vd::nolfe, 2, 1, vd::xyfrictionsave.size(1)));
 }
 
 void outputnewtonresidual() {
-    residual_file("newton_residual_pm", vd::ipnewt, "o.newton_residual_pm.", " Saving Newton residual", vd::gb);
+    residual_file("newton_residual_pm", vd::ipnewt, "o.newton_residual_pm.", " Saving Newton residual",
+                  vd::gb);
 }
 
 void updatecumulativenewtonresidual() {

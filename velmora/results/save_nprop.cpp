@@ -24,8 +24,12 @@ namespace bf = tnwbinaryfilemod;
 
 namespace frame {
 
-Values dr(int n) { return {Kind::r8, vd::dr_prop.data(), n}; }
-Values dp(int n) { return {Kind::r4, vd::dprop.data(), n}; }
+Values dr(int n) {
+    return {Kind::r8, vd::dr_prop.data(), n};
+}
+Values dp(int n) {
+    return {Kind::r4, vd::dprop.data(), n};
+}
 Values direct(const rt::Array<double>& a, int n) {
     return {Kind::r8, a.data(), n < 0 ? static_cast<int>(a.size()) : n};
 }
@@ -38,7 +42,9 @@ void room(std::int64_t n) {
     if (vd::dprop.size() < n) check_alloc(vd::dprop.resize(n), "binary file scalar write buffers");
 }
 
-std::string advance(int& counter) { return vd::outputtimeindex(++counter); }
+std::string advance(int& counter) {
+    return vd::outputtimeindex(++counter);
+}
 
 std::string filename(std::string_view stem, std::string_view index, std::string_view infix) {
     std::string name = rt::rtrim(vd::prefix);
@@ -47,7 +53,9 @@ std::string filename(std::string_view stem, std::string_view index, std::string_
     return name;
 }
 
-void announce(std::string_view message) { rt::write_line(rt::stdout_unit, message); }
+void announce(std::string_view message) {
+    rt::write_line(rt::stdout_unit, message);
+}
 
 bool write(const File& f, bool condition, std::string_view timetext, const std::function<Values()>& fill,
            std::string& index, std::string_view infix) {
@@ -61,21 +69,33 @@ bool write(const File& f, bool condition, std::string_view timetext, const std::
     const Values v = fill();
     std::optional<std::string> units;
     if (!f.dimension.empty())
-        units = f.species > 0 ? vd::parseunitstrans(f.species, f.dimension) : unitsparsermod::parseunits(f.dimension);
+        units = f.species > 0 ? vd::parseunitstrans(f.species, f.dimension)
+                              : unitsparsermod::parseunits(f.dimension);
     if (f.catalogue) {
         switch (v.kind) {
-        case Kind::r8: vd::outfilewriter.binaryfilereal8(name, f.location, 0.0, 1, v.n, units); break;
-        case Kind::r4: vd::outfilewriter.binaryfilereal4(name, f.location, 0.0f, 1, v.n, units); break;
-        case Kind::i4: vd::outfilewriter.binaryfileint4(name, f.location, std::int32_t{0}, 1, v.n, units); break;
+            case Kind::r8:
+                vd::outfilewriter.binaryfilereal8(name, f.location, 0.0, 1, v.n, units);
+                break;
+            case Kind::r4:
+                vd::outfilewriter.binaryfilereal4(name, f.location, 0.0f, 1, v.n, units);
+                break;
+            case Kind::i4:
+                vd::outfilewriter.binaryfileint4(name, f.location, std::int32_t{0}, 1, v.n, units);
+                break;
         }
     }
     units.reset();
     switch (v.kind) {
-    case Kind::r8: bf::write_r8_1d(name, timetext, 1, v.n, bf::View1<double>(static_cast<const double*>(v.p), v.n)); break;
-    case Kind::r4: bf::write_r4_1d(name, timetext, 1, v.n, bf::View1<float>(static_cast<const float*>(v.p), v.n)); break;
-    case Kind::i4:
-        bf::write_i4_1d(name, timetext, 1, v.n, bf::View1<std::int32_t>(static_cast<const std::int32_t*>(v.p), v.n));
-        break;
+        case Kind::r8:
+            bf::write_r8_1d(name, timetext, 1, v.n, bf::View1<double>(static_cast<const double*>(v.p), v.n));
+            break;
+        case Kind::r4:
+            bf::write_r4_1d(name, timetext, 1, v.n, bf::View1<float>(static_cast<const float*>(v.p), v.n));
+            break;
+        case Kind::i4:
+            bf::write_i4_1d(name, timetext, 1, v.n,
+                            bf::View1<std::int32_t>(static_cast<const std::int32_t*>(v.p), v.n));
+            break;
     }
     return true;
 }
@@ -96,9 +116,9 @@ void save_nprop(int first, int last, int selector, std::string_view timetext, in
     if (selector == vd::nprop_saturation) return saturation_group(timetext);
     if (selector == vd::concentration) return concentration_group(first, timetext, species);
     if (selector == vd::chemical_species) return chemical_group(first, last, timetext, species);
-    for (int code : {vd::matrix_porosity, vd::reaction_rate, vd::hydraulic_cond, vd::fluid_dens, vd::por_change,
-                     vd::kii_change, vd::ap_change, vd::permafrost, vd::nprop_ice_sat, vd::nprop_temp_pm,
-                     vd::nprop_ice_sat_dual, vd::nodal_compaction, vd::timevarying_topo})
+    for (int code : {vd::matrix_porosity, vd::reaction_rate, vd::hydraulic_cond, vd::fluid_dens,
+                     vd::por_change, vd::kii_change, vd::ap_change, vd::permafrost, vd::nprop_ice_sat,
+                     vd::nprop_temp_pm, vd::nprop_ice_sat_dual, vd::nodal_compaction, vd::timevarying_topo})
         if (selector == code) return property_group(selector, timetext);
 }
 

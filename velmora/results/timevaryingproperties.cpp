@@ -3,8 +3,8 @@
 // variable is on and the property can vary in this run; its own counter numbers the files.
 #include "velmora/results/timevaryingproperties.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,13 +36,19 @@ struct Family {
     const char* message;
 };
 
-bool zones_vary() { return vd::tv_pm_npanel > 0; }
-bool k_varies() {
-    return vd::tv_pm_npanel > 0 || vd::gotvtopoupdatezone || vd::time_dependent_k || vd::k_reduction_by_impedance ||
-           vd::time_varying_k_temp_raster || vd::domineplan;
+bool zones_vary() {
+    return vd::tv_pm_npanel > 0;
 }
-bool zone_props_vary() { return vd::tv_pm_npanel > 0 || vd::gotvtopoupdatezone; }
-bool mine_advances() { return vd::domineplan; }
+bool k_varies() {
+    return vd::tv_pm_npanel > 0 || vd::gotvtopoupdatezone || vd::time_dependent_k ||
+           vd::k_reduction_by_impedance || vd::time_varying_k_temp_raster || vd::domineplan;
+}
+bool zone_props_vary() {
+    return vd::tv_pm_npanel > 0 || vd::gotvtopoupdatezone;
+}
+bool mine_advances() {
+    return vd::domineplan;
+}
 
 const Family zones_family{"time_varying_zones_pm", zones_vary, &vd::ipzonepm, "o.tv_zone_pm.",
                           " Saving time-varying pm zones"};
@@ -51,7 +57,8 @@ const Family por_family{"time_varying_por_pm", zone_props_vary, &vd::iptvpor, "o
                         " Saving time-varying pm porosity"};
 const Family stor_family{"time_varying_stor_pm", zone_props_vary, &vd::iptvstor, "o.tv_stor_pm.",
                          " Saving time-varying pm specific storage"};
-const Family mine_family{"mine_advance", mine_advances, &vd::ipmineface, "o.mine_advance_pm.", " Saving mine-advance"};
+const Family mine_family{"mine_advance", mine_advances, &vd::ipmineface, "o.mine_advance_pm.",
+                         " Saving mine-advance"};
 
 // Steps shared by the family: the gate, the counter, the file name, the screen line. Returns the
 // file name, or an empty text when nothing is to be written.
@@ -62,7 +69,9 @@ std::string begin_file(const Family& f) {
     return name;
 }
 
-void announce(const Family& f) { rt::write_line(rt::stdout_unit, f.message); }
+void announce(const Family& f) {
+    rt::write_line(rt::stdout_unit, f.message);
+}
 
 // The file's description: the simulation time, list-directed, in 80 characters.
 std::string description() {
@@ -72,7 +81,9 @@ std::string description() {
 }
 
 // Index of element e's value in a property held per element (when `per_element`) or per zone.
-int holder(bool per_element, int e) { return per_element ? e : vd::iprop(e); }
+int holder(bool per_element, int e) {
+    return per_element ? e : vd::iprop(e);
+}
 
 }  // namespace
 
@@ -105,7 +116,8 @@ void outputtimevaryingk() {
 void outputtimevaryingporosity() {
     const std::string name = begin_file(por_family);
     if (name.empty()) return;
-    vd::outfilewriter.binaryfilereal4(name, oft::var_location_cell, 0.0f, 1, vd::ne, unitsparsermod::parseunits("1"));
+    vd::outfilewriter.binaryfilereal4(name, oft::var_location_cell, 0.0f, 1, vd::ne,
+                                      unitsparsermod::parseunits("1"));
     announce(por_family);
     const std::string desc = description();
     if (vd::por_variable) {

@@ -20,8 +20,8 @@ std::array<int, 2> segmentpositions(int seg) {
     return segid_prism[seg - 1];
 }
 
-void getsegmentinfo(int element, int seg, int& count, std::array<int, 2>& nodes, double& x, double& y, double& z,
-                    double& length, double& hlength) {
+void getsegmentinfo(int element, int seg, int& count, std::array<int, 2>& nodes, double& x, double& y,
+                    double& z, double& length, double& hlength) {
     const std::array<int, 2> pos = segmentpositions(seg);
     count = 2;
     nodes[0] = vr_data::in(pos[0], element);

@@ -15,13 +15,31 @@ inline constexpr std::array<std::array<int, 2>, 28> segid_block = {{
 
 // Segments of a 6-node prism: 9 edges, 6 side diagonals.
 inline constexpr std::array<std::array<int, 2>, 15> segid_prism = {{
-    {1, 2}, {2, 3}, {3, 1}, {1, 4}, {2, 5}, {3, 6}, {4, 5}, {5, 6},
-    {6, 4}, {1, 5}, {2, 4}, {2, 6}, {3, 5}, {3, 4}, {1, 6},
+    {1, 2},
+    {2, 3},
+    {3, 1},
+    {1, 4},
+    {2, 5},
+    {3, 6},
+    {4, 5},
+    {5, 6},
+    {6, 4},
+    {1, 5},
+    {2, 4},
+    {2, 6},
+    {3, 5},
+    {3, 4},
+    {1, 6},
 }};
 
 // Segments (edges) of a tetrahedron.
 inline constexpr std::array<std::array<int, 2>, 6> segid_tetra = {{
-    {1, 2}, {1, 3}, {1, 4}, {2, 3}, {3, 4}, {4, 2},
+    {1, 2},
+    {1, 3},
+    {1, 4},
+    {2, 3},
+    {3, 4},
+    {4, 2},
 }};
 
 // Number of local segments of the mesh's element kind.
@@ -32,7 +50,7 @@ std::array<int, 2> segmentpositions(int seg);
 
 // Nodes (count is always 2), midpoint, 3-D length and horizontal length of local segment `seg` of
 // 3-D element `element`.
-void getsegmentinfo(int element, int seg, int& count, std::array<int, 2>& nodes, double& x, double& y, double& z,
-                    double& length, double& hlength);
+void getsegmentinfo(int element, int seg, int& count, std::array<int, 2>& nodes, double& x, double& y,
+                    double& z, double& length, double& hlength);
 
 }  // namespace tnw::segments

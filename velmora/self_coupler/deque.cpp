@@ -41,7 +41,9 @@ deque makedeque(int n) {
     return q;
 }
 
-bool full(const deque& q) { return q.sz() == q.cap; }
+bool full(const deque& q) {
+    return q.sz() == q.cap;
+}
 
 void grow(deque& q) {
     if (!full(q)) return;

@@ -11,7 +11,7 @@ namespace tnw::dequemod {
 using selfcouplertypesmod::timevalue;
 
 class deque {
-public:
+  public:
     void destroydeque();
     bool empty() const { return ifront == iback; }
     int sz() const { return iback >= ifront ? iback - ifront : iback + cap + 1 - ifront; }
@@ -37,7 +37,7 @@ public:
     friend bool full(const deque& q);
     friend void grow(deque& q);
 
-private:
+  private:
     const timevalue& at(int i) const {
         int s = ifront + i - 1;
         if (s > cap + 1) s -= cap + 1;

@@ -18,10 +18,18 @@ struct logger {
 
 void openlogger(logger& l, std::string_view filename);
 void closelogger(logger& l);
-inline void echoonlogger(logger& l) { l.echo = true; }
-inline void echoofflogger(logger& l) { l.echo = false; }
-inline void echolstonlogger(logger& l) { l.echolst = true; }
-inline void echolstofflogger(logger& l) { l.echolst = false; }
+inline void echoonlogger(logger& l) {
+    l.echo = true;
+}
+inline void echoofflogger(logger& l) {
+    l.echo = false;
+}
+inline void echolstonlogger(logger& l) {
+    l.echolst = true;
+}
+inline void echolstofflogger(logger& l) {
+    l.echolst = false;
+}
 // Writes the message, blanks around it removed, as "[stamp] message"; the copies follow as
 // switched. Lines of two threads never interleave. A closed log writes nothing.
 void writelogger(logger& l, std::string_view message);

@@ -28,10 +28,12 @@ void selfcouplerserverinit() {
     if (rec.port > 65535) input_error("Self-Coupler Server: Port number must be <= 65535.");
     utilsmod::readenvvarordefault("SELF_COUPLER_NUM_CLIENTS", "", text, 8);
     if (sh::strip(text).empty())
-        input_error("Self-Coupler Server: Set number of clients with environment variable SELF_COUPLER_NUM_CLIENTS.");
+        input_error(
+            "Self-Coupler Server: Set number of clients with environment variable SELF_COUPLER_NUM_CLIENTS.");
     int n = 0;
     stringhelpersmod::str2i4(text, n, &st);
-    if (st != 0) input_error_stat(st, "Self-Coupler Server: Conversion of number of clients to integer failed.");
+    if (st != 0)
+        input_error_stat(st, "Self-Coupler Server: Conversion of number of clients to integer failed.");
     if (n < 1) input_error("Self-Coupler Server: Number of clients must be >= 1.");
     std::string address;
     utilsmod::readenvvarordefault("SELF_COUPLER_SERVER_ADDRESS", "127.0.0.1", address, 1024);

@@ -29,7 +29,9 @@ using selfcouplertypesmod::timevalue;
 
 namespace {
 
-void log(const std::string& m) { loggermod::writelogger(logging, m); }
+void log(const std::string& m) {
+    loggermod::writelogger(logging, m);
+}
 
 // The host without its closing NUL.
 std::string hostname(const server& s) {
@@ -49,13 +51,19 @@ double realsetting(const char* name, const std::string& dflt, const std::string&
     return v;
 }
 
-std::string count_text(const f90sockets::sockresult& r) { return sh::inttostring(static_cast<int>(r.count)); }
+std::string count_text(const f90sockets::sockresult& r) {
+    return sh::inttostring(static_cast<int>(r.count));
+}
 
 }  // namespace
 
-void sleepwhole(int seconds) { rt::sleep_seconds(seconds); }
+void sleepwhole(int seconds) {
+    rt::sleep_seconds(seconds);
+}
 
-std::string servertext(int i) { return rt::rtrim(selfcouplertypesmod::serializeserver(servers(i))); }
+std::string servertext(int i) {
+    return rt::rtrim(selfcouplertypesmod::serializeserver(servers(i)));
+}
 
 // ---- set-up, connection and shutdown ----
 
@@ -67,9 +75,11 @@ void selfcouplerdsparseserverslist(std::string_view list, rt::Array<server>& out
     for (int j = 1; j <= n; ++j) {
         const std::string& entry = entries[j - 1];
         const int nf = sh::splitstr(entry, ":", fields);
-        if (nf < 4 || std::any_of(fields.begin(), fields.begin() + 4, [](const std::string& f) { return f.empty(); }))
-            input_error("Self-Coupler Client: Entry " + sh::inttostring(j) + " of SELF_COUPLER_UPSTREAM_SERVERS, \"" +
-                        entry + "\", must be host:port:condition:hydrograph.");
+        if (nf < 4 ||
+            std::any_of(fields.begin(), fields.begin() + 4, [](const std::string& f) { return f.empty(); }))
+            input_error("Self-Coupler Client: Entry " + sh::inttostring(j) +
+                        " of SELF_COUPLER_UPSTREAM_SERVERS, \"" + entry +
+                        "\", must be host:port:condition:hydrograph.");
         server s;
         s.host = fields[0] + '\0';
         s.port = sh::stringtoint(fields[1]);
@@ -146,7 +156,8 @@ void checkserversbctype() {
 }
 
 void settimeouttime() {
-    timeouttime = realsetting("SELF_COUPLER_CLIENT_TIMEOUT_TIME", "3600", "Error: Conversion of timeout time failed.");
+    timeouttime =
+        realsetting("SELF_COUPLER_CLIENT_TIMEOUT_TIME", "3600", "Error: Conversion of timeout time failed.");
     log("Timeout time (seconds): " + sfh::tostring_r8(timeouttime));
 }
 
@@ -212,7 +223,8 @@ bool connecttoserver(int i) {
         log("Connecting to server " + servertext(i) + " failed: " + reason + ".");
         return false;
     }
-    if (s.socket < 0) logerrorandterminate("Error: Unable to obtain valid socket id for server " + servertext(i) + ".");
+    if (s.socket < 0)
+        logerrorandterminate("Error: Unable to obtain valid socket id for server " + servertext(i) + ".");
     auto r = f90sockets::writebuffer_s(s.socket, sp::request_header, sp::header_length, sh::iotimeouttime);
     if (r.ok()) r = f90sockets::writebuffer_s(s.socket, s.hydrographname, sp::name_length, sh::iotimeouttime);
     std::string reply;
@@ -237,8 +249,8 @@ void setmaxtimestep() {
         if (r.count < 1) logerrorandterminate("Error receiving timestep from server " + servertext(i) + ".");
         // Windows of no length would never advance.
         if (!std::isfinite(v) || !(v > 0.0))
-            logerrorandterminate("Error: Invalid timestep " + sfh::tostring_r8(v) + " from server " + servertext(i) +
-                                 "; it must be finite and > 0.");
+            logerrorandterminate("Error: Invalid timestep " + sfh::tostring_r8(v) + " from server " +
+                                 servertext(i) + "; it must be finite and > 0.");
         dt = std::max(dt, v);
     }
 }
@@ -258,8 +270,8 @@ void sendendcommreceived(int i) {
     const double end[2] = {sp::endcomm, sp::endcomm};
     const auto r = sh::xwritebuffer_dr(servers(i).socket, end, 2);
     if (!r.ok())
-        logerrorandterminate("Error: Failed to send END COMM signal to server " + servertext(i) + " (" + r.reason() +
-                             ").");
+        logerrorandterminate("Error: Failed to send END COMM signal to server " + servertext(i) + " (" +
+                             r.reason() + ").");
 }
 
 void logerrorandterminate(const std::string& message, const int* status) {
@@ -351,14 +363,16 @@ void receivetimewindow() {
         for (int i = 1; i <= nup; ++i) sendendcommreceived(i);
     for (int i = 1; i <= nup; ++i)
         if (qup(i).empty())
-            logerrorandterminate("Error: Server " + servertext(i) + " ended its series before sending any time-value pair.");
+            logerrorandterminate("Error: Server " + servertext(i) +
+                                 " ended its series before sending any time-value pair.");
     // The first window reaches back to its start: a series that begins after it starts with its
     // first value.
     if (itime == itimefirst)
         for (int i = 1; i <= nup; ++i)
             if (qup(i).fronttime() > tleft) qup(i).push_front_tv(tleft, qup(i).frontvalue());
     for (int i = 1; i <= nup; ++i)
-        if (qup(i).fronttime() > tleft) logerrorandterminate("Error: Left endpoint of time window not bracketed.");
+        if (qup(i).fronttime() > tleft)
+            logerrorandterminate("Error: Left endpoint of time window not bracketed.");
 }
 
 void readfromusuntilempty(int i) {
@@ -371,8 +385,8 @@ void readfromusuntilempty(int i) {
             logerrorandterminate("Error: Server " + servertext(i) + " sent no time-value pair within " +
                                  sfh::tostring_r8(timeouttime) + " seconds.");
         if (r.count != 2)
-            logerrorandterminate("Error receiving time-value pair or remote hung up. Number received: " + count_text(r) +
-                                 " (server " + servertext(i) + ": " + r.reason() + ").");
+            logerrorandterminate("Error receiving time-value pair or remote hung up. Number received: " +
+                                 count_text(r) + " (server " + servertext(i) + ": " + r.reason() + ").");
         if (sp::is_endcomm(v[0], v[1])) {
             readfromus = false;
             endtime(i) = lasttime(i);
@@ -400,12 +414,12 @@ void readfromusuntilempty(int i) {
         if (v[0] > tright) {
             const double before = lasttime(i) > -HUGE_VAL ? lasttime(i) : vr_data::cur_time;
             if (before <= tleft)
-                logerrorandterminate("Error: Server " + servertext(i) + " sent no time-value pair inside time window " +
-                                     sh::inttostring(itime) + ", (" + sh::timetostring(tleft) + "," +
-                                     sh::timetostring(tright) + "]: its pair at time " + sh::timetostring(v[0]) +
-                                     " follows time " + sh::timetostring(before) +
-                                     ", further apart than the window length " + sh::timetostring(dt) +
-                                     ", the longest time step the servers announced.");
+                logerrorandterminate("Error: Server " + servertext(i) +
+                                     " sent no time-value pair inside time window " + sh::inttostring(itime) +
+                                     ", (" + sh::timetostring(tleft) + "," + sh::timetostring(tright) +
+                                     "]: its pair at time " + sh::timetostring(v[0]) + " follows time " +
+                                     sh::timetostring(before) + ", further apart than the window length " +
+                                     sh::timetostring(dt) + ", the longest time step the servers announced.");
         }
         lasttime(i) = v[0];
         qup(i).push_back_tv(v[0], v[1]);
@@ -417,8 +431,8 @@ void readfromusuntilempty(int i) {
                                  sfh::tostring_r8(timeouttime) + " seconds.");
         if (p.count == 0 && p.ok()) return;
         if (p.count != 2)
-            logerrorandterminate("Error peeking time-value pair or remote hung up. Server " + servertext(i) + ": " +
-                                 p.reason() + ".");
+            logerrorandterminate("Error peeking time-value pair or remote hung up. Server " + servertext(i) +
+                                 ": " + p.reason() + ".");
     }
 }
 
@@ -563,8 +577,8 @@ void selfcouplerdswrite() {
             if (!endwarned(i)) {
                 endwarned(i) = 1;
                 const std::string m = "Warning: Server " + servertext(i) + " has ended its series at time " +
-                                      sh::timetostring(tend) + "; boundary condition " + rt::rtrim(servers(i).bcname) +
-                                      " is inactive beyond it.";
+                                      sh::timetostring(tend) + "; boundary condition " +
+                                      rt::rtrim(servers(i).bcname) + " is inactive beyond it.";
                 log(m);
                 warningmsg(m);
             }

@@ -15,26 +15,26 @@ namespace tnw::selfcouplerdownstreammod {
 
 using selfcouplertypesmod::server;
 
-inline loggermod::logger logging;        // "self_coupler_ds.log"
-inline rt::Array<server> servers;        // the upstream servers in list order
-inline int nup = 0;                      // number of servers
-inline rt::Array<dequemod::deque> qup;   // raw pairs received from each server
-inline rt::Array<dequemod::deque> qdown; // each server's values at the coupling times
-inline rt::Array<double> coarsetimes;    // coarse times of one server in the window
+inline loggermod::logger logging;         // "self_coupler_ds.log"
+inline rt::Array<server> servers;         // the upstream servers in list order
+inline int nup = 0;                       // number of servers
+inline rt::Array<dequemod::deque> qup;    // raw pairs received from each server
+inline rt::Array<dequemod::deque> qdown;  // each server's values at the coupling times
+inline rt::Array<double> coarsetimes;     // coarse times of one server in the window
 inline int ncoarse = 0;
-inline rt::Array<double> mergedtimes;    // coupling times of the window, ascending
+inline rt::Array<double> mergedtimes;  // coupling times of the window, ascending
 inline int nmerged = 0;
-inline int ncoarsemax = 1000;            // most coarse times per server and window
-inline double dt = 0.0;                  // window length
-inline double tleft = 0.0;               // the window (tleft, tright]
+inline int ncoarsemax = 1000;  // most coarse times per server and window
+inline double dt = 0.0;        // window length
+inline double tleft = 0.0;     // the window (tleft, tright]
 inline double tright = 0.0;
-inline int itime = 1;                    // window counter: window k is ((k - 1) dt, k dt]
-inline int itimefirst = 1;               // the first window, the one holding the run's start
-inline int iguess = 1;                   // position of the pair at or before the current time
-inline bool readfromus = true;           // false once a server has sent END COMM
-inline double timeouttime = 3600.0;      // connection loop, and the wait for the next pair
-inline double timemintol = 0.0;          // minimum spacing of coupling times
-inline double interperrreltol = 0.01;    // relative tolerance of the coarsening
+inline int itime = 1;                  // window counter: window k is ((k - 1) dt, k dt]
+inline int itimefirst = 1;             // the first window, the one holding the run's start
+inline int iguess = 1;                 // position of the pair at or before the current time
+inline bool readfromus = true;         // false once a server has sent END COMM
+inline double timeouttime = 3600.0;    // connection loop, and the wait for the next pair
+inline double timemintol = 0.0;        // minimum spacing of coupling times
+inline double interperrreltol = 0.01;  // relative tolerance of the coarsening
 // Most pairs one server may send in one window, the right bracket included: a server whose step
 // is shorter than the window by more than this is refused rather than held in memory.
 inline int maxpairswindow = 1000000;

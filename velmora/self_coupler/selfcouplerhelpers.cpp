@@ -27,7 +27,8 @@ int splitstr(std::string_view text, std::string_view sep, std::vector<std::strin
     std::size_t start = 0;
     for (;;) {
         const auto p = text.find(c, start);
-        parts.push_back(strip(text.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start)));
+        parts.push_back(
+            strip(text.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start)));
         if (p == std::string_view::npos) break;
         start = p + 1;
     }
@@ -42,7 +43,9 @@ int stringtoint(std::string_view text) {
     return v;
 }
 
-std::string inttostring(int v) { return std::to_string(v); }
+std::string inttostring(int v) {
+    return std::to_string(v);
+}
 
 bool findbc(std::string_view name, int& index) {
     index = -1;
@@ -56,7 +59,9 @@ bool findbc(std::string_view name, int& index) {
     return false;
 }
 
-std::string timetostring(double t) { return strip(rt::fmt("(ES17.10)", t)); }
+std::string timetostring(double t) {
+    return strip(rt::fmt("(ES17.10)", t));
+}
 
 void setiotimeouttime() {
     std::string text;
@@ -64,7 +69,8 @@ void setiotimeouttime() {
     double v = 0.0;
     int st = 0;
     stringhelpersmod::str2r8(text, v, &st);
-    if (st != 0) input_error_stat(st, "Self-Coupler: Conversion of I/O timeout time from " + strip(text) + " failed.");
+    if (st != 0)
+        input_error_stat(st, "Self-Coupler: Conversion of I/O timeout time from " + strip(text) + " failed.");
     if (!(v > 0.0) || !std::isfinite(v)) input_error("Self-Coupler: I/O timeout time must be > 0.");
     iotimeouttime = v;
 }
@@ -95,7 +101,8 @@ void append(rt::Array<double>& out, int& m, double t) {
 }
 }  // namespace
 
-void coarsentimeseries(const dequemod::deque& q, int n, rt::Array<double>& out, int& m, double rtol, double mintol) {
+void coarsentimeseries(const dequemod::deque& q, int n, rt::Array<double>& out, int& m, double rtol,
+                       double mintol) {
     m = 0;
     if (n == 0) return;
     append(out, m, q.gettime(1));
@@ -140,8 +147,8 @@ void coarsentimeseries(const dequemod::deque& q, int n, rt::Array<double>& out, 
     append(out, m, q.gettime(n));
 }
 
-void mergerealarrays(const rt::Array<double>& a, int na, const rt::Array<double>& b, int nb, rt::Array<double>& dest,
-                     int& nd) {
+void mergerealarrays(const rt::Array<double>& a, int na, const rt::Array<double>& b, int nb,
+                     rt::Array<double>& dest, int& nd) {
     std::vector<double> work;
     work.reserve(static_cast<std::size_t>(na + nb));
     int i = 1, j = 1;

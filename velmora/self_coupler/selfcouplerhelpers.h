@@ -53,8 +53,8 @@ f90sockets::sockresult xwritebuffer_dr(int sock, const double* values, int n);
 void coarsentimeseries(const dequemod::deque& q, int n, rt::Array<double>& out, int& m, double rtol = 0.1,
                        double mintol = 0.0);
 // Ascending merge of a(1..na) and b(1..nb) into dest (which may be b); ties take b first.
-void mergerealarrays(const rt::Array<double>& a, int na, const rt::Array<double>& b, int nb, rt::Array<double>& dest,
-                     int& nd);
+void mergerealarrays(const rt::Array<double>& a, int na, const rt::Array<double>& b, int nb,
+                     rt::Array<double>& dest, int& nd);
 // Folds each run of values within tol of its running mean into that mean.
 void uniqueapprox(rt::Array<double>& x, int& n, double tol = 0.0);
 // Linear interpolation of q at t; g is the panel tried first and becomes the panel used.

@@ -19,13 +19,27 @@ std::string serializeserver(const server& s) {
     return rt::padded(text, 1034);
 }
 
-std::string serializeclient(const client& c) { return rt::padded(std::to_string(c.socket), 10); }
+std::string serializeclient(const client& c) {
+    return rt::padded(std::to_string(c.socket), 10);
+}
 
-void printtimevalueconsole(const timevalue& tv) { printtimevaluefile(tv, rt::stdout_unit); }
-void printtimevaluefile(const timevalue& tv, int unit) { rt::write_line(unit, rt::rtrim(serializetimevalue(tv))); }
-void printserverconsole(const server& s) { printserverfile(s, rt::stdout_unit); }
-void printserverfile(const server& s, int unit) { rt::write_line(unit, rt::rtrim(serializeserver(s))); }
-void printclientconsole(const client& c) { printclientfile(c, rt::stdout_unit); }
-void printclientfile(const client& c, int unit) { rt::write_line(unit, rt::rtrim(serializeclient(c))); }
+void printtimevalueconsole(const timevalue& tv) {
+    printtimevaluefile(tv, rt::stdout_unit);
+}
+void printtimevaluefile(const timevalue& tv, int unit) {
+    rt::write_line(unit, rt::rtrim(serializetimevalue(tv)));
+}
+void printserverconsole(const server& s) {
+    printserverfile(s, rt::stdout_unit);
+}
+void printserverfile(const server& s, int unit) {
+    rt::write_line(unit, rt::rtrim(serializeserver(s)));
+}
+void printclientconsole(const client& c) {
+    printclientfile(c, rt::stdout_unit);
+}
+void printclientfile(const client& c, int unit) {
+    rt::write_line(unit, rt::rtrim(serializeclient(c)));
+}
 
 }  // namespace tnw::selfcouplertypesmod

@@ -29,11 +29,17 @@ using selfcouplertypesmod::timevalue;
 
 namespace {
 
-void log(const std::string& m) { loggermod::writelogger(logging, m); }
+void log(const std::string& m) {
+    loggermod::writelogger(logging, m);
+}
 
-std::string id(int i) { return rt::rtrim(serializeclient(clients(i))); }
+std::string id(int i) {
+    return rt::rtrim(serializeclient(clients(i)));
+}
 // The slot's identifier and the peer's address: "7 (127.0.0.1:40112)".
-std::string who(int i) { return id(i) + " (" + clients(i).peer + ")"; }
+std::string who(int i) {
+    return id(i) + " (" + clients(i).peer + ")";
+}
 
 // Bytes as they came, printable characters kept and the rest as \xNN.
 std::string shown(const std::string& s) {
@@ -100,7 +106,9 @@ void settimeouttime() {
     utilsmod::readenvvarordefault("SELF_COUPLER_SERVER_TIMEOUT_TIME", "300", text, 64);
     int st = 0;
     stringhelpersmod::str2r8(text, timeouttime, &st);
-    if (st != 0) logerrorandterminate("Error: Conversion of server timeout time from " + sh::strip(text) + " failed.", st);
+    if (st != 0)
+        logerrorandterminate("Error: Conversion of server timeout time from " + sh::strip(text) + " failed.",
+                             st);
     log("Server timeout time (seconds): " + stringhelpersmod::tostring_r8(timeouttime));
 }
 
@@ -139,8 +147,8 @@ void selfcouplerusconnecttoclients(selfcouplertypesmod::server& rec, const std::
     log("Establishing connections to clients on port " + sh::inttostring(rec.port) + ".");
     std::string reason;
     if (f90sockets::listen_socket(address, rec.port, listensocket, reason) != 0)
-        logerrorandterminate("Error: Unable to listen on " + address + ":" + sh::inttostring(rec.port) + ": " +
-                             reason + ".");
+        logerrorandterminate("Error: Unable to listen on " + address + ":" + sh::inttostring(rec.port) +
+                             ": " + reason + ".");
     rec.socket = listensocket;
     log("Listening on " + address + ":" + sh::inttostring(f90sockets::bound_port(listensocket)) + ".");
     // The handshakes of all connections are served together: a peer that connects and sends
@@ -220,11 +228,13 @@ void selfcouplerusconnecttoclients(selfcouplertypesmod::server& rec, const std::
 
 bool establishconntods(int i, int& conn, const std::string& peer, const std::string& name) {
     if (!printable(name))
-        return reject(conn, peer, "Error: Hydrograph name holds characters that are not printable: " + shown(name) + ".");
+        return reject(conn, peer,
+                      "Error: Hydrograph name holds characters that are not printable: " + shown(name) + ".");
     // The name is looked up before the reply, so that a client asking for a hydrograph this model
     // lacks gets no answer: it sees the connection closed during the handshake.
     int h = 0;
-    if (!findhydrograph(name, h)) return reject(conn, peer, "Error: Unable to find hydrograph " + rt::rtrim(name) + ".");
+    if (!findhydrograph(name, h))
+        return reject(conn, peer, "Error: Unable to find hydrograph " + rt::rtrim(name) + ".");
 
     const double dt = std::max(vr_data::delta, vr_data::deltamax);
     auto r = f90sockets::writebuffer_s(conn, sp::reply_header, sp::header_length, sh::iotimeouttime);
@@ -262,7 +272,8 @@ void sendtods(int i) {
     log(selfcouplertypesmod::serializetimevalue(tv) + ".");
     const double pair[2] = {tv.time, tv.value};
     auto r = sh::xwritebuffer_dr(clients(i).socket, pair, 2);
-    if (!r.ok()) return dropclient(i, "Warning: Sending to client " + who(i) + " failed: " + r.reason() + ".");
+    if (!r.ok())
+        return dropclient(i, "Warning: Sending to client " + who(i) + " failed: " + r.reason() + ".");
     if (vr_data::at_target_time && vr_data::ntloop_target >= vr_data::nts) {
         log("Sending END COMM signal.");
         const double end[2] = {sp::endcomm, sp::endcomm};
@@ -296,8 +307,8 @@ void checkclientendcomm() {
         double v[2] = {0.0, 0.0};
         const auto r = sh::xreadbuffer_dr(clients(i).socket, v, 2, 0, timeouttime);
         if (r.count != 2) {
-            dropclient(i, "Error receiving END COMM signal or remote hung up. Number received: " + count_text(r) +
-                              ". Client " + who(i) + ".");
+            dropclient(i, "Error receiving END COMM signal or remote hung up. Number received: " +
+                              count_text(r) + ". Client " + who(i) + ".");
             all = false;
         } else if (sp::is_endcomm(v[0], v[1])) {
             log("Received END COMM signal from client " + id(i) + ".");

@@ -11,12 +11,12 @@
 
 namespace tnw::selfcouplerupstreammod {
 
-inline loggermod::logger logging;                        // "self_coupler_us.log"
-inline int ndn = 0;                                      // number of client slots
+inline loggermod::logger logging;                       // "self_coupler_us.log"
+inline int ndn = 0;                                     // number of client slots
 inline rt::Array<selfcouplertypesmod::client> clients;  // one record per slot, in accept order
-inline rt::Array<int> ihydrographs;                      // slot's hydrograph index, 0 for no client
-inline double timeouttime = 300.0;                       // wait for all clients, and for END COMM
-inline int listensocket = -1;                            // the listening connection
+inline rt::Array<int> ihydrographs;                     // slot's hydrograph index, 0 for no client
+inline double timeouttime = 300.0;                      // wait for all clients, and for END COMM
+inline int listensocket = -1;                           // the listening connection
 
 // Opens the log, makes the slot tables, checks that the model has hydrographs, reads the time-out.
 void selfcouplerusinit(int n);

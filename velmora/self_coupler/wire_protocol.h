@@ -11,10 +11,12 @@ namespace tnw::selfcouplerprotocol {
 inline constexpr std::string_view request_header = "INIT REQUEST    ";  // client to server, 16 bytes
 inline constexpr std::string_view reply_header = "INIT RECEIVED   ";    // server to client, 16 bytes
 inline constexpr int header_length = 16;
-inline constexpr int name_length = 80;  // hydrograph name, blank-padded, client to server
-inline constexpr int pair_values = 2;   // (time, value), 16 bytes, server to client
+inline constexpr int name_length = 80;   // hydrograph name, blank-padded, client to server
+inline constexpr int pair_values = 2;    // (time, value), 16 bytes, server to client
 inline constexpr double endcomm = -1.0;  // both reals of the END COMM pair, either direction
 
-inline bool is_endcomm(double t, double v) { return t == endcomm && v == endcomm; }
+inline bool is_endcomm(double t, double v) {
+    return t == endcomm && v == endcomm;
+}
 
 }  // namespace tnw::selfcouplerprotocol

@@ -20,9 +20,12 @@ constexpr int block_rows[8][4] = {{1, 2, 4, 5}, {1, 2, 3, 6}, {2, 3, 4, 7}, {1, 
 constexpr int prism_rows[6][4] = {{1, 2, 3, 4}, {1, 2, 3, 5}, {1, 2, 3, 6},
                                   {1, 4, 5, 6}, {2, 4, 5, 6}, {3, 4, 5, 6}};
 // Partner nodes of the cross terms of the block element in the xy, xz and yz planes.
-constexpr int edge_xy[8][3] = {{3, 5, 7}, {4, 6, 8}, {1, 5, 7}, {2, 6, 8}, {1, 3, 7}, {2, 4, 8}, {1, 3, 5}, {2, 4, 6}};
-constexpr int edge_xz[8][3] = {{4, 6, 7}, {3, 5, 8}, {2, 5, 8}, {1, 6, 7}, {2, 3, 8}, {1, 4, 7}, {1, 4, 6}, {2, 3, 5}};
-constexpr int edge_yz[8][3] = {{2, 7, 8}, {1, 7, 8}, {4, 5, 6}, {3, 5, 6}, {3, 4, 6}, {3, 4, 5}, {1, 2, 8}, {1, 2, 7}};
+constexpr int edge_xy[8][3] = {{3, 5, 7}, {4, 6, 8}, {1, 5, 7}, {2, 6, 8},
+                               {1, 3, 7}, {2, 4, 8}, {1, 3, 5}, {2, 4, 6}};
+constexpr int edge_xz[8][3] = {{4, 6, 7}, {3, 5, 8}, {2, 5, 8}, {1, 6, 7},
+                               {2, 3, 8}, {1, 4, 7}, {1, 4, 6}, {2, 3, 5}};
+constexpr int edge_yz[8][3] = {{2, 7, 8}, {1, 7, 8}, {4, 5, 6}, {3, 5, 6},
+                               {3, 4, 6}, {3, 4, 5}, {1, 2, 8}, {1, 2, 7}};
 
 void set_edges(rt::Array2<int>& a, const int (&rows)[8][3]) {
     if (!a.allocated() || a.size() != 24) check_alloc(a.allocate(8, 3), "Element edge tables");
@@ -55,7 +58,8 @@ void tetrahedra_setup() {
 }
 
 void coupling_tables() {
-    if (!vd::jloop.allocated() || vd::jloop.size() != 64) check_alloc(vd::jloop.allocate(8, 8), "Element coupling table");
+    if (!vd::jloop.allocated() || vd::jloop.size() != 64)
+        check_alloc(vd::jloop.allocate(8, 8), "Element coupling table");
     vd::jloop.fill(0);
     const int nln = std::min(vd::nln, 8);
     for (int i = 1; i <= nln; ++i) {

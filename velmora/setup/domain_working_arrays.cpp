@@ -27,7 +27,8 @@ void node_group(std::initializer_list<rt::Array<double>*> arrays, int first, int
 }
 
 // The same for (unknown block, 1..nsptot) arrays; a species count below 1 gives no columns.
-void species_group(std::initializer_list<rt::Array2<double>*> arrays, int first, int last, const char* label) {
+void species_group(std::initializer_list<rt::Array2<double>*> arrays, int first, int last,
+                   const char* label) {
     int status = 0;
     for (rt::Array2<double>* a : arrays) {
         status = a->allocate(first, std::max(last, first - 1), 1, std::max(vd::nsptot, 0));
@@ -40,15 +41,15 @@ void species_group(std::initializer_list<rt::Array2<double>*> arrays, int first,
 
 void allocate_line_domain_arrays() {
     if (vd::wellsexist) {
-        node_group({&vd::wellnodelength, &vd::wellnodeleakage, &vd::wellfluidmass}, vd::wellstartnunk, vd::wellendnunk,
-                   "Well nodal length, leakage, fluid mass");
+        node_group({&vd::wellnodelength, &vd::wellnodeleakage, &vd::wellfluidmass}, vd::wellstartnunk,
+                   vd::wellendnunk, "Well nodal length, leakage, fluid mass");
         if (vd::transport)
             species_group({&vd::welladvtrans, &vd::welldisptrans}, vd::wellstartnunk, vd::wellendnunk,
                           "Well solute exchange flux arrays");
     }
     if (vd::tilesexist) {
-        node_group({&vd::tilenodelength, &vd::tilenodeleakage, &vd::tilefluidmass}, vd::tilestartnunk, vd::tileendnunk,
-                   "Tile nodal length, leakage, fluid mass");
+        node_group({&vd::tilenodelength, &vd::tilenodeleakage, &vd::tilefluidmass}, vd::tilestartnunk,
+                   vd::tileendnunk, "Tile nodal length, leakage, fluid mass");
         if (vd::transport)
             species_group({&vd::tileadvtrans, &vd::tiledisptrans}, vd::tilestartnunk, vd::tileendnunk,
                           "Tile solute exchange flux arrays");
@@ -61,8 +62,8 @@ void allocate_line_domain_arrays() {
             species_group({&vd::chanadvtrans, &vd::chandisptrans}, vd::chanstartnunk, vd::chanendnunk,
                           "Channel solute exchange flux arrays");
             if (vd::overland_flow)
-                species_group({&vd::chanolfadvtrans, &vd::chanolfdisptrans}, vd::chanstartnunk, vd::chanendnunk,
-                              "Channel overland flow solute exchange flux arrays");
+                species_group({&vd::chanolfadvtrans, &vd::chanolfdisptrans}, vd::chanstartnunk,
+                              vd::chanendnunk, "Channel overland flow solute exchange flux arrays");
         }
     }
 }

@@ -65,7 +65,8 @@ void convert_initial_heads() {
     if (!vd::hydhead && vd::krestar) {
         subtract_all_datums();
         if (vd::ilst > 0)
-            rt::write_list(vd::ilst, "Initial hydraulic heads are converted", " to pressure heads according to hydhead flag");
+            rt::write_list(vd::ilst, "Initial hydraulic heads are converted",
+                           " to pressure heads according to hydhead flag");
     } else if (vd::hydhead && !vd::saturated) {
         subtract_all_datums();
     }

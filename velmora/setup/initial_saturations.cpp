@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #include "tnwcommon/error/error.h"
+#include "velmora/balance/saturations.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcvalues.h"
-#include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/saturations.h"
 #include "velmora/model/pm_node_to_nunk.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 

@@ -18,7 +18,9 @@ namespace vd = vr_data;
 
 namespace {
 
-double& old_conc(int s, int i) { return vd::cold(static_cast<std::int64_t>(s - 1) * vd::nunk + i); }
+double& old_conc(int s, int i) {
+    return vd::cold(static_cast<std::int64_t>(s - 1) * vd::nunk + i);
+}
 
 void progress(const char* line) {
     rt::write_list(rt::stdout_unit, line);
@@ -57,7 +59,8 @@ void initial_density_equilibrium() {
     need_species(vd::itemperature, "The initial density equilibrium", "temperature");
     progress("*** Calculating initial density equilibrium...");
     for (int i = 1; i <= vd::nn; ++i)
-        calc_initial_density_equilibrium(old_conc(vd::ismfraction, i), vd::rho_target, old_conc(vd::itemperature, i));
+        calc_initial_density_equilibrium(old_conc(vd::ismfraction, i), vd::rho_target,
+                                         old_conc(vd::itemperature, i));
 }
 
 void silica_setup() {

@@ -26,7 +26,6 @@ void ensure_size(rt::Array<double>& a, int n, std::string_view label) {
     check_alloc(a.allocate(std::max(n, 0)), label);
 }
 
-
 double element_porosity(int e) {
     const int l = vd::por_variable ? e : vd::iprop(e);
     return static_cast<double>(vd::por(l));

@@ -57,7 +57,9 @@ void mark_overland_nodes() {
 
 // Whether unknown i belongs to a channel, well or tile drain with unknowns of its own.
 bool own_line_unknown(int i) {
-    auto in = [i](bool exists, int scheme, int s, int e) { return exists && scheme == 1 && i >= s && i <= e; };
+    auto in = [i](bool exists, int scheme, int s, int e) {
+        return exists && scheme == 1 && i >= s && i <= e;
+    };
     return in(vd::channelsexist, vd::chancplscheme, vd::chanstartnunk, vd::chanendnunk) ||
            in(vd::wellsexist, vd::wellcplscheme, vd::wellstartnunk, vd::wellendnunk) ||
            in(vd::tilesexist, vd::tilecplscheme, vd::tilestartnunk, vd::tileendnunk);
@@ -70,7 +72,8 @@ void seed_impermeable_matrix() {
     for (int i = 1; i <= vd::nunk; ++i) {
         if (vd::fracnode(i) || vd::wellnode(i) || own_line_unknown(i)) continue;
         if (vd::olf_wall && is_wall(i)) continue;
-        for (int s = 1; s <= vd::nspeciesmob; ++s) vd::cold(static_cast<std::int64_t>(s - 1) * vd::nunk + i) = 0.001;
+        for (int s = 1; s <= vd::nspeciesmob; ++s)
+            vd::cold(static_cast<std::int64_t>(s - 1) * vd::nunk + i) = 0.001;
     }
 }
 
@@ -102,8 +105,10 @@ void mark_inactive_nodes() {
     }
 
     if (vd::fractures && vd::frac_scheme == 1) set_range(vd::inactnode, vd::frac_s, vd::frac_e, false);
-    if (vd::wellsexist && vd::wellcplscheme == 1) set_range(vd::inactnode, vd::wellstartnunk, vd::wellendnunk, false);
-    if (vd::tilesexist && vd::tilecplscheme == 1) set_range(vd::inactnode, vd::tilestartnunk, vd::tileendnunk, false);
+    if (vd::wellsexist && vd::wellcplscheme == 1)
+        set_range(vd::inactnode, vd::wellstartnunk, vd::wellendnunk, false);
+    if (vd::tilesexist && vd::tilecplscheme == 1)
+        set_range(vd::inactnode, vd::tilestartnunk, vd::tileendnunk, false);
     if (vd::channelsexist && vd::chancplscheme == 1)
         set_range(vd::inactnode, vd::chanstartnunk, vd::chanendnunk, false);
 }

@@ -46,7 +46,8 @@ std::vector<bool> zones_in_use() {
     std::vector<bool> used(static_cast<std::size_t>(std::max(vd::nzones_prop, 0)) + 1, false);
     if (!vd::iprop.allocated()) return used;
     for (std::int64_t e = vd::iprop.lbound(); e <= vd::iprop.ubound(); ++e) {
-        if (vd::inactive.allocated() && e >= vd::inactive.lbound() && e <= vd::inactive.ubound() && vd::inactive(e))
+        if (vd::inactive.allocated() && e >= vd::inactive.lbound() && e <= vd::inactive.ubound() &&
+            vd::inactive(e))
             continue;
         const int z = vd::iprop(e);
         if (z >= 1 && z <= vd::nzones_prop) used[static_cast<std::size_t>(z)] = true;
@@ -92,7 +93,8 @@ void conductivities(Findings& out, const std::vector<bool>& used) {
         each_entry(*p.a, vd::k_variable, used, [&](double v, const std::string& where) {
             // A zero component is an anisotropy; an off-diagonal component may be negative.
             if (!std::isfinite(v) || (p.diagonal && v < 0.0))
-                out.add(std::string("Hydraulic conductivity ") + p.name + " of " + where + " is " + value_text(v) +
+                out.add(std::string("Hydraulic conductivity ") + p.name + " of " + where + " is " +
+                        value_text(v) +
                         (p.diagonal ? ": it must be finite and not negative." : ": it must be finite."));
         });
     }
@@ -114,11 +116,13 @@ void conductive_everywhere(Findings& out, const std::vector<bool>& used) {
 void storage_terms(Findings& out, const std::vector<bool>& used) {
     each_entry(vd::por, vd::por_variable, used, [&](double v, const std::string& where) {
         if (!(v > 0.0 && v <= 1.0))
-            out.add("Porosity of " + where + " is " + value_text(v) + ": it must be greater than 0 and at most 1.");
+            out.add("Porosity of " + where + " is " + value_text(v) +
+                    ": it must be greater than 0 and at most 1.");
     });
     each_entry(vd::stor, vd::stor_variable, used, [&](double v, const std::string& where) {
         if (!(std::isfinite(v) && v >= 0.0))
-            out.add("Specific storage of " + where + " is " + value_text(v) + ": it must be finite and not negative.");
+            out.add("Specific storage of " + where + " is " + value_text(v) +
+                    ": it must be finite and not negative.");
     });
 }
 
@@ -131,14 +135,17 @@ void unsaturated_functions(Findings& out, const std::vector<bool>& used) {
         if (vd::swr.allocated() && z <= vd::swr.ubound() && !(vd::swr(z) >= 0.0 && vd::swr(z) < 1.0))
             out.add("Residual saturation of " + where + " is " + value_text(vd::swr(z)) +
                     ": it must be at least 0 and less than 1.");
-        const bool van_genuchten = vd::unsat_functype.allocated() && z <= vd::unsat_functype.ubound() &&
-                                   vd::unsat_functype(z) == 0;
+        const bool van_genuchten =
+            vd::unsat_functype.allocated() && z <= vd::unsat_functype.ubound() && vd::unsat_functype(z) == 0;
         if (!van_genuchten) continue;
-        if (vd::alpha.allocated() && z <= vd::alpha.ubound() && !(vd::alpha(z) > 0.0 && std::isfinite(vd::alpha(z))))
+        if (vd::alpha.allocated() && z <= vd::alpha.ubound() &&
+            !(vd::alpha(z) > 0.0 && std::isfinite(vd::alpha(z))))
             out.add("Van Genuchten alpha of " + where + " is " + value_text(vd::alpha(z)) +
                     ": it must be greater than 0.");
-        if (vd::beta.allocated() && z <= vd::beta.ubound() && !(vd::beta(z) > 1.0 && std::isfinite(vd::beta(z))))
-            out.add("Van Genuchten n of " + where + " is " + value_text(vd::beta(z)) + ": it must be greater than 1.");
+        if (vd::beta.allocated() && z <= vd::beta.ubound() &&
+            !(vd::beta(z) > 1.0 && std::isfinite(vd::beta(z))))
+            out.add("Van Genuchten n of " + where + " is " + value_text(vd::beta(z)) +
+                    ": it must be greater than 1.");
     }
 }
 
@@ -146,14 +153,18 @@ void unsaturated_functions(Findings& out, const std::vector<bool>& used) {
 // least: in the porous medium (zones in use), at the dual-continuum interface and in fractures.
 void unsaturated_tables(Findings& out, const std::vector<bool>& used) {
     if (vd::saturated) return;
-    const auto rows = [](const rt::Array<int>& n, int z) { return n.allocated() && z <= n.ubound() ? n(z) : 0; };
+    const auto rows = [](const rt::Array<int>& n, int z) {
+        return n.allocated() && z <= n.ubound() ? n(z) : 0;
+    };
     const auto check = [&](const rt::Array<int>& type, const rt::Array<int>& np, const rt::Array<int>& nk,
                            const std::string& where, int z) {
         if (!type.allocated() || z > type.ubound() || type(z) != 2) return;
         if (rows(np, z) < 1)
-            out.add("Pressure-saturation table of " + where + " has no rows: a tabulated zone needs at least one.");
+            out.add("Pressure-saturation table of " + where +
+                    " has no rows: a tabulated zone needs at least one.");
         if (rows(nk, z) < 1)
-            out.add("Saturation-permeability table of " + where + " has no rows: a tabulated zone needs at least one.");
+            out.add("Saturation-permeability table of " + where +
+                    " has no rows: a tabulated zone needs at least one.");
     };
     for (int z = 1; z < static_cast<int>(used.size()); ++z)
         if (used[static_cast<std::size_t>(z)])
@@ -164,7 +175,8 @@ void unsaturated_tables(Findings& out, const std::vector<bool>& used) {
                   "the dual-continuum interface of zone " + std::to_string(z), z);
     if (vd::fractures)
         for (int z = 1; z <= vd::nfrac_id; ++z)
-            check(vd::fprops_unsat_type, vd::npstab_sizef, vd::nsktab_sizef, "fracture zone " + std::to_string(z), z);
+            check(vd::fprops_unsat_type, vd::npstab_sizef, vd::nsktab_sizef,
+                  "fracture zone " + std::to_string(z), z);
 }
 
 // No length unit makes a head of this size meaningful, and its differences overflow the fluxes.
@@ -178,8 +190,9 @@ void initial_heads(Findings& out) {
     const std::int64_t last = std::min<std::int64_t>(vd::hold.ubound(), vd::nunk);
     for (std::int64_t i = vd::hold.lbound(); i <= last; ++i)
         if (!(std::abs(vd::hold(i)) <= max_initial_head))
-            out.add("Initial head of unknown " + std::to_string(i) + " is " + value_text(vd::hold(i)) + ", outside " +
-                    value_text(-max_initial_head) + ".." + value_text(max_initial_head) + ", in file " + file + ".");
+            out.add("Initial head of unknown " + std::to_string(i) + " is " + value_text(vd::hold(i)) +
+                    ", outside " + value_text(-max_initial_head) + ".." + value_text(max_initial_head) +
+                    ", in file " + file + ".");
 }
 
 std::string name_of(int i) {
@@ -198,7 +211,8 @@ void boundary_values(Findings& out) {
     auto panel = [&](const rt::Array2<double>& a, int p, int i, const char* what) {
         if (!a.allocated() || p > a.ubound(1) || i > a.ubound(2)) return;
         if (!std::isfinite(a(p, i)))
-            out.add(name_of(i) + ": " + what + " of panel " + std::to_string(p) + " is " + value_text(a(p, i)) + ".");
+            out.add(name_of(i) + ": " + what + " of panel " + std::to_string(p) + " is " +
+                    value_text(a(p, i)) + ".");
     };
     for (int i = 1; i <= nbc; ++i) {
         const int n = bc_npanel.allocated() && i <= bc_npanel.ubound() ? bc_npanel(i) : 0;
@@ -263,7 +277,9 @@ bool is_heat(int s) {
                                      s <= vd::is_temperature.ubound() && vd::is_temperature(s));
 }
 
-std::int64_t columns(const rt::Array2<double>& a) { return a.allocated() ? a.ubound(2) : 0; }
+std::int64_t columns(const rt::Array2<double>& a) {
+    return a.allocated() ? a.ubound(2) : 0;
+}
 
 // The zones (index 1..n) that the elements of a domain use; n is bounded by the columns of the
 // property array they index.
@@ -428,8 +444,8 @@ void boundary_concentrations(Findings& out) {
         out.add(what + " is " + value_text(v) + (std::isfinite(v) ? ": it must not be negative." : "."));
     };
     auto panel_text = [](const char* kind, int z, int p) {
-        // gcc 12 at -O2 takes the move of the sum's short string out of its local buffer for a copy
-        // past that buffer's end (a known false positive of its inlined std::string code).
+    // gcc 12 at -O2 takes the move of the sum's short string out of its local buffer for a copy
+    // past that buffer's end (a known false positive of its inlined std::string code).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
@@ -505,12 +521,14 @@ void raster_panels(int i, int n, int kind, F&& f) {
         const std::string file = rt::rtrim(bc_raster_name(p, i));
         std::error_code ec;
         if (file.empty() || file == nodata || !std::filesystem::is_regular_file(file, ec)) continue;
-        const int band = bc_raster_band.allocated() && p <= bc_raster_band.ubound(1) && i <= bc_raster_band.ubound(2)
-                             ? bc_raster_band(p, i)
-                             : 1;
+        const int band =
+            bc_raster_band.allocated() && p <= bc_raster_band.ubound(1) && i <= bc_raster_band.ubound(2)
+                ? bc_raster_band(p, i)
+                : 1;
         rastermod::RasterType r;
         r.init(file, band, box, vd::raster_retry_timeout);
-        const int nodes = list.node.allocated() ? static_cast<int>(std::min<std::int64_t>(list.size, list.node.size())) : 0;
+        const int nodes =
+            list.node.allocated() ? static_cast<int>(std::min<std::int64_t>(list.size, list.node.size())) : 0;
         for (int k = 1; k <= nodes; ++k) {
             const int m = list.node(k);
             if (m < 1 || m > vd::x.ubound()) continue;
@@ -561,7 +579,9 @@ void inflow_concentration_records(Findings& out) {
                 (std::isfinite(v) ? ": it must not be negative." : "."));
     };
     for (int i = 1; i <= nbc && i <= bc_type.ubound(); ++i) {
-        if (!at(bc_type, i) || bc_type(i) != bct::nodalmassfluxconc || !at(bc_equation, i) || bc_equation(i) != 2) continue;
+        if (!at(bc_type, i) || bc_type(i) != bct::nodalmassfluxconc || !at(bc_equation, i) ||
+            bc_equation(i) != 2)
+            continue;
         if (!at(bc_input_type, i)) continue;
         const int n = at(bc_npanel, i) ? bc_npanel(i) : 0;
         const int kind = bc_input_type(i);
@@ -578,7 +598,9 @@ void inflow_concentration_records(Findings& out) {
         if (kind >= 3 && kind <= 5) {
             raster_panels(i, n, kind, [&](int k, int p, const std::string& file, double v) {
                 if (refused(v))
-                    finding(i, "at node " + std::to_string(k) + " in raster " + file + " (panel " + std::to_string(p) + ")",
+                    finding(i,
+                            "at node " + std::to_string(k) + " in raster " + file + " (panel " +
+                                std::to_string(p) + ")",
                             v);
             });
             continue;
@@ -599,7 +621,8 @@ void inflow_concentration_records(Findings& out) {
             const std::string where = "in " + file + " (panel " + std::to_string(p) + ")";
             auto look = [&](const rt::Array<double>& values, int count, const char* item) {
                 for (int k = 1; k <= count && k <= values.ubound(); ++k)
-                    if (refused(values(k))) finding(i, std::string(item) + std::to_string(k) + " " + where, values(k));
+                    if (refused(values(k)))
+                        finding(i, std::string(item) + std::to_string(k) + " " + where, values(k));
             };
             if (kind == 2) {
                 bcfiledata record;

@@ -11,8 +11,8 @@
 #include "rt/text.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/bc/bc_data.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/pm_node_to_nunk.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
@@ -35,8 +35,8 @@ int outlet_condition(int c) {
     const double p = bd::bc_parameters(2, c);
     if (!(p >= 1.0 && p < static_cast<double>(bd::nbc) + 1.0))
         input_error("Boundary condition " + std::to_string(c) + " (" + rt::rtrim(bd::bc_name(c)) +
-                    "), Flux nodal from outlet: its outlet condition must be one of 1.." + std::to_string(bd::nbc) +
-                    ", found " + rt::rtrim(rt::fmt("(g0)", p)) + ".");
+                    "), Flux nodal from outlet: its outlet condition must be one of 1.." +
+                    std::to_string(bd::nbc) + ", found " + rt::rtrim(rt::fmt("(g0)", p)) + ".");
     return static_cast<int>(p);
 }
 
@@ -44,7 +44,8 @@ int outlet_condition(int c) {
 
 void random_number_arrays() {
     if (vd::apply_cnoise)
-        check_alloc(allocate_new(vd::my_random_noise_number, vd::nunk), "Random number array for concentration noise.");
+        check_alloc(allocate_new(vd::my_random_noise_number, vd::nunk),
+                    "Random number array for concentration noise.");
 }
 
 void wall_concentrations() {
@@ -120,7 +121,8 @@ void influence_coefficient_arrays() {
 
 void transport_bc_balance_array() {
     if (vd::transport)
-        check_alloc(allocate_new(vd::transbcflux, vd::nunk, vd::nspeciesmob), "Transport BC mass balance array");
+        check_alloc(allocate_new(vd::transbcflux, vd::nunk, vd::nspeciesmob),
+                    "Transport BC mass balance array");
 }
 
 }  // namespace tnw

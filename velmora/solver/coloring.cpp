@@ -144,7 +144,8 @@ void read_color_input(int nunk, int nn, int nz, int nb, const std::string& file,
         if (v < 1 || v > nb) {
             rt::close(unit);
             newfileunitmod::freeunit(unit);
-            color_file_error(name, "Color input out of range at " + std::to_string(k) + " = " + std::to_string(v - 1));
+            color_file_error(
+                name, "Color input out of range at " + std::to_string(k) + " = " + std::to_string(v - 1));
         }
     }
     rt::close(unit);
@@ -152,8 +153,9 @@ void read_color_input(int nunk, int nn, int nz, int nb, const std::string& file,
     // Unknowns past the last whole layer get no colour from the file; the levelling needs one for
     // every unknown.
     if (layers * npl < nunk)
-        color_file_error(name, "The file colours " + std::to_string(layers * npl) + " of " + std::to_string(nunk) +
-                                   " unknowns (" + std::to_string(npl) + " per layer).");
+        color_file_error(name, "The file colours " + std::to_string(layers * npl) + " of " +
+                                   std::to_string(nunk) + " unknowns (" + std::to_string(npl) +
+                                   " per layer).");
     int p = 1;
     for (int c = 1; c <= nb; ++c) {
         tid_start(c, 1) = p;
@@ -267,17 +269,18 @@ void write_color(const rt::Array<int>& color, const std::string& file) {
     checkfileopen(rt::open(itmp, rt::rtrim(file), {.status = rt::OpenStatus::unknown}), rt::rtrim(file));
     rt::write_line(itmp, "Title = COLOR ONLY");
     rt::write_line(itmp, "VARIABLES = \"X\", \"Y\", \"Z\", \"Color\"");
-    rt::write_line(itmp, rt::fmt("(a,1x,i0,1x,a,1x,i0,1x,a)", "ZONE F=FEPOINT, N=", nn, ", E=", ne, ", ET=BRICK"));
+    rt::write_line(itmp,
+                   rt::fmt("(a,1x,i0,1x,a,1x,i0,1x,a)", "ZONE F=FEPOINT, N=", nn, ", E=", ne, ", ET=BRICK"));
     static const rt::Format node_format("(3e20.8,i8)");
     for (int i = 1; i <= nn; ++i) rt::write_line(itmp, rt::fmt(node_format, x(i), y(i), z(i), color(i)));
     static const rt::Format element_format("(8(1x,i0,1x))");
     for (int e = 1; e <= ne; ++e) {
         if (blockel) {
-            rt::write_line(itmp, rt::fmt(element_format, in(1, e), in(2, e), in(3, e), in(4, e), in(5, e), in(6, e),
-                                         in(7, e), in(8, e)));
+            rt::write_line(itmp, rt::fmt(element_format, in(1, e), in(2, e), in(3, e), in(4, e), in(5, e),
+                                         in(6, e), in(7, e), in(8, e)));
         } else {
-            rt::write_line(itmp, rt::fmt(element_format, in(1, e), in(2, e), in(3, e), in(3, e), in(4, e), in(5, e),
-                                         in(6, e), in(6, e)));
+            rt::write_line(itmp, rt::fmt(element_format, in(1, e), in(2, e), in(3, e), in(3, e), in(4, e),
+                                         in(5, e), in(6, e), in(6, e)));
         }
     }
     rt::close(itmp);

@@ -1,7 +1,6 @@
 // Level-order renumbering of the parallel ordering: unknowns classed by the subdomains their rows
 // touch, renumbered group by group, with the level-of-fill analysis and the per-thread layout.
 #include "velmora/solver/level_order.h"
-#include "velmora/solver/w1solveparallelmod.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,12 +10,13 @@
 #include "rt/format.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
+#include "velmora/model/vr_data/numbering.h"
 #include "velmora/model/vr_data/parallel.h"
 #include "velmora/model/vr_data/solver.h"
-#include "velmora/model/vr_data/numbering.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
 #include "velmora/solver/thread_layout.h"
+#include "velmora/solver/w1solveparallelmod.h"
 
 namespace tnw {
 
@@ -72,8 +72,8 @@ LevelData::LevelData(int n) : nb(n) {
     check_alloc(bdtype.allocate(nb, nb), "bdtype");
 }
 
-int levelsearch_private(int n, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<int>& color,
-                        LevelData& d) {
+int levelsearch_private(int n, const rt::Array<int>& ia, const rt::Array<int>& ja,
+                        const rt::Array<int>& color, LevelData& d) {
     for (int k = 1; k <= d.nb; ++k) d.local_color(k) = 0;
     const int own = std::abs(color(n));
     d.local_color(1) = own;
@@ -101,8 +101,8 @@ bool update_bdtype(int i, int L, LevelData& d, int* type) {
     return false;
 }
 
-bool w2color_leveling_private(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<int>& temporder,
-                              const rt::Array<int>& color, LevelData& d) {
+bool w2color_leveling_private(const rt::Array<int>& ia, const rt::Array<int>& ja,
+                              const rt::Array<int>& temporder, const rt::Array<int>& color, LevelData& d) {
     d.node_class.assign(static_cast<std::size_t>(vr_data::nunk) + 1, 0);
     for (int i = 1; i <= d.nb; ++i) {
         for (int L = 1; L <= d.nb; ++L) d.bdtype(i, L) = 0;
@@ -141,7 +141,8 @@ bool w2color_leveling_private(const rt::Array<int>& ia, const rt::Array<int>& ja
     return false;
 }
 
-bool check_node_color_level_bdtype_private(const rt::Array<int>& temporder, const rt::Array<int>& color, LevelData& d) {
+bool check_node_color_level_bdtype_private(const rt::Array<int>& temporder, const rt::Array<int>& color,
+                                           LevelData& d) {
     const int nb = d.nb;
     // The sweeps exchange a border only between neighbouring threads: a set of more than two
     // subdomains, or of two that are not consecutive, would be copied to the wrong thread.
@@ -157,7 +158,8 @@ bool check_node_color_level_bdtype_private(const rt::Array<int>& temporder, cons
     for (int i = 1; i <= nb; ++i)
         for (int j = d.block_start(i); j <= d.block_end(i); ++j) {
             const int n = temporder(j);
-            if (color(n) != i || !classed || d.node_class[static_cast<std::size_t>(n)] == 0) return check_failed(nb);
+            if (color(n) != i || !classed || d.node_class[static_cast<std::size_t>(n)] == 0)
+                return check_failed(nb);
         }
     return false;
 }
@@ -271,7 +273,8 @@ bool w2node_reordering_private(rt::Array<int>& color, LevelData& d, GroupList& g
     for (int e = 1; e <= g.count; ++e)
         entry[key(g.color_order(e), d.class_of(g.level_order(e), g.bdtype_order(e)))] = e;
     const bool classed = d.node_class.size() == static_cast<std::size_t>(nunk) + 1;
-    std::vector<int> of(static_cast<std::size_t>(nunk) + 1, 0), fill(static_cast<std::size_t>(g.count) + 2, 0);
+    std::vector<int> of(static_cast<std::size_t>(nunk) + 1, 0),
+        fill(static_cast<std::size_t>(g.count) + 2, 0);
     for (int q = 1; q <= nunk && classed; ++q) {
         const int n = g.temporder(q), c = color(n), cls = d.node_class[static_cast<std::size_t>(n)];
         if (c < 1 || c > nb || cls < 1 || cls > nb * nb) continue;

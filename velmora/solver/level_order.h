@@ -62,14 +62,14 @@ struct LevelData {
 // Stencil set of unknown n into local_color (own subdomain first, the others in the order they
 // first appear along the row after the diagonal); colours are compared by absolute value. Returns
 // the size of the set.
-int levelsearch_private(int n, const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<int>& color,
-                        LevelData& d);
+int levelsearch_private(int n, const rt::Array<int>& ia, const rt::Array<int>& ja,
+                        const rt::Array<int>& color, LevelData& d);
 
 // Level types and border types of every subdomain, and each unknown's class (d.node_class).
 // Returns true (attempt failed, with a warning) when a subdomain has more border types of one
 // level type than the working data holds.
-bool w2color_leveling_private(const rt::Array<int>& ia, const rt::Array<int>& ja, const rt::Array<int>& temporder,
-                              const rt::Array<int>& color, LevelData& d);
+bool w2color_leveling_private(const rt::Array<int>& ia, const rt::Array<int>& ja,
+                              const rt::Array<int>& temporder, const rt::Array<int>& color, LevelData& d);
 
 // Records the set in local_color(1..L) as a border type of (i, L) unless an equal set is there,
 // and gives its border type in *type when asked. Returns true when there is no room for another
@@ -80,7 +80,8 @@ bool update_bdtype(int i, int L, LevelData& d, int* type = nullptr);
 // every border set is a pair of consecutive subdomains, which is what the two-level sweeps of the
 // threaded solve can exchange. Returns true (failed, with a warning) otherwise. Reads the
 // classes of the levelling; the colours are left as they are.
-bool check_node_color_level_bdtype_private(const rt::Array<int>& temporder, const rt::Array<int>& color, LevelData& d);
+bool check_node_color_level_bdtype_private(const rt::Array<int>& temporder, const rt::Array<int>& color,
+                                           LevelData& d);
 
 // Which other members of border type t of (i, L) (its set in local_color(1..L)) have the same set
 // as one of their own border types: matchcolor(1) = i, matchbdtype(1) = t, then the members that

@@ -49,7 +49,8 @@ void w1anly_multicolor_private(int nb, rt::Array<int>& color, GroupList& g, bool
     if (color_input) {
         read_color_input(nunk, nn, nz, nb, color_input_file, color, g.temporder, tid_start, tid_end);
     } else if (blockel && nx >= 1) {
-        w2blockel_coloring(nunk, ia, ja, nb, block_node, nx, ny, nz, color, tid_start, tid_end, g.temporder, failed);
+        w2blockel_coloring(nunk, ia, ja, nb, block_node, nx, ny, nz, color, tid_start, tid_end, g.temporder,
+                           failed);
     } else {
         w2prismel_coloring(nunk, ia, ja, nn, nz, x, y, nb, block_node, g.temporder, color, tid_start, tid_end,
                            failed);

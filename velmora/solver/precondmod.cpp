@@ -15,9 +15,9 @@
 #include "velmora/model/unknown_classification.h"
 #include "velmora/model/vr_data/mesh.h"
 #include "velmora/model/vr_data/numbering.h"
-#include "velmora/model/vr_data/walls.h"
-#include "velmora/model/vr_data/solver.h"
 #include "velmora/model/vr_data/parallel.h"
+#include "velmora/model/vr_data/solver.h"
+#include "velmora/model/vr_data/walls.h"
 #include "velmora/quenlo/huge_pages.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
@@ -60,7 +60,9 @@ int pm_unknown(int n, int e) {
     return linkpmwallnode(n, linkpmwallelem(e));
 }
 
-bool in_range(const rt::Array<int>& a, int i) { return a.allocated() && i >= a.lbound() && i <= a.ubound(); }
+bool in_range(const rt::Array<int>& a, int i) {
+    return a.allocated() && i >= a.lbound() && i <= a.ubound();
+}
 
 // Reports a positive package status as the fatal error of the run and a negative one as a
 // warning line on standard output.
@@ -94,8 +96,9 @@ void parallel_ordering() {
         nb -= 2;
     }
     if (failed)
-        fatalerror("Domain decomposition partitioning failed for all even numbers of subdomains between 2 and " +
-                   std::to_string(nblock) + ".");
+        fatalerror(
+            "Domain decomposition partitioning failed for all even numbers of subdomains between 2 and " +
+            std::to_string(nblock) + ".");
     if (nb != nblock)
         warningmsg("Domain decomposition partitioning failed for " + std::to_string(nblock) +
                    " subdomains but was successful for " + std::to_string(nb) + " subdomains.");
@@ -103,11 +106,14 @@ void parallel_ordering() {
 }
 
 void out_of_range(int row, int col) {
-    fatalerror("Sparse matrix construction failed, unknown out of range: row " + std::to_string(row) + ", column " +
-               std::to_string(col) + ", number of unknowns " + std::to_string(vr_data::nunk) + ".");
+    fatalerror("Sparse matrix construction failed, unknown out of range: row " + std::to_string(row) +
+               ", column " + std::to_string(col) + ", number of unknowns " + std::to_string(vr_data::nunk) +
+               ".");
 }
 
-bool in_unknowns(int u) { return u >= 1 && u <= vr_data::nunk; }
+bool in_unknowns(int u) {
+    return u >= 1 && u <= vr_data::nunk;
+}
 
 // Appends column col to row's list after its entry last (0: the row is empty); last becomes the
 // new entry.
@@ -163,7 +169,8 @@ void add_3d_elements(Lists& L, int n) {
         // Elements of more nodes than the local table holds, or more element nodes than an index
         // numbers: pair by pair along the rows.
         for (int e = 1; e <= ne; ++e)
-            for (int a = 1; a <= n; ++a) for_3d_partners(a, n, [&](int b) { L.add(unknown(a, e), unknown(b, e)); });
+            for (int a = 1; a <= n; ++a)
+                for_3d_partners(a, n, [&](int b) { L.add(unknown(a, e), unknown(b, e)); });
         return;
     }
     // Every pair in range, checked in the order the pairs come.
@@ -179,7 +186,8 @@ void add_3d_elements(Lists& L, int n) {
     std::vector<std::int64_t> first(static_cast<std::size_t>(nunk) + 2, 0);
     for (int e = 1; e <= ne; ++e)
         for (int a = 1; a <= n; ++a) ++first[static_cast<std::size_t>(unknown(a, e)) + 1];
-    for (int u = 1; u <= nunk + 1; ++u) first[static_cast<std::size_t>(u)] += first[static_cast<std::size_t>(u) - 1];
+    for (int u = 1; u <= nunk + 1; ++u)
+        first[static_cast<std::size_t>(u)] += first[static_cast<std::size_t>(u) - 1];
     std::vector<std::int64_t> next(first.begin(), first.end() - 1);
     std::vector<int> holder(static_cast<std::size_t>(first[static_cast<std::size_t>(nunk) + 1]));
     for (int e = 1; e <= ne; ++e)
@@ -189,7 +197,8 @@ void add_3d_elements(Lists& L, int n) {
     std::vector<int> mark(static_cast<std::size_t>(nunk) + 1, 0);
     for (int row = 1; row <= nunk; ++row) {
         int last = 0;
-        for (std::int64_t h = first[static_cast<std::size_t>(row)]; h < first[static_cast<std::size_t>(row) + 1]; ++h) {
+        for (std::int64_t h = first[static_cast<std::size_t>(row)];
+             h < first[static_cast<std::size_t>(row) + 1]; ++h) {
             const int e = holder[static_cast<std::size_t>(h)] / n + 1;
             const int a = holder[static_cast<std::size_t>(h)] % n + 1;
             for_3d_partners(a, n, [&](int b) {
@@ -216,7 +225,8 @@ void for_2d_partners(int a, int m, F&& f) {
     }
 }
 
-void add_line_domain(Lists& L, int nseg, const rt::Array2<int>& incid, const rt::Array<int>& link, bool with_olf) {
+void add_line_domain(Lists& L, int nseg, const rt::Array2<int>& incid, const rt::Array<int>& link,
+                     bool with_olf) {
     using namespace vr_data;
     for (int e = 1; e <= nseg; ++e) {
         for (int a = 1; a <= 2; ++a) {
@@ -233,14 +243,16 @@ void add_line_domain(Lists& L, int nseg, const rt::Array2<int>& incid, const rt:
     }
 }
 
-void add_shared_line_domain(Lists& L, int nseg, const rt::Array2<int>& incid, const rt::Array<int>& link, int scheme) {
+void add_shared_line_domain(Lists& L, int nseg, const rt::Array2<int>& incid, const rt::Array<int>& link,
+                            int scheme) {
     auto unknown = [&](int node) { return scheme != 0 ? link(node) : node; };
     for (int e = 1; e <= nseg; ++e) L.both(unknown(incid(1, e)), unknown(incid(2, e)));
 }
 
 }  // namespace
 
-void addtolist(int row, int col, int& count, rt::Array<int>& head, rt::Array<int>& link, rt::Array<int>& column) {
+void addtolist(int row, int col, int& count, rt::Array<int>& head, rt::Array<int>& link,
+               rt::Array<int>& column) {
     int last = 0;
     for (int e = head(row); e != 0; e = link(e)) {
         if (column(e) == col) return;
@@ -270,11 +282,13 @@ void setup_iaja() {
     using namespace vr_data;
     const int n = tetramesh ? 4 : nln;
     if (finite_diff && ne > 0 && n != 8 && n != 6)
-        fatalerror("The finite-difference stencil is defined for 8-node bricks and 6-node prisms only; elements with " +
-                   std::to_string(n) + " nodes cannot use it.");
+        fatalerror(
+            "The finite-difference stencil is defined for 8-node bricks and 6-node prisms only; elements "
+            "with " +
+            std::to_string(n) + " nodes cannot use it.");
 
-    if (!ia.allocated() || ia.size() != nunk + 1 || !ja.allocated() || ja.size() != nja || !iadpiv.allocated() ||
-        iadpiv.size() != nunk) {
+    if (!ia.allocated() || ia.size() != nunk + 1 || !ja.allocated() || ja.size() != nja ||
+        !iadpiv.allocated() || iadpiv.size() != nunk) {
         int st = ia.allocate(nunk + 1);
         if (st == 0) st = ja.allocate(nja);
         if (st == 0) st = iadpiv.allocate(nunk);
@@ -304,7 +318,8 @@ void setup_iaja() {
 
     // Leakage across subsurface cut-off walls.
     if (usewallleakage) {
-        for (int w = wallnodestartpm; w <= wallnodeendpm; ++w) L.both(w, linkwallnodepm(w - wallnodestartpm + 1));
+        for (int w = wallnodestartpm; w <= wallnodeendpm; ++w)
+            L.both(w, linkwallnodepm(w - wallnodestartpm + 1));
     }
 
     // Overland flow with unknowns of its own.
@@ -313,7 +328,8 @@ void setup_iaja() {
             const int m = inolf(4, e) != 0 ? 4 : 3;
             auto O = [&](int x) {
                 int o = link_pm2olf(inolf(x, e));
-                if (olf_wall && in_range(is_wallnode, o) && is_wallnode(o) != 0) o = link_olf2wall(o, wallelemid(e));
+                if (olf_wall && in_range(is_wallnode, o) && is_wallnode(o) != 0)
+                    o = link_olf2wall(o, wallelemid(e));
                 return o;
             };
             for (int a = 1; a <= m; ++a) {
@@ -374,7 +390,8 @@ void setup_iaja() {
                 break;
             }
         if (iadpiv(i) == 0)
-            fatalerror("Symmetric factorization: diagonal entry not found for unknown " + std::to_string(i) + ".");
+            fatalerror("Symmetric factorization: diagonal entry not found for unknown " + std::to_string(i) +
+                       ".");
     }
 
     if (!lorder.allocated() || lorder.size() != nunk) check_alloc(lorder.allocate(nunk), "lorder array");
@@ -412,7 +429,8 @@ void setup_iaja() {
             // which the records took theirs, would only take memory.
             if (w1solveparallelmod::tid_w1fctr_on_threads(ia, ja)) {
                 for (auto* a : {&quenlo12::iaf, &quenlo12::jaf, &quenlo12::idiagf}) a->deallocate();
-                for (auto* a : {&quenlo12::tid_iaf, &quenlo12::tid_idiagf, &quenlo12::tid_iblata}) a->deallocate();
+                for (auto* a : {&quenlo12::tid_iaf, &quenlo12::tid_idiagf, &quenlo12::tid_iblata})
+                    a->deallocate();
             }
         }
     } else {
@@ -442,7 +460,8 @@ void iluc(bool& small) {
 
     if (threaded) {
         // The factor of the threaded solve, on its threads.
-        w1solveparallelmod::tid_w1fctr(ia, ja, r, imilu, mindia, ierror, ilst, scaled_by_factor ? &gb : nullptr);
+        w1solveparallelmod::tid_w1fctr(ia, ja, r, imilu, mindia, ierror, ilst,
+                                       scaled_by_factor ? &gb : nullptr);
     } else if (drtype == 0) {
         w1fctr(ia, ja, r, imilu, mindia, ierror, ilst);
     } else {
@@ -479,13 +498,14 @@ std::string small_diagonal_place() {
     using namespace vr_data;
     const int row = quenlo12::small_diagonal_equation;
     if (row < 1 || row > nunk) return "";
-    static const char* const domain[] = {"",        "porous-medium", "fracture", "dual-continuum",
+    static const char* const domain[] = {"",         "porous-medium", "fracture", "dual-continuum",
                                          "overland", "channel",       "well",     "tile"};
     const int id = unknowntodomainid(row);
     const int node = unknowntopmnode(row);
-    std::string place = " Row " + std::to_string(row) + " (" + domain[id] + " node " + std::to_string(node) + ")";
-    if (node >= 1 && x.allocated() && node <= x.size() && y.allocated() && node <= y.size() && z.allocated() &&
-        node <= z.size()) {
+    std::string place =
+        " Row " + std::to_string(row) + " (" + domain[id] + " node " + std::to_string(node) + ")";
+    if (node >= 1 && x.allocated() && node <= x.size() && y.allocated() && node <= y.size() &&
+        z.allocated() && node <= z.size()) {
         char at[96];
         std::snprintf(at, sizeof at, " at x = %.6g, y = %.6g, z = %.6g", x(node), y(node), z(node));
         place += at;

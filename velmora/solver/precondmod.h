@@ -24,7 +24,8 @@ std::int64_t most_matrix_entries();
 // Adds the pair (row, col) to the per-row linked lists unless it is there: head(row) is the
 // first entry of a row (0 empty), link(entry) the next entry (0 last), column(entry) its column.
 // count is the running number of entries; more than vr_data::nja ends the run.
-void addtolist(int row, int col, int& count, rt::Array<int>& head, rt::Array<int>& link, rt::Array<int>& column);
+void addtolist(int row, int col, int& count, rt::Array<int>& head, rt::Array<int>& link,
+               rt::Array<int>& column);
 
 // Position of column j in row i of the pattern (first match in stored order), 0 when absent.
 // A pure read of ia and ja, safe to call from any thread.

@@ -66,9 +66,10 @@ void selectcopy_order_trans(const double* src, int s, int e, double* dst, int d,
     }
 }
 
-void scalar_vect_forward_solv_selectcopy(int lo, int hi, double* p, const double* r, const double* v, double beta,
-                                         double omega, const int* rowstart, const int* col, const int* diagpos,
-                                         const double* f, double* x, int c_lo, int c_hi, double* y, int y_start) {
+void scalar_vect_forward_solv_selectcopy(int lo, int hi, double* p, const double* r, const double* v,
+                                         double beta, double omega, const int* rowstart, const int* col,
+                                         const int* diagpos, const double* f, double* x, int c_lo, int c_hi,
+                                         double* y, int y_start) {
     forward(
         lo, hi,
         [&](int row) {
@@ -81,16 +82,17 @@ void scalar_vect_forward_solv_selectcopy(int lo, int hi, double* p, const double
 
 void selectcopy_forward_solv_selectcopy(int g_s, int g_e, int l_s, int lo, int hi, double* p, const double* r,
                                         const double* v, double beta, double omega, const int* rowstart,
-                                        const int* col, const int* diagpos, const double* f, double* x, int c_lo,
-                                        int c_hi, double* y, int y_start) {
+                                        const int* col, const int* diagpos, const double* f, double* x,
+                                        int c_lo, int c_hi, double* y, int y_start) {
     fetch(y, g_s, g_e, x, l_s);
-    scalar_vect_forward_solv_selectcopy(lo, hi, p, r, v, beta, omega, rowstart, col, diagpos, f, x, c_lo, c_hi, y,
-                                        y_start);
+    scalar_vect_forward_solv_selectcopy(lo, hi, p, r, v, beta, omega, rowstart, col, diagpos, f, x, c_lo,
+                                        c_hi, y, y_start);
 }
 
-void scalar_vect2_forward_solv_selectcopy(int lo, int hi, double* s, const double* r, const double* v, double alpha,
-                                          const int* rowstart, const int* col, const int* diagpos, const double* f,
-                                          double* x, int c_lo, int c_hi, double* y, int y_start) {
+void scalar_vect2_forward_solv_selectcopy(int lo, int hi, double* s, const double* r, const double* v,
+                                          double alpha, const int* rowstart, const int* col,
+                                          const int* diagpos, const double* f, double* x, int c_lo, int c_hi,
+                                          double* y, int y_start) {
     forward(
         lo, hi,
         [&](int row) {
@@ -101,19 +103,20 @@ void scalar_vect2_forward_solv_selectcopy(int lo, int hi, double* s, const doubl
         rowstart, col, diagpos, f, x, c_lo, c_hi, y, y_start);
 }
 
-void selectcopy_forward_solv2_selectcopy(int g_s, int g_e, int l_s, int lo, int hi, double* s, const double* r,
-                                         const double* v, double alpha, const int* rowstart, const int* col,
-                                         const int* diagpos, const double* f, double* x, int c_lo, int c_hi,
-                                         double* y, int y_start) {
+void selectcopy_forward_solv2_selectcopy(int g_s, int g_e, int l_s, int lo, int hi, double* s,
+                                         const double* r, const double* v, double alpha, const int* rowstart,
+                                         const int* col, const int* diagpos, const double* f, double* x,
+                                         int c_lo, int c_hi, double* y, int y_start) {
     fetch(y, g_s, g_e, x, l_s);
     scalar_vect2_forward_solv_selectcopy(lo, hi, s, r, v, alpha, rowstart, col, diagpos, f, x, c_lo, c_hi, y,
                                          y_start);
 }
 
-void selectcopy_backward_solv_selectcopy(int g_s, int g_e, int l_s, int lo, int hi, const int* __restrict rowstart,
-                                         const int* __restrict col, const int* __restrict diagpos,
-                                         const double* __restrict f, double* __restrict x, int c_lo, int c_hi,
-                                         double* __restrict y, int y_end) {
+void selectcopy_backward_solv_selectcopy(int g_s, int g_e, int l_s, int lo, int hi,
+                                         const int* __restrict rowstart, const int* __restrict col,
+                                         const int* __restrict diagpos, const double* __restrict f,
+                                         double* __restrict x, int c_lo, int c_hi, double* __restrict y,
+                                         int y_end) {
     fetch(y, g_s, g_e, x, l_s);
     int n = y_end;
     for (int row = hi; row >= lo; --row) {
@@ -135,7 +138,9 @@ struct PlainCursor {
     const int* __restrict col;
     bool descending;
     int first(int row) const { return descending ? start[row + 1] : start[row]; }
-    int length(int row) const { return descending ? start[row] - start[row + 1] : start[row + 1] - start[row]; }
+    int length(int row) const {
+        return descending ? start[row] - start[row + 1] : start[row + 1] - start[row];
+    }
     // Whether entry k of row is column row + d (k within the row).
     bool is(int k, int row, int d) const { return col[k] == row + d; }
     // The column of entry k of row; called once for each entry, in the order the rows are walked.
@@ -299,8 +304,8 @@ void ddot_p2_tid2(int lo, int hi, const double* x, const double* y, double& dot)
     int i = lo;
     for (; i < lo + lead; ++i) d += x[i] * y[i];
     for (; i <= hi; i += 7)
-        d = d + x[i] * y[i] + x[i + 1] * y[i + 1] + x[i + 2] * y[i + 2] + x[i + 3] * y[i + 3] + x[i + 4] * y[i + 4] +
-            x[i + 5] * y[i + 5] + x[i + 6] * y[i + 6];
+        d = d + x[i] * y[i] + x[i + 1] * y[i + 1] + x[i + 2] * y[i + 2] + x[i + 3] * y[i + 3] +
+            x[i + 4] * y[i + 4] + x[i + 5] * y[i + 5] + x[i + 6] * y[i + 6];
     dot = d;
 }
 
@@ -317,8 +322,8 @@ double tiddmax2(int lo, int hi, const double* x, const double* y) {
 }
 
 void update_vect(int lo, int hi, double alpha, double omega, const double* __restrict phat,
-                 const double* __restrict shat, double* __restrict x, double* __restrict r, const double* __restrict s,
-                 const double* __restrict t, double& rr) {
+                 const double* __restrict shat, double* __restrict x, double* __restrict r,
+                 const double* __restrict s, const double* __restrict t, double& rr) {
     double sum = 0.0;
     for (int row = lo; row <= hi; ++row) {
         x[row] = x[row] + (alpha * phat[row] + omega * shat[row]);
@@ -329,8 +334,8 @@ void update_vect(int lo, int hi, double alpha, double omega, const double* __res
     rr = sum;
 }
 
-void chop_mcaf(int lo, int hi, const int* rowstart, double* f_out, const double* f_glob, const int* rowstart_glob,
-               int first_row, int nthreads) {
+void chop_mcaf(int lo, int hi, const int* rowstart, double* f_out, const double* f_glob,
+               const int* rowstart_glob, int first_row, int nthreads) {
     if (hi < lo) return;
     const int offset = nthreads == 1 ? 0 : rowstart_glob[first_row] - 1;
     for (int k = rowstart[lo]; k < rowstart[hi + 1]; ++k) f_out[k] = f_glob[k + offset];
@@ -372,8 +377,8 @@ namespace {
 // The forward sweep on the layout. The neighbour's term is taken last from the register, so a
 // row waits on the one before it for a single multiply-add.
 template <class Cursor, class Rhs>
-inline void forward_split(int lo, int hi, Rhs&& rhs, Cursor cur, const double* __restrict lval, double* __restrict x,
-                          int c_lo, int c_hi, double* __restrict y, int y_start) {
+inline void forward_split(int lo, int hi, Rhs&& rhs, Cursor cur, const double* __restrict lval,
+                          double* __restrict x, int c_lo, int c_hi, double* __restrict y, int y_start) {
     int n = y_start;
     double prev = 0.0;
     int k = lo <= hi ? cur.first(lo) : 0;
@@ -394,8 +399,9 @@ inline void forward_split(int lo, int hi, Rhs&& rhs, Cursor cur, const double* _
 // pivot's reciprocal do not wait on the row before; the neighbour's term, its coefficient scaled
 // by the reciprocal, closes it.
 template <class Cursor>
-inline void backward_split(int lo, int hi, Cursor cur, const double* __restrict uval, const double* __restrict dinv,
-                           double* __restrict x, int c_lo, int c_hi, double* __restrict y, int y_end) {
+inline void backward_split(int lo, int hi, Cursor cur, const double* __restrict uval,
+                           const double* __restrict dinv, double* __restrict x, int c_lo, int c_hi,
+                           double* __restrict y, int y_end) {
     int n = y_end;
     double prev = 0.0;
     int k = lo <= hi ? cur.first(hi) : 0;
@@ -413,9 +419,10 @@ inline void backward_split(int lo, int hi, Cursor cur, const double* __restrict 
 
 }  // namespace
 
-void split_forward_p(int g_s, int g_e, int l_s, int lo, int hi, double* __restrict p, const double* __restrict r,
-                     const double* __restrict v, double beta, double omega, const Columns& l, const double* lval,
-                     double* x, int c_lo, int c_hi, double* y, int y_start) {
+void split_forward_p(int g_s, int g_e, int l_s, int lo, int hi, double* __restrict p,
+                     const double* __restrict r, const double* __restrict v, double beta, double omega,
+                     const Columns& l, const double* lval, double* x, int c_lo, int c_hi, double* y,
+                     int y_start) {
     fetch(y, g_s, g_e, x, l_s);
     with_cursor(l, false, lo, hi, [&](auto cur) {
         forward_split(
@@ -430,15 +437,15 @@ void split_forward_p(int g_s, int g_e, int l_s, int lo, int hi, double* __restri
 }
 
 void split_forward_p(int g_s, int g_e, int l_s, int lo, int hi, double* p, const double* r, const double* v,
-                     double beta, double omega, const int* lrow, const int* lcol, const double* lval, double* x,
-                     int c_lo, int c_hi, double* y, int y_start) {
-    split_forward_p(g_s, g_e, l_s, lo, hi, p, r, v, beta, omega, Columns{.start = lrow, .col = lcol}, lval, x, c_lo,
-                    c_hi, y, y_start);
+                     double beta, double omega, const int* lrow, const int* lcol, const double* lval,
+                     double* x, int c_lo, int c_hi, double* y, int y_start) {
+    split_forward_p(g_s, g_e, l_s, lo, hi, p, r, v, beta, omega, Columns{.start = lrow, .col = lcol}, lval, x,
+                    c_lo, c_hi, y, y_start);
 }
 
-void split_forward_s(int g_s, int g_e, int l_s, int lo, int hi, double* __restrict s, const double* __restrict r,
-                     const double* __restrict v, double alpha, const Columns& l, const double* lval, double* x,
-                     int c_lo, int c_hi, double* y, int y_start) {
+void split_forward_s(int g_s, int g_e, int l_s, int lo, int hi, double* __restrict s,
+                     const double* __restrict r, const double* __restrict v, double alpha, const Columns& l,
+                     const double* lval, double* x, int c_lo, int c_hi, double* y, int y_start) {
     fetch(y, g_s, g_e, x, l_s);
     with_cursor(l, false, lo, hi, [&](auto cur) {
         forward_split(
@@ -456,19 +463,22 @@ void split_forward_s(int g_s, int g_e, int l_s, int lo, int hi, double* __restri
 void split_forward_s(int g_s, int g_e, int l_s, int lo, int hi, double* s, const double* r, const double* v,
                      double alpha, const int* lrow, const int* lcol, const double* lval, double* x, int c_lo,
                      int c_hi, double* y, int y_start) {
-    split_forward_s(g_s, g_e, l_s, lo, hi, s, r, v, alpha, Columns{.start = lrow, .col = lcol}, lval, x, c_lo, c_hi,
-                    y, y_start);
+    split_forward_s(g_s, g_e, l_s, lo, hi, s, r, v, alpha, Columns{.start = lrow, .col = lcol}, lval, x, c_lo,
+                    c_hi, y, y_start);
 }
 
 void split_backward(int g_s, int g_e, int l_s, int lo, int hi, const Columns& u, const double* uval,
                     const double* dinv, double* x, int c_lo, int c_hi, double* y, int y_end) {
     fetch(y, g_s, g_e, x, l_s);
-    with_cursor(u, true, lo, hi, [&](auto cur) { backward_split(lo, hi, cur, uval, dinv, x, c_lo, c_hi, y, y_end); });
+    with_cursor(u, true, lo, hi,
+                [&](auto cur) { backward_split(lo, hi, cur, uval, dinv, x, c_lo, c_hi, y, y_end); });
 }
 
-void split_backward(int g_s, int g_e, int l_s, int lo, int hi, const int* urow, const int* ucol, const double* uval,
-                    const double* dinv, double* x, int c_lo, int c_hi, double* y, int y_end) {
-    split_backward(g_s, g_e, l_s, lo, hi, Columns{.start = urow, .col = ucol}, uval, dinv, x, c_lo, c_hi, y, y_end);
+void split_backward(int g_s, int g_e, int l_s, int lo, int hi, const int* urow, const int* ucol,
+                    const double* uval, const double* dinv, double* x, int c_lo, int c_hi, double* y,
+                    int y_end) {
+    split_backward(g_s, g_e, l_s, lo, hi, Columns{.start = urow, .col = ucol}, uval, dinv, x, c_lo, c_hi, y,
+                   y_end);
 }
 
 bool short_columns_fit(int lo, int hi, bool descending, const int* start) {

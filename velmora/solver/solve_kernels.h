@@ -32,34 +32,37 @@ void selectcopy_order_trans(const double* src, int s, int e, double* dst, int d,
 // is stored, then x(row) = w - sum f(k) x(col(k)) over rowstart(row) .. diagpos(row) - 1. Rows
 // c_lo .. c_hi are published in row order to y(y_start), y(y_start + 1), ...
 // w = (p - omega v) beta + r, stored in p:
-void scalar_vect_forward_solv_selectcopy(int lo, int hi, double* p, const double* r, const double* v, double beta,
-                                         double omega, const int* rowstart, const int* col, const int* diagpos,
-                                         const double* f, double* x, int c_lo, int c_hi, double* y, int y_start);
+void scalar_vect_forward_solv_selectcopy(int lo, int hi, double* p, const double* r, const double* v,
+                                         double beta, double omega, const int* rowstart, const int* col,
+                                         const int* diagpos, const double* f, double* x, int c_lo, int c_hi,
+                                         double* y, int y_start);
 // the same after the fetch x(l_s + k) = y(g_s + k), k = 0 .. g_e - g_s:
 void selectcopy_forward_solv_selectcopy(int g_s, int g_e, int l_s, int lo, int hi, double* p, const double* r,
                                         const double* v, double beta, double omega, const int* rowstart,
-                                        const int* col, const int* diagpos, const double* f, double* x, int c_lo,
-                                        int c_hi, double* y, int y_start);
+                                        const int* col, const int* diagpos, const double* f, double* x,
+                                        int c_lo, int c_hi, double* y, int y_start);
 // w = r - alpha v, stored in s:
-void scalar_vect2_forward_solv_selectcopy(int lo, int hi, double* s, const double* r, const double* v, double alpha,
-                                          const int* rowstart, const int* col, const int* diagpos, const double* f,
-                                          double* x, int c_lo, int c_hi, double* y, int y_start);
-void selectcopy_forward_solv2_selectcopy(int g_s, int g_e, int l_s, int lo, int hi, double* s, const double* r,
-                                         const double* v, double alpha, const int* rowstart, const int* col,
-                                         const int* diagpos, const double* f, double* x, int c_lo, int c_hi,
-                                         double* y, int y_start);
+void scalar_vect2_forward_solv_selectcopy(int lo, int hi, double* s, const double* r, const double* v,
+                                          double alpha, const int* rowstart, const int* col,
+                                          const int* diagpos, const double* f, double* x, int c_lo, int c_hi,
+                                          double* y, int y_start);
+void selectcopy_forward_solv2_selectcopy(int g_s, int g_e, int l_s, int lo, int hi, double* s,
+                                         const double* r, const double* v, double alpha, const int* rowstart,
+                                         const int* col, const int* diagpos, const double* f, double* x,
+                                         int c_lo, int c_hi, double* y, int y_start);
 
 // Backward sweep with the upper factor over rows hi down to lo after the fetch x(l_s + k) =
 // y(g_s + k): x(row) = (x(row) - sum f(k) x(col(k)) over diagpos(row) + 1 .. rowstart(row + 1) - 1)
 // / f(diagpos(row)). Rows c_lo .. c_hi are published in the order met to y(y_end), y(y_end - 1), ...
 void selectcopy_backward_solv_selectcopy(int g_s, int g_e, int l_s, int lo, int hi, const int* rowstart,
-                                         const int* col, const int* diagpos, const double* f, double* x, int c_lo,
-                                         int c_hi, double* y, int y_end);
+                                         const int* col, const int* diagpos, const double* f, double* x,
+                                         int c_lo, int c_hi, double* y, int y_end);
 
 // After the fetch x(l_s + k) = y(g_s + k): out(row) = sum a(k) x(col(k)) over rowstart(row) ..
 // rowstart(row + 1) - 1 for rows lo .. hi, and dot = sum w(row) out(row).
-void selectcopy_mat_vect_ddot(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a, double* x,
-                              double* out, const int* rowstart, const int* col, const double* w, double& dot);
+void selectcopy_mat_vect_ddot(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
+                              double* x, double* out, const int* rowstart, const int* col, const double* w,
+                              double& dot);
 // As above with dot_oo = sum out(row)^2 and dot_wo = sum w(row) out(row).
 void selectcopy_mat_vect_ddot2(const double* y, int g_s, int g_e, int l_s, int lo, int hi, const double* a,
                                double* x, double* out, const int* rowstart, const int* col, const double* w,
@@ -72,13 +75,13 @@ double tiddmax1(int lo, int hi, const double* x);
 double tiddmax2(int lo, int hi, const double* x, const double* y);
 
 // x += alpha phat + omega shat; r = s - omega t; rr = sum r^2, over rows lo .. hi.
-void update_vect(int lo, int hi, double alpha, double omega, const double* phat, const double* shat, double* x,
-                 double* r, const double* s, const double* t, double& rr);
+void update_vect(int lo, int hi, double alpha, double omega, const double* phat, const double* shat,
+                 double* x, double* r, const double* s, const double* t, double& rr);
 
 // The thread's factor values: f_out(k) = f_glob(k) with one thread, else f_glob(k +
 // rowstart_glob(first_row) - 1), over the rows' entries.
-void chop_mcaf(int lo, int hi, const int* rowstart, double* f_out, const double* f_glob, const int* rowstart_glob,
-               int first_row, int nthreads);
+void chop_mcaf(int lo, int hi, const int* rowstart, double* f_out, const double* f_glob,
+               const int* rowstart_glob, int first_row, int nthreads);
 
 // ---- The factor held for the sweeps ----
 // L and U of the thread's factor rows lo .. hi held apart, each in the order its sweep walks:
@@ -100,8 +103,8 @@ void chop_mcaf_split(int lo, int hi, const int* rowstart, const int* diagpos, co
 // x(lcol(k)). Rows c_lo .. c_hi are published in row order to y(y_start), y(y_start + 1), ...
 // w = (p - omega v) beta + r, stored in p:
 void split_forward_p(int g_s, int g_e, int l_s, int lo, int hi, double* p, const double* r, const double* v,
-                     double beta, double omega, const int* lrow, const int* lcol, const double* lval, double* x,
-                     int c_lo, int c_hi, double* y, int y_start);
+                     double beta, double omega, const int* lrow, const int* lcol, const double* lval,
+                     double* x, int c_lo, int c_hi, double* y, int y_start);
 // w = r - alpha v, stored in s:
 void split_forward_s(int g_s, int g_e, int l_s, int lo, int hi, double* s, const double* r, const double* v,
                      double alpha, const int* lrow, const int* lcol, const double* lval, double* x, int c_lo,
@@ -109,8 +112,9 @@ void split_forward_s(int g_s, int g_e, int l_s, int lo, int hi, double* s, const
 // Backward sweep on the layout over rows hi down to lo after the fetch: x(row) = (x(row) - sum
 // uval(k) x(ucol(k))) dinv(row). Rows c_lo .. c_hi are published in the order met to y(y_end),
 // y(y_end - 1), ...
-void split_backward(int g_s, int g_e, int l_s, int lo, int hi, const int* urow, const int* ucol, const double* uval,
-                    const double* dinv, double* x, int c_lo, int c_hi, double* y, int y_end);
+void split_backward(int g_s, int g_e, int l_s, int lo, int hi, const int* urow, const int* ucol,
+                    const double* uval, const double* dinv, double* x, int c_lo, int c_hi, double* y,
+                    int y_end);
 
 // ---- Short column indices ----
 // The columns of the rows of a sweep or a product, as the kernels below read them: the plain
@@ -146,8 +150,8 @@ void split_forward_p(int g_s, int g_e, int l_s, int lo, int hi, double* p, const
                      double beta, double omega, const Columns& l, const double* lval, double* x, int c_lo,
                      int c_hi, double* y, int y_start);
 void split_forward_s(int g_s, int g_e, int l_s, int lo, int hi, double* s, const double* r, const double* v,
-                     double alpha, const Columns& l, const double* lval, double* x, int c_lo, int c_hi, double* y,
-                     int y_start);
+                     double alpha, const Columns& l, const double* lval, double* x, int c_lo, int c_hi,
+                     double* y, int y_start);
 void split_backward(int g_s, int g_e, int l_s, int lo, int hi, const Columns& u, const double* uval,
                     const double* dinv, double* x, int c_lo, int c_hi, double* y, int y_end);
 // The products take the value of entry k from a(map(k)) when map is given (the values read in

@@ -17,9 +17,11 @@ void workspace::init(int n_gb) {
     partial3 = 0.0;
     partial4 = 0.0;
     const std::pair<rt::Array<double>*, const char*> vectors[] = {
-        {&sol, "TID_w1solv sol array"},     {&res, "TID_w1solv res array"},   {&res0, "TID_w1solv res0 array"},
-        {&vbar, "TID_w1solv vbar array"},   {&avbar, "TID_w1solv avbar array"}, {&pvec, "TID_w1solv pvec array"},
-        {&svec, "TID_w1solv svec array"},   {&zvec, "TID_w1solv zvec array"}, {&tvec, "TID_w1solv tvec array"}};
+        {&sol, "TID_w1solv sol array"},     {&res, "TID_w1solv res array"},
+        {&res0, "TID_w1solv res0 array"},   {&vbar, "TID_w1solv vbar array"},
+        {&avbar, "TID_w1solv avbar array"}, {&pvec, "TID_w1solv pvec array"},
+        {&svec, "TID_w1solv svec array"},   {&zvec, "TID_w1solv zvec array"},
+        {&tvec, "TID_w1solv tvec array"}};
     for (auto [v, label] : vectors) grow(n_gb, *v, 0.0, label);
     init_structure(n_gb);
 }
@@ -63,7 +65,8 @@ void ShortColumns::destroy() {
 }
 
 void workspace::destroy() {
-    for (auto* v : {&sol, &oldsol, &res, &res0, &vbar, &avbar, &pvec, &svec, &zvec, &tvec, &mca, &lval, &uval, &dinv})
+    for (auto* v :
+         {&sol, &oldsol, &res, &res0, &vbar, &avbar, &pvec, &svec, &zvec, &tvec, &mca, &lval, &uval, &dinv})
         arrayhelpersmod::deallocate(*v);
     for (auto* v : {&lrow, &lcol, &urow, &ucol, &acol}) arrayhelpersmod::deallocate(*v);
     for (auto* c : {&lshort, &ushort, &ashort}) c->destroy();

@@ -11,9 +11,9 @@
 #include "tnwcommon/arrayhelpers/arrayhelpersmod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/numbering.h"
 #include "velmora/model/vr_data/parallel.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/solver.h"
 #include "velmora/quenlo/quenlo12.h"
 
@@ -81,7 +81,8 @@ bool w2tid_start_end_private(int nb, LevelData& d, const GroupList& g) {
 void assign_tid_start_end_lc_gb(int nb, const GroupList& g, const LevelData& dc) {
     using namespace vr_data;
     LevelData& d = const_cast<LevelData&>(dc);
-    for (auto* a : {&fr_lc_s, &fr_lc_e, &to_lc_s, &to_lc_e, &fr_gb_s, &fr_gb_e, &to_gb_s, &to_gb_e}) a->fill(0);
+    for (auto* a : {&fr_lc_s, &fr_lc_e, &to_lc_s, &to_lc_e, &fr_gb_s, &fr_gb_e, &to_gb_s, &to_gb_e})
+        a->fill(0);
     for (int c = 1; c <= nb + 1; ++c) {
         lc_tid_s(c) = gb_tid_s(c) = 1000000000;
         lc_tid_e(c) = gb_tid_e(c) = tid_array_size(c) = 0;
@@ -140,7 +141,9 @@ void assign_tid_start_end_lc_gb(int nb, const GroupList& g, const LevelData& dc)
         }
     for (int c = 1; c <= nb; ++c)
         for (int L = 1; L <= 2; ++L)
-            for (auto [s, e] : {std::pair{&fr_lc_s, &fr_lc_e}, {&to_lc_s, &to_lc_e}, {&fr_gb_s, &fr_gb_e},
+            for (auto [s, e] : {std::pair{&fr_lc_s, &fr_lc_e},
+                                {&to_lc_s, &to_lc_e},
+                                {&fr_gb_s, &fr_gb_e},
                                 {&to_gb_s, &to_gb_e}})
                 if ((*s)(L, c) == 0 && (*e)(L, c) == 0) (*s)(L, c) = 1;
 }
@@ -182,9 +185,10 @@ bool w2tid_mtrx_allc6(int nunk, int nb) {
         gb_array_start_pt(c + 1) = gb_array_start_pt(c) + iend1(c) - istart1(c) + 1;
     }
     if (gb_array_start_pt(numthread + 1) != nunk + 1) {
-        warningmsg("w2TID_MTRX_ALLC6::Domain decomposition partitioning failed to account for all unknowns, "
-                   "subdomains=" +
-                   std::to_string(nb) + ".");
+        warningmsg(
+            "w2TID_MTRX_ALLC6::Domain decomposition partitioning failed to account for all unknowns, "
+            "subdomains=" +
+            std::to_string(nb) + ".");
         return true;
     }
     return false;
@@ -223,9 +227,10 @@ bool w2tid_sweeps_not_local(int nb) {
                 if (!level2 && p < idiagf(k)) bad = bad || (lc >= to_lc_s(1, c) && lc <= to_lc_e(1, c));
                 if (level2 && p > idiagf(k)) bad = bad || (lc >= to_lc_s(2, c) && lc <= to_lc_e(2, c));
                 if (bad) {
-                    warningmsg("w2TID_IAF_JAF_IDIAGF::Domain decomposition partitioning failed to separate the "
-                               "sweeps of neighbouring threads, subdomains=" +
-                               std::to_string(nb) + ".");
+                    warningmsg(
+                        "w2TID_IAF_JAF_IDIAGF::Domain decomposition partitioning failed to separate the "
+                        "sweeps of neighbouring threads, subdomains=" +
+                        std::to_string(nb) + ".");
                     return true;
                 }
             }
@@ -288,7 +293,8 @@ void w2tid_iaf_jaf_idiagf(int nunk, int nb, const GroupList& g) {
             tid_idiagf(r, c) = idiagf(k) - base + 1;
             if (k == g1 - 1) tid_iaf(r + 1, c) = iaf(k + 1) - base + 1;
             tid_iblata(r, c) = iblata(k);
-            for (int p = iaf(k); p < iaf(k + 1); ++p) local_or_stop(c, jaf(p), "w2TID_MCA_IAF_JAF_IDIAGF", false);
+            for (int p = iaf(k); p < iaf(k + 1); ++p)
+                local_or_stop(c, jaf(p), "w2TID_MCA_IAF_JAF_IDIAGF", false);
         }
     }
     (void)nunk;
@@ -312,7 +318,8 @@ void w2_mca_iaf_jaf_level0(int nunk, int nja, const rt::Array<int>& ia, const rt
     // Offsets in a byte where every model row of the factor rows has at most 256 entries.
     bool bytes = true;
     for (int j = 1; j <= nunk && bytes; ++j) bytes = ia(iblata(j) + 1) - ia(iblata(j)) <= 256;
-    if (!iaf_level0.allocated() || iaf_level0.size() != nunk + 1) check_alloc(iaf_level0.allocate(nunk + 1), "iaf_level0");
+    if (!iaf_level0.allocated() || iaf_level0.size() != nunk + 1)
+        check_alloc(iaf_level0.allocate(nunk + 1), "iaf_level0");
     if (bytes) {
         mc_a.deallocate();
         if (mc_off.size() != total_nja) check_alloc(mc_off.allocate(total_nja), "mc_a");
@@ -430,8 +437,10 @@ void w2tid_mca_iaf_jaf_level0(int nunk, int nb, int nthreads, const GroupList& g
         for (int k = gb_array_start_pt(c); k < gb_array_start_pt(c + 1); ++k)
             for (int p = iaf(k); p < iaf(k + 1); ++p) {
                 int level0 = 0;
-                if (p <= total_nja) level0 = mc_off.allocated() ? vr_data::ia(iblata(k)) + mc_off(p) : mc_a(p);
-                rt::write_line(u, rt::fmt(eight, c, k, iblata(k), iaf(k), p, jaf(p), level0, iaf(k + 1) - iaf(k)));
+                if (p <= total_nja)
+                    level0 = mc_off.allocated() ? vr_data::ia(iblata(k)) + mc_off(p) : mc_a(p);
+                rt::write_line(
+                    u, rt::fmt(eight, c, k, iblata(k), iaf(k), p, jaf(p), level0, iaf(k + 1) - iaf(k)));
             }
     }
     close(u);
@@ -443,8 +452,9 @@ void w2tid_mca_iaf_jaf_level0(int nunk, int nb, int nthreads, const GroupList& g
             for (int p = tid_iaf(r, c); p < tid_iaf(r + 1, c); ++p) {
                 const w1solveparallelmod::Positions pos = tid_matrix_positions(c);
                 const int level0 = p < tid_iaf_level0(iend1(c) + 1, c) ? pos.at(p, pos.base(r)) : 0;
-                rt::write_line(u, rt::fmt(eight, c, r, tid_iblata(r, c), tid_iaf(r, c), p, tid_factor_column(c, p), level0,
-                                          tid_iaf(r + 1, c) - tid_iaf(r, c)));
+                rt::write_line(
+                    u, rt::fmt(eight, c, r, tid_iblata(r, c), tid_iaf(r, c), p, tid_factor_column(c, p),
+                               level0, tid_iaf(r + 1, c) - tid_iaf(r, c)));
             }
     }
     close(u);

@@ -10,8 +10,8 @@
 #pragma once
 
 #include "velmora/quenlo/quenlo12.h"
-#include "velmora/solver/solve_kernels.h"
 #include "velmora/solver/level_order.h"
+#include "velmora/solver/solve_kernels.h"
 
 namespace tnw {
 

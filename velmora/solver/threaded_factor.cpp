@@ -36,7 +36,9 @@ int factor_chain_rows = 1024;
 namespace {
 
 // Thread c's column of a per-thread row structure of the layout, 1-based by local row.
-const int* layout_column(const rt::Array2<int>& a, int c) { return a.column(c) - 1; }
+const int* layout_column(const rt::Array2<int>& a, int c) {
+    return a.column(c) - 1;
+}
 
 // The columns of one row structure of a thread's record (its L, its U or its matrix rows), in
 // either form the record holds (solve_kernels.h, Columns), row by row.
@@ -78,9 +80,13 @@ struct RowColumns {
     }
 };
 
-RowColumns row_columns(const ShortColumns& s, const int* start, const rt::Array<int>& plain, bool descending) {
+RowColumns row_columns(const ShortColumns& s, const int* start, const rt::Array<int>& plain,
+                       bool descending) {
     if (!s.usable) return {Columns{.start = start, .col = one(plain)}, descending};
-    return {Columns{.start = start, .len = one(s.len), .off = one(s.off), .far = one(s.far),
+    return {Columns{.start = start,
+                    .len = one(s.len),
+                    .off = one(s.off),
+                    .far = one(s.far),
                     .far_start = one(s.far_start)},
             descending};
 }
@@ -90,10 +96,10 @@ RowColumns row_columns(const ShortColumns& s, const int* start, const rt::Array<
 // its local columns.
 struct Block {
     int first1 = 1, last1 = 0, first2 = 1, last2 = 0;  // local rows
-    int g0 = 1;                                         // new position of local row first1
+    int g0 = 1;                                        // new position of local row first1
     RowColumns l, u, a;
-    const int* model = nullptr;      // model row of each local row
-    Positions positions;             // position in vr_data::r of each matrix entry
+    const int* model = nullptr;  // model row of each local row
+    Positions positions;         // position in vr_data::r of each matrix entry
     double *lval = nullptr, *uval = nullptr, *piv = nullptr;
     // The copy of the lower neighbour's rows: local rows copy_lo .. copy_hi, new positions from
     // copy_g on, all of them owned by block copy_owner (0-based).
@@ -302,7 +308,9 @@ constexpr int kPublish = 16;
 
 // The chain of block k that holds its local row r.
 int chain_of(const Block& k, int r) {
-    return static_cast<int>(std::upper_bound(k.chain_first.begin(), k.chain_first.end(), r) - k.chain_first.begin()) - 1;
+    return static_cast<int>(std::upper_bound(k.chain_first.begin(), k.chain_first.end(), r) -
+                            k.chain_first.begin()) -
+           1;
 }
 
 // Cuts the rows of block k into chains, each level on its own: at level 1 a chain ends before
@@ -364,8 +372,10 @@ void chain_waits(Block& k) {
                 const int need = std::min(f + ((row - f) / kPublish + 1) * kPublish - 1, e);
                 const int chain = b->chain0 + p;
                 if (b == o)
-                    k.owner_taken[static_cast<std::size_t>(q)] = std::max(k.owner_taken[static_cast<std::size_t>(q)], p + 1);
-                auto it = std::find_if(covered.begin(), covered.end(), [&](const auto& c) { return c.first == chain; });
+                    k.owner_taken[static_cast<std::size_t>(q)] =
+                        std::max(k.owner_taken[static_cast<std::size_t>(q)], p + 1);
+                auto it = std::find_if(covered.begin(), covered.end(),
+                                       [&](const auto& c) { return c.first == chain; });
                 if (it == covered.end()) {
                     covered.emplace_back(chain, need);
                 } else if (it->second >= need) {
@@ -511,7 +521,8 @@ void prefetch_row(const Block& k, int r, const double* av, const double* bv) {
             // q1 - q0 places where the pattern holds the whole model row.
             const auto p0 = reinterpret_cast<std::uintptr_t>(av + b) & ~std::uintptr_t{63};
             const auto p1 = reinterpret_cast<std::uintptr_t>(av + b + (q1 - q0 - 1));
-            for (std::uintptr_t p = p0; p <= p1; p += 64) __builtin_prefetch(reinterpret_cast<const void*>(p));
+            for (std::uintptr_t p = p0; p <= p1; p += 64)
+                __builtin_prefetch(reinterpret_cast<const void*>(p));
         }
         if (bv) __builtin_prefetch(bv + k.model[r]);
     }
@@ -567,8 +578,9 @@ int wait_rows(const std::atomic<int>& done, int need) {
 // every entry of the matrix). With report, a failure is reported as the serial factorisation
 // reports it.
 [[gnu::flatten]] int block_rows(int c, int q, int first, int last, Block& work, const rt::Array<int>& ia,
-                                const rt::Array<int>& ja, const rt::Array<double>& a, int imilu, double mindia,
-                                int& ierr, int iunit, bool report, quenlo_numeric::RowScaling* scale) {
+                                const rt::Array<int>& ja, const rt::Array<double>& a, int imilu,
+                                double mindia, int& ierr, int iunit, bool report,
+                                quenlo_numeric::RowScaling* scale) {
     Block& k = blocks.b[static_cast<std::size_t>(c - 1)];
     clear_work(work);
     int* mark = work.mark;
@@ -583,9 +595,11 @@ int wait_rows(const std::atomic<int>& done, int need) {
     constexpr int ahead = 8;
     const double* bv = scale ? scale->b : nullptr;
     // The chain's rows publish how far they are and wait for the rows of other chains they read.
-    std::atomic<int>* published = q >= 0 ? &blocks.done_to[static_cast<std::size_t>(k.chain0 + q)].v : nullptr;
+    std::atomic<int>* published =
+        q >= 0 ? &blocks.done_to[static_cast<std::size_t>(k.chain0 + q)].v : nullptr;
     const Block::Wait* wait = q >= 0 ? k.waits.data() + k.wait_first[static_cast<std::size_t>(q)] : nullptr;
-    const Block::Wait* wait_end = q >= 0 ? k.waits.data() + k.wait_first[static_cast<std::size_t>(q) + 1] : nullptr;
+    const Block::Wait* wait_end =
+        q >= 0 ? k.waits.data() + k.wait_first[static_cast<std::size_t>(q) + 1] : nullptr;
     const int failed = quenlo_numeric::factor_rows(
         first, last, LocalFactor{c, k}, imilu, mindia, mark, w, ierr, iunit, report, [&](int r, int i) {
             if (published) {
@@ -594,7 +608,8 @@ int wait_rows(const std::atomic<int>& done, int need) {
                 for (; wait != wait_end && wait->row == r; ++wait)
                     wait_rows(blocks.done_to[static_cast<std::size_t>(wait->chain)].v, wait->need);
             }
-            if (r + 2 * ahead <= last && !pos.full) __builtin_prefetch(pos.row_start + k.model[r + 2 * ahead]);
+            if (r + 2 * ahead <= last && !pos.full)
+                __builtin_prefetch(pos.row_start + k.model[r + 2 * ahead]);
             if (r + ahead <= last) prefetch_row(k, r + ahead, av, bv);
             // Every entry lands on its own column once, on a zero.
             auto add = [&](int col, double v) {
@@ -672,7 +687,8 @@ bool tid_w1fctr_on_threads(const rt::Array<int>& ia, const rt::Array<int>& ja) {
 bool tid_w1fctr_scales(const rt::Array<int>& ia, const rt::Array<int>& ja) {
     using namespace quenlo12;
     // Every entry of the matrix has its place in the pattern the rows read.
-    return tid_w1fctr_on_threads(ia, ja) && ia.size() == mnblak + 1 && iaf_level0(mnblak + 1) == ia(mnblak + 1);
+    return tid_w1fctr_on_threads(ia, ja) && ia.size() == mnblak + 1 &&
+           iaf_level0(mnblak + 1) == ia(mnblak + 1);
 }
 
 void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<double>& a, int imilu,
@@ -707,7 +723,8 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
         blocks.taken[static_cast<std::size_t>(c)].v.store(0, std::memory_order_relaxed);
         work(c + 1).pivots_held = true;
     }
-    for (int q = 0; q < blocks.chains; ++q) blocks.done_to[static_cast<std::size_t>(q)].v.store(0, std::memory_order_relaxed);
+    for (int q = 0; q < blocks.chains; ++q)
+        blocks.done_to[static_cast<std::size_t>(q)].v.store(0, std::memory_order_relaxed);
     // The tasks are the chains of the blocks, each block's taken in order, by any thread of the
     // team: each row after the rows of other chains it reads, as those are published
     // (block_rows). A thread takes the next chain of its own block while there is one, else that
@@ -718,7 +735,8 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
     // for chains before its own.
     auto run = [&](int c, int q) {
         Block& k = blocks.b[static_cast<std::size_t>(c - 1)];
-        const int first = k.chain_first[static_cast<std::size_t>(q)], last = k.chain_first[static_cast<std::size_t>(q) + 1] - 1;
+        const int first = k.chain_first[static_cast<std::size_t>(q)],
+                  last = k.chain_first[static_cast<std::size_t>(q) + 1] - 1;
         quenlo_numeric::RowScaling sc{a.data() - 1, scales ? b->data() - 1 : nullptr, d1mach(1), first};
         const auto j = static_cast<std::size_t>(q);
         k.ierr[j] = 0;
@@ -732,8 +750,9 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
     // Whether chain q of block c (0-based) may be taken: the chains of the lower neighbour
     // that it reads are.
     auto may_take_chain = [&](const Block& k, int q) {
-        return k.copy_owner < 0 || blocks.taken[static_cast<std::size_t>(k.copy_owner)].v.load(std::memory_order_acquire) >=
-                                       k.owner_taken[static_cast<std::size_t>(q)];
+        return k.copy_owner < 0 ||
+               blocks.taken[static_cast<std::size_t>(k.copy_owner)].v.load(std::memory_order_acquire) >=
+                   k.owner_taken[static_cast<std::size_t>(q)];
     };
     auto may_take = [&](int c) {
         const Block& k = blocks.b[static_cast<std::size_t>(c)];
@@ -745,7 +764,8 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
         const Block& k = blocks.b[static_cast<std::size_t>(c)];
         std::atomic<int>& t = blocks.taken[static_cast<std::size_t>(c)].v;
         for (int q = t.load(std::memory_order_acquire); q < k.chains() && may_take_chain(k, q);)
-            if (t.compare_exchange_weak(q, q + 1, std::memory_order_acq_rel, std::memory_order_acquire)) return q;
+            if (t.compare_exchange_weak(q, q + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+                return q;
         return -1;
     };
     // The team: a thread per block where the machine has a processor free for each, else as
@@ -764,8 +784,9 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
                     bool left = false;
                     for (int j = 1; j < T; ++j) {
                         const int o = (me + j) % T;
-                        const int n = blocks.b[static_cast<std::size_t>(o)].chains() -
-                                      blocks.taken[static_cast<std::size_t>(o)].v.load(std::memory_order_relaxed);
+                        const int n =
+                            blocks.b[static_cast<std::size_t>(o)].chains() -
+                            blocks.taken[static_cast<std::size_t>(o)].v.load(std::memory_order_relaxed);
                         left = left || n > 0;
                         if (n > most && may_take(o)) {
                             most = n;
@@ -774,8 +795,9 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
                     }
                     if (best >= 0 && (q = take(best)) >= 0) c = best;
                     if (q < 0) {
-                        if (!left && blocks.taken[static_cast<std::size_t>(me)].v.load(std::memory_order_relaxed) >=
-                                         blocks.b[static_cast<std::size_t>(me)].chains())
+                        if (!left &&
+                            blocks.taken[static_cast<std::size_t>(me)].v.load(std::memory_order_relaxed) >=
+                                blocks.b[static_cast<std::size_t>(me)].chains())
                             break;
                         if (++idle < 64) {
                             relax();
@@ -811,11 +833,13 @@ void tid_w1fctr(const rt::Array<int>& ia, const rt::Array<int>& ja, rt::Array<do
             quenlo_numeric::RowScaling sc{a.data() - 1, b->data() - 1, d1mach(1), 0};
             for (const Block& k : blocks.b)
                 for (int q = 0; q < k.chains(); ++q)
-                    scale_rows(k, k.next[static_cast<std::size_t>(q)], k.chain_first[static_cast<std::size_t>(q) + 1] - 1, sc);
+                    scale_rows(k, k.next[static_cast<std::size_t>(q)],
+                               k.chain_first[static_cast<std::size_t>(q) + 1] - 1, sc);
         }
         ierr = 0;
         const int c = static_cast<int>(first - blocks.b.data()) + 1;
-        block_rows(c, -1, first_row, first_row, blocks.b[0], ia, ja, a, imilu, mindia, ierr, iunit, true, nullptr);
+        block_rows(c, -1, first_row, first_row, blocks.b[0], ia, ja, a, imilu, mindia, ierr, iunit, true,
+                   nullptr);
         return;
     }
     ierr = warned ? -2 : 0;

@@ -56,8 +56,8 @@ namespace {
 // Values of one solve shared by all threads, written only by thread 1 between two barriers.
 struct Shared {
     // inputs
-    const double* a = nullptr;  // matrix values, 1-based
-    const double* b = nullptr;  // right-hand side, 1-based
+    const double* a = nullptr;   // matrix values, 1-based
+    const double* b = nullptr;   // right-hand side, 1-based
     double* solution = nullptr;  // caller's vector, 1-based (model numbering)
     double* x = nullptr;         // exchange vector, 1-based (new positions)
     int nthreads = 1, limit = 0, ischek = 0, north = 0, print_level = 0, iunit = 0;
@@ -93,7 +93,9 @@ struct Shared {
     const struct Ranges* ranges = nullptr;
 };
 
-inline double sgn(double tiny, double x) { return x >= 0.0 ? tiny : -tiny; }
+inline double sgn(double tiny, double x) {
+    return x >= 0.0 ? tiny : -tiny;
+}
 
 // Writes one line to the listing unit and then to the screen.
 void listing_then_screen(int iunit, const std::string& line) {
@@ -108,16 +110,16 @@ void screen_then_listing(int iunit, const std::string& line) {
 // The ranges of one thread, read once per solve.
 struct Ranges {
     int t = 1;
-    int lo = 1, hi = 0;           // computed rows (owned)
-    int lcs = 1, lce = 0;         // own local rows
-    int gbs = 1, gbe = 0;         // their new positions
-    int ts[3]{}, te[3]{};         // rows swept at levels 1 and 2
-    int frl_s[3]{}, frl_e[3]{};   // rows published at each level
-    int tog_s[3]{}, tog_e[3]{};   // their new positions
-    int frg_s[3]{}, frg_e[3]{};   // new positions fetched at each level
-    int tol_s[3]{}, tol_e[3]{};   // their local rows
-    int size = 0;                 // local rows
-    bool fused_norms = false;     // the maxima are taken over the computed rows
+    int lo = 1, hi = 0;          // computed rows (owned)
+    int lcs = 1, lce = 0;        // own local rows
+    int gbs = 1, gbe = 0;        // their new positions
+    int ts[3]{}, te[3]{};        // rows swept at levels 1 and 2
+    int frl_s[3]{}, frl_e[3]{};  // rows published at each level
+    int tog_s[3]{}, tog_e[3]{};  // their new positions
+    int frg_s[3]{}, frg_e[3]{};  // new positions fetched at each level
+    int tol_s[3]{}, tol_e[3]{};  // their local rows
+    int size = 0;                // local rows
+    bool fused_norms = false;    // the maxima are taken over the computed rows
     // Threads (0-based) whose level-1 publications it fetches; whose level-2 publications it
     // fetches, or which fetch its level-1 publications (their forward sweep at level 2 must be
     // over before its backward sweep at level 1 writes them again).
@@ -163,7 +165,9 @@ Ranges ranges_of(int t, int nthreads) {
 
 // Thread t's column of a per-thread row structure of the layout, 1-based: the row starts,
 // diagonal positions and model numbers of its rows are read there, not copied.
-const int* thread_layout_column(const rt::Array2<int>& a, int t) { return a.column(t) - 1; }
+const int* thread_layout_column(const rt::Array2<int>& a, int t) {
+    return a.column(t) - 1;
+}
 
 // Thread t's local columns of the n new positions cols into out.
 void local_columns(int t, const int* cols, int n, int* out) {
@@ -222,13 +226,17 @@ struct Views {
 template <class Col>
 Columns view(const ShortColumns& c, const int* start, Col col) {
     if (!c.usable) return Columns{.start = start, .col = col()};
-    return Columns{.start = start, .len = one(c.len), .off = one(c.off), .far = one(c.far),
+    return Columns{.start = start,
+                   .len = one(c.len),
+                   .off = one(c.off),
+                   .far = one(c.far),
                    .far_start = one(c.far_start)};
 }
 Views views_of(const workspace& w, int t) {
-    return Views{view(w.lshort, one(w.lrow), [&] { return one(w.lcol); }),
-                 view(w.ushort, one(w.urow), [&] { return one(w.ucol); }),
-                 view(w.ashort, thread_layout_column(quenlo12::tid_iaf_level0, t), [&] { return one(w.acol); })};
+    return Views{
+        view(w.lshort, one(w.lrow), [&] { return one(w.lcol); }),
+        view(w.ushort, one(w.urow), [&] { return one(w.ucol); }),
+        view(w.ashort, thread_layout_column(quenlo12::tid_iaf_level0, t), [&] { return one(w.acol); })};
 }
 
 // The sum and the maximum of one partial result over threads 1..n, in thread order.
@@ -318,11 +326,11 @@ void apply_stage(Shared& s, unsigned step, int stage, int t) {
     const double* dinv = one(w.dinv);
     auto forward = [&](int L, int ls, int gs, int ge) {
         if (p)
-            split_forward_p(gs, ge, ls, r.ts[L], r.te[L], one(w.pvec), one(w.res), one(w.avbar), s.beta, s.omega, c.l,
-                            lv, out, r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
+            split_forward_p(gs, ge, ls, r.ts[L], r.te[L], one(w.pvec), one(w.res), one(w.avbar), s.beta,
+                            s.omega, c.l, lv, out, r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
         else
-            split_forward_s(gs, ge, ls, r.ts[L], r.te[L], one(w.svec), one(w.res), one(w.avbar), s.alpha, c.l, lv, out,
-                            r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
+            split_forward_s(gs, ge, ls, r.ts[L], r.te[L], one(w.svec), one(w.res), one(w.avbar), s.alpha, c.l,
+                            lv, out, r.frl_s[L], r.frl_e[L], x, r.tog_s[L]);
     };
     switch (stage) {
         case 0:
@@ -342,24 +350,26 @@ void apply_stage(Shared& s, unsigned step, int stage, int t) {
             if (s.level2_barrier)
                 for (int o = 0; o < s.nthreads; ++o) s.fwd2[o].wait_for(n);
             // The level-2 rows reference no copied rows in the upper factor: nothing to fetch.
-            split_backward(1, 0, 1, r.ts[2], r.te[2], c.u, uv, dinv, out, r.frl_s[2], r.frl_e[2], x, r.tog_e[2]);
+            split_backward(1, 0, 1, r.ts[2], r.te[2], c.u, uv, dinv, out, r.frl_s[2], r.frl_e[2], x,
+                           r.tog_e[2]);
             s.bwd2[b].advance();
             break;
         case 3:
             wait_for_blocks(s.bwd2, b, r.before_backward1, n);
-            split_backward(r.frg_s[2], r.frg_e[2], r.tol_s[2], r.ts[1], r.te[1], c.u, uv, dinv, out, r.frl_s[1],
-                           r.frl_e[1], x, r.tog_e[1]);
+            split_backward(r.frg_s[2], r.frg_e[2], r.tol_s[2], r.ts[1], r.te[1], c.u, uv, dinv, out,
+                           r.frl_s[1], r.frl_e[1], x, r.tog_e[1]);
             s.bwd1[b].advance();
             break;
         default: {
             // The matrix product after it fetches the lower neighbour's level-1 rows of the sweep.
             wait_for_blocks(s.bwd1, b, r.from1, n);
             if (p)
-                selectcopy_mat_vect_ddot(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, one(w.mca), nullptr,
-                                         one(w.vbar), one(w.avbar), c.a, one(w.res0), w.partial_vr);
+                selectcopy_mat_vect_ddot(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, one(w.mca),
+                                         nullptr, one(w.vbar), one(w.avbar), c.a, one(w.res0), w.partial_vr);
             else
-                selectcopy_mat_vect_ddot2(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, one(w.mca), nullptr,
-                                          one(w.zvec), one(w.tvec), c.a, one(w.svec), w.partial_tt, w.partial_ts);
+                selectcopy_mat_vect_ddot2(x, r.frg_s[1], r.frg_e[1], r.tol_s[1], r.lo, r.hi, one(w.mca),
+                                          nullptr, one(w.zvec), one(w.tvec), c.a, one(w.svec), w.partial_tt,
+                                          w.partial_ts);
         }
     }
 }
@@ -384,9 +394,9 @@ void setup_block(Shared& s, int t) {
     chop_sol_res(r.lo, r.hi, views_of(w, t).a, tid_model_rows(t), tid_matrix_positions(t), one(w.sol),
                  one(w.res), guess, w.partial1, s.solution, s.b, s.a, one(w.mca));
     if (!s.factor_in_work) {
-        chop_mcaf_split(r.lo, r.hi, thread_layout_column(tid_iaf, t), thread_layout_column(tid_idiagf, t), one(af),
-                        one(quenlo12::iaf), gb_array_start_pt(t), s.nthreads, one(w.lrow), one(w.urow), one(w.lval),
-                        one(w.uval), one(w.dinv));
+        chop_mcaf_split(r.lo, r.hi, thread_layout_column(tid_iaf, t), thread_layout_column(tid_idiagf, t),
+                        one(af), one(quenlo12::iaf), gb_array_start_pt(t), s.nthreads, one(w.lrow),
+                        one(w.urow), one(w.lval), one(w.uval), one(w.dinv));
     } else if (w.pivots_held) {
         // The factorisation left the pivots themselves: the sweeps take their reciprocals.
         for (int row = r.lo; row <= r.hi; ++row) w.dinv(row) = 1.0 / w.dinv(row);
@@ -401,8 +411,8 @@ void setup_block(Shared& s, int t) {
 void close_block(Shared& s, int t) {
     workspace& w = work(t);
     const Ranges& r = s.ranges[t - 1];
-    update_vect_norms(r.lo, r.hi, s.alpha, s.omega, one(w.vbar), one(w.zvec), one(w.sol), one(w.res), one(w.svec),
-                      one(w.tvec), one(w.res0), w.partial1, w.partial3, w.partial4, w.partial2);
+    update_vect_norms(r.lo, r.hi, s.alpha, s.omega, one(w.vbar), one(w.zvec), one(w.sol), one(w.res),
+                      one(w.svec), one(w.tvec), one(w.res0), w.partial1, w.partial3, w.partial4, w.partial2);
     if (!r.fused_norms) {
         w.partial4 = tiddmax2(r.lcs, r.lce, one(w.sol), one(w.oldsol));
         w.partial2 = tiddmax1(r.lcs, r.lce, one(w.res));
@@ -426,7 +436,8 @@ void run_task(Shared& s, unsigned step, int i) {
             break;
         case kWriteBack:
             // The own rows in model numbering (step 13).
-            selectcopy_order_trans(one(work(t).sol), r.lcs, r.lce, s.solution, r.gbs, one(quenlo12::iblata), 2);
+            selectcopy_order_trans(one(work(t).sol), r.lcs, r.lce, s.solution, r.gbs, one(quenlo12::iblata),
+                                   2);
             break;
         default:
             break;
@@ -502,7 +513,8 @@ unsigned next_step(Shared& s, unsigned step) {
             return kApplyS;
         }
         case kApplyS: {
-            const double tt = sum_partials(T, &workspace::partial_tt), ts = sum_partials(T, &workspace::partial_ts);
+            const double tt = sum_partials(T, &workspace::partial_tt),
+                         ts = sum_partials(T, &workspace::partial_ts);
             s.omega = ts / (tt + sgn(s.tiny, tt));
             return kClose;
         }
@@ -550,12 +562,14 @@ unsigned next_step(Shared& s, unsigned step) {
             if (s.converged || !s.stall || s.iter >= s.limit) return finish(s);
             ++s.restarts;
             if (s.restarts > s.north) {
-                screen_then_listing(s.iunit, rt::fmt("(a,i2,a)", "W0SOLV: Maximum restarts (", s.north, ") reached."));
+                screen_then_listing(s.iunit,
+                                    rt::fmt("(a,i2,a)", "W0SOLV: Maximum restarts (", s.north, ") reached."));
                 return finish(s);
             }
             if (s.print_level > 0)
-                screen_then_listing(s.iunit, rt::fmt("(a,i3,a,i5)", "W0SOLV: Restart, stall detected.  Restart #",
-                                                     s.restarts, " Iteration #", s.iter));
+                screen_then_listing(
+                    s.iunit, rt::fmt("(a,i3,a,i5)", "W0SOLV: Restart, stall detected.  Restart #", s.restarts,
+                                     " Iteration #", s.iter));
             s.first = false;
             return kSetup;
         default:
@@ -633,8 +647,8 @@ void workspace_structure(int t, bool vectors) {
 }
 
 bool factor_in_work() {
-    return work_factor == quenlo12::factorisations && work_factor_layout == layout_generation && work.allocated() &&
-           work.size() >= vr_data::numthread;
+    return work_factor == quenlo12::factorisations && work_factor_layout == layout_generation &&
+           work.allocated() && work.size() >= vr_data::numthread;
 }
 
 void work_factor_rows(rt::Array<double>& af) {
@@ -653,21 +667,22 @@ void work_factor_rows(rt::Array<double>& af) {
     }
 }
 
-void tid_w1solv(const rt::Array<double>& a, const rt::Array<double>& b, int& iterations, int ischek, double rstall,
-                double tol, bool check_initial, double resdivtol, std::span<double> solution, int north,
-                int print_level, bool& converged, int& status, int iunit) {
+void tid_w1solv(const rt::Array<double>& a, const rt::Array<double>& b, int& iterations, int ischek,
+                double rstall, double tol, bool check_initial, double resdivtol, std::span<double> solution,
+                int north, int print_level, bool& converged, int& status, int iunit) {
     const int T = vr_data::numthread;
     const int n = quenlo12::mneq;
     if (zero_right_hand_side(one(b), n, solution, iterations, converged, status)) {
-        quenlo12::endsolve(solution.first(static_cast<std::size_t>(n)), print_level, 0, 0, 0.0, 0.0, tol, iunit,
-                           converged, status);
+        quenlo12::endsolve(solution.first(static_cast<std::size_t>(n)), print_level, 0, 0, 0.0, 0.0, tol,
+                           iunit, converged, status);
         return;
     }
     Shared s;
     s.factor_in_work = factor_in_work();
     // The serial factorisation (one thread) holds the factor in the serial solve's sweep layout
     // alone; the threads' copies are taken from its row form.
-    if (!s.factor_in_work && quenlo_sweep::ready(quenlo12::mnblak, quenlo12::mnfill) && !quenlo12::af.allocated())
+    if (!s.factor_in_work && quenlo_sweep::ready(quenlo12::mnblak, quenlo12::mnfill) &&
+        !quenlo12::af.allocated())
         quenlo_sweep::row_values(quenlo12::mnblak, quenlo12::iaf, quenlo12::idiagf, quenlo12::af);
     s.a = one(a);
     s.b = one(b);
@@ -705,8 +720,8 @@ void tid_w1solv(const rt::Array<double>& a, const rt::Array<double>& b, int& ite
     converged = s.converged;
     status = s.status;
     iterations = s.iter;
-    quenlo12::endsolve(solution.first(static_cast<std::size_t>(n)), print_level, iterations, s.restarts, s.rmax,
-                       s.rmax_init, tol, iunit, converged, status);
+    quenlo12::endsolve(solution.first(static_cast<std::size_t>(n)), print_level, iterations, s.restarts,
+                       s.rmax, s.rmax_init, tol, iunit, converged, status);
 }
 
 }  // namespace tnw::w1solveparallelmod

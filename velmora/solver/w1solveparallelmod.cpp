@@ -17,8 +17,8 @@
 
 namespace tnw::w1solveparallelmod {
 
-bool zero_right_hand_side(const double* b, int n, std::span<double> solution, int& iterations, bool& converged,
-                          int& status) {
+bool zero_right_hand_side(const double* b, int n, std::span<double> solution, int& iterations,
+                          bool& converged, int& status) {
     for (int i = 1; i <= n; ++i)
         if (b[i] != 0.0) return false;
     std::fill(solution.begin(), solution.begin() + n, 0.0);
@@ -68,13 +68,14 @@ void w1solv_parallel(int& iterations, double update_tolerance, double residual_t
         for (int i = 1; i <= nunk; ++i) solution[i - 1] /= symm_scale(i);
 
     if (solvertype != 1 && quenlo12::tid_layout_built) {
-        tid_w1solv(r, gb, iterations, ischek, rstall, tol, check_initial, resdivtol, solution, north, print_level,
-                   converged, status, ilst);
+        tid_w1solv(r, gb, iterations, ischek, rstall, tol, check_initial, resdivtol, solution, north,
+                   print_level, converged, status, ilst);
     } else {
         // One thread, or no per-thread layout (a drop-tolerance preconditioner builds none): the
         // serial package.
-        w1solv(ia, ja, r, gb, iaccel, north, iterations, ischek, rstall, update_tolerance, tol, norm2_tolerance,
-               check_initial, resdivtol, solution, ierror, print_level, converged, status, ilst);
+        w1solv(ia, ja, r, gb, iaccel, north, iterations, ischek, rstall, update_tolerance, tol,
+               norm2_tolerance, check_initial, resdivtol, solution, ierror, print_level, converged, status,
+               ilst);
         if (ierror > 0 && ierror != 16) {
             // A parameter error or a malformed row cannot be cured by a smaller step: the run ends
             // with the package's text (and exit status 1).

@@ -13,11 +13,11 @@ namespace tnw::w1solveparallelmod {
 
 // The short form of the columns of one structure of a thread (solve_kernels.h, Columns).
 struct ShortColumns {
-    rt::Array<std::uint8_t> len;     // entries of each row
-    rt::Array<std::int16_t> off;     // column less row, or the far mark
-    rt::Array<int> far;              // the far columns in the order the kernels meet them
-    rt::Array<int> far_start;        // far columns met before each row's
-    bool usable = false;             // false: the rows are read in the plain form
+    rt::Array<std::uint8_t> len;  // entries of each row
+    rt::Array<std::int16_t> off;  // column less row, or the far mark
+    rt::Array<int> far;           // the far columns in the order the kernels meet them
+    rt::Array<int> far_start;     // far columns met before each row's
+    bool usable = false;          // false: the rows are read in the plain form
 
     // Builds the form of rows lo .. hi (descending: U's order) of the structure start, col, its
     // row arrays grown to rows and its entry arrays to entries; leaves usable false when a row
@@ -29,8 +29,8 @@ struct ShortColumns {
 // The private work record of one thread of the threaded solve: its vectors, matrix and factor
 // values and its row structure, all in its local numbering. Grown, never shrunk.
 struct workspace {
-    double partial1 = 0.0;  // first partial result of a reduction (sum or maximum)
-    double partial2 = 0.0;  // second partial result
+    double partial1 = 0.0;     // first partial result of a reduction (sum or maximum)
+    double partial2 = 0.0;     // second partial result
     rt::Array<double> sol;     // the thread's solution
     rt::Array<double> oldsol;  // the solution before the current iteration (where needed)
     rt::Array<double> res;     // residual
@@ -43,25 +43,25 @@ struct workspace {
     rt::Array<double> tvec;    // matrix times preconditioned s
     // The matrix's row starts and the model number of each local row are read from the layout
     // (quenlo12::tid_iaf_level0, iblata), not copied.
-    rt::Array<double> mca;     // matrix values of the thread's rows, copied once per solve
-    rt::Array<int> acol;       // matrix columns (held only where the short form does not hold them)
+    rt::Array<double> mca;  // matrix values of the thread's rows, copied once per solve
+    rt::Array<int> acol;    // matrix columns (held only where the short form does not hold them)
     // The position in vr_data::r of every matrix entry is read from the layout (quenlo12::mc_off).
     // The factor held for the sweeps (solve_kernels.h): L and U apart, reciprocal pivots. The
     // threaded factorisation writes it here, the only place it is held.
-    rt::Array<int> lrow;      // first L entry of each row, ascending rows
-    rt::Array<int> lcol;      // L columns (held only where the short form does not hold them)
-    rt::Array<int> urow;      // U entries of row i end before urow(i), descending rows
-    rt::Array<int> ucol;      // U columns (the same)
-    rt::Array<double> lval;   // L values, sized exactly
-    rt::Array<double> uval;   // U values, sized exactly
-    rt::Array<double> dinv;   // reciprocal pivots (the pivots themselves while pivots_held)
-    bool pivots_held = false; // set by the threaded factorisation, cleared when inverted
+    rt::Array<int> lrow;       // first L entry of each row, ascending rows
+    rt::Array<int> lcol;       // L columns (held only where the short form does not hold them)
+    rt::Array<int> urow;       // U entries of row i end before urow(i), descending rows
+    rt::Array<int> ucol;       // U columns (the same)
+    rt::Array<double> lval;    // L values, sized exactly
+    rt::Array<double> uval;    // U values, sized exactly
+    rt::Array<double> dinv;    // reciprocal pivots (the pivots themselves while pivots_held)
+    bool pivots_held = false;  // set by the threaded factorisation, cleared when inverted
     // The short columns of L, U and the matrix, rebuilt with the structure.
     ShortColumns lshort, ushort, ashort;
     // The layout_generation the structure above was copied from (-1: none yet).
     long structure_of = -1;
-    double partial3 = 0.0;    // third partial result
-    double partial4 = 0.0;    // fourth partial result
+    double partial3 = 0.0;  // third partial result
+    double partial4 = 0.0;  // fourth partial result
     // Partial results that every thread sums itself after one barrier, one slot each.
     double partial_vr = 0.0;  // (shadow residual, A phat)
     double partial_tt = 0.0;  // (t, t)
@@ -123,15 +123,15 @@ inline int team_limit = 0;
 // right-hand side (model numbering), iterations the limit on entry and the count on return,
 // north the restart limit after stalls (ischek, rstall). converged and status as for
 // w1solv_parallel. The solution is written only after complete iterations.
-void tid_w1solv(const rt::Array<double>& a, const rt::Array<double>& b, int& iterations, int ischek, double rstall,
-                double tol, bool check_initial, double resdivtol, std::span<double> solution, int north,
-                int print_level, bool& converged, int& status, int iunit);
+void tid_w1solv(const rt::Array<double>& a, const rt::Array<double>& b, int& iterations, int ischek,
+                double rstall, double tol, bool check_initial, double resdivtol, std::span<double> solution,
+                int north, int print_level, bool& converged, int& status, int iunit);
 
 // A system whose right-hand side b(1..n) (1-based) is zero in every row has the zero solution:
 // then solution(1..n) is set to 0 with 0 iterations, converged and status 1 (nothing to reduce),
 // and true is returned; otherwise nothing is touched. A NaN is not zero.
-bool zero_right_hand_side(const double* b, int n, std::span<double> solution, int& iterations, bool& converged,
-                          int& status);
+bool zero_right_hand_side(const double* b, int n, std::span<double> solution, int& iterations,
+                          bool& converged, int& status);
 
 // Solves r x = gb into solution (in: the initial guess). iterations is the limit on entry and
 // the count performed on return. The tolerance used is max(residual_tolerance,
@@ -148,7 +148,8 @@ inline void w1solv_parallel(int& iterations, double update_tolerance, double res
                             double relative_tolerance, double norm2_tolerance, bool check_initial,
                             rt::Array<double>& solution, int print_level, bool& converged, int& status) {
     w1solv_parallel(iterations, update_tolerance, residual_tolerance, relative_tolerance, norm2_tolerance,
-                    check_initial, std::span<double>(solution.data(), static_cast<std::size_t>(solution.size())),
+                    check_initial,
+                    std::span<double>(solution.data(), static_cast<std::size_t>(solution.size())),
                     print_level, converged, status);
 }
 

@@ -15,8 +15,8 @@
 #include "tnwcommon/error/error.h"
 #include "velmora/control/debug_control.h"
 #include "velmora/model/vr_data/echo.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/transport.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/quenlo/quenlo12.h"
 #include "velmora/solver/precondmod.h"
 #include "velmora/solver/w1solveparallelmod.h"
@@ -62,11 +62,12 @@ bool same_values(const std::vector<double>& kept_values, const rt::Array<double>
 bool kept_factor_serves() {
     using namespace vr_data;
     if (!reuse_species_factor || !kept.valid) return false;
-    if (kept.factorisations != quenlo12::factorisations || kept.layout != w1solveparallelmod::layout_generation)
+    if (kept.factorisations != quenlo12::factorisations ||
+        kept.layout != w1solveparallelmod::layout_generation)
         return false;
     if (kept.nunk != nunk || kept.nja != nja || kept.symm != symm || kept.drtype != drtype ||
-        kept.redblk != redblk || kept.imilu != imilu || kept.solvertype != solvertype || kept.numthread != numthread ||
-        kept.mindia != mindia || kept.thresh != thresh)
+        kept.redblk != redblk || kept.imilu != imilu || kept.solvertype != solvertype ||
+        kept.numthread != numthread || kept.mindia != mindia || kept.thresh != thresh)
         return false;
     // The very matrix put back, or another one assembled to the same bits.
     if (kept.matrix == species_matrix_reuse::last_matrix_id()) return true;
@@ -140,8 +141,8 @@ bool single_solve(int s, std::int64_t offset) {
     }
     bool converged = false;
     int status = 0;
-    w1solveparallelmod::w1solv_parallel(iters, 0.0, restolc, resreltolc, 0.0, checkinitconvc, block(cnew, offset),
-                                        isolv_infoc, converged, status);
+    w1solveparallelmod::w1solv_parallel(iters, 0.0, restolc, resreltolc, 0.0, checkinitconvc,
+                                        block(cnew, offset), isolv_infoc, converged, status);
     if (density && !converged) density_transport_failed = true;
     if (density || simulate_redox_capacity) {
         siter_t = iters;
@@ -185,7 +186,8 @@ bool limiter_solve(int s, std::int64_t offset) {
     int m = 0;
     while (m < maxiter_flim) {
         ++m;
-        if (debug_transport && idbg > 0) rt::write_list(idbg, " Transport matrices - flux limiter iteration", m);
+        if (debug_transport && idbg > 0)
+            rt::write_list(idbg, " Transport matrices - flux limiter iteration", m);
         debug_print(debug_transport, 7);
         int iters = maxtit;
         bool converged = false;
@@ -242,7 +244,8 @@ void back_substitute(int s, std::int64_t offset) {
         if (dual_continuum) {
             for (int m = 1; m <= nn; ++m)
                 if (dual_a22(m) != 0.0)
-                    csolid_dual(m, s) = (dual_f2(m) - dual_a21(m) * cnew(offset + link_pm2d(m))) / dual_a22(m);
+                    csolid_dual(m, s) =
+                        (dual_f2(m) - dual_a21(m) * cnew(offset + link_pm2d(m))) / dual_a22(m);
         }
     }
 }

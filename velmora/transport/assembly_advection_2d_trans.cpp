@@ -30,16 +30,16 @@ inline double limited(const rt::Array<double>& c, int off, const IVec8& node, co
                       double q) {
     const int uu = vd::iups2(u(iu));
     const double cu = c(off + u(iu)), cd = c(off + u(id)), cuu = c(off + uu);
-    const double r = (cu - cuu) * dlac(node(iu), node(id)) /
-                     ((cd - cu) * dlac(node(iu), node_of_unknown(uu)) + 1e-20);
+    const double r =
+        (cu - cuu) * dlac(node(iu), node(id)) / ((cd - cu) * dlac(node(iu), node_of_unknown(uu)) + 1e-20);
     return (cd - cu) * q * limiter_psi(r);
 }
 
 // The advection terms with the new level weighted by th; the old level, the right-hand side and the
 // limiter only when rhs is set.
-void advection_terms(double th, bool rhs, int off, int n, const IVec8& node, const IVec8& u, int iel, int zone,
-                     Mat8& a, Vec8& b, double ql, double qt, const Vec8& co, Vec8& v, const Mat8& edll,
-                     const Mat8& edtt, const Mat8& evlf, const Mat8& evtf);
+void advection_terms(double th, bool rhs, int off, int n, const IVec8& node, const IVec8& u, int iel,
+                     int zone, Mat8& a, Vec8& b, double ql, double qt, const Vec8& co, Vec8& v,
+                     const Mat8& edll, const Mat8& edtt, const Mat8& evlf, const Mat8& evtf);
 
 }  // namespace
 
@@ -54,23 +54,24 @@ double element_density_ratio(int n, const IVec8& u) {
     return 1.0 + s / n * vd::gamdens / vd::cmax;
 }
 
-void assembly_advection_2d_trans(int off, int n, const IVec8& node, const IVec8& u, int iel, int zone, Mat8& a,
-                                 Vec8& b, double ql, double qt, const Vec8& co, Vec8& v, const Mat8& edll,
-                                 const Mat8& edtt, const Mat8& evlf, const Mat8& evtf) {
+void assembly_advection_2d_trans(int off, int n, const IVec8& node, const IVec8& u, int iel, int zone,
+                                 Mat8& a, Vec8& b, double ql, double qt, const Vec8& co, Vec8& v,
+                                 const Mat8& edll, const Mat8& edtt, const Mat8& evlf, const Mat8& evtf) {
     advection_terms(vd::twc, true, off, n, node, u, iel, zone, a, b, ql, qt, co, v, edll, edtt, evlf, evtf);
 }
 
 void advection_2d_flux_matrix(int n, const IVec8& node, const IVec8& u, int iel, int zone, Mat8& a, double ql,
-                              double qt, const Mat8& edll, const Mat8& edtt, const Mat8& evlf, const Mat8& evtf) {
+                              double qt, const Mat8& edll, const Mat8& edtt, const Mat8& evlf,
+                              const Mat8& evtf) {
     Vec8 b, co, v;
     advection_terms(1.0, false, 0, n, node, u, iel, zone, a, b, ql, qt, co, v, edll, edtt, evlf, evtf);
 }
 
 namespace {
 
-void advection_terms(double th, bool rhs, int off, int n, const IVec8& node, const IVec8& u, int iel, int zone,
-                     Mat8& a, Vec8& b, double ql, double qt, const Vec8& co, Vec8& v, const Mat8& edll,
-                     const Mat8& edtt, const Mat8& evlf, const Mat8& evtf) {
+void advection_terms(double th, bool rhs, int off, int n, const IVec8& node, const IVec8& u, int iel,
+                     int zone, Mat8& a, Vec8& b, double ql, double qt, const Vec8& co, Vec8& v,
+                     const Mat8& edll, const Mat8& edtt, const Mat8& evlf, const Mat8& evtf) {
     const double th1 = rhs ? 1.0 - th : 0.0;
     if (!vd::cvolume) {
         for (int i = 1; i <= n; ++i)
@@ -124,8 +125,9 @@ void advection_terms(double th, bool rhs, int off, int n, const IVec8& node, con
     // carry the flow element's nodal flows in any head field.
     bool two_point = false;
     if (n == 4 && !vd::finite_diff)
-        two_point = vd::flux_limiter ||
-                    couples_a_pair_positively(n, [&](int i, int j) { return ql * edll(i, j) + qt * edtt(i, j); });
+        two_point = vd::flux_limiter || couples_a_pair_positively(n, [&](int i, int j) {
+                        return ql * edll(i, j) + qt * edtt(i, j);
+                    });
     for (int i = 1; i <= n; ++i)
         for (int j = i + 1; j <= n; ++j) {
             double k = 0.0;

@@ -16,9 +16,9 @@ namespace vd = vr_data;
 
 namespace {
 
-void finite_element_advection(int n, Mat8& a, Vec8& b, const TransElementFactors& f, const Vec8& cold, double vx2,
-                              double vy2, double vz2, double vx, double vy, double vz, const TransRefView& m,
-                              Mat8* pair) {
+void finite_element_advection(int n, Mat8& a, Vec8& b, const TransElementFactors& f, const Vec8& cold,
+                              double vx2, double vy2, double vz2, double vx, double vy, double vz,
+                              const TransRefView& m, Mat8* pair) {
     const int nj = vd::nlnj;
     if (n <= 0 || nj <= 0) return;
     double ux = 0, uy = 0, uz = 0;
@@ -27,8 +27,8 @@ void finite_element_advection(int n, Mat8& a, Vec8& b, const TransElementFactors
     const bool correct = n == 8 && std::fabs(ux + uy + uz) >= 0.01;
     const double twc = vd::twc, two = 1.0 - vd::twc;
     const auto m7 = m(7), m8 = m(8), m9 = m(9);
-    const TransRefView::Table xu{correct ? vd::evxu.column(1) : nullptr}, yu{correct ? vd::evyu.column(1) : nullptr},
-        zu{correct ? vd::evz.column(1) : nullptr};
+    const TransRefView::Table xu{correct ? vd::evxu.column(1) : nullptr},
+        yu{correct ? vd::evyu.column(1) : nullptr}, zu{correct ? vd::evz.column(1) : nullptr};
     // Row i of b takes its terms in the order of the couplings k, as the element defines them.
     for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= nj; ++k) {
@@ -66,8 +66,8 @@ double limiter_correction(int soff, const IVec8& node, const IVec8& u, int i, in
     if (v[0] != 0.0 || v[1] != 0.0 || v[2] != 0.0) {
         const double su = (vd::x(nu) - vd::x(nd2)) * v[0] + (vd::y(nu) - vd::y(nd2)) * v[1] +
                           (vd::z(nu) - vd::z(nd2)) * v[2];
-        const double sd = (vd::x(nd) - vd::x(nu)) * v[0] + (vd::y(nd) - vd::y(nu)) * v[1] +
-                          (vd::z(nd) - vd::z(nu)) * v[2];
+        const double sd =
+            (vd::x(nd) - vd::x(nu)) * v[0] + (vd::y(nd) - vd::y(nu)) * v[1] + (vd::z(nd) - vd::z(nu)) * v[2];
         // A second point level with the upstream node across the flow gives no upstream gradient.
         const double reach = dlac(nu, nd2) * std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         if (std::fabs(su) > 1e-10 * reach) ratio = sd * up / (su * down + 1e-20 * std::fabs(su));
@@ -106,7 +106,8 @@ void pair_weights(int n, const IVec8& node, const IVec8& u, int zone, const Vec8
             if (i >= j) continue;
             if (upstream) {
                 const bool down = h(j) + zt(j) > h(i) + zt(i);
-                w(i, j) = down ? weighted_harmonic_mean(kr(j), kr(i), uw) : weighted_harmonic_mean(kr(i), kr(j), uw);
+                w(i, j) = down ? weighted_harmonic_mean(kr(j), kr(i), uw)
+                               : weighted_harmonic_mean(kr(i), kr(j), uw);
             } else {
                 w(i, j) = log_mean(kr(i), kr(j), lk(i), lk(j));
             }
@@ -130,8 +131,9 @@ bool control_volume_two_point(int n, const TransElementFactors& f, const TransRe
     return own_coupling_positive(n, f, m);
 }
 
-double control_volume_pair_conductance(int n, int i, int j, const TransElementFactors& f, const TransRefView& m,
-                                       const TetEdgeCoefficients* osc, bool two_point) {
+double control_volume_pair_conductance(int n, int i, int j, const TransElementFactors& f,
+                                       const TransRefView& m, const TetEdgeCoefficients* osc,
+                                       bool two_point) {
     double t = 0;
     if (n == 4 && trans_osc_mode()) {
         t = osc->edxx[i - 1][j - 1] * f.fx + osc->edyy[i - 1][j - 1] * f.fy + osc->edzz[i - 1][j - 1] * f.fz;
@@ -158,8 +160,8 @@ namespace {
 // two-point pairs (both sum to zero over the nodes). The shift is fixed up to a constant (taken
 // with zero sum); without a connected set of pairs (dry nodes), or where the two forms agree to
 // round-off (linear heads), the heads stay unshifted.
-void shift_to_own_flows(int n, const TransElementFactors& f, const TransRefView& m, const TetEdgeCoefficients* osc,
-                        const Mat8& w, double mr, Vec8& hh) {
+void shift_to_own_flows(int n, const TransElementFactors& f, const TransRefView& m,
+                        const TetEdgeCoefficients* osc, const Mat8& w, double mr, Vec8& hh) {
     double c[9][9] = {}, d[9] = {};
     double scale = 0.0, flows = 0.0;
     for (int i = 1; i <= n; ++i)
@@ -174,7 +176,8 @@ void shift_to_own_flows(int n, const TransElementFactors& f, const TransRefView&
             const double diff = weight * (hh(j) - hh(i)) * (own - two);
             d[i] += diff;
             d[j] -= diff;
-            flows = std::max(flows, std::fabs(weight * (hh(j) - hh(i))) * std::max(std::fabs(own), std::fabs(two)));
+            flows = std::max(flows,
+                             std::fabs(weight * (hh(j) - hh(i))) * std::max(std::fabs(own), std::fabs(two)));
             const double cij = -weight * two;
             c[i][j] = c[j][i] = cij;
             scale = std::max(scale, std::fabs(cij));
@@ -215,7 +218,8 @@ void shift_to_own_flows(int n, const TransElementFactors& f, const TransRefView&
 
 void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u, int zone, Mat8& a, Vec8& b,
                               const TransElementFactors& f, const Vec8& cold, Vec8& g, const TransRefView& m,
-                              const TetEdgeCoefficients* osc, Mat8* pair, const Vec8* kr, const double (&v)[3]) {
+                              const TetEdgeCoefficients* osc, Mat8* pair, const Vec8* kr,
+                              const double (&v)[3]) {
     Mat8 w;
     if (vd::saturated)
         w.fill(1.0);
@@ -240,11 +244,11 @@ void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u
         }
     }
     Vec8 hh;
-    for (int k = 1; k <= n; ++k)
-        hh(k) = vd::hnew(u(k)) + (vd::saturated ? rr - 1.0 : rr) * vd::elev(node(k));
+    for (int k = 1; k <= n; ++k) hh(k) = vd::hnew(u(k)) + (vd::saturated ? rr - 1.0 : rr) * vd::elev(node(k));
     const bool upwind = vd::upstrvel || vd::flux_limiter;
     const bool two_point = control_volume_two_point(n, f, m);
-    if (two_point && !(vd::rem_neg_c && own_coupling_positive(n, f, m))) shift_to_own_flows(n, f, m, osc, w, mr, hh);
+    if (two_point && !(vd::rem_neg_c && own_coupling_positive(n, f, m)))
+        shift_to_own_flows(n, f, m, osc, w, mr, hh);
     const double twc = vd::twc, two = 1.0 - vd::twc;
     for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= vd::nlnj; ++k) {
@@ -310,8 +314,8 @@ void assembly_advection_trans(int soff, int n, const IVec8& node, const IVec8& u
                               const TransElementFactors& f, const Vec8& cold, Vec8& g, double vx2, double vy2,
                               double vz2, double vx, double vy, double vz, const TransRefMatrices& m,
                               const TetEdgeCoefficients& osc, Mat8* pair) {
-    assembly_advection_trans(soff, n, node, u, zone, a, b, f, cold, g, vx2, vy2, vz2, vx, vy, vz, trans_ref_view(m),
-                             &osc, pair);
+    assembly_advection_trans(soff, n, node, u, zone, a, b, f, cold, g, vx2, vy2, vz2, vx, vy, vz,
+                             trans_ref_view(m), &osc, pair);
 }
 
 }  // namespace tnw

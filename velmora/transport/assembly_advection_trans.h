@@ -38,7 +38,7 @@ bool control_volume_two_point(int n, const TransElementFactors& f, const TransRe
 // The conductance of the pair of local nodes i != j of an n-node element with which control-volume
 // advection forms the pair's flux (negative where water flows from the higher head): with
 // two_point, the brick's edge couplings or the prism's lumped ones; otherwise the element's own.
-double control_volume_pair_conductance(int n, int i, int j, const TransElementFactors& f, const TransRefView& m,
-                                       const TetEdgeCoefficients* osc, bool two_point);
+double control_volume_pair_conductance(int n, int i, int j, const TransElementFactors& f,
+                                       const TransRefView& m, const TetEdgeCoefficients* osc, bool two_point);
 
 }  // namespace tnw

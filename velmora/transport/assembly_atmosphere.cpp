@@ -13,8 +13,8 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/faces/faces.h"
 #include "velmora/flow/constitutive_functions.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/pm_node_to_nunk.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/surface_variable_time.h"
 
 namespace tnw {

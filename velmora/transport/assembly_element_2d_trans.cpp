@@ -368,7 +368,8 @@ struct Trans2dElementWork {
                     const int pos = (p - 1) * vd::nunk + u(i);
                     const double cp = th * vd::cnew(pos) + th1 * vd::cold(pos);
                     if (overland) {
-                        g += Vw * vd::aparen(isp, k) * cp * vd::clambda_o(p, zone) * vd::rolf(p, zone) * dl(i);
+                        g +=
+                            Vw * vd::aparen(isp, k) * cp * vd::clambda_o(p, zone) * vd::rolf(p, zone) * dl(i);
                     } else {
                         double sp = 1.0, spo = 1.0;
                         kd_scaling_by_c(p, n, u.v, sp, spo);
@@ -425,10 +426,10 @@ struct Trans2dElementWork {
     // element does, and keeps the cross term; a pair left positive is dropped then.
     void form_dispersion_pairs_and_storage() {
         const bool age = vd::mean_age && isp == vd::age_isp;
-        const bool two_point = vd::rem_neg_c && n == 4 && !vd::finite_diff &&
-                               couples_a_pair_positively(n, [&](int i, int j) {
-                                   return Fll * edll(i, j) + Ftt * edtt(i, j) + Flt * edlt(i, j);
-                               });
+        const bool two_point =
+            vd::rem_neg_c && n == 4 && !vd::finite_diff && couples_a_pair_positively(n, [&](int i, int j) {
+                return Fll * edll(i, j) + Ftt * edtt(i, j) + Flt * edlt(i, j);
+            });
         for (int i = 1; i <= n; ++i) {
             for (int j = i + 1; j <= n; ++j) {
                 double d = two_point ? two_point_pair_rectangle(i, j, Fll, Ftt) + Flt * edlt(i, j)

@@ -3,8 +3,8 @@
 // quartz sources, and the element's mass-balance items.
 #pragma once
 
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/element_local.h"
+#include "velmora/model/vr_data/procedures.h"
 
 namespace tnw {
 

@@ -61,10 +61,12 @@ void trans_element_heat(TransElementState& st) {
             st.kb = phi * (s * st.kl + (1.0 - s) * vd::k_air) + (1.0 - phi) * st.ksol;
             break;
         case 1:
-            st.kb = std::pow(st.ksol, 1.0 - phi) * (s * std::pow(st.kl, phi) + (1.0 - s) * std::pow(vd::k_air, phi));
+            st.kb = std::pow(st.ksol, 1.0 - phi) *
+                    (s * std::pow(st.kl, phi) + (1.0 - s) * std::pow(vd::k_air, phi));
             break;
         case 2:
-            st.kb = (s * vd::k_c_fit(st.zone) / (s * vd::k_c_fit_min1(st.zone) + 1.0)) * vd::k_sat_min_dry(st.zone) +
+            st.kb = (s * vd::k_c_fit(st.zone) / (s * vd::k_c_fit_min1(st.zone) + 1.0)) *
+                        vd::k_sat_min_dry(st.zone) +
                     vd::k_dry(st.zone);
             break;
         default:
@@ -105,7 +107,8 @@ void trans_element_quartz_means(TransElementState& st) {
         st.qxo += vd::qz_fraction_old(p);
     }
     const double r = 1.0 / st.n;
-    for (double* q : {&st.qa, &st.qk, &st.qg, &st.qs, &st.qx, &st.qao, &st.qko, &st.qgo, &st.qso, &st.qxo}) *q *= r;
+    for (double* q : {&st.qa, &st.qk, &st.qg, &st.qs, &st.qx, &st.qao, &st.qko, &st.qgo, &st.qso, &st.qxo})
+        *q *= r;
 }
 
 namespace {
@@ -261,7 +264,8 @@ void axisymmetric(TransElementState& st) {
     for (int i = 1; i <= st.n; ++i) rbar += vd::x(st.node(i));
     rbar /= st.n;
     const double f = 12.566370614359172 * rbar;
-    for (double* p : {&st.sc, &st.sco, &st.l, &st.lo, &st.f.fdxx, &st.f.fdzz, &st.f.fdxz, &st.f.fx, &st.f.fz}) *p *= f;
+    for (double* p : {&st.sc, &st.sco, &st.l, &st.lo, &st.f.fdxx, &st.f.fdzz, &st.f.fdxz, &st.f.fx, &st.f.fz})
+        *p *= f;
     st.f.fdyy = st.f.fdxy = st.f.fdyz = st.f.fy = 0.0;
 }
 
@@ -350,7 +354,8 @@ bool dispersion_two_point(const TransElementState& st) {
             w = st.d.xx * st.osc->edxx[i - 1][j - 1] + st.d.yy * st.osc->edyy[i - 1][j - 1] +
                 st.d.zz * st.osc->edzz[i - 1][j - 1];
         else if (two_point)
-            w = two_point_pair_3d(st.n, i, j, f.fdxx, f.fdyy, f.fdzz, f.fdxx * st.m(1)(i, j) + f.fdyy * st.m(2)(i, j)) +
+            w = two_point_pair_3d(st.n, i, j, f.fdxx, f.fdyy, f.fdzz,
+                                  f.fdxx * st.m(1)(i, j) + f.fdyy * st.m(2)(i, j)) +
                 f.fdxy * st.m(4)(i, j) + f.fdxz * st.m(5)(i, j) + f.fdyz * st.m(6)(i, j);
         else
             w = dispersion_coupling(st, i, j);
@@ -430,8 +435,8 @@ struct VolumePairs {
 };
 
 // Steps 12 to 30, after the element integral.
-void element_terms(TransElementState& st, Mat8& a, Vec8& b, double& sc, double* pe, double* cr, Vec8& g, Mat8x2& x,
-                   Mat8x2& xa, Vec8& xd, double fv, vr_data::transportelemparams& rec) {
+void element_terms(TransElementState& st, Mat8& a, Vec8& b, double& sc, double* pe, double* cr, Vec8& g,
+                   Mat8x2& x, Mat8x2& xa, Vec8& xd, double fv, vr_data::transportelemparams& rec) {
     const int isp = st.isp, iel = st.iel, n = st.n, e = st.e;
     const IVec8& u = st.u;
     // 12. Flow reversal.
@@ -459,10 +464,12 @@ void element_terms(TransElementState& st, Mat8& a, Vec8& b, double& sc, double* 
     }
     Vec8 kr;
     const bool cached = vd::cvolume && !vd::saturated && cached_node_kr(st, kr);
-    assembly_advection_trans(st.soff, n, st.node, u, st.zone, a, b, st.f, st.co, g, st.vx * st.vx, st.vy * st.vy,
-                             st.vz * st.vz, st.vx, st.vy, st.vz, st.m, st.osc, st.apair, cached ? &kr : nullptr);
+    assembly_advection_trans(st.soff, n, st.node, u, st.zone, a, b, st.f, st.co, g, st.vx * st.vx,
+                             st.vy * st.vy, st.vz * st.vz, st.vx, st.vy, st.vz, st.m, st.osc, st.apair,
+                             cached ? &kr : nullptr);
     // 16. Exchange with the dual continuum.
-    if (st.pass == 1 && vd::dual_continuum && vd::iprop_dual(e) != 0) trans_element_dual_exchange(st, fv, x, xa, xd);
+    if (st.pass == 1 && vd::dual_continuum && vd::iprop_dual(e) != 0)
+        trans_element_dual_exchange(st, fv, x, xa, xd);
     // 17. Source strengths.
     source_strengths(st);
     // 18. Initial masses.
@@ -522,8 +529,8 @@ double trans_element_zero_source(const TransElementState& st, int i) {
 }
 
 void assembly_element_trans(int isp, int iel, int n, const IVec8& u, Mat8& a, Vec8& b, double& sc, double* pe,
-                            double* cr, Vec8& g, int e, const IVec8& node, const IVec8& udual, Mat8x2& x, Mat8x2& xa,
-                            Vec8& xd, double fv, vr_data::transportelemparams& rec) {
+                            double* cr, Vec8& g, int e, const IVec8& node, const IVec8& udual, Mat8x2& x,
+                            Mat8x2& xa, Vec8& xd, double fv, vr_data::transportelemparams& rec) {
     // 1. Reset.
     vd::cleartransportelemparams(rec);
     a.fill(0.0);
@@ -621,8 +628,9 @@ void assembly_element_trans_rhs(int isp, int iel, const IVec8& u, int e, const I
     Mat8 a;
     a.fill(0.0);
     Vec8 g;
-    assembly_advection_trans(st.soff, 8, st.node, u, st.zone, a, b, st.f, st.co, g, st.vx * st.vx, st.vy * st.vy,
-                             st.vz * st.vz, st.vx, st.vy, st.vz, st.m, nullptr, nullptr, nullptr);
+    assembly_advection_trans(st.soff, 8, st.node, u, st.zone, a, b, st.f, st.co, g, st.vx * st.vx,
+                             st.vy * st.vy, st.vz * st.vz, st.vx, st.vy, st.vz, st.m, nullptr, nullptr,
+                             nullptr);
     if (isp >= 2 && vd::npa(isp) >= 1) ingrowth(st, b);
     node_loop(st, a, b);
     if (vd::xterms && vd::nln == 8) cross_dispersion(st, b);

@@ -5,8 +5,8 @@
 // assembly threads: all working storage is per call and shared sums are added atomically.
 #pragma once
 
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/element_local.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/transport/species_matrix_reuse.h"
 
 namespace tnw {
@@ -19,8 +19,8 @@ namespace tnw {
 // coefficients (totals, advective, dispersive); fv: volume fraction of the pass; rec: the
 // element's 35 mass-balance items.
 void assembly_element_trans(int isp, int iel, int n, const IVec8& u, Mat8& a, Vec8& b, double& sc, double* pe,
-                            double* cr, Vec8& g, int e, const IVec8& node, const IVec8& udual, Mat8x2& x, Mat8x2& xa,
-                            Vec8& xd, double fv, vr_data::transportelemparams& rec);
+                            double* cr, Vec8& g, int e, const IVec8& node, const IVec8& udual, Mat8x2& x,
+                            Mat8x2& xa, Vec8& xd, double fv, vr_data::transportelemparams& rec);
 
 // The right-hand side b of brick iel (element e) of species isp in the porous-medium pass, from the
 // coefficients its full pass recorded and the current concentrations: the same terms, in the same

@@ -34,7 +34,8 @@ double pair_dis(const TransElementState& st, int i, int j) {
 // Sums over the nodes first..last whose test position is active in volume v against the nodes
 // that are not active but contributing.
 template <class Pos>
-void sweep(const TransElementState& st, double fv, int v, int first, int last, Pos pos, double& fa, double& fd) {
+void sweep(const TransElementState& st, double fv, int v, int first, int last, Pos pos, double& fa,
+           double& fd) {
     const auto words = vd::fluid_slice_active.size(1);
     const bitarraymod::ConstBitWords act(vd::fluid_slice_active.column(v), words);
     const bitarraymod::ConstBitWords con(vd::fluid_slice_contributing.column(v), words);
@@ -74,7 +75,8 @@ void trans_element_initial_masses(TransElementState& st, double fv) {
     } else {
         st.acc[17] += fv * so * (st.ro - 1.0) * st.vn * st.theta;
     }
-    if (vd::dual_porosity || vd::isotope_fractionation) st.acc[18] += st.vn * st.phiim * immobile_sum(st, vd::cimold);
+    if (vd::dual_porosity || vd::isotope_fractionation)
+        st.acc[18] += st.vn * st.phiim * immobile_sum(st, vd::cimold);
     if (vd::is_colloid(st.isp)) getelemcolloidsolid(st.isp, st.n, st.node.v, st.zone, st.vn, true);
 }
 
@@ -96,7 +98,8 @@ void trans_element_balance_items(TransElementState& st, double fv) {
     const bool nonlinear = nonlinearsorption(st.isp);
     Vec8 sorbed;
     for (int i = 1; i <= st.n; ++i)
-        sorbed(i) = nonlinear ? nonlinear_sorbed(st, fv, st.ks, st.c(i)) : fv * (st.r - 1.0) * st.vn * st.theta * st.c(i);
+        sorbed(i) = nonlinear ? nonlinear_sorbed(st, fv, st.ks, st.c(i))
+                              : fv * (st.r - 1.0) * st.vn * st.theta * st.c(i);
     if (nonlinear) {
         for (int i = 1; i <= st.n; ++i) st.acc[21] += sorbed(i);
     } else {
@@ -110,8 +113,10 @@ void trans_element_balance_items(TransElementState& st, double fv) {
         auto& set = nodalmassstoragemod::nodalms(o);
         for (int i = 1; i <= st.n; ++i) {
             if (!set.chosen(st.node(i))) continue;
-            const double mi = st.heat && st.pass == 1 ? fv * st.c(i) * st.rhocb * st.vn : fv * st.c(i) * st.vn * st.theta;
-            const double di = fv * (st.c(i) * twc * st.vn * st.theta + (1.0 - twc) * st.vn * st.thetao * st.co(i)) * lam;
+            const double mi =
+                st.heat && st.pass == 1 ? fv * st.c(i) * st.rhocb * st.vn : fv * st.c(i) * st.vn * st.theta;
+            const double di =
+                fv * (st.c(i) * twc * st.vn * st.theta + (1.0 - twc) * st.vn * st.thetao * st.co(i)) * lam;
             const double si = nonlinear ? sorbed(i) : fv * st.c(i) * st.vn * st.theta * (st.r - 1.0);
             set.accumulate(st.pass, mi, di, si, di * (st.r - 1.0));
         }

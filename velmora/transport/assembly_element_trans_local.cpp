@@ -86,7 +86,8 @@ void colloid_pm(TransElementState& st, double fv, Mat8& a, Vec8& b) {
 void colloid_dual(TransElementState& st, Mat8& a, Vec8& b) {
     const int isp = st.isp, zd = vd::iprop_dual(st.e);
     const double dt = vd::delta;
-    const double ra = static_cast<double>(vd::por(zd)) * vd::satpmd(st.e) * vd::colloid_retention(isp, zd) * st.vn;
+    const double ra =
+        static_cast<double>(vd::por(zd)) * vd::satpmd(st.e) * vd::colloid_retention(isp, zd) * st.vn;
     const double rbd = vd::bdens(zd);
     const double rb = rbd * st.vn, kd = vd::colloid_detach(isp, zd);
     const double as = rb * (1.0 / dt + vd::colloid_decaysolid(isp, zd) + kd);
@@ -98,7 +99,8 @@ void colloid_dual(TransElementState& st, Mat8& a, Vec8& b) {
         a(i, i) += ra * (1.0 + x);
         // The dual continuum's old attached mass at its own bulk density; the colloids passed
         // over from the porous medium's solid phase at the porous medium's.
-        const double d = st.vn * (vd::csolid_dual_old(p, isp) * rbd / dt + vd::csolid_old(p, isp) * t * rp / fd);
+        const double d =
+            st.vn * (vd::csolid_dual_old(p, isp) * rbd / dt + vd::csolid_old(p, isp) * t * rp / fd);
         b(i) -= d * x;
         atomic_add(vd::dual_f2(p), fd * d);
         atomic_add(vd::dual_a22(p), as * fd);
@@ -126,10 +128,12 @@ void isotope_pool(TransElementState& st, Mat8& a, Vec8& b) {
 void redox_capacity(TransElementState& st, Mat8& a, Vec8& b) {
     const int isp = st.isp, z = st.zone;
     const double kap = st.vn / vd::delta;
-    const double r = vd::redox_rate(isp, z) * kap, nu = vd::redox_stochio(isp, z), cl = vd::redox_limit(isp, z);
+    const double r = vd::redox_rate(isp, z) * kap, nu = vd::redox_stochio(isp, z),
+                 cl = vd::redox_limit(isp, z);
     for (int i = 1; i <= st.n; ++i) {
         const int ui = st.u(i), pos = st.soff + ui;
-        const double c = st.c(i), cap = vd::redox_capacity_nodal(pos), capo = vd::redox_capacity_nodal_old(pos);
+        const double c = st.c(i), cap = vd::redox_capacity_nodal(pos),
+                     capo = vd::redox_capacity_nodal_old(pos);
         const double q = cap * nu * r;
         double f = 0.0;
         if (cl > 0.0 && c <= cl) {

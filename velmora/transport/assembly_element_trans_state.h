@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/element_local.h"
 #include "velmora/flow/prism_tet_coefficients.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/transport/element_trans_integrals.h"
 #include "velmora/transport/transport_coefficients.h"
 

@@ -26,10 +26,14 @@ constexpr float kEps = 1.0e-15f;
 constexpr int kM = 5;
 constexpr double kPi = 3.14159265358979323846;
 
-bool tiny(cf v) { return std::abs(v.real()) < kEps && std::abs(v.imag()) < kEps; }
+bool tiny(cf v) {
+    return std::abs(v.real()) < kEps && std::abs(v.imag()) < kEps;
+}
 
 // Complex division in double precision, rounded back.
-cf cdiv(cf a, cf b) { return cf(cd(a) / cd(b)); }
+cf cdiv(cf a, cf b) {
+    return cf(cd(a) / cd(b));
+}
 
 // Laplace work values W(zone, k, species), k = 0..mxterm.
 struct Work {
@@ -46,7 +50,9 @@ struct Work {
     }
 };
 
-double lambda(int sp) { return vd::clambda(sp, 1); }
+double lambda(int sp) {
+    return vd::clambda(sp, 1);
+}
 
 // The Laplace values of species sp in zone z of one kind; single precision throughout in the
 // first-type branch, double precision for the terms of the third-type branch.
@@ -82,7 +88,8 @@ double invert(Work& W, int z, int sp, float t, float gamma, float T) {
 }
 
 // The first panel p of (zone, species) with start <= t < end; 0 when none.
-int panel_exclusive(int n, const rt::Array3<double>& on, const rt::Array3<double>& off, int z, int sp, double t) {
+int panel_exclusive(int n, const rt::Array3<double>& on, const rt::Array3<double>& off, int z, int sp,
+                    double t) {
     for (int k = 1; k <= n; ++k)
         if (on(z, k, sp) <= t && t < off(z, k, sp)) return k;
     return 0;
@@ -152,7 +159,8 @@ void bateman_bc() {
         if (vd::nbc1tot >= 1) {
             int offset = 0;
             for (int z = 1; z <= vd::nbc1_zones; ++z) {
-                const int p = panel_exclusive(vd::nbc1_conc(z), vd::ton_bc1, vd::toff_bc1, z, sp, vd::sim_time);
+                const int p =
+                    panel_exclusive(vd::nbc1_conc(z), vd::ton_bc1, vd::toff_bc1, z, sp, vd::sim_time);
                 const bool active = p > 0;
                 vd::zone_bc1_active(z) = active;
                 for (int k = 1; k <= vd::nbc1(z); ++k) {
@@ -175,7 +183,8 @@ void bateman_bc() {
         }
         if (vd::nbc3tot >= 1 && vd::nbc3_zones >= 1) {
             for (int z = 1; z <= vd::nbc3_zones; ++z) {
-                const int p = panel_exclusive(vd::nbc3_conc(z), vd::ton_bc3, vd::toff_bc3, z, sp, vd::sim_time);
+                const int p =
+                    panel_exclusive(vd::nbc3_conc(z), vd::ton_bc3, vd::toff_bc3, z, sp, vd::sim_time);
                 vd::zone_bc3_active(z) = p > 0;
                 if (p == 0) continue;
                 const double c0 = vd::conc_bc3(z, p, sp);

@@ -60,7 +60,8 @@ void walk(rt::Array<double>& c, rt::Array2<double>& csol, rt::Array2<double>& cs
     }
     // The wall duplicates of every species in one last record, so that the layout of a model
     // without walls stays as it was.
-    if (const std::int64_t nw = wallcount(); nw > 0) record(c.data() + vd::wallnodestartpm - 1, nw, vd::nsptot);
+    if (const std::int64_t nw = wallcount(); nw > 0)
+        record(c.data() + vd::wallnodestartpm - 1, nw, vd::nsptot);
 }
 
 void readrecords(int unit, int nspecies, bool full) {
@@ -82,12 +83,15 @@ void saveconctofile(int unit) {
          });
 }
 
-void readconcfromfile(int unit) { readrecords(unit, vd::nsptot, true); }
+void readconcfromfile(int unit) {
+    readrecords(unit, vd::nsptot, true);
+}
 
 void readageconcfromfile(int unit) {
     const std::int64_t nunk = vd::nunk, nn = vd::nn;
     const int T = vd::nsptot;
-    TNW_CHECK(T >= 2 && vd::cold.size() >= nunk * T, "age restart needs two species and nunk * nsptot values");
+    TNW_CHECK(T >= 2 && vd::cold.size() >= nunk * T,
+              "age restart needs two species and nunk * nsptot values");
     std::int64_t first = 0;
     {
         rt::RecordReader r(unit);

@@ -24,7 +24,8 @@ namespace {
 
 // True when a pair of the element's coupled nodes has a positive conductance beyond round-off of
 // its largest one (the single-precision coefficients of tetrahedra in their own mode included).
-bool has_wrong_sign(int n, const TransElementFactors& f, const TransRefView& m, const TetEdgeCoefficients* osc) {
+bool has_wrong_sign(int n, const TransElementFactors& f, const TransRefView& m,
+                    const TetEdgeCoefficients* osc) {
     const bool two_point = control_volume_two_point(n, f, m);
     double largest = 0.0, positive = 0.0;
     for (int i = 1; i <= n; ++i)
@@ -70,7 +71,8 @@ bool dispersion_couples_positively(int n, const TransElementFactors& unit, const
         tensors[count++] = {at, al, av};
         tensors[count++] = {av, av, al};
     }
-    const bool ratios = vd::tortratio.allocated() && zone <= vd::tortratio.size(1) && vd::tortratio.size(2) >= 2;
+    const bool ratios =
+        vd::tortratio.allocated() && zone <= vd::tortratio.size(1) && vd::tortratio.size(2) >= 2;
     bool diffusion = false;
     for (int isp = 1; isp <= vd::diffrac.size(); ++isp) {
         diffusion = diffusion || vd::diffrac(isp) > 0.0;
@@ -94,7 +96,8 @@ bool dispersion_couples_positively(int n, const TransElementFactors& unit, const
 // Fracture and overland triangles: their linear element couples the two nodes facing an angle
 // above 90 degrees with a positive conductance (equal conductivities along and across); the
 // lumped overland triangles couple by their edges' directions and never so.
-void wrong_sign_triangles(const rt::Array2<int>& in, int count, bool tetramesh_triangles, WrongSignCouplings& w) {
+void wrong_sign_triangles(const rt::Array2<int>& in, int count, bool tetramesh_triangles,
+                          WrongSignCouplings& w) {
     if (count <= 0 || !in.allocated()) return;
     for (int e = 1; e <= count; ++e) {
         if (!tetramesh_triangles && in.size(1) >= 4 && in(4, e) != 0) continue;
@@ -168,24 +171,29 @@ void warn_control_volume_couplings() {
     char ratio[32];
     std::snprintf(ratio, sizeof ratio, "%.4g", w.aspect);
     if (w.dispersion == 0) {
-        warningmsg(std::to_string(w.count) + " elements couple a pair of their nodes with a positive control-volume " +
-                   "conductance (largest aspect ratio " + ratio +
-                   "). Upstream weighting carries the downstream concentration along such a pair, against the "
-                   "flow. Plan triangles without obtuse angles, and tetrahedra without obtuse dihedral angles, "
-                   "avoid this.");
+        warningmsg(
+            std::to_string(w.count) +
+            " elements couple a pair of their nodes with a positive control-volume " +
+            "conductance (largest aspect ratio " + ratio +
+            "). Upstream weighting carries the downstream concentration along such a pair, against the "
+            "flow. Plan triangles without obtuse angles, and tetrahedra without obtuse dihedral angles, "
+            "avoid this.");
         return;
     }
-    std::string text = std::to_string(w.count) + " elements have no monotone form (largest aspect ratio " + ratio + "). ";
+    std::string text =
+        std::to_string(w.count) + " elements have no monotone form (largest aspect ratio " + ratio + "). ";
     if (w.conductance > 0)
-        text += std::to_string(w.conductance) +
-                " of them couple a pair of their nodes with a positive control-volume conductance, along which "
-                "upstream weighting carries the downstream concentration against the flow; plan triangles "
-                "without obtuse angles, and tetrahedra without obtuse dihedral angles, avoid this. ";
-    text += std::to_string(w.dispersion) +
-            " bricks or prisms couple a pair of their nodes positively by their dispersion (for a flow along one "
-            "of the axes, or by diffusion), which draws a node's concentration below its neighbours' (negative "
-            "values beside a source); removing positive couplings (rem_neg_c) gives them the two-point form "
-            "of their dispersion, which couples no pair positively.";
+        text +=
+            std::to_string(w.conductance) +
+            " of them couple a pair of their nodes with a positive control-volume conductance, along which "
+            "upstream weighting carries the downstream concentration against the flow; plan triangles "
+            "without obtuse angles, and tetrahedra without obtuse dihedral angles, avoid this. ";
+    text +=
+        std::to_string(w.dispersion) +
+        " bricks or prisms couple a pair of their nodes positively by their dispersion (for a flow along one "
+        "of the axes, or by diffusion), which draws a node's concentration below its neighbours' (negative "
+        "values beside a source); removing positive couplings (rem_neg_c) gives them the two-point form "
+        "of their dispersion, which couples no pair positively.";
     warningmsg(text);
 }
 

@@ -154,7 +154,9 @@ void writepecletwarning(int isp) {
     writewarning(isp, {"Peclet", peccnt, pecmax, pecelem, pecletverbose, pecletwarning, &peclet_reported});
 }
 
-double largest_peclet_reported() { return peclet_reported; }
+double largest_peclet_reported() {
+    return peclet_reported;
+}
 
 std::string peclet_warning_note() {
     if (std::isinf(peclet_reported))

@@ -1,11 +1,11 @@
 // Volume, factors and reference matrices of one 3-D transport element by its shape.
-#include "velmora/flow/kept_geometry.h"
 #include "velmora/transport/element_trans_integrals.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "velmora/flow/element_geometry.h"
+#include "velmora/flow/kept_geometry.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -35,8 +35,8 @@ bool trans_osc_mode() {
     return vd::tetramesh && !vd::gal_mode;
 }
 
-void element_trans_block(int e, TransElementFactors& f, const DispersionTensor& d, int zone, double vx, double vy,
-                         double vz) {
+void element_trans_block(int e, TransElementFactors& f, const DispersionTensor& d, int zone, double vx,
+                         double vy, double vz) {
     double a = 0, b = 0, c = 0;
     elemdim_kept(e, a, b, c);
     f.lx = a;
@@ -66,8 +66,8 @@ void element_trans_block(int e, TransElementFactors& f, const DispersionTensor& 
     }
 }
 
-void element_trans_prism(int e, TransElementFactors& f, const DispersionTensor& d, const IVec8& nodes, int zone,
-                         double vx, double vy, double vz, TransRefMatrices& m) {
+void element_trans_prism(int e, TransElementFactors& f, const DispersionTensor& d, const IVec8& nodes,
+                         int zone, double vx, double vy, double vz, TransRefMatrices& m) {
     double signed_area = 0;
     coefpr_trans(e, signed_area, m);
     // A clockwise base gives a negative signed area; the volume and the factors take its size.
@@ -108,8 +108,9 @@ void element_trans_prism(int e, TransElementFactors& f, const DispersionTensor& 
     }
 }
 
-void element_trans_tetra(int e, TransElementFactors& f, const DispersionTensor& d, const IVec8& nodes, int zone,
-                         double vx, double vy, double vz, TransRefMatrices& m, TetEdgeCoefficients& osc) {
+void element_trans_tetra(int e, TransElementFactors& f, const DispersionTensor& d, const IVec8& nodes,
+                         int zone, double vx, double vy, double vz, TransRefMatrices& m,
+                         TetEdgeCoefficients& osc) {
     const int nd[4] = {nodes(1), nodes(2), nodes(3), nodes(4)};
     const int k = trans_conductivity_index(e, zone);
     if (trans_osc_mode()) {

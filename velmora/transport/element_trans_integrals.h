@@ -45,18 +45,19 @@ TransRefView trans_block_ref_view();
 int trans_conductivity_index(int e, int zone);
 
 // Block element e: lengths from elemdim; the caller copies the fixed block matrices.
-void element_trans_block(int e, TransElementFactors& f, const DispersionTensor& d, int zone, double vx, double vy,
-                         double vz);
+void element_trans_block(int e, TransElementFactors& f, const DispersionTensor& d, int zone, double vx,
+                         double vy, double vz);
 // Prism element e with porous-medium nodes nodes(1..6): coefpr_trans fills m; the volume is the
 // unsigned base area times the mean vertical edge, so node order does not change the sign.
-void element_trans_prism(int e, TransElementFactors& f, const DispersionTensor& d, const IVec8& nodes, int zone,
-                         double vx, double vy, double vz, TransRefMatrices& m);
+void element_trans_prism(int e, TransElementFactors& f, const DispersionTensor& d, const IVec8& nodes,
+                         int zone, double vx, double vy, double vz, TransRefMatrices& m);
 // Tetrahedron e with nodes(1..4). OSC mode (tetramesh without gal_mode) fills osc and writes no
 // dispersion factors or matrices; Galerkin mode fills m(1..9) from the shape-function gradients.
 // The advection slots hold conductance factors in control-volume mode and in OSC mode; in
 // Galerkin finite-element advection they hold the velocity times the volume.
-void element_trans_tetra(int e, TransElementFactors& f, const DispersionTensor& d, const IVec8& nodes, int zone,
-                         double vx, double vy, double vz, TransRefMatrices& m, TetEdgeCoefficients& osc);
+void element_trans_tetra(int e, TransElementFactors& f, const DispersionTensor& d, const IVec8& nodes,
+                         int zone, double vx, double vy, double vz, TransRefMatrices& m,
+                         TetEdgeCoefficients& osc);
 
 // OSC mode of tetrahedra: tetramesh set and gal_mode not.
 bool trans_osc_mode();

@@ -206,7 +206,8 @@ void assembly_element_1d_trans(int s, int e, int (&nodes)[2], int (&unknowns)[2]
             st[i] = sto[i] = ai * rhoc_b(infill) / dt;
         } else if (heat) {
             st[i] = ai * (theta * (cap * sat[i] + rho_air * c_air * (1.0 - sat[i])) + grains) / dt;
-            sto[i] = ai * (theta * (c_l * rho_old * sato[i] + rho_air * c_air * (1.0 - sato[i])) + grains) / dt;
+            sto[i] =
+                ai * (theta * (c_l * rho_old * sato[i] + rho_air * c_air * (1.0 - sato[i])) + grains) / dt;
         } else {
             // The water of a filled pipe lies in its infill's pores (theta is 1 for an open pipe).
             st[i] = ai * theta * sat[i] / dt;

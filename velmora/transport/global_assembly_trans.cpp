@@ -11,12 +11,12 @@
 #include "rt/atomic.h"
 #include "rt/clock.h"
 #include "velmora/balance/saturations.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/assembly_positions.h"
 #include "velmora/flow/global_assembly.h"
 #include "velmora/flow/thread_sums.h"
-#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/transport.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/solver/precondmod.h"
 #include "velmora/transport/assembly_element_trans.h"
 #include "velmora/transport/nodalmassstoragemod.h"
@@ -33,8 +33,12 @@ using assembly_positions::PositionTable;
 inline void add_at(int p, double v) {
     if (p > 0) atomic_add(vr_data::r(p), v);
 }
-inline void add_pair(int i, int j, double v) { add_at(precondmod::getmatrixindex(i, j), v); }
-inline void add_diag(int i, double v) { atomic_add(vr_data::r(vr_data::iadpiv(i)), v); }
+inline void add_pair(int i, int j, double v) {
+    add_at(precondmod::getmatrixindex(i, j), v);
+}
+inline void add_diag(int i, double v) {
+    atomic_add(vr_data::r(vr_data::iadpiv(i)), v);
+}
 
 constexpr double lowest = -std::numeric_limits<double>::max();
 
@@ -48,13 +52,15 @@ void bind_species_sums(double* totals, int ntotals, int threads) {
     thread_sums::Partials& sums = pass_sums;
     sums.clear();
     sums.bind(totals, static_cast<std::size_t>(ntotals));
-    for (rt::Array<double>* a : {&massipm, &massidual, &misorbed, &midp, &massio, &massif, &misorbedo, &misorbedf,
-                                 &massi_solidpm, &mass_solidpm, &massi_soliddual, &mass_soliddual})
+    for (rt::Array<double>* a :
+         {&massipm, &massidual, &misorbed, &midp, &massio, &massif, &misorbedo, &misorbedf, &massi_solidpm,
+          &mass_solidpm, &massi_soliddual, &mass_soliddual})
         if (a->allocated()) sums.bind(a->data(), a->size());
     if (do_flux_volume_calc) {
-        for (rt::Array2<double>* a : {&fluid_slice_mat_a, &fluid_slice_mat_a_neg, &fluid_slice_mat_d,
-                                      &fluid_slice_mat_d_neg, &fluid_slice_layer_pm_a, &fluid_slice_layer_pm_a_neg,
-                                      &fluid_slice_layer_pm_d, &fluid_slice_layer_pm_d_neg})
+        for (rt::Array2<double>* a :
+             {&fluid_slice_mat_a, &fluid_slice_mat_a_neg, &fluid_slice_mat_d, &fluid_slice_mat_d_neg,
+              &fluid_slice_layer_pm_a, &fluid_slice_layer_pm_a_neg, &fluid_slice_layer_pm_d,
+              &fluid_slice_layer_pm_d_neg})
             if (a->allocated()) sums.bind(a->data(), a->size());
     }
     if (do_mass_balance) nodalmassstoragemod::bindnodalmassstorage(sums);
@@ -165,7 +171,8 @@ void global_assembly_trans(int s) {
     bind_species_sums(totals, 8, split.threads);
 #pragma omp parallel num_threads(split.threads)
     {
-        double s_paren = 0, s_exch = 0, s_dp = 0, s_zero = 0, s_store = 0, s_decay = 0, s_sorbed = 0, s_decays = 0;
+        double s_paren = 0, s_exch = 0, s_dp = 0, s_zero = 0, s_store = 0, s_decay = 0, s_sorbed = 0,
+               s_decays = 0;
         IVec8 node, unk, partner;
         Mat8 em;
         Vec8 b, q, c, D;
@@ -186,7 +193,8 @@ void global_assembly_trans(int s) {
                     continue;
                 }
                 double f = 1.0;
-                if (dual && iprop_dual(e) > 0) f = pass == 1 ? getvolumefractionpm(e) : getvolumefractiondual(e);
+                if (dual && iprop_dual(e) > 0)
+                    f = pass == 1 ? getvolumefractionpm(e) : getvolumefractiondual(e);
                 for (int i = 1; i <= n; ++i) c(i) = cnew(offset + unk(i));
                 double unused = 0.0;
                 element_trans_3d(s, j, n, unk, em, b, unused, pec, cour, q, e, node, partner, T, A, D, f, w);
@@ -203,7 +211,8 @@ void global_assembly_trans(int s) {
                         // The table's k-th coupling of row i is jloop(i, k): map local node m back.
                         int xm[9] = {0};
                         for (int k = 1; k <= nlnj; ++k) xm[coupled[i - 1][k - 1]] = table.at(j, i, k);
-                        scatter_row(u, i, nlnj, coupled[i - 1], [&](int m) { return xm[m]; }, em, b, q, c, f, true);
+                        scatter_row(
+                            u, i, nlnj, coupled[i - 1], [&](int m) { return xm[m]; }, em, b, q, c, f, true);
                     }
                     if (exchange) {
                         for (int i = 1; i <= n; ++i) {
@@ -257,7 +266,8 @@ void global_assembly_trans(int s) {
                     }
                 }
                 if (pass == 1) {
-                    for (int i = 1; i <= n; ++i) atomic_add(masssorbedpm(pmunknownlinkloc(unk(i)), s), w(27 + i));
+                    for (int i = 1; i <= n; ++i)
+                        atomic_add(masssorbedpm(pmunknownlinkloc(unk(i)), s), w(27 + i));
                     if (stats) {
                         lp.take(pec, j, pectol, peccnt, s);
                         lc.take(cour, j, courtol, courcnt, s);
@@ -292,8 +302,8 @@ void global_assembly_trans(int s) {
         }
     }
     pass_sums.finish();
-    const double s_paren = totals[0], s_exch = totals[1], s_dp = totals[2], s_zero = totals[3], s_store = totals[4],
-                 s_decay = totals[5], s_sorbed = totals[6], s_decays = totals[7];
+    const double s_paren = totals[0], s_exch = totals[1], s_dp = totals[2], s_zero = totals[3],
+                 s_store = totals[4], s_decay = totals[5], s_sorbed = totals[6], s_decays = totals[7];
     mparen += s_paren;
     mexchange += s_exch;
     massdp += s_dp;
@@ -310,7 +320,8 @@ void global_assembly_trans(int s) {
         mdecaysdual += s_decays;
     }
     // The surface energy terms are booked once per balance, with the porous-medium pass.
-    if (balance && pass == 1 && overland_flow && is_temperature(s) != 0 && atmospheric_bc) assembly_atmosphere(s);
+    if (balance && pass == 1 && overland_flow && is_temperature(s) != 0 && atmospheric_bc)
+        assembly_atmosphere(s);
     wctime_assembly += rt::wall_time() - t0;
 }
 
@@ -346,8 +357,9 @@ void global_assembly_2d_trans(int s) {
                 element_trans_2d(s, m, n, node, unk, em, b, q, w);
                 if (!balance) {
                     for (int i = 1; i <= n; ++i)
-                        scatter_row(unk(i), i, n, all, [&](int l) { return table.at(m, i, l); }, em, b, q, c, 1.0,
-                                    true);
+                        scatter_row(
+                            unk(i), i, n, all, [&](int l) { return table.at(m, i, l); }, em, b, q, c, 1.0,
+                            true);
                     if (first_timestep) {
                         thread_sums::add(olf ? massio(s) : massif(s), w(17));
                         thread_sums::add(olf ? misorbedo(s) : misorbedf(s), w(18));

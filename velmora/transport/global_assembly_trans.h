@@ -13,8 +13,8 @@ void global_assembly_trans(int s);
 void global_assembly_2d_trans(int s);
 
 // The element routines the passes call; tests put their own elements in their place.
-using ElementTrans3d = void (*)(int, int, int, const IVec8&, Mat8&, Vec8&, double&, double*, double*, Vec8&, int,
-                                const IVec8&, const IVec8&, Mat8x2&, Mat8x2&, Vec8&, double,
+using ElementTrans3d = void (*)(int, int, int, const IVec8&, Mat8&, Vec8&, double&, double*, double*, Vec8&,
+                                int, const IVec8&, const IVec8&, Mat8x2&, Mat8x2&, Vec8&, double,
                                 vr_data::transportelemparams&);
 using ElementTrans2d = void (*)(int, int, int, const IVec8&, const IVec8&, Mat8&, Vec8&, Vec8&,
                                 vr_data::transportelemparams&);

@@ -40,8 +40,8 @@ void species_to_solve() {
 
 void clear_initial_masses(int s) {
     using namespace vr_data;
-    for (auto* a : {&massipm, &massidual, &misorbed, &massif, &massio, &misorbedf, &misorbedo, &mitchan, &mitile,
-                    &mitwell, &midp, &massi_solidpm, &massi_soliddual})
+    for (auto* a : {&massipm, &massidual, &misorbed, &massif, &massio, &misorbedf, &misorbedo, &mitchan,
+                    &mitile, &mitwell, &midp, &massi_solidpm, &massi_soliddual})
         if (a->allocated()) (*a)(s) = 0.0;
 }
 
@@ -113,7 +113,8 @@ void reset_local_unknowns() {
         if (dual_porosity || isotope_fractionation)
             for (int i = 1; i <= nn; ++i) cimnew(offset + i) = cimold(offset + i);
         if (simulate_redox_capacity)
-            for (int i = 1; i <= nn; ++i) redox_capacity_nodal(offset + i) = redox_capacity_nodal_old(offset + i);
+            for (int i = 1; i <= nn; ++i)
+                redox_capacity_nodal(offset + i) = redox_capacity_nodal_old(offset + i);
         if (colloid_transport && is_colloid(s) != 0) {
             for (int i = 1; i <= nn; ++i) csolid(i, s) = csolid_old(i, s);
             if (dual_continuum)

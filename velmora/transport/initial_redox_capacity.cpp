@@ -26,7 +26,8 @@ void compute_initial_nodal_redox_capacity() {
             if (!(v > 0.0)) continue;
             const double per_volume = capacity * elemental_3d_volume_voids(e) / v;
             for (int t = per_split * (e - 1) + 1; t <= per_split * e; ++t) {
-                const double share = per_volume * tetra_volume(intet(1, t), intet(2, t), intet(3, t), intet(4, t)) / 4.0;
+                const double share =
+                    per_volume * tetra_volume(intet(1, t), intet(2, t), intet(3, t), intet(4, t)) / 4.0;
                 for (int i = 1; i <= 4; ++i) redox_capacity_nodal(base + intet(i, t)) += share;
             }
         }

@@ -19,7 +19,8 @@ double kd_scale_at(int isp, double c) {
     double s = 0.0;
     for (int k = 1; k < m; ++k) {
         const double c0 = kd_scaling_c(isp, k), c1 = kd_scaling_c(isp, k + 1);
-        if (c0 <= c && c <= c1) s = kd_scale(isp, k) + (kd_scale(isp, k + 1) - kd_scale(isp, k)) * (c - c0) / (c1 - c0);
+        if (c0 <= c && c <= c1)
+            s = kd_scale(isp, k) + (kd_scale(isp, k + 1) - kd_scale(isp, k)) * (c - c0) / (c1 - c0);
     }
     return s;
 }
@@ -47,15 +48,17 @@ void check_kd_scaling_tables() {
     for (int i = 1; i <= nspeciesmob; ++i) {
         const int m = nkdsc(i);
         if (m == 0) continue;
-        const std::string who = "Kd scaling of species " + std::to_string(i) + " (" + rt::rtrim(spname(i)) + ")";
+        const std::string who =
+            "Kd scaling of species " + std::to_string(i) + " (" + rt::rtrim(spname(i)) + ")";
         const int g = kd_scaling_species(i);
         if (g < 0 || g > nsptot)
             input_error(who + ": controlling species " + std::to_string(g) + " is outside 0.." +
                         std::to_string(nsptot) + ".");
         for (int j = 2; j <= m; ++j)
             if (!(kd_scaling_c(i, j) > kd_scaling_c(i, j - 1)))
-                input_error(who + ": concentration " + std::to_string(j) +
-                            " of the table does not exceed the one before it; the concentrations must increase.");
+                input_error(
+                    who + ": concentration " + std::to_string(j) +
+                    " of the table does not exceed the one before it; the concentrations must increase.");
     }
 }
 

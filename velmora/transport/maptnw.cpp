@@ -55,12 +55,14 @@ void read_mapping(int z, bc_data::bcmappingdata& m) {
         st = rt::read_line(unit, line);
         if (st != 0) input_error_stat(st, where + ": line missing.");
         if (line.size() > kMaxLine)
-            input_error(where + ": the line is longer than " + tostring_i4(static_cast<int>(kMaxLine)) + " characters.");
+            input_error(where + ": the line is longer than " + tostring_i4(static_cast<int>(kMaxLine)) +
+                        " characters.");
         int c = 0;
         st = rt::read_list_text(line, c);
         if (st != 0) input_error_stat(st, where + ": no source count.");
         if (c < 0 || c > m.maxsrc)
-            input_error(where + ": " + tostring_i4(c) + " sources, outside 0.." + tostring_i4(m.maxsrc) + ".");
+            input_error(where + ": " + tostring_i4(c) + " sources, outside 0.." + tostring_i4(m.maxsrc) +
+                        ".");
         m.count(j) = c;
         std::vector<int> src(static_cast<std::size_t>(c));
         std::vector<double> w(static_cast<std::size_t>(c));

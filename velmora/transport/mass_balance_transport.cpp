@@ -41,16 +41,22 @@ void zero(rt::Array2<double>& a) {
 using vr_data::conc;
 
 // Entries >= 0 into plus, the others into minus.
-void split(double x, double& plus, double& minus) { (x >= 0.0 ? plus : minus) += x; }
+void split(double x, double& plus, double& minus) {
+    (x >= 0.0 ? plus : minus) += x;
+}
 // Exchange entering the porous medium (or dual continuum) from the domain: -x of the negative
 // entries into in, -x of the others into out.
-void negated(double x, double& in, double& out) { (x < 0.0 ? in : out) += -x; }
+void negated(double x, double& in, double& out) {
+    (x < 0.0 ? in : out) += -x;
+}
 
 void resetsums(int isp) {
     using namespace vr_data;
-    for (double* d : {&mstorepm, &msorbed, &mdecay, &mdecays, &mstoredual, &msorbeddual, &mdecaydual, &mdecaysdual,
-                      &massdp, &mstoref, &msorbedf, &mdecayf, &mdecaysf, &mstoreo, &msorbedo, &mdecayo, &mdecayso,
-                      &mtchan, &mtwell, &mtdrain, &mparen, &mzero_source, &mfirst_source_in, &mfirst_source_out})
+    for (double* d :
+         {&mstorepm,   &msorbed,     &mdecay,   &mdecays,      &mstoredual,       &msorbeddual,
+          &mdecaydual, &mdecaysdual, &massdp,   &mstoref,      &msorbedf,         &mdecayf,
+          &mdecaysf,   &mstoreo,     &msorbedo, &mdecayo,      &mdecayso,         &mtchan,
+          &mtwell,     &mtdrain,     &mparen,   &mzero_source, &mfirst_source_in, &mfirst_source_out})
         *d = 0.0;
     if (reactive_transport) mexchange = 0.0;
     if (flag(is_colloid, isp)) {
@@ -85,7 +91,8 @@ void reassemble(int isp) {
     using namespace vr_data;
     if (flux_volume_calc) {
         do_flux_volume_calc = true;
-        for (auto* a : {&fluid_slice_mat_a, &fluid_slice_mat_d, &fluid_slice_mat_a_neg, &fluid_slice_mat_d_neg})
+        for (auto* a :
+             {&fluid_slice_mat_a, &fluid_slice_mat_d, &fluid_slice_mat_a_neg, &fluid_slice_mat_d_neg})
             zero(*a);
         if (fluid_slice_layer_pm_a.allocated())
             for (auto* a : {&fluid_slice_layer_pm_a, &fluid_slice_layer_pm_d, &fluid_slice_layer_pm_a_neg,
@@ -118,7 +125,8 @@ void reassemble(int isp) {
         mass_entering_volume(isp);
         do_flux_volume_calc = false;
     }
-    for (auto [exists, pass] : {std::pair{channelsexist, 5}, std::pair{wellsexist, 6}, std::pair{tilesexist, 7}}) {
+    for (auto [exists, pass] :
+         {std::pair{channelsexist, 5}, std::pair{wellsexist, 6}, std::pair{tilesexist, 7}}) {
         if (!exists) continue;
         processing_1d = pass;
         global_assembly_1d_trans(isp);
@@ -139,26 +147,61 @@ void flowboundaries(int isp, TransportBalanceTerms& t) {
             total += each(ibc);
         };
         switch (bd::bc_type(ibc)) {
-            case bct::head: case bct::headequalselevation: case bct::headequalsinitial: case bct::headtnw:
-            case bct::headvstatic: case bct::pressurehead:
+            case bct::head:
+            case bct::headequalselevation:
+            case bct::headequalsinitial:
+            case bct::headtnw:
+            case bct::headvstatic:
+            case bct::pressurehead:
                 bd::bcspecifiedheadmass(isp, flow, t.m_fixedhead_in, t.m_fixedhead_out);
                 break;
-            case bct::seepage: perboundary(bc_m_seepage_out, t.m_seepage_out); break;
-            case bct::flux: bd::bcbdlinkoutflowmass(isp, flow, t.m_flux_out); break;
-            case bct::fluxnodal: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxnodal_out); break;
-            case bct::freedrainage: bd::bcfreedrainagemass(isp, flow, t.m_freedrainage_out); break;
-            case bct::simpleriver: bd::bcoutflowmass(isp, flow, t.m_simpleriver_out); break;
-            case bct::simpledrain: perboundary(bc_m_simpledrain_out, t.m_simpledrain_out); break;
-            case bct::fluidtransfer: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluidtransfer_out); break;
-            case bct::criticaldepth: perboundary(bc_m_criticaldepth_out, t.m_criticaldepth_out); break;
-            case bct::zerodepthgradient: bd::bcoutflowmass(isp, flow, t.m_zerodepthgradient_out); break;
-            case bct::potentialet: bd::bcpotentialetmass(isp, flow, t.m_potentialet_out); break;
-            case bct::criticaldepthchan: bd::bcoutflowmass(isp, flow, t.m_criticaldepthchan_out); break;
-            case bct::fluxnodaloutlet: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxnodaloutlet_out); break;
-            case bct::fluxtnw: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxtnw_out); break;
-            case bct::fluxnodalpressure: bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxnodalpressure_out); break;
-            case bct::tunnel: perboundary(bc_m_tunnel_out, t.m_tunnel_out); break;
-            default: break;
+            case bct::seepage:
+                perboundary(bc_m_seepage_out, t.m_seepage_out);
+                break;
+            case bct::flux:
+                bd::bcbdlinkoutflowmass(isp, flow, t.m_flux_out);
+                break;
+            case bct::fluxnodal:
+                bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxnodal_out);
+                break;
+            case bct::freedrainage:
+                bd::bcfreedrainagemass(isp, flow, t.m_freedrainage_out);
+                break;
+            case bct::simpleriver:
+                bd::bcoutflowmass(isp, flow, t.m_simpleriver_out);
+                break;
+            case bct::simpledrain:
+                perboundary(bc_m_simpledrain_out, t.m_simpledrain_out);
+                break;
+            case bct::fluidtransfer:
+                bd::bcbdlinkoutflowmass(isp, flow, t.m_fluidtransfer_out);
+                break;
+            case bct::criticaldepth:
+                perboundary(bc_m_criticaldepth_out, t.m_criticaldepth_out);
+                break;
+            case bct::zerodepthgradient:
+                bd::bcoutflowmass(isp, flow, t.m_zerodepthgradient_out);
+                break;
+            case bct::potentialet:
+                bd::bcpotentialetmass(isp, flow, t.m_potentialet_out);
+                break;
+            case bct::criticaldepthchan:
+                bd::bcoutflowmass(isp, flow, t.m_criticaldepthchan_out);
+                break;
+            case bct::fluxnodaloutlet:
+                bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxnodaloutlet_out);
+                break;
+            case bct::fluxtnw:
+                bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxtnw_out);
+                break;
+            case bct::fluxnodalpressure:
+                bd::bcbdlinkoutflowmass(isp, flow, t.m_fluxnodalpressure_out);
+                break;
+            case bct::tunnel:
+                perboundary(bc_m_tunnel_out, t.m_tunnel_out);
+                break;
+            default:
+                break;
         }
     }
 }
@@ -231,11 +274,16 @@ bool mass_balance_transport_terms(int isp, TransportBalanceTerms& t) {
         if (bd::bc_equation(ibc) != 1) continue;
         if (!steady_state && getbctimepanel(ibc, sim_time) == 0) continue;
         switch (bd::bc_type(ibc)) {
-            case bct::flux: case bct::fluxnodal: case bct::fluidtransfer: case bct::fluxnodaloutlet:
-            case bct::fluxtnw: case bct::fluxnodalpressure:
+            case bct::flux:
+            case bct::fluxnodal:
+            case bct::fluidtransfer:
+            case bct::fluxnodaloutlet:
+            case bct::fluxtnw:
+            case bct::fluxnodalpressure:
                 bd::bcfirsttypeinflowmass(isp, bd::bc_flow(ibc));
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     for (int i = 1; i <= nunk; ++i) {

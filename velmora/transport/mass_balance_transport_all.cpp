@@ -1,6 +1,5 @@
 // End-of-step transport bookkeeping: Peclet files, initial masses, the species balances with the
 // empty-system check, the locked total-dissolved-solids flags, and the element-wise total mass.
-#include "velmora/flow/kept_geometry.h"
 #include "velmora/transport/mass_balance_transport_all.h"
 
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "tnwcommon/units/unitsparser.h"
 #include "velmora/balance/rawmassbalance.h"
 #include "velmora/flow/element_geometry.h"
+#include "velmora/flow/kept_geometry.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/assemble_solve_trans.h"
@@ -48,8 +48,9 @@ void writepecletfiles() {
         }
         outfilewriter.binaryfilereal4(name, outfiletrackermod::var_location_cell, 0.0f, 3, ne,
                                       unitsparsermod::parseunits("1"));
-        tnwbinaryfilemod::write_r4_2d(name, description, 1, ne,
-                                      tnwbinaryfilemod::View2<float>(dprop2.data(), ne, 3, 1, dprop2.size(1)));
+        tnwbinaryfilemod::write_r4_2d(
+            name, description, 1, ne,
+            tnwbinaryfilemod::View2<float>(dprop2.data(), ne, 3, 1, dprop2.size(1)));
     }
 }
 
@@ -77,9 +78,9 @@ void initialmasses() {
     for (int isp = 1; isp <= nsptot; ++isp) {
         totalmassin(isp) = totalmassout(isp) = totalmassstored(isp) = 0.0;
         if (flag(specmob, isp)) {
-            massitot(isp) = massipm(isp) + misorbed(isp) + massif(isp) + misorbedf(isp) + midp(isp) + mitile(isp) +
-                            mitwell(isp) + mitchan(isp) + massidual(isp) + massio(isp) + misorbedo(isp) +
-                            value_of(massi_solidpm, isp) + value_of(massi_soliddual, isp);
+            massitot(isp) = massipm(isp) + misorbed(isp) + massif(isp) + misorbedf(isp) + midp(isp) +
+                            mitile(isp) + mitwell(isp) + mitchan(isp) + massidual(isp) + massio(isp) +
+                            misorbedo(isp) + value_of(massi_solidpm, isp) + value_of(massi_soliddual, isp);
             rt::write_fmt(ilst, "(a,i2,a,1pg20.10e3)", " Species ", isp, ":", massitot(isp));
         } else {
             compmass(isp);

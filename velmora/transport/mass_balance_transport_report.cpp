@@ -37,7 +37,9 @@ const rt::Format& parsed(const std::string& text) {
     return it->second;
 }
 
-void line(std::string_view text) { rt::write_line(vd::ilst, text); }
+void line(std::string_view text) {
+    rt::write_line(vd::ilst, text);
+}
 
 // The rows of one call: written to the listing and the raw line only when the table is on; the
 // IN and OUT totals are summed either way.
@@ -61,7 +63,9 @@ struct Table {
     }
 };
 
-std::string boundaryname(int ibc) { return rt::padded(ibc >= 1 && ibc <= bd::nbc ? bd::bc_name(ibc) : "", 40); }
+std::string boundaryname(int ibc) {
+    return rt::padded(ibc >= 1 && ibc <= bd::nbc ? bd::bc_name(ibc) : "", 40);
+}
 
 // The outlet boundary a "Flux nodal from outlet" boundary draws from: its second parameter.
 int linkedboundary(int ibc) {
@@ -99,12 +103,13 @@ TransportBalanceTotals writetransportbalance(int isp, const TransportBalanceTerm
     if (tb.on) {
         line("");
         line(hyphens99);
-        line(std::string(heat ? "ENERGY BALANCE SPECIES" : "MASS BALANCE SPECIES") + rt::fmt("(i3)", isp) + " - " +
-             rt::padded(rt::rtrim(spname(isp)).substr(0, 30), 30));
+        line(std::string(heat ? "ENERGY BALANCE SPECIES" : "MASS BALANCE SPECIES") + rt::fmt("(i3)", isp) +
+             " - " + rt::padded(rt::rtrim(spname(isp)).substr(0, 30), 30));
         line(hyphens99);
         rt::write_list(ilst, "(Time =", sim_time, " Time-step =", delta, ")");
-        line(rt::fmt("(a,t39,a,t64,a,t89,a)", heat ? "RATE OF ENERGY (JOULE) EXCHANGE" : "RATE OF MASS EXCHANGE", "IN",
-                     "OUT", "TOTAL"));
+        line(rt::fmt("(a,t39,a,t64,a,t89,a)",
+                     heat ? "RATE OF ENERGY (JOULE) EXCHANGE" : "RATE OF MASS EXCHANGE", "IN", "OUT",
+                     "TOTAL"));
     }
 
     // A row of an IN and an OUT rate: listed as IN, |OUT|.
@@ -142,17 +147,21 @@ TransportBalanceTotals writetransportbalance(int isp, const TransportBalanceTerm
     if (existbc_head) inout("   Fixed head nodes", t.m_fixedhead_in, t.m_fixedhead_out);
     if (existbc_flux) outonly("   Fixed fluid flux nodes", t.m_flux_out, true);
     if (existbc_fluxnodal) outonly("   Flux Nodal Boundaries", t.m_fluxnodal_out, true);
-    if (existbc_fluxnodalpressure) outonly("   Flux Nodal Pressure Boundaries", t.m_fluxnodalpressure_out, true);
+    if (existbc_fluxnodalpressure)
+        outonly("   Flux Nodal Pressure Boundaries", t.m_fluxnodalpressure_out, true);
     if (existbc_fluxnodaloutlet) outonly("   Flux Nodal Outlet Boundaries", t.m_fluxnodaloutlet_out, true);
     if (existbc_fluxtnw) outonly("   Flux TNW Boundaries", t.m_fluxtnw_out, true);
     if (existbc_fluidtransfer) outonly("   Fluid Transfer Boundaries", t.m_fluidtransfer_out, true);
     if (existbc_potentialet) outonly("   Potential ET nodes", t.m_potentialet_out, true);
     if (nbc1tot > 0) inout("   Fixed concentration nodes", t.m_fixedconc_in, t.m_fixedconc_out);
     if (nbc2tot > 0) inonly("   Mass injection nodes", value_of(cflbcmf, isp));
-    if (existbc_nodalmassflux) inonly("   Mass injection nodes (New BC)", value_of(cflbcmf_flowbcformat, isp));
-    if (existbc_specifiedheatflux) inonly("   Specified Heat Flux (New BC)", value_of(mflux_temp_flowbcformat, isp));
+    if (existbc_nodalmassflux)
+        inonly("   Mass injection nodes (New BC)", value_of(cflbcmf_flowbcformat, isp));
+    if (existbc_specifiedheatflux)
+        inonly("   Specified Heat Flux (New BC)", value_of(mflux_temp_flowbcformat, isp));
     if (existbc_uniformmassremoval) {
-        const double dis = value_of(mflux_unifout_dissolved, isp), ads = value_of(mflux_unifout_adsorbed, isp);
+        const double dis = value_of(mflux_unifout_dissolved, isp),
+                     ads = value_of(mflux_unifout_adsorbed, isp);
         tb.row(f3, "   Uniform mass removal (dis)", 0.0, std::abs(dis));
         tb.row(f3, "   Uniform mass removal (ads)", 0.0, std::abs(ads));
         tb.rawvalues(dis, ads);
@@ -165,7 +174,8 @@ TransportBalanceTotals writetransportbalance(int isp, const TransportBalanceTerm
         tb.out += t.m_criticaldepth_out;
         perboundary(bct::criticaldepth, bc_m_criticaldepth_out, false);
     }
-    if (existbc_criticaldepthchan) outonly("   Critical depth channel nodes", t.m_criticaldepthchan_out, false);
+    if (existbc_criticaldepthchan)
+        outonly("   Critical depth channel nodes", t.m_criticaldepthchan_out, false);
     if (existbc_tunnel) {
         tb.row(f2, "   Tunnel node groups");
         tb.rawvalues(t.m_tunnel_out);
@@ -219,16 +229,17 @@ TransportBalanceTotals writetransportbalance(int isp, const TransportBalanceTerm
 
     // Storage of the step and the switch to scientific notation for the rest of the run.
     const double solidpm = value_of(mass_solidpm, isp), soliddual = value_of(mass_soliddual, isp);
-    curmass = mstorepm + msorbed + mstoref + msorbedf + mstoreo + msorbedo + mstoredual + msorbeddual + massdp +
-              mtwell + mtdrain + mtchan + solidpm + soliddual;
+    curmass = mstorepm + msorbed + mstoref + msorbedf + mstoreo + msorbedo + mstoredual + msorbeddual +
+              massdp + mtwell + mtdrain + mtchan + solidpm + soliddual;
     if (mass_balance_format == 1 && curmass > 9.9e8) switchtoscientific();
 
-    const double initial = massipm(isp) + misorbed(isp) + massif(isp) + misorbedf(isp) + mitile(isp) + mitwell(isp) +
-                           mitchan(isp) + midp(isp) + massidual(isp) + massio(isp) + misorbedo(isp) +
-                           value_of(massi_solidpm, isp) + value_of(massi_soliddual, isp);
+    const double initial = massipm(isp) + misorbed(isp) + massif(isp) + misorbedf(isp) + mitile(isp) +
+                           mitwell(isp) + mitchan(isp) + midp(isp) + massidual(isp) + massio(isp) +
+                           misorbedo(isp) + value_of(massi_solidpm, isp) + value_of(massi_soliddual, isp);
     for (double* d : {&mdecay, &mdecays, &mdecaydual, &mdecaysdual, &mdecayf, &mdecaysf, &mdecayo, &mdecayso})
         *d *= delta;
-    const double total = curmass + mdecay + mdecays + mdecaydual + mdecaysdual + mdecayf + mdecaysf + mdecayo + mdecayso;
+    const double total =
+        curmass + mdecay + mdecays + mdecaydual + mdecaysdual + mdecayf + mdecaysf + mdecayo + mdecayso;
     const double change = total - initial;
     b.net2 = biochem ? change / delta - mexchange : change / delta;
     b.abserr = b.net1 - b.net2;
@@ -309,10 +320,12 @@ TransportBalanceTotals writetransportbalance(int isp, const TransportBalanceTerm
             tb.rawvalues(0.0);
         }
 
-        if (dual_continuum) tb.rawvalues(t.m_dual2pm_adv, t.m_dual2pm_disp, t.m_pm2dual_adv, t.m_pm2dual_disp);
+        if (dual_continuum)
+            tb.rawvalues(t.m_dual2pm_adv, t.m_dual2pm_disp, t.m_pm2dual_adv, t.m_pm2dual_disp);
         if (overland_flow && olf_scheme == 1) {
             tb.rawvalues(t.m_olf2pm_adv, t.m_olf2pm_disp, t.m_pm2olf_adv, t.m_pm2olf_disp);
-            if (dual_continuum) tb.rawvalues(t.m_olf2dual_adv, t.m_olf2dual_disp, t.m_dual2olf_adv, t.m_dual2olf_disp);
+            if (dual_continuum)
+                tb.rawvalues(t.m_olf2dual_adv, t.m_olf2dual_disp, t.m_dual2olf_adv, t.m_dual2olf_disp);
         }
         if (fractures && frac_scheme == 1)
             tb.rawvalues(t.m_frac2pm_adv, t.m_frac2pm_disp, t.m_pm2frac_adv, t.m_pm2frac_disp);

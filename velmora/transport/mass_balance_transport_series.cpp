@@ -57,8 +57,10 @@ void writetransportfluxnodes(int isp) {
         for (int i = 1; i <= noutfsg; ++i) {
             const int n = ioutfsg(i);
             const int j = link_pm2olf(n);
-            const double adv = bot_adv_trans(isp, j), disp = bot_disp_trans(isp, j), a = bottom_leakage_area(j);
-            rt::write_line(iflm_sg, nodeline(isp, n, {sim_time, adv / a, adv, disp / a, disp, x(n), y(n), z(n)}));
+            const double adv = bot_adv_trans(isp, j), disp = bot_disp_trans(isp, j),
+                         a = bottom_leakage_area(j);
+            rt::write_line(iflm_sg,
+                           nodeline(isp, n, {sim_time, adv / a, adv, disp / a, disp, x(n), y(n), z(n)}));
         }
     }
 }
@@ -75,8 +77,13 @@ void writetransportbalanceseries(int isp, const TransportBalanceTotals& b) {
     dm_change_max = std::max(dm_change_max, change);
     dm_error_max = std::max(dm_error_max, error);
 
-    SeriesLine(sim_time, 5).put(c).put(b.net1).put(b.net2).put(b.abserr).put(c == 0.0 ? 0.0 : 100.0 * b.abserr / c).write(
-        imbsum(isp));
+    SeriesLine(sim_time, 5)
+        .put(c)
+        .put(b.net1)
+        .put(b.net2)
+        .put(b.abserr)
+        .put(c == 0.0 ? 0.0 : 100.0 * b.abserr / c)
+        .write(imbsum(isp));
 
     totalmassstored(isp) = c;
     massipm(isp) = mstorepm;
@@ -90,7 +97,8 @@ void writetransportbalanceseries(int isp, const TransportBalanceTotals& b) {
     mitchan(isp) = mtchan;
     mitwell(isp) = mtwell;
     mitile(isp) = mtdrain;
-    if (massi_solidpm.allocated() && isp <= massi_solidpm.ubound()) massi_solidpm(isp) = value_of(mass_solidpm, isp);
+    if (massi_solidpm.allocated() && isp <= massi_solidpm.ubound())
+        massi_solidpm(isp) = value_of(mass_solidpm, isp);
     if (massi_soliddual.allocated() && isp <= massi_soliddual.ubound())
         massi_soliddual(isp) = value_of(mass_soliddual, isp);
 

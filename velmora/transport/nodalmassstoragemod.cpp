@@ -125,7 +125,8 @@ void NodalMassStorage::openoutputfiles() {
 void NodalMassStorage::openoutputfile(int species) {
     const std::string spec = rt::rtrim(vd::spname(species));
     int unit = 0;
-    openfilesmod::openplotblock(unit, openfilesmod::prefixname() + "o.nodal_mass_storage." + name + "." + spec + ".dat");
+    openfilesmod::openplotblock(
+        unit, openfilesmod::prefixname() + "o.nodal_mass_storage." + name + "." + spec + ".dat");
     units(species) = unit;
     struct Column {
         const char* name;
@@ -135,14 +136,25 @@ void NodalMassStorage::openoutputfile(int species) {
         for (const Column& c : cs) plotmod::plotaddvartrans(species, c.name, c.dimension);
     };
     plotmod::plotaddvar("Time", "T");
-    columns({{"Porous Media", "M"}, {"PM decay rate", "M * T^-1"}, {"PM sorbed", "M"}, {"PM srb/dk rate", "M * T^-1"}});
+    columns({{"Porous Media", "M"},
+             {"PM decay rate", "M * T^-1"},
+             {"PM sorbed", "M"},
+             {"PM srb/dk rate", "M * T^-1"}});
     if (vd::dual_continuum)
-        columns({{"Dual Continuum", "M"}, {"DC decay rate", "M * T^-1"}, {"DC sorbed", "M"},
+        columns({{"Dual Continuum", "M"},
+                 {"DC decay rate", "M * T^-1"},
+                 {"DC sorbed", "M"},
                  {"DC srb/dk rate", "M * T^-1"}});
     if (vd::fractures)
-        columns({{"Fractures", "M"}, {"F decay rate", "M * T^-1"}, {"F sorbed", "M"}, {"F srb/dk rate", "M * T^-1"}});
+        columns({{"Fractures", "M"},
+                 {"F decay rate", "M * T^-1"},
+                 {"F sorbed", "M"},
+                 {"F srb/dk rate", "M * T^-1"}});
     if (vd::overland_flow)
-        columns({{"Overland", "M"}, {"O decay rate", "M * T^-1"}, {"O sorbed", "M"}, {"O srb/dk rate", "M * T^-1"}});
+        columns({{"Overland", "M"},
+                 {"O decay rate", "M * T^-1"},
+                 {"O sorbed", "M"},
+                 {"O srb/dk rate", "M * T^-1"}});
     openfilesmod::writeplotheader(unit, "Title=", spec + " nodal mass storage: " + name, "Zone T=", spec);
 }
 
@@ -162,7 +174,8 @@ void readnodalmassstorage() {
     using namespace nodalmassstoragemod;
     nodalmsobscount = subreaders::read1<int>(vd::igen);
     // Each set takes a 40-character name, a count and a node record.
-    serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, nodalmsobscount, 48 + 12 + 8, 0, "Nodal mass storage set count");
+    serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, nodalmsobscount, 48 + 12 + 8,
+                               0, "Nodal mass storage set count");
     subreaders::AllocGroup g;
     g(nodalms, nodalmsobscount);
     check_alloc(g.status, "Nodal mass storage reporting array");
@@ -173,7 +186,8 @@ void readnodalmassstorage() {
             r.get(setname, 40);
         }
         const int n = subreaders::read1<int>(vd::igen);
-        serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, n, 4, 0, "Nodes of nodal mass storage set " + rt::rtrim(setname));
+        serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, n, 4, 0,
+                                   "Nodes of nodal mass storage set " + rt::rtrim(setname));
         rt::Array<int> nodes;
         g(nodes, n);
         check_alloc(g.status, "Nodal mass storage node array");

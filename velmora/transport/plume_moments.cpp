@@ -38,7 +38,8 @@ PlumeMoments plumemoments(const rt::Array<double>& c, const rt::Array<double>& x
         mean[a] = s[a] / m.m0;
         var[a] = s2[a] / m.m0 - mean[a] * mean[a];
         const double mu3 = s3[a] / m.m0 - mean[a] * (mean[a] * mean[a] + 3.0 * var[a]);
-        const double mu4 = s4[a] / m.m0 - std::pow(mean[a], 4) - mean[a] * (6.0 * mean[a] * var[a] + 4.0 * mu3);
+        const double mu4 =
+            s4[a] / m.m0 - std::pow(mean[a], 4) - mean[a] * (6.0 * mean[a] * var[a] + 4.0 * mu3);
         if (var[a] > 1e-10) {
             m.skew[a] = mu3 / std::pow(var[a], 1.5);
             m.kurt[a] = mu4 / (var[a] * var[a]);

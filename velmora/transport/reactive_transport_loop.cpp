@@ -127,14 +127,14 @@ void reactive_transport_loop() {
         }
         err /= nu;
         if (err <= vd::tolex) {
-            rt::write_fmt(vd::ilst, "(a,i3,a,1pe12.5)", " Two-step procedure, convergence at iteration:", round,
-                          ", Error: ", err);
+            rt::write_fmt(vd::ilst, "(a,i3,a,1pe12.5)",
+                          " Two-step procedure, convergence at iteration:", round, ", Error: ", err);
             rt::write_line(vd::ilst, "");
             return;
         }
         if (round >= vd::maxiter) {
-            const std::string text = rt::fmt("(a,i4,a,1pe12.5)", " Two step procedure, no convergence after ", round,
-                                             " iterations, Error: ", err);
+            const std::string text = rt::fmt("(a,i4,a,1pe12.5)", " Two step procedure, no convergence after ",
+                                             round, " iterations, Error: ", err);
             for (int unit : {vd::ilst, static_cast<int>(rt::stdout_unit)}) {
                 rt::write_line(unit, text);
                 rt::write_line(unit, "");
@@ -142,7 +142,8 @@ void reactive_transport_loop() {
             return;
         }
         rt::write_line(vd::ilst, "");
-        rt::write_fmt(vd::ilst, "(a,i4,a,1pe12.5)", "   Transport-chemistry iteration count: ", round, ", Error: ", err);
+        rt::write_fmt(vd::ilst, "(a,i4,a,1pe12.5)", "   Transport-chemistry iteration count: ", round,
+                      ", Error: ", err);
         rt::write_fmt(vd::ilst, "(a,1pe12.5,a,1pe12.5,a,1pe12.5)", "   sccexa: ", sccexa, ", sctr: ", sctr,
                       ", sccex: ", sccex);
         const std::int64_t m = static_cast<std::int64_t>(ns) * nu;

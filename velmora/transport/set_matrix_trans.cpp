@@ -9,8 +9,8 @@
 #include "rt/format.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/transport.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/global_assembly_trans.h"
 #include "velmora/transport/init_arrays_trans.h"
 #include "velmora/transport/species_matrix_reuse.h"
@@ -26,7 +26,9 @@ namespace {
 enum class Source { none, held, released };
 std::vector<Source> source_action;
 
-void set_diag(int i, double d) { vr_data::r(vr_data::iadpiv(i)) = d; }
+void set_diag(int i, double d) {
+    vr_data::r(vr_data::iadpiv(i)) = d;
+}
 
 // Holds unknown n of the species block at value v with diagonal d: in a flux-limiter solve the
 // increment is held at zero instead.
@@ -116,7 +118,8 @@ double& immiscible_mass(int i, int j) {
 
 int pm_rows(std::int64_t m) {
     using namespace vr_data;
-    const int walls = cutoffwallpm && wallnodeendpm >= wallnodestartpm ? wallnodeendpm - wallnodestartpm + 1 : 0;
+    const int walls =
+        cutoffwallpm && wallnodeendpm >= wallnodestartpm ? wallnodeendpm - wallnodestartpm + 1 : 0;
     return static_cast<int>(std::min<std::int64_t>(m, nn + walls));
 }
 

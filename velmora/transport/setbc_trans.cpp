@@ -1,6 +1,5 @@
 // Source terms of the transport boundary-condition records of types 34, 35, 38 and 41; uniform
 // mass removal by depth with its three concentration estimators.
-#include "velmora/flow/kept_geometry.h"
 #include "velmora/transport/setbc_trans.h"
 
 #include <algorithm>
@@ -10,11 +9,12 @@
 #include "tnwcommon/error/error.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcvalues.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/faces/faces.h"
 #include "velmora/flow/element_geometry.h"
-#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/flow/kept_geometry.h"
 #include "velmora/model/pm_node_to_nunk.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
@@ -89,18 +89,31 @@ void setbc_trans(int isp) {
         getbcdata(b, panel, skip);
         if (skip) continue;
         switch (bc_data::bc_type(b)) {
-            case bct::nodalmassflux: setbc_nodalmassflux(isp, b, panel); break;
-            case bct::specifiedheatflux: setbc_specifiedheatflux(isp, b, panel); break;
-            case bct::nodalmassfluxconc: setbc_nodalmassfluxconc(isp, b, panel); break;
-            case bct::uniformmassremoval: setbc_uniformmassremoval(isp, b, panel); break;
-            default: input_error("SetBc_Trans: Unsupported boundary condition type");
+            case bct::nodalmassflux:
+                setbc_nodalmassflux(isp, b, panel);
+                break;
+            case bct::specifiedheatflux:
+                setbc_specifiedheatflux(isp, b, panel);
+                break;
+            case bct::nodalmassfluxconc:
+                setbc_nodalmassfluxconc(isp, b, panel);
+                break;
+            case bct::uniformmassremoval:
+                setbc_uniformmassremoval(isp, b, panel);
+                break;
+            default:
+                input_error("SetBc_Trans: Unsupported boundary condition type");
         }
     }
 }
 
-void setbc_nodalmassflux(int isp, int b, int panel) { nodal_mass_record(isp, b, panel, false); }
+void setbc_nodalmassflux(int isp, int b, int panel) {
+    nodal_mass_record(isp, b, panel, false);
+}
 
-void setbc_nodalmassfluxconc(int isp, int b, int panel) { nodal_mass_record(isp, b, panel, true); }
+void setbc_nodalmassfluxconc(int isp, int b, int panel) {
+    nodal_mass_record(isp, b, panel, true);
+}
 
 void setbc_specifiedheatflux(int isp, int b, int panel) {
     const auto& faces = bc_data::bc_facelist(b);
@@ -146,10 +159,17 @@ void setbc_uniformmassremoval(int isp, int b, int panel) {
 void uniformmassremovalflux(int isp, int option, int n, double d, double& dissolved, double& sorbed) {
     Estimator estimate = nullptr;
     switch (option) {
-        case 1: estimate = uniformmassremovalnodalconc; break;
-        case 2: estimate = uniformmassremovalavgelemconc; break;
-        case 3: estimate = uniformmassremovalcentroidconc; break;
-        default: input_error("Uniform mass removal by depth invalid approximation option.");
+        case 1:
+            estimate = uniformmassremovalnodalconc;
+            break;
+        case 2:
+            estimate = uniformmassremovalavgelemconc;
+            break;
+        case 3:
+            estimate = uniformmassremovalcentroidconc;
+            break;
+        default:
+            input_error("Uniform mass removal by depth invalid approximation option.");
     }
     // Whatever sheet the node lies in, the elements of the top layer above its column are used.
     const int m = vd::nn / vd::nz;

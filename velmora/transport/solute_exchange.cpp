@@ -77,7 +77,9 @@ void exchange_pair(int s, int u, int p, bool p_up, double q, double w, double d,
     const long long off = static_cast<long long>(s - 1) * vd::nunk;
     if (!vd::do_mass_balance) {
         const bool residual = vd::flux_limiter;
-        const auto add = [residual, off](int row, int col, double v) { tnw::add(row, col, v, residual, off); };
+        const auto add = [residual, off](int row, int col, double v) {
+            tnw::add(row, col, v, residual, off);
+        };
         const double f = w * q;
         if (!vd::cvolume) {
             if (p_up) {

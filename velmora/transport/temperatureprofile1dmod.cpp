@@ -11,9 +11,9 @@
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/serial/serialrecords.h"
 #include "velmora/flow/ground_temperature.h"
-#include "velmora/setup/nodal_depth.h"
 #include "velmora/model/subreaders_records.h"
 #include "velmora/model/vr_data/numbering.h"
+#include "velmora/setup/nodal_depth.h"
 
 namespace tnw::temperatureprofile1dmod {
 
@@ -27,7 +27,8 @@ void readfromfile(int unit, TemperatureProfile1D& p) {
     p.n = read1<int>(unit);
     if (p.n > 0) {
         // A time and a temperature of 8 bytes each.
-        serialrecords::check_count(unit, serialrecords::FileForm::unformatted, p.n, 16, 0, "Surface temperature count of a temperature profile");
+        serialrecords::check_count(unit, serialrecords::FileForm::unformatted, p.n, 16, 0,
+                                   "Surface temperature count of a temperature profile");
         subreaders::AllocGroup g;
         g(p.times, p.n)(p.temps, p.n);
         check_alloc(g.status, "Surface temperature arrays");
@@ -57,8 +58,8 @@ void readfromfile(int unit, TemperatureProfile1D& p) {
     const std::int64_t most = std::max<std::int64_t>(max_levels, vr_data::nn);
     if (p.m > most)
         input_error("Input error reading file " + rt::file_name(unit) +
-                    ": number of depth levels of a temperature profile = " + std::to_string(p.m) + " is outside 2.." +
-                    std::to_string(most) + ", one level a node of the mesh at most (or " +
+                    ": number of depth levels of a temperature profile = " + std::to_string(p.m) +
+                    " is outside 2.." + std::to_string(most) + ", one level a node of the mesh at most (or " +
                     std::to_string(max_levels) + ")");
     // The element temperature is looked up at the nodal depths.
     eval_nodal_depth();
@@ -71,8 +72,8 @@ void readfromfile(int unit, TemperatureProfile1D& p) {
 void maketemperatureprofile(double time, TemperatureProfile1D& p, SurfaceFunction f) {
     if (!p.enabled) return;
     for (int i = 1; i <= p.m; ++i)
-        p.leveltemps(i) = pm_temperature(time, 0, p.leveldepths(i), p.alpha, p.t0, p.tolerance, p.maxrefinements,
-                                         p.window, true, f);
+        p.leveltemps(i) = pm_temperature(time, 0, p.leveldepths(i), p.alpha, p.t0, p.tolerance,
+                                         p.maxrefinements, p.window, true, f);
 }
 
 double gettemperature(double depth, const TemperatureProfile1D& p) {

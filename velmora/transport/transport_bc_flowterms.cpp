@@ -5,7 +5,6 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/transport_bc_terms.h"
 
-
 namespace tnw {
 
 namespace vd = vr_data;

@@ -8,9 +8,9 @@
 
 #include "velmora/bc/bc_transport_mass.h"
 #include "velmora/bc/bcvalues.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/faces/faces.h"
 #include "velmora/flow/element_geometry.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/solver/precondmod.h"
 
@@ -288,10 +288,14 @@ double fracture_edge_inward_speed(int fe, int d) {
     const double vl = vd::vflong(fe), vt = vd::vflat(fe);
     if (vd::inf(4, fe) != 0) {
         switch (d) {
-            case 1: return vt;
-            case 2: return -vl;
-            case 3: return -vt;
-            default: return vl;
+            case 1:
+                return vt;
+            case 2:
+                return -vl;
+            case 3:
+                return -vt;
+            default:
+                return vl;
         }
     }
     if (d == 1) return vt;
@@ -320,7 +324,8 @@ void set_transport_bc3frac(int isp) {
     // The last panel with ton < t <= toff wins; no active panel gives 0.
     double c = 0.0;
     for (int k = 1; k <= vd::bc3frac_npanel; ++k)
-        if (vd::bc3frac_ton(k) < vd::sim_time && vd::sim_time <= vd::bc3frac_toff(k)) c = vd::bc3frac_conc(isp, k);
+        if (vd::bc3frac_ton(k) < vd::sim_time && vd::sim_time <= vd::bc3frac_toff(k))
+            c = vd::bc3frac_conc(isp, k);
     for (int j = 1; j <= vd::nbc3frac; ++j) {
         const int fe = vd::bc3frac_id(1, j), d = vd::bc3frac_id(2, j);
         const int m = vd::inf(4, fe) == 0 ? 3 : 4;

@@ -27,8 +27,8 @@ double random_value(int k) {
 
 }  // namespace
 
-int zone_panel_inclusive(int n, const rt::Array3<double>& starts, const rt::Array3<double>& ends, int zone, int isp,
-                         double t) {
+int zone_panel_inclusive(int n, const rt::Array3<double>& starts, const rt::Array3<double>& ends, int zone,
+                         int isp, double t) {
     for (int k = 1; k <= n; ++k)
         if (starts(zone, k, isp) <= t && t <= ends(zone, k, isp)) return k;
     return 0;
@@ -60,7 +60,8 @@ void setconctransportbc1(int isp) {
             vd::zone_bc1_active(z) = true;
         } else {
             vd::zone_bc1_active(z) = false;
-            const int p = zone_panel_inclusive(vd::nbc1_conc(z), vd::ton_bc1, vd::toff_bc1, z, isp, vd::sim_time);
+            const int p =
+                zone_panel_inclusive(vd::nbc1_conc(z), vd::ton_bc1, vd::toff_bc1, z, isp, vd::sim_time);
             if (p > 0 && vd::conc_bc1(z, p, isp) >= kNotSet) {
                 // Under a decay chain the zone holds the chain's value of this step (bateman_bc).
                 if (!vd::bateman) vd::current_bc1_conc(z, isp) = vd::conc_bc1(z, p, isp);
@@ -86,7 +87,8 @@ void setconctransportbc1(int isp) {
     if (vd::first_timestep && vd::restart_sim < 2) {
         offset = 0;
         for (int z = 1; z <= vd::nbc1_zones; ++z) {
-            const int p = zone_panel_inclusive(vd::nbc1_conc(z), vd::ton_bc1, vd::toff_bc1, z, isp, vd::tinit);
+            const int p =
+                zone_panel_inclusive(vd::nbc1_conc(z), vd::ton_bc1, vd::toff_bc1, z, isp, vd::tinit);
             if (p > 0 && write && !vd::nbc1_init(z)) {
                 for (int k = 1; k <= vd::nbc1(z); ++k) {
                     const int n = vd::node_bc1(offset + k);
@@ -120,7 +122,8 @@ void setconctransportbc2(int isp) {
             if (k == 0) continue;
             const double t0 = vd::ton_bc2(z, k, isp), t1 = vd::ton_bc2(z, k + 1, isp);
             const double f = (vd::sim_time - t0) / (t1 - t0);
-            vd::current_bc2_rate(z, isp) = utilsmod::lerpr8(vd::mflux_bc2(z, k, isp), vd::mflux_bc2(z, k + 1, isp), f);
+            vd::current_bc2_rate(z, isp) =
+                utilsmod::lerpr8(vd::mflux_bc2(z, k, isp), vd::mflux_bc2(z, k + 1, isp), f);
             vd::zone_bc2_active(z) = true;
             rt::write_list(vd::imfinterp, z, vd::sim_time, vd::current_bc2_rate(z, isp));
             continue;
@@ -192,8 +195,8 @@ void check_transport_bc_input() {
                 const int p = vd::kparen(sp, j);
                 if (p < 1 || p > vd::nspeciesmob)
                     input_error("Decay chain of species " + tostring_i4(sp) + ": parent " + tostring_i4(j) +
-                                " is species " + tostring_i4(p) + ", outside 1.." + tostring_i4(vd::nspeciesmob) +
-                                ".");
+                                " is species " + tostring_i4(p) + ", outside 1.." +
+                                tostring_i4(vd::nspeciesmob) + ".");
             }
     }
     // Uniform mass removal by depth: estimator option 1 nodal, 2 element average, 3 centroid.
@@ -201,8 +204,8 @@ void check_transport_bc_input() {
         if (bc_data::bc_equation(b) != 2 || bc_data::bc_type(b) != bct::uniformmassremoval) continue;
         const int option = static_cast<int>(bc_data::bc_parameters(10, b));
         if (option < 1 || option > 3)
-            input_error("Uniform mass removal by depth invalid approximation option.\nCondition " + tostring_i4(b) +
-                        ": option " + tostring_i4(option) + ", expected 1, 2 or 3.");
+            input_error("Uniform mass removal by depth invalid approximation option.\nCondition " +
+                        tostring_i4(b) + ": option " + tostring_i4(option) + ", expected 1, 2 or 3.");
     }
 }
 

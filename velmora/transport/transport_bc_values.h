@@ -23,8 +23,8 @@ double bc1_entry_value(int z, int k, int isp);
 bool bc1_imposed(int isp);
 
 // The first panel k = 1..n of (zone, species) whose start <= t <= end; 0 when none.
-int zone_panel_inclusive(int n, const rt::Array3<double>& starts, const rt::Array3<double>& ends, int zone, int isp,
-                         double t);
+int zone_panel_inclusive(int n, const rt::Array3<double>& starts, const rt::Array3<double>& ends, int zone,
+                         int isp, double t);
 
 // Checks the transport boundary input once at set-up and stops with an input error naming the
 // item: zone node entries above nunk, third-type zones acting on no known domain, fracture edges

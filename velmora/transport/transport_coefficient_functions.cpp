@@ -94,7 +94,8 @@ void decaywithsaturation(int isp, int k, double s, double& ks) {
     ks = 0.0;
     if (processing_3d != 1 && processing_3d != 3) return;
     const double k0 = nonlin_decay_coeff(isp, k);
-    if (k0 > 0.0) ks = k0 * std::min(1.0, std::pow(s / nonlin_decay_ref_sat(isp, k), nonlin_decay_exp(isp, k)));
+    if (k0 > 0.0)
+        ks = k0 * std::min(1.0, std::pow(s / nonlin_decay_ref_sat(isp, k), nonlin_decay_exp(isp, k)));
 }
 
 void decaywithtemperature(int isp, int k, double t, double& kt) {
@@ -234,7 +235,8 @@ struct PropertyFindings {
     }
     void zones(const rt::Array<double>& a, const char* item) {
         if (!a.allocated()) return;
-        for (std::int64_t z = a.lbound(); z <= a.ubound(); ++z) check(a(z), item, "zone " + std::to_string(z));
+        for (std::int64_t z = a.lbound(); z <= a.ubound(); ++z)
+            check(a(z), item, "zone " + std::to_string(z));
     }
 };
 
@@ -258,8 +260,8 @@ void check_transport_properties() {
         const char* name = d == &dstarx ? "dstarx" : d == &dstary ? "dstary" : "dstarz";
         for (std::int64_t s = d->lbound(1); s <= d->ubound(1); ++s)
             for (std::int64_t z = d->lbound(2); z <= d->ubound(2); ++z)
-                // gcc 12 at -O2 takes the move of the sum's short string out of its local buffer for a copy
-                // past that buffer's end (a known false positive of its inlined std::string code).
+            // gcc 12 at -O2 takes the move of the sum's short string out of its local buffer for a copy
+            // past that buffer's end (a known false positive of its inlined std::string code).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
 #pragma GCC diagnostic ignored "-Wstringop-overflow"

@@ -30,7 +30,8 @@ constexpr T4 kFeMass = {{4, 2, 1, 2}, {2, 4, 2, 1}, {1, 2, 4, 2}, {2, 1, 2, 4}};
 void alloc_tables() {
     for (auto* a : {&vd::evx, &vd::evy, &vd::evz, &vd::evxu, &vd::evyu})
         check_alloc(a->allocate(8, 8), "coeff_trans: block advection tables");
-    for (auto* a : {&vd::evtf, &vd::evlf}) check_alloc(a->allocate(4, 4), "coeff_trans: rectangle advection tables");
+    for (auto* a : {&vd::evtf, &vd::evlf})
+        check_alloc(a->allocate(4, 4), "coeff_trans: rectangle advection tables");
 }
 
 // a = [fd t, fo t; fo t, fd t] with t = f * base.
@@ -86,8 +87,8 @@ void coeffe_trans() {
     fill_tables(kFeX, kFeY, kFeXu, kFeYu, kFeMass, 1.0 / 6.0, 1.0 / 9.0, 2.0 / 3.0, 1.0 / 3.0);
 }
 
-void upsfac(double vx, double vy, double vz, double almax, double betmax, double gammax, double& ax, double& ay,
-            double& az, double vx2, double vy2, double vz2) {
+void upsfac(double vx, double vy, double vz, double almax, double betmax, double gammax, double& ax,
+            double& ay, double& az, double vx2, double vy2, double vz2) {
     // Below the threshold the factors are 0, which switches the upstream terms off.
     ax = ay = az = 0.0;
     if (!(std::fabs(almax + betmax + gammax) > 0.001)) return;

@@ -26,8 +26,8 @@ void coeffe_trans();
 // Signed upstream factors ax, ay, az of the velocity (vx, vy, vz) with the squares vx2, vy2, vz2:
 // each the maximum of its direction signed by its own component, 0 for a component that is small
 // against the squared speed, and all 0 when the maxima sum to at most 0.001.
-void upsfac(double vx, double vy, double vz, double almax, double betmax, double gammax, double& ax, double& ay,
-            double& az, double vx2, double vy2, double vz2);
+void upsfac(double vx, double vy, double vz, double almax, double betmax, double gammax, double& ax,
+            double& ay, double& az, double vx2, double vy2, double vz2);
 
 // Prism e (nodes in(1..6, e), the base triangle 1-3 below 4-6): the signed plan area of the base
 // (positive counter-clockwise) and the eleven reference tables in their leading 6 x 6 blocks (the

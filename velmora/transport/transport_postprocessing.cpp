@@ -73,7 +73,9 @@ void lower_limit() {
     fatalerror(m);
 }
 
-bool relaxed(int s) { return !bc1_imposed(s); }
+bool relaxed(int s) {
+    return !bc1_imposed(s);
+}
 
 void silica_controls() {
     calc_reaction_rates();
@@ -205,7 +207,8 @@ void calc_reaction_rates() {
         const double ceq = qz_solubility("new", n);
         return k * (1.0 - c * g / ceq) * area * fraction;
     };
-    for (int n = 1; n <= vd::nn; ++n) vd::nodal_reac_rate(n) = rate(n, vd::nodal_surfarea(n), vd::qz_fraction(n));
+    for (int n = 1; n <= vd::nn; ++n)
+        vd::nodal_reac_rate(n) = rate(n, vd::nodal_surfarea(n), vd::qz_fraction(n));
     if (vd::constant_material) {
         for (auto* a : {&vd::abs_por_change, &vd::abs_kxx_change, &vd::abs_kyy_change, &vd::abs_kzz_change})
             if (a->allocated()) a->fill(0.0);

@@ -12,10 +12,10 @@
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/utils/utils_numeric.h"
-#include "velmora/model/vr_data/procedures.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/csv_series.h"
 #include "velmora/model/pm_node_to_nunk.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 
@@ -60,7 +60,9 @@ SeriesLine& SeriesLine::puttext(std::string_view text) {
     return *this;
 }
 
-void SeriesLine::write(int unit) const { rt::write_line(unit, rt::rtrim(line_)); }
+void SeriesLine::write(int unit) const {
+    rt::write_line(unit, rt::rtrim(line_));
+}
 
 void writecsvfluxoutputtrans(int isp) {
     if (vd::numcsvfluxoutput < 1) return;
@@ -69,8 +71,8 @@ void writecsvfluxoutputtrans(int isp) {
         const auto& nodes = vd::csvfluxoutput(list);
         for (int i = 1; i <= nodes.getsize(); ++i) {
             const int n = nodes.getvalue(i);
-            std::string line = csvreal(vd::sim_time) + "," + std::to_string(n) + "," + csvreal(vd::x(n)) + "," +
-                               csvreal(vd::y(n)) + "," + csvreal(vd::z(n));
+            std::string line = csvreal(vd::sim_time) + "," + std::to_string(n) + "," + csvreal(vd::x(n)) +
+                               "," + csvreal(vd::y(n)) + "," + csvreal(vd::z(n));
             int u[7] = {};
             int k = 0;
             for (int d : csv_domain_order) {
@@ -161,8 +163,9 @@ void mass_entering_volume(int isp) {
         // Sized to the line's own fields: one per column of the opener's header.
         SeriesLine line(vd::sim_time, 4 * std::size_t(std::max(groups, 1)) + 16);
         line.put(cpm);
-        auto four = [&](const rt::Array2<double>& a, const rt::Array2<double>& an, const rt::Array2<double>& d,
-                        const rt::Array2<double>& dn, int k) { line.put(a(v, k)).put(an(v, k)).put(d(v, k)).put(dn(v, k)); };
+        auto four = [&](const rt::Array2<double>& a, const rt::Array2<double>& an,
+                        const rt::Array2<double>& d, const rt::Array2<double>& dn,
+                        int k) { line.put(a(v, k)).put(an(v, k)).put(d(v, k)).put(dn(v, k)); };
         if (bysheet || bylayer) {
             for (int l = 1; l <= groups; ++l) {
                 if (bylayer && (l < vd::fvollayers(v, 1) || l > vd::fvollayers(v, 2))) {
@@ -173,16 +176,20 @@ void mass_entering_volume(int isp) {
                      vd::fluid_slice_layer_pm_d_neg, l);
             }
         } else {
-            four(vd::fluid_slice_mat_a, vd::fluid_slice_mat_a_neg, vd::fluid_slice_mat_d, vd::fluid_slice_mat_d_neg, 1);
+            four(vd::fluid_slice_mat_a, vd::fluid_slice_mat_a_neg, vd::fluid_slice_mat_d,
+                 vd::fluid_slice_mat_d_neg, 1);
         }
         if (vd::dual_continuum) {
             line.put(cdc);
-            four(vd::fluid_slice_mat_a, vd::fluid_slice_mat_a_neg, vd::fluid_slice_mat_d, vd::fluid_slice_mat_d_neg, 3);
+            four(vd::fluid_slice_mat_a, vd::fluid_slice_mat_a_neg, vd::fluid_slice_mat_d,
+                 vd::fluid_slice_mat_d_neg, 3);
         }
         if (vd::fractures)
-            four(vd::fluid_slice_mat_a, vd::fluid_slice_mat_a_neg, vd::fluid_slice_mat_d, vd::fluid_slice_mat_d_neg, 2);
+            four(vd::fluid_slice_mat_a, vd::fluid_slice_mat_a_neg, vd::fluid_slice_mat_d,
+                 vd::fluid_slice_mat_d_neg, 2);
         if (vd::overland_flow)
-            four(vd::fluid_slice_mat_a, vd::fluid_slice_mat_a_neg, vd::fluid_slice_mat_d, vd::fluid_slice_mat_d_neg, 4);
+            four(vd::fluid_slice_mat_a, vd::fluid_slice_mat_a_neg, vd::fluid_slice_mat_d,
+                 vd::fluid_slice_mat_d_neg, 4);
         line.put(r).put(vd::cumulative_mass(v, isp));
         line.write(vd::imslice(v, isp));
     }

@@ -4,9 +4,8 @@
 
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/transport/setbc_trans.h"
-
 #include "velmora/transport/kd_scaling.h"
+#include "velmora/transport/setbc_trans.h"
 #include "velmora/transport/transport_coefficient_functions.h"
 
 namespace tnw {

@@ -71,7 +71,9 @@ void write_obs_pdf_files() {
     int base = 0;
     if (!vd::impmat) {
         for (int w = 1; w <= n; ++w) {
-            if (vd::first_timestep) open_one(vd::owpdfunit(w), w, "o.observation_well_pdf_pm.", "Travel time pdf PM for: ", false);
+            if (vd::first_timestep)
+                open_one(vd::owpdfunit(w), w, "o.observation_well_pdf_pm.",
+                         "Travel time pdf PM for: ", false);
             rt::write_fmt(vd::owpdfunit(w), row2, vd::sim_time, vd::owpdf(w));
         }
         base = n;
@@ -79,8 +81,10 @@ void write_obs_pdf_files() {
     if (vd::overland_flow) {
         for (int w = 1; w <= n; ++w) {
             int& unit = vd::owpdfunit(base + w);
-            if (vd::first_timestep) open_one(unit, w, "o.observation_well_pdf_olf.", "Travel time pdf OLF for: ", true);
-            rt::write_fmt(unit, row3, vd::sim_time, vd::owpdf_olf(w), vd::owpdf_olf(w) * vd::ratio_ob_src_nd_volume);
+            if (vd::first_timestep)
+                open_one(unit, w, "o.observation_well_pdf_olf.", "Travel time pdf OLF for: ", true);
+            rt::write_fmt(unit, row3, vd::sim_time, vd::owpdf_olf(w),
+                          vd::owpdf_olf(w) * vd::ratio_ob_src_nd_volume);
         }
     }
 }
@@ -123,8 +127,9 @@ void open_write_age_files(int slot) {
         rt::write_list(unit, quoted("TITLE = ", "Inlet/Outlet " + what + "s"));
         plotmod::plotaddvar("Time", "T");
         for (int i = 1; i <= vd::nbinoutn; ++i)
-            plotmod::plotaddvar((pdf_header ? "PDF at " : "CDF at ") + stringhelpersmod::tostring_i4(vd::inout_nodes(i)),
-                                pdf_header ? "T^-1" : "1");
+            plotmod::plotaddvar(
+                (pdf_header ? "PDF at " : "CDF at ") + stringhelpersmod::tostring_i4(vd::inout_nodes(i)),
+                pdf_header ? "T^-1" : "1");
         plotmod::plotwritevars(unit);
         rt::write_list(unit, quoted("ZONE T=", "Inlet/Outlet " + what + "s"));
     } else {
@@ -213,13 +218,19 @@ void age_statistics_write_pdf_olf(int first) {
         for (int j = 1; j <= count; ++j) v[j - 1] = value(j);
         if (count > 0) rt::write_fmt(unit, block, v);
     };
-    write_block("# x", [](int j) { return vd::x(vd::link_olf2pm(j)); }, m);
-    write_block("# y", [](int j) { return vd::y(vd::link_olf2pm(j)); }, m);
-    write_block("# z", [](int j) { return vd::z(vd::link_olf2pm(j)); }, m);
+    write_block(
+        "# x", [](int j) { return vd::x(vd::link_olf2pm(j)); }, m);
+    write_block(
+        "# y", [](int j) { return vd::y(vd::link_olf2pm(j)); }, m);
+    write_block(
+        "# z", [](int j) { return vd::z(vd::link_olf2pm(j)); }, m);
     for (int e = first; e < first + k; ++e) age_statistics_eval_pdf(e);
-    write_block("# Mean (cell centred)", [first](int j) { return vd::mpdf1(first + j - 1); }, k);
-    write_block("# Mode (cell centred)", [first](int j) { return vd::mpdf4(first + j - 1); }, k);
-    write_block("# Standard deviation (cell centred)", [first](int j) { return vd::mpdf2(first + j - 1); }, k);
+    write_block(
+        "# Mean (cell centred)", [first](int j) { return vd::mpdf1(first + j - 1); }, k);
+    write_block(
+        "# Mode (cell centred)", [first](int j) { return vd::mpdf4(first + j - 1); }, k);
+    write_block(
+        "# Standard deviation (cell centred)", [first](int j) { return vd::mpdf2(first + j - 1); }, k);
     rt::write_line(unit, "# element node lists");
     static const rt::Format nodes4("(4(1x,i0,1x))");
     for (int e = 1; e <= k; ++e) {

@@ -71,8 +71,9 @@ void summary(int code, int s, const OverlandPass& olf) {
     vd::initmass = 0.0;
     static const rt::Format pm_row("(1X, I0, 1X, 5(1X, E18.11))"), olf_row("(1X, I0, 1X, 7(1X, E18.11))");
     if (vd::nodes_porous_volume.allocated()) {
-        rt::write_fmt(u, "(A)",
-                      "   Node  Concentration      Porous volume      X                  Y                  Z");
+        rt::write_fmt(
+            u, "(A)",
+            "   Node  Concentration      Porous volume      X                  Y                  Z");
         for (int q = 1; q <= vd::nn; ++q) {
             double& c = vd::cold(age_pos(s, q));
             if (c == 0.0) continue;
@@ -88,9 +89,10 @@ void summary(int code, int s, const OverlandPass& olf) {
         vd::nodes_porous_volume.deallocate();
     }
     if (code == code_olf) {
-        rt::write_fmt(u, "(A)",
-                      "   Node  Concentration      olf volume           Initial Mass              X                  Y"
-                      "                  Z");
+        rt::write_fmt(
+            u, "(A)",
+            "   Node  Concentration      olf volume           Initial Mass              X                  Y"
+            "                  Z");
         for (int p = vd::olf_s; p <= vd::olf_e; ++p) {
             double& c = vd::cold(age_pos(s, p));
             if (c == 0.0) continue;
@@ -112,9 +114,12 @@ void age_mass_control(int code, int s) {
     travel_time_check_settings();
     const int dim = code == code_pm ? 3 : 2;
     int count = 0, slots = 4;
-    if (code == code_pm) count = npm(), slots = pm_nodes();
-    else if (code == code_frac) count = vd::nfe;
-    else count = vd::nolfe;
+    if (code == code_pm)
+        count = npm(), slots = pm_nodes();
+    else if (code == code_frac)
+        count = vd::nfe;
+    else
+        count = vd::nolfe;
 
     alloc_shape_gauss_weights(dim, slots);
     int status = vd::gram.allocate(slots, 3);

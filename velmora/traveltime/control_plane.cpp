@@ -10,19 +10,27 @@ namespace tnw {
 
 namespace {
 
-double dot(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Point3 sub(const Point3& a, const Point3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double dot(const Point3& a, const Point3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Point3 sub(const Point3& a, const Point3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 Point3 cross(const Point3& a, const Point3& b) {
     Point3 c;
     cross_product(a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z);
     return c;
 }
-double norm(const Point3& a) { return std::sqrt(dot(a, a)); }
+double norm(const Point3& a) {
+    return std::sqrt(dot(a, a));
+}
 Point3 lerp(const Point3& a, const Point3& b, double t) {
     // t * a + (1 - t) * b
     return {t * a.x + (1.0 - t) * b.x, t * a.y + (1.0 - t) * b.y, t * a.z + (1.0 - t) * b.z};
 }
-Point3 node(const double* coo, int k) { return {coo[3 * (k - 1)], coo[3 * (k - 1) + 1], coo[3 * (k - 1) + 2]}; }
+Point3 node(const double* coo, int k) {
+    return {coo[3 * (k - 1)], coo[3 * (k - 1) + 1], coo[3 * (k - 1) + 2]};
+}
 
 // Crossings of a list of segments with the plane; a segment lying in the plane gives both ends.
 // Points closer than tol to one already listed are dropped.
@@ -52,7 +60,9 @@ void cut_segment(const Point3& a, const Point3& b, const Plane& plane, double to
     }
 }
 
-Plane plane_through(const Point3& centre, const Point3& v) { return {v.x, v.y, v.z, -dot(v, centre)}; }
+Plane plane_through(const Point3& centre, const Point3& v) {
+    return {v.x, v.y, v.z, -dot(v, centre)};
+}
 
 // Size of the element's box, for the tolerance of coincident crossings.
 double extent(const double* coo, int nodes) {
@@ -74,8 +84,8 @@ void cross_product(double a1, double a2, double a3, double b1, double b2, double
     c3 = a1 * b2 - a2 * b1;
 }
 
-void area_triangle(double x1, double y1, double z1, double x2, double y2, double z2, double x3, double y3, double z3,
-                   double& area) {
+void area_triangle(double x1, double y1, double z1, double x2, double y2, double z2, double x3, double y3,
+                   double z3, double& area) {
     const Point3 w = cross({x2 - x1, y2 - y1, z2 - z1}, {x3 - x1, y3 - y1, z3 - z1});
     area = 0.5 * norm(w);
 }
@@ -183,7 +193,8 @@ void intersect_plane_tria(const Point3* t, const Point3& r, const Plane& plane, 
     }
 }
 
-double section_area(const double* coo, const int* edge_table, int nedges, const Point3& centre, const Point3& v) {
+double section_area(const double* coo, const int* edge_table, int nedges, const Point3& centre,
+                    const Point3& v) {
     if (v.x == 0.0 && v.y == 0.0 && v.z == 0.0) return 0.0;  // a still element carries no flux
     int nodes = 0;
     for (int e = 0; e < 2 * nedges; ++e) nodes = std::max(nodes, edge_table[e]);

@@ -20,8 +20,8 @@ inline constexpr int tedges[12] = {1, 2, 1, 3, 1, 4, 2, 3, 2, 4, 3, 4};
 
 void cross_product(double a1, double a2, double a3, double b1, double b2, double b3, double& c1, double& c2,
                    double& c3);
-void area_triangle(double x1, double y1, double z1, double x2, double y2, double z2, double x3, double y3, double z3,
-                   double& area);
+void area_triangle(double x1, double y1, double z1, double x2, double y2, double z2, double x3, double y3,
+                   double z3, double& area);
 
 // Area of the planar polygon through the n points, taken in any order: repeated points are
 // dropped and the rest ordered by angle about their centroid in the plane of normal.
@@ -34,7 +34,8 @@ void intersect_plane_tria(const Point3* t, const Point3& r, const Plane& plane, 
 
 // Section area of the 3-D element with nodes coo (3 x nodes, column-major) cut along its edge
 // table (local pairs, nedges of them) by the plane through centre of normal v; 0 for a zero v.
-double section_area(const double* coo, const int* edge_table, int nedges, const Point3& centre, const Point3& v);
+double section_area(const double* coo, const int* edge_table, int nedges, const Point3& centre,
+                    const Point3& v);
 // Section width of the planar triangle or quadrilateral (nodes = 3 or 4) with nodes coo, cut along
 // its own edges by the plane through centre of normal v; 0 for a zero v.
 double section_width(const double* coo, int nodes, const Point3& centre, const Point3& v);

@@ -73,7 +73,8 @@ void metric(int nsd, int ndm, const double* J, double* G) {
 
 }  // namespace
 
-void gradient_matrix(int nsd, int ndm, int nnodes, const double* dadl, const double* xyz, double* gram, double& det) {
+void gradient_matrix(int nsd, int ndm, int nnodes, const double* dadl, const double* xyz, double* gram,
+                     double& det) {
     double J[9] = {}, P[9] = {};  // P: the inverse or pseudo-inverse, ndm x nsd
     jacobian(nsd, ndm, nnodes, dadl, xyz, J);
     if (ndm == nsd) {

@@ -11,7 +11,8 @@ void mat_inv3(int n, const double* a, double* ainv, double& det);
 // At one point: dadl (nnodes x ndm) local derivatives, xyz (nsd x nnodes) node coordinates; gram
 // (nnodes x nsd) gets the global gradients, det the signed determinant (ndm = nsd) or the square
 // root of the metric determinant (ndm < nsd).
-void gradient_matrix(int nsd, int ndm, int nnodes, const double* dadl, const double* xyz, double* gram, double& det);
+void gradient_matrix(int nsd, int ndm, int nnodes, const double* dadl, const double* xyz, double* gram,
+                     double& det);
 // The determinant of gradient_matrix without the gradients.
 void element_determinant(int nsd, int ndm, int n, const double* dadl, const double* xyz, double& det);
 
@@ -21,6 +22,8 @@ void node_influence_volume(int nsd, int ndm, int n, double* volumes);
 // Consistent mass matrix of the element in vr_data::xyz, times factor, into vr_data::stiffm.
 void mass_matrix_gauss(int nsd, int ndm, int n, double factor);
 // Position of entry (i, j) of a symmetric matrix stored as packed lower-triangle rows.
-inline int locof(int i, int j) { return i > j ? (i * i - i) / 2 + j : (j * j - j) / 2 + i; }
+inline int locof(int i, int j) {
+    return i > j ? (i * i - i) / 2 + j : (j * j - j) / 2 + i;
+}
 
 }  // namespace tnw

@@ -79,7 +79,9 @@ std::vector<double> grid_source(int e) {
 }
 
 // Grid time k: k in single precision times the grid step.
-double grid_time(int k) { return static_cast<double>(static_cast<float>(k)) * vd::delta_conv; }
+double grid_time(int k) {
+    return static_cast<double>(static_cast<float>(k)) * vd::delta_conv;
+}
 
 }  // namespace
 
@@ -175,11 +177,13 @@ void production_integrate(int zone, double q) {
             if (cdf) {
                 double c[8];
                 for (int j = 1; j <= p.nodes; ++j)
-                    c[j - 1] = vd::convolute ? convolution(k, m.f[j - 1], m.g, vd::delta_conv) : vd::pdf_sto3(e, k, j);
+                    c[j - 1] = vd::convolute ? convolution(k, m.f[j - 1], m.g, vd::delta_conv)
+                                             : vd::pdf_sto3(e, k, j);
                 for (int i = 1; i <= p.nodes; ++i)
                     for (int j = 1; j <= p.nodes; ++j) S += vd::mass_matrix_prodel(e, i, j) * c[j - 1];
             } else {
-                const double w = vd::convolute ? convolution(k, m.f[0], m.g, vd::delta_conv) : vd::pdf_sto(e, k);
+                const double w =
+                    vd::convolute ? convolution(k, m.f[0], m.g, vd::delta_conv) : vd::pdf_sto(e, k);
                 S += w * vd::vinf_prodel(e);
             }
         }
@@ -217,7 +221,9 @@ double quad_spline(int n, const double* x, const double* y, double t) {
     return Y(i0) + (t - X(i0)) * (d1 + (t - X(i0 + 1)) * d2);
 }
 
-bool is_nan(double v) { return std::isnan(v); }
+bool is_nan(double v) {
+    return std::isnan(v);
+}
 
 void derive(int n, const double* x, const double* y, double* d) {
     if (n < 1) return;
@@ -231,7 +237,8 @@ void derive(int n, const double* x, const double* y, double* d) {
 void pdf_prod_interp() {
     const bool cdf = !vd::travel_time_pdf && vd::travel_time_cdf;
     const int ntime = vd::ntime, nt = ntime - 1;
-    std::vector<double> series(static_cast<std::size_t>(std::max(ntime, vd::ntime_conv)) + 1), work(series.size());
+    std::vector<double> series(static_cast<std::size_t>(std::max(ntime, vd::ntime_conv)) + 1),
+        work(series.size());
     if (cdf && !vd::convolute) {
         for (int e = 1; e <= vd::nprodel; ++e) {
             const ProdElement p = prod_element(e);
@@ -246,8 +253,9 @@ void pdf_prod_interp() {
     // Without source functions the integration reads the stored series directly.
     if (!vd::convolute) return;
     if (cdf && !vd::pdf_interp3.allocated())
-        check_alloc(vd::pdf_interp3.allocate(1, vd::nprodel, 0, vd::ntime_conv, 1, pm_nodes() > 4 ? pm_nodes() : 4),
-                    "pro_interp,pdf_interp");
+        check_alloc(
+            vd::pdf_interp3.allocate(1, vd::nprodel, 0, vd::ntime_conv, 1, pm_nodes() > 4 ? pm_nodes() : 4),
+            "pro_interp,pdf_interp");
     if (!cdf && !vd::pdf_interp.allocated())
         check_alloc(vd::pdf_interp.allocate(1, vd::nprodel, 0, vd::ntime_conv), "pro_interp,pdf_interp");
     const int m = static_cast<int>(vd::time_source.size(3)) - 1;
@@ -257,7 +265,8 @@ void pdf_prod_interp() {
         const ProdElement p = prod_element(e);
         if (p.dim == 0) continue;
         const int z = vd::elemts_func(e, 2);
-        for (int i = 1; i <= m; ++i) src_t[i - 1] = vd::time_source(z, 1, i), src_v[i - 1] = vd::time_source(z, 2, i);
+        for (int i = 1; i <= m; ++i)
+            src_t[i - 1] = vd::time_source(z, 1, i), src_v[i - 1] = vd::time_source(z, 2, i);
         const int layers = cdf ? p.nodes : 1;
         for (int j = 1; j <= layers; ++j) {
             for (int s = 1; s <= nt; ++s) series[s - 1] = cdf ? vd::pdf_sto3(e, s, j) : vd::pdf_sto(e, s);
@@ -265,8 +274,10 @@ void pdf_prod_interp() {
                 const double t = grid_time(k);
                 conv_times[k] = t;
                 const double v = quad_spline(nt, vd::simulation_times.data(), series.data(), t);
-                if (cdf) vd::pdf_interp3(e, k, j) = v;
-                else vd::pdf_interp(e, k) = v;
+                if (cdf)
+                    vd::pdf_interp3(e, k, j) = v;
+                else
+                    vd::pdf_interp(e, k) = v;
             }
         }
         for (int k = 1; k <= vd::ntime_conv; ++k)
@@ -286,7 +297,8 @@ namespace {
 std::vector<int> observation_points() {
     std::vector<int> v;
     for (int w = 1; w <= vd::nobsw; ++w) {
-        if (vd::nn_obsw(w) < 2) v.push_back(vd::jobs(w, 1));
+        if (vd::nn_obsw(w) < 2)
+            v.push_back(vd::jobs(w, 1));
         else
             for (int k = 1; k <= vd::nn_obsw(w); ++k) v.push_back(vd::jobs(w, k));
     }
@@ -318,7 +330,8 @@ void cdf_to_pdf(double time, int mode) {
     }
     rt::close(unit995, false);
     const std::string name = rt::rtrim(vd::prefix) + "o.observed_pdfs.dat";
-    vd::outfilewriter.addplotfile(name, outfiletrackermod::plot_zone_ordered, outfiletrackermod::plot_data_point);
+    vd::outfilewriter.addplotfile(name, outfiletrackermod::plot_zone_ordered,
+                                  outfiletrackermod::plot_data_point);
     const int unit = getunit();
     open_replace(unit, name);
     rt::write_list(unit, "TITLE = \"Observed pdfs\"");

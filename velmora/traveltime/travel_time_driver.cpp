@@ -47,10 +47,11 @@ void grow_store(int step) {
 
 void travel_time_check_settings() {
     if (vd::gauss_quad_prec != 1 && vd::gauss_quad_prec != 2)
-        input_error("Travel time: gauss_quad_prec must be 1 or 2, found " + std::to_string(vd::gauss_quad_prec) + ".");
+        input_error("Travel time: gauss_quad_prec must be 1 or 2, found " +
+                    std::to_string(vd::gauss_quad_prec) + ".");
     if (vd::age_isp < 1 || vd::age_isp > vd::nspeciesmob)
-        input_error("Travel time: age species age_isp " + std::to_string(vd::age_isp) + " is not a mobile species (1.." +
-                    std::to_string(vd::nspeciesmob) + ").");
+        input_error("Travel time: age species age_isp " + std::to_string(vd::age_isp) +
+                    " is not a mobile species (1.." + std::to_string(vd::nspeciesmob) + ").");
     if (!vd::prod_elmts) return;
     for (int i = 1; i <= vd::nprodel; ++i) {
         const int e = vd::elemts_func(i, 1), zone = vd::elemts_func(i, 2);
@@ -60,8 +61,8 @@ void travel_time_check_settings() {
             input_error("Travel time: production element " + std::to_string(i) + " names element " +
                         std::to_string(e) + ", outside its block.");
         if (vd::convolute && (zone < 1 || zone > vd::max_source_functions))
-            input_error("Travel time: production element " + std::to_string(i) + " has zone " + std::to_string(zone) +
-                        " without a source function.");
+            input_error("Travel time: production element " + std::to_string(i) + " has zone " +
+                        std::to_string(zone) + " without a source function.");
     }
 }
 
@@ -129,14 +130,18 @@ void travel_time_driver(int mode, int nstep) {
             vd::simulation_times.deallocate();
             check_alloc(vd::simulation_times.allocate(vd::ntime), "simulation_times");
             rt::rewind(vd::iunit_prodel);
-            for (int l = 1; l <= vd::ntime; ++l) rt::RecordReader(vd::iunit_prodel).get(vd::simulation_times(l));
+            for (int l = 1; l <= vd::ntime; ++l)
+                rt::RecordReader(vd::iunit_prodel).get(vd::simulation_times(l));
             rt::close(vd::iunit_prodel, false);
             // The quadratic interpolation needs three points from all but the last stored step,
             // and three points of every source function.
             const bool short_source = vd::convolute && vd::time_source.size(3) - 1 < 3;
             if (vd::ntime < 4 || short_source) {
-                warningmsg(vd::ntime < 4 ? "Travel time: fewer than four stored steps; no production zone is integrated."
-                                         : "Travel time: source functions of fewer than three points; no production zone is integrated.");
+                warningmsg(
+                    vd::ntime < 4
+                        ? "Travel time: fewer than four stored steps; no production zone is integrated."
+                        : "Travel time: source functions of fewer than three points; no production zone is "
+                          "integrated.");
             } else {
                 pdf_prod_interp();
                 int zones = 0;

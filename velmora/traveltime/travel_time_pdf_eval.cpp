@@ -36,7 +36,8 @@ void allocate_zeroed(rt::Array<double>& a, int n, std::string_view label) {
 double face_area(const double* coo, int nodes) {
     double a = 0.0, b = 0.0;
     area_triangle(coo[0], coo[1], coo[2], coo[3], coo[4], coo[5], coo[6], coo[7], coo[8], a);
-    if (nodes == 4) area_triangle(coo[6], coo[7], coo[8], coo[9], coo[10], coo[11], coo[0], coo[1], coo[2], b);
+    if (nodes == 4)
+        area_triangle(coo[6], coo[7], coo[8], coo[9], coo[10], coo[11], coo[0], coo[1], coo[2], b);
     return a + b;
 }
 
@@ -59,8 +60,9 @@ std::vector<std::pair<int, int>> observation_nodes(bool overland) {
 struct CentreShapes {
     double brick[8], prism[6], tet[4], quad[4], tria[3], pipe[2];
     CentreShapes() {
-        const double b[3] = {0, 0, 0}, p[4] = {1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0, 0.0}, t[4] = {0.25, 0.25, 0.25, 0.25},
-                     q[2] = {0, 0}, r[3] = {1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0}, l[1] = {0};
+        const double b[3] = {0, 0, 0}, p[4] = {1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0, 0.0},
+                     t[4] = {0.25, 0.25, 0.25, 0.25}, q[2] = {0, 0}, r[3] = {1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0},
+                     l[1] = {0};
         element_lib::br8shp(1, b, brick);
         element_lib::pr6shp(1, p, prism);
         element_lib::tet4shp(1, t, tet);
@@ -69,7 +71,12 @@ struct CentreShapes {
         element_lib::pipe2shp(1, l, pipe);
     }
     std::span<const double> of(int n, int dim) const {
-        const double* s = n == 8 ? brick : n == 6 ? prism : n == 4 && dim == 3 ? tet : n == 4 ? quad : n == 3 ? tria : pipe;
+        const double* s = n == 8               ? brick
+                          : n == 6             ? prism
+                          : n == 4 && dim == 3 ? tet
+                          : n == 4             ? quad
+                          : n == 3             ? tria
+                                               : pipe;
         return {s, static_cast<std::size_t>(n)};
     }
 };
@@ -85,8 +92,8 @@ struct WellElements {
 WellElements well_elements_pm, well_elements_olf;
 
 template <class Nodes>
-const std::vector<int>& well_elements(int code, int count, const std::vector<std::pair<int, int>>& obs, bool fresh,
-                                      const Nodes& element_nodes) {
+const std::vector<int>& well_elements(int code, int count, const std::vector<std::pair<int, int>>& obs,
+                                      bool fresh, const Nodes& element_nodes) {
     WellElements& w = code == code_pm ? well_elements_pm : well_elements_olf;
     if (!fresh && w.count == count && w.obs == obs) return w.elements;
     w.count = count;
@@ -127,11 +134,20 @@ void travel_time_pdf_eval(int code, int s, double t) {
 
     int count = 0, offset = 0;
     switch (code) {
-        case code_pm: count = np; break;
-        case code_frac: count = vd::nfe, offset = np; break;
-        case code_olf: count = vd::nolfe, offset = np + vd::nfe; break;
-        case code_chan: count = vd::channe, offset = np + vd::nfe + vd::nolfe; break;
-        default: fatalerror("travel_time_pdf_eval: unknown domain code " + std::to_string(code) + ".");
+        case code_pm:
+            count = np;
+            break;
+        case code_frac:
+            count = vd::nfe, offset = np;
+            break;
+        case code_olf:
+            count = vd::nolfe, offset = np + vd::nfe;
+            break;
+        case code_chan:
+            count = vd::channe, offset = np + vd::nfe + vd::nolfe;
+            break;
+        default:
+            fatalerror("travel_time_pdf_eval: unknown domain code " + std::to_string(code) + ".");
     }
 
     // All-domain arrays; the control-plane measures are set on the step that creates them.
@@ -154,14 +170,18 @@ void travel_time_pdf_eval(int code, int s, double t) {
     std::string file, description;
     if (vd::do_output) {
         ++vd::iptrav;
-        const char* stem = code == code_pm ? "o.lp_pm." : code == code_frac ? "o.lp_frac." : code == code_olf ? "o.lp_olf." : "o.lp_chan.";
+        const char* stem = code == code_pm     ? "o.lp_pm."
+                           : code == code_frac ? "o.lp_frac."
+                           : code == code_olf  ? "o.lp_olf."
+                                               : "o.lp_chan.";
         file = rt::rtrim(vd::prefix) + stem + vr_data::outputtimeindex(vd::iptrav);
         description = rt::list_text(t) + " " + rt::rtrim(vd::spname(s));
         if (description.size() > 80) description.resize(80);
     }
 
-    const std::vector<std::pair<int, int>> obs =
-        wells && (code == code_pm || code == code_olf) ? observation_nodes(code == code_olf) : std::vector<std::pair<int, int>>{};
+    const std::vector<std::pair<int, int>> obs = wells && (code == code_pm || code == code_olf)
+                                                     ? observation_nodes(code == code_olf)
+                                                     : std::vector<std::pair<int, int>>{};
 
     // Shape functions at the centre of each element kind.
     CentreShapes shapes;
@@ -267,9 +287,12 @@ void travel_time_pdf_eval(int code, int s, double t) {
             element_lib::xloc2glo(cx, 3, coo, 3, sh);
             centre = {cx[0], cx[1], cx[2]};
             double measure = 1.0;
-            if (code == code_pm) measure = vd::impmat ? 0.0 : section_area(coo, edge_table, nedges, centre, v);
-            else if (code == code_frac) measure = section_width(coo, n, centre, v) * vd::ap(iel);
-            else if (code == code_olf) measure = section_width(coo, n, centre, v) * depth;
+            if (code == code_pm)
+                measure = vd::impmat ? 0.0 : section_area(coo, edge_table, nedges, centre, v);
+            else if (code == code_frac)
+                measure = section_width(coo, n, centre, v) * vd::ap(iel);
+            else if (code == code_olf)
+                measure = section_width(coo, n, centre, v) * depth;
             vd::control_plane_area(J) = measure;
         }
         vd::tt_pdf(J) = c * std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) * vd::control_plane_area(J);
@@ -309,10 +332,11 @@ void travel_time_pdf_eval(int code, int s, double t) {
     if (vd::do_output && code != code_chan) {
         const int first_e = offset + 1, last_e = offset + count;
         if (code == code_pm)
-            vd::outfilewriter.binaryfilereal8(file, outfiletrackermod::var_location_cell, vd::loc_pdf, 1, count,
-                                              unitsparsermod::parseunits("L^-3"));
+            vd::outfilewriter.binaryfilereal8(file, outfiletrackermod::var_location_cell, vd::loc_pdf, 1,
+                                              count, unitsparsermod::parseunits("L^-3"));
         else
-            vd::outfilewriter.binaryfilereal8(file, outfiletrackermod::var_location_cell, vd::loc_pdf, 1, count);
+            vd::outfilewriter.binaryfilereal8(file, outfiletrackermod::var_location_cell, vd::loc_pdf, 1,
+                                              count);
         tnwbinaryfilemod::write_r8_1d(file, description, first_e, last_e, vd::loc_pdf);
     }
 

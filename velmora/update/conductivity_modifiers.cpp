@@ -18,7 +18,9 @@ namespace vd = vr_data;
 namespace {
 
 // Fraction of the interval [ton, toff] reached at t; an interval of zero length takes its start.
-double fraction(double t, double ton, double toff) { return toff > ton ? (t - ton) / (toff - ton) : 0.0; }
+double fraction(double t, double ton, double toff) {
+    return toff > ton ? (t - ton) / (toff - ton) : 0.0;
+}
 
 // Reduces the three conductivities of element e by factor f, never below kmin and never up.
 void reduce(int e, double f, double kmin) {
@@ -28,7 +30,9 @@ void reduce(int e, double f, double kmin) {
     r(vd::kzz(e));
 }
 
-bool excavated(int e) { return vd::domineplan && vd::mineplan.isexcavated(e); }
+bool excavated(int e) {
+    return vd::domineplan && vd::mineplan.isexcavated(e);
+}
 
 // Only listed elements are ever marked frozen: after one full clear, clearing them is enough.
 void clear_permafrost_once() {
@@ -299,12 +303,14 @@ bool walk_blocks(double t, int block, const Fused& f) {
         base = b0;
         int last = 0;
         if (f.perm) {
-            if (!take_block(perm_next, num_perm_elems, b0, b1, last, [](int i) { return jperm(i); })) return false;
+            if (!take_block(perm_next, num_perm_elems, b0, b1, last, [](int i) { return jperm(i); }))
+                return false;
             permafrost_entries(perm_next, last, t);
             perm_next = last + 1;
         }
         if (f.soil) {
-            if (!take_block(soil_next, num_soilfrost_elems, b0, b1, last, [](int i) { return jsoilfrost(i); }))
+            if (!take_block(soil_next, num_soilfrost_elems, b0, b1, last,
+                            [](int i) { return jsoilfrost(i); }))
                 return false;
             soilfrost_entries(soil_next, last, t);
             soil_next = last + 1;
@@ -324,7 +330,8 @@ bool walk_blocks(double t, int block, const Fused& f) {
         }
         if (f.kred)
             for (int z = 1; z <= kred_nzone; ++z) {
-                if (!take_block(kred_next[z - 1], kred_nelem(z), b0, b1, last, [z](int k) { return kred_elist(z, k); }))
+                if (!take_block(kred_next[z - 1], kred_nelem(z), b0, b1, last,
+                                [z](int k) { return kred_elist(z, k); }))
                     return false;
                 if (kred_on[z - 1]) kred_entries(z, kred_next[z - 1], last);
                 kred_next[z - 1] = last + 1;
@@ -388,7 +395,8 @@ void kreductionbytempraster(double t) {
             double cx = 0.0, cy = 0.0;
             elementsearchmod::elementcentroid2d(e, cx, cy);
             const double v = rec.table.getvalue(cx, cy, t, rec.interpolate, false);
-            tvktemprasterfactor(e) = v >= rec.freezingtemp ? 1.0 : std::pow(10.0, -rec.impedance * rec.satstart(k));
+            tvktemprasterfactor(e) =
+                v >= rec.freezingtemp ? 1.0 : std::pow(10.0, -rec.impedance * rec.satstart(k));
         }
     }
     for (int r = 1; r <= ntvktempraster; ++r) {

@@ -5,8 +5,8 @@
 
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "velmora/bc/evapotranspiration.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/flow/overland_friction.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

@@ -56,7 +56,8 @@ void update_material_properties() {
     rt::Array<int> counter;
     check_alloc(counter.allocate(nn), "counter work array");
     counter.fill(0);
-    for (int n = 1; n <= nn; ++n) nodal_abs_kxx_change(n) = nodal_abs_kyy_change(n) = nodal_abs_kzz_change(n) = 0.0;
+    for (int n = 1; n <= nn; ++n)
+        nodal_abs_kxx_change(n) = nodal_abs_kyy_change(n) = nodal_abs_kzz_change(n) = 0.0;
     for (int e = 1; e <= ne; ++e)
         for (int k = 1; k <= nln; ++k) {
             const int n = in(k, e);
@@ -88,7 +89,8 @@ void update_material_properties() {
             }
         }
         for (int f = 1; f <= nfe; ++f)
-            ap(f) = 0.25 * (nodal_ap(inf(1, f)) + nodal_ap(inf(2, f)) + nodal_ap(inf(3, f)) + nodal_ap(inf(4, f)));
+            ap(f) = 0.25 *
+                    (nodal_ap(inf(1, f)) + nodal_ap(inf(2, f)) + nodal_ap(inf(3, f)) + nodal_ap(inf(4, f)));
     }
 }
 

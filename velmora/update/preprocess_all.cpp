@@ -21,7 +21,9 @@ namespace tnw {
 
 namespace vd = vr_data;
 
-void setkinitial() { setkinitial(1, vr_data::ne); }
+void setkinitial() {
+    setkinitial(1, vr_data::ne);
+}
 
 void setkinitial(int first, int last) {
     using namespace vr_data;
@@ -57,9 +59,9 @@ void setreservoirinitialstorage() {
         const double v = table.value(chosen);
         resspilldata(k).storage_init = v;
         if (idbg > 0)
-            rt::write_line(idbg, "Reservoir BC " + rt::rtrim(bc_data::bc_name(i)) + " initial storage set to " +
-                                     stringhelpersmod::tostring_r8(v) + " @ t = " +
-                                     stringhelpersmod::tostring_r8(cur_time));
+            rt::write_line(idbg, "Reservoir BC " + rt::rtrim(bc_data::bc_name(i)) +
+                                     " initial storage set to " + stringhelpersmod::tostring_r8(v) +
+                                     " @ t = " + stringhelpersmod::tostring_r8(cur_time));
     }
 }
 
@@ -95,23 +97,26 @@ void check_element_modifiers() {
     auto refuse = [](const std::string& what, const std::string& arrays) {
         input_error(what + " changes element " + arrays + ", which this model gives by zone.");
     };
-    const bool kmod = num_perm_elems > 0 || num_soilfrost_elems > 0 || time_dependent_k || k_reduction_by_impedance ||
-                      time_varying_k_temp_raster || domineplan;
+    const bool kmod = num_perm_elems > 0 || num_soilfrost_elems > 0 || time_dependent_k ||
+                      k_reduction_by_impedance || time_varying_k_temp_raster || domineplan;
     if (kmod && !k_variable) {
         if (num_perm_elems > 0) refuse("Permafrost", "conductivities");
         if (num_soilfrost_elems > 0) refuse("Soil frost", "conductivities");
         if (time_dependent_k) refuse("Time-dependent conductivity", "conductivities");
         if (k_reduction_by_impedance) refuse("Conductivity reduction by impedance", "conductivities");
-        if (time_varying_k_temp_raster) refuse("Conductivity reduction by temperature rasters", "conductivities");
+        if (time_varying_k_temp_raster)
+            refuse("Conductivity reduction by temperature rasters", "conductivities");
         if (domineplan) refuse("The mine plan", "conductivities");
     }
     if (num_perm_elems > 0 && goperm_por && !por_variable) refuse("Permafrost", "porosities");
-    if (num_perm_elems > 0 && goperm_dstar && transport && !tort_variable) refuse("Permafrost", "tortuosities");
+    if (num_perm_elems > 0 && goperm_dstar && transport && !tort_variable)
+        refuse("Permafrost", "tortuosities");
 
     // Element numbers of the modifier lists must lie in the mesh.
     auto check = [](int e, const std::string& what) {
         if (e < 1 || e > ne)
-            input_error(what + " lists element " + std::to_string(e) + " outside 1.." + std::to_string(ne) + ".");
+            input_error(what + " lists element " + std::to_string(e) + " outside 1.." + std::to_string(ne) +
+                        ".");
     };
     for (int i = 1; i <= num_perm_elems; ++i) check(jperm(i), "Permafrost");
     for (int i = 1; i <= num_soilfrost_elems; ++i) check(jsoilfrost(i), "Soil frost");
@@ -120,7 +125,8 @@ void check_element_modifiers() {
             for (int k = 1; k <= tvk_nelem(z); ++k) check(tvk_elist(z, k), "Time-dependent conductivity");
     if (k_reduction_by_impedance)
         for (int z = 1; z <= kred_nzone; ++z)
-            for (int k = 1; k <= kred_nelem(z); ++k) check(kred_elist(z, k), "Conductivity reduction by impedance");
+            for (int k = 1; k <= kred_nelem(z); ++k)
+                check(kred_elist(z, k), "Conductivity reduction by impedance");
     for (int r = 1; r <= ntvktempraster; ++r)
         for (int e : tvktempraster(r).chosenelems) check(e, "Conductivity reduction by temperature rasters");
     if (domineplan)

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "tnwcommon/error/error.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/timevaryingfrictionfromtempraster.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::timevaryingfrictionfromtempraster {
 
@@ -26,7 +26,8 @@ void records(modelarchive::Archive& ar) {
     ar.rec(freezingtemp);
     int n = ar.writing() ? table.n : 0;
     ar.rec(n);
-    if (n < 0) input_error("Negative number of friction temperature rasters in file " + rt::file_name(ar.unit()));
+    if (n < 0)
+        input_error("Negative number of friction temperature rasters in file " + rt::file_name(ar.unit()));
     rt::Array<double> times;
     rt::Array<std::string> files;
     rt::Array<int> bands;

@@ -18,9 +18,13 @@ namespace tnw {
 namespace {
 
 // Node of layer l and column c.
-inline int node(int ntopond, int l, int c) { return (l - 1) * ntopond + c; }
+inline int node(int ntopond, int l, int c) {
+    return (l - 1) * ntopond + c;
+}
 
-double panel_fraction(double t, double t0, double t1) { return t1 > t0 ? (t - t0) / (t1 - t0) : 0.0; }
+double panel_fraction(double t, double t0, double t1) {
+    return t1 > t0 ? (t - t0) / (t1 - t0) : 0.0;
+}
 
 }  // namespace
 
@@ -40,7 +44,8 @@ void modify_grid() {
             }
         if (j == 0) continue;
         const double next = j < nintzmod(k) ? znew(k, j + 1) : znew(k, j);
-        const double target = znew(k, j) + panel_fraction(t, tonzmod(k, j), toffzmod(k, j)) * (next - znew(k, j));
+        const double target =
+            znew(k, j) + panel_fraction(t, tonzmod(k, j), toffzmod(k, j)) * (next - znew(k, j));
         const double dz = target - elev(top);
         elev(i) += dz;
         z(i) += dz;
@@ -107,7 +112,8 @@ void fixedthicknesslayers(int ntopond, int nz, int kbot, int ktop, double thick,
         fixedthicknesslayerstop2bottom(ntopond, kbot, nz, thick, z);
 }
 
-void fixedandeventhicknesslayers(int ntopond, int nz, int kbot, int ktop, double thick, rt::Array<double>& z) {
+void fixedandeventhicknesslayers(int ntopond, int nz, int kbot, int ktop, double thick,
+                                 rt::Array<double>& z) {
     const int top = ktop + 1;
     if (kbot == 1 && top < nz) {
         fixedthicknesslayersbottom2top(ntopond, 1, top, thick, z);
@@ -185,8 +191,10 @@ void updatezonestvtopo() {
                 elementsearchmod::elementcentroid3d(e, cx, cy, cz);
                 const int m = tvtoposearchcolumnz(i, cz, tol);
                 if (m == 0)
-                    fatalerror("Time varying topography zone update failed to find matching element for mesh element " +
-                               stringhelpersmod::tostring_i4(e) + ".");
+                    fatalerror(
+                        "Time varying topography zone update failed to find matching element for mesh "
+                        "element " +
+                        stringhelpersmod::tostring_i4(e) + ".");
                 tvtopoelemmap(e) = m;
             }
     }

@@ -70,8 +70,8 @@ void timevaryingpmzones(double t) {
         if (st != 0) input_error_stat(st, "Error reading file " + file);
         // A number outside the mesh or the zone tables would write past the arrays.
         if (e < 1 || e > ne || z < 1 || z > nzones_prop)
-            input_error("Element " + std::to_string(e) + " or zone " + std::to_string(z) + " out of range on line " +
-                        std::to_string(lineno) + " of file " + file);
+            input_error("Element " + std::to_string(e) + " or zone " + std::to_string(z) +
+                        " out of range on line " + std::to_string(lineno) + " of file " + file);
         iprop(e) = z;
     }
     newfileunitmod::freeunit(unit);

@@ -65,7 +65,9 @@ struct ItemReader {
     }
 };
 
-std::string padded80(const std::string& s) { return rt::padded(rt::rtrim(s), 80); }
+std::string padded80(const std::string& s) {
+    return rt::padded(rt::rtrim(s), 80);
+}
 
 // A nodal value file: the count m on its first line, then one value per line. Fewer values than
 // nodes, or fewer lines than the count, is an input error naming the file.
@@ -80,8 +82,8 @@ void load_nodal_file(const std::string& name, rt::Array<double>& values) {
     int st = rt::read_list(unit, m);
     if (st != 0) input_error_stat(st, "Error reading file " + fname);
     if (m < vd::nn)
-        input_error("Uplift file " + fname + " holds " + std::to_string(m) + " values for " + std::to_string(vd::nn) +
-                    " nodes.");
+        input_error("Uplift file " + fname + " holds " + std::to_string(m) + " values for " +
+                    std::to_string(vd::nn) + " nodes.");
     values.deallocate();
     check_alloc(values.allocate(m), "uplift_file_val");
     for (int k = 1; k <= m; ++k) {
@@ -119,8 +121,8 @@ void upliftread() {
         int st = rt::read_list_text(rd.line, id);
         if (st != 0) input_error_stat(st, "Error reading file " + file);
         if (id != nuplift + 1)
-            input_error("Uplift series numbered " + std::to_string(id) + " where " + std::to_string(nuplift + 1) +
-                        " is expected in file " + file);
+            input_error("Uplift series numbered " + std::to_string(id) + " where " +
+                        std::to_string(nuplift + 1) + " is expected in file " + file);
         nuplift = id;
         rd.need();
         rd.need();
@@ -222,7 +224,9 @@ void read_uplift_file2(int j, int i) {
 void getupliftdata(int i, int j, bool& nodata) {
     const bool next_exists = j + 1 <= uplift_npanel(i);
     switch (uplift_input_type(i)) {
-        case 1: nodata = uplift_val(j, i) == uplift_nodata_val(i); break;
+        case 1:
+            nodata = uplift_val(j, i) == uplift_nodata_val(i);
+            break;
         case 2:
             nodata = uplift_file(j, i) == uplift_nodata_file(i);
             if (!nodata) {
@@ -237,11 +241,14 @@ void getupliftdata(int i, int j, bool& nodata) {
             nodata = uplift_raster(j, i) == uplift_nodata_raster(i);
             if (!nodata) {
                 hold_raster(uplift_raster1, uplift_raster(j, i));
-                if (uplift_interpolate(i) && next_exists && uplift_raster(j + 1, i) != uplift_nodata_raster(i))
+                if (uplift_interpolate(i) && next_exists &&
+                    uplift_raster(j + 1, i) != uplift_nodata_raster(i))
                     hold_raster(uplift_raster2, uplift_raster(j + 1, i));
             }
             break;
-        default: nodata = false; break;
+        default:
+            nodata = false;
+            break;
     }
 }
 
@@ -276,7 +283,9 @@ void getupliftpointvalue(int i, int j, int k, double x, double y, double z, doub
             }
             break;
         }
-        default: value = 0.0; break;
+        default:
+            value = 0.0;
+            break;
     }
 }
 

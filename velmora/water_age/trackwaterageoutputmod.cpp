@@ -58,7 +58,8 @@ void trackwaterageoutputinit() {
 
     wateragemeannum = subreaders::read1<int>(vd::igen);
     // Each selection, control volume or report takes a 40-character name of the names record.
-    serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, std::max(wateragemeannum, 0), 40, 0, "Water age mean age selection count");
+    serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, std::max(wateragemeannum, 0),
+                               40, 0, "Water age mean age selection count");
     if (wateragemeannum > 0) {
         g(wateragemeanid, wateragemeannum)(wateragemeanunits, wateragemeannum)(wateragemeanchosen, w,
                                                                                wateragemeannum);
@@ -70,7 +71,8 @@ void trackwaterageoutputinit() {
     }
 
     wateragecvnum = subreaders::read1<int>(vd::igen);
-    serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, std::max(wateragecvnum, 0), 44, 0, "Water age control volume count");
+    serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, std::max(wateragecvnum, 0), 44,
+                               0, "Water age control volume count");
     if (wateragecvnum < 1) return;
     g(wateragecvid, wateragecvnum)(wateragecvlumptime, wateragecvnum)(wateragecvmask, vd::nn);
     check_alloc(g.status, "Water age control volume arrays");
@@ -86,8 +88,8 @@ void trackwaterageoutputinit() {
                                   rt::file_name(vd::igen));
 
     wateragecvobsnum = subreaders::read1<int>(vd::igen);
-    serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, std::max(wateragecvobsnum, 0), 44, 0,
-                               "Water age control volume report count");
+    serialrecords::check_count(vd::igen, serialrecords::FileForm::unformatted, std::max(wateragecvobsnum, 0),
+                               44, 0, "Water age control volume report count");
     if (wateragecvobsnum < 1) return;
     g(wateragecvobschosen, w, wateragecvobsnum)(wateragecvobsid, wateragecvobsnum)(wateragecvobslumptime,
                                                                                    wateragecvobsnum);

@@ -14,7 +14,6 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openfiles_common.h"
 #include "velmora/output/outputvariable_registry.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/water_age/trackwaterageoutputmod.h"
 

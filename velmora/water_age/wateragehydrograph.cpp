@@ -2,10 +2,10 @@
 // nodes and their paired channel nodes, appended to the hydrograph line of the step.
 #include <string>
 
+#include "tnwcommon/file_units/filebuffers.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/flow_interpreter/interface_flow_model_mod.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "tnwcommon/file_units/filebuffers.h"
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/water_age/trackwaterageoutputmod.h"
 

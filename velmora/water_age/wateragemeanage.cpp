@@ -11,11 +11,11 @@
 #include "tnwcommon/outputfiles/outfiletrackermod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/flow_interpreter/interface_flow_model_mod.h"
+#include "velmora/model/pm_node_to_nunk.h"
 #include "velmora/model/subreaders_records.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openfiles_common.h"
 #include "velmora/output/plotheader.h"
-#include "velmora/model/pm_node_to_nunk.h"
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/water_age/trackwaterageoutputmod.h"
 

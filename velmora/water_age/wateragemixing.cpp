@@ -11,9 +11,9 @@
 #include "rt/format.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "velmora/model/unknown_classification.h"
 #include "velmora/flow_interpreter/interface_flow_model_mod.h"
 #include "velmora/model/subreaders_records.h"
+#include "velmora/model/unknown_classification.h"
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/water_age/trackwateragemod.h"
@@ -47,9 +47,8 @@ std::vector<Inflow> inflows;
 // 1 / n for a sub-step count n; counts are powers of two (the levels), so the reciprocal is exact
 // and a product with it equals the quotient by n to the last bit.
 inline double reciprocal(int n) {
-    return std::bit_cast<double>((std::uint64_t{1023} - static_cast<std::uint64_t>(std::countr_zero(
-                                                            static_cast<unsigned>(n))))
-                                 << 52);
+    return std::bit_cast<double>(
+        (std::uint64_t{1023} - static_cast<std::uint64_t>(std::countr_zero(static_cast<unsigned>(n)))) << 52);
 }
 
 // Visits the flows of unknown u of domain D in the order in which the volumes add them: its

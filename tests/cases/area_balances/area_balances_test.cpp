@@ -38,10 +38,10 @@
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
-#include "velmora/reader/readerstate.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/fluidvolumemod.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/reader/readerstate.h"
 
 namespace tnw {
 namespace {
@@ -56,7 +56,9 @@ constexpr double kRes = 1.0e-12;
 constexpr double kPrinted = 1.0e-10;
 constexpr double kRowRoundoff = 8 * 12 * std::numeric_limits<double>::epsilon();
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 CaseModel area_box() {
     ponded_box(4, 3, kSheets);
@@ -101,7 +103,8 @@ CaseModel area_box() {
     rain.domain = 4;
     CaseModel m;
     m.nodesets = {{"sink", {1, 5, 9}}};
-    m.conditions = {rain, held_condition("feed", 10, "east", kFeed), held_condition("sink", 1, "sink", kSink)};
+    m.conditions = {rain, held_condition("feed", 10, "east", kFeed),
+                    held_condition("sink", 1, "sink", kSink)};
     return m;
 }
 
@@ -124,7 +127,8 @@ TEST(AreaBalances, AreasVolumeSetAndOverlandAreasAddUpToTheWholeModelBalance) {
     use_threads(2);
     const ChildResult r = run_program(TNW_BINARY);
     const std::string lst = dir.read("ao.lst");
-    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err << lst.substr(lst.size() > 6000 ? lst.size() - 6000 : 0);
+    ASSERT_TRUE(r.exited && r.status == 0)
+        << r.out << r.err << lst.substr(lst.size() > 6000 ? lst.size() - 6000 : 0);
 
     const Series wb = read_series("ao.water_balance.dat");
     ASSERT_EQ(wb.rows.size(), static_cast<std::size_t>(kSteps)) << dir.read("ao.water_balance.dat");
@@ -170,9 +174,10 @@ TEST(AreaBalances, AreasVolumeSetAndOverlandAreasAddUpToTheWholeModelBalance) {
         for (int row = 1; row <= kSheets + 1; ++row) {
             const bool surface = row > kSheets;
             const std::string pre = surface ? "Olf_" : "", lab = surface ? "" : std::to_string(row);
-            const auto st = t.column(pre + "S" + lab), in = t.column(pre + "BC+" + lab), out = t.column(pre + "BC-" + lab),
-                       er = t.column(pre + "Error" + lab), vol = t.column(pre + "Volume" + lab),
-                       qin = t.column(pre + "QH+" + lab), qout = t.column(pre + "QH-" + lab);
+            const auto st = t.column(pre + "S" + lab), in = t.column(pre + "BC+" + lab),
+                       out = t.column(pre + "BC-" + lab), er = t.column(pre + "Error" + lab),
+                       vol = t.column(pre + "Volume" + lab), qin = t.column(pre + "QH+" + lab),
+                       qout = t.column(pre + "QH-" + lab);
             for (int s = 0; s < kSteps; ++s) {
                 SCOPED_TRACE("step " + std::to_string(s + 1) + " row " + std::to_string(row));
                 (surface ? tracked[s].olf : tracked[s].pm).add(st[s]);
@@ -239,8 +244,8 @@ TEST(AreaBalances, AreasVolumeSetAndOverlandAreasAddUpToTheWholeModelBalance) {
         const Series t = read_series(file);
         ASSERT_EQ(t.rows.size(), static_cast<std::size_t>(kSteps)) << dir.read(file);
         ASSERT_EQ(t.names.size(), 3u + 7u * kSheets);
-        const auto p = t.column("Precipitation"), v1 = t.column("Vol1"), v2 = t.column("Vol2"), v3 = t.column("Vol3"),
-                   qin = t.column("QV+3"), qout = t.column("QV-3");
+        const auto p = t.column("Precipitation"), v1 = t.column("Vol1"), v2 = t.column("Vol2"),
+                   v3 = t.column("Vol3"), qin = t.column("QV+3"), qout = t.column("QV-3");
         for (int s = 0; s < kSteps; ++s) {
             areas[s].precip.add(p[s]);
             areas[s].layer1.add(v1[s]);

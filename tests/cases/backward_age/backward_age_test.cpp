@@ -50,7 +50,9 @@ namespace vd = vr_data;
 constexpr double kLength = 20.0, kV = 0.5, kD = 0.1, kEnd = 80.0, kDt = 0.1;
 constexpr int kCells = 200, kOutputs = 40;  // one output time every 2 d
 
-double phi(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+double phi(double x) {
+    return 0.5 * std::erfc(-x / std::sqrt(2.0));
+}
 // The first-passage distribution over the distance d.
 double first_passage_cdf(double d, double t) {
     const double mu = d / kV, lambda = d * d / (2.0 * kD), a = std::sqrt(lambda / t);
@@ -85,8 +87,8 @@ std::vector<Stats> read_statistics(const TempDir& dir) {
 }
 
 struct ColumnRun {
-    std::vector<Stats> stats;                 // one row per node
-    std::vector<std::vector<double>> age;     // the age values at each output time
+    std::vector<Stats> stats;              // one row per node
+    std::vector<std::vector<double>> age;  // the age values at each output time
 };
 
 // The column run forward (age held at 1 at the inlet) or backward (held at the outlet); its inlet
@@ -159,14 +161,19 @@ void expect_life_expectancy(const ColumnRun& b) {
         }
     }
     // The outlet's own water leaves at once.
-    for (int j = 0; j < 4; ++j) EXPECT_NEAR(b.stats[static_cast<std::size_t>(4 * kCells + j)].mean, 0.0, 1e-9);
+    for (int j = 0; j < 4; ++j)
+        EXPECT_NEAR(b.stats[static_cast<std::size_t>(4 * kCells + j)].mean, 0.0, 1e-9);
 }
 
-TEST(BackwardAge, LifeExpectancyIsTheRemainingDistanceOverTheVelocity) { expect_life_expectancy(backward_run()); }
+TEST(BackwardAge, LifeExpectancyIsTheRemainingDistanceOverTheVelocity) {
+    expect_life_expectancy(backward_run());
+}
 
 // The water that enters through an injection leaves the reversed flow there: the age mass goes
 // out through the injection's nodes, and the balance books it.
-TEST(BackwardAge, InjectedInletTakesTheAgeMassOut) { expect_life_expectancy(run_column(true, true)); }
+TEST(BackwardAge, InjectedInletTakesTheAgeMassOut) {
+    expect_life_expectancy(run_column(true, true));
+}
 
 TEST(BackwardAge, BackwardDistributionIsTheForwardOneMirrored) {
     const ColumnRun &b = backward_run(), f = run_column(false);
@@ -174,7 +181,8 @@ TEST(BackwardAge, BackwardDistributionIsTheForwardOneMirrored) {
     ASSERT_EQ(f.age.size(), static_cast<std::size_t>(kOutputs));
     double worst = 0.0, interior = 0.0;
     for (int k = 0; k < kOutputs; ++k) {
-        const std::vector<double>&bk = b.age[static_cast<std::size_t>(k)], &fk = f.age[static_cast<std::size_t>(k)];
+        const std::vector<double>&bk = b.age[static_cast<std::size_t>(k)],
+              &fk = f.age[static_cast<std::size_t>(k)];
         SCOPED_TRACE(k + 1);
         ASSERT_EQ(bk.size(), 4u * (kCells + 1));
         ASSERT_EQ(fk.size(), bk.size());
@@ -186,7 +194,8 @@ TEST(BackwardAge, BackwardDistributionIsTheForwardOneMirrored) {
             }
         // Backward 8 below the outlet: the first passage over 8, as forward 8 above the inlet.
         const double t = kEnd / kOutputs * (k + 1);
-        interior = std::max(interior, std::fabs(bk[static_cast<std::size_t>(4 * (kCells - 80))] - first_passage_cdf(8.0, t)));
+        interior = std::max(
+            interior, std::fabs(bk[static_cast<std::size_t>(4 * (kCells - 80))] - first_passage_cdf(8.0, t)));
     }
     EXPECT_LT(worst, 1e-6);
     EXPECT_LT(interior, 0.005);

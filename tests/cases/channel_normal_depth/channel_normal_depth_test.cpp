@@ -139,9 +139,11 @@ TEST(ChannelNormalDepth, ADryingChannelWetsAgainWithoutACut) {
     });
     t::use_threads(1);
     const t::ChildResult r = t::run_program(TNW_BINARY);
-    ASSERT_TRUE(r.exited && r.status == 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0) << r.err;
+    ASSERT_TRUE(r.exited && r.status == 0)
+        << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0) << r.err;
     ASSERT_NE(r.out.find("---- NORMAL EXIT ----"), std::string::npos);
-    EXPECT_EQ(r.out.find("DIVERGENCE"), std::string::npos) << "a Newton iteration failed and the step was cut";
+    EXPECT_EQ(r.out.find("DIVERGENCE"), std::string::npos)
+        << "a Newton iteration failed and the step was cut";
     const t::Series balance = t::read_series("ao.water_balance.dat");
     EXPECT_EQ(balance.rows.size(), 40u);
     double worst = 0.0;

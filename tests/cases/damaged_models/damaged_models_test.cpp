@@ -5,18 +5,17 @@
 //
 // The models are in data/<case>/, each with the batch file naming it; every run works on a copy in
 // a temporary folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "support/tempdir.h"
 
@@ -98,7 +97,8 @@ TEST_P(DamagedModel, StopsWithAnInputErrorAndLeavesItsFiles) {
     testing::TempDir dir;
     fs::copy(source, dir.path(), fs::copy_options::recursive);
     // The solute file is kept in the repository as "ao.solutes"; the model reads it as "ao.species".
-    if (fs::exists(dir.path() / "ao.solutes")) fs::rename(dir.path() / "ao.solutes", dir.path() / "ao.species");
+    if (fs::exists(dir.path() / "ao.solutes"))
+        fs::rename(dir.path() / "ao.solutes", dir.path() / "ao.species");
     for (const auto& e : fs::recursive_directory_iterator(dir.path()))
         fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
     const auto before = contents(dir.path());
@@ -124,14 +124,17 @@ const Damage damages[] = {
     {"B02-conductance-form", "Zone of element 2 is 2147483640, outside 1..1, in file ao.elements_pm"},
     {"B03-nodal-volumes", "Zone of element 1 is 3, outside 1..1, in file ao.elements_pm"},
     {"B04-welltileprop", "Zone of well element 1 is 2, outside 1..1, in file ao.elements_well"},
-    {"B08-computefriction", "Zone of overland element 1 is 2147483640, outside 1..2, in file ao.elements_olf"},
+    {"B08-computefriction",
+     "Zone of overland element 1 is 2147483640, outside 1..2, in file ao.elements_olf"},
     {"P01-computefriction-overland-zone",
      "Zone of overland element 1 is 100000000, outside 1..2, in file ao.elements_olf"},
-    {"P06-chanprop-channel-zone", "Zone of channel element 2 is 2147483647, outside 1..2, in file ao.elements_chan"},
+    {"P06-chanprop-channel-zone",
+     "Zone of channel element 2 is 2147483647, outside 1..2, in file ao.elements_chan"},
     // Element incidences, and a record shaped by a damaged count.
     {"B05-mark-overland-nodes", "Node of overland element 2 is 52, outside 1..27, in file ao.elements_olf"},
     {"B06-mark-overland-nodes-count",
-     "Input error reading file ao.elements_olf: Overland element incidences (record 3) holds 2720 bytes, not the "
+     "Input error reading file ao.elements_olf: Overland element incidences (record 3) holds 2720 bytes, not "
+     "the "
      "2040 of its counts"},
     {"B09-mark-well-nodes", "Node of well element 2 is 131082, outside 1..45, in file ao.elements_well"},
     // Node links between the domains, both ways.
@@ -142,39 +145,53 @@ const Damage damages[] = {
      "Unknown of the overland node at porous-medium node 14 is 1048576, outside 37..48, in file "
      "ao.coordinates_olf"},
     {"P08-mark-overland-nodes-mapping",
-     "Unknown of the overland node at porous-medium node 21 is -2, outside 28..36, in file ao.coordinates_olf"},
+     "Unknown of the overland node at porous-medium node 21 is -2, outside 28..36, in file "
+     "ao.coordinates_olf"},
     {"P05-mark-well-nodes-count",
-     "Unknown of the well node at porous-medium node 1 is 364, outside 364..363, in file ao.coordinates_well"},
-    {"B11-save-nprop-heads", "Porous-medium node of well node 4 is -2, outside 1..492, in file ao.coordinates_well"},
+     "Unknown of the well node at porous-medium node 1 is 364, outside 364..363, in file "
+     "ao.coordinates_well"},
+    {"B11-save-nprop-heads",
+     "Porous-medium node of well node 4 is -2, outside 1..492, in file ao.coordinates_well"},
     {"B12-initial-heads",
-     "Porous-medium node of dual-continuum node 42 is 2147483640, outside 1..45, in file ao.coordinates_dual"},
+     "Porous-medium node of dual-continuum node 42 is 2147483640, outside 1..45, in file "
+     "ao.coordinates_dual"},
     {"B14-global-assembly-dual",
-     "Porous-medium node of dual-continuum node 25 is 2139029529, outside 1..27, in file ao.coordinates_dual"},
-    {"B13-exchfluxnodes", "Porous-medium node of overland node 5 is 1000000, outside 1..27, in file ao.coordinates_olf"},
+     "Porous-medium node of dual-continuum node 25 is 2139029529, outside 1..27, in file "
+     "ao.coordinates_dual"},
+    {"B13-exchfluxnodes",
+     "Porous-medium node of overland node 5 is 1000000, outside 1..27, in file ao.coordinates_olf"},
     {"P02-initial-heads-overland-mapping",
      "Porous-medium node of overland node 1 is 67108881, outside 1..20, in file ao.coordinates_olf"},
     // Counts of the general model file and its side files, before they size anything.
     {"M01-exchfluxnodes-count",
-     "Input error reading file ao.gen: Exchange flux node set count = 2147483647 needs 231928233876 bytes but 632 "
+     "Input error reading file ao.gen: Exchange flux node set count = 2147483647 needs 231928233876 bytes "
+     "but 632 "
      "remain in the file"},
-    {"M02-exchfluxnodes-count-1e8", "Input error reading file ao.gen: Exchange flux node set count = 100000000 needs"},
+    {"M02-exchfluxnodes-count-1e8",
+     "Input error reading file ao.gen: Exchange flux node set count = 100000000 needs"},
     {"M03-iaja-size", "Input error reading file ao.siz: nja = 2147483647 is more than 3968"},
-    {"M05-fluid-volume-elements", "Input error reading file ao.gen: Fluid volume set count = 2147483640 needs"},
+    {"M05-fluid-volume-elements",
+     "Input error reading file ao.gen: Fluid volume set count = 2147483640 needs"},
     {"Q01-fluidvolume-count", "Input error reading file ao.gen: Fluid volume set count = 1073741824 needs"},
-    {"Q02-timevaryingmask-count", "Input error reading file ao.gen: TimeVaryingMask index count = 1073741824 needs"},
-    {"Q03-nodalmassstorage-count", "Input error reading file ao.gen: Nodal mass storage set count = 100000000 needs"},
+    {"Q02-timevaryingmask-count",
+     "Input error reading file ao.gen: TimeVaryingMask index count = 1073741824 needs"},
+    {"Q03-nodalmassstorage-count",
+     "Input error reading file ao.gen: Nodal mass storage set count = 100000000 needs"},
     {"Q04-mixing-cell-count", "Input error reading file ao.hmc: number of output zones = 1073741824 needs"},
     {"Q05-polygontracking-count", "Input error reading file ao.gen: Tracked area count = 1073741824 needs"},
     {"Q06-temperature-raster-count",
-     "Input error reading file ao.gen: Conductivity-from-temperature raster count = 1073741824 (record 185) needs"},
+     "Input error reading file ao.gen: Conductivity-from-temperature raster count = 1073741824 (record 185) "
+     "needs"},
     {"P04-setup-iaja-gen-count",
-     "Input error reading file ao.gen: Fracture element count of a model without fractures = 1 (record 125) is "
+     "Input error reading file ao.gen: Fracture element count of a model without fractures = 1 (record 125) "
+     "is "
      "outside 0..0"},
     // Species numbers, format codes, switches and solver counts of the general model file; start values.
     {"M04-fluid-property-tables", "Species number imagnesium is 11957356, outside 0..1, in file ao.gen"},
     {"P07-perturbconcentrations-gen-switch",
      "Concentration noise (apply_cnoise) is on in a model without transport, in file ao.gen"},
-    {"P09-format-internal-check", "Balance number format (mass_balance_format) is 7, outside 1..3, in file ao.gen"},
+    {"P09-format-internal-check",
+     "Balance number format (mass_balance_format) is 7, outside 1..3, in file ao.gen"},
     {"P03-particle-trace-nan-start",
      "release time of the particle start on line 4 is nan, not a finite number, in file starts.txt"},
     {"V01-plume-moments-switch-without-transport",

@@ -4,15 +4,14 @@
 //
 // Run: ctest -R DataCheck (from the build folder). The model is written by the test model writer
 // into a temporary folder with "batch.pfx" naming it; the binary runs there with no input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "support/childprocess.h"
 #include "support/modelwriter.h"
@@ -64,7 +63,9 @@ ChildResult run_tnw() {
     });
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> v;
@@ -79,7 +80,8 @@ TEST(DataCheck, TemperatureTableIsWrittenAndTheRunEndsNormally) {
     ChildResult r = run_tnw();
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(contains(r.out, "Data check only: fluid properties written to file. Simulation not performed..."))
+    EXPECT_TRUE(
+        contains(r.out, "Data check only: fluid properties written to file. Simulation not performed..."))
         << r.out;
     EXPECT_TRUE(contains(r.out, "---- NORMAL EXIT ----")) << r.out;
     EXPECT_FALSE(fs::exists(dir.path() / "ao.lst"));

@@ -119,7 +119,8 @@ std::vector<double> member_errors(const std::vector<double>& outputs, double dt,
             const std::vector<double> c = read_concentrations(kNames[i], k);
             EXPECT_GE(c.size(), std::max<std::size_t>(nodes, 1));
             if (c.size() < std::max<std::size_t>(nodes, 1)) return errors;
-            for (std::size_t j = 0; j < (nodes == 0 ? c.size() : nodes); ++j) worst = std::max(worst, std::fabs(c[j] - e));
+            for (std::size_t j = 0; j < (nodes == 0 ? c.size() : nodes); ++j)
+                worst = std::max(worst, std::fabs(c[j] - e));
             computed.push_back(c.front()), reference.push_back(e);
         }
         errors[static_cast<std::size_t>(i)] = worst;
@@ -145,8 +146,9 @@ std::vector<double> batch_errors(double dt) {
     TempDir dir;
     const std::vector<double> r{2.0, 3.0, 1.5}, c0{1.0, 0.2, 0.0}, outputs = every(0.5, 8.0);
     write_chain(2, 1.0, dt, 0.0, outputs, r, c0, false);
-    return member_errors(outputs, dt, 0, [&](int i, double t) { return bateman(i, t, c0, r); },
-                         dt == 0.02 ? "decay chain, batch" : "decay chain, batch, dt 0.01");
+    return member_errors(
+        outputs, dt, 0, [&](int i, double t) { return bateman(i, t, c0, r); },
+        dt == 0.02 ? "decay chain, batch" : "decay chain, batch, dt 0.01");
 }
 
 TEST(DecayChain, BatchWithSorptionFollowsBatemansEquations) {
@@ -179,7 +181,8 @@ TEST(DecayChain, InletConditionFollowsTheSourcesOwnDecay) {
     write_chain(20, 2.0, dt, 0.3 * 2.0, outputs, r, c0, true);
     const std::vector<double> source(kMembers, 1.0);
     const std::vector<double> errors = member_errors(
-        outputs, dt, 4, [&](int i, double t) { return bateman(i, t - 0.5 * dt, c0, source); }, "decay chain, inlet");
+        outputs, dt, 4, [&](int i, double t) { return bateman(i, t - 0.5 * dt, c0, source); },
+        "decay chain, inlet");
     for (int i = 0; i < kMembers; ++i) {
         SCOPED_TRACE(kNames[i]);
         EXPECT_LT(errors[static_cast<std::size_t>(i)], 1e-3);

@@ -5,15 +5,14 @@
 //
 // Run: ctest -R DefinedFlow (from the build folder). Each model is written by the test model
 // writer into a temporary folder; the earlier run's head files are written into its "prev" folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "support/childprocess.h"
 #include "support/modelwriter.h"
@@ -29,7 +28,9 @@ namespace vd = vr_data;
 using testing::ChildResult;
 using testing::TempDir;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // A plain 2 x 2 x 2 saturated block with prefix "a", changed by adjust before it is written.
 void write_block_model(const TempDir& dir, const std::function<void()>& adjust) {
@@ -74,7 +75,8 @@ TEST(DefinedFlow, HeadsAreReadBackOnTheStepThatEndsOnAnOutput) {
         SCOPED_TRACE(output_all ? "every step an output step" : "output time");
         TempDir dir;
         readback_model(dir, output_all);
-        tnwbinaryfilemod::write_r8_1d("prev/ao.head_pm.0001", "earlier run", 1, 8, std::vector<double>(8, 3.0));
+        tnwbinaryfilemod::write_r8_1d("prev/ao.head_pm.0001", "earlier run", 1, 8,
+                                      std::vector<double>(8, 3.0));
         ChildResult r = run_tnw();
         ASSERT_TRUE(r.exited);
         const std::string lines =

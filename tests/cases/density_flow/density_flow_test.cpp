@@ -42,7 +42,8 @@ std::vector<std::vector<float>> read_fluxes(const std::string& file, int element
     bf::read_r4_2d(file, elements, bf::Span2<float>(q));
     std::vector<std::vector<float>> out(3, std::vector<float>(static_cast<std::size_t>(elements)));
     for (int c = 1; c <= 3; ++c)
-        for (int e = 1; e <= elements; ++e) out[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(e - 1)] = q(e, c);
+        for (int e = 1; e <= elements; ++e)
+            out[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(e - 1)] = q(e, c);
     return out;
 }
 
@@ -81,7 +82,9 @@ std::vector<int> converged_iterations(const std::string& lst) {
 constexpr int kSheets = 11;
 constexpr double kTop = 10.0, kTol = 1.0e-9;
 
-double layer_c(int s) { return s <= 4 ? 1.0 : s <= 7 ? 0.5 : 0.0; }
+double layer_c(int s) {
+    return s <= 4 ? 1.0 : s <= 7 ? 0.5 : 0.0;
+}
 
 // The hydrostatic freshwater head of node sheet s.
 double hydrostatic(int s) {
@@ -106,7 +109,8 @@ TEST(DensityFlow, StratifiedSliceStaysAtRestOnHydrostaticHeads) {
         run_settings();
         vd::relk_xy.fill(0);
         vd::inactive.fill(0);
-        for (int e = 1; e <= vd::ne; ++e) vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = kK, vd::stor(e) = 1.0e-5, vd::por(e) = 0.3f;
+        for (int e = 1; e <= vd::ne; ++e)
+            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = kK, vd::stor(e) = 1.0e-5, vd::por(e) = 0.3f;
         for (int sh = 1; sh <= kSheets; ++sh)
             for (int n : slice_sheet(sh)) vd::hold(n) = hydrostatic(sh);
         // The flow solve resolves heads well below the loop's tolerance.
@@ -129,7 +133,8 @@ TEST(DensityFlow, StratifiedSliceStaysAtRestOnHydrostaticHeads) {
     double head_error = 0.0;
     for (int sh = kSheets; sh >= 1; --sh)
         for (int n : slice_sheet(sh))
-            head_error = std::max(head_error, std::fabs(h[static_cast<std::size_t>(n - 1)] - hydrostatic(sh)));
+            head_error =
+                std::max(head_error, std::fabs(h[static_cast<std::size_t>(n - 1)] - hydrostatic(sh)));
     EXPECT_LT(head_error, kTol);
     const std::vector<std::vector<float>> q = read_fluxes(last_file("ao.q_pm."), 100);
     double largest = 0.0;
@@ -241,7 +246,8 @@ TEST(DensityFlow, MarchRaisesTheCouplingToItsMaximumAndEnds) {
     for (std::size_t k = 1; k < gamma.size(); ++k) EXPECT_GE(gamma[k], gamma[k - 1]);
     // It ends in the first step that runs with gamma and the relaxation at their maxima.
     EXPECT_GE(relax.back(), 1.0);
-    for (std::size_t k = 0; k + 1 < gamma.size(); ++k) EXPECT_TRUE(gamma[k] < 0.025 || relax[k] < 1.0) << "step " << k + 1;
+    for (std::size_t k = 0; k + 1 < gamma.size(); ++k)
+        EXPECT_TRUE(gamma[k] < 0.025 || relax[k] < 1.0) << "step " << k + 1;
     // The steady state's result set adds no second row of its step to the well's series: one row
     // per accepted step, in increasing time.
     std::vector<double> times;
@@ -300,7 +306,8 @@ TEST(DensityFlow, SaltwaterWedgeFollowsTheSharpInterface) {
         vd::relk_xy.fill(0);
         vd::inactive.fill(0);
         for (int n = 1; n <= vd::nn; ++n) vd::x(n) *= dx, vd::z(n) *= dz;
-        for (int e = 1; e <= vd::ne; ++e) vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = k, vd::stor(e) = 1.0e-5, vd::por(e) = 0.3f;
+        for (int e = 1; e <= vd::ne; ++e)
+            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = k, vd::stor(e) = 1.0e-5, vd::por(e) = 0.3f;
         for (int s = 1; s <= nz + 1; ++s)
             for (int j = 1; j <= 2; ++j)
                 for (int i = 1; i <= nx + 1; ++i) vd::hold(node(i, j, s)) = b + kGamma * (b - dz * (s - 1));
@@ -328,7 +335,8 @@ TEST(DensityFlow, SaltwaterWedgeFollowsTheSharpInterface) {
         return m;
     });
     const ChildResult r = run_program(TNW_BINARY);
-    ASSERT_TRUE(r.exited && r.status == 0) << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0) << r.err;
+    ASSERT_TRUE(r.exited && r.status == 0)
+        << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0) << r.err;
     const std::vector<double> before = read_concentrations("salt", 1), c = read_concentrations("salt", 2);
     ASSERT_EQ(c.size(), static_cast<std::size_t>(2 * (nx + 1) * (nz + 1)));
     ASSERT_EQ(before.size(), c.size());
@@ -351,7 +359,8 @@ TEST(DensityFlow, SaltwaterWedgeFollowsTheSharpInterface) {
         // above the bottom it lies at the bottom or deeper (taken as the bottom).
         double depth = b;
         for (int s = nz; s >= 1; --s) {
-            const double lo = c[static_cast<std::size_t>(node(i, 1, s) - 1)], hi = c[static_cast<std::size_t>(node(i, 1, s + 1) - 1)];
+            const double lo = c[static_cast<std::size_t>(node(i, 1, s) - 1)],
+                         hi = c[static_cast<std::size_t>(node(i, 1, s + 1) - 1)];
             if (lo >= 0.5 && hi < 0.5) {
                 depth = b - dz * (s - 1 + (lo - 0.5) / (lo - hi));
                 break;

@@ -112,7 +112,8 @@ TEST(DualExchange, HeadDifferenceDecaysWithTheInterfaceTimeConstant) {
     }
     t::verify_row("dual exchange", "head difference against exp(-t/tau) (relative)", worst_decay, 0.01);
     t::verify_row("dual exchange", "stored volume (relative)", worst_volume, 1.0e-8);
-    t::verify_curve("dual exchange", "head difference", "time t (d)", "hd - hp (m)", kOutputs, computed, reference);
+    t::verify_curve("dual exchange", "head difference", "time t (d)", "hd - hp (m)", kOutputs, computed,
+                    reference);
 
     // The same run on two threads gives the same heads to the solver tolerance.
     const std::string last = "ao.head_dual.00" + std::to_string(kOutputs.size());

@@ -23,7 +23,9 @@ namespace {
 using namespace testing;
 namespace vd = vr_data;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 constexpr int kRows = 201;
 

@@ -71,7 +71,8 @@ std::vector<double> check_run(const Column& c, const Cells& cells, int threads) 
     const Series wb = read_series("ao.water_balance.dat");
     EXPECT_EQ(wb.rows.size(), 1u);
     if (wb.rows.empty()) return h;
-    const double in = wb.column("high")[0], out = wb.column("low")[0], net = wb.column("NET1 Sources/Sinks")[0];
+    const double in = wb.column("high")[0], out = wb.column("low")[0],
+                 net = wb.column("NET1 Sources/Sinks")[0];
     EXPECT_NEAR(in / -q, 1.0, kTol) << in << " against " << -q;
     EXPECT_NEAR(out / q, 1.0, kTol) << out << " against " << q;
     EXPECT_LT(std::fabs(net), 1e-6 * std::fabs(q));
@@ -106,7 +107,8 @@ void run_column(const Column& c, const Cells& cells) {
     const std::vector<double> two = check_run(c, cells, 2);
     ASSERT_EQ(two.size(), one.size());
     for (std::size_t n = 0; n < one.size(); ++n)
-        EXPECT_NEAR(two[n], one[n], kTol * std::fabs(c.high - c.low)) << c.name << " on " << cells.name << " node " << n + 1;
+        EXPECT_NEAR(two[n], one[n], kTol * std::fabs(c.high - c.low))
+            << c.name << " on " << cells.name << " node " << n + 1;
 }
 
 const Cells kCells[] = {{"hexahedra", ColumnCells::blocks},
@@ -119,7 +121,8 @@ TEST(FlowSteady, HeadsLinearBetweenTwoHeldHeads) {
 
 TEST(FlowSteady, LayeredColumnGivesTheSeriesConductanceFlow) {
     for (const Cells& cells : kCells)
-        run_column({"layered column", {{3.0, 3, 1.0e-4}, {2.0, 4, 1.0e-5}, {5.0, 5, 5.0e-4}}, 20.0, 10.0}, cells);
+        run_column({"layered column", {{3.0, 3, 1.0e-4}, {2.0, 4, 1.0e-5}, {5.0, 5, 5.0e-4}}, 20.0, 10.0},
+                   cells);
 }
 
 }  // namespace

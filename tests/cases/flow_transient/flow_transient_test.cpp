@@ -94,7 +94,9 @@ std::vector<double> run_step(int cells, int steps, Way way = Way::linear, double
 }
 
 // The closed form at height z and time t.
-double step_head(double z, double t) { return kH0 + kDh * std::erfc(z / (2.0 * std::sqrt(kK / kSs * t))); }
+double step_head(double z, double t) {
+    return kH0 + kDh * std::erfc(z / (2.0 * std::sqrt(kK / kSs * t)));
+}
 
 // The largest difference of heads h (four per node sheet) at time t from the closed form over the
 // node sheets, in units of dh.
@@ -104,7 +106,8 @@ double profile_error(const std::vector<double>& h, int cells, double t) {
     double worst = 0.0;
     for (int s = 0; s <= cells && 4 * s + 3 < static_cast<int>(h.size()); ++s) {
         const double exact = step_head(kLength * s / cells, t);
-        for (int j = 0; j < 4; ++j) worst = std::max(worst, std::fabs(h[static_cast<std::size_t>(4 * s + j)] - exact) / kDh);
+        for (int j = 0; j < 4; ++j)
+            worst = std::max(worst, std::fabs(h[static_cast<std::size_t>(4 * s + j)] - exact) / kDh);
     }
     return worst;
 }
@@ -171,7 +174,8 @@ TEST(FlowTransient, ErrorFunctionAtThreeTimesOnTwoHundredCells) {
     ASSERT_EQ(two.size(), heads.size());
     for (std::size_t k = 0; k < heads.size(); ++k) {
         ASSERT_EQ(two[k].size(), heads[k].size());
-        for (std::size_t n = 0; n < heads[k].size(); ++n) EXPECT_NEAR(two[k][n], heads[k][n], 1e-6 * kDh) << k << " " << n;
+        for (std::size_t n = 0; n < heads[k].size(); ++n)
+            EXPECT_NEAR(two[k][n], heads[k][n], 1e-6 * kDh) << k << " " << n;
     }
 }
 
@@ -192,7 +196,8 @@ TEST(FlowTransient, LinearPicardAndNewtonGiveTheSameHeads) {
     ASSERT_EQ(heads[0].size(), 4u * 41u);
     for (int w = 1; w < 3; ++w) {
         ASSERT_EQ(heads[w].size(), heads[0].size()) << w;
-        for (std::size_t i = 0; i < heads[0].size(); ++i) EXPECT_NEAR(heads[w][i], heads[0][i], 1e-6 * kDh) << w << " " << i;
+        for (std::size_t i = 0; i < heads[0].size(); ++i)
+            EXPECT_NEAR(heads[w][i], heads[0][i], 1e-6 * kDh) << w << " " << i;
     }
 }
 

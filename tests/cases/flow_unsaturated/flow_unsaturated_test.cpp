@@ -38,8 +38,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -92,7 +92,8 @@ double profile_error(double height, int cells, double q) {
         const double z = height * (s - 1) / cells;
         const double exact = std::log(-q / kKs + (1.0 + q / kKs) * std::exp(-kAlpha * z)) / kAlpha;
         for (int j = 0; j < 4; ++j)
-            worst = std::max(worst, std::fabs(h[static_cast<std::size_t>(4 * (s - 1) + j)] - z - exact) * kAlpha);
+            worst =
+                std::max(worst, std::fabs(h[static_cast<std::size_t>(4 * (s - 1) + j)] - z - exact) * kAlpha);
     }
     return worst;
 }
@@ -108,8 +109,10 @@ TEST(FlowUnsaturated, InfiltrationAndEvaporationAboveAWaterTable) {
         EXPECT_LT(coarse, 0.005);
         const double fine = profile_error(c.height, 40, c.q);
         EXPECT_LE(fine, 0.5 * coarse);
-        verify_row("exponential soil", std::string(c.what) + ": pressure-head error (1/alpha), 20 cells", coarse, 0.005);
-        verify_row("exponential soil", std::string(c.what) + ": error on 40 cells over 20 cells", fine / coarse, 0.5);
+        verify_row("exponential soil", std::string(c.what) + ": pressure-head error (1/alpha), 20 cells",
+                   coarse, 0.005);
+        verify_row("exponential soil", std::string(c.what) + ": error on 40 cells over 20 cells",
+                   fine / coarse, 0.5);
     }
 }
 
@@ -129,7 +132,8 @@ std::vector<double> infiltration_profile(int cells) {
         vd::output_time(1) = dt * steps;
         CaseModel m;
         m.nodesets = {{"bottom", sheet_nodes(1)}};
-        m.conditions = {held_condition("bottom", 1, "bottom", p0), held_condition("rain", 10, "roof", 0.5 * ks)};
+        m.conditions = {held_condition("bottom", 1, "bottom", p0),
+                        held_condition("rain", 10, "roof", 0.5 * ks)};
         writefaceset("a", "roof", {{vd::ne, 2}});
         return m;
     });
@@ -168,8 +172,8 @@ TEST(FlowUnsaturated, TransientInfiltrationAgreesWithTheRunOnAFinerGrid) {
 struct Soil {
     const char* name;
     bool brooks_corey;
-    double swr, alpha, n;   // van Genuchten
-    double entry, lambda;   // Brooks-Corey: air-entry head and pore-size index
+    double swr, alpha, n;  // van Genuchten
+    double entry, lambda;  // Brooks-Corey: air-entry head and pore-size index
     float porosity;
 };
 
@@ -286,13 +290,18 @@ void soil_profiles(const Soil& s) {
         write_soil_case(s, fluxes[i].q, cells);
         const std::vector<double> two = soil_run(fluxes[i].q, cells, 2);
         ASSERT_EQ(two.size(), one[i].size());
-        for (std::size_t k = 0; k < two.size(); ++k) EXPECT_NEAR(two[k], one[i][k], 1e-6 * ranges[i]) << "z " << z[k];
+        for (std::size_t k = 0; k < two.size(); ++k)
+            EXPECT_NEAR(two[k], one[i][k], 1e-6 * ranges[i]) << "z " << z[k];
     }
 }
 
-TEST(FlowUnsaturated, VanGenuchtenMualemProfilesAgainstTheQuadratureOfDarcysLaw) { soil_profiles(kSoils[0]); }
+TEST(FlowUnsaturated, VanGenuchtenMualemProfilesAgainstTheQuadratureOfDarcysLaw) {
+    soil_profiles(kSoils[0]);
+}
 
-TEST(FlowUnsaturated, BrooksCoreyProfilesAgainstTheQuadratureOfDarcysLaw) { soil_profiles(kSoils[1]); }
+TEST(FlowUnsaturated, BrooksCoreyProfilesAgainstTheQuadratureOfDarcysLaw) {
+    soil_profiles(kSoils[1]);
+}
 
 // On 400 cells the first Newton system of the van Genuchten infiltration column, from its
 // hydrostatic start, makes the threaded BiCGSTAB's second residual orthogonal to its shadow

@@ -28,7 +28,9 @@
 // storage of the porous medium and the surface water, and errors at the solver's tolerance.
 //
 // Run alone: ctest -R FluidBalance (from the build folder).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -41,28 +43,25 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "rt/text.h"
 #include "support/bcwriter.h"
 #include "support/childprocess.h"
 #include "support/etzone.h"
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
-#include "rt/text.h"
+#include "velmora/balance/mass_balance_flow.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/control/begin_end_timestep.h"
+#include "velmora/control/initialize_program.h"
+#include "velmora/control/transport_drivers.h"
 #include "velmora/flow/flow_solution.h"
 #include "velmora/flow/global_assembly.h"
 #include "velmora/flow/newton_loop_flow.h"
 #include "velmora/flow/set_matrix_flow.h"
-#include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/mass_balance_flow.h"
-#include "velmora/results/output_services.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
-#include "velmora/control/initialize_program.h"
-#include "velmora/control/transport_drivers.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/results/output_services.h"
 #include "velmora/update/preprocess_all.h"
 
 namespace tnw {
@@ -74,13 +73,16 @@ namespace vd = vr_data;
 constexpr int kCells = 5, kSteps = 4;
 constexpr double kQ = 2.0e-3, kTol = 1.0e-6 * kQ;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // Runs the program on the case written in the working folder and returns its listing.
 std::string run_case(const TempDir& dir) {
     ChildResult r = run_program(TNW_BINARY);
     const std::string lst = dir.read("ao.lst");
-    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err << lst.substr(lst.size() > 6000 ? lst.size() - 6000 : 0);
+    EXPECT_TRUE(r.exited && r.status == 0)
+        << r.out << r.err << lst.substr(lst.size() > 6000 ? lst.size() - 6000 : 0);
     return lst;
 }
 
@@ -180,15 +182,16 @@ TEST(FluidBalance, CanopyColumnBalancesRainAgainstEvapotranspirationAndStorage) 
     write_case([] { return canopy_column(1); });
     const std::string lst = run_case(dir);
     ASSERT_FALSE(HasFailure());
-    for (const char* part : {"   ET Interception Storage", "ET COMPONENTS [L**3/T]", "  Total PET", "pet_AET", "pet_PET"})
+    for (const char* part :
+         {"   ET Interception Storage", "ET COMPONENTS [L**3/T]", "  Total PET", "pet_AET", "pet_PET"})
         EXPECT_TRUE(contains(lst, part)) << part;
 
     const Series wb = read_series("ao.water_balance.dat");
     ASSERT_EQ(wb.rows.size(), static_cast<std::size_t>(kEtSteps)) << dir.read("ao.water_balance.dat");
     const Series et = read_series("ao.ET_Detailed_MB_pet.dat");
     ASSERT_EQ(et.rows.size(), static_cast<std::size_t>(kEtSteps)) << dir.read("ao.ET_Detailed_MB_pet.dat");
-    const auto rain = wb.column("rain"), drizzle = wb.column("drizzle"), aet = wb.column("pet_AET"), pet = wb.column("pet_PET"),
-               table = wb.column("table"), net1 = wb.column("NET1 Sources/Sinks"),
+    const auto rain = wb.column("rain"), drizzle = wb.column("drizzle"), aet = wb.column("pet_AET"),
+               pet = wb.column("pet_PET"), table = wb.column("table"), net1 = wb.column("NET1 Sources/Sinks"),
                net2 = wb.column("NET2 Accumulation"), err = wb.column("ERROR (NET1-NET2)");
     // By hand: canopy evaporation and the demand left to the ground in each step.
     const double canopy[kEtSteps] = {kPet, kPet, kPet, 2.0e-3, 0.0, 0.0};
@@ -257,9 +260,9 @@ TEST(FluidBalance, CanopyColumnBalancesRainAgainstEvapotranspirationAndStorage) 
         for (int row = 1; row <= 6; ++row) {
             const std::string r = row == 6 ? "" : std::to_string(row);
             const std::string pre = row == 6 ? "Olf_" : "";
-            const auto st = t.column(pre + "S" + r), er = t.column(pre + "Error" + r), in = t.column(pre + "BC+" + r),
-                       out = t.column(pre + "BC-" + r), qin = t.column(pre + "QH+" + r),
-                       qout = t.column(pre + "QH-" + r);
+            const auto st = t.column(pre + "S" + r), er = t.column(pre + "Error" + r),
+                       in = t.column(pre + "BC+" + r), out = t.column(pre + "BC-" + r),
+                       qin = t.column(pre + "QH+" + r), qout = t.column(pre + "QH-" + r);
             for (int s = 0; s < kEtSteps; ++s) {
                 storage[s] += st[s];
                 sources[s] += in[s] + out[s];
@@ -338,7 +341,6 @@ TEST(FluidBalance, TrackedAreasKeepTheirBoundaryFluxesWithTheReportOff) {
     EXPECT_EQ(rows[1], rows[0]);
 }
 
-
 // Balances of solved systems, checked in the process. The program's own set-up, flow solution and
 // balance solve the first step of a case written in the working folder, as one pass of the time
 // loop does; the state they leave is then compared with sums made from the solved heads by the
@@ -406,7 +408,8 @@ Values solve_first_step(const std::function<CaseModel()>& build) {
             vd::ic.fill(0);
             for (int b = 1; b <= bc_data::nbc; ++b)
                 if (listed_condition(b))
-                    for (int k = 1; k <= bc_data::bc_nodelist(b).size; ++k) vd::ic(bc_data::bc_nodelist(b).node(k)) = 1;
+                    for (int k = 1; k <= bc_data::bc_nodelist(b).size; ++k)
+                        vd::ic(bc_data::bc_nodelist(b).node(k)) = 1;
             vd::qbc_head.fill(0.0);
             vd::do_mass_balance = true;
             vd::processing_3d = 1;
@@ -414,7 +417,8 @@ Values solve_first_step(const std::function<CaseModel()>& build) {
             for (int b = 1; b <= bc_data::nbc; ++b) {
                 if (!listed_condition(b)) continue;
                 double q = 0.0;
-                for (int k = 1; k <= bc_data::bc_nodelist(b).size; ++k) q += vd::qbc_head(bc_data::bc_nodelist(b).node(k));
+                for (int k = 1; k <= bc_data::bc_nodelist(b).size; ++k)
+                    q += vd::qbc_head(bc_data::bc_nodelist(b).node(k));
                 out << "rows." << rt::rtrim(bc_data::bc_name(b)) << " " << q << "\n";
             }
         }
@@ -441,7 +445,8 @@ std::array<double, 3> listed(const std::string& lst, const std::string& label) {
         for (std::size_t f = 0; f < 3; ++f) {
             const std::size_t c = 29 + 25 * f;
             const std::string field = l.size() > c ? l.substr(c, 20) : "";
-            v[f] = field.find_first_not_of(' ') == std::string::npos ? kNaN : std::strtod(field.c_str(), nullptr);
+            v[f] = field.find_first_not_of(' ') == std::string::npos ? kNaN
+                                                                     : std::strtod(field.c_str(), nullptr);
         }
     }
     EXPECT_TRUE(found) << "no listing line \"" << label << "\"";
@@ -632,7 +637,8 @@ TEST(FluidBalance, ReportedErrorIsTheResidualTheSolverLeaves) {
         if (!std::isnan(c.out)) {
             EXPECT_NEAR(out, c.out, 1.0e-6 * std::fabs(c.out));
         }
-        const bool steady = lst.find("Steady-state simulation(No accumulation in domain)") != std::string::npos;
+        const bool steady =
+            lst.find("Steady-state simulation(No accumulation in domain)") != std::string::npos;
         const double error = steady ? net1 : listed(lst, "   Absolute: (NET1-NET2)")[2];
         if (v.count("free")) {
             // Round-off: a few units of the last place of the terms summed.
@@ -643,12 +649,14 @@ TEST(FluidBalance, ReportedErrorIsTheResidualTheSolverLeaves) {
             const double s = 0.5 * (std::fabs(net1) + std::fabs(net2));
             const double relative = s > 0.0 ? std::fabs(error) / s : 0.0;
             const double percent = flow > 0.0 ? std::fabs(error) / flow * 100.0 : 0.0;
-            EXPECT_NEAR(listed(lst, "   Relative: (NET1-NET2)/(abs(NET1)+abs(NET2))/2.0")[2], relative, 1.0e-9 * relative);
-            EXPECT_NEAR(listed(lst, "   Percent:   abs(NET1-NET2)/[max{NET1(+),abs(NET1(-)}]*100.0")[2], percent,
-                        1.0e-9 * percent);
+            EXPECT_NEAR(listed(lst, "   Relative: (NET1-NET2)/(abs(NET1)+abs(NET2))/2.0")[2], relative,
+                        1.0e-9 * relative);
+            EXPECT_NEAR(listed(lst, "   Percent:   abs(NET1-NET2)/[max{NET1(+),abs(NET1(-)}]*100.0")[2],
+                        percent, 1.0e-9 * percent);
         }
         if (v.count("infiltration")) {
-            const double infiltration = listed(lst, "  Infiltration")[0], exfiltration = listed(lst, "  Exfiltration")[0];
+            const double infiltration = listed(lst, "  Infiltration")[0],
+                         exfiltration = listed(lst, "  Exfiltration")[0];
             EXPECT_GT(infiltration, 0.0);
             EXPECT_LT(exfiltration, 0.0);
             EXPECT_NEAR(infiltration, v.at("infiltration"), 1.0e-10 * infiltration);

@@ -70,7 +70,8 @@ TEST(FractureFlow, DischargeFollowsTheCubicLaw) {
     // The fluid balance of the run: its error against the flow through the model.
     EXPECT_LT(std::fabs(balance.column("NET1 Sources/Sinks").back()) / q, 1.0e-6);
     t::verify_row("fracture", "discharge against the cubic law (relative)", in.back() / q - 1.0, 1.0e-6);
-    t::verify_row("fracture", "balance error (of discharge)", balance.column("NET1 Sources/Sinks").back() / q, 1.0e-6);
+    t::verify_row("fracture", "balance error (of discharge)", balance.column("NET1 Sources/Sinks").back() / q,
+                  1.0e-6);
 
     // Two threads give the discharge of one to the solver tolerance.
     t::use_threads(2);

@@ -97,7 +97,8 @@ TEST(FractureMatrixDiffusion, LaplaceInversionRecoversKnownOriginals) {
                 std::erfc(0.5 / (2.0 * std::sqrt(0.3))), 1e-10);
     for (double x : {0.05, 0.3, 0.45}) {
         const double t = 0.3, s = 2.0 * std::sqrt(kD * t);
-        const double exact = 0.5 * (std::erfc((x - kV * t) / s) + std::exp(kV * x / kD) * std::erfc((x + kV * t) / s));
+        const double exact =
+            0.5 * (std::erfc((x - kV * t) / s) + std::exp(kV * x / kD) * std::erfc((x + kV * t) / s));
         EXPECT_NEAR(closed_form(x, t, false), exact, 1e-9) << x;
     }
     // Matrix diffusion holds the tracer back: behind the front the fracture stays below c0.
@@ -139,7 +140,8 @@ CaseModel fractured_block(const Mesh& m) {
         for (int j = 1; j <= 2; ++j)
             for (int i = 1; i <= nx; ++i) {
                 const int n = node(m, i, j, k);
-                vd::x(n) = (i - 1) * dx, vd::y(n) = (j - 1) * kWidth, vd::z(n) = zs[static_cast<std::size_t>(k - 1)];
+                vd::x(n) = (i - 1) * dx, vd::y(n) = (j - 1) * kWidth,
+                vd::z(n) = zs[static_cast<std::size_t>(k - 1)];
                 // Heads linear along x everywhere: the steady state of the held heads.
                 vd::hold(n) = 1.0 - vd::x(n) / kLength;
             }
@@ -195,7 +197,8 @@ Profiles fracture_error(const Mesh& m) {
                 const double ci = c[static_cast<std::size_t>(node(m, i, j, m.matrix + 1) - 1)];
                 const double exact = closed_form(x, kTimes[k]);
                 out.worst = std::max(out.worst, std::fabs(ci - exact));
-                out.without_matrix = std::max(out.without_matrix, std::fabs(ci - closed_form(x, kTimes[k], false)));
+                out.without_matrix =
+                    std::max(out.without_matrix, std::fabs(ci - closed_form(x, kTimes[k], false)));
                 if (j == 1) out.computed[k].push_back(ci), out.reference[k].push_back(exact);
             }
         }
@@ -217,8 +220,8 @@ TEST(FractureMatrixDiffusion, ConcentrationsAlongTheFractureFollowTheClosedForm)
     if (!verify_fine()) return;
     const Profiles f = fracture_error(fine(coarse));
     EXPECT_GT(c.worst / f.worst, kFall) << "error " << c.worst << " coarse, " << f.worst << " fine";
-    verify_row("fracture with matrix diffusion", "error on the coarse mesh over the fine", kFall / (c.worst / f.worst),
-               1.0);
+    verify_row("fracture with matrix diffusion", "error on the coarse mesh over the fine",
+               kFall / (c.worst / f.worst), 1.0);
 }
 
 }  // namespace

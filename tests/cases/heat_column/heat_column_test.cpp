@@ -17,7 +17,8 @@
 // diffusivity D_T = k_b / C = 0.05 (no mechanical dispersion of heat). The column starts at T0 = 0,
 // the inlet is held at T1 = 1. Source: the closed form of one-dimensional advection and diffusion
 // with a held inlet on a half-line, with v_T and D_T,
-//   (T - T0)/(T1 - T0) = (erfc((z - v_T t)/(2 sqrt(D_T t))) + exp(v_T z/D_T) erfc((z + v_T t)/(2 sqrt(D_T t))))/2,
+//   (T - T0)/(T1 - T0) = (erfc((z - v_T t)/(2 sqrt(D_T t))) + exp(v_T z/D_T) erfc((z + v_T t)/(2 sqrt(D_T
+//   t))))/2,
 // at t = 4 and 8 (the front's reach v_T t + 6 sqrt(D_T t) < 8 stays short of the outlet at z = 10).
 // Tolerance: the grid Peclet number v_T dz / D_T = 1 and Courant number v_T dt / dz = 0.5 (dt = 0.1)
 // of the tracer column, whose Crank-Nicolson Galerkin error stays within 0.01 c0 and falls by more
@@ -104,11 +105,13 @@ TEST(HeatColumn, SurfaceStepConductsAsTheErrorFunction) {
         std::vector<double> depth, computed, exact;
         for (int s = 0; s <= kCells; ++s) {
             const double d = (kCells - s) * kDz, e = std::erfc(d / (2.0 * std::sqrt(kKappa * t)));
-            for (int j = 0; j < 4; ++j) worst = std::max(worst, std::fabs(temp[static_cast<std::size_t>(4 * s + j)] - e));
+            for (int j = 0; j < 4; ++j)
+                worst = std::max(worst, std::fabs(temp[static_cast<std::size_t>(4 * s + j)] - e));
             depth.push_back(d), computed.push_back(temp[static_cast<std::size_t>(4 * s)]), exact.push_back(e);
         }
         EXPECT_LT(worst, 0.01) << "t = " << t;
-        verify_row("heat column", "temperature error (Ts - T0), t = " + std::to_string(static_cast<int>(t)), worst, 0.01);
+        verify_row("heat column", "temperature error (Ts - T0), t = " + std::to_string(static_cast<int>(t)),
+                   worst, 0.01);
         verify_curve("heat column", "t" + std::to_string(static_cast<int>(t)), "depth (m)",
                      "(T - T0) / (Ts - T0) (-)", depth, computed, exact);
     }
@@ -152,8 +155,11 @@ double front_error(int cells, double dt, std::vector<double>& z, std::vector<dou
         temp.resize(4u * static_cast<unsigned>(cells + 1), 1e30);
         for (int s = 0; s <= cells; ++s) {
             const double zs = kFrontLength * s / cells, e = thermal_front(zs, 4.0 * k);
-            for (int j = 0; j < 4; ++j) worst = std::max(worst, std::fabs(temp[static_cast<std::size_t>(4 * s + j)] - e));
-            if (k == 2) z.push_back(zs), computed.push_back(temp[static_cast<std::size_t>(4 * s)]), exact.push_back(e);
+            for (int j = 0; j < 4; ++j)
+                worst = std::max(worst, std::fabs(temp[static_cast<std::size_t>(4 * s + j)] - e));
+            if (k == 2)
+                z.push_back(zs), computed.push_back(temp[static_cast<std::size_t>(4 * s)]),
+                    exact.push_back(e);
         }
     }
     return worst;
@@ -259,10 +265,12 @@ TEST(HeatColumn, FluxLimiterLeavesWaterAtRestAsThePlainSolve) {
     for (std::size_t k = 0; k < plain.size(); ++k) {
         ASSERT_EQ(plain[k].size(), limited[k].size());
         ASSERT_GT(plain[k].size(), 4u);
-        for (std::size_t i = 0; i < plain[k].size(); ++i) worst = std::max(worst, std::fabs(limited[k][i] - plain[k][i]));
+        for (std::size_t i = 0; i < plain[k].size(); ++i)
+            worst = std::max(worst, std::fabs(limited[k][i] - plain[k][i]));
     }
     EXPECT_LT(worst, 24 * 1.0e-8);
-    verify_row("heat column", "flux limiter, water at rest: largest temperature change (C)", worst, 24 * 1.0e-8);
+    verify_row("heat column", "flux limiter, water at rest: largest temperature change (C)", worst,
+               24 * 1.0e-8);
     // The atmosphere did work on the column: the surface warmed.
     EXPECT_GT(plain.back().back(), 10.5);
 }

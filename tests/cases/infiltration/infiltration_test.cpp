@@ -48,10 +48,10 @@ constexpr double kEnd = 1.0, kFirstStep = 1.0e-5;
 constexpr int kSteps = 200;
 
 struct Outcome {
-    double infiltration = 0.0;  // cumulative, m^3 through the unit cross-section
-    double front = 0.0;         // height of the front, m
-    double worst_balance = 0.0; // largest balance error of a step over its flow
-    std::vector<double> z, psi; // the final profile
+    double infiltration = 0.0;   // cumulative, m^3 through the unit cross-section
+    double front = 0.0;          // height of the front, m
+    double worst_balance = 0.0;  // largest balance error of a step over its flow
+    std::vector<double> z, psi;  // the final profile
 };
 
 // Runs the model in the working folder and reads its final profile, front, cumulative infiltration
@@ -127,16 +127,18 @@ TEST(Infiltration, FrontAndCumulativeInfiltrationConvergeUnderRefinement) {
     }
     const double i_coarse = std::fabs(runs[1].infiltration - runs[0].infiltration),
                  i_fine = std::fabs(runs[2].infiltration - runs[1].infiltration);
-    const double f_coarse = std::fabs(runs[1].front - runs[0].front), f_fine = std::fabs(runs[2].front - runs[1].front);
-    EXPECT_LT(i_fine, i_coarse) << "cumulative infiltration " << runs[0].infiltration << ", " << runs[1].infiltration
-                                << ", " << runs[2].infiltration;
-    EXPECT_LT(f_fine, f_coarse) << "front " << runs[0].front << ", " << runs[1].front << ", " << runs[2].front;
+    const double f_coarse = std::fabs(runs[1].front - runs[0].front),
+                 f_fine = std::fabs(runs[2].front - runs[1].front);
+    EXPECT_LT(i_fine, i_coarse) << "cumulative infiltration " << runs[0].infiltration << ", "
+                                << runs[1].infiltration << ", " << runs[2].infiltration;
+    EXPECT_LT(f_fine, f_coarse) << "front " << runs[0].front << ", " << runs[1].front << ", "
+                                << runs[2].front;
     const double rel = i_fine / runs[2].infiltration;
     EXPECT_LT(rel, 0.01);
     verify_row("infiltration", "cumulative infiltration, two finest meshes (relative)", rel, 0.01);
     verify_row("infiltration", "front change, finest over coarser refinement", f_fine / f_coarse, 1.0);
-    verify_curve("infiltration", "pressure head at 1 d", "height z (m)", "pressure head (m)", runs[2].z, runs[2].psi,
-                 [&] {
+    verify_curve("infiltration", "pressure head at 1 d", "height z (m)", "pressure head (m)", runs[2].z,
+                 runs[2].psi, [&] {
                      // The next coarser mesh at the finest mesh's heights (linear between its sheets).
                      std::vector<double> r;
                      const Outcome& c = runs[1];

@@ -40,13 +40,13 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/faceflux.h"
+#include "velmora/bc/seepage.h"
 #include "velmora/bc/setbc.h"
 #include "velmora/bc/surfaceoutflow.h"
-#include "velmora/bc/seepage.h"
+#include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/flow/assembly_element_3d.h"
 #include "velmora/flow/assembly_positions.h"
 #include "velmora/flow/set_matrix_flow.h"
-#include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/flow_interpreter/interface_flow_model_mod.h"
 #include "velmora/flow_interpreter/tnw_routines.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -194,7 +194,8 @@ TEST(InterpreterBalance, UniformFlowCrossesEverySheetOfNodesAsTheFluxFieldAndThe
             vd::restol = 0.0, vd::resreltol = 1.0e-14;
             CaseModel m;
             m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(sheet_count())}};
-            m.conditions = {held_condition("low", 1, "bottom", kLow), held_condition("high", 1, "top", kHigh)};
+            m.conditions = {held_condition("low", 1, "bottom", kLow),
+                            held_condition("high", 1, "top", kHigh)};
             flow_solution_interpreter_mod::use_flow_solution_interpreter = true;
             return m;
         });
@@ -210,7 +211,9 @@ TEST(InterpreterBalance, UniformFlowCrossesEverySheetOfNodesAsTheFluxFieldAndThe
             levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
             const int sheets = static_cast<int>(levels.size());
             const auto sheet = [&levels](int u) {
-                return static_cast<int>(std::lower_bound(levels.begin(), levels.end(), vd::z(u)) - levels.begin()) + 1;
+                return static_cast<int>(std::lower_bound(levels.begin(), levels.end(), vd::z(u)) -
+                                        levels.begin()) +
+                       1;
             };
             std::ofstream out("interpreted.txt");
             out.precision(17);
@@ -226,7 +229,8 @@ TEST(InterpreterBalance, UniformFlowCrossesEverySheetOfNodesAsTheFluxFieldAndThe
                     for (int c = su; c < sv; ++c) crossing[static_cast<std::size_t>(c)] += q;
                 }
             }
-            for (int c = 1; c < sheets; ++c) out << "cross." << c << " " << crossing[static_cast<std::size_t>(c)] << "\n";
+            for (int c = 1; c < sheets; ++c)
+                out << "cross." << c << " " << crossing[static_cast<std::size_t>(c)] << "\n";
             // The cells of a sheet follow one another (ne2d of them); with the split each block
             // holds the mean of its tetrahedra.
             for (int c = 1; c < sheets; ++c) {
@@ -317,8 +321,7 @@ TEST(InterpreterBalance, EveryDomainBoxClosesNodeByNode) {
                 const int u = dom.getunknown(i);
                 storage += dom.storagechange(i);
                 total += dom.getbalance(u);
-                if (vd::ic(u) == 0)
-                    freemax = std::max(freemax, std::fabs(dom.getbalance(u)));
+                if (vd::ic(u) == 0) freemax = std::max(freemax, std::fabs(dom.getbalance(u)));
                 for (int j = 1; j <= dom.getnumexchconnections(u); ++j) {
                     exch += dom.getexchflux(u, j);
                     exchmag += std::fabs(dom.getexchflux(u, j));
@@ -512,7 +515,8 @@ void report_seven_domain_box() {
     // The residual a fresh assembly at the converged state leaves on each free row.
     set_matrix_flow();
     double resdiff = 0.0;
-    for (int d = 1; d <= model.numdomains; ++d) resdiff = std::max(resdiff, residual_excess(model.domains(d)));
+    for (int d = 1; d <= model.numdomains; ++d)
+        resdiff = std::max(resdiff, residual_excess(model.domains(d)));
     out << "residual " << resdiff << "\ntotal " << total << "\nscale " << scale << "\ndomains "
         << model.numdomains << "\n";
     // The switching's back-calculation from the bricks and the dual continuum alone gives the
@@ -753,8 +757,8 @@ TEST(InterpreterBalance, NodesBetweenTwoSoilsTakeEachElementsOwnTerms) {
             int iel = 0;
             if (!ap::gather_3d(j, n, iel, node, unk, partner)) continue;
             double vdt = 0.0;
-            assembly_element_3d(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node, wallc, wallq,
-                                walldq);
+            assembly_element_3d(j, unk, a, b, stor, vol, vdt, diag, dualc, dualq, partner, dualdq, node,
+                                wallc, wallq, walldq);
             ap::domain_share_3d(iel, n, a, b, stor, vol, diag, vdt);
             for (int k = 1; k <= n; ++k) storage[static_cast<std::size_t>(dual.getnode(unk(k)))] += stor(k);
         }
@@ -822,7 +826,8 @@ std::string untimed(const std::string& text) {
         std::istringstream row(l);
         std::vector<std::string> cells;
         for (std::string c; row >> c;) cells.push_back(c);
-        if (cells.size() == 10 && (std::isdigit(static_cast<unsigned char>(cells[0][0])) || cells[0][0] == '-')) {
+        if (cells.size() == 10 &&
+            (std::isdigit(static_cast<unsigned char>(cells[0][0])) || cells[0][0] == '-')) {
             cells.erase(cells.begin() + 7, cells.begin() + 9);
             l.clear();
             for (const std::string& c : cells) l += c + " ";
@@ -895,7 +900,8 @@ TEST(InterpreterBalance, VCatchmentRunInterpretsEveryStepAndWritesTheSameFiles) 
         const std::vector<double> err = wb.column("ERROR (NET1-NET2)");
         ASSERT_EQ(err.size(), static_cast<std::size_t>(std::lround(V::end / mesh.step)));
         ASSERT_EQ(sums.size(), err.size());
-        for (std::size_t k = 0; k < err.size(); ++k) EXPECT_NEAR(sums[k], err[k], 1e-9 * rain_input) << "step " << k + 1;
+        for (std::size_t k = 0; k < err.size(); ++k)
+            EXPECT_NEAR(sums[k], err[k], 1e-9 * rain_input) << "step " << k + 1;
     }
     expect_same_files(files);
 }

@@ -166,7 +166,9 @@ std::vector<Case> cases() {
         c.parameters[0] = 1.0e-3, c.parameters[1] = 1.0;
         return c;
     };
-    const Balance transferb = [](double& in, double& out) { fbalbc_fluidtransfer(1, activebcpanel(1), in, out); };
+    const Balance transferb = [](double& in, double& out) {
+        fbalbc_fluidtransfer(1, activebcpanel(1), in, out);
+    };
     v.push_back({"fluid transfer in", column(transfer(12.0)), transferb, 1});
     v.push_back({"fluid transfer out", column(transfer(8.0)), transferb, -1});
 
@@ -181,7 +183,6 @@ std::vector<Case> cases() {
     const Balance pressureb = [](double& in, double& out) { fbalbc_fluxnodalpressure(1, in, out); };
     v.push_back({"nodal flux by pressure in", column(pressure(1.0e-6)), pressureb, 1});
     v.push_back({"nodal flux by pressure out", column(pressure(-1.0e-6)), pressureb, -1});
-
 
     // Snowmelt: snowfall 1e-3 at 5 degrees over a threshold of 0, snow density 500, melting
     // constant 1e-2: the melt 1e-4 is the smaller of the two rates.
@@ -280,7 +281,8 @@ TEST(InterpreterConditions, EachConditionBooksTheBalanceOfItsNodes) {
             k.balance(bin, bout);
             std::ofstream f("interpreted.txt");
             f.precision(17);
-            f << in << " " << out << " " << bin << " " << bout << " " << rt::rtrim(bc_data::bc_name(1)) << "\n";
+            f << in << " " << out << " " << bin << " " << bout << " " << rt::rtrim(bc_data::bc_name(1))
+              << "\n";
         });
         ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
         std::ifstream f("interpreted.txt");

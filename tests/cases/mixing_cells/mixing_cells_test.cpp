@@ -124,7 +124,8 @@ double run_column(int steps) {
         const double time = k * dt;
         for (int i = 8; i < 12; ++i) {
             EXPECT_NEAR(f2[i], 1.0 - std::pow(1.0 - c, k), 1e-12) << k;
-            EXPECT_LE(std::fabs(f2[i] - (1.0 - std::exp(-kQ * time / kV1))), c * (1.0 + c) / (2.0 * M_E)) << k;
+            EXPECT_LE(std::fabs(f2[i] - (1.0 - std::exp(-kQ * time / kV1))), c * (1.0 + c) / (2.0 * M_E))
+                << k;
             worst_recurrence = std::max(worst_recurrence, std::fabs(f2[i] - (1.0 - std::pow(1.0 - c, k))));
             worst_top = std::max(worst_top, std::fabs(f2[i] - (1.0 - std::exp(-kQ * time / kV1))));
         }
@@ -145,11 +146,14 @@ double run_column(int steps) {
     }
     const std::string run = std::to_string(steps) + " steps";
     verify_row("mixing cells", "top node against 1 - (1 - c)^k, " + run, worst_recurrence, 1e-12);
-    verify_row("mixing cells", "top node against 1 - exp(-Q t / V), " + run, worst_top, c * (1.0 + c) / (2.0 * M_E));
+    verify_row("mixing cells", "top node against 1 - exp(-Q t / V), " + run, worst_top,
+               c * (1.0 + c) / (2.0 * M_E));
     verify_row("mixing cells", "largest |sum of fractions - 1|, " + run, worst_sum, 1e-12);
     verify_row("mixing cells", "outlet's unexplained share Q_error / Q_total, " + run, worst_outlet, 1e-12);
-    verify_curve("mixing cells", "top node rain fraction, " + run, "time t (d)", "rain fraction (-)", t, top, top_ref);
-    verify_curve("mixing cells", "node below rain fraction, " + run, "time t (d)", "rain fraction (-)", t, mid, mid_ref);
+    verify_curve("mixing cells", "top node rain fraction, " + run, "time t (d)", "rain fraction (-)", t, top,
+                 top_ref);
+    verify_curve("mixing cells", "node below rain fraction, " + run, "time t (d)", "rain fraction (-)", t,
+                 mid, mid_ref);
     return worst;
 }
 
@@ -241,7 +245,8 @@ TEST(MixingCells, ClosedColumnFillingUnderRain) {
         t.push_back(time), share.push_back(fromrain / water), closed.push_back(exact);
     }
     verify_row("mixing cells", "filling store: rain share against R t / (W0 + R t) (relative)", worst, 1e-9);
-    verify_curve("mixing cells", "filling store rain share", "time t (d)", "rain fraction (-)", t, share, closed);
+    verify_curve("mixing cells", "filling store rain share", "time t (d)", "rain fraction (-)", t, share,
+                 closed);
 }
 
 }  // namespace

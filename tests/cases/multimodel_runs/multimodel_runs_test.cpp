@@ -11,7 +11,10 @@
 // steps taken, to the last bit the output keeps), and the state a run reports is its time and step.
 //
 // Run alone: ctest -R MultiModelRuns (from the build folder).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,10 +25,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "rt/listio.h"
 #include "support/concurrentrun.h"
@@ -43,7 +42,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kDt = 1.0;
 
-void put(const fs::path& p, const std::string& text = "") { std::ofstream(p) << text; }
+void put(const fs::path& p, const std::string& text = "") {
+    std::ofstream(p) << text;
+}
 std::string get(const fs::path& p) {
     std::ifstream in(p);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -101,7 +102,9 @@ std::string ask(ProgramRun& run, const std::string& a, const std::string& m, con
     if (!s.empty()) fs::remove(f / s);
     return text;
 }
-void go(const ProgramRun& r) { put(r.folder / "multimodel_go"); }
+void go(const ProgramRun& r) {
+    put(r.folder / "multimodel_go");
+}
 
 TEST(MultiModelRuns, TwoRunsThroughWholeStepCyclesUnderAScriptedMaster) {
     t::TempDir dir;
@@ -133,7 +136,8 @@ TEST(MultiModelRuns, TwoRunsThroughWholeStepCyclesUnderAScriptedMaster) {
         const bool refused = attempt == 1;
         double dt = 1e30;
         both([&](ProgramRun& f) {
-            std::istringstream info(ask(f, "ask_info_master", "info_master", "1\n", "info_slave", "report_info_slave"));
+            std::istringstream info(
+                ask(f, "ask_info_master", "info_master", "1\n", "info_slave", "report_info_slave"));
             double t_run = -1.0, dt_run = -1.0;
             info >> t_run >> dt_run;
             EXPECT_DOUBLE_EQ(t_run, time) << f.folder;
@@ -148,27 +152,27 @@ TEST(MultiModelRuns, TwoRunsThroughWholeStepCyclesUnderAScriptedMaster) {
         });
         both([&](ProgramRun& f) {
             // Each run solved its step: it reports no failure of its own.
-            const std::string s =
-                ask(f, "ask_failure_master", "failure_master", "1\n", "failure_slave", "report_failure_slave");
+            const std::string s = ask(f, "ask_failure_master", "failure_master", "1\n", "failure_slave",
+                                      "report_failure_slave");
             EXPECT_NE(s.find('F'), std::string::npos) << s;
         });
         both([&](ProgramRun& f) {
             ask(f, "ask_update_failure_master", "update_failure_master", refused ? "T\n" : "F\n",
                 "update_failure_slave", "report_update_failure_slave");
-            ask(f, "ask_update_convergence_master", "update_convergence_master", refused ? "F\n1\n5\n" : "T\n1\n5\n",
-                "", "report_update_convergence_slave");
+            ask(f, "ask_update_convergence_master", "update_convergence_master",
+                refused ? "F\n1\n5\n" : "T\n1\n5\n", "", "report_update_convergence_slave");
             go(f);
         });
         if (refused) continue;
         time += dt;
         both([&](ProgramRun& f) {
-            const std::string s =
-                ask(f, "ask_solve_finished_master", "", "", "solve_finished_slave", "report_solve_finished_slave");
+            const std::string s = ask(f, "ask_solve_finished_master", "", "", "solve_finished_slave",
+                                      "report_solve_finished_slave");
             finished = finished || s.find('T') != std::string::npos;
         });
         both([&](ProgramRun& f) {
-            ask(f, "ask_update_solve_finished_master", "update_solve_finished_master", finished ? "T\n" : "F\n", "",
-                "report_update_solve_finished_slave");
+            ask(f, "ask_update_solve_finished_master", "update_solve_finished_master",
+                finished ? "T\n" : "F\n", "", "report_update_solve_finished_slave");
             go(f);
         });
     }

@@ -56,12 +56,28 @@ t::CaseModel small_box() {
 // The pairs of domains whose couplings the box holds; "channel" is the porous-medium unknowns
 // that the channel's elements take (the channel shares them), "wall" the duplicates of the nodes
 // of the cut-off wall.
-const std::vector<std::string> kPairs = {
-    "porous medium - porous medium", "channel - channel", "channel - porous medium", "channel - dual",
-    "channel - overland", "channel - wall", "channel - well", "dual - dual", "dual - porous medium",
-    "dual - overland", "dual - wall", "overland - overland", "overland - porous medium", "overland - wall",
-    "fracture - fracture", "fracture - porous medium", "porous medium - well", "well - well",
-    "porous medium - tile", "tile - tile", "porous medium - wall", "wall - wall"};
+const std::vector<std::string> kPairs = {"porous medium - porous medium",
+                                         "channel - channel",
+                                         "channel - porous medium",
+                                         "channel - dual",
+                                         "channel - overland",
+                                         "channel - wall",
+                                         "channel - well",
+                                         "dual - dual",
+                                         "dual - porous medium",
+                                         "dual - overland",
+                                         "dual - wall",
+                                         "overland - overland",
+                                         "overland - porous medium",
+                                         "overland - wall",
+                                         "fracture - fracture",
+                                         "fracture - porous medium",
+                                         "porous medium - well",
+                                         "well - well",
+                                         "porous medium - tile",
+                                         "tile - tile",
+                                         "porous medium - wall",
+                                         "wall - wall"};
 
 std::set<int> channel_unknowns() {
     std::set<int> s;
@@ -161,8 +177,10 @@ void check_in_child() {
                 vd::hnew(j) = h - steps[k];
                 const std::vector<double> fm = residual();
                 for (int i = 1; i <= n; ++i) {
-                    fwd[k][at(i, j)] = (fp[static_cast<std::size_t>(i)] - f0[static_cast<std::size_t>(i)]) / steps[k];
-                    bwd[k][at(i, j)] = (f0[static_cast<std::size_t>(i)] - fm[static_cast<std::size_t>(i)]) / steps[k];
+                    fwd[k][at(i, j)] =
+                        (fp[static_cast<std::size_t>(i)] - f0[static_cast<std::size_t>(i)]) / steps[k];
+                    bwd[k][at(i, j)] =
+                        (f0[static_cast<std::size_t>(i)] - fm[static_cast<std::size_t>(i)]) / steps[k];
                 }
             }
             vd::hnew(j) = h;
@@ -170,7 +188,8 @@ void check_in_child() {
         for (int i = 1; i <= n; ++i) {
             // Round-off of the quotients: a small part of the row's largest derivative.
             double row = 0.0;
-            for (int j = 1; j <= n; ++j) row = std::max({row, std::fabs(jac[at(i, j)]), std::fabs(fwd[1][at(i, j)])});
+            for (int j = 1; j <= n; ++j)
+                row = std::max({row, std::fabs(jac[at(i, j)]), std::fabs(fwd[1][at(i, j)])});
             for (int j = 1; j <= n; ++j) {
                 const std::size_t p = at(i, j);
                 const double a = jac[p];
@@ -186,8 +205,8 @@ void check_in_child() {
                 std::snprintf(line, sizeof line,
                               "%s: %s: row %d (pm node %d), column %d (pm node %d): matrix %.6e, "
                               "quotients forward %.6e, backward %.6e\n",
-                              s.name, pair.c_str(), i, unknowntopmnode(i), j, unknowntopmnode(j), a, fwd[1][p],
-                              bwd[1][p]);
+                              s.name, pair.c_str(), i, unknowntopmnode(i), j, unknowntopmnode(j), a,
+                              fwd[1][p], bwd[1][p]);
                 out << "mismatch " << line;
             }
         }
@@ -212,7 +231,8 @@ TEST(NewtonJacobian, EveryEntryMatchesTheResidualsDifferenceQuotients) {
         }
     }
     EXPECT_EQ(mismatches, "");
-    for (const std::string& pair : kPairs) EXPECT_GT(checked[pair], 0) << "no derivative of " << pair << " checked";
+    for (const std::string& pair : kPairs)
+        EXPECT_GT(checked[pair], 0) << "no derivative of " << pair << " checked";
     for (const auto& [pair, count] : checked)
         EXPECT_NE(std::find(kPairs.begin(), kPairs.end(), pair), kPairs.end()) << "unexpected pair " << pair;
 }
@@ -228,7 +248,8 @@ TEST(NewtonJacobian, TheBoxRunsWithoutCuts) {
     ASSERT_TRUE(r.exited);
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_NE(r.out.find("---- NORMAL EXIT ----"), std::string::npos);
-    EXPECT_EQ(r.out.find("DIVERGENCE"), std::string::npos) << "a Newton iteration failed and the step was cut";
+    EXPECT_EQ(r.out.find("DIVERGENCE"), std::string::npos)
+        << "a Newton iteration failed and the step was cut";
 }
 
 // Rain starting on the box with a dry surface, the water table 0.6 m below the ground, with a
@@ -274,7 +295,8 @@ TEST(NewtonJacobian, RainOnADrySurfaceConvergesInTheFirstStep) {
     ASSERT_TRUE(r.exited);
     ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0) << r.err;
     ASSERT_NE(r.out.find("---- NORMAL EXIT ----"), std::string::npos);
-    EXPECT_EQ(r.out.find("DIVERGENCE"), std::string::npos) << "a Newton iteration failed and the step was cut";
+    EXPECT_EQ(r.out.find("DIVERGENCE"), std::string::npos)
+        << "a Newton iteration failed and the step was cut";
     const t::Series balance = t::read_series("ao.water_balance.dat");
     ASSERT_EQ(balance.rows.size(), 1u);
 }

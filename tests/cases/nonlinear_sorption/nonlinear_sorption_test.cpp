@@ -75,9 +75,10 @@ struct Column {
 
 // The balance and result files of one run.
 struct ColumnRun {
-    std::vector<double> time, stored, error_rel;  // per step: time, "Porous media" + "PM sorbed", "Error rel."
-    double initial = 0.0;                         // "Init Mass" of the first step
-    std::vector<std::vector<double>> c, sorbed;    // per output time, per node
+    std::vector<double> time, stored,
+        error_rel;                               // per step: time, "Porous media" + "PM sorbed", "Error rel."
+    double initial = 0.0;                        // "Init Mass" of the first step
+    std::vector<std::vector<double>> c, sorbed;  // per output time, per node
 };
 
 ColumnRun run_column(const Isotherm& iso, const Column& col, double dt) {
@@ -90,7 +91,8 @@ ColumnRun run_column(const Isotherm& iso, const Column& col, double dt) {
         for (int i = 1; i <= steps; ++i) vd::target_time(i) = dt * i;
         vd::nts_out = static_cast<int>(col.outputs.size());
         vd::output_time.allocate(vd::nts_out);
-        for (int k = 1; k <= vd::nts_out; ++k) vd::output_time(k) = col.outputs[static_cast<std::size_t>(k - 1)];
+        for (int k = 1; k <= vd::nts_out; ++k)
+            vd::output_time(k) = col.outputs[static_cast<std::size_t>(k - 1)];
         Solute s;
         s.al = col.al;
         add_transport({s}, col.c0, {{sheet_nodes(1), 1, 1.0}}, 1.0);
@@ -118,7 +120,8 @@ ColumnRun run_column(const Isotherm& iso, const Column& col, double dt) {
     run.error_rel = raw.column("Error rel.");
     const std::vector<double> initial = raw.column("Init Mass");
     if (!initial.empty()) run.initial = initial.front();
-    for (std::size_t k = 0; k < dissolved.size() && k < sorbed.size(); ++k) run.stored.push_back(dissolved[k] + sorbed[k]);
+    for (std::size_t k = 0; k < dissolved.size() && k < sorbed.size(); ++k)
+        run.stored.push_back(dissolved[k] + sorbed[k]);
     const std::size_t nodes = 4u * static_cast<std::size_t>(col.cells + 1);
     for (int k = 1; k <= static_cast<int>(col.outputs.size()); ++k) {
         run.c.push_back(read_concentrations("tracer", k));
@@ -161,8 +164,8 @@ void expect_booked_mass(const Isotherm& iso, const Column& col, const ColumnRun&
         stored = std::max(stored, std::fabs(run.stored[step] - mass) / mass);
     }
     verify_row("Nonlinear sorption column", what + ": sorbed mass file against rho_b S(c) V", file, 1e-12);
-    verify_row("Nonlinear sorption column", what + ": stored mass of the balance against the concentrations", stored,
-               1e-9);
+    verify_row("Nonlinear sorption column", what + ": stored mass of the balance against the concentrations",
+               stored, 1e-9);
 }
 
 // The largest relative balance error of the steps from time `from` on.
@@ -188,8 +191,9 @@ void expect_refinement(const Column& col, const std::vector<double>& steps, cons
             SCOPED_TRACE(what);
             expect_booked_mass(iso, col, run, dt, what);
             errors.push_back(late_error(run, col.outputs.front()));
-            std::printf("%s: largest Error rel. from t = %g d: %.4g, at the end %.4g\n", what, col.outputs.front(),
-                        errors.back(), run.error_rel.empty() ? 0.0 : run.error_rel.back());
+            std::printf("%s: largest Error rel. from t = %g d: %.4g, at the end %.4g\n", what,
+                        col.outputs.front(), errors.back(),
+                        run.error_rel.empty() ? 0.0 : run.error_rel.back());
         }
         for (std::size_t k = 1; resolved && k < errors.size(); ++k) {
             EXPECT_GE(errors[k - 1] / errors[k], 1.8)
@@ -234,7 +238,8 @@ TEST(NonlinearSorption, InitialMassIsTheIsotherms) {
             mass += (kPorosity * c + iso.sorbed(c)) * node_volume(col, j);
         }
         EXPECT_NEAR(run.initial, mass, 1e-9 * mass);
-        verify_row("Nonlinear sorption column", std::string(iso.name) + ": initial mass against the isotherm's",
+        verify_row("Nonlinear sorption column",
+                   std::string(iso.name) + ": initial mass against the isotherm's",
                    std::fabs(run.initial - mass) / mass, 1e-9);
     }
 }

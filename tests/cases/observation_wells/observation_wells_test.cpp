@@ -22,9 +22,9 @@
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
-#include "velmora/reader/readerstate.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/interpolatedobspoint.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/reader/readerstate.h"
 
 namespace tnw {
 namespace {
@@ -97,7 +97,7 @@ void write_model() {
 }
 
 class ObservationWells : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     ChildResult run;
     void SetUp() override {
@@ -188,7 +188,8 @@ TEST_F(ObservationWells, HeadAndConductivityFilesAtEachOutputTime) {
         const int nodes[3] = {5, 14, 23};
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(heads[nodes[k] - 1], h[3 * z + k], 1e-10 * std::abs(heads[nodes[k] - 1]));
-        EXPECT_TRUE(has_line(cat, "ao.head_pm" + suffix + ",binary,nodal,real8,1,27,")) << dir.read("ao.tnw_output_files.txt");
+        EXPECT_TRUE(has_line(cat, "ao.head_pm" + suffix + ",binary,nodal,real8,1,27,"))
+            << dir.read("ao.tnw_output_files.txt");
 
         // Element 1's conductivities follow its panels; the others keep the model's.
         rt::Array2<float> k(8, 3);
@@ -204,7 +205,9 @@ TEST_F(ObservationWells, HeadAndConductivityFilesAtEachOutputTime) {
     }
     EXPECT_FALSE(fs::exists(dir.path() / "ao.head_pm.0003"));
     EXPECT_EQ(testing::files_with_stem("ao.tvk_pm.").size(), 2u);
-    EXPECT_EQ(std::count_if(cat.begin(), cat.end(), [](const std::string& l) { return l.starts_with("ao.head_pm."); }), 2);
+    EXPECT_EQ(std::count_if(cat.begin(), cat.end(),
+                            [](const std::string& l) { return l.starts_with("ao.head_pm."); }),
+              2);
     // The last head file holds the heads the run ends with.
     const std::vector<std::string> hen = testing::read_records("ao.hen");
     ASSERT_EQ(hen.size(), 1u);

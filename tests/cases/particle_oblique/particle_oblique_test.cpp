@@ -36,7 +36,9 @@ constexpr double kH0 = 10.0, kG = 0.1, kK = 1.0;
 constexpr float kPorosity = 0.25f;
 const double kCos = std::cos(std::numbers::pi / 6.0), kSin = std::sin(std::numbers::pi / 6.0);
 
-double head(double x, double y) { return kH0 - kG * (x * kCos + y * kSin); }
+double head(double x, double y) {
+    return kH0 - kG * (x * kCos + y * kSin);
+}
 
 struct Start {
     double x, y;
@@ -45,7 +47,8 @@ struct Start {
 // Starts on lines through the edges at (5, 5), (3, 4) and (7, 2), and two elsewhere.
 std::vector<Start> starts() {
     std::vector<Start> s;
-    for (auto [ex, ey, back] : {std::tuple{5.0, 5.0, 1.3}, std::tuple{3.0, 4.0, 2.1}, std::tuple{7.0, 2.0, 0.7}})
+    for (auto [ex, ey, back] :
+         {std::tuple{5.0, 5.0, 1.3}, std::tuple{3.0, 4.0, 2.1}, std::tuple{7.0, 2.0, 0.7}})
         s.push_back({ex - back * kCos, ey - back * kSin});
     s.push_back({0.37, 1.21});
     s.push_back({4.64, 6.02});

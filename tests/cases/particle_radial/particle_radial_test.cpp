@@ -48,7 +48,9 @@ std::vector<double> radii() {
     return r;
 }
 
-std::vector<int> column_nodes(int nx, int i) { return {i + 1, nx + i + 1, 2 * nx + i + 1, 3 * nx + i + 1}; }
+std::vector<int> column_nodes(int nx, int i) {
+    return {i + 1, nx + i + 1, 2 * nx + i + 1, 3 * nx + i + 1};
+}
 
 void write(bool backward) {
     t::write_case([backward] {
@@ -133,15 +135,17 @@ TEST(ParticleRadial, ArrivalAtTheWellAndBackwardAtTheEdge) {
         // The flow the particles ride: its balance closes to the solver's tolerance.
         const t::Series wb = t::read_series("ao.water_balance.dat");
         double worst_balance = 0.0;
-        for (double e : wb.column(balance_error_column(wb))) worst_balance = std::max(worst_balance, std::fabs(e) / kQ);
+        for (double e : wb.column(balance_error_column(wb)))
+            worst_balance = std::max(worst_balance, std::fabs(e) / kQ);
         EXPECT_LT(worst_balance, 1e-6);
-        t::verify_row("Particles, radial flow to a well", std::string("flow balance error over Q, ") +
-                          (backward ? "backward" : "forward"), worst_balance, 1e-6);
         t::verify_row("Particles, radial flow to a well",
-                   std::string(backward ? "time to the edge against pi b n (R^2 - r0^2) / Q"
-                                        : "time to the well against pi b n r0^2 / Q") +
-                       " (relative, three start radii)",
-                   worst, 1e-4);
+                      std::string("flow balance error over Q, ") + (backward ? "backward" : "forward"),
+                      worst_balance, 1e-6);
+        t::verify_row("Particles, radial flow to a well",
+                      std::string(backward ? "time to the edge against pi b n (R^2 - r0^2) / Q"
+                                           : "time to the well against pi b n r0^2 / Q") +
+                          " (relative, three start radii)",
+                      worst, 1e-4);
     }
 }
 

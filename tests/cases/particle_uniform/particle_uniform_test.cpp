@@ -52,7 +52,8 @@ struct Run {
 std::string startfile() {
     std::ostringstream s;
     s << "! x, y, z, group, release time\n";
-    for (std::size_t i = 0; i < kStarts.size(); ++i) s << "0.3, 0.6, " << kStarts[i] << ", " << i + 1 << ", 0.0\n";
+    for (std::size_t i = 0; i < kStarts.size(); ++i)
+        s << "0.3, 0.6, " << kStarts[i] << ", " << i + 1 << ", 0.0\n";
     return s.str();
 }
 
@@ -83,7 +84,8 @@ void write(const Run& r) {
         tr.nwrite = tr.init(1).count, tr.maxreflections = 10;
         CaseModel m;
         m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(sheet_count())}};
-        m.conditions = {held_condition("inlet", 1, "bottom", kHigh), held_condition("outlet", 1, "top", kLow)};
+        m.conditions = {held_condition("inlet", 1, "bottom", kHigh),
+                        held_condition("outlet", 1, "top", kLow)};
         return m;
     });
 }
@@ -131,8 +133,8 @@ void runcase(const Run& r) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     const auto table = csv("ao.particle_travel_time.csv");
     ASSERT_EQ(table.size(), kStarts.size() + 1);
-    EXPECT_EQ(table[0], (std::vector<std::string>{"Particle ID", "Status", "Exit Type", "Exit Name", "Travel Time",
-                                                  "Travel Length"}));
+    EXPECT_EQ(table[0], (std::vector<std::string>{"Particle ID", "Status", "Exit Type", "Exit Name",
+                                                  "Travel Time", "Travel Length"}));
     const double v = kQ / kPorosity;
     double worst_time = 0.0, worst_length = 0.0;
     for (std::size_t i = 0; i < kStarts.size(); ++i) {
@@ -155,12 +157,14 @@ void runcase(const Run& r) {
     // The flow the particles ride: its balance closes at every step to the solver's tolerance.
     const Series wb = read_series("ao.water_balance.dat");
     double worst_balance = 0.0;
-    for (double e : wb.column(balance_error_column(wb))) worst_balance = std::max(worst_balance, std::fabs(e) / kQ);
+    for (double e : wb.column(balance_error_column(wb)))
+        worst_balance = std::max(worst_balance, std::fabs(e) / kQ);
     EXPECT_LT(worst_balance, 1e-6);
     if (!r.transient) {
         const std::string run = std::string(r.cells == ColumnCells::blocks ? "hexahedra" : "prisms") +
                                 (r.backward ? ", backward" : "");
-        verify_row("Particles, uniform flow", "arrival time against L / v (relative), " + run, worst_time, kTol);
+        verify_row("Particles, uniform flow", "arrival time against L / v (relative), " + run, worst_time,
+                   kTol);
         verify_row("Particles, uniform flow", "path length against L (relative), " + run, worst_length, kTol);
         verify_row("Particles, uniform flow", "flow balance error over q A, " + run, worst_balance, 1e-6);
     }

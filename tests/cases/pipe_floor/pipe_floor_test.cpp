@@ -76,7 +76,8 @@ TEST(PipeFloor, AFullWellDrainsToItsFloorWithoutCuts) {
     ASSERT_TRUE(r.exited);
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_NE(r.out.find("---- NORMAL EXIT ----"), std::string::npos);
-    EXPECT_EQ(r.out.find("DIVERGENCE"), std::string::npos) << "a Newton iteration failed and the step was cut";
+    EXPECT_EQ(r.out.find("DIVERGENCE"), std::string::npos)
+        << "a Newton iteration failed and the step was cut";
 }
 
 }  // namespace

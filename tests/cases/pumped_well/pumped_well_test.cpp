@@ -87,8 +87,8 @@ TEST(PumpedWell, WellFunctionMatchesItsTable) {
     // E1 to nine digits, on both sides of the switch between the two series.
     const struct {
         double u, w, tol;
-    } rows[] = {{1e-4, 8.63322470, 1e-8},   {0.01, 4.03792958, 1e-8},   {0.1, 1.82292396, 1e-8},
-                {1.0, 0.219383934, 1e-8},   {5.0, 1.14829559e-3, 1e-7}, {10.0, 4.15696893e-6, 4e-4},
+    } rows[] = {{1e-4, 8.63322470, 1e-8},    {0.01, 4.03792958, 1e-8},   {0.1, 1.82292396, 1e-8},
+                {1.0, 0.219383934, 1e-8},    {5.0, 1.14829559e-3, 1e-7}, {10.0, 4.15696893e-6, 4e-4},
                 {20.0, 9.83552517e-11, 1e-7}};
     for (const auto& r : rows) EXPECT_NEAR(well_function(r.u) / r.w, 1.0, r.tol) << "u " << r.u;
 }
@@ -104,7 +104,9 @@ constexpr double kFirst = 1.0e-5, kEnd = 1.0;
 const double kDistances[3] = {5.0, 20.0, 50.0};
 
 enum class Pumping { nodal, well };
-const char* name(Pumping p) { return p == Pumping::nodal ? "nodal flux" : "well domain"; }
+const char* name(Pumping p) {
+    return p == Pumping::nodal ? "nodal flux" : "well domain";
+}
 
 struct Grid {
     std::vector<double> r;  // radius of node column i (index i - 1), the axis first
@@ -119,7 +121,8 @@ Grid make_grid() {
     while (g.r.back() < kROuter) g.r.push_back(g.r.back() * q);
     g.r.back() = kROuter;
     const int steps = static_cast<int>(std::ceil(std::log(kEnd / kFirst) / std::log(growth))) + 1;
-    for (int s = 0; s < steps; ++s) g.times.push_back(kFirst * std::pow(kEnd / kFirst, double(s) / (steps - 1)));
+    for (int s = 0; s < steps; ++s)
+        g.times.push_back(kFirst * std::pow(kEnd / kFirst, double(s) / (steps - 1)));
     g.times.back() = kEnd;
     // Four output times a decade.
     for (int k = 0; k <= 20; ++k) {
@@ -149,7 +152,7 @@ std::vector<int> column_nodes(const Grid& g, int i) {
 t::BcCondition pumping(const std::string& set, int domain, double q) {
     t::BcCondition c = t::held_condition("pumping", 11, set, q);
     c.domain = domain;
-    c.parameters[2] = c.parameters[3] = -1.0e30;  // extraction on at any head
+    c.parameters[2] = c.parameters[3] = -1.0e30;           // extraction on at any head
     c.parameters[4] = -2.0e30, c.parameters[5] = -1.0e30;  // and never reduced
     return c;
 }
@@ -215,7 +218,8 @@ void write_slice(const Grid& g, Pumping p, bool steady) {
             vd::nts_out = static_cast<int>(g.outputs.size());
             vd::output_time.allocate(vd::nts_out);
             for (int k = 1; k <= vd::nts_out; ++k)
-                vd::output_time(k) = g.times[static_cast<std::size_t>(g.outputs[static_cast<std::size_t>(k - 1)])];
+                vd::output_time(k) =
+                    g.times[static_cast<std::size_t>(g.outputs[static_cast<std::size_t>(k - 1)])];
         }
         return m;
     });
@@ -235,7 +239,8 @@ std::vector<std::vector<double>> run_both(std::size_t outputs, const std::string
 
         const t::Series balance = t::read_series("ao.water_balance.dat");
         // A steady run's report has no accumulation: its net source is its error.
-        const std::vector<double> err = balance.column(outputs == 1 ? "NET1 Sources/Sinks" : "ERROR (NET1-NET2)");
+        const std::vector<double> err =
+            balance.column(outputs == 1 ? "NET1 Sources/Sinks" : "ERROR (NET1-NET2)");
         EXPECT_FALSE(err.empty()) << what;
         double worst = 0.0;
         for (double e : err) worst = std::max(worst, std::fabs(e));
@@ -295,17 +300,19 @@ TEST_P(PumpedWellRuns, TransientDrawdownFollowsTheWellFunction) {
                 const double s = kH0 - heads[k][static_cast<std::size_t>(n - 1)];
                 mean += s / 4.0;
                 if (u < 0.1) {
-                    EXPECT_NEAR(s / exact, 1.0, 0.02) << what << ", r " << r << ", t " << time << ", node " << n;
+                    EXPECT_NEAR(s / exact, 1.0, 0.02)
+                        << what << ", r " << r << ", t " << time << ", node " << n;
                     worst = std::max(worst, std::fabs(s / exact - 1.0));
                 }
             }
             checked += u < 0.1;
             times.push_back(time), computed.push_back(mean), reference.push_back(exact);
         }
-            EXPECT_GE(checked, 5) << "output times with u < 0.1 at r " << r;
+        EXPECT_GE(checked, 5) << "output times with u < 0.1 at r " << r;
         char label[64];
         std::snprintf(label, sizeof label, "drawdown at r = %.2f m", r);
-        t::verify_row("pumped well (Theis)", std::string(label) + ", u < 0.1, relative, " + name(p), worst, 0.02);
+        t::verify_row("pumped well (Theis)", std::string(label) + ", u < 0.1, relative, " + name(p), worst,
+                      0.02);
         std::snprintf(label, sizeof label, "%s-r%.0f", p == Pumping::nodal ? "nodal" : "well", r);
         t::verify_curve("pumped well (Theis)", label, "time (d)", "drawdown (m)", times, computed, reference,
                         t::XScale::logarithmic);
@@ -327,7 +334,8 @@ TEST_P(PumpedWellRuns, SteadyDrawdownDifferenceIsThiems) {
     const std::vector<int> n1 = column_nodes(g, i1), n2 = column_nodes(g, i2);
     double worst = 0.0;
     for (std::size_t j = 0; j < 4; ++j) {
-        const double diff = heads[0][static_cast<std::size_t>(n2[j] - 1)] - heads[0][static_cast<std::size_t>(n1[j] - 1)];
+        const double diff =
+            heads[0][static_cast<std::size_t>(n2[j] - 1)] - heads[0][static_cast<std::size_t>(n1[j] - 1)];
         EXPECT_NEAR(diff / exact, 1.0, 0.002) << what << ", node pair " << n1[j] << " " << n2[j];
         worst = std::max(worst, std::fabs(diff / exact - 1.0));
     }

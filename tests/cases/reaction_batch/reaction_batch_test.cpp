@@ -99,7 +99,8 @@ TEST(ReactionBatch, FirstOrderDecayByTheKineticModuleFollowsTheExponential) {
     verify_row("kinetic batch", "S and P against the exponentials (S0)", worst / s0, 1.0e-6);
     verify_curve("kinetic batch", "S", "time t (d)", "concentration of S (S0)", t, computed, exact);
     const std::string lst = dir.read("ao.lst");
-    EXPECT_EQ(count(lst, " Two-step procedure, convergence at iteration:  2"), static_cast<std::size_t>(kSteps))
+    EXPECT_EQ(count(lst, " Two-step procedure, convergence at iteration:  2"),
+              static_cast<std::size_t>(kSteps))
         << lst;
     EXPECT_EQ(count(lst, " Two-step procedure, convergence at iteration:"), static_cast<std::size_t>(kSteps));
 }
@@ -129,8 +130,10 @@ TEST(ReactionBatch, KineticSpeciesOfTheEquilibriumModuleTakesImplicitSteps) {
             for (double v : s) worst = std::max(worst, std::fabs(v / exact - 1.0));
         }
         EXPECT_LT(worst, 1.0e-8);
-        verify_row("kinetic batch", "rate law of the equilibrium module, round limit " + std::to_string(rounds) +
-                                        ": relative error", worst, 1.0e-8);
+        verify_row(
+            "kinetic batch",
+            "rate law of the equilibrium module, round limit " + std::to_string(rounds) + ": relative error",
+            worst, 1.0e-8);
     }
 }
 
@@ -142,7 +145,8 @@ TEST(ReactionBatch, KineticSpeciesOfTheEquilibriumModuleTakesImplicitSteps) {
 // a complex of 0).
 TEST(ReactionBatch, ComplexationReachesTheQuadraticRootAndStaysThere) {
     constexpr double K = 10.0;
-    const double x = ((3.0 * K + 1.0) - std::sqrt((3.0 * K + 1.0) * (3.0 * K + 1.0) - 8.0 * K * K)) / (2.0 * K);
+    const double x =
+        ((3.0 * K + 1.0) - std::sqrt((3.0 * K + 1.0) * (3.0 * K + 1.0) - 8.0 * K * K)) / (2.0 * K);
     const double exact[3] = {1.0 - x, 2.0 - x, x};
     TempDir dir;
     Reactions r;
@@ -175,7 +179,8 @@ TEST(ReactionBatch, ComplexationReachesTheQuadraticRootAndStaysThere) {
 // linear branch and reaches the quadratic root (tolerance as above), without a warning.
 TEST(ReactionBatch, ComplexationFromAZeroComplexReachesTheQuadraticRoot) {
     constexpr double K = 10.0;
-    const double x = ((3.0 * K + 1.0) - std::sqrt((3.0 * K + 1.0) * (3.0 * K + 1.0) - 8.0 * K * K)) / (2.0 * K);
+    const double x =
+        ((3.0 * K + 1.0) - std::sqrt((3.0 * K + 1.0) * (3.0 * K + 1.0) - 8.0 * K * K)) / (2.0 * K);
     const double exact[3] = {1.0 - x, 2.0 - x, x};
     TempDir dir;
     Reactions r;
@@ -197,7 +202,8 @@ TEST(ReactionBatch, ComplexationFromAZeroComplexReachesTheQuadraticRoot) {
             for (double v : c) worst = std::max(worst, std::fabs(v / exact[i] - 1.0));
         }
     EXPECT_LT(worst, 1.0e-8);
-    verify_row("equilibrium batch", "from a zero complex: A, B, AB against the quadratic root", worst, 1.0e-8);
+    verify_row("equilibrium batch", "from a zero complex: A, B, AB against the quadratic root", worst,
+               1.0e-8);
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ TEST(ReactiveColumn, SteadyDecayedProfileAgreesWithTheClosedForm) {
             worst = std::max(worst, std::fabs(s[k] - steady_s(zs)));
             total = std::max(total, std::fabs(s[k] + p[k] - 1.0));
         }
-        z.push_back(zs), computed.push_back(s[static_cast<std::size_t>(4 * sheet)]), exact.push_back(steady_s(zs));
+        z.push_back(zs), computed.push_back(s[static_cast<std::size_t>(4 * sheet)]),
+            exact.push_back(steady_s(zs));
     }
     EXPECT_LT(worst, 1.0e-3);
     EXPECT_LT(total, 1.0e-3);

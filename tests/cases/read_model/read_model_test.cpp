@@ -4,8 +4,8 @@
 //
 // Run: ctest -R ReadModel (from the build folder). The model is written by the test model writer
 // into a temporary folder with "batch.pfx" naming it; the binary runs there with no input.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -57,9 +57,13 @@ void write_block_model(const TempDir&, bool transient = false) {
     });
 }
 
-ChildResult run_tnw() { return testing::run_program(TNW_BINARY); }
+ChildResult run_tnw() {
+    return testing::run_program(TNW_BINARY);
+}
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 TEST(ReadModel, SaturatedBlockRunsToItsEnd) {
     TempDir dir;
@@ -144,8 +148,10 @@ TEST(ReadModel, DamagedCountsStopBeforeAllocating) {
              std::memcpy(recs[0].data(), &n, 4);
              testing::write_records("ao.coordinates_pm", recs);
          },
-         "Input error reading file ao.coordinates_pm: Node count = 100000000 (record 1) needs 2400000000 bytes"},
-        {"ao.boundary_conditions", [](const TempDir& d) { d.write("ao.boundary_conditions", "1000000\n2\n0\n"); },
+         "Input error reading file ao.coordinates_pm: Node count = 100000000 (record 1) needs 2400000000 "
+         "bytes"},
+        {"ao.boundary_conditions",
+         [](const TempDir& d) { d.write("ao.boundary_conditions", "1000000\n2\n0\n"); },
          "Input error reading file ao.boundary_conditions: number of boundary conditions = 1000000 needs"},
     };
     for (const Case& c : cases) {
@@ -180,7 +186,8 @@ ChildResult run_tnw_limited() {
 // mesh bounds it: a capacity of 2 x 10^9 entries (24 GB) is refused once the mesh is read and
 // before anything is sized by it, in an address space the undamaged model runs to its end in.
 TEST(ReadModel, DamagedMatrixCapacityStopsWithinTheModelsMemory) {
-    if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
     TempDir dir;
     write_block_model(dir);
     ChildResult ok = run_tnw_limited();
@@ -210,7 +217,8 @@ TEST(ReadModel, DamagedMatrixCapacityStopsWithinTheModelsMemory) {
 // panels in every condition (once 128 GB each), the model reads and runs to the same heads in the
 // address space of the undamaged run.
 TEST(ReadModel, DamagedTableAndPanelCapacitiesRunWithinTheModelsMemory) {
-    if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
     TempDir dir;
     testing::write_case([] {
         vd::prefix = "a";

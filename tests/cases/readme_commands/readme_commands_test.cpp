@@ -64,7 +64,8 @@ std::vector<Command> code_block_commands(const std::string& markdown) {
         const bool indented = l.rfind("    ", 0) == 0 && l.find_first_not_of(' ') != std::string::npos;
         if (fenced || (indented && (in_block || blank_before))) {
             in_block = !fenced;
-            std::string text = l.substr(l.find_first_not_of(' ') == std::string::npos ? l.size() : l.find_first_not_of(' '));
+            std::string text =
+                l.substr(l.find_first_not_of(' ') == std::string::npos ? l.size() : l.find_first_not_of(' '));
             std::string comment;
             static const std::regex cut(R"((^|\s+)#)");
             std::smatch m;
@@ -104,7 +105,8 @@ std::vector<Command> code_block_commands(const std::string& markdown) {
 std::vector<Command> inline_script_commands(const std::string& markdown) {
     std::vector<Command> commands;
     static const std::regex span("`(scripts/[^`]*)`");
-    for (auto it = std::sregex_iterator(markdown.begin(), markdown.end(), span); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(markdown.begin(), markdown.end(), span); it != std::sregex_iterator();
+         ++it) {
         Command c;
         c.line = (*it)[1].str();
         std::istringstream words(c.line);
@@ -156,7 +158,8 @@ int positional_parameters(const std::string& text) {
     if (script.find("\"$@\"") != std::string::npos || script.find("$#") != std::string::npos) return 9;
     int most = 0;
     static const std::regex param(R"(\$\{?([1-9]))");
-    for (auto it = std::sregex_iterator(script.begin(), script.end(), param); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(script.begin(), script.end(), param); it != std::sregex_iterator();
+         ++it)
         most = std::max(most, (*it)[1].str()[0] - '0');
     return most;
 }
@@ -168,7 +171,7 @@ bool cmake_knows(const std::string& cmakelists, const std::string& name) {
 }
 
 class ReadmeCommands : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root = project_root();
         ASSERT_FALSE(root.empty()) << "no README.md above " << TNW_TEST_DATA_DIR;
@@ -217,10 +220,12 @@ TEST_F(ReadmeCommands, EveryCommandNamesWhatExistsInTheFormItTakes) {
             const ChildResult syntax = run({"bash", "-n", script.string()});
             EXPECT_TRUE(syntax.exited && syntax.status == 0) << syntax.err;
             const std::string text = read_file(script);
-            EXPECT_LE(static_cast<int>(args.size()), positional_parameters(text)) << "more arguments than the script reads";
+            EXPECT_LE(static_cast<int>(args.size()), positional_parameters(text))
+                << "more arguments than the script reads";
             for (const std::string& a : args)
                 if (a.rfind("--", 0) == 0) {
-                    EXPECT_NE(text.find("\"" + a + "\""), std::string::npos) << a << " is not taken by " << program;
+                    EXPECT_NE(text.find("\"" + a + "\""), std::string::npos)
+                        << a << " is not taken by " << program;
                 }
             scripts_seen.insert(program);
         } else if (program == "cmake" && !args.empty() && args[0] == "--build") {
@@ -268,9 +273,11 @@ TEST_F(ReadmeCommands, EveryCommandNamesWhatExistsInTheFormItTakes) {
                 if (a.rfind("--benchmark_", 0) == 0) {
                     EXPECT_NE(text.find("benchmark::Initialize"), std::string::npos) << a;
                 } else if (a.rfind("--", 0) == 0) {
-                    EXPECT_NE(text.find("\"" + a + "\""), std::string::npos) << a << " is not taken by " << source;
+                    EXPECT_NE(text.find("\"" + a + "\""), std::string::npos)
+                        << a << " is not taken by " << source;
                 } else {
-                    EXPECT_NE(text.find("argv[1]"), std::string::npos) << a << ": " << source << " reads no argument";
+                    EXPECT_NE(text.find("argv[1]"), std::string::npos)
+                        << a << ": " << source << " reads no argument";
                 }
             }
         } else {
@@ -304,7 +311,8 @@ TEST_F(ReadmeCommands, TheExampleRunnerNamesTheExamplesTheReadmeAndTheWriterKnow
     EXPECT_EQ(listed, written);
     static const std::regex word(R"([a-z]+(-[a-z]+)*)");
     std::set<std::string> in_readme;
-    for (auto w = std::sregex_iterator(it->comment.begin(), it->comment.end(), word); w != std::sregex_iterator(); ++w)
+    for (auto w = std::sregex_iterator(it->comment.begin(), it->comment.end(), word);
+         w != std::sregex_iterator(); ++w)
         if (written.count(w->str())) in_readme.insert(w->str());
     EXPECT_EQ(in_readme, written) << it->comment;
     // The default the README gives is the script's.

@@ -63,9 +63,10 @@ void rests_on(int threads) {
     ASSERT_NE(r.out.find("---- NORMAL EXIT ----"), std::string::npos) << r.out;
 
     double head_move = 0.0, flux = 0.0;
-    for (const DomainHeads& d : {DomainHeads{"ao.head_pm.0001", false}, DomainHeads{"ao.head_dual.0001", false},
-                                 DomainHeads{"ao.head_frac.0001", false}, DomainHeads{"ao.head_well.0001", false},
-                                 DomainHeads{"ao.head_tile.0001", false}, DomainHeads{"ao.head_olf.0001", true}}) {
+    for (const DomainHeads& d :
+         {DomainHeads{"ao.head_pm.0001", false}, DomainHeads{"ao.head_dual.0001", false},
+          DomainHeads{"ao.head_frac.0001", false}, DomainHeads{"ao.head_well.0001", false},
+          DomainHeads{"ao.head_tile.0001", false}, DomainHeads{"ao.head_olf.0001", true}}) {
         const std::vector<double> h = t::read_values(d.stem);
         ASSERT_FALSE(h.empty()) << d.stem;
         for (std::size_t n = 0; n < h.size(); ++n) {

@@ -77,11 +77,12 @@ std::string first_difference(const std::string& a, const std::string& b) {
     std::istringstream x(a), y(b);
     std::string u, v;
     for (int line = 1;; ++line) {
-        const bool more_a = static_cast<bool>(std::getline(x, u)), more_b = static_cast<bool>(std::getline(y, v));
+        const bool more_a = static_cast<bool>(std::getline(x, u)),
+                   more_b = static_cast<bool>(std::getline(y, v));
         if (!more_a && !more_b) return "none";
         if (!more_a || !more_b || u != v)
-            return "line " + std::to_string(line) + ": uninterrupted \"" + (more_a ? u : "(end)") + "\", continued \"" +
-                   (more_b ? v : "(end)") + "\"";
+            return "line " + std::to_string(line) + ": uninterrupted \"" + (more_a ? u : "(end)") +
+                   "\", continued \"" + (more_b ? v : "(end)") + "\"";
     }
 }
 
@@ -113,7 +114,8 @@ TEST(ParticleRestart, AStoppedAndContinuedRunWritesTheParticleFilesOfTheUninterr
                 };
                 velmora();
             });
-            ASSERT_TRUE(stopped.exited && stopped.status == 130) << stopped.status << stopped.out << stopped.err;
+            ASSERT_TRUE(stopped.exited && stopped.status == 130)
+                << stopped.status << stopped.out << stopped.err;
             ASSERT_NE(stopped.out.find("after accepted step 14 "), std::string::npos) << stopped.out;
         } else {
             dir.write("parallelindx.dat", control_file("0.0", 1));

@@ -49,9 +49,9 @@
 #include "support/flowcase.h"
 #include "support/tempdir.h"
 #include "support/transportcase.h"
+#include "velmora/control/restart.h"
 #include "velmora/control/velmora_driver.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/control/restart.h"
 #include "velmora/reader/readerstate.h"
 
 namespace tnw {
@@ -82,7 +82,8 @@ void build_column(bool restart_every_step = false) {
         vd::restartfreq = 0.0;
         CaseModel m;
         m.nodesets = {{"table", sheet_nodes(1)}};
-        m.conditions = {held_condition("table", 1, "table", kTable), held_condition("rain", 10, "roof", 0.5 * kKs)};
+        m.conditions = {held_condition("table", 1, "table", kTable),
+                        held_condition("rain", 10, "roof", 0.5 * kKs)};
         writefaceset("a", "roof", {{vd::ne, 2}});
         return m;
     });
@@ -134,7 +135,8 @@ TEST(RestartRun, StoppedAndContinuedRunIsTheUninterruptedRun) {
 
     dir.write("parallelindx.dat", run_control("1.0e30", 2));
     const ChildResult continued = expect_normal_exit(run_program(TNW_BINARY), dir);
-    EXPECT_NE(continued.out.find("Restarting simulation at restart index ="), std::string::npos) << continued.out;
+    EXPECT_NE(continued.out.find("Restarting simulation at restart index ="), std::string::npos)
+        << continued.out;
     const std::string continued_state = dir.read("restart_state.dat");
     ASSERT_EQ(continued_state.size(), state.size());
     EXPECT_TRUE(continued_state.compare(0, state.size() - 16, state, 0, state.size() - 16) == 0)
@@ -256,8 +258,9 @@ TEST(RestartRun, KilledBetweenTheRestartRenamesLosesNoRowAndIsNotContinued) {
     const auto before = folder(dir);
     ChildResult r = run_program(TNW_BINARY);
     EXPECT_TRUE(r.exited && r.status == 1) << r.out << r.err;
-    EXPECT_NE(r.err.find("Restart files restart_file_info.dat and restart_state.dat were not written together"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("Restart files restart_file_info.dat and restart_state.dat were not written together"),
+        std::string::npos)
         << r.err;
     EXPECT_TRUE(folder(dir) == before) << "a refused start changed a file";
 
@@ -270,7 +273,8 @@ TEST(RestartRun, KilledBetweenTheRestartRenamesLosesNoRowAndIsNotContinued) {
     const auto edited = folder(dir);
     r = run_program(TNW_BINARY);
     EXPECT_TRUE(r.exited && r.status == 1) << r.out << r.err;
-    EXPECT_NE(r.err.find("Restart target index 99 is outside the target times 1 to 8."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Restart target index 99 is outside the target times 1 to 8."), std::string::npos)
+        << r.err;
     EXPECT_TRUE(folder(dir) == edited) << "a refused start changed a file";
 }
 
@@ -306,7 +310,6 @@ TEST(RestartRun, KilledInsideARestartWriteRepeatsNoRow) {
     }
 }
 
-
 // ---- series files of a continued run ----
 
 // A variably saturated column of 48 steps of 1/48 (its times print above the values a run holds
@@ -335,7 +338,8 @@ void build_series_column() {
         one_point_well("top", sheet_nodes(7)[0]);
         CaseModel m;
         m.nodesets = {{"table", sheet_nodes(1)}};
-        m.conditions = {held_condition("table", 1, "table", kTable), held_condition("rain", 10, "roof", 0.5 * kKs)};
+        m.conditions = {held_condition("table", 1, "table", kTable),
+                        held_condition("rain", 10, "roof", 0.5 * kKs)};
         writefaceset("a", "roof", {{vd::ne, 2}});
         return m;
     });
@@ -455,7 +459,8 @@ std::set<std::string> catalogued(const TempDir& dir) {
 
 // The run control file a stopped run writes for the next start: one thread, no budget.
 std::string run_control_as_written(int index) {
-    return "__Number_of_CPU\n           1\n__Writing_Output_Time\n  -1.0000000000000000     \n__Simulation_Restart\n" +
+    return "__Number_of_CPU\n           1\n__Writing_Output_Time\n  -1.0000000000000000     "
+           "\n__Simulation_Restart\n" +
            std::string(12 - std::to_string(index).size(), ' ') + std::to_string(index) + "\n";
 }
 
@@ -496,7 +501,8 @@ TEST(RestartRun, ContinuedSeriesFilesHoldEveryRowOnce) {
             whole = series_files(dir);
             whole_catalogue = catalogued(dir);
             ASSERT_GE(whole.size(), 3u);
-            ASSERT_EQ(data_rows(whole["ao.water_balance.dat"]).size(), static_cast<std::size_t>(kSeriesSteps));
+            ASSERT_EQ(data_rows(whole["ao.water_balance.dat"]).size(),
+                      static_cast<std::size_t>(kSeriesSteps));
         }
         // Stopped by the budget after steps 5, 8 and 11, whose times print above the values held,
         // by SIGINT after step 7, and killed in the pair write after steps 6 and 9, so that the
@@ -509,7 +515,7 @@ TEST(RestartRun, ContinuedSeriesFilesHoldEveryRowOnce) {
         for (const auto [k, how] : stops) {
             {
                 const bool killed = how == kill;
-                SCOPED_TRACE((killed            ? "killed in the pair write of step "
+                SCOPED_TRACE((killed          ? "killed in the pair write of step "
                               : how == budget ? "budget stop after step "
                                               : "SIGINT stop after step ") +
                              std::to_string(k));
@@ -532,7 +538,8 @@ TEST(RestartRun, ContinuedSeriesFilesHoldEveryRowOnce) {
                     expect_series_to_step(whole, dir, k);
                     // The stop's own result set, before the first output time: the first of its
                     // number, catalogued.
-                    EXPECT_TRUE(catalogued(dir).count("ao.head_pm.0001")) << dir.read("ao.tnw_output_files.txt");
+                    EXPECT_TRUE(catalogued(dir).count("ao.head_pm.0001"))
+                        << dir.read("ao.tnw_output_files.txt");
                 }
                 EXPECT_EQ(data_rows(dir.read("ao.water_balance.dat")).size(), static_cast<std::size_t>(k));
                 const std::set<std::string> stopped_files = catalogued(dir);
@@ -549,7 +556,8 @@ TEST(RestartRun, ContinuedSeriesFilesHoldEveryRowOnce) {
                 const std::string catalogue = dir.read("ao.tnw_output_files.txt");
                 const std::set<std::string> listed = catalogued(dir);
                 EXPECT_EQ(listed.size(), std::count(catalogue.begin(), catalogue.end(), '\n')) << catalogue;
-                for (const std::set<std::string>* earlier : {stopped, static_cast<const std::set<std::string>*>(&whole_catalogue)})
+                for (const std::set<std::string>* earlier :
+                     {stopped, static_cast<const std::set<std::string>*>(&whole_catalogue)})
                     for (const std::string& f : *earlier) {
                         EXPECT_TRUE(listed.count(f)) << f << " is not listed:\n" << catalogue;
                         EXPECT_TRUE(std::filesystem::exists(f)) << f;
@@ -560,7 +568,8 @@ TEST(RestartRun, ContinuedSeriesFilesHoldEveryRowOnce) {
                     const auto before = folder(dir);
                     const ChildResult again = run_program(TNW_BINARY);
                     EXPECT_TRUE(again.exited && again.status == 1) << again.out << again.err;
-                    EXPECT_NE(again.err.find("The run in this folder is complete"), std::string::npos) << again.err;
+                    EXPECT_NE(again.err.find("The run in this folder is complete"), std::string::npos)
+                        << again.err;
                     EXPECT_NE(again.err.find("To run it again from its start, set __Simulation_Restart in "
                                              "parallelindx.dat to 1."),
                               std::string::npos)

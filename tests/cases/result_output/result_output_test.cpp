@@ -18,8 +18,8 @@
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
-#include "velmora/reader/readerstate.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/reader/readerstate.h"
 
 namespace tnw {
 namespace {
@@ -30,7 +30,9 @@ namespace bf = tnwbinaryfilemod;
 using testing::ChildResult;
 using testing::TempDir;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // Writes a 3 x 3 x 3 saturated block model of a plain run that writes its head file, its output
 // catalogue and no velocities. The transient block steps to 1, 2, 3 and 4 with output at 2 and 4,
@@ -67,7 +69,9 @@ std::vector<std::string> catalogued(const TempDir& dir, const std::string& stem)
     return v;
 }
 
-ChildResult run_tnw() { return testing::run_program(TNW_BINARY); }
+ChildResult run_tnw() {
+    return testing::run_program(TNW_BINARY);
+}
 
 TEST(ResultOutput, SteadyBlockWritesItsHeadsOnce) {
     TempDir dir;
@@ -122,7 +126,8 @@ TEST(ResultOutput, TransientBlockWritesItsFilesAtEachOutputTimeOnly) {
             EXPECT_EQ(std::stod(h.timestamp), t) << header;
             EXPECT_EQ(h.datatype, "R08");
             // Each file once in the catalogue, with its value count.
-            EXPECT_EQ(catalogued(dir, file), (std::vector<std::string>{file + ",binary,nodal,real8,1,27,\"m\""}));
+            EXPECT_EQ(catalogued(dir, file),
+                      (std::vector<std::string>{file + ",binary,nodal,real8,1,27,\"m\""}));
             if (std::string(stem) == "ao.head_pm") heads[k] = v;
         }
         // Saturated: the pressure head is the head less the elevation (unit sheets from z = 0).

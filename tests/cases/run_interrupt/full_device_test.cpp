@@ -8,7 +8,6 @@
 //
 // Run alone: ctest -R "FullDevice|ReadOnlyFolder" (from the build folder).
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,7 +101,8 @@ TEST(FullDevice, TheFirstRefusedWriteStopsTheRunAndTheCatalogueListsOnlyWholeFil
     for (const auto& [name, text] : reference)
         if (!before.contains(name) || before[name] != text) written += static_cast<std::int64_t>(text.size());
     ASSERT_TRUE(reference.contains("ao.head_pm.0004")) << "the run wrote no result files";
-    ASSERT_NE(reference[kCatalogue].find("ao.head_pm.0004,binary,"), std::string::npos) << reference[kCatalogue];
+    ASSERT_NE(reference[kCatalogue].find("ao.head_pm.0004,binary,"), std::string::npos)
+        << reference[kCatalogue];
 
     int result_file_stops = 0;
     const int rounds = 24;
@@ -233,7 +233,8 @@ TEST(ReadOnlyFolder, TheFirstRefusalIsReportedAsPermissionDenied) {
     fs::permissions("ro", fs::perms::all);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.err.find("Failed to open file: vr.dbg\nReason: Permission denied\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Failed to open file: vr.dbg\nReason: Permission denied\n"), std::string::npos)
+        << r.err;
     EXPECT_EQ(r.err.find("No such file"), std::string::npos) << r.err;
 }
 

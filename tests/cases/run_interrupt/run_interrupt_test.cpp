@@ -78,7 +78,8 @@ TEST(RunInterrupt, StopsBetweenStepsWithTheSignalsStatusAndWholeSeries) {
         EXPECT_NE(slurp("parallelindx.dat").find("__Simulation_Restart\n           2\n"), std::string::npos)
             << slurp("parallelindx.dat");
         // The budget as the file had it (written by the start itself: none), not the run's limit.
-        EXPECT_NE(slurp("parallelindx.dat").find("__Writing_Output_Time\n  -1.0000000000000000"), std::string::npos)
+        EXPECT_NE(slurp("parallelindx.dat").find("__Writing_Output_Time\n  -1.0000000000000000"),
+                  std::string::npos)
             << slurp("parallelindx.dat");
     }
 }
@@ -108,9 +109,12 @@ TEST(RunInterrupt, AnInterruptedRunContinuedIsTheUninterruptedRun) {
     write_long_run(kSteps);
     {
         ProgramRun run(TNW_BINARY, fs::current_path());
-        ASSERT_TRUE(wait_until([&] {
-            return fs::exists("ao.water_balance.dat") && read_series("ao.water_balance.dat").rows.size() >= 5;
-        }, 60s));
+        ASSERT_TRUE(wait_until(
+            [&] {
+                return fs::exists("ao.water_balance.dat") &&
+                       read_series("ao.water_balance.dat").rows.size() >= 5;
+            },
+            60s));
         run.kill(SIGINT);
         ASSERT_EQ(run.finish(60s), 128 + SIGINT) << slurp("run.out");
     }
@@ -125,7 +129,8 @@ TEST(RunInterrupt, AnInterruptedRunContinuedIsTheUninterruptedRun) {
     // The stamp at the end (restart index and step count of the writing run) is the start's own.
     EXPECT_TRUE(continued.compare(0, state.size() - 16, state, 0, state.size() - 16) == 0)
         << "final restart state differs, stopped after step " << stopped_at;
-    EXPECT_EQ(without_dates(slurp("ao.water_balance.dat")), without_dates(balance)) << "stopped after step " << stopped_at;
+    EXPECT_EQ(without_dates(slurp("ao.water_balance.dat")), without_dates(balance))
+        << "stopped after step " << stopped_at;
 }
 
 }  // namespace

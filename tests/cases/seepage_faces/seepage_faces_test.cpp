@@ -38,7 +38,9 @@ namespace t = testing;
 constexpr int kNx = 6, kNy = 2, kNz = 6;
 constexpr double kK = 0.1;
 
-int node(int i, int j, int k) { return i + (j - 1) * kNx + (k - 1) * kNx * kNy; }
+int node(int i, int j, int k) {
+    return i + (j - 1) * kNx + (k - 1) * kNx * kNy;
+}
 
 // The nodes of column i from node sheet lo to hi (sheet k at z = k - 1).
 std::vector<int> column_nodes(int i, int lo, int hi) {
@@ -88,12 +90,13 @@ void expect_balance_closes(const t::Series& wb) {
 TEST(SeepageFaces, AFaceAcrossTheWaterTableStartsFromRestAndOneAboveItStaysAtRest) {
     struct Row {
         const char* what;
-        int lowest;     // lowest node sheet of the face
+        int lowest;  // lowest node sheet of the face
         bool drains;
     };
     constexpr double kTable = 2.5;
     constexpr int kSteps = 5;
-    for (const Row& c : {Row{"face across the water table", 1, true}, Row{"face above the water table", 4, false}}) {
+    for (const Row& c :
+         {Row{"face across the water table", 1, true}, Row{"face above the water table", 4, false}}) {
         SCOPED_TRACE(c.what);
         t::TempDir dir;
         t::write_case([&c] {
@@ -115,8 +118,10 @@ TEST(SeepageFaces, AFaceAcrossTheWaterTableStartsFromRestAndOneAboveItStaysAtRes
             if (c.drains) {
                 // The face's bottom sheet is held at zero pressure from the first step on, every
                 // face node is held or unsaturated, and water leaves through the face.
-                for (int u : column_nodes(kNx, 1, 1)) EXPECT_EQ(ps[static_cast<std::size_t>(u - 1)], 0.0) << u;
-                for (int u : column_nodes(kNx, 1, kNz)) EXPECT_LE(ps[static_cast<std::size_t>(u - 1)], 1.0e-12) << u;
+                for (int u : column_nodes(kNx, 1, 1))
+                    EXPECT_EQ(ps[static_cast<std::size_t>(u - 1)], 0.0) << u;
+                for (int u : column_nodes(kNx, 1, kNz))
+                    EXPECT_LE(ps[static_cast<std::size_t>(u - 1)], 1.0e-12) << u;
                 EXPECT_LT(q[static_cast<std::size_t>(s)], -1.0e-3);
             } else {
                 for (std::size_t u = 0; u < ps.size(); ++u) {
@@ -178,7 +183,8 @@ TEST(SeepageFaces, RainOnDrySeepageNodesIsBookedOnce) {
             for (int j = 1; j <= kNy; ++j) seep.push_back(node(i, j, kNz));
         t::CaseModel m;
         m.nodesets = {{"seep", seep}};
-        m.conditions = {t::held_condition("rain", 12, "roof", kRain), t::held_condition("seep", 16, "seep", 0.0)};
+        m.conditions = {t::held_condition("rain", 12, "roof", kRain),
+                        t::held_condition("seep", 16, "seep", 0.0)};
         return m;
     });
     run_normally();

@@ -53,10 +53,14 @@ constexpr double kDt = 0.1, kArtesian = 2.3, kTable = 1.0, kChannelDepth = 0.1;
 constexpr double kPrinted = 1.0e-10, kDepthTol = 1.0e-12;
 
 // Initial surface water depth at x = 0 .. 3.
-double pond(int i) { return i == 2 ? 0.05 : (i == 3 ? 0.15 : 0.0); }
+double pond(int i) {
+    return i == 2 ? 0.05 : (i == 3 ? 0.15 : 0.0);
+}
 
 // Overland node k = 1 .. 12 (x fastest) lies at x = (k - 1) mod 4; channel node i at x = i - 1.
-int column_of_olf(int k) { return (k - 1) % kNx; }
+int column_of_olf(int k) {
+    return (k - 1) % kNx;
+}
 
 struct Set {
     const char* name;
@@ -160,7 +164,7 @@ struct Sum {
     }
 };
 
-#define EXPECT_PRINTED(a, b, size) EXPECT_NEAR(a, b, kPrinted * ((size) + std::fabs(a) + std::fabs(b)))
+#define EXPECT_PRINTED(a, b, size) EXPECT_NEAR(a, b, kPrinted*((size) + std::fabs(a) + std::fabs(b)))
 
 std::string index_of(int k) {
     char text[8];
@@ -174,7 +178,7 @@ struct CaseRun {
 };
 
 class SurfaceExchangeRows : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir_ = new TempDir;
         write_case(surface_box);
@@ -222,8 +226,13 @@ TEST_F(SurfaceExchangeRows, RowsAreTheBalanceExchangeOfTheListedNodes) {
         EXPECT_EQ(run_->olf[s].names, olf_names) << overland_sets()[s].name;
         ASSERT_EQ(run_->olf[s].rows.size(), static_cast<std::size_t>(kSteps)) << overland_sets()[s].name;
     }
-    const std::vector<std::string> chan_names{"Time", "Chan2PM", "PM2Chan", "Net (Chan2PM - abs(PM2Chan))",
-                                              "Chan2Olf", "Olf2Chan", "Net (Chan2Olf - abs(Olf2Chan))"};
+    const std::vector<std::string> chan_names{"Time",
+                                              "Chan2PM",
+                                              "PM2Chan",
+                                              "Net (Chan2PM - abs(PM2Chan))",
+                                              "Chan2Olf",
+                                              "Olf2Chan",
+                                              "Net (Chan2Olf - abs(Olf2Chan))"};
     for (std::size_t s = 0; s < run_->chan.size(); ++s) {
         EXPECT_EQ(run_->chan[s].names, chan_names) << channel_sets()[s].name;
         ASSERT_EQ(run_->chan[s].rows.size(), static_cast<std::size_t>(kSteps)) << channel_sets()[s].name;
@@ -333,8 +342,9 @@ TEST_F(SurfaceExchangeRows, LargestDepthsCarryOverARestart) {
     TempDir dir;
     write_case(surface_box);
     auto control = [&dir](const char* budget, int index) {
-        dir.write("parallelindx.dat", std::string("__Number_of_CPU\n           1\n__Writing_Output_Time\n ") + budget +
-                                          "\n__Simulation_Restart\n           " + std::to_string(index) + "\n");
+        dir.write("parallelindx.dat", std::string("__Number_of_CPU\n           1\n__Writing_Output_Time\n ") +
+                                          budget + "\n__Simulation_Restart\n           " +
+                                          std::to_string(index) + "\n");
     };
     control("0.0", 1);
     const ChildResult stopped = run_program(TNW_BINARY);
@@ -343,7 +353,8 @@ TEST_F(SurfaceExchangeRows, LargestDepthsCarryOverARestart) {
     control("1.0e30", 2);
     const ChildResult continued = run_program(TNW_BINARY);
     ASSERT_TRUE(continued.exited && continued.status == 0) << continued.out << continued.err;
-    ASSERT_NE(continued.out.find("Restarting simulation at restart index ="), std::string::npos) << continued.out;
+    ASSERT_NE(continued.out.find("Restarting simulation at restart index ="), std::string::npos)
+        << continued.out;
     ASSERT_EQ(read_series("ao.water_balance.dat").rows.size(), static_cast<std::size_t>(kSteps));
     for (const char* stem : {"ao.max_depth_olf.", "ao.max_depth_chan."}) {
         SCOPED_TRACE(stem);
@@ -354,7 +365,8 @@ TEST_F(SurfaceExchangeRows, LargestDepthsCarryOverARestart) {
         const std::vector<double> resumed = read_values(files.back());
         ASSERT_EQ(resumed.size(), whole.size());
         ASSERT_FALSE(whole.empty());
-        for (std::size_t n = 0; n < whole.size(); ++n) EXPECT_NEAR(resumed[n], whole[n], kDepthTol) << "node " << n + 1;
+        for (std::size_t n = 0; n < whole.size(); ++n)
+            EXPECT_NEAR(resumed[n], whole[n], kDepthTol) << "node " << n + 1;
     }
 }
 

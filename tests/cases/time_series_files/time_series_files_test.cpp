@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "support/childprocess.h"
-#include "tnwcommon/bitarray/bitarraymod.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
-#include "velmora/reader/readerstate.h"
-#include "velmora/model/vr_data/vr_data.h"
+#include "tnwcommon/bitarray/bitarraymod.h"
 #include "velmora/model/vr_data/interpolatedobspoint.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/reader/readerstate.h"
 
 namespace tnw {
 namespace {
@@ -98,7 +98,8 @@ void run_block(const TempDir& dir, const std::function<void()>& domains, const s
     dir.write("batch.pfx", "a\n");
     const ChildResult r = testing::run_program(TNW_BINARY);
     ASSERT_TRUE(r.exited);
-    if (std::getenv("TNW_KEEP_RUN")) fs::copy(dir.path(), std::getenv("TNW_KEEP_RUN"), fs::copy_options::recursive);
+    if (std::getenv("TNW_KEEP_RUN"))
+        fs::copy(dir.path(), std::getenv("TNW_KEEP_RUN"), fs::copy_options::recursive);
     ASSERT_TRUE(fs::exists(dir.path() / "ao.lst")) << r.out << r.err;
 }
 
@@ -143,27 +144,30 @@ void expect_golden_headers(const TempDir& dir, const std::vector<std::string>& f
     for (const std::string& f : files) {
         SCOPED_TRACE(f);
         const std::string text = header_of(dir, f);
-        if (const char* out = std::getenv("TNW_WRITE_GOLDEN")) std::ofstream(std::string(out) + "/" + f) << text;
+        if (const char* out = std::getenv("TNW_WRITE_GOLDEN"))
+            std::ofstream(std::string(out) + "/" + f) << text;
         EXPECT_EQ(text, golden(f));
     }
     const std::vector<std::string> listed = catalogued_plot_files(dir);
-    for (const std::string& f : files) EXPECT_NE(std::find(listed.begin(), listed.end(), f), listed.end()) << f;
+    for (const std::string& f : files)
+        EXPECT_NE(std::find(listed.begin(), listed.end(), f), listed.end()) << f;
 }
 
 TEST(TimeSeriesFilesOfARun, HeadersAndCatalogueOfTheFilesOpenedAtSetUp) {
     TempDir dir;
-    run_block(dir, [] { testing::add_overland(1); },
-              [] {
-                  // The step-reduction file of Newton and step control.
-                  vd::writeflowdivergence = true;
-                  output_items();
-              });
+    run_block(
+        dir, [] { testing::add_overland(1); },
+        [] {
+            // The step-reduction file of Newton and step control.
+            vd::writeflowdivergence = true;
+            output_items();
+        });
     if (::testing::Test::HasFatalFailure()) return;
-    expect_golden_headers(dir, {"ao.water_table.WT1.dat", "ao.observation_well_flow.Point.dat",
-                                "ao.observation_well_flow.Column.dat", "ao.hydrograph.Outlet.dat",
-                                "ao.soil_balance.dat", "ao.flow_tcontrol_details.dat", "ao.water_balance.dat",
-                                "ao.isotherm.IsoB.dat", "ao.zone_fluid_balance.z1.dat",
-                                "ao.fluid_mass_balance.Farm.dat"});
+    expect_golden_headers(
+        dir, {"ao.water_table.WT1.dat", "ao.observation_well_flow.Point.dat",
+              "ao.observation_well_flow.Column.dat", "ao.hydrograph.Outlet.dat", "ao.soil_balance.dat",
+              "ao.flow_tcontrol_details.dat", "ao.water_balance.dat", "ao.isotherm.IsoB.dat",
+              "ao.zone_fluid_balance.z1.dat", "ao.fluid_mass_balance.Farm.dat"});
     const std::string flu = dir.read("ao.flu");
     EXPECT_TRUE(flu.starts_with(" Fluid flux at output nodes\n  node          time            flux")) << flu;
 }
@@ -172,10 +176,12 @@ TEST(TimeSeriesFilesOfARun, HeadersAndCatalogueOfTheFilesOpenedAtSetUp) {
 // divergence file, with the headers of their golden copies.
 TEST(TimeSeriesFilesOfARun, NewtonFilesOfAVariablySaturatedRun) {
     TempDir dir;
-    run_block(dir, [] { testing::unsaturated_zones({3}); },
-              [] { vd::newtinfo = vd::runtimeinfo = vd::writeflowdivergence = true; });
+    run_block(
+        dir, [] { testing::unsaturated_zones({3}); },
+        [] { vd::newtinfo = vd::runtimeinfo = vd::writeflowdivergence = true; });
     if (::testing::Test::HasFatalFailure()) return;
-    expect_golden_headers(dir, {"ao.newton_info.dat", "ao.newton_runtime_info.dat", "ao.flow_divergence_details.dat"});
+    expect_golden_headers(
+        dir, {"ao.newton_info.dat", "ao.newton_runtime_info.dat", "ao.flow_divergence_details.dat"});
 }
 
 // The transport side of the same kind of block: a solute and heat, observation wells, an
@@ -230,17 +236,21 @@ void transport_items() {
 
 TEST(TimeSeriesFilesOfARun, TransportFilesOpenedAtSetUp) {
     TempDir dir;
-    run_block(dir, [] {}, transport_items);
+    run_block(
+        dir, [] {}, transport_items);
     if (::testing::Test::HasFatalFailure()) return;
-    expect_golden_headers(dir, {"ao.observation_well_flow.Probe.dat", "ao.Statistical_Plume_Props.dat",
-                                "ao.mass_balance_cumulative.heat.dat", "ao.mass_balance_summary.Salt.dat",
-                                "ao.fluid_volume_conc.Limit.Salt.dat", "ao.observation_well_conc.Probe.Salt.dat",
-                                "ao.observation_well_conc.Point.heat.dat", "ao.observation_well_conc.Column.Salt.dat",
-                                "ao.mass_entering_volume.Slab.Salt.dat", "ao.penetration_depth.dat"});
-    EXPECT_EQ(dir.read("ao.obc"), "# Concentrations at observation wells\n"
-                                  "variables=\"Time\",\"Concentration\",\"X\",\"Y\",\"Z\",\"Species\",\"Well\","
-                                  "\"Node\",\"Wellname\"\nzone\n");
-    EXPECT_TRUE(dir.read("ao.flm").starts_with(" Concentration and mass flux at output nodes\n sp   node")) << dir.read("ao.flm");
+    expect_golden_headers(
+        dir, {"ao.observation_well_flow.Probe.dat", "ao.Statistical_Plume_Props.dat",
+              "ao.mass_balance_cumulative.heat.dat", "ao.mass_balance_summary.Salt.dat",
+              "ao.fluid_volume_conc.Limit.Salt.dat", "ao.observation_well_conc.Probe.Salt.dat",
+              "ao.observation_well_conc.Point.heat.dat", "ao.observation_well_conc.Column.Salt.dat",
+              "ao.mass_entering_volume.Slab.Salt.dat", "ao.penetration_depth.dat"});
+    EXPECT_EQ(dir.read("ao.obc"),
+              "# Concentrations at observation wells\n"
+              "variables=\"Time\",\"Concentration\",\"X\",\"Y\",\"Z\",\"Species\",\"Well\","
+              "\"Node\",\"Wellname\"\nzone\n");
+    EXPECT_TRUE(dir.read("ao.flm").starts_with(" Concentration and mass flux at output nodes\n sp   node"))
+        << dir.read("ao.flm");
 
     // The order of the set-up: the interpolated point after the wells' flow files, its
     // concentration files before the wells'.
@@ -248,12 +258,13 @@ TEST(TimeSeriesFilesOfARun, TransportFilesOpenedAtSetUp) {
     std::istringstream in(dir.read("ao.tnw_output_files.txt"));
     for (std::string l; std::getline(in, l);)
         if (l.find("observation_well") != std::string::npos) order.push_back(l.substr(0, l.find(',')));
-    EXPECT_EQ(order, (std::vector<std::string>{
-                         "ao.observation_well_flow.Point.dat", "ao.observation_well_flow.Column.dat",
-                         "ao.observation_well_flow.Probe.dat", "ao.observation_well_conc.Probe.Salt.dat",
-                         "ao.observation_well_conc.Probe.heat.dat", "ao.observation_well_conc.Point.Salt.dat",
-                         "ao.observation_well_conc.Point.heat.dat", "ao.observation_well_conc.Column.Salt.dat",
-                         "ao.observation_well_conc.Column.heat.dat"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{
+                  "ao.observation_well_flow.Point.dat", "ao.observation_well_flow.Column.dat",
+                  "ao.observation_well_flow.Probe.dat", "ao.observation_well_conc.Probe.Salt.dat",
+                  "ao.observation_well_conc.Probe.heat.dat", "ao.observation_well_conc.Point.Salt.dat",
+                  "ao.observation_well_conc.Point.heat.dat", "ao.observation_well_conc.Column.Salt.dat",
+                  "ao.observation_well_conc.Column.heat.dat"}));
 }
 
 }  // namespace

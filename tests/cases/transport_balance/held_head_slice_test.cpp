@@ -42,11 +42,16 @@ using namespace testing;
 namespace vd = vr_data;
 
 constexpr int kSeaCx = 20, kSeaCz = 10, kSeaSteps = 5;
-constexpr double kSeaCell = 0.025, kSeaTop = kSeaCz * kSeaCell, kSeaLength = kSeaCx * kSeaCell, kSea = 0.0245, kSeaDt = 0.001;
+constexpr double kSeaCell = 0.025, kSeaTop = kSeaCz * kSeaCell, kSeaLength = kSeaCx * kSeaCell, kSea = 0.0245,
+                 kSeaDt = 0.001;
 
-int sea_slice_node(int i, int j, int k) { return i + (kSeaCx + 1) * (j - 1) + (kSeaCx + 1) * 2 * (k - 1); }
+int sea_slice_node(int i, int j, int k) {
+    return i + (kSeaCx + 1) * (j - 1) + (kSeaCx + 1) * 2 * (k - 1);
+}
 
-double sea_head(double z) { return kSeaTop + kSea * (kSeaTop - z); }
+double sea_head(double z) {
+    return kSeaTop + kSea * (kSeaTop - z);
+}
 
 // The local face of element e whose nodes all lie at x.
 int sea_face_at(int e, double x) {
@@ -54,17 +59,18 @@ int sea_face_at(int e, double x) {
         std::array<int, 4> pos{};
         const int m = faces::facepositions(f, pos);
         bool on = true;
-        for (int a = 0; a < m; ++a) on = on && std::fabs(vd::x(vd::in(pos[static_cast<std::size_t>(a)], e)) - x) < 1e-9;
+        for (int a = 0; a < m; ++a)
+            on = on && std::fabs(vd::x(vd::in(pos[static_cast<std::size_t>(a)], e)) - x) < 1e-9;
         if (on) return f;
     }
     return 0;
 }
 
 struct SeaSlice {
-    bool zone = true;          // the third-type zone over the sea face
-    bool limiter = false;      // the flux limiter instead of plain upstream weighting
-    double gamma = 0.0;        // density coupling
-    double dy = 1.0;           // the slice's thickness
+    bool zone = true;      // the third-type zone over the sea face
+    bool limiter = false;  // the flux limiter instead of plain upstream weighting
+    double gamma = 0.0;    // density coupling
+    double dy = 1.0;       // the slice's thickness
 };
 
 void write_sea_slice(const SeaSlice& s) {
@@ -92,7 +98,9 @@ void write_sea_slice(const SeaSlice& s) {
         salt.name = "salt", salt.diffusion = 1.0e-4;
         std::vector<int> land, sea_column;
         for (int k = 1; k <= kSeaCz + 1; ++k)
-            for (int j = 1; j <= 2; ++j) land.push_back(sea_slice_node(1, j, k)), sea_column.push_back(sea_slice_node(kSeaCx + 1, j, k));
+            for (int j = 1; j <= 2; ++j)
+                land.push_back(sea_slice_node(1, j, k)),
+                    sea_column.push_back(sea_slice_node(kSeaCx + 1, j, k));
         std::vector<int> sea_elements;
         for (int e = 1; e <= vd::ne; ++e)
             if (sea_face_at(e, kSeaLength) != 0) sea_elements.push_back(e);
@@ -132,7 +140,8 @@ void write_sea_slice(const SeaSlice& s) {
         m.conditions = {held_condition("inland", 10, "inland", 1.0)};
         for (int k = 1; k <= kSeaCz + 1; ++k) {
             const std::string name = "sea" + std::to_string(k);
-            m.nodesets.push_back({name, {sea_slice_node(kSeaCx + 1, 1, k), sea_slice_node(kSeaCx + 1, 2, k)}});
+            m.nodesets.push_back(
+                {name, {sea_slice_node(kSeaCx + 1, 1, k), sea_slice_node(kSeaCx + 1, 2, k)}});
             m.conditions.push_back(held_condition(name, 1, name, sea_head(kSeaCell * (k - 1))));
         }
         return m;
@@ -140,8 +149,9 @@ void write_sea_slice(const SeaSlice& s) {
 }
 
 std::string describe(const SeaSlice& s) {
-    return std::string(s.zone ? "third-type sea face" : "held heads alone") + (s.limiter ? ", limiter" : ", upstream") +
-           ", gamma " + std::to_string(s.gamma) + ", dy " + std::to_string(s.dy);
+    return std::string(s.zone ? "third-type sea face" : "held heads alone") +
+           (s.limiter ? ", limiter" : ", upstream") + ", gamma " + std::to_string(s.gamma) + ", dy " +
+           std::to_string(s.dy);
 }
 
 // One run: exit 0 without a failed density loop, each step's NET1 - NET2 within 1e-9 of the step's
@@ -152,7 +162,8 @@ void expect_sea_slice_bounded_and_closed(const SeaSlice& s) {
     TempDir dir;
     write_sea_slice(s);
     const ChildResult r = run_program(TNW_BINARY);
-    ASSERT_TRUE(r.exited && r.status == 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0) << r.err;
+    ASSERT_TRUE(r.exited && r.status == 0)
+        << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0) << r.err;
     EXPECT_EQ(r.out.find("Picard loop failed to converge"), std::string::npos);
     EXPECT_EQ(r.out.find("REDUCED time step"), std::string::npos);
     const Series raw = read_series("ao.mass_balance_raw.salt.dat");
@@ -185,7 +196,8 @@ void expect_sea_slice_bounded_and_closed(const SeaSlice& s) {
 TEST(TransportBalance, HeldHeadSeaFaceUnderControlVolumes) {
     for (const bool zone : {true, false})
         for (const bool limiter : {false, true})
-            for (const double dy : {kSeaCell, 1.0}) expect_sea_slice_bounded_and_closed({zone, limiter, 0.0, dy});
+            for (const double dy : {kSeaCell, 1.0})
+                expect_sea_slice_bounded_and_closed({zone, limiter, 0.0, dy});
 }
 
 // With the density of the sea water coupled (upstream weighting): the density loop settles in

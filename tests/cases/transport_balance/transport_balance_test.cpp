@@ -48,7 +48,9 @@ namespace vd = vr_data;
 constexpr int kNx = 3, kNy = 2, kNz = 6, kSteps = 10;
 constexpr double kDt = 0.1, kQ = 0.5, kC0 = 1.0;
 
-int node(int i, int j, int k) { return i + kNx * (j - 1) + kNx * kNy * (k - 1); }
+int node(int i, int j, int k) {
+    return i + kNx * (j - 1) + kNx * kNy * (k - 1);
+}
 
 std::vector<int> sheet(int k) {
     std::vector<int> v;
@@ -178,7 +180,7 @@ void write_box(const Box& b) {
             m.nodesets.push_back({"well top", {node(2, 1, kNz)}});
             BcCondition pump = held_condition("pump", 11, "well top", -kPumped);
             pump.domain = 6;
-            pump.parameters[2] = pump.parameters[3] = -1.0e30;  // extraction on at any head
+            pump.parameters[2] = pump.parameters[3] = -1.0e30;           // extraction on at any head
             pump.parameters[4] = -2.0e30, pump.parameters[5] = -1.0e30;  // and never reduced
             m.conditions.push_back(pump);
         }
@@ -203,7 +205,9 @@ double worst_error() {
 // concentration 1 over every brick face of the sea face. Twenty steps of 1.
 constexpr int kSx = 11, kSz = 6;
 
-int slice_node(int i, int j, int k) { return i + kSx * (j - 1) + kSx * 2 * (k - 1); }
+int slice_node(int i, int j, int k) {
+    return i + kSx * (j - 1) + kSx * 2 * (k - 1);
+}
 
 void write_slice(bool control_volumes, double twc) {
     write_case([=] {
@@ -228,7 +232,8 @@ void write_slice(bool control_volumes, double twc) {
         // One brick face per element of the sea-side column of bricks.
         std::vector<int> sea_elements;
         for (int e = 1; e <= vd::ne; ++e)
-            if (vd::x(vd::in(2, e)) == kSx - 1.0 || vd::x(vd::in(1, e)) == kSx - 1.0) sea_elements.push_back(e);
+            if (vd::x(vd::in(2, e)) == kSx - 1.0 || vd::x(vd::in(1, e)) == kSx - 1.0)
+                sea_elements.push_back(e);
         vd::max_sum_nbc3 = static_cast<int>(sea_elements.size());
         add_transport({s}, 0.0, {}, twc);
         vd::cvolume = control_volumes;
@@ -244,7 +249,8 @@ void write_slice(bool control_volumes, double twc) {
                 std::array<int, 4> pos{};
                 const int m = faces::facepositions(f, pos);
                 bool sea = true;
-                for (int a = 0; a < m; ++a) sea = sea && vd::x(vd::in(pos[static_cast<std::size_t>(a)], e)) == kSx - 1.0;
+                for (int a = 0; a < m; ++a)
+                    sea = sea && vd::x(vd::in(pos[static_cast<std::size_t>(a)], e)) == kSx - 1.0;
                 if (sea) face = f;
             }
             vd::iel_bc3(static_cast<int>(k) + 1) = e, vd::iface_bc3(static_cast<int>(k) + 1) = face;
@@ -370,8 +376,12 @@ void expect_every_kind_closes(int scheme, double twc) {
     std::size_t net1_column = 0;
     while (net1_column < raw.names.size() && raw.names[net1_column].rfind("NET1", 0) != 0) ++net1_column;
     ASSERT_LT(net1_column, raw.names.size());
-    std::vector<std::string> kinds = {"Fixed head+", "Third type+", "Fixed conc+", "Mass injection nodes",
-                                      "Uniform mass removal (dissolved)", "Uniform mass removal (adsorbed)"};
+    std::vector<std::string> kinds = {"Fixed head+",
+                                      "Third type+",
+                                      "Fixed conc+",
+                                      "Mass injection nodes",
+                                      "Uniform mass removal (dissolved)",
+                                      "Uniform mass removal (adsorbed)"};
     if (well) kinds.push_back("Flux Nodal-");
     for (const std::string& kind : kinds) {
         bool found = false;

@@ -28,7 +28,8 @@ std::string without_clock_readings(const std::filesystem::path& file) {
     if (file.extension() == ".time") return "";
     std::string kept, line;
     while (std::getline(in, line))
-        if (line.find(" time (s) = ") == std::string::npos && line.find("Date_Created=\"") == std::string::npos)
+        if (line.find(" time (s) = ") == std::string::npos &&
+            line.find("Date_Created=\"") == std::string::npos)
             kept += line + '\n';
     return kept;
 }

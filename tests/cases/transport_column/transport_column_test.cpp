@@ -70,7 +70,8 @@ void write_column(int cells, double dt, const Column& col) {
         for (int i = 1; i <= steps; ++i) vd::target_time(i) = dt * i;
         vd::nts_out = static_cast<int>(col.outputs.size());
         vd::output_time.allocate(vd::nts_out);
-        for (int k = 1; k <= vd::nts_out; ++k) vd::output_time(k) = col.outputs[static_cast<std::size_t>(k - 1)];
+        for (int k = 1; k <= vd::nts_out; ++k)
+            vd::output_time(k) = col.outputs[static_cast<std::size_t>(k - 1)];
         Solute s;
         s.al = col.d / kV, s.kd = col.kd, s.decay = col.decay;
         std::vector<FixedConcentration> fixed;
@@ -126,7 +127,8 @@ double profile_error(const std::vector<std::vector<double>>& c, int cells, const
             for (int j = 0; j < 4; ++j)
                 worst = std::max(worst, std::fabs(c[k][static_cast<std::size_t>(4 * s + j)] - e));
             if (k + 1 == times.size())
-                z.push_back(zs), computed.push_back(c[k][static_cast<std::size_t>(4 * s)]), reference.push_back(e);
+                z.push_back(zs), computed.push_back(c[k][static_cast<std::size_t>(4 * s)]),
+                    reference.push_back(e);
         }
     verify_curve(case_name, curve, "height above the inlet (m)", "c / c0 (-)", z, computed, reference);
     return worst;
@@ -159,7 +161,8 @@ TEST(TransportColumn, ErrorAgainstTheClosedFormFallsAtEachSchemesOrder) {
         const double fine = column_error(200, 0.025, c.scheme);
         EXPECT_LT(coarse, c.tolerance);
         EXPECT_GT(coarse / fine, c.fall) << "error " << coarse << " on 100 cells, " << fine << " on 200";
-        verify_row("Ogata-Banks column", std::string(c.scheme.name) + ": error (c0), 100 cells", coarse, c.tolerance);
+        verify_row("Ogata-Banks column", std::string(c.scheme.name) + ": error (c0), 100 cells", coarse,
+                   c.tolerance);
         verify_row("Ogata-Banks column", std::string(c.scheme.name) + ": error on 100 cells over 200",
                    c.fall / (coarse / fine), 1.0);
         if (!verify_fine()) continue;
@@ -222,7 +225,8 @@ std::vector<std::vector<double>> limited_column(double resmax, double delmax, in
             if (m.residual <= resmax && m.delmax <= delmax && m.round < limit) continue;
             if (unmet++ == 0) first = static_cast<int>(k) + 1;
         }
-        EXPECT_EQ(unmet, 0) << "steps whose rounds did not settle within " << limit << ", the first step " << first;
+        EXPECT_EQ(unmet, 0) << "steps whose rounds did not settle within " << limit << ", the first step "
+                            << first;
     });
 }
 
@@ -244,14 +248,16 @@ TEST(TransportColumn, FluxLimiterKeepsASharpFrontInsideTheInletRange) {
     galerkin.d = 0.01;
     int rounds = 0, reference_rounds = 0;
     const std::vector<std::vector<double>> limited = limited_column(1.0e-10, 1.0e-8, 50, rounds);
-    const std::vector<std::vector<double>> reference = limited_column(1.0e-13, 1.0e-12, 400, reference_rounds);
+    const std::vector<std::vector<double>> reference =
+        limited_column(1.0e-13, 1.0e-12, 400, reference_rounds);
     double moved = 0.0;
     ASSERT_EQ(limited.size(), reference.size());
     for (std::size_t k = 0; k < limited.size(); ++k)
         for (std::size_t i = 0; i < limited[k].size(); ++i)
             moved = std::max(moved, std::fabs(limited[k][i] - reference[k][i]));
     EXPECT_LT(moved, 1.0e-6);
-    verify_row("Ogata-Banks column", "flux limiter at Peclet 10: off the converged profile (c0)", moved, 1.0e-6);
+    verify_row("Ogata-Banks column", "flux limiter at Peclet 10: off the converged profile (c0)", moved,
+               1.0e-6);
     verify_row("Ogata-Banks column", "flux limiter at Peclet 10: most rounds of a step, of 50", rounds, 50);
     // The column turned end for end gives the profile mirrored, to the same tolerance: the limiter
     // sees the flow the same way whichever way it runs and whichever node of the sheet behind stands
@@ -265,18 +271,20 @@ TEST(TransportColumn, FluxLimiterKeepsASharpFrontInsideTheInletRange) {
         const std::size_t sheets = limited[k].size() / 4;
         for (std::size_t s = 0; s < sheets; ++s)
             for (std::size_t j = 0; j < 4; ++j)
-                mirrored = std::max(mirrored, std::fabs(down[k][4 * (sheets - 1 - s) + j] - limited[k][4 * s + j]));
+                mirrored =
+                    std::max(mirrored, std::fabs(down[k][4 * (sheets - 1 - s) + j] - limited[k][4 * s + j]));
     }
     EXPECT_LT(mirrored, 1.0e-6);
-    verify_row("Ogata-Banks column", "flux limiter at Peclet 10, downward: off the mirrored profile (c0)", mirrored,
-               1.0e-6);
+    verify_row("Ogata-Banks column", "flux limiter at Peclet 10, downward: off the mirrored profile (c0)",
+               mirrored, 1.0e-6);
     const auto [glo, ghi] = range(run_column(100, 0.05, galerkin));
     const auto [llo, lhi] = range(limited);
     EXPECT_TRUE(glo < -1e-3 || ghi > 1.001) << "Galerkin range " << glo << " .. " << ghi;
     EXPECT_GE(llo, -1e-3);
     EXPECT_LE(lhi, 1.001);
     verify_row("Ogata-Banks column", "flux limiter at Peclet 10: undershoot (c0)", std::min(llo, 0.0), 1e-3);
-    verify_row("Ogata-Banks column", "flux limiter at Peclet 10: overshoot (c0)", std::max(lhi - 1.0, 0.0), 1e-3);
+    verify_row("Ogata-Banks column", "flux limiter at Peclet 10: overshoot (c0)", std::max(lhi - 1.0, 0.0),
+               1e-3);
 }
 
 // Retardation R = 1 + Kd / porosity = 2 and first-order decay lambda = 0.1 of the dissolved and the
@@ -287,14 +295,17 @@ TEST(TransportColumn, FluxLimiterKeepsASharpFrontInsideTheInletRange) {
 // with linear sorption and decay and a held inlet concentration on a half-line. Tolerances: the
 // Crank-Nicolson run within 0.01 c0 and the implicit one within 0.02 c0 at t = 4, 8 (grid Peclet
 // number v dz / D = 1 as the tracer's, the front moving at v / R for a Courant number of 0.25, half
-// the tracer's, so its errors are those of the tracer column's at most); the steady profile within 1e-3 c0 up to z = 9 (the outlet's condition of no dispersive
-// flux bends the profile within a few D / v of z = 10; the half-line form ignores it).
+// the tracer's, so its errors are those of the tracer column's at most); the steady profile within 1e-3 c0 up
+// to z = 9 (the outlet's condition of no dispersive flux bends the profile within a few D / v of z = 10; the
+// half-line form ignores it).
 constexpr double kR = 2.0, kLambda = 0.1;
 
 double retarded_decaying(double z, double t) {
-    const double u = kV * std::sqrt(1.0 + 4.0 * kLambda * kR * kD / (kV * kV)), s = 2.0 * std::sqrt(kD * kR * t);
+    const double u = kV * std::sqrt(1.0 + 4.0 * kLambda * kR * kD / (kV * kV)),
+                 s = 2.0 * std::sqrt(kD * kR * t);
     const double a = std::erfc((kR * z - u * t) / s), b = std::erfc((kR * z + u * t) / s);
-    return 0.5 * (std::exp((kV - u) * z / (2.0 * kD)) * a + (b > 0.0 ? std::exp((kV + u) * z / (2.0 * kD)) * b : 0.0));
+    return 0.5 * (std::exp((kV - u) * z / (2.0 * kD)) * a +
+                  (b > 0.0 ? std::exp((kV + u) * z / (2.0 * kD)) * b : 0.0));
 }
 
 double retarded_steady(double z) {
@@ -314,7 +325,8 @@ TEST(TransportColumn, RetardationAndDecayAgreeWithTheClosedForm) {
     };
     const auto transient = [](const Column& col, int cells, double dt) {
         return profile_error(run_column(cells, dt, col), cells, {4.0, 8.0}, retarded_decaying,
-                             "retardation and decay", std::string(col.name) + ", " + std::to_string(cells) + " cells, t = 8");
+                             "retardation and decay",
+                             std::string(col.name) + ", " + std::to_string(cells) + " cells, t = 8");
     };
     for (const Case& c : {Case{"Crank-Nicolson", 0.5, 0.01, 3.0}, Case{"implicit", 1.0, 0.02, 1.8}}) {
         SCOPED_TRACE(c.name);
@@ -322,7 +334,8 @@ TEST(TransportColumn, RetardationAndDecayAgreeWithTheClosedForm) {
         col.kd = (kR - 1.0) * 0.3, col.decay = kLambda, col.end = 8.0, col.outputs = {4.0, 8.0};
         const double worst = transient(col, 100, 0.05);
         EXPECT_LT(worst, c.tolerance);
-        verify_row("retardation and decay", std::string(c.name) + ": error (c0), t = 4, 8", worst, c.tolerance);
+        verify_row("retardation and decay", std::string(c.name) + ": error (c0), t = 4, 8", worst,
+                   c.tolerance);
         if (!verify_fine()) continue;
         const double fine = transient(col, 200, 0.025);
         EXPECT_GT(worst / fine, c.fall) << "error " << worst << " on 100 cells, " << fine << " on 200";
@@ -332,8 +345,9 @@ TEST(TransportColumn, RetardationAndDecayAgreeWithTheClosedForm) {
     Column steady{"steady", 1.0};
     steady.kd = (kR - 1.0) * 0.3, steady.decay = kLambda, steady.end = 150.0, steady.outputs = {150.0};
     const auto profile = [](const std::vector<std::vector<double>>& c, int cells, double z_max) {
-        return profile_error(c, cells, {150.0}, [](double z, double) { return retarded_steady(z); },
-                             "retardation and decay", "steady profile, " + std::to_string(cells) + " cells", z_max);
+        return profile_error(
+            c, cells, {150.0}, [](double z, double) { return retarded_steady(z); }, "retardation and decay",
+            "steady profile, " + std::to_string(cells) + " cells", z_max);
     };
     const std::vector<std::vector<double>> c100 = run_column(100, 0.5, steady);
     const double worst = profile(c100, 100, 9.0);
@@ -342,7 +356,8 @@ TEST(TransportColumn, RetardationAndDecayAgreeWithTheClosedForm) {
     if (!verify_fine()) return;
     const double coarse = profile(c100, 100, 8.0), fine = profile(run_column(200, 0.5, steady), 200, 8.0);
     EXPECT_GT(coarse / fine, 3.0) << "error " << coarse << " on 100 cells, " << fine << " on 200";
-    verify_row("retardation and decay", "steady profile: error on 100 cells over 200", 3.0 / (coarse / fine), 1.0);
+    verify_row("retardation and decay", "steady profile: error on 100 cells over 200", 3.0 / (coarse / fine),
+               1.0);
 }
 
 // An immobile zone (porosity 0.2 beside the mobile 0.3, exchange coefficient alpha = 0.12) free of
@@ -353,7 +368,8 @@ TEST(TransportColumn, RetardationAndDecayAgreeWithTheClosedForm) {
 // rate, (k dt)^2 / 12 per unit of k t, stays below 1e-3 there).
 TEST(TransportColumn, ImmobileZoneExchangeDecaysExponentially) {
     Column col{"immobile zone", 0.5};
-    col.dh = 0.0, col.inlet = false, col.c0 = 1.0, col.immobile = true, col.end = 3.0, col.outputs = {1.0, 2.0, 3.0};
+    col.dh = 0.0, col.inlet = false, col.c0 = 1.0, col.immobile = true, col.end = 3.0,
+    col.outputs = {1.0, 2.0, 3.0};
     col.extra = [] {
         for (int z = 1; z <= vd::nzones_prop; ++z) vd::porim(z) = 0.2, vd::dmtc(z) = 0.12;
         vd::cimold.fill(0.0);
@@ -364,7 +380,8 @@ TEST(TransportColumn, ImmobileZoneExchangeDecaysExponentially) {
     double worst = 0.0;
     for (int t = 1; t <= 3; ++t) {
         const double exact = (1.0 - ceq) * std::exp(-k * t);
-        for (double v : c[static_cast<std::size_t>(t - 1)]) worst = std::max(worst, std::fabs((v - ceq) / exact - 1.0));
+        for (double v : c[static_cast<std::size_t>(t - 1)])
+            worst = std::max(worst, std::fabs((v - ceq) / exact - 1.0));
     }
     EXPECT_LT(worst, 0.01);
     verify_row("immobile zone", "relative error of c_m - c_eq, t = 1, 2, 3", worst, 0.01);
@@ -388,7 +405,8 @@ TEST(TransportColumn, GaussianPulseMovesAndSpreadsAsItsMoments) {
     col.kd = (kR - 1.0) * 0.3, col.inlet_c = 0.0, col.outputs = {4.0};
     col.extra = [=] {
         vd::gostatplumeprops = true;
-        for (int n = 5; n <= vd::nn; ++n) vd::cold(n) = vd::cnew(n) = std::exp(-0.5 * std::pow((vd::z(n) - z0) / s0, 2));
+        for (int n = 5; n <= vd::nn; ++n)
+            vd::cold(n) = vd::cnew(n) = std::exp(-0.5 * std::pow((vd::z(n) - z0) / s0, 2));
     };
     TempDir dir;
     write_column(cells, 0.05, col);
@@ -396,7 +414,8 @@ TEST(TransportColumn, GaussianPulseMovesAndSpreadsAsItsMoments) {
     ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
     expect_transport_balance("tracer", 80, 0.05);
     const Series plume = read_series("ao.Statistical_Plume_Props.dat");
-    const std::vector<double> t = plume.column("TIME"), zbar = plume.column("ZBAR"), zvar = plume.column("ZVAR");
+    const std::vector<double> t = plume.column("TIME"), zbar = plume.column("ZBAR"),
+                              zvar = plume.column("ZVAR");
     ASSERT_EQ(t.size(), 80u);
     ASSERT_EQ(zbar.size(), 80u);
     ASSERT_EQ(zvar.size(), 80u);

@@ -25,7 +25,9 @@ namespace {
 using namespace testing;
 namespace vd = vr_data;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 std::vector<int> sheet(int k) {
     std::vector<int> v;
@@ -43,7 +45,8 @@ TEST(TransportFailure, AdaptiveStepIsCutInHalfUntilTheSolveConverges) {
         run_settings();
         vd::relk_xy.fill(0);
         vd::inactive.fill(0);
-        for (int e = 1; e <= vd::ne; ++e) vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = 1.0, vd::stor(e) = 1e-6, vd::por(e) = 0.3f;
+        for (int e = 1; e <= vd::ne; ++e)
+            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = 1.0, vd::stor(e) = 1e-6, vd::por(e) = 0.3f;
         vd::hold.fill(0.0);
         vd::nts = 2;
         vd::target_time.allocate(2);

@@ -48,7 +48,7 @@ struct Scheme {
     ColumnCells cells = ColumnCells::blocks;
     double width = 0.5;
     bool control_volumes = true, limiter = false, rem_neg_c = false;
-    bool obtuse = false;  // prisms: one plan triangle of each sheet of cells with an obtuse angle
+    bool obtuse = false;        // prisms: one plan triangle of each sheet of cells with an obtuse angle
     double al = 0.0, at = 0.0;  // dispersivities (the vertical transverse one is at)
 };
 
@@ -63,7 +63,8 @@ std::vector<std::vector<double>> upstream_reference() {
         for (int s = 1; s <= kCells; ++s) {
             // V_s / (Q dt): the sheet's water volume over what flows through it in a step.
             const double r = (s == kCells ? 0.5 : 1.0) * dz / (v * kDt);
-            c[static_cast<std::size_t>(s)] = (r * c[static_cast<std::size_t>(s)] + c[static_cast<std::size_t>(s - 1)]) / (r + 1.0);
+            c[static_cast<std::size_t>(s)] =
+                (r * c[static_cast<std::size_t>(s)] + c[static_cast<std::size_t>(s - 1)]) / (r + 1.0);
         }
         if (n == steps / 2 || n == steps) out.push_back(c);
     }
@@ -194,13 +195,14 @@ std::vector<std::vector<double>> run_scheme(const Scheme& s, std::string* err = 
 }
 
 // The largest difference of the node concentrations from the reference sheets up to sheet last.
-double worst_difference(const std::vector<std::vector<double>>& c, const std::vector<std::vector<double>>& ref,
-                        int last) {
+double worst_difference(const std::vector<std::vector<double>>& c,
+                        const std::vector<std::vector<double>>& ref, int last) {
     double worst = 0.0;
     for (std::size_t k = 0; k < ref.size(); ++k)
         for (int s = 0; s <= last; ++s)
             for (int j = 0; j < 4; ++j)
-                worst = std::max(worst, std::fabs(c[k][static_cast<std::size_t>(4 * s + j)] - ref[k][static_cast<std::size_t>(s)]));
+                worst = std::max(worst, std::fabs(c[k][static_cast<std::size_t>(4 * s + j)] -
+                                                  ref[k][static_cast<std::size_t>(s)]));
     return worst;
 }
 
@@ -262,13 +264,14 @@ TEST(TransportShapes, DispersionWithPositiveCouplingsRemovedIsTheTwoPointScheme)
             Scheme s = row;
             s.al = s.at = 0.25;
             s.rem_neg_c = cut;
-            const std::string name = std::string(s.name) + ", at = al" + (cut ? ", positive couplings removed" : "");
+            const std::string name =
+                std::string(s.name) + ", at = al" + (cut ? ", positive couplings removed" : "");
             SCOPED_TRACE(name);
             runs[cut] = run_scheme(s);
             const double worst = worst_difference(runs[cut], ref, kCells);
             EXPECT_LT(worst, 1e-4);
-            verify_row("column of shapes", name + ": difference from the two-point scheme with dispersion (c0)", worst,
-                       1e-4);
+            verify_row("column of shapes",
+                       name + ": difference from the two-point scheme with dispersion (c0)", worst, 1e-4);
         }
         double sum = 0.0;
         std::size_t count = 0;
@@ -277,8 +280,9 @@ TEST(TransportShapes, DispersionWithPositiveCouplingsRemovedIsTheTwoPointScheme)
                 sum += (runs[1][k][i] - runs[0][k][i]) * (runs[1][k][i] - runs[0][k][i]);
         const double rms = std::sqrt(sum / static_cast<double>(std::max<std::size_t>(count, 1)));
         EXPECT_LT(rms, 1e-3) << row.name;
-        verify_row("column of shapes", std::string(row.name) + ", at = al: rms change by removing positive couplings (c0)",
-                   rms, 1e-3);
+        verify_row("column of shapes",
+                   std::string(row.name) + ", at = al: rms change by removing positive couplings (c0)", rms,
+                   1e-3);
     }
 }
 
@@ -291,16 +295,18 @@ TEST(TransportShapes, FluxLimitedControlVolumesAreTheLimitedSchemeOnEveryShape) 
         Scheme scheme;
         int last;
     };
-    const Row rows[] = {{{"bricks of aspect ratio 1/10", ColumnCells::blocks, 5.0, true, true}, kCells},
-                        {{"bricks of aspect ratio 1", ColumnCells::blocks, 0.5, true, true}, kCells},
-                        {{"bricks of aspect ratio 10", ColumnCells::blocks, 0.05, true, true}, kCells},
-                        {{"prisms of aspect ratio 10", ColumnCells::prisms, 0.05, true, true}, kCells},
-                        {{"tetrahedra of aspect ratio 10", ColumnCells::tetrahedra, 0.05, true, true}, kCells - 1}};
+    const Row rows[] = {
+        {{"bricks of aspect ratio 1/10", ColumnCells::blocks, 5.0, true, true}, kCells},
+        {{"bricks of aspect ratio 1", ColumnCells::blocks, 0.5, true, true}, kCells},
+        {{"bricks of aspect ratio 10", ColumnCells::blocks, 0.05, true, true}, kCells},
+        {{"prisms of aspect ratio 10", ColumnCells::prisms, 0.05, true, true}, kCells},
+        {{"tetrahedra of aspect ratio 10", ColumnCells::tetrahedra, 0.05, true, true}, kCells - 1}};
     for (const Row& row : rows)
         for (const bool cut : {false, true}) {
             Scheme s = row.scheme;
             s.rem_neg_c = cut;
-            const std::string name = std::string(s.name) + ", flux limiter" + (cut ? ", positive couplings removed" : "");
+            const std::string name =
+                std::string(s.name) + ", flux limiter" + (cut ? ", positive couplings removed" : "");
             SCOPED_TRACE(name);
             const double worst = worst_difference(run_scheme(s), ref, row.last);
             EXPECT_LT(worst, 1e-4);
@@ -313,7 +319,8 @@ TEST(TransportShapes, FluxLimitedControlVolumesAreTheLimitedSchemeOnEveryShape) 
 // heads, inlet and steps, is the same system as the upright one, and each node of its node sheet
 // at distance z from the inlet holds the upright column's value at z to round-off: 1e-12 c0.
 TEST(TransportShapes, FluxLimitedColumnAlongXIsTheUprightOne) {
-    const std::vector<std::vector<double>> upright = run_scheme({"bricks", ColumnCells::blocks, 0.5, true, true});
+    const std::vector<std::vector<double>> upright =
+        run_scheme({"bricks", ColumnCells::blocks, 0.5, true, true});
     constexpr int nx = kCells + 1;
     TempDir dir;
     write_case([] {
@@ -364,12 +371,13 @@ TEST(TransportShapes, FluxLimitedColumnAlongXIsTheUprightOne) {
         for (std::size_t n = 0; n < c.size(); ++n) {
             const std::size_t sheet = n % nx;
             for (int j = 0; j < 4; ++j)
-                worst = std::max(worst, std::fabs(c[n] - upright[static_cast<std::size_t>(k)][4 * sheet + j]));
+                worst =
+                    std::max(worst, std::fabs(c[n] - upright[static_cast<std::size_t>(k)][4 * sheet + j]));
         }
     }
     EXPECT_LT(worst, 1e-12);
-    verify_row("column of shapes", "flux limiter, column along x: difference from the upright column (c0)", worst,
-               1e-12);
+    verify_row("column of shapes", "flux limiter, column along x: difference from the upright column (c0)",
+               worst, 1e-12);
 }
 
 // The flux limiter on a fracture plane of rectangles ten times longer along the flow than across
@@ -438,7 +446,8 @@ TEST(TransportShapes, FluxLimitedFracturePlaneOfElongatedRectanglesIsTheLimitedS
             vd::output_time(2) = end;
             std::vector<int> inflow, outflow, inlet;
             for (int k = 1; k <= nz; ++k)
-                for (int j = 1; j <= ny; ++j) inflow.push_back(node(1, j, k)), outflow.push_back(node(nx, j, k));
+                for (int j = 1; j <= ny; ++j)
+                    inflow.push_back(node(1, j, k)), outflow.push_back(node(nx, j, k));
             for (int j = 1; j <= ny; ++j) inlet.push_back(node(1, j, 2));
             Solute tracer;
             add_transport({tracer}, 0.0, {{inlet, 1, 1.0}}, 1.0);
@@ -451,7 +460,8 @@ TEST(TransportShapes, FluxLimitedFracturePlaneOfElongatedRectanglesIsTheLimitedS
             vd::rem_neg_c = row.cut;
             CaseModel m;
             m.nodesets = {{"inflow", inflow}, {"outflow", outflow}};
-            m.conditions = {held_condition("inflow", 1, "inflow", 1.0), held_condition("outflow", 1, "outflow", 0.0)};
+            m.conditions = {held_condition("inflow", 1, "inflow", 1.0),
+                            held_condition("outflow", 1, "outflow", 0.0)};
             return m;
         });
         const ChildResult r = run_program(TNW_BINARY);
@@ -464,12 +474,14 @@ TEST(TransportShapes, FluxLimitedFracturePlaneOfElongatedRectanglesIsTheLimitedS
             ASSERT_EQ(c.size(), static_cast<std::size_t>(nx * ny * nz));
             for (int i = 1; i <= nx; ++i)
                 for (int j = 1; j <= ny; ++j)
-                    worst = std::max(worst, std::fabs(c[static_cast<std::size_t>(node(i, j, 2) - 1)] -
-                                                      ref[static_cast<std::size_t>(k)][static_cast<std::size_t>(i - 1)]));
+                    worst = std::max(
+                        worst, std::fabs(c[static_cast<std::size_t>(node(i, j, 2) - 1)] -
+                                         ref[static_cast<std::size_t>(k)][static_cast<std::size_t>(i - 1)]));
         }
         EXPECT_LT(worst, 1e-4);
-        verify_row("fracture plane", std::string(row.what) + ", flux limiter: difference from the limited scheme (c0)",
-                   worst, 1e-4);
+        verify_row("fracture plane",
+                   std::string(row.what) + ", flux limiter: difference from the limited scheme (c0)", worst,
+                   1e-4);
     }
 }
 
@@ -483,7 +495,8 @@ TEST(TransportShapes, ObtusePrismsAreNamedOnceAtSetUp) {
         std::string err;
         run_scheme(s, &err);
         std::size_t count = 0;
-        for (std::size_t at = err.find("control-volume"); at != std::string::npos; at = err.find("control-volume", at + 1))
+        for (std::size_t at = err.find("control-volume"); at != std::string::npos;
+             at = err.find("control-volume", at + 1))
             ++count;
         EXPECT_EQ(count, obtuse ? 1u : 0u) << err;
         if (obtuse) {
@@ -543,7 +556,8 @@ TEST(TransportShapes, PointSourceOnElongatedBricksFallsAsTheClosedForm) {
         vd::almax = vd::betmax = vd::gammax = 1.0;
         CaseModel m;
         m.nodesets = {{"inflow", inflow}, {"outflow", outflow}};
-        m.conditions = {held_condition("inflow", 1, "inflow", 0.3 * (nx - 1.0)), held_condition("outflow", 1, "outflow", 0.0)};
+        m.conditions = {held_condition("inflow", 1, "inflow", 0.3 * (nx - 1.0)),
+                        held_condition("outflow", 1, "outflow", 0.0)};
         return m;
     });
     const ChildResult r = run_program(TNW_BINARY);
@@ -623,26 +637,31 @@ TEST(TransportShapes, PointSourceOnThinBricksStaysPositiveWithPositiveCouplingsR
             vd::rem_neg_c = cut;
             CaseModel m;
             m.nodesets = {{"inflow", inflow}, {"outflow", outflow}};
-            m.conditions = {held_condition("inflow", 1, "inflow", 0.72), held_condition("outflow", 1, "outflow", 0.0)};
+            m.conditions = {held_condition("inflow", 1, "inflow", 0.72),
+                            held_condition("outflow", 1, "outflow", 0.0)};
             return m;
         });
         const ChildResult r = run_program(TNW_BINARY);
         ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
         const std::vector<double> c = read_concentrations("tracer", 1);
         ASSERT_EQ(c.size(), static_cast<std::size_t>(nx * ny * nz));
-        const double peak = *std::max_element(c.begin(), c.end()), least = *std::min_element(c.begin(), c.end());
+        const double peak = *std::max_element(c.begin(), c.end()),
+                     least = *std::min_element(c.begin(), c.end());
         double face = 0.0;  // the largest value on the inflow face
         for (std::size_t n = 0; n < c.size(); n += nx) face = std::max(face, c[n]);
         if (cut) {
             EXPECT_GE(least, -1e-9 * peak) << "peak " << peak;
-            verify_row("point source", "thin bricks, positive couplings removed: least value over the peak (-)",
+            verify_row("point source",
+                       "thin bricks, positive couplings removed: least value over the peak (-)",
                        std::max(0.0, -least / peak), 1e-9);
             EXPECT_LT(face, peak / 216.0);
-            verify_row("point source", "thin bricks, positive couplings removed: inflow face over the peak (-)",
-                       face / peak, 1.0 / 216.0);
+            verify_row("point source",
+                       "thin bricks, positive couplings removed: inflow face over the peak (-)", face / peak,
+                       1.0 / 216.0);
             EXPECT_EQ(r.err.find("monotone"), std::string::npos) << r.err;
         } else {
-            const std::string count = std::to_string((nx - 1) * (ny - 1) * (nz - 1)) + " elements have no monotone form";
+            const std::string count =
+                std::to_string((nx - 1) * (ny - 1) * (nz - 1)) + " elements have no monotone form";
             EXPECT_NE(r.err.find(count), std::string::npos) << r.err;
             EXPECT_NE(r.err.find("(rem_neg_c)"), std::string::npos) << r.err;
         }
@@ -663,7 +682,8 @@ TEST(TransportShapes, GalerkinBricksDoNotDependOnTheAspectRatio) {
         }
         double worst = 0.0;
         for (std::size_t k = 0; k < c.size(); ++k)
-            for (std::size_t i = 0; i < c[k].size(); ++i) worst = std::max(worst, std::fabs(c[k][i] - base[k][i]));
+            for (std::size_t i = 0; i < c[k].size(); ++i)
+                worst = std::max(worst, std::fabs(c[k][i] - base[k][i]));
         EXPECT_LT(worst, 1e-6) << "width " << w;
     }
 }
@@ -719,7 +739,8 @@ std::vector<double> run_turned_slab(double angle) {
             // The unturned coordinates of node n.
             const double x0 = vd::x(n) * std::cos(angle) + vd::y(n) * std::sin(angle);
             const double y0 = -vd::x(n) * std::sin(angle) + vd::y(n) * std::cos(angle);
-            vd::cold(n) = vd::cnew(n) = std::exp(-((x0 - 5.0) * (x0 - 5.0) + (y0 - 6.0) * (y0 - 6.0)) / (2.0 * 0.6 * 0.6));
+            vd::cold(n) = vd::cnew(n) =
+                std::exp(-((x0 - 5.0) * (x0 - 5.0) + (y0 - 6.0) * (y0 - 6.0)) / (2.0 * 0.6 * 0.6));
         }
         CaseModel m;
         m.nodesets = {{"inlet", inlet}, {"outlet", outlet}};
@@ -742,10 +763,12 @@ TEST(TransportShapes, TurnedPrismSlabCarriesThePlumeAsTheUnturnedOne) {
         const std::vector<double> turned = run_turned_slab(degrees * std::acos(-1.0) / 180.0);
         ASSERT_EQ(turned.size(), unturned.size());
         double worst = 0.0;
-        for (std::size_t i = 0; i < turned.size(); ++i) worst = std::max(worst, std::fabs(turned[i] - unturned[i]));
+        for (std::size_t i = 0; i < turned.size(); ++i)
+            worst = std::max(worst, std::fabs(turned[i] - unturned[i]));
         EXPECT_LT(worst, 1e-9) << "turned by " << degrees << " degrees";
-        verify_row("turned prism slab", "difference from the unturned slab (c0), " + std::to_string(degrees) + " degrees",
-                   worst, 1e-9);
+        verify_row("turned prism slab",
+                   "difference from the unturned slab (c0), " + std::to_string(degrees) + " degrees", worst,
+                   1e-9);
     }
 }
 

@@ -163,8 +163,12 @@ constexpr double kDt = 8.0;
 const SlopingChannel kChannel;  // 5 m wide, 1000 m long, 50 cells of 20 m
 const double kDx = kChannel.dx();
 
-double speed() { return kChannel.q / (kChannel.width * kChannel.normal_depth()); }
-double dispersion() { return speed() * kDx; }
+double speed() {
+    return kChannel.q / (kChannel.width * kChannel.normal_depth());
+}
+double dispersion() {
+    return speed() * kDx;
+}
 // The diffusion coefficient whose shear dispersion in the section gives dispersion().
 double diffusion() {
     const double k = kChannel.width * kChannel.normal_depth() / std::numbers::pi * speed() * speed() / 48.0,
@@ -209,7 +213,8 @@ TEST(TransportSurface, TracerAlongAChannelFollowsTheClosedForm) {
         exact.push_back(channel::ogata_banks(channel::kObserve, t.back(), channel::dispersion()));
         worst = std::max(worst, std::fabs(computed.back() - exact.back()));
         worst_upstream = std::max(
-            worst_upstream, std::fabs(computed.back() - channel::ogata_banks(channel::kObserve, t.back(), upstream)));
+            worst_upstream,
+            std::fabs(computed.back() - channel::ogata_banks(channel::kObserve, t.back(), upstream)));
     }
     EXPECT_LT(worst, 0.1);
     EXPECT_LT(worst_upstream, 0.01);
@@ -233,7 +238,9 @@ struct Mesh {
 
 // The dispersion of the coarse mesh, and the diffusion coefficient whose shear dispersion in the
 // pipe gives it.
-double dispersion() { return kV * Mesh{}.dx() / kPeclet; }
+double dispersion() {
+    return kV * Mesh{}.dx() / kPeclet;
+}
 double diffusion() {
     const double k = kRadius * kRadius * kV * kV / 48.0, d = dispersion();
     return 0.5 * (d - std::sqrt(d * d - 4.0 * k));
@@ -252,7 +259,9 @@ double finite_line(double x, double t, double dd) {
         },
         t);
 }
-double outlet(double t, double dd) { return finite_line(kLength, t, dd); }
+double outlet(double t, double dd) {
+    return finite_line(kLength, t, dd);
+}
 
 // The well through the first node column: node sheet k at z = (k - 1) dx, well node k on it.
 CaseModel model(const Mesh& m) {
@@ -304,7 +313,8 @@ Breakthrough run(const Mesh& m) {
         b.computed.push_back(c.front());
         b.exact.push_back(outlet(b.t.back(), dispersion()));
         b.worst = std::max(b.worst, std::fabs(b.computed.back() - b.exact.back()));
-        b.worst_modified = std::max(b.worst_modified, std::fabs(b.computed.back() - outlet(b.t.back(), modified)));
+        b.worst_modified =
+            std::max(b.worst_modified, std::fabs(b.computed.back() - outlet(b.t.back(), modified)));
     }
     return b;
 }
@@ -317,8 +327,8 @@ TEST(TransportSurface, TracerDownAScreenedWellFollowsTheClosedForm) {
     const double d = well::dispersion();
     for (double t : {300.0, 500.0, 700.0}) {
         const double x = 0.5 * well::kLength, s = 2.0 * std::sqrt(d * t);
-        const double half_line =
-            0.5 * (std::erfc((x - well::kV * t) / s) + std::exp(well::kV * x / d) * std::erfc((x + well::kV * t) / s));
+        const double half_line = 0.5 * (std::erfc((x - well::kV * t) / s) +
+                                        std::exp(well::kV * x / d) * std::erfc((x + well::kV * t) / s));
         EXPECT_NEAR(well::finite_line(x, t, d), half_line, 1e-6) << t;
     }
     EXPECT_NEAR(well::outlet(100.0, d), 0.0, 1e-9);
@@ -334,7 +344,8 @@ TEST(TransportSurface, TracerDownAScreenedWellFollowsTheClosedForm) {
     if (!verify_fine()) return;
     const well::Breakthrough f = well::run({2 * coarse.cells, coarse.dt / 2.0});
     EXPECT_GT(b.worst / f.worst, well::kFall) << "error " << b.worst << " coarse, " << f.worst << " fine";
-    verify_row("well tracer", "error on the coarse mesh over the fine", well::kFall / (b.worst / f.worst), 1.0);
+    verify_row("well tracer", "error on the coarse mesh over the fine", well::kFall / (b.worst / f.worst),
+               1.0);
 }
 
 }  // namespace

@@ -51,7 +51,9 @@ double closed_form(double z, double t) {
 }
 
 // The first-passage distribution to the plane at z and its density.
-double phi(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+double phi(double x) {
+    return 0.5 * std::erfc(-x / std::sqrt(2.0));
+}
 double first_passage_cdf(double z, double t) {
     const double mu = z / kV, lambda = z * z / (2.0 * kD), a = std::sqrt(lambda / t);
     return phi(a * (t / mu - 1.0)) + std::exp(2.0 * lambda / mu) * phi(-a * (t / mu + 1.0));
@@ -107,9 +109,9 @@ std::vector<std::pair<double, double>> read_observed_pdf(const TempDir& dir) {
 
 struct Column {
     std::vector<Stats> stats;
-    std::vector<double> t, cdf, cdf_ref;          // the distribution at the well's plane
-    std::vector<double> pdf_t, pdf, pdf_ref;      // the well's observed density
-    double cdf_error = 0.0, pdf_error = 0.0;      // largest differences, of 1 and of the peak
+    std::vector<double> t, cdf, cdf_ref;      // the distribution at the well's plane
+    std::vector<double> pdf_t, pdf, pdf_ref;  // the well's observed density
+    double cdf_error = 0.0, pdf_error = 0.0;  // largest differences, of 1 and of the peak
 };
 
 Column run_column(int cells, double dt) {
@@ -171,7 +173,8 @@ Column run_column(int cells, double dt) {
         c.pdf_ref.push_back(first_passage_pdf(kWell, rows[i].first - dt / 2.0));
         peak = std::max(peak, c.pdf_ref.back());
     }
-    for (std::size_t i = 0; i < c.pdf.size(); ++i) c.pdf_error = std::max(c.pdf_error, std::fabs(c.pdf[i] - c.pdf_ref[i]));
+    for (std::size_t i = 0; i < c.pdf.size(); ++i)
+        c.pdf_error = std::max(c.pdf_error, std::fabs(c.pdf[i] - c.pdf_ref[i]));
     if (peak > 0.0) c.pdf_error /= peak;
     return c;
 }

@@ -53,8 +53,8 @@ const char* const kCase = "Travel-time column (PDF)";
 struct Column {
     std::vector<double> variance;
     double worst_mass = 0.0;
-    std::vector<double> t, well, well_ref;         // the well's density and the flux density
-    std::vector<double> z, profile, profile_ref;   // the location density at t = 16
+    std::vector<double> t, well, well_ref;                     // the well's density and the flux density
+    std::vector<double> z, profile, profile_ref;               // the location density at t = 16
     double well_error = 0.0, profile_error = 0.0, area = 0.0;  // of the peaks; the density's area
 };
 
@@ -104,7 +104,9 @@ Column run_column(int cells, double dt, double inlet = 0.0) {
     const double volume = kLength / cells;
     for (int k = 1; k <= kOutputs; ++k) {
         std::vector<double> loc(static_cast<std::size_t>(cells));
-        const std::string name = (dir.path() / ("ao.lp_pm." + std::string(4 - std::to_string(k).size(), '0') + std::to_string(k))).string();
+        const std::string name =
+            (dir.path() / ("ao.lp_pm." + std::string(4 - std::to_string(k).size(), '0') + std::to_string(k)))
+                .string();
         tnwbinaryfilemod::read_r8_1d(name, cells, {loc.data(), static_cast<std::int64_t>(cells)});
         double m0 = 0.0, m1 = 0.0, m2 = 0.0;
         for (int e = 0; e < cells; ++e) {
@@ -122,7 +124,8 @@ Column run_column(int cells, double dt, double inlet = 0.0) {
             c.z.push_back(z);
             c.profile.push_back(loc[static_cast<std::size_t>(e)]);
             c.profile_ref.push_back(peak * std::exp(-std::pow(z - kRelease - kV * k, 2) / (2.0 * s2)));
-            c.profile_error = std::max(c.profile_error, std::fabs(c.profile.back() - c.profile_ref.back()) / peak);
+            c.profile_error =
+                std::max(c.profile_error, std::fabs(c.profile.back() - c.profile_ref.back()) / peak);
         }
     }
 
@@ -140,7 +143,8 @@ Column run_column(int cells, double dt, double inlet = 0.0) {
     const double L = kWell - kRelease, peak = kV / std::sqrt(4.0 * M_PI * kD * L / kV);
     for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
         const double t = rows[i].first;
-        const double exact = kV / std::sqrt(4.0 * M_PI * kD * t) * std::exp(-std::pow(L - kV * t, 2) / (4.0 * kD * t));
+        const double exact =
+            kV / std::sqrt(4.0 * M_PI * kD * t) * std::exp(-std::pow(L - kV * t, 2) / (4.0 * kD * t));
         c.t.push_back(t), c.well.push_back(rows[i].second), c.well_ref.push_back(exact);
         c.well_error = std::max(c.well_error, std::fabs(rows[i].second - exact) / peak);
         c.area += dt * rows[i].second;
@@ -161,9 +165,10 @@ void check(const Column& c, bool report) {
     verify_row(kCase, "location mass over t = 1..16, |sum - 1|", c.worst_mass, 1e-6);
     verify_row(kCase, "variance growth over 2 D (relative)", std::fabs(growth / (2.0 * kD) - 1.0), 0.01);
     verify_row(kCase, "location density at t = 16 against the Gaussian, of its peak", c.profile_error, 0.01);
-    verify_curve(kCase, "well density at L = 6", "time t (d)", "travel-time density (1/d)", c.t, c.well, c.well_ref);
-    verify_curve(kCase, "location density at t = 16", "elevation z (m)", "location density (1/m)", c.z, c.profile,
-                 c.profile_ref);
+    verify_curve(kCase, "well density at L = 6", "time t (d)", "travel-time density (1/d)", c.t, c.well,
+                 c.well_ref);
+    verify_curve(kCase, "location density at t = 16", "elevation z (m)", "location density (1/m)", c.z,
+                 c.profile, c.profile_ref);
 }
 
 TEST(TravelTimePdf, WellDensityLocationMassAndSpread) {
@@ -176,13 +181,16 @@ TEST(TravelTimePdf, WellDensityLocationMassAndSpread) {
     EXPECT_GE(c.well_error / f.well_error, 3.0);
     EXPECT_GE(c.profile_error / f.profile_error, 3.0);
     verify_ratio(kCase, "well density error, factor on halving dx and dt", c.well_error / f.well_error, 3.0);
-    verify_ratio(kCase, "location density error, factor on halving dx and dt", c.profile_error / f.profile_error, 3.0);
+    verify_ratio(kCase, "location density error, factor on halving dx and dt",
+                 c.profile_error / f.profile_error, 3.0);
 }
 
 // The same column fed a solute at 1 through its third-type inlet under Crank-Nicolson weighting:
 // the inlet passes exactly q c_in, so the balance closes at every step, the first ones included
 // (while the inlet's concentration rises).
-TEST(TravelTimePdf, ThirdTypeInletOfOneKeepsTheBalance) { run_column(kCells, 0.1, 1.0); }
+TEST(TravelTimePdf, ThirdTypeInletOfOneKeepsTheBalance) {
+    run_column(kCells, 0.1, 1.0);
+}
 
 }  // namespace
 }  // namespace tnw

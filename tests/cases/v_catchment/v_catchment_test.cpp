@@ -127,13 +127,17 @@ Curve peer(const std::string& name) {
 // The curve's value at time s (linear between its points).
 double value_at(const Curve& c, double s) {
     for (std::size_t k = 1; k < c.time.size(); ++k)
-        if (c.time[k] >= s) return c.flow[k - 1] + (s - c.time[k - 1]) * (c.flow[k] - c.flow[k - 1]) / (c.time[k] - c.time[k - 1]);
+        if (c.time[k] >= s)
+            return c.flow[k - 1] +
+                   (s - c.time[k - 1]) * (c.flow[k] - c.flow[k - 1]) / (c.time[k] - c.time[k - 1]);
     return c.flow.empty() ? 0.0 : c.flow.back();
 }
 // The first time at which the curve reaches q (linear between its points), -1 when it never does.
 double time_to(const Curve& c, double q) {
     for (std::size_t k = 1; k < c.time.size(); ++k)
-        if (c.flow[k] >= q) return c.time[k - 1] + (q - c.flow[k - 1]) * (c.time[k] - c.time[k - 1]) / (c.flow[k] - c.flow[k - 1]);
+        if (c.flow[k] >= q)
+            return c.time[k - 1] +
+                   (q - c.flow[k - 1]) * (c.time[k] - c.time[k - 1]) / (c.flow[k] - c.flow[k - 1]);
     return -1.0;
 }
 
@@ -156,10 +160,12 @@ TEST(VCatchment, HydrographLiesWithinThePeerBandAtTwentyMetreCells) {
     const double half = 0.5 * V::equilibrium;
     const double t_half = time_to(ours, half), t_lo = std::min(time_to(kin, half), time_to(dif, half)),
                  t_hi = std::max(time_to(kin, half), time_to(dif, half));
-    const double q_rec = value_at(ours, recession), q_lo = std::min(value_at(kin, recession), value_at(dif, recession)),
+    const double q_rec = value_at(ours, recession),
+                 q_lo = std::min(value_at(kin, recession), value_at(dif, recession)),
                  q_hi = std::max(value_at(kin, recession), value_at(dif, recession));
     // Distance outside the band (0 inside it).
-    const double t_out = std::max({0.0, t_lo - t_half, t_half - t_hi}), q_out = std::max({0.0, q_lo - q_rec, q_rec - q_hi});
+    const double t_out = std::max({0.0, t_lo - t_half, t_half - t_hi}),
+                 q_out = std::max({0.0, q_lo - q_rec, q_rec - q_hi});
     EXPECT_LE(t_out, time_tol) << t_half << " s against " << t_lo << " .. " << t_hi;
     EXPECT_LE(q_out, flow_tol) << q_rec << " m^3/s against " << q_lo << " .. " << q_hi;
     t::verify_row("V-catchment 20 m", "time to half equilibrium outside peer band (s)", t_out, time_tol);
@@ -236,7 +242,8 @@ TEST(VCatchment, LongRecessionDrainsToTheSmallestDepthWithoutACut) {
         return m;
     });
     const t::ChildResult r = t::run_program(TNW_BINARY);
-    ASSERT_TRUE(r.exited && r.status == 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0) << r.err;
+    ASSERT_TRUE(r.exited && r.status == 0)
+        << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0) << r.err;
     const t::Series b = t::read_series("ao.water_balance.dat");
     ASSERT_EQ(b.rows.size(), static_cast<std::size_t>(steps));
     double worst = 0.0;

@@ -202,7 +202,8 @@ Reservoir run_reservoir(double dt, const std::vector<double>& times) {
     // The run's fluid balance closes at every step, to the solver's tolerance of the throughflow.
     const Series wb = read_series("ao.water_balance.dat");
     double worst_balance = 0.0;
-    for (double e : wb.column("ERROR (NET1-NET2)")) worst_balance = std::max(worst_balance, std::fabs(e) / kRain);
+    for (double e : wb.column("ERROR (NET1-NET2)"))
+        worst_balance = std::max(worst_balance, std::fabs(e) / kRain);
     EXPECT_EQ(wb.rows.size(), static_cast<std::size_t>(steps));
     EXPECT_LT(worst_balance, 1e-6);
     char run[32];
@@ -276,7 +277,8 @@ TEST(WaterAge, WellMixedReservoirUnderRain) {
     if (fine.errors.size() > near_tau) {
         verify_row("water age", "reservoir age near t = tau, of h / (2 e)",
                    fine.errors[near_tau] / (step / 2.0 / (2.0 * std::exp(1.0))), 1.0 + step / 2.0 / kTauTop);
-        verify_curve("water age", "reservoir age", "time t (d)", "mean age (d)", times, fine.age, fine.closed);
+        verify_curve("water age", "reservoir age", "time t (d)", "mean age (d)", times, fine.age,
+                     fine.closed);
         // First order: the error halves with the step (the check above allows 2 - 0.2).
         verify_ratio("water age", "reservoir age error near t = tau, factor on halving the step",
                      coarse.errors[near_tau] / fine.errors[near_tau], 1.8);
@@ -333,17 +335,22 @@ TEST_P(FillingStore, ClosedColumnUnderRainAgesByItsVolume) {
         t.push_back(time), mean.push_back(agevol / water), closed.push_back(exact);
     }
     const std::string shape = cells == ColumnCells::blocks ? ", blocks" : ", tetrahedra";
-    verify_row("water age", "filling store: storage against W0 + R t (relative)" + shape, worst_storage, 1e-9);
-    verify_row("water age", "filling store: mean age against the closed form, of R t dt / (2 (W0 + R t))" + shape,
-               worst_age, 1.0 + 1e-6);
-    verify_row("water age", "filling store: mean age against the scheme's own form (relative)" + shape, worst_scheme,
+    verify_row("water age", "filling store: storage against W0 + R t (relative)" + shape, worst_storage,
                1e-9);
-    verify_curve("water age", "filling store mean age" + shape, "time t (d)", "mean age (d)", t, mean, closed);
+    verify_row("water age",
+               "filling store: mean age against the closed form, of R t dt / (2 (W0 + R t))" + shape,
+               worst_age, 1.0 + 1e-6);
+    verify_row("water age", "filling store: mean age against the scheme's own form (relative)" + shape,
+               worst_scheme, 1e-9);
+    verify_curve("water age", "filling store mean age" + shape, "time t (d)", "mean age (d)", t, mean,
+                 closed);
 }
 
-INSTANTIATE_TEST_SUITE_P(WaterAge, FillingStore, ::testing::Values(ColumnCells::blocks, ColumnCells::tetrahedra),
+INSTANTIATE_TEST_SUITE_P(WaterAge, FillingStore,
+                         ::testing::Values(ColumnCells::blocks, ColumnCells::tetrahedra),
                          [](const ::testing::TestParamInfo<ColumnCells>& i) {
-                             return i.param == ColumnCells::blocks ? std::string("Blocks") : std::string("Tetrahedra");
+                             return i.param == ColumnCells::blocks ? std::string("Blocks")
+                                                                   : std::string("Tetrahedra");
                          });
 
 }  // namespace

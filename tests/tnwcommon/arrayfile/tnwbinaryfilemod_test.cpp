@@ -17,7 +17,9 @@ using tnw::testing::TempDir;
 
 namespace {
 
-std::string rt_pad(const std::string& s, std::size_t n) { return tnw::rt::padded(s, n); }
+std::string rt_pad(const std::string& s, std::size_t n) {
+    return tnw::rt::padded(s, n);
+}
 
 std::string bytes_of(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -79,7 +81,7 @@ std::string literal(const std::string& s) {
 }
 
 class BinaryFile : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { bf::writelegacybinformat = false; }
     TempDir dir;
 };
@@ -331,15 +333,20 @@ TEST_F(BinaryFile, MalformedHeadersStop) {
         std::string message;
     };
     const Case cases[] = {
-        {good.substr(0, 79), "Binary file header is too short. Expected at least 80 characters but found only 79."},
-        {std::string(54, ' ') + good.substr(54), "Invalid binary file header format. Timestamp missing or malformed."},
-        {std::string(54, 'x') + good.substr(54), "Invalid binary file header format. Timestamp not terminated by space."},
+        {good.substr(0, 79),
+         "Binary file header is too short. Expected at least 80 characters but found only 79."},
+        {std::string(54, ' ') + good.substr(54),
+         "Invalid binary file header format. Timestamp missing or malformed."},
+        {std::string(54, 'x') + good.substr(54),
+         "Invalid binary file header format. Timestamp not terminated by space."},
         {good.substr(0, 60) + "abc" + good.substr(63),
          "Failed to parse file version number from binary file header. String: \"abc\""},
         {good.substr(0, 68) + "x1" + good.substr(70),
          "Failed to parse number of components from binary file header. String: \"x1\""},
-        {good.substr(0, 68) + "00" + good.substr(70), "Invalid number of components in binary file header: 0"},
-        {good.substr(0, 70) + "         z", "Failed to parse number of values from binary file header. String: \"         z\""},
+        {good.substr(0, 68) + "00" + good.substr(70),
+         "Invalid number of components in binary file header: 0"},
+        {good.substr(0, 70) + "         z",
+         "Failed to parse number of values from binary file header. String: \"         z\""},
         {good.substr(0, 70) + "        -1", "Invalid number of values in binary file header: -1"},
     };
     for (const Case& c : cases)

@@ -396,8 +396,9 @@ TEST(FailedAllocation, ReportsTheCallersLabelOrTheDefault) {
             c.op();
         });
         EXPECT_EQ(r.status, 1) << c.label;
-        EXPECT_EQ(r.err, "\nNo warnings were raised.\n\n\n" + stars + "\n*** ALLOCATION ERROR, HALTING EXECUTION ***\n" +
-                             stars + "\n\nAllocation failed: " + c.label +
+        EXPECT_EQ(r.err, "\nNo warnings were raised.\n\n\n" + stars +
+                             "\n*** ALLOCATION ERROR, HALTING EXECUTION ***\n" + stars +
+                             "\n\nAllocation failed: " + c.label +
                              "\nError detail: Insufficient virtual memory\nError number: 41\n\n");
     }
 }

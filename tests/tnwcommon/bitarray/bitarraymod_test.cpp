@@ -24,8 +24,8 @@ TEST(BitArray, SizeIsCeilingOfItemsOverWordBits) {
     struct Case {
         int n, words;
     };
-    for (const Case c : {Case{-5, 0}, Case{0, 0}, Case{1, 1}, Case{32, 1}, Case{33, 2}, Case{16777217, 524289},
-                         Case{2147483647, 67108864}}) {
+    for (const Case c : {Case{-5, 0}, Case{0, 0}, Case{1, 1}, Case{32, 1}, Case{33, 2},
+                         Case{16777217, 524289}, Case{2147483647, 67108864}}) {
         EXPECT_EQ(bam::bitarraysize(c.n), c.words) << "n = " << c.n;
     }
 }
@@ -78,7 +78,8 @@ TEST(BitArray, ConversionsAddToTheSetAndIgnoreOutOfRangeEntries) {
     int n = -1;
     bam::bitarraytoindexlist(b, std::span<std::int32_t>(out), n);
     ASSERT_EQ(n, 4);
-    EXPECT_EQ(std::vector<std::int32_t>(out.begin(), out.begin() + 4), (std::vector<std::int32_t>{2, 7, 10, 40}));
+    EXPECT_EQ(std::vector<std::int32_t>(out.begin(), out.begin() + 4),
+              (std::vector<std::int32_t>{2, 7, 10, 40}));
     EXPECT_EQ(out[4], -1);
 
     // A list shorter than the set keeps the lowest items.

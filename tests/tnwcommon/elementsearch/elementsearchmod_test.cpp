@@ -12,14 +12,14 @@
 
 namespace es = tnw::elementsearchmod;
 using tnw::rt::Array;
-using tnw::testing::LayeredMesh;
 using tnw::testing::layered_mesh;
+using tnw::testing::LayeredMesh;
 
 namespace {
 
 // Every test starts from a freshly set-up module with hooks that record the texts they get.
 class ElementSearch : public ::testing::Test {
-protected:
+  protected:
     LayeredMesh mesh;
     std::vector<std::string> warnings, errors;
 
@@ -33,7 +33,8 @@ protected:
     }
     // 2 x 2 unit columns, 3 element layers, sheets tilted along x: sheet k at (k - 1) + x / 4.
     void setup_tilted(bool prisms, bool clockwise) {
-        setup(layered_mesh(prisms, clockwise, 2, 2, 4, [](int k, double x, double) { return (k - 1) + 0.25 * x; }));
+        setup(layered_mesh(prisms, clockwise, 2, 2, 4,
+                           [](int k, double x, double) { return (k - 1) + 0.25 * x; }));
     }
     void TearDown() override {
         es::setwarncallback([](std::string_view m) { tnw::warningmsg(m); });
@@ -105,7 +106,8 @@ TEST_F(ElementSearch, OutsideEventsFallBackToTheNearestWithUsenearest) {
         // Quiet without verbosewarn; the same results.
         es::verbosewarn = false;
         warnings.clear();
-        for (const Case& c : cases) EXPECT_EQ(es::findelement3d(c.px, c.py, c.pz), prisms ? c.prism_elem : c.block_elem);
+        for (const Case& c : cases)
+            EXPECT_EQ(es::findelement3d(c.px, c.py, c.pz), prisms ? c.prism_elem : c.block_elem);
         EXPECT_TRUE(warnings.empty());
         EXPECT_TRUE(errors.empty());
     }
@@ -178,12 +180,15 @@ TEST_F(ElementSearch, AHintOnlyShortensTheSearch) {
 TEST_F(ElementSearch, InterpolationReproducesLinearFieldsOnRandomPoints) {
     // Jittered footprints, uneven layers, a linear field v = 2x - 3y + 5z + 7: the search must agree
     // with a brute-force pass over all elements, and the interpolation must be exact.
-    auto elev = [](int k, double x, double y) { return 10.0 * (k - 1) + (k == 2 ? 3.0 * x * y : 0.0) + 0.5 * y; };
+    auto elev = [](int k, double x, double y) {
+        return 10.0 * (k - 1) + (k == 2 ? 3.0 * x * y : 0.0) + 0.5 * y;
+    };
     for (const bool prisms : {false, true})
         for (const bool cw : {false, true}) {
             setup(layered_mesh(prisms, cw, 5, 4, 4, elev, 0.3, prisms ? 17u : 23u));
             Array<double> v(mesh.x.size());
-            for (int n = 1; n <= v.size(); ++n) v(n) = 2.0 * mesh.x(n) - 3.0 * mesh.y(n) + 5.0 * mesh.z(n) + 7.0;
+            for (int n = 1; n <= v.size(); ++n)
+                v(n) = 2.0 * mesh.x(n) - 3.0 * mesh.y(n) + 5.0 * mesh.z(n) + 7.0;
             std::mt19937 rng(prisms * 2 + cw);
             std::uniform_real_distribution<double> ux(-0.2, 5.2), uy(-0.2, 4.2), uz(-2.0, 35.0);
             int inside = 0;
@@ -202,7 +207,8 @@ TEST_F(ElementSearch, InterpolationReproducesLinearFieldsOnRandomPoints) {
                 EXPECT_NEAR(es::interpelement3dnoindex(px, py, pz, v), exact, 1e-9);
                 // On the faces the field is linear in x and y over each triangle of the face.
                 const double zb = es::interpelementbottomindex(found, px, py, mesh.z);
-                EXPECT_NEAR(es::interpelementbottomindex(found, px, py, v), 2.0 * px - 3.0 * py + 5.0 * zb + 7.0, 1e-9);
+                EXPECT_NEAR(es::interpelementbottomindex(found, px, py, v),
+                            2.0 * px - 3.0 * py + 5.0 * zb + 7.0, 1e-9);
             }
             EXPECT_GT(inside, 1000);
             EXPECT_TRUE(warnings.empty());
@@ -215,7 +221,8 @@ TEST_F(ElementSearch, QuadInterpolationIsLinearOnEachTriangle) {
     const double xv[] = {0.0, 1.0, 1.0, 0.0}, yv[] = {0.0, 0.0, 1.0, 1.0};
     const double vv[] = {0.0, 1000.0, 1.0, 0.0};  // corner 2 does not reach the second triangle
     EXPECT_DOUBLE_EQ(es::interpquad(xv, yv, vv, 0.25, 0.75), 0.25);
-    EXPECT_DOUBLE_EQ(es::interpquad(xv, yv, vv, 0.5, 0.5), 0.5);  // on the diagonal; bilinear would give 250.25
+    EXPECT_DOUBLE_EQ(es::interpquad(xv, yv, vv, 0.5, 0.5),
+                     0.5);  // on the diagonal; bilinear would give 250.25
     EXPECT_DOUBLE_EQ(es::interpquad(xv, yv, vv, 0.75, 0.25), 500.25);
     double s, t;
     es::barycentriccoords(xv, yv, 0.75, 0.25, s, t);
@@ -231,7 +238,8 @@ TEST_F(ElementSearch, OutsideATriangleTheNearestCornerDecides) {
     EXPECT_EQ(es::interptriangle(xv, yv, vv, 2.5, -0.1), 20.0);
     EXPECT_DOUBLE_EQ(es::interptriangle(xv, yv, vv, 1.0, 1.0), 25.0);  // on the edge: no event
     ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_EQ(warnings[0], "interpTriangle: point outside triangle: using value of nearest vertex" + pt2(1.0, -0.5));
+    EXPECT_EQ(warnings[0],
+              "interpTriangle: point outside triangle: using value of nearest vertex" + pt2(1.0, -0.5));
     const double qx[] = {0.0, 1.0, 1.0, 0.0}, qy[] = {0.0, 0.0, 1.0, 1.0}, qv[] = {1.0, 2.0, 3.0, 4.0};
     EXPECT_EQ(es::interpquad(qx, qy, qv, -1.0, 1.2), 4.0);
     EXPECT_EQ(warnings[2], "interpQuad: point outside quad: using value of nearest vertex" + pt2(-1.0, 1.2));
@@ -246,8 +254,9 @@ TEST_F(ElementSearch, ThreeDInterpolationStopsAtTheFaces) {
     for (const bool prisms : {false, true}) {
         setup_tilted(prisms, true);
         Array<double> v(mesh.x.size());
-        for (int n = 1; n <= v.size(); ++n) v(n) = 100.0 * ((n - 1) / mesh.ntopond) + mesh.x(n);  // 100 per sheet
-        const int e = es::findelement3d(0.5, 0.25, 1.6);  // layer 2: faces at 1.125 and 2.125
+        for (int n = 1; n <= v.size(); ++n)
+            v(n) = 100.0 * ((n - 1) / mesh.ntopond) + mesh.x(n);  // 100 per sheet
+        const int e = es::findelement3d(0.5, 0.25, 1.6);          // layer 2: faces at 1.125 and 2.125
         EXPECT_NEAR(es::interpelement3dindex(e, 0.5, 0.25, 1.125, v), 100.5, 1e-12);
         EXPECT_NEAR(es::interpelement3dindex(e, 0.5, 0.25, 2.125, v), 200.5, 1e-12);
         EXPECT_NEAR(es::interpelement3dindex(e, 0.5, 0.25, 1.625, v), 150.5, 1e-12);
@@ -256,9 +265,10 @@ TEST_F(ElementSearch, ThreeDInterpolationStopsAtTheFaces) {
         warnings.clear();
         EXPECT_NEAR(es::interpelement3dindex(e, 0.5, 0.25, 0.0, v), 100.5, 1e-12);
         EXPECT_NEAR(es::interpelement3dindex(e, 0.5, 0.25, 9.0, v), 200.5, 1e-12);
-        EXPECT_EQ(warnings, (std::vector<std::string>{
-                                "interpElement: point below element: interpolating to bottom" + pt3(0.5, 0.25, 0.0),
-                                "interpElement: point above element: interpolating to top" + pt3(0.5, 0.25, 9.0)}));
+        EXPECT_EQ(warnings,
+                  (std::vector<std::string>{
+                      "interpElement: point below element: interpolating to bottom" + pt3(0.5, 0.25, 0.0),
+                      "interpElement: point above element: interpolating to top" + pt3(0.5, 0.25, 9.0)}));
         es::usenearest = false;
         es::interpelement3dindex(e, 0.5, 0.25, 0.0, v);
         es::interpelement3dindex(e, 0.5, 0.25, 9.0, v);
@@ -273,11 +283,11 @@ TEST_F(ElementSearch, PointInElement3DIsQuietAndKeepsTheSwitches) {
     setup_tilted(false, false);
     es::usenearest = false;
     es::verbosewarn = true;
-    EXPECT_TRUE(es::pointinelement3d(5, 0.5, 0.25, 1.125));   // bottom face of layer 2
-    EXPECT_TRUE(es::pointinelement3d(5, 0.5, 0.25, 2.125));   // top face
-    EXPECT_FALSE(es::pointinelement3d(5, 0.5, 0.25, 2.2));    // above
-    EXPECT_FALSE(es::pointinelement3d(5, 1.5, 0.25, 1.5));    // other column
-    EXPECT_TRUE(es::pointinelement3d(5, 1.0, 1.0, 1.5));      // on the column's edge
+    EXPECT_TRUE(es::pointinelement3d(5, 0.5, 0.25, 1.125));  // bottom face of layer 2
+    EXPECT_TRUE(es::pointinelement3d(5, 0.5, 0.25, 2.125));  // top face
+    EXPECT_FALSE(es::pointinelement3d(5, 0.5, 0.25, 2.2));   // above
+    EXPECT_FALSE(es::pointinelement3d(5, 1.5, 0.25, 1.5));   // other column
+    EXPECT_TRUE(es::pointinelement3d(5, 1.0, 1.0, 1.5));     // on the column's edge
     EXPECT_FALSE(es::usenearest);
     EXPECT_TRUE(es::verbosewarn);
     EXPECT_TRUE(warnings.empty());
@@ -310,7 +320,8 @@ TEST_F(ElementSearch, TheGridIsBuiltByTheFirstSearchOfEachMesh) {
 }
 
 TEST_F(ElementSearch, ElementGeometry) {
-    setup(layered_mesh(false, false, 1, 1, 2, [](int k, double x, double y) { return k == 1 ? x + y : 5.0 + x; }));
+    setup(layered_mesh(false, false, 1, 1, 2,
+                       [](int k, double x, double y) { return k == 1 ? x + y : 5.0 + x; }));
     double cx, cy, cz;
     es::elementcentroid3d(1, cx, cy, cz);
     EXPECT_DOUBLE_EQ(cx, 0.5);
@@ -346,9 +357,10 @@ TEST_F(ElementSearch, ElementKindErrorsCarryNoPoint) {
     EXPECT_FALSE(es::pointinelement2d(1, 0.5, 0.5));
     es::interpelementtopindex(1, 0.5, 0.5, mesh.z);
     es::interpelementbottomindex(1, 0.5, 0.5, mesh.z);
-    EXPECT_EQ(errors, (std::vector<std::string>{"pointInElement2D: expected triangular prism or block elements",
-                                                "interpElementTop: expected triangular prism or block elements",
-                                                "interpElementBottom: expected triangular prism or block elements"}));
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"pointInElement2D: expected triangular prism or block elements",
+                                        "interpElementTop: expected triangular prism or block elements",
+                                        "interpElementBottom: expected triangular prism or block elements"}));
 }
 
 TEST_F(ElementSearch, PointTextsJoinTheDefaultNumberTexts) {

@@ -1,12 +1,11 @@
 #include "tnwcommon/error/error.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <omp.h>
 
 #include "reportfixture.h"
 #include "rt/records.h"
@@ -55,9 +54,11 @@ TEST_F(ErrorReport, EveryStopReportWritesItsBlockAfterTheQueueSummaryAndEndsWith
          fatal_block("  first\nsecond  \nthird")},
         {"check_alloc 41", [] { check_alloc(41, "hnew(nunk)  "); },
          stop_block("*** ALLOCATION ERROR, HALTING EXECUTION ***",
-                    "Allocation failed: hnew(nunk)\nError detail: Insufficient virtual memory\nError number: 41\n\n")},
+                    "Allocation failed: hnew(nunk)\nError detail: Insufficient virtual memory\nError number: "
+                    "41\n\n")},
         {"check_alloc without a text", [] { check_alloc(12345, "work"); },
-         stop_block("*** ALLOCATION ERROR, HALTING EXECUTION ***", "Allocation failed: work\nError number: 12345\n\n")},
+         stop_block("*** ALLOCATION ERROR, HALTING EXECUTION ***",
+                    "Allocation failed: work\nError number: 12345\n\n")},
         {"user_size_check", [] { user_size_check(12, 10, "maximum nodes per element  "); },
          stop_block("*** DIMENSIONING ERROR, HALTING EXECUTION ***",
                     " Pre-processor request exceeds default array size\n\n maximum nodes per element\n"
@@ -69,10 +70,12 @@ TEST_F(ErrorReport, EveryStopReportWritesItsBlockAfterTheQueueSummaryAndEndsWith
                     "   Default value:   -7\n   Requested value: -1\n\n"
                     " Increase the default value in file array_sizes.default\n\n")},
         {"checkfileopen", [] { checkfileopen(29, "model.gen   "); },
-         fatal_block("Failed to open file: model.gen\nError detail: File with the specified name could not be "
-                     "found\nError number: 29")},
+         fatal_block(
+             "Failed to open file: model.gen\nError detail: File with the specified name could not be "
+             "found\nError number: 29")},
         {"checkfileread", [] { checkfileread(-1, "a.dat"); },
-         fatal_block("Error reading file: a.dat\nError detail: End-of-file encountered on read\nError number: -1")},
+         fatal_block(
+             "Error reading file: a.dat\nError detail: End-of-file encountered on read\nError number: -1")},
         {"checkfilewrite", [] { checkfilewrite(38, "b.dat"); },
          fatal_block("Error writing file: b.dat\nError detail: Error encountered during write statement\n"
                      "Error number: 38")},
@@ -192,7 +195,8 @@ TEST_F(ErrorReport, WarningBoxGoesToStandardErrorUntilTheListingIsOpenAndReturns
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
     const std::string stat_box = warning_box(
-        "Optional file missing\nError detail: File with the specified name could not be found\nError number: 29");
+        "Optional file missing\nError detail: File with the specified name could not be found\nError number: "
+        "29");
     EXPECT_EQ(r.err, warning_box("  Step size below minimum") + stat_box + warning_box("two\nlines"));
     EXPECT_EQ(dir.read("caseo.lst"), stat_box + warning_box("two\nlines"));
     EXPECT_EQ(r.out, "still running\n");
@@ -229,7 +233,8 @@ TEST(IoStatErrorMsg, TextsOfTheKnownNumbersAndEmptyOtherwise) {
         {1, ""},
         {604, ""},
     };
-    for (const auto& [status, text] : table) EXPECT_EQ(iostaterrormod::iostaterrormsg(status), text) << status;
+    for (const auto& [status, text] : table)
+        EXPECT_EQ(iostaterrormod::iostaterrormsg(status), text) << status;
 }
 
 // ---- the system's reason for a failed file operation ----
@@ -259,7 +264,8 @@ TEST_F(ErrorReport, AFailedOpenOrWriteNamesTheFileAndTheSystemsReason) {
         {"a folder", [&] { checkfileopen(open_on(".", rt::OpenStatus::old), "."); },
          "Failed to open file: .\nReason: Is a directory",
          "Error detail: Unknown error encountered opening file\nError number: 30"},
-        {"full device", [&] {
+        {"full device",
+         [&] {
              const int u = newfileunitmod::getunit();
              checkfileopen(rt::open(u, "/dev/full", {.status = rt::OpenStatus::old}), "/dev/full");
              rt::write_line(u, "a line");
@@ -267,7 +273,8 @@ TEST_F(ErrorReport, AFailedOpenOrWriteNamesTheFileAndTheSystemsReason) {
          },
          "Error writing file: /dev/full\nReason: No space left on device",
          "Error detail: Error encountered during write statement\nError number: 38"},
-        {"any status report of the failure", [&] {
+        {"any status report of the failure",
+         [&] {
              const int u = newfileunitmod::getunit();
              rt::open(u, "/dev/full", {.status = rt::OpenStatus::old});
              rt::write_line(u, "a line");
@@ -275,16 +282,15 @@ TEST_F(ErrorReport, AFailedOpenOrWriteNamesTheFileAndTheSystemsReason) {
          },
          "Cannot save the state\nReason: No space left on device",
          "Error detail: Error encountered during write statement\nError number: 38"},
-        {"a failure of this layer after one of the system", [&] {
+        {"a failure of this layer after one of the system",
+         [&] {
              open_on("none.dat", rt::OpenStatus::old);
              checkfileopen(open_on("", rt::OpenStatus::old), "");
          },
          "Failed to open file:", "Error detail: Invalid file name or pathname\nError number: 43"},
     };
     for (const Case& c : cases) {
-        const auto r = run_in_child([&] {
-            c.fail();
-        });
+        const auto r = run_in_child([&] { c.fail(); });
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_EQ(r.err, no_warnings + fatal_block(c.message + "\n" + c.status)) << c.name;
     }

@@ -13,7 +13,7 @@
 namespace tnw::testing {
 
 class ReportTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         errorfileunitmod::ierrlogunit = 0;
         errorfileunitmod::errorreported = false;
@@ -50,7 +50,8 @@ inline const std::string no_warnings = "\nNo warnings were raised.\n\n";
 // Number of times needle occurs in hay.
 inline int occurrences(const std::string& hay, const std::string& needle) {
     int n = 0;
-    for (std::size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + needle.size())) ++n;
+    for (std::size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + needle.size()))
+        ++n;
     return n;
 }
 

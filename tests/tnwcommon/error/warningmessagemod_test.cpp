@@ -40,8 +40,10 @@ TEST_F(WarningQueue, ComposedTextsByLevel) {
         "Type: Custom\nMessage: blank command",
         "Type: Deprecation Warning\nIssuing command: __old_key\nMessage: The command \"__old_key\" has been "
         "deprecated and will be removed in a future release.",
-        "Type: Deprecation Warning\nIssuing command: __older\nMessage: The command \"__older\" has been deprecated "
-        "and will be removed in a future release.\n         Please consider the command(s): \"__new_a __new_b\"",
+        "Type: Deprecation Warning\nIssuing command: __older\nMessage: The command \"__older\" has been "
+        "deprecated "
+        "and will be removed in a future release.\n         Please consider the command(s): \"__new_a "
+        "__new_b\"",
         "Type: Deprecation Warning\nIssuing command: __oldest\nMessage: The command \"__oldest\" has been "
         "deprecated and will be removed in a future release.\n         Please consider the command(s): \"\"",
     };
@@ -85,8 +87,9 @@ TEST_F(WarningQueue, SummaryForNoneOneAndSeveral) {
     const std::vector<Case> cases = {
         {0, no_warnings},
         {1, "\nThere was 1 warning raised.\n\n1. Type: Input Warning\nMessage: m1\n\n"},
-        {3, "\nThere were 3 warnings raised.\n\n1. Type: Input Warning\nMessage: m1\n\n"
-            "2. Type: Input Warning\nMessage: m2\n\n3. Type: Input Warning\nMessage: m3\n\n"},
+        {3,
+         "\nThere were 3 warnings raised.\n\n1. Type: Input Warning\nMessage: m1\n\n"
+         "2. Type: Input Warning\nMessage: m2\n\n3. Type: Input Warning\nMessage: m3\n\n"},
     };
     for (const Case& c : cases) {
         const auto r = run_in_child([&] {
@@ -117,10 +120,11 @@ TEST_F(WarningQueue, AFailedGrowthStopsWithTheQueueAsItStood) {
         inputwarn("lost");
     });
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "\nThere was 1 warning raised.\n\n1. Type: Input Warning\nMessage: kept\n\n" +
-                         testing::stop_block("*** ALLOCATION ERROR, HALTING EXECUTION ***",
-                                             "Allocation failed: Warning message queue\nError detail: Insufficient "
-                                             "virtual memory\nError number: 41\n\n"));
+    EXPECT_EQ(r.err,
+              "\nThere was 1 warning raised.\n\n1. Type: Input Warning\nMessage: kept\n\n" +
+                  testing::stop_block("*** ALLOCATION ERROR, HALTING EXECUTION ***",
+                                      "Allocation failed: Warning message queue\nError detail: Insufficient "
+                                      "virtual memory\nError number: 41\n\n"));
 }
 
 TEST_F(WarningQueue, CommandLanguageErrorsAreInputErrors) {
@@ -129,7 +133,8 @@ TEST_F(WarningQueue, CommandLanguageErrorsAreInputErrors) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {[] { instruction_domain_error("Overland flow   "); }, "Instruction is not valid for the Overland flow domain."},
+        {[] { instruction_domain_error("Overland flow   "); },
+         "Instruction is not valid for the Overland flow domain."},
         {[] { unknowncommanderror("Reading grid  ", "make bricks  "); },
          "Reading grid: Unrecognized instruction.\nInstruction: make bricks"},
         {[] { commandconflicterror("use a  ", "use b"); }, "Command conflict: \"use a\" \"use b\""},

@@ -26,7 +26,8 @@ std::string bytes_of(const std::string& file) {
 }
 
 // Creates the file on kUnit.
-int open_new(const std::string& name, tnw::rt::Form form, tnw::rt::Access access = tnw::rt::Access::sequential,
+int open_new(const std::string& name, tnw::rt::Form form,
+             tnw::rt::Access access = tnw::rt::Access::sequential,
              tnw::rt::LineEnd end = tnw::rt::LineEnd::lf) {
     tnw::rt::OpenOptions o;
     o.status = tnw::rt::OpenStatus::replace;
@@ -41,7 +42,7 @@ int open_text(const std::string& name, tnw::rt::LineEnd end = tnw::rt::LineEnd::
 }
 
 class TextBuffer : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     fb::FileBuffer b;
 };
@@ -167,7 +168,7 @@ int open_records(const std::string& name, tnw::rt::Access access = tnw::rt::Acce
 }
 
 class BinaryBuffer : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     fbb::FileBufferBinary b;
 };

@@ -25,7 +25,7 @@ std::string fatal_text(const std::string& message) {
 }
 
 class FileUnitPool : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (int u = minunit; u <= maxunit; ++u) fileunitused(u) = false;
     }

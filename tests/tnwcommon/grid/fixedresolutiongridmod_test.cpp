@@ -97,17 +97,23 @@ TEST(PointInTri, BoundaryCountsInsideInBothOrientations) {
     };
     // Triangle (0,0), (2,0), (0,2), also shifted far from the origin as in projected coordinates.
     const Case cases[] = {
-        {0.5, 0.5, true, "interior"},     {1.0, 0.0, true, "on edge 1-2"},
-        {1.0, 1.0, true, "on hypotenuse"}, {0.0, 0.0, true, "on corner"},
-        {2.0, 0.0, true, "on corner 2"},  {1.0, -1e-6, false, "just below edge 1-2"},
-        {1.0 + 1e-6, 1.0, false, "just beyond hypotenuse"}, {3.0, 3.0, false, "far outside"},
+        {0.5, 0.5, true, "interior"},
+        {1.0, 0.0, true, "on edge 1-2"},
+        {1.0, 1.0, true, "on hypotenuse"},
+        {0.0, 0.0, true, "on corner"},
+        {2.0, 0.0, true, "on corner 2"},
+        {1.0, -1e-6, false, "just below edge 1-2"},
+        {1.0 + 1e-6, 1.0, false, "just beyond hypotenuse"},
+        {3.0, 3.0, false, "far outside"},
     };
     for (const double off : {0.0, 4.5e6}) {
         for (const Case& c : cases) {
             const double ccw_x[] = {off, off + 2, off}, ccw_y[] = {off, off, off + 2};
             const double cw_x[] = {off, off, off + 2}, cw_y[] = {off, off + 2, off};
-            EXPECT_EQ(frm::pointintri(off + c.px, off + c.py, ccw_x, ccw_y), c.inside) << c.what << " ccw " << off;
-            EXPECT_EQ(frm::pointintri(off + c.px, off + c.py, cw_x, cw_y), c.inside) << c.what << " cw " << off;
+            EXPECT_EQ(frm::pointintri(off + c.px, off + c.py, ccw_x, ccw_y), c.inside)
+                << c.what << " ccw " << off;
+            EXPECT_EQ(frm::pointintri(off + c.px, off + c.py, cw_x, cw_y), c.inside)
+                << c.what << " cw " << off;
         }
     }
     // A midpoint computed in large coordinates lies on the shared edge of both neighbours.
@@ -163,7 +169,8 @@ TEST(FixedResGrid, LocatesPointsInSquaresOfEitherOrientation) {
         for (const int res : {1, 3, 7}) {
             const FixedResGrid g = build(m, res, res);
             for (const Case& c : cases)
-                EXPECT_EQ(g.findelement(c.px, c.py), c.elem) << c.what << (cw ? " (clockwise)" : "") << " res " << res;
+                EXPECT_EQ(g.findelement(c.px, c.py), c.elem)
+                    << c.what << (cw ? " (clockwise)" : "") << " res " << res;
         }
     }
 }

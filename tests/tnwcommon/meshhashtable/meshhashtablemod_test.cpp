@@ -90,15 +90,13 @@ TEST(MeshHashTable, BuildsTheElementToElementFaceMapOfABlockMesh) {
     auto node = [&](int i, int j, int k) { return 1 + i + (nx + 1) * (j + (ny + 1) * k); };
     auto elem = [&](int i, int j, int k) { return 1 + i + nx * (j + ny * k); };
     auto faces = [&](int i, int j, int k) {
-        return std::array<Key, 6>{Key{node(i, j, k), node(i + 1, j, k), node(i + 1, j + 1, k), node(i, j + 1, k)},
-                                  Key{node(i, j, k + 1), node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1),
-                                      node(i, j + 1, k + 1)},
-                                  Key{node(i, j, k), node(i + 1, j, k), node(i + 1, j, k + 1), node(i, j, k + 1)},
-                                  Key{node(i, j + 1, k), node(i + 1, j + 1, k), node(i + 1, j + 1, k + 1),
-                                      node(i, j + 1, k + 1)},
-                                  Key{node(i, j, k), node(i, j + 1, k), node(i, j + 1, k + 1), node(i, j, k + 1)},
-                                  Key{node(i + 1, j, k), node(i + 1, j + 1, k), node(i + 1, j + 1, k + 1),
-                                      node(i + 1, j, k + 1)}};
+        return std::array<Key, 6>{
+            Key{node(i, j, k), node(i + 1, j, k), node(i + 1, j + 1, k), node(i, j + 1, k)},
+            Key{node(i, j, k + 1), node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1)},
+            Key{node(i, j, k), node(i + 1, j, k), node(i + 1, j, k + 1), node(i, j, k + 1)},
+            Key{node(i, j + 1, k), node(i + 1, j + 1, k), node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1)},
+            Key{node(i, j, k), node(i, j + 1, k), node(i, j + 1, k + 1), node(i, j, k + 1)},
+            Key{node(i + 1, j, k), node(i + 1, j + 1, k), node(i + 1, j + 1, k + 1), node(i + 1, j, k + 1)}};
     };
     mh::MeshHashTable t;
     t.init(4, nx * ny * nz);  // the particle tracker's request: one bucket per element
@@ -113,9 +111,9 @@ TEST(MeshHashTable, BuildsTheElementToElementFaceMapOfABlockMesh) {
             for (int i = 0; i < nx; ++i) {
                 const auto f = faces(i, j, k);
                 // Bottom, top, front, back, left, right neighbours (0 off the mesh).
-                const int nb[6] = {k > 0 ? elem(i, j, k - 1) : 0,      k < nz - 1 ? elem(i, j, k + 1) : 0,
-                                   j > 0 ? elem(i, j - 1, k) : 0,      j < ny - 1 ? elem(i, j + 1, k) : 0,
-                                   i > 0 ? elem(i - 1, j, k) : 0,      i < nx - 1 ? elem(i + 1, j, k) : 0};
+                const int nb[6] = {k > 0 ? elem(i, j, k - 1) : 0, k < nz - 1 ? elem(i, j, k + 1) : 0,
+                                   j > 0 ? elem(i, j - 1, k) : 0, j < ny - 1 ? elem(i, j + 1, k) : 0,
+                                   i > 0 ? elem(i - 1, j, k) : 0, i < nx - 1 ? elem(i + 1, j, k) : 0};
                 for (int s = 0; s < 6; ++s) {
                     Key rev(f[s].rbegin(), f[s].rend());
                     const Pair p = lookup(t, rev);
@@ -132,7 +130,8 @@ TEST(MeshHashTable, BucketCountsComeFromThePrimeTable) {
     struct Case {
         int request, buckets;
     };
-    for (const Case c : {Case{0, 5}, Case{1, 5}, Case{5, 5}, Case{6, 11}, Case{1000000, 1982627}, Case{-7, 5}}) {
+    for (const Case c :
+         {Case{0, 5}, Case{1, 5}, Case{5, 5}, Case{6, 11}, Case{1000000, 1982627}, Case{-7, 5}}) {
         mh::MeshHashTable t;
         t.init(3, c.request);
         EXPECT_EQ(t.bucketcount(), c.buckets) << c.request;

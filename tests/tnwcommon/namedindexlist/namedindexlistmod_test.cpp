@@ -194,10 +194,12 @@ TEST(NamedIndexListDeath, UnitsWithNoFileStopTheRun) {
     rt::close(kUnit);  // no file on the unit, whatever an earlier test left there
     NamedIndexList l = list_of("a", {1});
     EXPECT_EXIT(l.serialize(kUnit), ::testing::ExitedWithCode(1),
-                "INPUT ERROR, HALTING EXECUTION(.|\n)*NamedIndexList::serialize: unit must be associated with a file");
-    EXPECT_EXIT(l.deserialize(kUnit), ::testing::ExitedWithCode(1),
-                "INPUT ERROR, HALTING EXECUTION(.|\n)*NamedIndexList::deserialize: unit must be associated with a "
-                "file");
+                "INPUT ERROR, HALTING EXECUTION(.|\n)*NamedIndexList::serialize: unit must be associated "
+                "with a file");
+    EXPECT_EXIT(
+        l.deserialize(kUnit), ::testing::ExitedWithCode(1),
+        "INPUT ERROR, HALTING EXECUTION(.|\n)*NamedIndexList::deserialize: unit must be associated with a "
+        "file");
 }
 
 TEST(NamedIndexListDeath, ATruncatedRecordIsAFatalReadError) {

@@ -15,7 +15,7 @@ using tnw::testing::TempDir;
 namespace {
 
 class Catalogue : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { cat.destroy(); }
     std::string contents() {
         tnw::rt::flush(cat.unit);
@@ -53,7 +53,8 @@ TEST_F(Catalogue, CodeWordsAndUnitTexts) {
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"(kg m^-3)", "kg m^-3"}, {"-", ""}, {"(-)", ""}, {"((m))  ", "m"}, {" (m)", " (m"}, {"", ""}};
+    } cases[] = {{"(kg m^-3)", "kg m^-3"}, {"-", ""},       {"(-)", ""},
+                 {"((m))  ", "m"},         {" (m)", " (m"}, {"", ""}};
     for (const Case& c : cases) EXPECT_EQ(ot::getunitstr(c.in), c.out) << c.in;
 }
 
@@ -99,16 +100,18 @@ TEST_F(Catalogue, ADroppedFileLeavesTheList) {
     cat.binaryfilereal8("h.0003", 4, 0.0, 1, 8);
     cat.dropfile("s.dat");
     cat.dropfile("not listed");
-    EXPECT_EQ(contents(), "an earlier run's line\n"
-                          "h.0001,binary,nodal,real8,1,8,\"\"\n"
-                          "h.0002,binary,nodal,real8,1,8,\"\"\n"
-                          "h.0003,binary,nodal,real8,1,8,\"\"\n");
+    EXPECT_EQ(contents(),
+              "an earlier run's line\n"
+              "h.0001,binary,nodal,real8,1,8,\"\"\n"
+              "h.0002,binary,nodal,real8,1,8,\"\"\n"
+              "h.0003,binary,nodal,real8,1,8,\"\"\n");
     cat.dropfile("h.0003");
     cat.binaryfilereal8("h.0004", 4, 0.0, 1, 8);
     cat.dropfile("h.0001");
-    EXPECT_EQ(contents(), "an earlier run's line\n"
-                          "h.0002,binary,nodal,real8,1,8,\"\"\n"
-                          "h.0004,binary,nodal,real8,1,8,\"\"\n");
+    EXPECT_EQ(contents(),
+              "an earlier run's line\n"
+              "h.0002,binary,nodal,real8,1,8,\"\"\n"
+              "h.0004,binary,nodal,real8,1,8,\"\"\n");
 }
 
 // A registered file whose writing the system refuses (here the file layer's full-device hook),
@@ -132,8 +135,9 @@ TEST_F(Catalogue, AFileThatFailsIsNotListed) {
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Error writing file: cut.bin"), std::string::npos) << r.err;
-    EXPECT_EQ(dir.read("cat.txt"), "whole.bin,binary,nodal,real8,1,8,\"\"\n"
-                                   "after.bin,binary,nodal,real8,1,8,\"\"\n");
+    EXPECT_EQ(dir.read("cat.txt"),
+              "whole.bin,binary,nodal,real8,1,8,\"\"\n"
+              "after.bin,binary,nodal,real8,1,8,\"\"\n");
 }
 
 TEST_F(Catalogue, UnopenableCatalogueStops) {

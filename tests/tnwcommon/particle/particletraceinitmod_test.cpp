@@ -23,7 +23,7 @@ constexpr int unit = 66;
 
 // The tests' file unit is free when each test starts and when it ends.
 class UnitFree : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { tnw::rt::close(unit); }
     void TearDown() override { tnw::rt::close(unit); }
 };

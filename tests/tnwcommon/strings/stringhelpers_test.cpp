@@ -1,5 +1,3 @@
-#include "tnwcommon/strings/stringhelpersmod.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +6,7 @@
 #include "rt/units.h"
 #include "support/childprocess.h"
 #include "support/tempdir.h"
+#include "tnwcommon/strings/stringhelpersmod.h"
 
 namespace tnw::stringhelpersmod {
 namespace {
@@ -51,7 +50,8 @@ TEST(FromString, ListDirectedValues) {
     str2i8("9000000000,", l, &status);
     EXPECT_EQ(l, 9000000000LL);
     double d = 0;
-    for (auto [text, want] : std::vector<std::pair<std::string, double>>{{"-3.5", -3.5}, {"1.0e-3", 1.0e-3}, {"2d0", 2.0}}) {
+    for (auto [text, want] :
+         std::vector<std::pair<std::string, double>>{{"-3.5", -3.5}, {"1.0e-3", 1.0e-3}, {"2d0", 2.0}}) {
         str2r8(text, d, &status);
         EXPECT_EQ(status, 0) << text;
         EXPECT_DOUBLE_EQ(d, want) << text;
@@ -71,8 +71,9 @@ TEST(FromString, LogicalWordLists) {
         bool value;
         int status;
     };
-    for (const Case& c : {Case{"T", true, 0}, Case{".true.", true, 0}, Case{"True  ", true, 0}, Case{"TRUE", true, 0},
-                          Case{"f", false, 0}, Case{".FALSE.", false, 0}, Case{"False", false, 0}}) {
+    for (const Case& c :
+         {Case{"T", true, 0}, Case{".true.", true, 0}, Case{"True  ", true, 0}, Case{"TRUE", true, 0},
+          Case{"f", false, 0}, Case{".FALSE.", false, 0}, Case{"False", false, 0}}) {
         bool v = !c.value;
         int st = -1;
         str2l(c.text, v, &st);
@@ -107,7 +108,8 @@ TEST(CharClasses, MatchTheAsciiRangesOverEveryCode) {
         EXPECT_EQ(isalnum(c), digit || upper || lower) << k;
         EXPECT_EQ(isgraph(c), k >= 33 && k <= 126) << k;
         EXPECT_EQ(isprint(c), k >= 32 && k <= 126) << k;
-        const bool punct = (k >= 33 && k <= 47) || (k >= 58 && k <= 64) || (k >= 91 && k <= 96) || (k >= 123 && k <= 126);
+        const bool punct =
+            (k >= 33 && k <= 47) || (k >= 58 && k <= 64) || (k >= 91 && k <= 96) || (k >= 123 && k <= 126);
         EXPECT_EQ(ispunct(c), punct) << k;
     }
 }
@@ -189,9 +191,10 @@ TEST(Trim, SetsAndClassesShiftAndBlankWithinTheLength) {
         std::string (*fn)(std::string_view, std::string_view);
         std::string in, set, want;
     };
-    for (const Case& c : {Case{trimleftcopy1, "  x ", " \t", "x   "}, Case{trimfullcopy1, "**x**", "*", "x    "},
-                          Case{trimrightcopy1, "x** ", "*", "x   "}, Case{trimleftcopy1, "***", "*", "   "},
-                          Case{trimrightcopy1, "***", "*", "   "}, Case{trimfullcopy1, "\t a b \t", " \t", "a b    "}}) {
+    for (const Case& c :
+         {Case{trimleftcopy1, "  x ", " \t", "x   "}, Case{trimfullcopy1, "**x**", "*", "x    "},
+          Case{trimrightcopy1, "x** ", "*", "x   "}, Case{trimleftcopy1, "***", "*", "   "},
+          Case{trimrightcopy1, "***", "*", "   "}, Case{trimfullcopy1, "\t a b \t", " \t", "a b    "}}) {
         EXPECT_EQ(c.fn(c.in, c.set), c.want) << c.in << "|" << c.set;
     }
     EXPECT_EQ(trimleftcopy2("12ab3", isdigit), "ab3  ");
@@ -216,8 +219,9 @@ TEST(Edit, ReplaceRemoveEraseInsert) {
         std::optional<int> count;
         const char* want;
     };
-    for (const EraseCase& c : {EraseCase{2, 3, "aef   "}, EraseCase{2, std::nullopt, "a     "}, EraseCase{2, 0, "abcdef"},
-                               EraseCase{5, 99, "abcd  "}, EraseCase{7, 1, "abcdef"}, EraseCase{1, 6, "      "}}) {
+    for (const EraseCase& c :
+         {EraseCase{2, 3, "aef   "}, EraseCase{2, std::nullopt, "a     "}, EraseCase{2, 0, "abcdef"},
+          EraseCase{5, 99, "abcd  "}, EraseCase{7, 1, "abcdef"}, EraseCase{1, 6, "      "}}) {
         std::string s = "abcdef";
         erase(s, c.start, c.count);
         EXPECT_EQ(s, c.want) << c.start;
@@ -251,9 +255,10 @@ TEST(Tokens, CountAndFindNth) {
         bool merge;
         int count;
     };
-    for (const Case& c : {Case{"a,b,,c", ",", false, 4}, Case{"a,b,,c", ",", true, 3}, Case{"    ", ",", false, 1},
-                          Case{",a", ",", false, 2}, Case{",a", ",", true, 2}, Case{"a b ", " ", false, 2},
-                          Case{"a,,", ",", true, 2}, Case{"a,,", ",", false, 3}}) {
+    for (const Case& c :
+         {Case{"a,b,,c", ",", false, 4}, Case{"a,b,,c", ",", true, 3}, Case{"    ", ",", false, 1},
+          Case{",a", ",", false, 2}, Case{",a", ",", true, 2}, Case{"a b ", " ", false, 2},
+          Case{"a,,", ",", true, 2}, Case{"a,,", ",", false, 3}}) {
         EXPECT_EQ(numtok1(c.text, c.set, c.merge), c.count) << c.text << " merge " << c.merge;
     }
     EXPECT_EQ(numtok2("1a22b3", isalpha, false), 3);

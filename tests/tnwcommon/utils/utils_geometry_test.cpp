@@ -18,13 +18,18 @@ using I = std::vector<int>;
 
 constexpr double big = std::numeric_limits<double>::max();
 
-V vec(const Array<double>& a) { return V(a.begin(), a.end()); }
-I vec(const Array<int>& a) { return I(a.begin(), a.end()); }
+V vec(const Array<double>& a) {
+    return V(a.begin(), a.end());
+}
+I vec(const Array<int>& a) {
+    return I(a.begin(), a.end());
+}
 
 Array2<int> incidence(int rows, const std::vector<I>& elems) {
     Array2<int> in(rows, static_cast<int>(elems.size()));
     for (std::size_t e = 0; e < elems.size(); ++e)
-        for (int k = 0; k < rows; ++k) in(k + 1, static_cast<int>(e) + 1) = elems[e][static_cast<std::size_t>(k)];
+        for (int k = 0; k < rows; ++k)
+            in(k + 1, static_cast<int>(e) + 1) = elems[e][static_cast<std::size_t>(k)];
     return in;
 }
 
@@ -127,12 +132,12 @@ TEST(Triangles, AreasCrossProductAndSegmentDistance) {
         double d2;
     };
     const Case cases[] = {
-        {{0, 0}, {1, 0}, {2, 1}, 2.0},          // beyond b
-        {{0, 0}, {0, 0}, {2, 1}, 5.0},          // a point segment
-        {{0, 0}, {4, 0}, {1, 3}, 9.0},          // foot inside the segment
-        {{0, 0}, {4, 0}, {-3, 4}, 25.0},        // before a
-        {{0, 0, 0}, {0, 0, 2}, {1, 1, 1}, 2.0}, // three dimensions
-        {{1}, {3}, {2}, 0.0},                   // one dimension
+        {{0, 0}, {1, 0}, {2, 1}, 2.0},           // beyond b
+        {{0, 0}, {0, 0}, {2, 1}, 5.0},           // a point segment
+        {{0, 0}, {4, 0}, {1, 3}, 9.0},           // foot inside the segment
+        {{0, 0}, {4, 0}, {-3, 4}, 25.0},         // before a
+        {{0, 0, 0}, {0, 0, 2}, {1, 1, 1}, 2.0},  // three dimensions
+        {{1}, {3}, {2}, 0.0},                    // one dimension
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(pointtosegmentdistsq(c.a, c.b, c.p), c.d2);
 }
@@ -217,8 +222,8 @@ TEST(WaterTable, DepthBelowANodeAndBelowTheColumnTop) {
         V ph;
         int node;
         bool interpolate;
-        double wt, depth;          // depth2gwtnode
-        double wt_up, depth_up;    // depth2gwtnodebottomup
+        double wt, depth;        // depth2gwtnode
+        double wt_up, depth_up;  // depth2gwtnodebottomup
         const char* what;
     };
     const Case cases[] = {

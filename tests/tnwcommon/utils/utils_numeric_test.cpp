@@ -29,18 +29,34 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new[](std::size_t n) {
+    return operator new(n);
+}
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     ++allocations;
     return std::malloc(n ? n : 1);
 }
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
+    return operator new(n, t);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace tnw::utilsmod {
 namespace {
@@ -53,7 +69,8 @@ TEST(Interpolation, TableLookupHoldsEndValues) {
     struct Case {
         double xq, yq;
     };
-    for (const Case& c : {Case{-1, 10}, Case{0, 10}, Case{0.5, 15}, Case{1, 20}, Case{2, 30}, Case{3, 40}, Case{5, 40}}) {
+    for (const Case& c :
+         {Case{-1, 10}, Case{0, 10}, Case{0.5, 15}, Case{1, 20}, Case{2, 30}, Case{3, 40}, Case{5, 40}}) {
         double yq = -1;
         interptabler8(3, x, y, c.xq, yq);
         EXPECT_DOUBLE_EQ(yq, c.yq) << c.xq;
@@ -98,8 +115,9 @@ TEST(Search, BisectionInSortedArrays) {
         double value;
         int n, pos;
     };
-    for (const Case& c : {Case{5, 4, 3}, Case{8, 4, 4}, Case{9, 4, 4}, Case{0.5, 4, 1}, Case{1, 4, 1}, Case{2, 4, 2},
-                          Case{7.99, 4, 3}, Case{3, 2, 2}, Case{1.5, 2, 1}, Case{0, 1, 1}, Case{5, 1, 1}}) {
+    for (const Case& c :
+         {Case{5, 4, 3}, Case{8, 4, 4}, Case{9, 4, 4}, Case{0.5, 4, 1}, Case{1, 4, 1}, Case{2, 4, 2},
+          Case{7.99, 4, 3}, Case{3, 2, 2}, Case{1.5, 2, 1}, Case{0, 1, 1}, Case{5, 1, 1}}) {
         EXPECT_EQ(binsearchr8(c.value, c.n, a), c.pos) << c.value << " n=" << c.n;
     }
     // Agrees with the standard library on sorted random data, on data with long runs of ties and
@@ -114,7 +132,8 @@ TEST(Search, BisectionInSortedArrays) {
         std::vector<double> queries(s->begin(), s->end());
         for (int k = 0; k < 500; ++k) queries.push_back(val(gen) * 1.1 - 5.0);
         for (const double q : queries) {
-            const int want = std::max<int>(1, static_cast<int>(std::upper_bound(s->begin(), s->end(), q) - s->begin()));
+            const int want =
+                std::max<int>(1, static_cast<int>(std::upper_bound(s->begin(), s->end(), q) - s->begin()));
             ASSERT_EQ(binsearchr8(q, static_cast<int>(s->size()), *s), want) << q;
         }
     }
@@ -207,13 +226,15 @@ TEST(Sort, IndexSortsOrderTheIndexAndLeaveValuesAlone) {
     auto n = [](const auto& v) { return static_cast<int>(v.size()); };
     const std::vector<IndexSort> sorts{
         {"insertionsorti4index", true, [&](auto& v, auto& i) { insertionsorti4index(n(v), v, i); }, nullptr},
-        {"insertionsorti4indexnodim", true, [](auto& v, auto& i) { insertionsorti4indexnodim(v, i); }, nullptr},
+        {"insertionsorti4indexnodim", true, [](auto& v, auto& i) { insertionsorti4indexnodim(v, i); },
+         nullptr},
         {"quicksorti4index", false, [&](auto& v, auto& i) { quicksorti4index(n(v), v, i); }, nullptr},
         {"quicksorti4indexnodim", false, [](auto& v, auto& i) { quicksorti4indexnodim(v, i); }, nullptr},
         {"heapsorti4index", false, [&](auto& v, auto& i) { heapsorti4index(n(v), v, i); }, nullptr},
         {"heapsorti4indexnodim", false, [](auto& v, auto& i) { heapsorti4indexnodim(v, i); }, nullptr},
         {"insertionsortr8index", true, nullptr, [&](auto& v, auto& i) { insertionsortr8index(n(v), v, i); }},
-        {"insertionsortr8indexnodim", true, nullptr, [](auto& v, auto& i) { insertionsortr8indexnodim(v, i); }},
+        {"insertionsortr8indexnodim", true, nullptr,
+         [](auto& v, auto& i) { insertionsortr8indexnodim(v, i); }},
         {"shellsortr8index", false, nullptr, [&](auto& v, auto& i) { shellsortr8index(n(v), v, i); }},
         {"shellsortr8indexnodim", false, nullptr, [](auto& v, auto& i) { shellsortr8indexnodim(v, i); }},
         {"quicksortr8index", false, nullptr, [&](auto& v, auto& i) { quicksortr8index(n(v), v, i); }},
@@ -225,7 +246,8 @@ TEST(Sort, IndexSortsOrderTheIndexAndLeaveValuesAlone) {
         std::vector<int> ident(values.size());
         std::iota(ident.begin(), ident.end(), 1);
         if (s.stable) {
-            std::stable_sort(ident.begin(), ident.end(), [&](int a, int b) { return values[a - 1] < values[b - 1]; });
+            std::stable_sort(ident.begin(), ident.end(),
+                             [&](int a, int b) { return values[a - 1] < values[b - 1]; });
             EXPECT_EQ(index, ident) << s.name << " set " << k;
             return;
         }
@@ -233,7 +255,8 @@ TEST(Sort, IndexSortsOrderTheIndexAndLeaveValuesAlone) {
         std::sort(perm.begin(), perm.end());
         EXPECT_EQ(perm, ident) << s.name << " index is no permutation, set " << k;
         for (std::size_t i = 1; i < index.size(); ++i)
-            ASSERT_LE(values[index[i - 1] - 1], values[index[i] - 1]) << s.name << " set " << k << " at " << i;
+            ASSERT_LE(values[index[i - 1] - 1], values[index[i] - 1])
+                << s.name << " set " << k << " at " << i;
     };
     const auto sets = data_sets();
     for (const auto& s : sorts) {
@@ -354,8 +377,8 @@ TEST(SmallOps, UniqueRemovesConsecutiveDuplicates) {
         int n;
         std::vector<int> kept;
     };
-    for (const Case& c : {Case{{1, 1, 2, 2, 2, 3, 1}, 7, {1, 2, 3, 1}}, Case{{1, 1, 2}, 1, {1}}, Case{{5, 5}, 0, {}},
-                          Case{{4, 4, 4, 9}, 3, {4}}}) {
+    for (const Case& c : {Case{{1, 1, 2, 2, 2, 3, 1}, 7, {1, 2, 3, 1}}, Case{{1, 1, 2}, 1, {1}},
+                          Case{{5, 5}, 0, {}}, Case{{4, 4, 4, 9}, 3, {4}}}) {
         std::vector<int> a = c.in;
         int n = c.n;
         uniquei4(n, a);

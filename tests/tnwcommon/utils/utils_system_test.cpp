@@ -1,8 +1,7 @@
 #include "tnwcommon/utils/utils_system.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -31,7 +30,9 @@ constexpr int answer_unit = 71;
 tnw::testing::ChildResult find_prefix(const TempDir& dir, const std::string& answers) {
     dir.write("answers.txt", answers);
     return run_in_child([] {
-        ASSERT_EQ(rt::open(answer_unit, "answers.txt", {.status = rt::OpenStatus::old, .action = rt::Action::read}), 0);
+        ASSERT_EQ(
+            rt::open(answer_unit, "answers.txt", {.status = rt::OpenStatus::old, .action = rt::Action::read}),
+            0);
         std::string prefix = "stale";
         getmodelprefix(".zelk", prefix, 300, answer_unit);
         rt::write_line(rt::stdout_unit, "PREFIX=" + prefix);
@@ -74,7 +75,8 @@ TEST(ModelPrefix, UnusablePrefixFilesSwitchToTheConsole) {
          "Error reading batch.pfx file\nPrefix from batch.pfx file is empty\nSwitching to interactive mode\n"
          "Enter prefix of problem filename...\nPREFIX=model\n"},
         {"no model file", "other\n", "wrong  \nmodel\n",
-         "Unable to find file other.zelk\nSwitching to interactive mode\nEnter prefix of problem filename...\n"
+         "Unable to find file other.zelk\nSwitching to interactive mode\nEnter prefix of problem "
+         "filename...\n"
          "Unable to find file wrong.zelk\nPlease try again...\n\nEnter prefix of problem filename...\n"
          "PREFIX=model\n"},
     };
@@ -95,10 +97,11 @@ TEST(ModelPrefix, AnUnreadablePrefixFileIsReportedAndReplaced) {
     dir.write("model.zelk", "");
     fs::create_directory("batch.pfx");  // exists, but cannot be opened as a file
     const auto r = find_prefix(dir, "model\n");
-    EXPECT_EQ(r.out,
-              "Error opening batch.pfx file\nPrefix from batch.pfx file is empty\nSwitching to interactive mode\n"
-              "Enter prefix of problem filename...\nFailed to generate batch.pfx file with prefix model\n"
-              "PREFIX=model\n");
+    EXPECT_EQ(
+        r.out,
+        "Error opening batch.pfx file\nPrefix from batch.pfx file is empty\nSwitching to interactive mode\n"
+        "Enter prefix of problem filename...\nFailed to generate batch.pfx file with prefix model\n"
+        "PREFIX=model\n");
     EXPECT_EQ(r.status, 0);
 }
 
@@ -134,16 +137,18 @@ TEST(Paths, JoinAndBaseName) {
     struct Join {
         const char *a, *b, *want;
     };
-    for (const Join& c : {Join{"out/", "f.csv", "out/f.csv"}, Join{"out", "f.csv", "out/f.csv"}, Join{"", "f.csv", "f.csv"},
-                          Join{"out", "", "out"}, Join{"out   ", "f.csv  ", "out/f.csv"}, Join{"   ", " f", " f"},
-                          Join{"out", "/abs", "out//abs"}, Join{"out\\", "f", "out\\/f"}}) {
+    for (const Join& c :
+         {Join{"out/", "f.csv", "out/f.csv"}, Join{"out", "f.csv", "out/f.csv"}, Join{"", "f.csv", "f.csv"},
+          Join{"out", "", "out"}, Join{"out   ", "f.csv  ", "out/f.csv"}, Join{"   ", " f", " f"},
+          Join{"out", "/abs", "out//abs"}, Join{"out\\", "f", "out\\/f"}}) {
         EXPECT_EQ(joinpath(c.a, c.b), c.want) << c.a << "|" << c.b;
     }
     struct Base {
         const char *path, *want;
     };
-    for (const Base& c : {Base{"dir/sub/name.dat", "name.dat"}, Base{"dir\\name", "name"}, Base{"name", "name"},
-                          Base{"dir/", ""}, Base{"dir/x.txt   ", "x.txt"}, Base{"a\\b/c", "c"}, Base{"", ""}}) {
+    for (const Base& c :
+         {Base{"dir/sub/name.dat", "name.dat"}, Base{"dir\\name", "name"}, Base{"name", "name"},
+          Base{"dir/", ""}, Base{"dir/x.txt   ", "x.txt"}, Base{"a\\b/c", "c"}, Base{"", ""}}) {
         EXPECT_EQ(filebasename(c.path), c.want) << c.path;
     }
 }
@@ -184,7 +189,8 @@ TEST(TimeStamp, LocalTimeWithItsZoneOffset) {
     std::string stamp;
     timestamputc(stamp);
     ASSERT_EQ(stamp.size(), 25u);
-    EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z     |[+-]\d\d:\d\d))")))
+    EXPECT_TRUE(
+        std::regex_match(stamp, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z     |[+-]\d\d:\d\d))")))
         << stamp;
 }
 
@@ -218,8 +224,10 @@ TEST(Environment, ValuesDefaultsAndLimits) {
         readenvvarordefault("TNW_TEST_SET", "1", value, 3);
     });
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Value of environment variable TNW_TEST_SET exceeds preprocessor variable character limit."),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find(
+            "Value of environment variable TNW_TEST_SET exceeds preprocessor variable character limit."),
+        std::string::npos)
         << r.err;
 }
 

@@ -14,8 +14,8 @@ TEST(NumDigits, CountsDigitsOfTheMagnitude) {
         std::int32_t n;
         int digits;
     };
-    for (const Case& c : {Case{0, 1}, Case{9, 1}, Case{10, 2}, Case{-250, 3}, Case{99999, 5}, Case{INT_MAX, 10},
-                          Case{INT_MIN + 1, 10}}) {
+    for (const Case& c : {Case{0, 1}, Case{9, 1}, Case{10, 2}, Case{-250, 3}, Case{99999, 5},
+                          Case{INT_MAX, 10}, Case{INT_MIN + 1, 10}}) {
         EXPECT_EQ(numdigits(c.n), c.digits) << c.n;
     }
 }
@@ -26,8 +26,9 @@ TEST(ZeroPadded, FieldOfWidthDigitsWithOverflowStars) {
         std::int32_t value;
         const char* text;
     };
-    for (const Case& c : {Case{4, 7, "0007"}, Case{3, 5, "005"}, Case{2, 123, "**"}, Case{10, 1, "0000000001"},
-                          Case{3, -5, "***"}, Case{1, 0, "0"}, Case{16, 42, "0000000000000042"}}) {
+    for (const Case& c :
+         {Case{4, 7, "0007"}, Case{3, 5, "005"}, Case{2, 123, "**"}, Case{10, 1, "0000000001"},
+          Case{3, -5, "***"}, Case{1, 0, "0"}, Case{16, 42, "0000000000000042"}}) {
         int status = -1;
         EXPECT_EQ(zeropaddedintstring(c.width, c.value, &status), c.text) << c.width << " " << c.value;
         EXPECT_EQ(status, 0);

@@ -11,13 +11,13 @@
 #include "support/tempdir.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/flow/element_fixture.h"
-#include "velmora/model/vr_data/vr_data.h"
-#include "velmora/bc/traveltime_bookkeeping.h"
+#include "traveltime_flags.h"
 #include "velmora/balance/fluid_entering_volume.h"
 #include "velmora/balance/fluidvolumemod.h"
 #include "velmora/balance/mbalolfareas.h"
-#include "traveltime_flags.h"
+#include "velmora/bc/traveltime_bookkeeping.h"
+#include "velmora/flow/element_fixture.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 namespace {
@@ -26,7 +26,9 @@ namespace vd = vr_data;
 namespace fv = fluidvolumemod;
 
 // The pending row of a buffer.
-std::string pending(const filebuffermod::FileBuffer& b) { return b.buf.substr(0, static_cast<std::size_t>(b.pos - 1)); }
+std::string pending(const filebuffermod::FileBuffer& b) {
+    return b.buf.substr(0, static_cast<std::size_t>(b.pos - 1));
+}
 
 std::string field(double v) {
     char s[32];
@@ -63,7 +65,8 @@ TEST(FluidEnteringVolume, SheetLayerAndPlainVolumesWithTheDomainsInOrder) {
     for (int k = 1; k <= 3; ++k) vd::slicefluxbuf(k).openfilebuf(99);
     fluid_entering_volume();
     // Overland (4), channels (5) before wells (6); the total counts every column, 28 - 14.
-    const std::string domains = field(4) + field(-2) + field(5) + field(-2.5) + field(6) + field(-3) + field(14);
+    const std::string domains =
+        field(4) + field(-2) + field(5) + field(-2.5) + field(6) + field(-3) + field(14);
     const std::string time = " 2.000000000000000E+000";
     EXPECT_EQ(pending(vd::slicefluxbuf(1)),
               time + field(10) + field(-10) + field(20) + field(-20) + field(30) + field(-30) + domains);
@@ -80,8 +83,9 @@ TEST(OverlandAreaRow, LayersOutsideTheRangeAreNoDataTexts) {
     vd::layerstart_mb = {2};
     vd::layerend_mb = {2};
     vd::zoned_mbal_precip = {0.5};
-    for (auto* a : {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos, &vd::zoned_mbal_hflux_neg,
-                    &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg, &vd::zoned_mbal_volume}) {
+    for (auto* a :
+         {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos, &vd::zoned_mbal_hflux_neg,
+          &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg, &vd::zoned_mbal_volume}) {
         a->allocate(1, 3);
         for (int r = 1; r <= 3; ++r) (*a)(1, r) = r;
     }
@@ -114,8 +118,9 @@ TEST(OverlandAreaRow, EdgeFlowOfAColumnOutsideTheAreaAndStorageOfItsOwn) {
     vd::activenodes_mb.allocate(1, 1);
     vd::activenodes_mb(1, 1) = 0b011011;  // 2-D nodes 1, 2, 4, 5
     vd::activeelems_mb = {1, 1};
-    for (auto* a : {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos, &vd::zoned_mbal_hflux_neg,
-                    &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg, &vd::zoned_mbal_volume})
+    for (auto* a :
+         {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos, &vd::zoned_mbal_hflux_neg,
+          &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg, &vd::zoned_mbal_volume})
         a->allocate(1, 2);
     massbalanceolfareas3d();
     // The edge x = 1 lies inside element 2 (column 2, not in the area): the area loses K A dh / L
@@ -178,7 +183,9 @@ TEST_F(FluidVolumeSets, HeaderWithoutOverlandFlow) {
     fv::openfluidvolumefiles();
     for (int v = 1; v <= 2; ++v) rt::close(fv::filebuf(v).unit);
     const std::string a = dir.read("po.fluid_volume.lake.dat");
-    EXPECT_EQ(a.rfind("TITLE=\"Fluid volume for lake\"\nVARIABLES=\"Time\",\"PM2\",\"PM1\",\"Total PM\"\n", 0), 0u) << a;
+    EXPECT_EQ(
+        a.rfind("TITLE=\"Fluid volume for lake\"\nVARIABLES=\"Time\",\"PM2\",\"PM1\",\"Total PM\"\n", 0), 0u)
+        << a;
     EXPECT_NE(a.find("\nZONE T=\"lake\"\n"), std::string::npos) << a;
     const std::string b = dir.read("po.fluid_volume.cap.dat");
     EXPECT_EQ(b.rfind("TITLE=\"Fluid volume for cap\"\nVARIABLES=\"Time\",\"Porous Media\"\n", 0), 0u) << b;

@@ -5,9 +5,9 @@
 #include "rt/units.h"
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/balance/balance_series.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/balance_series.h"
 #include "velmora/results/output_services.h"
 
 namespace tnw {
@@ -151,8 +151,8 @@ TEST_F(SeriesFixture, EverySeriesKeepsOneRowPerAcceptedStep) {
     bc_data::bc_type.allocate(2);
     bc_data::bc_type(1) = 1;
     bc_data::bc_type(2) = 28;
-    for (auto* a : {&vd::reservoir_head, &vd::reservoir_dsdt, &vd::reservoir_storage, &vd::reservoir_schedule_dsdt,
-                    &vd::reservoir_schedule_s}) {
+    for (auto* a : {&vd::reservoir_head, &vd::reservoir_dsdt, &vd::reservoir_storage,
+                    &vd::reservoir_schedule_dsdt, &vd::reservoir_schedule_s}) {
         a->allocate(2);
         a->fill(0.0);
     }

@@ -24,7 +24,7 @@ void expect_rel(double got, double want, const char* what) {
 
 // One element of nln nodes at the given coordinates, zone 1, saturated unless a test says.
 class Flux : public ::testing::Test {
-protected:
+  protected:
     void mesh(int nln, std::initializer_list<std::array<double, 3>> pts) {
         const int nn = static_cast<int>(pts.size());
         vd::nn = nn;
@@ -95,7 +95,8 @@ protected:
     // Pressure heads such that the driving head is linear: h = H - z in an unsaturated run.
     void linear_head(double base, bool pressure) {
         for (int n = 1; n <= vd::nn; ++n)
-            vd::hnew(n) = base + g.a * vd::x(n) + g.b * vd::y(n) + g.c * vd::z(n) - (pressure ? vd::z(n) : 0.0);
+            vd::hnew(n) =
+                base + g.a * vd::x(n) + g.b * vd::y(n) + g.c * vd::z(n) - (pressure ? vd::z(n) : 0.0);
     }
     static void expect_tensor(double s, bool cross) {
         const double xy = cross ? Kxy : 0.0, yz = cross ? Kyz : 0.0, zx = cross ? Kzx : 0.0;
@@ -140,11 +141,13 @@ TEST_F(Flux, TetrahedraOfAMeshAndOfTheSplitIgnoreCrossTerms) {
     vd::tetra = true;
     vd::netet = 6;
     vd::intet.allocate(4, 6);
-    const int tets[6][4] = {{1, 2, 3, 7}, {1, 3, 4, 7}, {1, 4, 8, 7}, {1, 8, 5, 7}, {1, 5, 6, 7}, {1, 6, 2, 7}};
+    const int tets[6][4] = {{1, 2, 3, 7}, {1, 3, 4, 7}, {1, 4, 8, 7},
+                            {1, 8, 5, 7}, {1, 5, 6, 7}, {1, 6, 2, 7}};
     for (int t = 1; t <= 6; ++t)
         for (int j = 1; j <= 4; ++j) vd::intet(j, t) = tets[t - 1][j - 1];
     for (auto* a : {&vd::vxtet, &vd::vytet, &vd::vztet}) a->allocate(6);
-    for (int n = 1; n <= 8; ++n) vd::hnew(n) = g.a * vd::x(n) + g.b * vd::y(n) + g.c * vd::z(n) + 0.01 * n * n;
+    for (int n = 1; n <= 8; ++n)
+        vd::hnew(n) = g.a * vd::x(n) + g.b * vd::y(n) + g.c * vd::z(n) + 0.01 * n * n;
     tnw::compute_flux();
     double mean = 0.0;
     for (int t = 1; t <= 6; ++t) mean += vd::vxtet(t) / 6.0;
@@ -177,7 +180,8 @@ TEST_F(Flux, PseudoSoilFactorAndTheUpstreamNodesPermeability) {
     }
     // Type 3, driving head rising in x only: each x pair takes the kr of its node at x = 2.
     vd::mprops_unsat_type = {3};
-    for (int n = 1; n <= 8; ++n) vd::hnew(n) = -0.5 + g.a * vd::x(n) - 0.1 * vd::y(n) * vd::z(n) / 12.0 - vd::z(n);
+    for (int n = 1; n <= 8; ++n)
+        vd::hnew(n) = -0.5 + g.a * vd::x(n) - 0.1 * vd::y(n) * vd::z(n) / 12.0 - vd::z(n);
     double want = 0.0;
     for (int n : {2, 3, 6, 7}) want += -Kxx * (g.a * 2.0 - 0.0) / 2.0 * tnw::kr_from_pw(1, vd::hnew(n)) / 4.0;
     // (H(to) - H(from)) / dx is g.a for every pair; the y-z term is equal on both ends of a pair.

@@ -66,7 +66,7 @@ TEST(CsvHeads, NearestOutputTimeNamesTheFile) {
     for (int i = 1; i <= 10; ++i) ten.push_back(i);
     const Case cases[] = {
         {{1.0, 2.0, 3.0}, 2.05, "runo.head_node.set.2.csv"},
-        {{1.0, 2.0, 3.0}, 1.5, ""},                          // 0.5 from both: beyond deltamin / 2
+        {{1.0, 2.0, 3.0}, 1.5, ""},                           // 0.5 from both: beyond deltamin / 2
         {{1.0, 1.1, 3.0}, 1.05, "runo.head_node.set.1.csv"},  // a tie takes the earlier time
         {{1.0, 2.0, 3.0}, 0.95, "runo.head_node.set.1.csv"},  // before the first time
         {{1.0, 2.0, 3.0}, 3.05, "runo.head_node.set.3.csv"},
@@ -79,7 +79,8 @@ TEST(CsvHeads, NearestOutputTimeNamesTheFile) {
         vd::sim_time = c.t;
         writecsvheadoutput(1);
         std::vector<std::string> names;
-        for (const auto& f : std::filesystem::directory_iterator(dir.path())) names.push_back(f.path().filename());
+        for (const auto& f : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(f.path().filename());
         if (*c.file == 0) {
             EXPECT_TRUE(names.empty());
         } else {
@@ -107,7 +108,8 @@ TEST(CsvHeads, MissingDirectoryStopsTheRun) {
     const auto r = testing::run_in_child([] { writecsvheadoutput(1); });
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE((r.out + r.err).find("Failed to open file: nowhere/runo.head_node.set.1.csv"), std::string::npos)
+    EXPECT_NE((r.out + r.err).find("Failed to open file: nowhere/runo.head_node.set.1.csv"),
+              std::string::npos)
         << r.out << r.err;
 }
 

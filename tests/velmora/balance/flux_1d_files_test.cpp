@@ -1,20 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <cmath>
-
 #include "rt/array.h"
-#include "rt/units.h"
 #include "rt/text.h"
+#include "rt/units.h"
 #include "support/tempdir.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
+#include "velmora/balance/flux_fields.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/flux_fields.h"
 #include "velmora/output/openfiles_nodes.h"
 
 namespace vd = tnw::vr_data;

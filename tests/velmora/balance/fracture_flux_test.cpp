@@ -8,10 +8,10 @@
 #include "rt/array.h"
 #include "support/tempdir.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
+#include "velmora/balance/flux_fields.h"
 #include "velmora/flow/fracture_relations.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/flux_fields.h"
 #include "velmora/output/outputvariable_registry.h"
 
 namespace vd = tnw::vr_data;
@@ -24,7 +24,9 @@ namespace {
 constexpr P3 g{0.3, -0.2, 0.7};  // gradient of the linear head
 constexpr double kFrack = 8.0e5, kAp = 1.0e-3, kK = kFrack * kAp * kAp;
 
-double dot(const P3& a, const P3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot(const P3& a, const P3& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 void expect_rel(double got, double want, const char* what) {
     EXPECT_NEAR(got, want, 1e-12 * std::max(1.0, std::abs(want))) << what;
@@ -33,7 +35,7 @@ void expect_rel(double got, double want, const char* what) {
 // One fracture element on nodes 1..n (porous-medium numbering), zone 1, saturated and of constant
 // density unless a test says otherwise.
 class Fracture : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     std::vector<P3> pts;
 
@@ -168,8 +170,9 @@ TEST_F(Fracture, FrozenNeighboursSetTheConductivity) {
         double k;
     };
     // Element conductivities: element 1 (2, 3, 0.5), element 2 (4, 0.25, 6).
-    for (const Case& c : {Case{1, 2, true, true, 0.25}, Case{1, 2, true, false, kK}, Case{0, 1, true, false, 0.5},
-                          Case{2, 0, true, false, 0.25}, Case{0, 0, false, false, kK}}) {
+    for (const Case& c :
+         {Case{1, 2, true, true, 0.25}, Case{1, 2, true, false, kK}, Case{0, 1, true, false, 0.5},
+          Case{2, 0, true, false, 0.25}, Case{0, 0, false, false, kK}}) {
         SCOPED_TRACE(c.e1 * 10 + c.e2);
         quad();
         linear(5.0, false);

@@ -4,11 +4,11 @@
 
 #include "rt/format.h"
 #include "rt/text.h"
+#include "traveltime_flags.h"
 #include "velmora/bc/fbalbc_write.h"
 #include "velmora/bc/flowbcfixture.h"
 #include "velmora/bc/setbc.h"
 #include "velmora/model/vr_data/polygontrackingmod.h"
-#include "traveltime_flags.h"
 
 namespace tnw::testing {
 namespace {
@@ -17,7 +17,7 @@ using namespace vr_data;
 
 // No age or area bookkeeping: the listing books fluxes alone.
 class HeldHeadListing : public FlowBcTest {
-protected:
+  protected:
     void SetUp() override {
         FlowBcTest::SetUp();
         notraveltime();
@@ -52,7 +52,8 @@ TEST_F(HeldHeadListing, SharedNodeIsBookedOnceByTheRecordThatHeldIt) {
     const std::string p = "porous media";
     EXPECT_EQ(dir.read("bal.lst"), rt::fmt(fmt3, rt::padded("first", 40), 2.0, 0.0, 2.0, p) + "\n" +
                                        rt::fmt(fmt3, rt::padded("second", 40), 0.25, -0.5, -0.25, p) + "\n" +
-                                       rt::fmt(fmt3, "TOTAL:[NET1(+),NET1(-),NET1]", 2.25, -0.5, 1.75, "") + "\n");
+                                       rt::fmt(fmt3, "TOTAL:[NET1(+),NET1(-),NET1]", 2.25, -0.5, 1.75, "") +
+                                       "\n");
     // Outside a listing pass each call counts every node of its record.
     double in = 0.0, out = 0.0;
     fbalbc_head(2, in, out);

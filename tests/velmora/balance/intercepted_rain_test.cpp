@@ -5,13 +5,13 @@
 
 #include <span>
 
+#include "velmora/balance/zoned_balance.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/bc/etbcfixture.h"
 #include "velmora/bc/interception.h"
 #include "velmora/bc/setbc.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/zoned_balance.h"
 
 namespace tnw::testing {
 namespace {

@@ -34,10 +34,11 @@ struct ReportFixture : ::testing::Test {
         vd::n_riv = vd::num_ffch_faces = vd::nhs = 0;
         // No time, exchange or accumulation left by another test.
         vd::sim_time = 0.0;
-        for (double* q : {&vd::q_in_riv, &vd::q_ex_riv, &vd::q_infilt, &vd::q_exfilt, &vd::q_infilt_dual,
-                          &vd::q_exfilt_dual, &vd::totmacc_pm, &vd::totmacc_olf, &vd::totmacc_dual,
-                          &vd::totmacc_frac, &vd::totmacc_chan, &vd::totmacc_well, &vd::totmacc_tile,
-                          &vd::totmacc_reservoir, &vd::totmacc_reservoir_spill, &vd::totmacc_flux_nodal_outlet})
+        for (double* q :
+             {&vd::q_in_riv, &vd::q_ex_riv, &vd::q_infilt, &vd::q_exfilt, &vd::q_infilt_dual,
+              &vd::q_exfilt_dual, &vd::totmacc_pm, &vd::totmacc_olf, &vd::totmacc_dual, &vd::totmacc_frac,
+              &vd::totmacc_chan, &vd::totmacc_well, &vd::totmacc_tile, &vd::totmacc_reservoir,
+              &vd::totmacc_reservoir_spill, &vd::totmacc_flux_nodal_outlet})
             *q = 0.0;
         vd::ilst = newfileunitmod::getunit();
         rt::open(vd::ilst, "run.lst");
@@ -88,7 +89,10 @@ TEST(InoutTotals, SplitsBySignAndLeavesEmptyRangesAtZero) {
     v.allocate(5);
     const double vals[] = {-2.0, 0.0, 3.0, -0.5, 1.0};
     for (int i = 1; i <= 5; ++i) v(i) = vals[i - 1];
-    struct Case { int first, last; double in, out; };
+    struct Case {
+        int first, last;
+        double in, out;
+    };
     for (const Case c : {Case{1, 5, 2.5, -4.0}, Case{2, 3, 0.0, -3.0}, Case{4, 3, 0.0, 0.0}}) {
         double in = 9, out = 9;
         inout_totals(v, c.first, c.last, in, out);
@@ -114,14 +118,15 @@ TEST_F(ReportFixture, SteadyStateReportAndRow) {
     EXPECT_EQ(l[4], "RATE OF FLUID EXCHANGE" + std::string(16, ' ') + "IN" + std::string(23, ' ') + "OUT" +
                         std::string(22, ' ') + "TOTAL");
     EXPECT_EQ(l[5], "TOTAL:[NET1(+),NET1(-),NET1]");
-    EXPECT_EQ(l[6], "   River-type nodes" + std::string(10, ' ') + "   5.0000000000E-001" + std::string(5, ' ') +
-                        "   2.5000000000E-001");
+    EXPECT_EQ(l[6], "   River-type nodes" + std::string(10, ' ') + "   5.0000000000E-001" +
+                        std::string(5, ' ') + "   2.5000000000E-001");
     EXPECT_EQ(l[7], "");
     EXPECT_EQ(l[8], "Steady-state simulation(No accumulation in domain)");
     EXPECT_EQ(l[9], "");
     // Time, table column, river in and out, then NET1 = 3.5 - 1.25.
-    EXPECT_EQ(row(), " 1.000000020040877E+020   2.0000000000E+000   5.0000000000E-001  -2.5000000000E-001"
-                     "   2.2500000000E+000");
+    EXPECT_EQ(row(),
+              " 1.000000020040877E+020   2.0000000000E+000   5.0000000000E-001  -2.5000000000E-001"
+              "   2.2500000000E+000");
 }
 
 TEST_F(ReportFixture, TransientErrorsFollowTheirFormulas) {
@@ -141,16 +146,20 @@ TEST_F(ReportFixture, TransientErrorsFollowTheirFormulas) {
     EXPECT_EQ(l[5].substr(88), "NET(IN-OUT)");
     // NET1 = 2, NET2 = 1.75: absolute 0.25, relative 0.25 / 1.875, percent 0.25 / 3 * 100.
     const std::string pad80(79 - 25, ' ');
-    EXPECT_NE(text.find("\n   Porous medium" + std::string(13, ' ') + "   1.5000000000E+000\n"), std::string::npos);
-    EXPECT_NE(text.find("\n   Overland" + std::string(18, ' ') + "   2.5000000000E-001\n"), std::string::npos);
+    EXPECT_NE(text.find("\n   Porous medium" + std::string(13, ' ') + "   1.5000000000E+000\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\n   Overland" + std::string(18, ' ') + "   2.5000000000E-001\n"),
+              std::string::npos);
     EXPECT_NE(text.find("\n   NET2 ACCUMULATION RATE" + pad80 + "   1.7500000000E+000\n"), std::string::npos);
     EXPECT_NE(text.find("\nFLUID BALANCE ERROR\n   Absolute: (NET1-NET2)"), std::string::npos);
     EXPECT_NE(text.find("   Relative: (NET1-NET2)/(abs(NET1)+abs(NET2))/2.0"), std::string::npos);
-    EXPECT_NE(text.find("   Percent:   abs(NET1-NET2)/[max{NET1(+),abs(NET1(-)}]*100.0 " + std::string(17, ' ') + "   8.3333333333E+000"),
+    EXPECT_NE(text.find("   Percent:   abs(NET1-NET2)/[max{NET1(+),abs(NET1(-)}]*100.0 " +
+                        std::string(17, ' ') + "   8.3333333333E+000"),
               std::string::npos);
-    EXPECT_EQ(row(), " 1.000000000000000E+001   2.0000000000E+000   2.0000000000E+000   1.5000000000E+000"
-                     "   2.5000000000E-001   1.7500000000E+000   2.5000000000E-001   1.3333333333E-001"
-                     "   8.3333333333E+000");
+    EXPECT_EQ(row(),
+              " 1.000000000000000E+001   2.0000000000E+000   2.0000000000E+000   1.5000000000E+000"
+              "   2.5000000000E-001   1.7500000000E+000   2.5000000000E-001   1.3333333333E-001"
+              "   8.3333333333E+000");
 }
 
 TEST_F(ReportFixture, ZeroBalanceAndPredefinedFlowAndExchanges) {
@@ -167,8 +176,11 @@ TEST_F(ReportFixture, ZeroBalanceAndPredefinedFlowAndExchanges) {
     EXPECT_EQ(text.find("ACCUMULATION"), std::string::npos);
     EXPECT_EQ(text.find("ERROR"), std::string::npos);
     EXPECT_NE(text.find("\n\nFLUID EXCHANGE BETWEEN SURFACE (DUAL NODES) AND SUBSURFACE DOMAIN [L**3/T]\n"
-                        "  Infiltration " + std::string(14, ' ') + "   7.5000000000E-001\n"
-                        "  Exfiltration " + std::string(14, ' ') + "  -5.0000000000E-001\n"),
+                        "  Infiltration " +
+                        std::string(14, ' ') +
+                        "   7.5000000000E-001\n"
+                        "  Exfiltration " +
+                        std::string(14, ' ') + "  -5.0000000000E-001\n"),
               std::string::npos);
     EXPECT_EQ(row(), " 0.000000000000000E+000   0.0000000000E+000   7.5000000000E-001  -5.0000000000E-001");
 }
@@ -177,8 +189,9 @@ TEST_F(ReportFixture, ZeroTotalsGiveZeroErrors) {
     vd::sim_time = 1.0;
     fluid_balance_report([](double& in, double& out, filebuffermod::FileBuffer&) { in = out = 0.0; });
     listing();
-    EXPECT_EQ(row(), " 1.000000000000000E+000   0.0000000000E+000   0.0000000000E+000   0.0000000000E+000"
-                     "   0.0000000000E+000   0.0000000000E+000   0.0000000000E+000");
+    EXPECT_EQ(row(),
+              " 1.000000000000000E+000   0.0000000000E+000   0.0000000000E+000   0.0000000000E+000"
+              "   0.0000000000E+000   0.0000000000E+000   0.0000000000E+000");
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include "rt/array.h"
 #include "support/tempdir.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
+#include "velmora/balance/flux_fields.h"
 #include "velmora/flow/overland_functions.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/flux_fields.h"
 #include "velmora/output/outputvariable_registry.h"
 
 namespace vd = tnw::vr_data;
@@ -28,7 +28,7 @@ void expect_rel(double got, double want, const char* what) {
 // One overland element on the porous-medium nodes 1..n with its own unknowns, depth h at every
 // node and the bed at z = z0 + sx x + sy y.
 class Overland : public ::testing::Test {
-protected:
+  protected:
     tnw::rt::Array<double> first_, second_;
     void element(std::initializer_list<std::array<double, 2>> xy, double sx, double sy, double h) {
         const int n = static_cast<int>(xy.size());
@@ -72,9 +72,7 @@ protected:
     }
     void rectangle(double sx, double h) { element({{0, 0}, {4, 0}, {4, 2}, {0, 2}}, sx, 0.0, h); }
     void triangle(double sx, double sy, double h) { element({{0, 0}, {3, 0}, {1, 2}}, sx, sy, h); }
-    void run(double exponent) {
-        tnw::compute_fluxo(exponent, first_, second_);
-    }
+    void run(double exponent) { tnw::compute_fluxo(exponent, first_, second_); }
 };
 
 TEST_F(Overland, UniformDepthOnAPlaneGivesTheManningDischarge) {
@@ -120,7 +118,9 @@ TEST_F(Overland, EdgeTakesItsUpstreamDepthReducedByRillsAndObstructions) {
         run(5.0 / 3.0);
         const double gx = (0.5 - 0.3) / (2 * a), gy = ((0.1 - 0.5) + (0.1 - 0.3)) / (2 * b);
         const double F = 1.0 / std::sqrt(std::hypot(gx, gy));
-        auto K = [&](double d) { return tnw::relative_k_olf(d - rill, obst) * std::pow(d - rill, 5.0 / 3.0); };
+        auto K = [&](double d) {
+            return tnw::relative_k_olf(d - rill, obst) * std::pow(d - rill, 5.0 / 3.0);
+        };
         expect_rel(first_(1), K(0.5) * F * (0.5 - 0.3) / (2 * a) / kN, "first");
         // Second: edge 1-4 upstream 4, edge 2-3 upstream 3.
         expect_rel(second_(1), (K(0.5) * (0.1 - 0.5) + K(0.3) * (0.1 - 0.3)) * F / (2 * b) / kN, "second");
@@ -137,7 +137,7 @@ TEST_F(Overland, InactiveElementsKeepTheirEntries) {
 }
 
 class OverlandFile : public Overland {
-protected:
+  protected:
     TempDir dir;
     void SetUp() override {
         vd::prefix = "m";

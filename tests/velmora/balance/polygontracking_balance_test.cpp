@@ -1,7 +1,5 @@
 // The step balance of tracked areas: the porous-medium pass on assembled block elements, the
 // boundary node fluxes, the row errors, and the balance file's header and line.
-#include "velmora/model/vr_data/polygontrackingmod.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,8 +8,9 @@
 
 #include "support/tempdir.h"
 #include "velmora/flow/element_fixture.h"
-#include "velmora/reader/recordfixture.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/reader/recordfixture.h"
 
 namespace tnw {
 namespace {
@@ -106,9 +105,8 @@ TEST(TrackedAreaErrors, ErrorAndPercentAndTheEmptyRow) {
     struct Case {
         double in, out, s, error, percent;
     };
-    const Case cases[] = {{3.0, -1.0, 1.5, 0.5, 0.5 * 100.0 / 3.0},
-                          {1.0, -4.0, -2.0, -1.0, 25.0},
-                          {0.0, 0.0, 2.0, 0.0, 0.0}};
+    const Case cases[] = {
+        {3.0, -1.0, 1.5, 0.5, 0.5 * 100.0 / 3.0}, {1.0, -4.0, -2.0, -1.0, 25.0}, {0.0, 0.0, 2.0, 0.0, 0.0}};
     for (const Case& c : cases) {
         double e = 9.0, p = 9.0;
         pt::massbalanceerror(c.in, c.out, c.s, e, p);
@@ -168,7 +166,8 @@ TEST_F(TrackedFile, HeaderColumnsAndTheLineOfAStep) {
     EXPECT_EQ(l[0], "TITLE=\"Fluid balance for area: field one\"");
     EXPECT_EQ(l[1].rfind("# Polygon control volume area: 0.25", 0), 0u) << l[1];
     const std::string vars = l[2];
-    EXPECT_EQ(vars.rfind("VARIABLES=\"Time\",\"Precipitation\",\"Total_PET\",\"Total_AET\",\"Olf_BC+\"", 0), 0u)
+    EXPECT_EQ(vars.rfind("VARIABLES=\"Time\",\"Precipitation\",\"Total_PET\",\"Total_AET\",\"Olf_BC+\"", 0),
+              0u)
         << vars;
     EXPECT_NE(vars.find("\"Olf_Volume\",\"BC+05\",\"BC-05\","), std::string::npos) << vars;
     EXPECT_NE(vars.find("\"%Error05\",\"Volume05\",\"VWC05\",\"Sat05\""), std::string::npos) << vars;

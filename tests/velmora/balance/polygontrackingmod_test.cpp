@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "velmora/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/reader/recordfixture.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "rt/format.h"
 #include "rt/units.h"
 #include "support/tempdir.h"
-#include "rt/format.h"
-#include "velmora/model/vr_data/procedures.h"
 #include "tnwcommon/utils/utils_numeric.h"
 #include "velmora/flow/constitutive_functions.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace vd = tnw::vr_data;
@@ -26,7 +26,7 @@ namespace {
 // A column of two blocks: nodes 1..4 at z = 0, 5..8 at z = 1, 9..12 at z = 2; element 1 holds
 // nodes 1..8 (zone 1), element 2 nodes 5..12 (zone 2). Dual unknowns follow at nn + node.
 class Column : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         vd::nn = 12;
         vd::ne = 2;
@@ -205,9 +205,14 @@ TEST_F(Column, ThreadsGiveTheSameSaturationsAndLargestChange) {
         for (int j = 0; j < ny; ++j)
             for (int i = 0; i < nx; ++i) {
                 ++e;
-                const int corners[8] = {node(i, j, k),         node(i + 1, j, k),         node(i + 1, j + 1, k),
-                                        node(i, j + 1, k),     node(i, j, k + 1),         node(i + 1, j, k + 1),
-                                        node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1)};
+                const int corners[8] = {node(i, j, k),
+                                        node(i + 1, j, k),
+                                        node(i + 1, j + 1, k),
+                                        node(i, j + 1, k),
+                                        node(i, j, k + 1),
+                                        node(i + 1, j, k + 1),
+                                        node(i + 1, j + 1, k + 1),
+                                        node(i, j + 1, k + 1)};
                 for (int c = 0; c < 8; ++c) vd::in(c + 1, e) = corners[c];
                 vd::iprop(e) = 1 + (i + 2 * j + k) % 4;
                 if ((i + j + k) % 7 == 0) vd::inactive(e) = 1;
@@ -288,7 +293,7 @@ TEST_F(Column, ThreadsGiveTheSameSaturationsAndLargestChange) {
 // Fracture elements 1 (triangle of nodes 1, 2, 3) and 2 (quadrilateral 2, 3, 5, 4) of zone 1, a
 // pseudo-soil with S = 1 - h / (-2) between -2 and 0.
 class Fractures : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         vd::nn = 5;
         vd::nfe = 2;
@@ -319,8 +324,8 @@ TEST_F(Fractures, TriangleAndQuadrilateralFromTheirOwnUnknowns) {
         vd::hnew.fill(0.0);
         for (int n = 1; n <= 5; ++n) vd::hnew(scheme == 1 ? 5 + n : n) = pm[n - 1];
         tnw::compute_satf(0);
-        EXPECT_DOUBLE_EQ(vd::satfrac(1), 1.0 - 0.4 / 2.0) << scheme;   // mean of three heads
-        EXPECT_DOUBLE_EQ(vd::satfrac(2), 1.0 - 0.7 / 2.0) << scheme;   // mean of four
+        EXPECT_DOUBLE_EQ(vd::satfrac(1), 1.0 - 0.4 / 2.0) << scheme;  // mean of three heads
+        EXPECT_DOUBLE_EQ(vd::satfrac(2), 1.0 - 0.7 / 2.0) << scheme;  // mean of four
         for (int n = 1; n <= 5; ++n) EXPECT_DOUBLE_EQ(vd::satfrac_nod(n), 1.0 + pm[n - 1] / 2.0) << n;
     }
 }
@@ -353,9 +358,10 @@ TEST(FractureEcho, ListingLinesFourPairsToALine) {
     vd::echo_to_output = false;
     tnw::compute_satf(1);
     tnw::rt::close(vd::ilst);
-    const std::string want = "\nComputed saturations\n---------------------\n\n     Fracture - swf\n\n"
-                             "     1  5.00000E-02     2  5.00000E-02     3  5.00000E-02     4  5.00000E-02\n"
-                             "     5  5.00000E-02\n";
+    const std::string want =
+        "\nComputed saturations\n---------------------\n\n     Fracture - swf\n\n"
+        "     1  5.00000E-02     2  5.00000E-02     3  5.00000E-02     4  5.00000E-02\n"
+        "     5  5.00000E-02\n";
     EXPECT_EQ(dir.read("lst.txt"), want);
     vd::hnew = {-1.0, -1.0, -1.0};
     tnw::rt::open(vd::ilst, "lst2.txt", {});
@@ -372,7 +378,7 @@ namespace {
 
 // Ten elements over one set of nodes (heads 0 and -0.5), zone 1 van Genuchten.
 class ElementFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         vd::tetra = vd::tetramesh = vd::dual_continuum = false;
         vd::saturated = false;

@@ -7,8 +7,8 @@
 #include "rt/units.h"
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "traveltime_flags.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 namespace {
@@ -96,14 +96,14 @@ TEST_F(ZeroAgeZones, MarkedNodesBecomeTheAgeSpeciesZoneAndOtherSpeciesKeepTheirs
     EXPECT_EQ(vd::cold(4 + 4), 1.0);
     const int icc[] = {1, 1, 0, 1};
     for (int u = 1; u <= 4; ++u) EXPECT_EQ(vd::icc(u), icc[u - 1]) << u;
-    EXPECT_EQ(dir.read("run.lst"),
-              "\n" + std::string(32, '-') + "\nSUMMARY OF INPUT ZERO AGE ZONES\n" + std::string(32, '-') +
-                  "\nNumber of zero age nodes------------  2\n"
-                  "   Node  X                  Y                  Z\n"
-                  " Porous medium\n"
-                  " 2   0.20000000000E+01  0.10000000000E+01 -0.20000000000E+01\n"
-                  " 4   0.40000000000E+01  0.20000000000E+01 -0.40000000000E+01\n"
-                  "\n");
+    EXPECT_EQ(dir.read("run.lst"), "\n" + std::string(32, '-') + "\nSUMMARY OF INPUT ZERO AGE ZONES\n" +
+                                       std::string(32, '-') +
+                                       "\nNumber of zero age nodes------------  2\n"
+                                       "   Node  X                  Y                  Z\n"
+                                       " Porous medium\n"
+                                       " 2   0.20000000000E+01  0.10000000000E+01 -0.20000000000E+01\n"
+                                       " 4   0.40000000000E+01  0.20000000000E+01 -0.40000000000E+01\n"
+                                       "\n");
     newfileunitmod::freeunitall();
 }
 

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
 
 #include "rt/array.h"
 #include "rt/listio.h"
@@ -15,9 +14,9 @@
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "tnwcommon/outputfiles/outfiletrackermod.h"
 #include "tnwcommon/units/tnwunits.h"
+#include "velmora/balance/flux_fields.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/flux_fields.h"
 #include "velmora/output/outputvariable_registry.h"
 
 namespace vd = tnw::vr_data;
@@ -35,7 +34,7 @@ std::string time_word(double t) {
 
 // Three elements of zones 2, 1, 2 with fluxes that differ per element and per tetrahedron.
 class VelocityFiles : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     void SetUp() override {
         vd::prefix = "m";
@@ -81,10 +80,12 @@ protected:
         bf::read_r4_2d(name, n, bf::Span2<float>(v), header);
         return v;
     }
-    static void expect_rows(const tnw::rt::Array2<float>& got, const std::vector<std::array<double, 3>>& want) {
+    static void expect_rows(const tnw::rt::Array2<float>& got,
+                            const std::vector<std::array<double, 3>>& want) {
         for (std::size_t k = 0; k < want.size(); ++k)
             for (int c = 0; c < 3; ++c)
-                EXPECT_EQ(got(static_cast<int>(k) + 1, c + 1), static_cast<float>(want[k][c])) << k + 1 << "," << c + 1;
+                EXPECT_EQ(got(static_cast<int>(k) + 1, c + 1), static_cast<float>(want[k][c]))
+                    << k + 1 << "," << c + 1;
     }
 };
 
@@ -126,8 +127,11 @@ TEST_F(VelocityFiles, PorosityRulesFluxSourcesAndHeaders) {
     EXPECT_EQ(vd::ipdarcy, 4);
     const std::string units = tnw::outfiletrackermod::getunitstr(tnw::unitsparsermod::parseunits("L * T^-1"));
     const std::string cat = catalogue();
-    EXPECT_NE(cat.find("mo.v_pm.0001,binary,cell-centered,real4,3,3,\"" + units + "\"\n"
-                       "mo.q_pm.0001,binary,cell-centered,real4,3,3,\"" + units + "\"\n"
+    EXPECT_NE(cat.find("mo.v_pm.0001,binary,cell-centered,real4,3,3,\"" + units +
+                       "\"\n"
+                       "mo.q_pm.0001,binary,cell-centered,real4,3,3,\"" +
+                       units +
+                       "\"\n"
                        "mo.v_pm.0002,"),
               std::string::npos)
         << cat;
@@ -140,7 +144,8 @@ TEST_F(VelocityFiles, SaturatedSteadyRunDividesByPorosityAloneAndWritesTheSteady
     std::string header;
     const auto v = read("mo.v_pm.0001", 3, &header);
     EXPECT_EQ(header.substr(0, 6), "1.e20 ");
-    expect_rows(v, {{1.0 / 0.3f, 0.5 / 0.3f, -1.0 / 0.3f}, {-2.0 / 0.25f, 0.25 / 0.25f, 4.0 / 0.25f},
+    expect_rows(v, {{1.0 / 0.3f, 0.5 / 0.3f, -1.0 / 0.3f},
+                    {-2.0 / 0.25f, 0.25 / 0.25f, 4.0 / 0.25f},
                     {3.0e-7 / 0.3f, 0.125 / 0.3f, 0.1 / 0.3f}});
 }
 
@@ -167,14 +172,16 @@ TEST_F(VelocityFiles, DualRowsOnlyForElementsWithADualZone) {
         std::string header;
         const auto v = read("mo.v_dual." + idx, 2, &header);
         EXPECT_EQ(header.substr(65, 15), "R04030000000002");
-        const double p1 = silica ? 0.11 : static_cast<double>(0.35f), p3 = silica ? 0.13 : static_cast<double>(0.25f);
+        const double p1 = silica ? 0.11 : static_cast<double>(0.35f),
+                     p3 = silica ? 0.13 : static_cast<double>(0.25f);
         expect_rows(v, {{0.2 / p1 / 0.4, 0.0, -0.2 / p1 / 0.4}, {0.4 / p3 / 0.2, 0.0, -0.4 / p3 / 0.2}});
         expect_rows(read("mo.q_dual." + idx, 2), {{0.2, 0.0, -0.2}, {0.4, 0.0, -0.4}});
     }
     vd::isilica = 0;
     vd::por_variable = true;
     tnw::output_flux();
-    expect_rows(read("mo.v_dual.0003", 2), {{0.2 / 0.1f / 0.4, 0.0, -0.2 / 0.1f / 0.4}, {0.4 / 0.3f / 0.2, 0.0, -0.4 / 0.3f / 0.2}});
+    expect_rows(read("mo.v_dual.0003", 2),
+                {{0.2 / 0.1f / 0.4, 0.0, -0.2 / 0.1f / 0.4}, {0.4 / 0.3f / 0.2, 0.0, -0.4 / 0.3f / 0.2}});
     EXPECT_NE(catalogue().find("mo.q_dual.0001,binary,cell-centered,real4,3,2,"), std::string::npos);
 }
 
@@ -256,7 +263,8 @@ TEST_F(VelocityFiles, EachCatalogueLineIsWrittenBeforeItsFile) {
         vd::ipvel = vd::ipdarcy = vd::wellvelext = vd::iprainsnow = 0;
         vd::outfilewriter.init("cat.txt");
         std::filesystem::create_directory(c.file);
-        EXPECT_EXIT(c.write(), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }, "");
+        EXPECT_EXIT(
+            c.write(), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }, "");
         const std::string cat = catalogue();
         EXPECT_EQ(cat.find(c.line), std::string::npos) << cat;
         std::filesystem::remove(c.file);
@@ -284,8 +292,10 @@ TEST_F(VelocityFiles, RainAndSnowmeltFieldsWithTheirOwnIndex) {
         const char* location;
     };
     const std::string cat = catalogue();
-    for (const File& f : {File{"o.liquid_p.", &vd::qliquid, "cell-centered"}, File{"o.solid_p.", &vd::qsnowfall, "cell-centered"},
-                          File{"o.snowmelt.", &vd::qsnowmelt, "cell-centered"}, File{"o.snowdepth.", &vd::snowdepth, "cell-centered"},
+    for (const File& f : {File{"o.liquid_p.", &vd::qliquid, "cell-centered"},
+                          File{"o.solid_p.", &vd::qsnowfall, "cell-centered"},
+                          File{"o.snowmelt.", &vd::qsnowmelt, "cell-centered"},
+                          File{"o.snowdepth.", &vd::snowdepth, "cell-centered"},
                           File{"o.snowcover.", &vd::snowcoverelev, "nodal"}}) {
         for (const char* idx : {"0001", "0002"}) {
             const std::string name = std::string("m") + f.stem + idx;
@@ -297,7 +307,8 @@ TEST_F(VelocityFiles, RainAndSnowmeltFieldsWithTheirOwnIndex) {
             EXPECT_EQ(header.substr(0, time_word(3.25).size() + 1), time_word(3.25) + " ");
             EXPECT_EQ(header.substr(65, 15), "R0801000000000" + std::to_string(n));
             for (int i = 1; i <= n; ++i) EXPECT_EQ(got(i), (*f.values)(i));
-            EXPECT_NE(cat.find(name + ",binary," + f.location + ",real8,1," + std::to_string(n) + ","), std::string::npos);
+            EXPECT_NE(cat.find(name + ",binary," + f.location + ",real8,1," + std::to_string(n) + ","),
+                      std::string::npos);
         }
     }
 }

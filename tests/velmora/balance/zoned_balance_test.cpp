@@ -56,8 +56,8 @@ void zoned_box(const std::vector<int>& zones) {
         vd::iolf_id_elem(k) = zones[k - 1];
         vd::nzones_oprop = std::max(vd::nzones_oprop, zones[k - 1]);
     }
-    for (auto* a : {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos, &vd::zoned_mbal_hflux_neg,
-                    &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg}) {
+    for (auto* a : {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos,
+                    &vd::zoned_mbal_hflux_neg, &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg}) {
         a->allocate(vd::nzones_oprop, vd::nz);
         a->fill(0.0);
     }
@@ -94,7 +94,8 @@ TEST(ZonedBalance, ZonesTilingTheSurfaceShareTheStorageAndOneZoneHasNoLateralFlo
     EXPECT_NEAR(storage_of_all_zones(), total, 1e-12 * std::abs(total));
     // Both zones see flow across their edge in every layer.
     for (int r = 1; r < vd::nz; ++r)
-        for (int z = 1; z <= 2; ++z) EXPECT_GT(vd::zoned_mbal_hflux_pos(z, r) - vd::zoned_mbal_hflux_neg(z, r), 0.0);
+        for (int z = 1; z <= 2; ++z)
+            EXPECT_GT(vd::zoned_mbal_hflux_pos(z, r) - vd::zoned_mbal_hflux_neg(z, r), 0.0);
     // One zone alone gives the same rows as the pass over all zones.
     const auto storage = vd::zoned_mbal_storage;
     const auto hpos = vd::zoned_mbal_hflux_pos;
@@ -150,8 +151,8 @@ TEST(ZonedBalance, BalancePassesLeaveTheCompactionTermsOfTheStepAlone) {
 TEST(ZonedBalance, RowFromTheTopRowDown) {
     testing::TempDir dir;
     vd::nz = 2;
-    for (auto* a : {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos, &vd::zoned_mbal_hflux_neg,
-                    &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg}) {
+    for (auto* a : {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos,
+                    &vd::zoned_mbal_hflux_neg, &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg}) {
         a->allocate(1, 2);
         a->fill(0.0);
     }
@@ -171,16 +172,17 @@ TEST(ZonedBalance, RowFromTheTopRowDown) {
     buf.flushfilebuf();
     rt::close(unit);
     const std::string z = "   0.0000000000E+000";
-    EXPECT_EQ(dir.read("zone.dat"), " 4.000000000000000E+000   1.2345000000E+003  -1.5000000000E+000"
-                                    "  -5.0000000000E-001   2.0000000000E+000" + z + z + z + z +
-                                        "  -1.0000000000E+000" + z + z + z + z + "  -3.0000000000E+000\n");
+    EXPECT_EQ(dir.read("zone.dat"),
+              " 4.000000000000000E+000   1.2345000000E+003  -1.5000000000E+000"
+              "  -5.0000000000E-001   2.0000000000E+000" +
+                  z + z + z + z + "  -1.0000000000E+000" + z + z + z + z + "  -3.0000000000E+000\n");
     EXPECT_EQ(63 + 120 * vd::nz + 1, static_cast<int>(dir.read("zone.dat").size()));
 
     // Forty node sheets: the buffer that the opening binds, sized to the row's variables, holds a
     // row longer than the default capacity on one line.
     vd::nz = 40;
-    for (auto* a : {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos, &vd::zoned_mbal_hflux_neg,
-                    &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg}) {
+    for (auto* a : {&vd::zoned_mbal_et, &vd::zoned_mbal_storage, &vd::zoned_mbal_hflux_pos,
+                    &vd::zoned_mbal_hflux_neg, &vd::zoned_mbal_vflux_pos, &vd::zoned_mbal_vflux_neg}) {
         a->allocate(1, vd::nz);
         a->fill(0.0);
     }

@@ -19,7 +19,8 @@ TEST_F(BackCalc, SteadyColumnCarriesItsDarcyFluxThroughTopAndBottom) {
     writenodeset("run", "top", {5, 6, 7, 8});
     writenodeset("run", "bottom", {1, 2, 3, 4});
     hydhead = true;
-    build(ColumnKind::block, 1, {flowcondition("t", 16, "top", 0.0), flowcondition("b", 16, "bottom", 0.0)}, true);
+    build(ColumnKind::block, 1, {flowcondition("t", 16, "top", 0.0), flowcondition("b", 16, "bottom", 0.0)},
+          true);
     set_zones_and_porosity({}, 0.25f);
     element_model();
     // Unit cube with K = 1, head 1 on top and 0 at the bottom, no storage change: a flux of 1

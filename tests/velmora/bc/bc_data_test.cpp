@@ -15,7 +15,7 @@ namespace {
 using namespace bc_data;
 
 class FlowRecordTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         vr_data::nn = 6;
         vr_data::nunk = 8;
@@ -105,7 +105,12 @@ TEST_F(FlowRecordTest, UnknownOfANodeByDomain) {
     vr_data::linkwallnodepm(2) = 4;
     const std::array<std::array<int, 3>, 7> cases = {{
         {1, 5, 5},  // a wall duplicate stays itself in the porous medium
-        {3, 2, 12}, {3, 5, 12}, {4, 6, 7}, {4, 1, 0}, {6, 3, 3}, {9, 3, 3},
+        {3, 2, 12},
+        {3, 5, 12},
+        {4, 6, 7},
+        {4, 1, 0},
+        {6, 3, 3},
+        {9, 3, 3},
     }};
     for (const auto& [d, n, u] : cases) {
         int got = -1;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/bcwriter.h"
 #include "noflowconditions.h"
+#include "support/bcwriter.h"
 #include "support/tempdir.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/read_bc.h"
@@ -17,7 +17,9 @@
 
 namespace tnw::testing {
 
-inline int meshnode(int nx, int ny, int i, int j, int k) { return i + (j - 1) * nx + (k - 1) * nx * ny; }
+inline int meshnode(int nx, int ny, int i, int j, int k) {
+    return i + (j - 1) * nx + (k - 1) * nx * ny;
+}
 
 inline void makeblockmesh(int nx, int ny, int sheets) {
     using namespace vr_data;
@@ -90,7 +92,7 @@ inline BcCondition condition(const std::string& name, int type, const std::strin
 
 // A working folder with prefix "run" and a 3 x 3 x 2 block mesh (18 nodes, 4 elements).
 class BcTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         noflowconditions();
         vr_data::prefix = "run";

@@ -122,16 +122,19 @@ TEST_F(BcTest, ARepeatedItemIsWarnedOfWhereItAddsAShare) {
         const char* set;
         const char* warning;  // nullptr: none
     } cases[] = {
-        {11, "n", "Set file runo.node_set.n of boundary condition x lists node 3 more than once (item 3; 2 of its 4 "
-                  "items repeat an earlier one): the node takes its share of the condition once for every time it is "
-                  "listed."},
+        {11, "n",
+         "Set file runo.node_set.n of boundary condition x lists node 3 more than once (item 3; 2 of its 4 "
+         "items repeat an earlier one): the node takes its share of the condition once for every time it is "
+         "listed."},
         {14, "n", "lists node 3 more than once"},
         {34, "n", "lists node 3 more than once"},
         {1, "n", nullptr},
         {11, "once", nullptr},
-        {12, "f", "Set file runo.face_set.f of boundary condition x lists face 2 of element 1 more than once (item 3; "
-                  "1 of its 3 items repeat an earlier one): the face's area counts once for every time it is listed."},
-        {21, "s", "Set file runo.seg_set.s of boundary condition x lists segment 1 of element 1 more than once"},
+        {12, "f",
+         "Set file runo.face_set.f of boundary condition x lists face 2 of element 1 more than once (item 3; "
+         "1 of its 3 items repeat an earlier one): the face's area counts once for every time it is listed."},
+        {21, "s",
+         "Set file runo.seg_set.s of boundary condition x lists segment 1 of element 1 more than once"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -148,7 +151,8 @@ TEST_F(BcTest, ARepeatedItemIsWarnedOfWhereItAddsAShare) {
         const auto at = err.find(c.warning);
         EXPECT_NE(at, std::string::npos) << "[" << err << "]";
         EXPECT_EQ(err.find("more than once", at + std::string(c.warning).size()), std::string::npos)
-            << "warned twice\n" << err;
+            << "warned twice\n"
+            << err;
     }
     EXPECT_EQ(nodesof(bc_nodelist(1)), (std::vector<int>{1, 2}));  // the segment's nodes, once
 }

@@ -15,7 +15,7 @@ BcCondition cond(const std::string& name, int type, const std::string& set = "to
 }
 
 class BcSetupTest : public BcTest {
-protected:
+  protected:
     void SetUp() override {
         BcTest::SetUp();
         addoverland(3, 3, 2);
@@ -94,7 +94,8 @@ TEST_F(BcSetupTest, FluxNodalTargetHeadControl) {
     f.conditions = {atnode};
     writebcfileforprefix("run", f);
     overland_flow = false;
-    EXPECT_EXIT(read_bc(), ::testing::ExitedWithCode(1), "Flux nodal BC domain for target head control undefined\\.");
+    EXPECT_EXIT(read_bc(), ::testing::ExitedWithCode(1),
+                "Flux nodal BC domain for target head control undefined\\.");
     overland_flow = true;
     f.conditions[0].parameters[6] = 3.0;  // node 3 has no overland partner
     writebcfileforprefix("run", f);
@@ -106,7 +107,8 @@ TEST_F(BcSetupTest, ReservoirsAndSpillwayRecords) {
     // A model of one condition read before left its reservoir state behind.
     resspilldata.allocate(1);
     resspilldata(1).storage_end = 5.0;
-    for (auto* a : {&reservoir_storage_old, &reservoir_storage, &reservoir_max_storage, &reservoir_schedule_s})
+    for (auto* a :
+         {&reservoir_storage_old, &reservoir_storage, &reservoir_max_storage, &reservoir_schedule_s})
         a->allocate(1);
     std::vector<BcCondition> cs;
     for (int i = 1; i <= 8; ++i) {

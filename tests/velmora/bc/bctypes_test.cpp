@@ -39,7 +39,7 @@ TEST(BcTypeTable, TheAcceptedCodesAreTheRowsAndEachHasAFluxArrayAndASet) {
 // so that "aligning" it with the plotted flux arrays shows up.
 TEST(BcTypeTable, SinksAreTheFlowTypesButTheSixThatNeverEndAParticle) {
     const std::set<int> never = {bct::snowmelt, bct::rainsnowmelt, bct::headtnw,
-                                 bct::fluxtnw, bct::makeupwater, bct::headvstatic};
+                                 bct::fluxtnw,  bct::makeupwater,  bct::headvstatic};
     for (const bctypeinfo& t : bctypetable) {
         const bool flow = t.equation == 1;
         EXPECT_EQ(t.sink, flow && !never.count(t.code)) << t.code << " " << t.name;

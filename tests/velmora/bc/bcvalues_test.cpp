@@ -41,7 +41,7 @@ std::pair<double, double> twovaluesat(int ibc, double t, double x = 0.0, double 
 }
 
 class BcValueTest : public BcTest {
-protected:
+  protected:
     void SetUp() override {
         BcTest::SetUp();
         writenodeset("run", "top", {10, 11, 12});
@@ -74,7 +74,8 @@ TEST_F(BcValueTest, ActivePanelOfATime) {
     switched.values = {1.0, 1.0};
     switched.onoff.push(5.0, 15.0);
     read({c, single, switched});
-    const std::pair<double, int> cases[] = {{0.0, 0}, {5.0, 1}, {10.0, 1}, {10.000001, 2}, {20.0, 2}, {20.5, 0}};
+    const std::pair<double, int> cases[] = {{0.0, 0},       {5.0, 1},  {10.0, 1},
+                                            {10.000001, 2}, {20.0, 2}, {20.5, 0}};
     for (const auto& [t, p] : cases) EXPECT_EQ(getbctimepanel(1, t), p) << t;
     EXPECT_EQ(getbctimepanel(2, 0.5), 0);
     EXPECT_EQ(getbctimepanel(3, 3.0), 0);
@@ -180,15 +181,18 @@ TEST_F(BcValueTest, CountsBeyondTheirFileAreInputErrors) {
     dir.write("f.fd", "2000000000\n0 0 1\n");
     dir.write("v.dat", "1\n2\n");
     bcfiledata d;
-    EXPECT_EXIT(bcfileread(1, "d.dat", d), ::testing::ExitedWithCode(1),
-                "Input error reading file d.dat: number of values = 2000000000 is outside 0..7, the values the file");
+    EXPECT_EXIT(
+        bcfileread(1, "d.dat", d), ::testing::ExitedWithCode(1),
+        "Input error reading file d.dat: number of values = 2000000000 is outside 0..7, the values the file");
     bcfielddata f;
-    EXPECT_EXIT(bcfielddataread("f.fd", f), ::testing::ExitedWithCode(1),
-                "Input error reading file f.fd: number of points = 2000000000 is outside 0..3, the points the file");
+    EXPECT_EXIT(
+        bcfielddataread("f.fd", f), ::testing::ExitedWithCode(1),
+        "Input error reading file f.fd: number of points = 2000000000 is outside 0..3, the points the file");
     bcmappingdata m;
     m.nvalues = 2147483647;
-    EXPECT_EXIT(bcmappingdataread("v.dat", m), ::testing::ExitedWithCode(1),
-                "Input error reading file v.dat: number of source values = 2147483647 is outside 0..3, the values");
+    EXPECT_EXIT(
+        bcmappingdataread("v.dat", m), ::testing::ExitedWithCode(1),
+        "Input error reading file v.dat: number of source values = 2147483647 is outside 0..3, the values");
     m.nvalues = 2;
     bcmappingdataread("v.dat", m);
     EXPECT_EQ(m.values(2), 2.0);

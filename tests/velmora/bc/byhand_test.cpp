@@ -23,7 +23,7 @@ namespace {
 using namespace vr_data;
 
 class ByHand : public FlowBcTest {
-protected:
+  protected:
     // Overland unknowns 13..16 on the top sheet of a two-layer block column, one overland element
     // on element 2 with zone 1.
     void overland(const std::vector<BcCondition>& cs) {
@@ -73,7 +73,8 @@ TEST_F(ByHand, SurfaceOutflowOffTheSurfaceStops) {
     writesegset("run", "low", {{1, 1}});  // element 1 has no overland element
     BcCondition cd = flowcondition("cd", 20, "low", 0.0);
     overland({cd});
-    EXPECT_EXIT(setbc(), ::testing::ExitedWithCode(1), "Critical depth BC cd must be applied to the surface domain\\.");
+    EXPECT_EXIT(setbc(), ::testing::ExitedWithCode(1),
+                "Critical depth BC cd must be applied to the surface domain\\.");
 }
 
 TEST_F(ByHand, SnowBudgetMeltsAtMostTheSnowPresent) {
@@ -110,8 +111,8 @@ TEST_F(ByHand, RainAndSnowmeltLapseRateTurnsRainIntoSnow) {
     writefaceset("run", "roof", {{2, 2}});
     BcCondition s = flowcondition("rs", 27, "roof", 0.01, 1.0);  // precipitation, temperature 1
     s.domain = 4;
-    s.parameters[11] = 1.0;     // reference elevation: the face lies 1 above it
-    s.parameters[12] = -2.0;    // lapse rate: temperature -1 at the face
+    s.parameters[11] = 1.0;   // reference elevation: the face lies 1 above it
+    s.parameters[12] = -2.0;  // lapse rate: temperature -1 at the face
     rho = 1000.0;
     snowdensity.allocate(1);
     snowdensity(1) = 250.0;
@@ -148,7 +149,8 @@ TEST_F(ByHand, NodalFluxSwitchesOnTheOldHead) {
         double flux;
     };
     // Starts on: pumps in the band, stops below 1, stays off in the band, on again above 3.
-    const Step steps[] = {{2.0, true, -2.0}, {0.5, false, 0.0}, {2.0, false, 0.0}, {3.5, true, -2.0}, {2.0, true, -2.0}};
+    const Step steps[] = {
+        {2.0, true, -2.0}, {0.5, false, 0.0}, {2.0, false, 0.0}, {3.5, true, -2.0}, {2.0, true, -2.0}};
     for (const auto& s : steps) {
         hold(5) = hold(6) = s.oldhead;
         setbc();
@@ -338,82 +340,117 @@ TEST_F(ConditionErrors, StopWithTheirTexts) {
         read_bc();
     };
     const ErrorCase cases[] = {
-        {"reservoir", [&] { readone(flowcondition("r", 28, "two", 1.0)); setbc(); },
+        {"reservoir",
+         [&] {
+             readone(flowcondition("r", 28, "two", 1.0));
+             setbc();
+         },
          "Reservoir BC must be defined at a single node\\."},
-        {"stage discharge", [&] { readone(flowcondition("sd", 33, "two", 1.0)); setbc(); },
+        {"stage discharge",
+         [&] {
+             readone(flowcondition("sd", 33, "two", 1.0));
+             setbc();
+         },
          "Unknown stage-discharge relation for flux nodal by pressure boundary condition"},
-        {"outlet", [&] {
+        {"outlet",
+         [&] {
              BcCondition o = flowcondition("back", 26, "two", 0.0);
              o.charparam = "back";
              readone(o);
              setbc();
-         }, "Flux nodal from outlet BC: back does not support outlet BC: back"},
-        {"tunnel off the block mesh", [&] {
+         },
+         "Flux nodal from outlet BC: back does not support outlet BC: back"},
+        {"tunnel off the block mesh",
+         [&] {
              readone(flowcondition("t", 36, "tun", 0.0, 0.1));
              nln = 6;
              setbc();
-         }, "Tunnel BC: t only supports hexahedral block element meshes\\."},
-        {"free drainage off the porous medium", [&] {
+         },
+         "Tunnel BC: t only supports hexahedral block element meshes\\."},
+        {"free drainage off the porous medium",
+         [&] {
              BcCondition f = flowcondition("fd", 13, "roof", 0.0);
              f.domain = 2;
              readone(f);
-         }, "fd"},
+         },
+         "fd"},
         {"transfer with parameter 2 of 0", [&] { readone(flowcondition("ft", 17, "roof", 0.0)); },
          "Fluid transfer BC ft: parameter 2 of a fluid transfer must not be 0\\."},
-        {"negative slope", [&] {
+        {"negative slope",
+         [&] {
              BcCondition z = flowcondition("zz", 21, "tun", 0.0);
              z.parameters[0] = -1.0;
              readone(z);
-         }, "zz: the water-surface slope"},
-        {"tunnel option", [&] {
+         },
+         "zz: the water-surface slope"},
+        {"tunnel option",
+         [&] {
              BcCondition t = flowcondition("t3", 36, "tun", 0.0, 0.1);
              t.parameters[0] = 3.0;
              readone(t);
-         }, "t3: damaged-zone and grout options"},
-        {"irrigation duration", [&] {
+         },
+         "t3: damaged-zone and grout options"},
+        {"irrigation duration",
+         [&] {
              BcCondition i = flowcondition("irr", 37, "roof", 0.0);
              i.parameters[0] = 1.0;
              readone(i);
-         }, "irr: the irrigation duration"},
-        {"irrigation control unknown", [&] {
+         },
+         "irr: the irrigation duration"},
+        {"irrigation control unknown",
+         [&] {
              BcCondition i = flowcondition("irr2", 37, "roof", 0.0);
              i.parameters[0] = 99.0;
              i.parameters[3] = 1.0;
              readone(i);
-         }, "irr2: the control unknown"},
-        {"irrigation control unknown beyond the integers", [&] {
+         },
+         "irr2: the control unknown"},
+        {"irrigation control unknown beyond the integers",
+         [&] {
              BcCondition i = flowcondition("irr4", 37, "roof", 0.0);
              i.parameters[0] = 1e300;
              i.parameters[3] = 1.0;
              readone(i);
-         }, "irr4: parameter 1 is .*, not a whole number of the integer range\\."},
-        {"stage table", [&] {
+         },
+         "irr4: parameter 1 is .*, not a whole number of the integer range\\."},
+        {"stage table",
+         [&] {
              BcCondition s = flowcondition("sd2", 33, "two", 0.0);
              s.stagedischargetype = 2;
              s.pq = {{1.0, 0.0}, {1.0, 2.0}};
              readone(s);
-         }, "sd2: the stages of the stage-discharge table must increase\\."},
-        {"irrigation table", [&] {
+         },
+         "sd2: the stages of the stage-discharge table must increase\\."},
+        {"irrigation table",
+         [&] {
              BcCondition i = flowcondition("irr3", 37, "roof", 0.0);
              i.parameters[0] = 9.0;
              i.parameters[3] = 1.0;
              i.pq = {{0.0, 0.0}, {1.0, 10.0}};
              readone(i);
-         }, "irr3: the control values of the depth table must decrease\\."},
-        {"tunnel radius at the outer radius", [&] {
+         },
+         "irr3: the control values of the depth table must decrease\\."},
+        {"tunnel radius at the outer radius",
+         [&] {
              readone(flowcondition("tr", 36, "tun", 0.0, 1.0));
              setbc();
-         }, "Tunnel BC: tr segment 1: the tunnel radius must be positive and below the outer radius\\."},
-        {"rain and snowmelt off the surface", [&] {
+         },
+         "Tunnel BC: tr segment 1: the tunnel radius must be positive and below the outer radius\\."},
+        {"rain and snowmelt off the surface",
+         [&] {
              BcCondition r = flowcondition("rs", 27, "low", 0.01, 1.0);
              readsurface(r);
-         }, "rs: face 1 has no overland element on top\\."},
-        {"surface critical depth at a node ending no element", [&] {
+         },
+         "rs: face 1 has no overland element on top\\."},
+        {"surface critical depth at a node ending no element",
+         [&] {
              BcCondition c = flowcondition("cdc", 23, "n11", 0.0);
              c.domain = 4;
              readsurface(c);
-         }, "cdc: node 11 ends no element of its domain\\."},
-        {"constrained panel ending when it starts", [&] {
+         },
+         "cdc: node 11 ends no element of its domain\\."},
+        {"constrained panel ending when it starts",
+         [&] {
              readone(flowcondition("h", 1, "two", 1.0));
              num_ffch_faces = 1;
              npanel_ffch.allocate(1);
@@ -422,7 +459,8 @@ TEST_F(ConditionErrors, StopWithTheirTexts) {
              toff_ffch.allocate(1, 1);
              ton_ffch(1, 1) = toff_ffch(1, 1) = 3.0;
              checkflowbcinputs();
-         }, "Constrained specified flux face 1: panel 1 ends when it starts\\."},
+         },
+         "Constrained specified flux face 1: panel 1 ends when it starts\\."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,7 @@
 // The detailed evapotranspiration files: their header, the buffered rows of accepted steps and
 // the debug rows of every balance.
+#include "velmora/bc/et_detailed_output.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include "etbcfixture.h"
 #include "rt/format.h"
 #include "rt/units.h"
-#include "velmora/bc/et_detailed_output.h"
 #include "velmora/bc/potentialet.h"
 
 namespace tnw::testing {
@@ -26,7 +27,7 @@ std::vector<std::string> lines(const std::string& text) {
 // The detailed files are made once per run: each test starts without them and takes its own
 // away, so that no later balance writes to their closed units.
 class EtDetailed : public EtBcTest {
-protected:
+  protected:
     static void nodetailedfiles() {
         vr_data::etdetailinfo = false;
         vr_data::detailedetbuf.deallocate();
@@ -60,17 +61,20 @@ TEST_F(EtDetailed, HeaderBufferedRowsAndDebugRows) {
     rt::close(detailedetbuf(1).unit);
     rt::close(idbget(1));
 
-    const double t3 = 0.7 * 0.01 * 0.6 * 0.25, t2 = (1.0 / 6.0) * 0.7 * 0.01 * 0.4 * 0.25, e3 = 0.3 * 0.01 * 0.25;
+    const double t3 = 0.7 * 0.01 * 0.6 * 0.25, t2 = (1.0 / 6.0) * 0.7 * 0.01 * 0.4 * 0.25,
+                 e3 = 0.3 * 0.01 * 0.25;
     auto row = [&](double t) {
-        return rt::fmt("(ES23.15E3,6ES20.10E3)", t, 0.01, 4 * (t3 + t2 + e3), 0.0, 0.0, 4 * e3, 4 * (t3 + t2));
+        return rt::fmt("(ES23.15E3,6ES20.10E3)", t, 0.01, 4 * (t3 + t2 + e3), 0.0, 0.0, 4 * e3,
+                       4 * (t3 + t2));
     };
     for (const char* stem : {"runo.ET_Detailed_MB_pet zone.dat", "runo.ET_Detailed_MB_debug_pet zone.dat"}) {
         SCOPED_TRACE(stem);
         const auto l = lines(dir.read(stem));
         ASSERT_GE(l.size(), 5u);
         EXPECT_EQ(l[0], "TITLE=\"PET BC details: pet zone\"");
-        EXPECT_EQ(l[1], "VARIABLES=\"Time\",\"PET\",\"AET\",\"Canopy\",\"Surface_Evap\",\"Subsurface_Evap\","
-                        "\"Subsurface_Transp\"");
+        EXPECT_EQ(l[1],
+                  "VARIABLES=\"Time\",\"PET\",\"AET\",\"Canopy\",\"Surface_Evap\",\"Subsurface_Evap\","
+                  "\"Subsurface_Transp\"");
         const bool debug = std::string(stem).find("debug") != std::string::npos;
         const std::size_t rows = debug ? 3 : 2;
         ASSERT_GE(l.size(), rows + 3);

@@ -9,7 +9,7 @@
 namespace tnw::testing {
 
 class EtBcTest : public FlowBcTest {
-protected:
+  protected:
     void column(const std::vector<BcCondition>& cs, bool surface) {
         using namespace vr_data;
         makecolumn(ColumnKind::block, 3);
@@ -61,21 +61,26 @@ protected:
             a->allocate(ne);
             a->fill(1);
         }
-        for (auto* a : {&rdf_et_el, &edf_et_el, &ecan_et, &peff_et, &del_storint_et, &storint_et, &old_storint_et})
+        for (auto* a :
+             {&rdf_et_el, &edf_et_el, &ecan_et, &peff_et, &del_storint_et, &storint_et, &old_storint_et})
             a->allocate(ne);
         rdf_et_el(3) = 0.6;
         rdf_et_el(2) = 0.4;
         edf_et_el(3) = 1.0;
         for (auto* a : {&pm_trans_3d, &pm_evap_3d}) a->allocate(nn);
         nzones_etprop = 1;
-        for (auto* a : {&c1_et, &c2_et, &c3_et, &thwp_et, &thfc_et, &tho_et, &than_et, &phwp_et, &phfc_et, &pho_et,
-                        &phan_et, &the1_et, &the2_et, &phe1_et, &phe2_et, &surf_evap_percent_pet, &rootdepth,
-                        &root_depth_et, &lrt_begin, &lrt_harvest, &lrt_period, &lrinit, &lrmax, &lrrate,
-                        &evap_depth_et, &zalai, &cint_et})
+        for (auto* a : {&c1_et,         &c2_et,         &c3_et,     &thwp_et,
+                        &thfc_et,       &tho_et,        &than_et,   &phwp_et,
+                        &phfc_et,       &pho_et,        &phan_et,   &the1_et,
+                        &the2_et,       &phe1_et,       &phe2_et,   &surf_evap_percent_pet,
+                        &rootdepth,     &root_depth_et, &lrt_begin, &lrt_harvest,
+                        &lrt_period,    &lrinit,        &lrmax,     &lrrate,
+                        &evap_depth_et, &zalai,         &cint_et})
             a->allocate(1);
         for (auto* a : {&transpiration_sat, &evaporation_sat, &pet_from_cc, &rootgrowth}) a->allocate(1);
         for (auto* a : {&nlai_et, &nmcc_et, &nbcc_et, &nrdtable, &rootgrowth_case, &rdf_type}) a->allocate(1);
-        for (auto* a : {&lai_et_time, &lai_et, &mcc_et_time, &mcc_et, &bcc_et_time, &bcc_et, &rdtablex, &rdtabley})
+        for (auto* a :
+             {&lai_et_time, &lai_et, &mcc_et_time, &mcc_et, &bcc_et_time, &bcc_et, &rdtablex, &rdtabley})
             a->allocate(2, 1);
         rdf_func.allocate(1);
         rdf_tab.allocate(1);

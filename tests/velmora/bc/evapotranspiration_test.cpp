@@ -1,8 +1,9 @@
+#include "velmora/bc/evapotranspiration.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "velmora/bc/evapotranspiration.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -13,7 +14,7 @@ namespace vd = vr_data;
 // A column of three hexahedra (one per layer, top layer last) with unit layers from z = 0 to 3,
 // one ET zone (zone 1) and a second zone for the coefficient tables.
 class EtColumn : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         vd::ne = 3;
         vd::ne2d = 1;
@@ -40,17 +41,18 @@ protected:
 
         const int nz = 2;
         vd::nzones_etprop = nz;
-        for (auto* a : {&vd::c1_et, &vd::c2_et, &vd::c3_et, &vd::thwp_et, &vd::thfc_et, &vd::tho_et,
-                        &vd::than_et, &vd::phwp_et, &vd::phfc_et, &vd::pho_et, &vd::phan_et,
-                        &vd::the1_et, &vd::the2_et, &vd::phe1_et, &vd::phe2_et,
-                        &vd::surf_evap_percent_pet, &vd::rootdepth, &vd::root_depth_et,
-                        &vd::lrt_begin, &vd::lrt_harvest, &vd::lrt_period, &vd::lrinit, &vd::lrmax,
-                        &vd::lrrate, &vd::evap_depth_et, &vd::zalai})
+        for (auto* a : {&vd::c1_et,         &vd::c2_et,         &vd::c3_et,     &vd::thwp_et,
+                        &vd::thfc_et,       &vd::tho_et,        &vd::than_et,   &vd::phwp_et,
+                        &vd::phfc_et,       &vd::pho_et,        &vd::phan_et,   &vd::the1_et,
+                        &vd::the2_et,       &vd::phe1_et,       &vd::phe2_et,   &vd::surf_evap_percent_pet,
+                        &vd::rootdepth,     &vd::root_depth_et, &vd::lrt_begin, &vd::lrt_harvest,
+                        &vd::lrt_period,    &vd::lrinit,        &vd::lrmax,     &vd::lrrate,
+                        &vd::evap_depth_et, &vd::zalai})
             a->allocate(nz);
         for (auto* a : {&vd::transpiration_sat, &vd::evaporation_sat, &vd::pet_from_cc, &vd::rootgrowth})
             a->allocate(nz);
-        for (auto* a : {&vd::nlai_et, &vd::nmcc_et, &vd::nbcc_et, &vd::nrdtable, &vd::rootgrowth_case,
-                        &vd::rdf_type})
+        for (auto* a :
+             {&vd::nlai_et, &vd::nmcc_et, &vd::nbcc_et, &vd::nrdtable, &vd::rootgrowth_case, &vd::rdf_type})
             a->allocate(nz);
         for (auto* a : {&vd::lai_et_time, &vd::lai_et, &vd::mcc_et_time, &vd::mcc_et, &vd::bcc_et_time,
                         &vd::bcc_et, &vd::rdtablex, &vd::rdtabley})
@@ -97,9 +99,9 @@ TEST(EtLimitingTest, MoistureFactorOfTranspiration) {
     };
     // Limits wilting 0.1, field capacity 0.2, oxic 0.3, anoxic 0.4.
     const Case cases[] = {
-        {1.0, 0.0, 0.0},  {1.0, 0.1, 0.0},  {1.0, 0.15, 0.5}, {1.0, 0.2, 1.0},  {1.0, 0.25, 1.0},
-        {1.0, 0.3, 1.0},  {1.0, 0.35, 0.5}, {1.0, 0.4, 0.0},  {1.0, 0.5, 0.0},  {2.0, 0.15, 0.75},
-        {2.0, 0.35, 0.25}, {2.0, 0.2, 1.0}, {2.0, 0.4, 0.0},
+        {1.0, 0.0, 0.0},   {1.0, 0.1, 0.0},  {1.0, 0.15, 0.5}, {1.0, 0.2, 1.0}, {1.0, 0.25, 1.0},
+        {1.0, 0.3, 1.0},   {1.0, 0.35, 0.5}, {1.0, 0.4, 0.0},  {1.0, 0.5, 0.0}, {2.0, 0.15, 0.75},
+        {2.0, 0.35, 0.25}, {2.0, 0.2, 1.0},  {2.0, 0.4, 0.0},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(f2_et(0.1, 0.2, 0.3, 0.4, c.c3, c.th), c.want, 1e-12) << c.c3 << " " << c.th;
@@ -112,10 +114,9 @@ TEST(EtLimitingTest, MoistureFactorOfEvaporation) {
         double e1, e2, th, want;
     };
     const Case cases[] = {
-        {0.3, 0.3, 0.3, 0.5},       {0.3, 0.3, 0.3000011, 1.0}, {0.3, 0.3, 0.2999989, 0.0},
-        {0.5, 0.1, 0.5, 1.0},       {0.5, 0.1, 0.1, 0.0},       {0.5, 0.1, 0.3, 0.5},
-        {0.5, 0.1, 0.2, 0.125},     {0.5, 0.1, 0.9, 1.0},       {0.5, 0.1, 0.0, 0.0},
-        {1.0, 1.0, 0.9999995, 0.5},  // widened only downwards past 1
+        {0.3, 0.3, 0.3, 0.5}, {0.3, 0.3, 0.3000011, 1.0}, {0.3, 0.3, 0.2999989, 0.0}, {0.5, 0.1, 0.5, 1.0},
+        {0.5, 0.1, 0.1, 0.0}, {0.5, 0.1, 0.3, 0.5},       {0.5, 0.1, 0.2, 0.125},     {0.5, 0.1, 0.9, 1.0},
+        {0.5, 0.1, 0.0, 0.0}, {1.0, 1.0, 0.9999995, 0.5},  // widened only downwards past 1
     };
     for (const Case& c : cases)
         EXPECT_NEAR(alphaistar_et(c.e1, c.e2, c.th), c.want, 1e-9) << c.e1 << " " << c.e2 << " " << c.th;
@@ -170,8 +171,8 @@ TEST_F(EtColumn, RootDepthFixedTabledAndLogistic) {
     struct Case {
         double t, want;
     };
-    const Case cases[] = {{1.0, 0.0},  {2.0, 0.1},         {4.0, logistic(4.0)}, {6.0, logistic(6.0)},
-                          {6.001, 0.0}, {11.9, 0.0},       {12.0, 0.1},         {16.0, logistic(6.0)}};
+    const Case cases[] = {{1.0, 0.0},   {2.0, 0.1},  {4.0, logistic(4.0)}, {6.0, logistic(6.0)},
+                          {6.001, 0.0}, {11.9, 0.0}, {12.0, 0.1},          {16.0, logistic(6.0)}};
     for (const Case& c : cases) {
         vd::sim_time = c.t;
         compute_rootdepth_et_time();
@@ -250,7 +251,7 @@ TEST_F(EtColumn, TranspirationWithSaturationAndPressureHeadLimits) {
     vd::rdf_et_el(3) = 0.6;
     Vec8 sw, swp, t, tp, avail;
     for (int i = 5; i <= 8; ++i) {
-        sw(i) = 0.35;  // water content 0.14 between wilting 0.08 and field capacity 0.2: f2 = 0.5
+        sw(i) = 0.35;   // water content 0.14 between wilting 0.08 and field capacity 0.2: f2 = 0.5
         swp(i) = 0.41;  // 0.164: f2 = 0.7
         avail(i) = 1.0;
     }

@@ -1,7 +1,6 @@
 // The boundary flux balance: listing lines of the fluid-exchange table in each format, the
 // water-balance values and their column names, totals and the unsupported-type stop.
 #include "velmora/bc/fbalbc_write.h"
-#include "velmora/bc/setbc.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include "rt/text.h"
 #include "rt/units.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/bc/setbc.h"
 
 namespace tnw::testing {
 namespace {
@@ -17,13 +17,14 @@ namespace {
 using namespace vr_data;
 
 class FbalbcWrite : public FlowBcTest {
-protected:
+  protected:
     void run(double& tin, double& tout) { runbalance(tin, tout); }
     void useformat(int option) {
         static const char* const f3[] = {"(a,t30,f20.10,t55,f20.10,t80,f20.10,a20)",
                                          "(a,t30,1pe20.10e3,t55,1pe20.10e3,t80,1pe20.10e3,a20)",
                                          "(a,t30,1pg20.10e3,t55,1pg20.10e3,t80,1pg20.10e3,a20)"};
-        static const char* const f1[] = {"(a,t55,f20.10,t80,f20.10,a20)", "(a,t55,1pe20.10e3,t80,1pe20.10e3,a20)",
+        static const char* const f1[] = {"(a,t55,f20.10,t80,f20.10,a20)",
+                                         "(a,t55,1pe20.10e3,t80,1pe20.10e3,a20)",
                                          "(a,t55,1pg20.10e3,t80,1pg20.10e3,a20)"};
         fmt3 = f3[option - 1];
         fmt_out_only = f1[option - 1];
@@ -147,7 +148,8 @@ TEST_F(FbalbcWrite, OutletWithBufferLineAndLinkRows) {
     std::string row;
     for (double v : {-3.0, 1.0, 2.0, low, -low}) row += rt::fmt("(ES20.10e3)", v);
     EXPECT_EQ(dir.read("wb.dat"), row + "\n");
-    EXPECT_EQ(fbalbc_column_names(), (std::vector<std::string>{"drain", "back", "back reservoir", "low", "back2"}));
+    EXPECT_EQ(fbalbc_column_names(),
+              (std::vector<std::string>{"drain", "back", "back reservoir", "low", "back2"}));
     EXPECT_EQ(dir.read("link1.dat"), rt::fmt("(ES23.15e3)", 5.0) + rt::fmt("(ES20.10e3)", 1.0) + "\n");
     EXPECT_EQ(dir.read("link2.dat"), rt::fmt("(ES23.15e3)", 5.0) + rt::fmt("(ES20.10e3)", 0.0) + "\n");
 }
@@ -158,7 +160,8 @@ TEST_F(FbalbcWrite, ActiveChannelZeroDepthGradientStops) {
     build(ColumnKind::block, 2, {c}, true);
     useformat(2);
     double tin = 0, tout = 0;
-    EXPECT_EXIT(run(tin, tout), ::testing::ExitedWithCode(1), "FBalBc_Write: Unsupported boundary condition type");
+    EXPECT_EXIT(run(tin, tout), ::testing::ExitedWithCode(1),
+                "FBalBc_Write: Unsupported boundary condition type");
 }
 
 }  // namespace

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "noflowconditions.h"
+#include "rt/units.h"
 #include "support/bcwriter.h"
 #include "support/flowsystem.h"
 #include "support/tempdir.h"
-#include "velmora/bc/bc_data.h"
-#include "rt/units.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/bc/bc_data.h"
 #include "velmora/bc/fbalbc_write.h"
 #include "velmora/bc/read_bc.h"
 #include "velmora/model/vr_data/vr_data.h"
@@ -39,7 +39,7 @@ inline BcCondition flowcondition(const std::string& name, int type, const std::s
 using Expect = std::tuple<std::string, int, double>;
 
 class FlowBcTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         noflowconditions();
         vr_data::prefix = "run";
@@ -76,10 +76,11 @@ protected:
                 if (name != c.name || index != c.index) continue;
                 found = true;
                 seen[k] = true;
-                EXPECT_NEAR(c.after, value, tol * std::max(1.0, std::abs(value))) << name << "(" << index << ")";
+                EXPECT_NEAR(c.after, value, tol * std::max(1.0, std::abs(value)))
+                    << name << "(" << index << ")";
             }
-            EXPECT_TRUE(found) << "unexpected change " << c.name << "(" << c.index << "): " << c.before << " -> "
-                               << c.after;
+            EXPECT_TRUE(found) << "unexpected change " << c.name << "(" << c.index << "): " << c.before
+                               << " -> " << c.after;
         }
         for (std::size_t k = 0; k < want.size(); ++k) {
             const auto& [name, index, value] = want[k];

@@ -98,7 +98,8 @@ TEST_F(FluxBc, FluxSkipsHeldNodesAndTheBalanceLeavesThemOut) {
     writefaceset("run", "roof", {{2, 2}});
     writenodeset("run", "n9", {9});
     hydhead = true;
-    build(ColumnKind::block, 2, {flowcondition("h", 1, "n9", 2.0), flowcondition("f", 10, "roof", 4.0)}, true);
+    build(ColumnKind::block, 2, {flowcondition("h", 1, "n9", 2.0), flowcondition("f", 10, "roof", 4.0)},
+          true);
     const double gb10 = gb(10);
     setbc();
     EXPECT_EQ(qbc_flux(9), 0.0);
@@ -118,10 +119,14 @@ TEST_F(FluxBc, FluxOnHeldNodesIsReportedOnceWithItsShare) {
         const char* warning;  // "" for none
     };
     const Case cases[] = {
-        {10, {9}, "Boundary condition f: 1 of its nodes are held by a first-type condition and take none of its "
-                  "flux; 25.00% of the condition's flux is not applied."},
-        {12, {9, 11}, "Boundary condition f: 2 of its nodes are held by a first-type condition and take none of "
-                      "its flux; 50.00% of the condition's flux is not applied."},
+        {10,
+         {9},
+         "Boundary condition f: 1 of its nodes are held by a first-type condition and take none of its "
+         "flux; 25.00% of the condition's flux is not applied."},
+        {12,
+         {9, 11},
+         "Boundary condition f: 2 of its nodes are held by a first-type condition and take none of "
+         "its flux; 50.00% of the condition's flux is not applied."},
         {10, {1}, ""},
     };
     for (const Case& c : cases) {
@@ -129,8 +134,8 @@ TEST_F(FluxBc, FluxOnHeldNodesIsReportedOnceWithItsShare) {
         writefaceset("run", "roof", {{2, 2}});
         writenodeset("run", "held", c.held);
         hydhead = true;
-        build(ColumnKind::block, 2, {flowcondition("h", 1, "held", 2.0), flowcondition("f", c.type, "roof", 4.0)},
-              true);
+        build(ColumnKind::block, 2,
+              {flowcondition("h", 1, "held", 2.0), flowcondition("f", c.type, "roof", 4.0)}, true);
         const ChildResult r = run_in_child([] {
             heldflux_checked = false;
             setbc();
@@ -143,7 +148,8 @@ TEST_F(FluxBc, FluxOnHeldNodesIsReportedOnceWithItsShare) {
         }
         const std::size_t at = r.err.find(c.warning);
         EXPECT_NE(at, std::string::npos) << r.err;
-        EXPECT_EQ(r.err.find("WARNING", r.err.find("WARNING") + 1), std::string::npos) << "warned twice\n" << r.err;
+        EXPECT_EQ(r.err.find("WARNING", r.err.find("WARNING") + 1), std::string::npos) << "warned twice\n"
+                                                                                       << r.err;
     }
 }
 
@@ -163,31 +169,56 @@ TEST_F(FluxBc, EachFluxTypeChangesOnlyItsOwnEntries) {
     auto n5 = [] { writenodeset("run", "n5", {5}); };
     // A node at head 1.5 (elevation 1) under each nodal type.
     const double h5 = 1.5;
-    const double tunnelc = 0.25 * 2.0 * std::numbers::pi / std::max(2.0 * std::log(0.5 / 0.1) - std::numbers::pi, 1e-6);
+    const double tunnelc =
+        0.25 * 2.0 * std::numbers::pi / std::max(2.0 * std::log(0.5 / 0.1) - std::numbers::pi, 1e-6);
     const Row rows[] = {
         {"simple river: stage 2, conductance 0.8",
-         [&] { n5(); return std::vector{flowcondition("r", 14, "n5", 2.0, 0.8)}; }, {{5, h5}},
+         [&] {
+             n5();
+             return std::vector{flowcondition("r", 14, "n5", 2.0, 0.8)};
+         },
+         {{5, h5}},
          [&](bool hf) {
              const double q = -0.8 * (h5 - 2.0);
-             return std::vector<Expect>{{"gb", 5, hf ? 0.8 * 2.0 : q}, {"r", 5, 0.8}, {"qbc_simpleriver", 5, q},
+             return std::vector<Expect>{{"gb", 5, hf ? 0.8 * 2.0 : q},
+                                        {"r", 5, 0.8},
+                                        {"qbc_simpleriver", 5, q},
                                         {"flow.in.1", 1, q}};
          }},
         {"simple drain: level 0.25 above the node, conductance 3",
-         [&] { n5(); return std::vector{flowcondition("d", 15, "n5", 0.25, 3.0)}; }, {{5, h5}},
+         [&] {
+             n5();
+             return std::vector{flowcondition("d", 15, "n5", 0.25, 3.0)};
+         },
+         {{5, h5}},
          [&](bool hf) {
              const double q = -3.0 * (h5 - 1.25);
-             return std::vector<Expect>{{"gb", 5, hf ? 3.0 * 1.25 : q}, {"r", 5, 3.0}, {"qbc_simpledrain", 5, q},
-                                        {"simpledrain_nodeactive", 5, 1}, {"flow.out.1", 1, q}};
+             return std::vector<Expect>{{"gb", 5, hf ? 3.0 * 1.25 : q},
+                                        {"r", 5, 3.0},
+                                        {"qbc_simpledrain", 5, q},
+                                        {"simpledrain_nodeactive", 5, 1},
+                                        {"flow.out.1", 1, q}};
          }},
         {"makeup water: target 1 above the node, coefficient 0.5",
-         [&] { n5(); return std::vector{flowcondition("m", 31, "n5", 1.0, 0.5)}; }, {{5, h5}},
+         [&] {
+             n5();
+             return std::vector{flowcondition("m", 31, "n5", 1.0, 0.5)};
+         },
+         {{5, h5}},
          [&](bool hf) {
              const double q = -0.5 * (h5 - 2.0);
-             return std::vector<Expect>{{"gb", 5, hf ? 0.5 * 2.0 : q}, {"r", 5, 0.5}, {"qbc_makeupwater", 5, q},
-                                        {"makeupwater_nodeactive", 5, 1}, {"flow.in.1", 1, q}};
+             return std::vector<Expect>{{"gb", 5, hf ? 0.5 * 2.0 : q},
+                                        {"r", 5, 0.5},
+                                        {"qbc_makeupwater", 5, q},
+                                        {"makeupwater_nodeactive", 5, 1},
+                                        {"flow.in.1", 1, q}};
          }},
         {"flux from another run, taken negated",
-         [&] { n5(); return std::vector{flowcondition("tnw", 30, "n5", 0.6)}; }, {{5, h5}},
+         [&] {
+             n5();
+             return std::vector{flowcondition("tnw", 30, "n5", 0.6)};
+         },
+         {{5, h5}},
          [](bool) {
              return std::vector<Expect>{{"gb", 5, -0.6}, {"qbc_fluxtnw", 5, -0.6}, {"flow.out.1", 1, -0.6}};
          }},
@@ -264,7 +295,9 @@ TEST_F(FluxBc, EachFluxTypeChangesOnlyItsOwnEntries) {
          },
          {{1, 0.5}, {2, -0.5}},
          [&](bool hf) {
-             std::vector<Expect> e{{"r", 1, tunnelc}, {"qbc_tunnel", 1, -tunnelc * 0.5}, {"tunnel_nodeactive", 1, 1},
+             std::vector<Expect> e{{"r", 1, tunnelc},
+                                   {"qbc_tunnel", 1, -tunnelc * 0.5},
+                                   {"tunnel_nodeactive", 1, 1},
                                    {"flow.out.1", 1, -tunnelc * 0.5}};
              if (!hf) e.push_back({"gb", 1, -tunnelc * 0.5});
              return e;
@@ -344,9 +377,24 @@ void checklaw(FlowBcTest& t, const LawCase& c, bool headform, std::function<void
 TEST_F(FluxBc, HeadDependentFluxesFollowTheirLaws) {
     auto nodeset = [] { writenodeset("run", "n5", {5}); };
     const LawCase cases[] = {
-        {"simple river", [&] { nodeset(); return std::vector{flowcondition("r", 14, "n5", 1.2, 2.5)}; }, 5},
-        {"simple drain", [&] { nodeset(); return std::vector{flowcondition("d", 15, "n5", -0.4, 1.5)}; }, 5},
-        {"makeup water", [&] { nodeset(); return std::vector{flowcondition("m", 31, "n5", 0.8, 0.7)}; }, 5},
+        {"simple river",
+         [&] {
+             nodeset();
+             return std::vector{flowcondition("r", 14, "n5", 1.2, 2.5)};
+         },
+         5},
+        {"simple drain",
+         [&] {
+             nodeset();
+             return std::vector{flowcondition("d", 15, "n5", -0.4, 1.5)};
+         },
+         5},
+        {"makeup water",
+         [&] {
+             nodeset();
+             return std::vector{flowcondition("m", 31, "n5", 0.8, 0.7)};
+         },
+         5},
         {"fluid transfer",
          [&] {
              writefaceset("run", "side", {{1, 3}});
@@ -464,7 +512,11 @@ TEST_F(FluxBc, NonlinearFluxesCarryTheDerivativeOfTheirLaws) {
               writefaceset("run", "roof", {{2, 2}});
               return std::vector{flowcondition("fd", 13, "roof", 0.0)};
           },
-          9, [&] { vangenuchten(); hnew(9) = -0.3; }}},
+          9,
+          [&] {
+              vangenuchten();
+              hnew(9) = -0.3;
+          }}},
         {{"critical depth", [&] { return edge(20, 0.0); }, 13, ponded}, true},
         {{"zero-depth gradient", [&] { return edge(21, 0.01); }, 13, ponded}, true},
         {{"critical depth at a surface node",
@@ -506,8 +558,8 @@ TEST_F(FluxBc, NonlinearFluxesCarryTheDerivativeOfTheirLaws) {
 TEST_F(FluxBc, DrainAndRiverSpecialValues) {
     writenodeset("run", "n5", {5});
     // Stage -1 stands for the node's elevation; a drain at level 0 starts at the elevation.
-    build(ColumnKind::block, 2, {flowcondition("r", 14, "n5", -1.0, 2.0), flowcondition("d", 15, "n5", 0.0, 3.0)},
-          false);
+    build(ColumnKind::block, 2,
+          {flowcondition("r", 14, "n5", -1.0, 2.0), flowcondition("d", 15, "n5", 0.0, 3.0)}, false);
     hnew(5) = 0.25;
     const double gb5 = gb(5);
     setbc();

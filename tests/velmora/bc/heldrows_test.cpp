@@ -73,8 +73,12 @@ TEST_F(HeldRows, SeepageNodeOnTheFirstStepCountsEveryNodeAsOutflow) {
     EXPECT_EQ(ic(9), 1);
     const Snapshot before = snapshot();
     assign_seepagenode();
-    expectchanges(before, {{"r", iadpiv(9), 1e25}, {"r", iadpiv(10), 1e25}, {"gb", 9, 0.0}, {"gb", 10, 0.0},
-                           {"delu", 9, 0.0}, {"delu", 10, 0.0}});
+    expectchanges(before, {{"r", iadpiv(9), 1e25},
+                           {"r", iadpiv(10), 1e25},
+                           {"gb", 9, 0.0},
+                           {"gb", 10, 0.0},
+                           {"delu", 9, 0.0},
+                           {"delu", 10, 0.0}});
     double in = 0.0, out = 0.0;
     qbc_seepagenode(10) = 0.0;
     fbalbc_seepagenode(1, 1, in, out);
@@ -114,8 +118,10 @@ TEST_F(HeldRows, SeepageFaceSwitchesOnByPressureAndReleasesOnTheHeldFlux) {
             const Snapshot before = snapshot();
             seepage_switch_face(1, std::vector<double>(static_cast<std::size_t>(nunk) + 1, 1.0));
             EXPECT_EQ(seepage_nodeactive(9), r.activeafter);
-            if (r.activeafter == r.active) expectchanges(before, {});
-            else expectchanges(before, {{"seepage_nodeactive", 9, r.activeafter ? 1.0 : 0.0}});
+            if (r.activeafter == r.active)
+                expectchanges(before, {});
+            else
+                expectchanges(before, {{"seepage_nodeactive", 9, r.activeafter ? 1.0 : 0.0}});
             // In the update form the hold's change of pressure is not in the solution yet.
             EXPECT_EQ(seepage_head_change, !headform && r.activeafter ? std::fabs(r.pressure) : 0.0);
         }
@@ -130,11 +136,21 @@ TEST_F(HeldRows, SeepageFaceHoldsItsActiveNodesAtZeroPressure) {
         const Snapshot before = snapshot();
         assign_seepage();
         if (headform)
-            expectchanges(before, {{"r", iadpiv(9), 1e25}, {"gb", 9, 1e25 * elev(9)}, {"hnew", 9, elev(9)},
-                                   {"r", iadpiv(12), 1e25}, {"gb", 12, 1e25 * elev(12)}, {"hnew", 12, elev(12)}});
+            expectchanges(before, {{"r", iadpiv(9), 1e25},
+                                   {"gb", 9, 1e25 * elev(9)},
+                                   {"hnew", 9, elev(9)},
+                                   {"r", iadpiv(12), 1e25},
+                                   {"gb", 12, 1e25 * elev(12)},
+                                   {"hnew", 12, elev(12)}});
         else
-            expectchanges(before, {{"r", iadpiv(9), 1e25}, {"gb", 9, 0.0}, {"delu", 9, 0.0}, {"hnew", 9, 0.0},
-                                   {"r", iadpiv(12), 1e25}, {"gb", 12, 0.0}, {"delu", 12, 0.0}, {"hnew", 12, 0.0}});
+            expectchanges(before, {{"r", iadpiv(9), 1e25},
+                                   {"gb", 9, 0.0},
+                                   {"delu", 9, 0.0},
+                                   {"hnew", 9, 0.0},
+                                   {"r", iadpiv(12), 1e25},
+                                   {"gb", 12, 0.0},
+                                   {"delu", 12, 0.0},
+                                   {"hnew", 12, 0.0}});
     }
 }
 
@@ -209,7 +225,7 @@ TEST_F(HeldRows, HydrostaticListsHoldAStaticColumnInEitherForm) {
 }
 
 class Constrained : public FlowBcTest {
-protected:
+  protected:
     // One face with nodes 5 and 6 and two panels (0, 5] and (4, 10]; node 6 is checked in panel 2
     // only, node 5 in both.
     void SetUp() override {

@@ -1,10 +1,11 @@
 // Canopy interception: both schemes over several steps against values worked out by hand, and the
 // per-step update that feeds the canopy from the land-surface faces and hands each precipitation
 // condition its share of what passes.
+#include "velmora/bc/interception.h"
+
 #include <gtest/gtest.h>
 
 #include "etbcfixture.h"
-#include "velmora/bc/interception.h"
 #include "velmora/bc/setbc.h"
 
 namespace tnw::testing {
@@ -25,7 +26,7 @@ TEST(InterceptionTest, PlainSchemeFillsDrainsAndReleases) {
         {0.0, 0.3, 2.0, 0.7, 0.3, 0.0},  // drying
         {0.0, 5.0, 2.0, 0.0, 0.7, 0.0},  // the store empties
         {0.5, 0.0, 2.0, 0.5, 0.0, 0.0},
-        {0.2, 0.1, 0.0, 0.0, 0.0, 0.7},  // no leaves: the store reaches the ground
+        {0.2, 0.1, 0.0, 0.0, 0.0, 0.7},   // no leaves: the store reaches the ground
         {-0.3, 0.1, 2.0, 0.0, 0.0, 0.0},  // a negative flux is clipped, evaporation never negative
     };
     double s = 0.0;

@@ -1,4 +1,6 @@
 // Plot zones and CSV files of the conditions at output times.
+#include "velmora/bc/plotbc.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,18 +11,21 @@
 #include "rt/units.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "velmora/bc/plotbc.h"
 
 namespace tnw::testing {
 namespace {
 
 using namespace vr_data;
 
-std::string ff(double v) { return rt::list_text(v) + "\n"; }
-std::string g0(double v) { return rt::fmt("(G0)", v); }
+std::string ff(double v) {
+    return rt::list_text(v) + "\n";
+}
+std::string g0(double v) {
+    return rt::fmt("(G0)", v);
+}
 
 class PlotBc : public FlowBcTest {
-protected:
+  protected:
     // Two species, the second the temperature; concentrations 10 u and 100 u.
     void species() {
         transport = true;
@@ -90,7 +95,8 @@ TEST_F(PlotBc, ZonesCarryTheCoordinatesOnceAndEveryBlockHoldsEachNode) {
     for (int u : {u1, u2, u3}) rt::close(u);
 
     auto zone = [](const std::string& name, double t, int n, bool first) {
-        return "ZONE T=\"" + name + "\", SOLUTIONTIME=" + stringhelpersmod::tostring_r8(t) + ", I=" + std::to_string(n) +
+        return "ZONE T=\"" + name + "\", SOLUTIONTIME=" + stringhelpersmod::tostring_r8(t) +
+               ", I=" + std::to_string(n) +
                (first ? ", DATAPACKING=BLOCK\n" : ", DATAPACKING=BLOCK, VARSHARELIST=([1,2,3])\n");
     };
     auto coords = [&](std::initializer_list<int> nodes) {
@@ -105,20 +111,21 @@ TEST_F(PlotBc, ZonesCarryTheCoordinatesOnceAndEveryBlockHoldsEachNode) {
     auto heldzone = [&](double t, bool first) {
         std::string z = zone("held", t, 2, first) + (first ? coords({1, 5}) : "") + "# Head\n" +
                         ff(hnew(1) + elev(1)) + ff(hnew(5) + elev(5)) + "# Flux\n" + ff(1.5) + ff(5.5) +
-                        "# Conc Tracer\n" + ff(10.0) + ff(50.0) + "# Temperature Heat\n" + ff(100.0) + ff(500.0);
+                        "# Conc Tracer\n" + ff(10.0) + ff(50.0) + "# Temperature Heat\n" + ff(100.0) +
+                        ff(500.0);
         return z;
     };
     EXPECT_EQ(dir.read("held.dat"), heldzone(5.0, true) + heldzone(7.5, false));
     const double nd = -99999.0;  // the condition's no-data value stands for node 6
     auto surfzone = [&](double t, bool first) {
-        return zone("surf", t, 2, first) + (first ? coords({5, 6}) : "") + "# Head\n" + ff(hnew(5) + elev(5)) +
-               ff(nd) + "# Flux\n" + ff(-5.0) + ff(nd) + "# Conc Tracer\n" + ff(50.0) + ff(nd) +
-               "# Temperature Heat\n" + ff(500.0) + ff(nd);
+        return zone("surf", t, 2, first) + (first ? coords({5, 6}) : "") + "# Head\n" +
+               ff(hnew(5) + elev(5)) + ff(nd) + "# Flux\n" + ff(-5.0) + ff(nd) + "# Conc Tracer\n" +
+               ff(50.0) + ff(nd) + "# Temperature Heat\n" + ff(500.0) + ff(nd);
     };
     EXPECT_EQ(dir.read("surf.dat"), surfzone(5.0, true) + surfzone(7.5, false));
     // A transport condition: its first species as "# Conc" and no species blocks.
-    EXPECT_EQ(dir.read("mass.dat"),
-              zone("mass", 5.0, 2, true) + coords({1, 5}) + "# Conc\n" + ff(10.0) + ff(50.0) + "# Flux\n" + ff(3.0) + ff(15.0));
+    EXPECT_EQ(dir.read("mass.dat"), zone("mass", 5.0, 2, true) + coords({1, 5}) + "# Conc\n" + ff(10.0) +
+                                        ff(50.0) + "# Flux\n" + ff(3.0) + ff(15.0));
 }
 
 TEST_F(PlotBc, CsvFilesAreNumberedAcrossConditionsAndSkipNodesWithoutUnknowns) {
@@ -135,8 +142,8 @@ TEST_F(PlotBc, CsvFilesAreNumberedAcrossConditionsAndSkipNodesWithoutUnknowns) {
     for (int u = 1; u <= nunk; ++u) qbc_head(u) = 0.25 * u;
     plotflowbcattime();
     plotflowbcattime();
-    for (const char* name : {"runo.Bc.a.0001.csv", "runo.Bc.b.0002.csv", "runo.Bc.c.0003.csv", "runo.Bc.a.0004.csv",
-                             "runo.Bc.b.0005.csv", "runo.Bc.c.0006.csv"})
+    for (const char* name : {"runo.Bc.a.0001.csv", "runo.Bc.b.0002.csv", "runo.Bc.c.0003.csv",
+                             "runo.Bc.a.0004.csv", "runo.Bc.b.0005.csv", "runo.Bc.c.0006.csv"})
         EXPECT_TRUE(std::filesystem::exists(dir.path() / name)) << name;
     // Head form: the stored value is the head. Lines end in CR-LF.
     auto line = [&](int n) {
@@ -144,7 +151,8 @@ TEST_F(PlotBc, CsvFilesAreNumberedAcrossConditionsAndSkipNodesWithoutUnknowns) {
     };
     EXPECT_EQ(dir.read("runo.Bc.a.0004.csv"), "X,Y,Z,Flux,Total_Head\r\n" + line(1) + line(5));
     EXPECT_EQ(dir.read("runo.Bc.b.0002.csv"), "X,Y,Z,Flux,Total_Head\r\n" + g0(x(5)) + "," + g0(y(5)) + "," +
-                                                  g0(z(5)) + "," + g0(qbc_fluxnodal(5)) + "," + g0(hnew(5)) + "\r\n");
+                                                  g0(z(5)) + "," + g0(qbc_fluxnodal(5)) + "," + g0(hnew(5)) +
+                                                  "\r\n");
     // Species columns in transport runs.
     species();
     plotbcnodelistcsv(1, qbc_head);

@@ -1,12 +1,13 @@
 // The potential evapotranspiration condition on a column: the sinks it applies with their
 // derivatives, and its balance with the evapotranspiration output arrays and the detailed rows.
+#include "velmora/bc/potentialet.h"
+
 #include <gtest/gtest.h>
 
 #include "etbcfixture.h"
 #include "rt/format.h"
 #include "rt/units.h"
 #include "velmora/bc/fbalbc_write.h"
-#include "velmora/bc/potentialet.h"
 #include "velmora/flow/overland_functions.h"
 
 namespace tnw::testing {
@@ -61,7 +62,8 @@ TEST_F(PetBc, SinksTakeTheDemandInOrderWithTheirDerivatives) {
             // Linear in the water content: d f2 / d h = 0.25 / 0.15.
             want.push_back({"qbc_potentialet", below, -h.t2});
             want.push_back({"gb", below, was("gb", below) - h.t2});
-            want.push_back({"r", entry(below, below), was("r", entry(below, below)) + (0.25 / 0.15) * 0.7 * pet * 0.1});
+            want.push_back(
+                {"r", entry(below, below), was("r", entry(below, below)) + (0.25 / 0.15) * 0.7 * pet * 0.1});
             if (surface) {
                 const int o = 16 + k;
                 want.push_back({"qbc_potentialet", o, -h.es});
@@ -162,10 +164,13 @@ TEST_F(PetBc, FluidExchangeLinesAndColumnsOfTwoConditions) {
     EXPECT_EQ(tin, 0.0);
     EXPECT_DOUBLE_EQ(tout, -(aet1 + aet2));
     const std::string p = "porous media";
-    auto single = [&](const std::string& t, double v1, double v2) { return rt::fmt(fmt_out_only, t, v1, v2, p) + "\n"; };
-    EXPECT_EQ(dir.read("bal.lst"), single("pet one_AET", -aet1, -aet1) + single("pet one_PET", pet, 0.0) +
-                                       single("pet_two_AET", -aet2, -aet2) + single("pet_two_PET", 2 * pet, 0.0) +
-                                       rt::fmt(fmt3, "TOTAL:[NET1(+),NET1(-),NET1]", 0.0, tout, tout, "") + "\n");
+    auto single = [&](const std::string& t, double v1, double v2) {
+        return rt::fmt(fmt_out_only, t, v1, v2, p) + "\n";
+    };
+    EXPECT_EQ(dir.read("bal.lst"),
+              single("pet one_AET", -aet1, -aet1) + single("pet one_PET", pet, 0.0) +
+                  single("pet_two_AET", -aet2, -aet2) + single("pet_two_PET", 2 * pet, 0.0) +
+                  rt::fmt(fmt3, "TOTAL:[NET1(+),NET1(-),NET1]", 0.0, tout, tout, "") + "\n");
     std::string row;
     for (double v : {-aet1, pet, -aet2, 2 * pet, 0.0, 0.0}) row += rt::fmt("(ES20.10e3)", v);
     EXPECT_EQ(dir.read("wb.dat"), row + "\n");

@@ -210,7 +210,8 @@ TEST_F(BcTest, PanelCapacitySizesNothing) {
     EXPECT_EQ(bc_time(4, 3), 1e60);
     EXPECT_EQ(bc_val(4, 3), 3.5);
     // Room for the longest condition's panels, not for the capacity.
-    for (auto s : {bc_time.size(1), bc_val2.size(1), bc_raster_band.size(1), bc_file_name.size(1)}) EXPECT_EQ(s, 4);
+    for (auto s : {bc_time.size(1), bc_val2.size(1), bc_raster_band.size(1), bc_file_name.size(1)})
+        EXPECT_EQ(s, 4);
 }
 
 TEST_F(BcTest, NoConditionsLeavesEverythingEmpty) {

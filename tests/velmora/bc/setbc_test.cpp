@@ -48,10 +48,12 @@ TEST_F(HeadBc, EachHeadTypeHoldsItsNodeInBothFormsAndTouchesNothingElse) {
             double p = h - elev(5);
             if (c.type == 3) p = h;  // type 3 holds in the terms of the form
             if (headform)
-                expectchanges(before, {{"r", iadpiv(5), 1e30}, {"gb", 5, 1e30 * h}, {"hnew", 5, h}, {"ic", 5, 1}});
-            else
                 expectchanges(before,
-                              {{"r", iadpiv(5), 1e30}, {"gb", 5, 0.0}, {"hnew", 5, p}, {"delu", 5, 0.0}, {"ic", 5, 1}});
+                              {{"r", iadpiv(5), 1e30}, {"gb", 5, 1e30 * h}, {"hnew", 5, h}, {"ic", 5, 1}});
+            else
+                expectchanges(
+                    before,
+                    {{"r", iadpiv(5), 1e30}, {"gb", 5, 0.0}, {"hnew", 5, p}, {"delu", 5, 0.0}, {"ic", 5, 1}});
         }
     }
 }

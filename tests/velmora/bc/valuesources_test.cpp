@@ -26,7 +26,9 @@ void writegrid(const std::string& name, const std::function<double(double, doubl
     write_geotiff(name, s);
 }
 
-double plane(double a, double b) { return a + 10.0 * b; }
+double plane(double a, double b) {
+    return a + 10.0 * b;
+}
 
 // Inverse distance (power 1) between the points (0, 0) of value 0 and (4, 0) of value 4.
 double idw(double x, double y) {
@@ -37,7 +39,7 @@ double idw(double x, double y) {
 // Nodal flux on the nodes 10 (1, 0, 2) and 11 (1, 1, 2) of a two-layer block column; face flux on
 // the side x = 1 of element 2 (nodes 6, 7, 10, 11, centre (1, 0.5, 1.5), area 1).
 class ValueSources : public FlowBcTest {
-protected:
+  protected:
     void SetUp() override {
         FlowBcTest::SetUp();
         writenodeset("run", "pair", {10, 11});

@@ -97,13 +97,15 @@ inline void batch(int ns, int nreac) {
     vdc::bacterium.allocate(nreac), vdc::bacterium.fill(1);
     vdc::growth.allocate(nreac), vdc::growth.fill(0);
     vdc::vmax.allocate(nreac), vdc::vmax.fill(0.0);
-    for (auto* a : {&vdc::yieldinit, &vdc::yield, &vdc::dmonod, &vdc::dinhibit}) a->allocate(nreac, ns), a->fill(0.0);
+    for (auto* a : {&vdc::yieldinit, &vdc::yield, &vdc::dmonod, &vdc::dinhibit})
+        a->allocate(nreac, ns), a->fill(0.0);
     vdc::bactspec.allocate(ns), vdc::bactspec.fill(0);
     vdc::indexy.allocate(ns), vdc::indexy.fill(0);
     vdc::phase.allocate(ns), vdc::phase.fill(1);
     vdc::exspec.allocate(ns), vdc::exspec.fill(0);
     vdc::cmolfac.allocate(ns), vdc::cmolfac.fill(0);
-    for (auto* a : {&vdc::cexch_dt, &vdc::exchc, &vdc::dblkd, &vdc::csat, &vdc::csatmax, &vdc::cold, &vdc::cnew, &vdc::cexch})
+    for (auto* a : {&vdc::cexch_dt, &vdc::exchc, &vdc::dblkd, &vdc::csat, &vdc::csatmax, &vdc::cold,
+                    &vdc::cnew, &vdc::cexch})
         a->allocate(ns), a->fill(0.0);
     vdc::volume.allocate(4, 1), vdc::volume.fill(1.0);
     vdc::bdens.allocate(1), vdc::bdens.fill(1.0);

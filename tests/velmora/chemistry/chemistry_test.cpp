@@ -170,8 +170,10 @@ TEST(Chemistry, AbsentMineralPrecipitatesOrStaysAbsent) {
     // A vanishing species inside a saturation index is named.
     mineral_system(0.5, 0.0, 0.0);
     testing::ChildResult out = testing::run_in_child([] { chemistry(); });
-    EXPECT_EQ(out.out.substr(0, out.out.find('\n') + 1),
-              rt::list_text(" WARNING concentration of ", "species2", " = ", 0.0, " in chemistry NEWTcall 1") + "\n");
+    EXPECT_EQ(
+        out.out.substr(0, out.out.find('\n') + 1),
+        rt::list_text(" WARNING concentration of ", "species2", " = ", 0.0, " in chemistry NEWTcall 1") +
+            "\n");
 }
 
 TEST(Chemistry, MineralSwitchesOffWhenTheSolveDissolvesIt) {
@@ -288,7 +290,8 @@ TEST(Chemistry, JacobianMatchesDifferencesOfTheResiduals) {
             funcv(n, xp, fp.data());
             funcv(n, xm, fm.data());
             for (int r = 0; r < n; ++r)
-                EXPECT_NEAR(jac[i * n + r], (fp[r] - fm[r]) / (2 * h), 1e-6 * (1.0 + std::fabs(jac[i * n + r])))
+                EXPECT_NEAR(jac[i * n + r], (fp[r] - fm[r]) / (2 * h),
+                            1e-6 * (1.0 + std::fabs(jac[i * n + r])))
                     << "dt " << dt << " row " << r << " column " << i;
         }
     }
@@ -299,7 +302,8 @@ TEST(Chemistry, JacobianMatchesDifferencesOfTheResiduals) {
     const double x0[4] = {0.0, 0.33, 0.12, 0.5};
     std::vector<double> f(n), jac(n * n);
     funcv(n, x0, f.data());
-    EXPECT_NEAR(f[2], -1.0 * (vd::dln1em60m1 - 0.1) - 2.0 * (std::log(0.33) - 0.2) + std::log(0.12) - 0.3, 1e-12);
+    EXPECT_NEAR(f[2], -1.0 * (vd::dln1em60m1 - 0.1) - 2.0 * (std::log(0.33) - 0.2) + std::log(0.12) - 0.3,
+                1e-12);
     fdjac(n, x0, jac.data());
     EXPECT_EQ(jac[0 * n + 2], -1.0e60);
     EXPECT_EQ(jac[3 * n + 3], 1.0);  // frozen: dependent species 1 at 0 and no positive rate
@@ -307,8 +311,8 @@ TEST(Chemistry, JacobianMatchesDifferencesOfTheResiduals) {
     const double xgap[4] = {1.0e-20, 0.33, 0.12, 0.5};
     funcv(n, xgap, f.data());
     fdjac(n, xgap, jac.data());
-    EXPECT_NE(f[3], 0.5 - 0.6);        // the residual row is the rate equation
-    EXPECT_EQ(jac[3 * n + 3], 1.0);    // the Jacobian row is the frozen one
+    EXPECT_NE(f[3], 0.5 - 0.6);      // the residual row is the rate equation
+    EXPECT_EQ(jac[3 * n + 3], 1.0);  // the Jacobian row is the frozen one
     EXPECT_EQ(jac[0 * n + 3], 0.0);
 }
 
@@ -320,9 +324,11 @@ TEST(Chemistry, NewtonAndActivityMessages) {
     vd::chemc(1) = 0.5, vd::chemc(2) = 0.4, vd::chemc(3) = 0.01;
     vd::maxits = 1;
     testing::ChildResult out = testing::run_in_child([] { chemistry(); });
-    const std::string newt1 = rt::list_text(" No convergence in NEWT 1. after ", 1, " iterations -- NODE ", 1) + "\n";
+    const std::string newt1 =
+        rt::list_text(" No convergence in NEWT 1. after ", 1, " iterations -- NODE ", 1) + "\n";
     EXPECT_EQ(out.out.substr(0, newt1.size() + 26), "  MAXITS exceeded in newt\n" + newt1) << out.out;
-    EXPECT_NE(out.out.find(" No convergence in activity loop 1 Activity old ="), std::string::npos) << out.out;
+    EXPECT_NE(out.out.find(" No convergence in activity loop 1 Activity old ="), std::string::npos)
+        << out.out;
 }
 
 }  // namespace

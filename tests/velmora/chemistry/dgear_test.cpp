@@ -41,8 +41,12 @@ void robertson_j(int, const double* y, double* p, int) {
     p[1] = 0.04, p[4] = -1.0e4 * y[2] - 6.0e7 * y[1], p[7] = -1.0e4 * y[1];
     p[2] = 0.0, p[5] = 6.0e7 * y[1], p[8] = 0.0;
 }
-void growth_f(int, const double* y, double* f, int) { f[0] = 1.0e12 * y[0]; }
-void growth_j(int, const double*, double* p, int) { p[0] = 1.0e12; }
+void growth_f(int, const double* y, double* f, int) {
+    f[0] = 1.0e12 * y[0];
+}
+void growth_j(int, const double*, double* p, int) {
+    p[0] = 1.0e12;
+}
 
 struct GearRun {
     int ier = -1;
@@ -50,8 +54,8 @@ struct GearRun {
     std::vector<double> y;
 };
 
-GearRun integrate(int n, GearFcn f, GearJac j, std::vector<double> y0, double xend, double tol, int meth, int miter,
-              double h = 1.0e-8) {
+GearRun integrate(int n, GearFcn f, GearJac j, std::vector<double> y0, double xend, double tol, int meth,
+                  int miter, double h = 1.0e-8) {
     std::vector<double> wk(dgear_work_size(n, meth, miter));
     std::vector<int> iwk(n);
     GearRun r;
@@ -96,10 +100,12 @@ TEST(Dgear, ClosedFormsWithTheErrorFallingWithTol) {
 
 TEST(Dgear, RobertsonAtForty) {
     for (int miter : {1, 2}) {
-        const GearRun r = integrate(3, robertson_f, robertson_j, {1.0, 0.0, 0.0}, 40.0, 1.0e-8, 2, miter, 1.0e-6);
+        const GearRun r =
+            integrate(3, robertson_f, robertson_j, {1.0, 0.0, 0.0}, 40.0, 1.0e-8, 2, miter, 1.0e-6);
         ASSERT_EQ(r.ier, 0);
         const double want[3] = {0.71582707, 9.1855348e-6, 0.28416375};
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.y[i] / want[i], 1.0, 1.0e-5) << "miter " << miter << " y" << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(r.y[i] / want[i], 1.0, 1.0e-5) << "miter " << miter << " y" << i;
     }
 }
 
@@ -110,9 +116,12 @@ TEST(Dgear, InvalidInputReturns135WithoutCallingTheCallbacks) {
         double h, tol;
     };
     const Case cases[] = {
-        {"n 0", 0, 2, 0, 1, 1e-3, 1e-6},           {"tol 0", 1, 2, 0, 1, 1e-3, 0.0},
-        {"h away from xend", 1, 2, 0, 1, -1e-3, 1e-6}, {"meth 3", 1, 3, 0, 1, 1e-3, 1e-6},
-        {"miter 4", 1, 2, 4, 1, 1e-3, 1e-6},       {"miter -3", 1, 2, -3, 1, 1e-3, 1e-6},
+        {"n 0", 0, 2, 0, 1, 1e-3, 1e-6},
+        {"tol 0", 1, 2, 0, 1, 1e-3, 0.0},
+        {"h away from xend", 1, 2, 0, 1, -1e-3, 1e-6},
+        {"meth 3", 1, 3, 0, 1, 1e-3, 1e-6},
+        {"miter 4", 1, 2, 4, 1, 1e-3, 1e-6},
+        {"miter -3", 1, 2, -3, 1, 1e-3, 1e-6},
         {"index 4", 1, 2, 0, 4, 1e-3, 1e-6},
     };
     for (const Case& c : cases) {
@@ -122,7 +131,8 @@ TEST(Dgear, InvalidInputReturns135WithoutCallingTheCallbacks) {
         double x = 0.0, h = c.h, y[1] = {1.0};
         int index = c.index, ier = 0;
         testing::ChildResult out = testing::run_in_child([&] {
-            dgear(c.n, decay, nullptr, x, h, y, 1.0, c.tol, c.meth, c.miter, index, iwk.data(), wk.data(), ier, 0);
+            dgear(c.n, decay, nullptr, x, h, y, 1.0, c.tol, c.meth, c.miter, index, iwk.data(), wk.data(),
+                  ier, 0);
             rt::write_line(rt::stdout_unit, "ier " + std::to_string(ier) + " calls " + std::to_string(calls));
         });
         EXPECT_EQ(out.out, " !!! TERMINAL ERROR          (IER = 135) FROM ROUTINE DGEAR \nier 135 calls 0\n")
@@ -134,11 +144,12 @@ TEST(Dgear, ErrorTestFailingAtTheMinimumStepCutsTenTimesThenStops) {
     // The first step is the minimum step and the growth is far too fast for any of the cuts.
     testing::ChildResult out = testing::run_in_child([] {
         const GearRun r = integrate(1, growth_f, growth_j, {1.0}, 1.0, 1.0e-6, 2, 1, 1.0);
-        rt::write_line(rt::stdout_unit, "ier " + std::to_string(r.ier) + " cuts " + std::to_string(gear.ncut) +
-                                            " x " + std::to_string(r.x));
+        rt::write_line(rt::stdout_unit, "ier " + std::to_string(r.ier) + " cuts " +
+                                            std::to_string(gear.ncut) + " x " + std::to_string(r.x));
         EXPECT_NEAR(gear.hmin, 1.0e-10, 1.0e-22);
     });
-    EXPECT_EQ(out.out, " !!! TERMINAL ERROR          (IER = 132) FROM ROUTINE DGEAR \nier 132 cuts 10 x 0.000000\n");
+    EXPECT_EQ(out.out,
+              " !!! TERMINAL ERROR          (IER = 132) FROM ROUTINE DGEAR \nier 132 cuts 10 x 0.000000\n");
     EXPECT_EQ(out.status, 0);
 }
 

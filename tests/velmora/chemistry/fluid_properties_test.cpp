@@ -76,20 +76,21 @@ TEST(FluidProperties, DensityLawsInTheirOrder) {
     EXPECT_NEAR(fluid_density("new", 1) - fluid_density_temperature(25.0), 1.1415, 1e-12);
     vd::cnew(3) = -3.0;
     const double s = 0.25;
-    EXPECT_NEAR(fluid_density("new", 1) - fluid_density_temperature(25.0), (1.1415 - 0.0829 * std::log(s)) * s,
-                1e-12);
+    EXPECT_NEAR(fluid_density("new", 1) - fluid_density_temperature(25.0),
+                (1.1415 - 0.0829 * std::log(s)) * s, 1e-12);
     // An ion the flags leave out counts as 0.
     vd::cnew(3) = 0.75;
     vd::affects_fluid_props(3) = 0;
-    EXPECT_NEAR(fluid_density("new", 1) - fluid_density_temperature(25.0), (1.1415 - 0.0829 * std::log(s)) * s,
-                1e-12);
+    EXPECT_NEAR(fluid_density("new", 1) - fluid_density_temperature(25.0),
+                (1.1415 - 0.0829 * std::log(s)) * s, 1e-12);
 
     // Salt mass fraction before the ions: built-in and linear laws.
     vd::ismfraction = 4;
     vd::cnew(4) = 0.1;
     const double rt = fluid_density_temperature(25.0);
     EXPECT_DOUBLE_EQ(fluid_density("new", 1), rt + 0.1 * (1695.0 - rt));
-    vd::linear_expansion = true, vd::t_ref = 20.0, vd::beta_temp = 2e-4, vd::smf_ref = 0.05, vd::beta_smf = 0.7;
+    vd::linear_expansion = true, vd::t_ref = 20.0, vd::beta_temp = 2e-4, vd::smf_ref = 0.05,
+    vd::beta_smf = 0.7;
     EXPECT_DOUBLE_EQ(fluid_density("new", 1), 1000.0 * (1.0 - 5.0 * 2e-4 + 0.05 * 0.7));
     vd::linear_expansion = false;
 
@@ -116,8 +117,13 @@ TEST(FluidProperties, ViscosityLawsAndTheIonConversions) {
     vd::isodium = 2, vd::isalt = 2;
     vd::cnew(2) = 2.0;
     vd::rhof(1) = 1010.0;
-    const double m_na[] = {0.0, 0.001 * 2.0 * 1010.0 / 22.98977, 2.0 / 22.98977, 0.001 * 2.0 * 1010.0,
-                           1010.0 * 2.0 / (1000.0 + 22.98977 * 2.0), 2.0, 0.0};
+    const double m_na[] = {0.0,
+                           0.001 * 2.0 * 1010.0 / 22.98977,
+                           2.0 / 22.98977,
+                           0.001 * 2.0 * 1010.0,
+                           1010.0 * 2.0 / (1000.0 + 22.98977 * 2.0),
+                           2.0,
+                           0.0};
     for (int code = 0; code <= 6; ++code) {
         vd::conc_unit = code;
         EXPECT_NEAR(fluid_viscosity("new", 1), mu25 * (1.0 + 0.085 * m_na[code]), 1e-18) << "unit " << code;
@@ -140,7 +146,8 @@ TEST(FluidProperties, ViscosityLawsAndTheIonConversions) {
     vd::cnew(4) = 2.0;
     EXPECT_DOUBLE_EQ(fluid_viscosity("new", 1), 1.0e-3 * (1 + 4 + 12 + 32 + 80 + 192 + 448));
     vd::affects_fluid_props(4) = 0;
-    EXPECT_DOUBLE_EQ(fluid_viscosity("new", 1), 1.0e-3 * (1 + 0.2 + 0.03 + 0.004 + 0.0005 + 0.00006 + 0.000007));
+    EXPECT_DOUBLE_EQ(fluid_viscosity("new", 1),
+                     1.0e-3 * (1 + 0.2 + 0.03 + 0.004 + 0.0005 + 0.00006 + 0.000007));
 
     // Relative concentration.
     vd::viscosity_salt_function = false;
@@ -156,9 +163,11 @@ TEST(FluidProperties, NegativeDensityAndViscosityAreInputErrors) {
         const char* text;
     };
     const Case cases[] = {
-        {1, 1.0e7, 0.0, "Negative density -0.19459E+07 because of too elevated salinity  0.10000E+08 on node  1\n"},
+        {1, 1.0e7, 0.0,
+         "Negative density -0.19459E+07 because of too elevated salinity  0.10000E+08 on node  1\n"},
         {5, 0.0, 300.0,
-         "Negative viscosity -0.44398E-03 because of too elevated  chloride concentration   300.00     on node  1\n"},
+         "Negative viscosity -0.44398E-03 because of too elevated  chloride concentration   300.00     on "
+         "node  1\n"},
     };
     for (const Case& c : cases) {
         testing::ChildResult r = testing::run_in_child([&c] {

@@ -1,6 +1,8 @@
 // "fluid_properties.txt" of a data-check-only run, section by section: the relative-concentration,
 // salt-mass-fraction, temperature and ion tables, the empty file of a model without fluid-property
 // species and the end of a relative-concentration table that could not end.
+#include "velmora/chemistry/fluid_property_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,7 +12,6 @@
 #include "chemistry_fixture.h"
 #include "support/childprocess.h"
 #include "support/tempdir.h"
-#include "velmora/chemistry/fluid_property_tables.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {

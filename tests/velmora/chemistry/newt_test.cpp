@@ -3,13 +3,12 @@
 #include "velmora/chemistry/newt.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "rt/units.h"
 #include "support/childprocess.h"
@@ -50,8 +49,12 @@ void shifted(int, const double* x, double* f) {
     f[0] = x[0] - b0;
     f[1] = x[1] - b1;
 }
-void identity_j(int, const double*, double* j) { j[0] = 1.0, j[1] = 0.0, j[2] = 0.0, j[3] = 1.0; }
-void zero_row_j(int, const double*, double* j) { j[0] = 1.0, j[1] = 0.0, j[2] = 3.0, j[3] = 0.0; }
+void identity_j(int, const double*, double* j) {
+    j[0] = 1.0, j[1] = 0.0, j[2] = 0.0, j[3] = 1.0;
+}
+void zero_row_j(int, const double*, double* j) {
+    j[0] = 1.0, j[1] = 0.0, j[2] = 3.0, j[3] = 0.0;
+}
 // F = 2x along the line from 0: the merit function is exactly 2 lambda^2.
 void exact_quadratic(int, const double* x, double* f) {
     ++fcalls;
@@ -67,7 +70,12 @@ TEST(Newt, SolvesClassicSystems) {
     };
     const Case cases[] = {
         {"Rosenbrock", rosenbrock, rosenbrock_j, {-1.2, 1.0}, {1.0, 1.0}, 1e-8},
-        {"Powell badly scaled", powell, powell_j, {0.0, 1.0}, {1.098159329699759e-5, 9.106146739866650}, 1e-6},
+        {"Powell badly scaled",
+         powell,
+         powell_j,
+         {0.0, 1.0},
+         {1.098159329699759e-5, 9.106146739866650},
+         1e-6},
     };
     for (const Case& c : cases) {
         double x[2] = {c.x0[0], c.x0[1]};
@@ -114,14 +122,14 @@ TEST(Newt, IterationLimitStepCapAndWarnings) {
         int its = -1;
         fcalls = jcalls = 0;
         newt_system(linear, linear_j, x, 2, check, 0, 1e-10, 1e-12, its);
-        rt::write_line(rt::stdout_unit, "its " + std::to_string(its) + " f " + std::to_string(fcalls) + " j " +
-                                            std::to_string(jcalls) + " x " + std::to_string(x[0]));
+        rt::write_line(rt::stdout_unit, "its " + std::to_string(its) + " f " + std::to_string(fcalls) +
+                                            " j " + std::to_string(jcalls) + " x " + std::to_string(x[0]));
         // A Newton step of length 100 from the origin is cut to max(|x|, n) = 2.
         b0 = 100.0, b1 = 0.0;
         double z[2] = {0.0, 0.0};
         newt_system(shifted, identity_j, z, 2, check, 1, 1e-10, 1e-12, its);
-        rt::write_line(rt::stdout_unit, "capped " + std::to_string(z[0]) + " " + std::to_string(z[1]) + " its " +
-                                            std::to_string(its));
+        rt::write_line(rt::stdout_unit, "capped " + std::to_string(z[0]) + " " + std::to_string(z[1]) +
+                                            " its " + std::to_string(its));
         // Residuals and a step beyond 1e100.
         b0 = 1.0e101, b1 = 0.0;
         double w[2] = {0.0, 0.0};
@@ -228,7 +236,8 @@ namespace {
 // Broyden's tridiagonal function of any size: f_i = (3 - 2 x_i) x_i - x_(i-1) - 2 x_(i+1) + 1.
 void broyden(int n, const double* x, double* f) {
     for (int i = 0; i < n; ++i)
-        f[i] = (3.0 - 2.0 * x[i]) * x[i] - (i > 0 ? x[i - 1] : 0.0) - 2.0 * (i + 1 < n ? x[i + 1] : 0.0) + 1.0;
+        f[i] =
+            (3.0 - 2.0 * x[i]) * x[i] - (i > 0 ? x[i - 1] : 0.0) - 2.0 * (i + 1 < n ? x[i + 1] : 0.0) + 1.0;
 }
 void broyden_j(int n, const double* x, double* j) {
     for (int k = 0; k < n * n; ++k) j[k] = 0.0;
@@ -247,7 +256,9 @@ void affine(int n, const double* x, double* f) {
         f[i] = s;
     }
 }
-void affine_j(int n, const double*, double* j) { std::copy(lin_a.begin(), lin_a.begin() + n * n, j); }
+void affine_j(int n, const double*, double* j) {
+    std::copy(lin_a.begin(), lin_a.begin() + n * n, j);
+}
 
 // The unrolled forms of the small sizes give the general routines' results bit for bit: the
 // factors, pivots and parity of the LU, the solution of its solve, and whole Newton solves.
@@ -276,7 +287,8 @@ TEST(Newt, SmallSizeFormsMatchTheGeneralRoutinesBitForBit) {
         for (int round = 0; round < 60; ++round) {
             std::vector<double> a(static_cast<std::size_t>(n * n)), b(static_cast<std::size_t>(n));
             const bool integers = round >= 20;
-            for (double& v : a) v = integers ? std::round(4.0 * next()) : next() * std::pow(10.0, 4.0 * next());
+            for (double& v : a)
+                v = integers ? std::round(4.0 * next()) : next() * std::pow(10.0, 4.0 * next());
             for (int i = 0; i < n; ++i) {  // a row of zeros ends the run
                 double row = 0.0;
                 for (int j = 0; j < n; ++j) row += std::fabs(a[static_cast<std::size_t>(j * n + i)]);

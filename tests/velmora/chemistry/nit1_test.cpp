@@ -194,7 +194,8 @@ TEST(Nit1, StopsOnIntegratorFailureAndUnusableInput) {
         const char* message;
     };
     const Case cases[] = {
-        {"start step 0", [] { vd::hdt = 0.0; }, "Error in DGEAR, ier: 135, node: 1, time: 0.500000000000000\n"},
+        {"start step 0", [] { vd::hdt = 0.0; },
+         "Error in DGEAR, ier: 135, node: 1, time: 0.500000000000000\n"},
         {"meth", [] { vd::meth = 3; }, "meth must be 1 or 2, read 3"},
         {"miter", [] { vd::miter = 4; }, "miter must lie in -2..3, read 4"},
         {"tol", [] { vd::tol = 0.0; }, "tol must be positive, read 0"},

@@ -25,10 +25,13 @@ struct Ion {
     int charge;
     const char* mass;
 };
-const Ion ions[8] = {{"Na", 1, "22.9898"}, {"K", 1, "39.0983"},  {"Ca", 2, "40.078"},  {"Mg", 2, "24.305"},
-                     {"Cl", -1, "35.453"}, {"SO4", -2, "96.06"}, {"HCO3", -1, "61.017"}, {"CO3", -2, "60.009"}};
+const Ion ions[8] = {{"Na", 1, "22.9898"},   {"K", 1, "39.0983"},  {"Ca", 2, "40.078"},
+                     {"Mg", 2, "24.305"},    {"Cl", -1, "35.453"}, {"SO4", -2, "96.06"},
+                     {"HCO3", -1, "61.017"}, {"CO3", -2, "60.009"}};
 
-std::string pad(const std::string& s, std::size_t w) { return std::string(w > s.size() ? w - s.size() : 0, ' ') + s; }
+std::string pad(const std::string& s, std::size_t w) {
+    return std::string(w > s.size() ? w - s.size() : 0, ' ') + s;
+}
 
 // Pair (c, a) parameters: distinct, simple values; beta2 given for the 2:2 pairs only.
 void pair_values(int c, int a, double v[5]) {
@@ -89,10 +92,12 @@ TEST(Vopo, PureWaterAndSodiumChlorideAgainstTheFormula) {
     // The formula with the single-precision parameters of Na, Cl and the pair (1, 1).
     const double mna = vp::dmasmo[0], mcl = vp::dmasmo[4];
     const double ionic = m, z = m;
-    const double b = double(vp::beta0[0][0]) + double(vp::cv[0][0]) * z + double(vp::beta1[0][0]) * g(2, 2, 4, ionic);
+    const double b =
+        double(vp::beta0[0][0]) + double(vp::cv[0][0]) * z + double(vp::beta1[0][0]) * g(2, 2, 4, ionic);
     const double p = 49577.8182340404 * m * m * b;
     const double r = std::sqrt(ionic);
-    const double dh = std::log(1.0 + 1.2000000476837158 * r) * 1.8743000030517578 * ionic / 1.2000000476837158;
+    const double dh =
+        std::log(1.0 + 1.2000000476837158 * r) * 1.8743000030517578 * ionic / 1.2000000476837158;
     const double v = dh + m * double(vp::vzero[0][0]) + 1002.9638374527234 + p;
     EXPECT_NEAR(rho, (m * (mna + mcl) + 1000.0) / v, 1e-12);
     EXPECT_FLOAT_EQ(vp::vzero[0][0], 20.0f);  // pair (1, 1): 10 + 3 + 7, as read
@@ -106,8 +111,8 @@ TEST(Vopo, TwoTwoPairsTakeTheirOwnInteractionForm) {
     const double m = 0.1;
     struct Case {
         const char* what;
-        int c, a;  // 1-based pair whose parameter changes
-        int which;  // 2 beta1, 3 beta2
+        int c, a;       // 1-based pair whose parameter changes
+        int which;      // 2 beta1, 3 beta2
         double factor;  // expected volume change per unit change of the parameter / (2RT m^2)
     };
     // Ionic strength of a 0.1 molal 2:2 salt is 0.4, of a 0.1 molal Na2SO4-like 1:2 pair (one
@@ -162,8 +167,8 @@ TEST(Vopo, PerLitreCodesMeetTheirFixedPoint) {
         const double n_cl = code == 5 ? cl : cl / vp::dmasmo[4];
         const double s = n_na * vp::dmasmo[0] + n_cl * vp::dmasmo[4];
         vd::conc_unit = 4;
-        const double mol = vopo_at(1000.0 * n_na / (1000.0 * rho - s), 0, 0, 0, 1000.0 * n_cl / (1000.0 * rho - s), 0,
-                                   0, 0);
+        const double mol =
+            vopo_at(1000.0 * n_na / (1000.0 * rho - s), 0, 0, 0, 1000.0 * n_cl / (1000.0 * rho - s), 0, 0, 0);
         EXPECT_NEAR(mol, rho, 1e-11) << "code " << code;
     }
     // A tolerance as large as the density returns the first pass: the per-litre amounts as molalities.
@@ -217,9 +222,11 @@ TEST(Vopo, InputErrorsNameTheFileAndTheItem) {
         {"missing", "", 4, 1e-9, 1.0, "Failed to open file: parameters"},
         {"three cations", parameters(3, 4), 4, 1e-9, 1.0,
          "File parameters: 4 cations and 4 anions are needed, read 3 and 4"},
-        {"short", parameters(4, 4, 10), 4, 1e-9, 1.0, "Error reading file: parameters, record 20: end of file"},
+        {"short", parameters(4, 4, 10), 4, 1e-9, 1.0,
+         "Error reading file: parameters, record 20: end of file"},
         {"zero tolerance", parameters(), 5, 0.0, 1.0, "needs a positive tolerance pitzer_epsi"},
-        {"no water left", parameters(), 2, 1e-9, 5000.0, "The density iteration of the brine model does not settle"},
+        {"no water left", parameters(), 2, 1e-9, 5000.0,
+         "The density iteration of the brine model does not settle"},
     };
     for (const Case& c : cases) {
         testing::TempDir dir;

@@ -56,12 +56,15 @@ TEST(BeginTimestep, NewStepWritesBannersAndStartsFromTheOldState) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string banner = "\n----------------------box Step:        1------------------------\n";
     EXPECT_EQ(r.out.substr(0, banner.size()), banner);
-    EXPECT_NE(r.out.find("Global target time:          10.00000(     1 of      1)\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(" %done      Time             delta_t          Tnext\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Global target time:          10.00000(     1 of      1)\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(" %done      Time             delta_t          Tnext\n"), std::string::npos)
+        << r.out;
     const std::string dashes(82, '-');
     const std::string lst = dir.read("box.lst");
-    EXPECT_EQ(lst.substr(0, 1 + 83 + 77),
-              "\n" + dashes + "\n                      SOLUTION FOR TIMESTEP      1" + std::string(26, ' ') + "\n");
+    EXPECT_EQ(
+        lst.substr(0, 1 + 83 + 77),
+        "\n" + dashes + "\n                      SOLUTION FOR TIMESTEP      1" + std::string(26, ' ') + "\n");
     EXPECT_EQ(r.out.find("SOLUTION FOR TIMESTEP"), std::string::npos);
 
     begin_timestep();

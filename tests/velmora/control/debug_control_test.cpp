@@ -2,22 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "rt/format.h"
-#include "rt/text.h"
 #include "rt/listio.h"
+#include "rt/text.h"
 #include "rt/units.h"
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/water_age/trackwateragemod.h"
 
 namespace tnw {
 namespace {
@@ -64,7 +63,8 @@ TEST(ReadDebugControl, EachSwitchHoldsWhileItsKeywordIsInTheFileExceptTimeProgre
         for (const auto& other : switches()) *other.flag = false;
         dir.write("debug.control", std::string("! a comment\n   ") + c.key + "\n");
         read_debug_control();
-        for (const auto& other : switches()) EXPECT_EQ(*other.flag, other.flag == c.flag) << c.key << " / " << other.key;
+        for (const auto& other : switches())
+            EXPECT_EQ(*other.flag, other.flag == c.flag) << c.key << " / " << other.key;
         dir.write("debug.control", "\n");
         read_debug_control();
         EXPECT_EQ(*c.flag, c.flag == &vd::debug_time_progress) << c.key;
@@ -98,23 +98,24 @@ TEST(ReadDebugControl, UnrecognisedLinesAndBadValuesAreReportedAndLeaveTheValues
               "force timestep\n");
     auto r = run_in_child([] {
         read_debug_control();
-        rt::write_line(rt::stdout_unit, rt::list_text(vd::restol, vd::maxfit, vd::nr_resnorm_check, vd::nr_resnorm_fac,
-                                                      vd::control_head, vd::debug_pause_timestep));
+        rt::write_line(rt::stdout_unit,
+                       rt::list_text(vd::restol, vd::maxfit, vd::nr_resnorm_check, vd::nr_resnorm_fac,
+                                     vd::control_head, vd::debug_pause_timestep));
     });
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string blank60 = std::string(60, ' ');
     auto unrecognised = [](const std::string& field) {
         return " Debug control - Unrecognized line\n" + rt::padded(field, 60) + "\n \n";
     };
-    const std::string expected =
-        unrecognised("pause timestep ! inline") + unrecognised("\twrite flow matrices") +
-        " Debug control - bad value:\n Flow maximum iterations \n \n" +
-        unrecognised("newton residual 2-norm convergence criteRIA") +
-        // The 2-norm keyword folded beyond its 40th character is not a keyword: its value line
-        // is not read either.
-        " Debug control - bad value:\n Head change target \n \n" +
-        " Debug control - bad value:\n Forced timestep \n \n" +
-        rt::list_text(1.0e-7, 50, false, 3.5, true, false) + "\n";
+    const std::string expected = unrecognised("pause timestep ! inline") +
+                                 unrecognised("\twrite flow matrices") +
+                                 " Debug control - bad value:\n Flow maximum iterations \n \n" +
+                                 unrecognised("newton residual 2-norm convergence criteRIA") +
+                                 // The 2-norm keyword folded beyond its 40th character is not a keyword: its
+                                 // value line is not read either.
+                                 " Debug control - bad value:\n Head change target \n \n" +
+                                 " Debug control - bad value:\n Forced timestep \n \n" +
+                                 rt::list_text(1.0e-7, 50, false, 3.5, true, false) + "\n";
     EXPECT_EQ(r.out, expected);
 }
 
@@ -156,7 +157,8 @@ TEST(WatchNodes, BadLinesNodesOutsideTheMeshMoreThanAHundredAndNoEnd) {
     dir.write("debug.control", text);
     auto r = run_in_child([] {
         read_debug_control();
-        rt::write_line(rt::stdout_unit, rt::list_text(vd::nwatch, vd::watch(1), vd::watch(2), vd::watch(100)));
+        rt::write_line(rt::stdout_unit,
+                       rt::list_text(vd::nwatch, vd::watch(1), vd::watch(2), vd::watch(100)));
         rt::write_line(rt::stdout_unit, rt::list_text(vd::debug_flow));
     });
     ASSERT_EQ(r.status, 0) << r.err;
@@ -172,16 +174,27 @@ TEST(WatchNodes, BadLinesNodesOutsideTheMeshMoreThanAHundredAndNoEnd) {
         read_debug_control();
         rt::write_line(rt::stdout_unit, rt::list_text(vd::nwatch, vd::debug_flow));
     });
-    EXPECT_NE(r.out.find("   Bad value: " + rt::padded("write flow matrices", 60)), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("   Bad value: " + rt::padded("write flow matrices", 60)), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find(rt::list_text(1, false)), std::string::npos) << r.out;
 }
 
 // Lines of a template: a keyword line, a value line.
-std::string key(const std::string& k) { return "! " + rt::padded(k, 60) + "\n"; }
-std::string val(const std::string& form, double v) { return "!      " + rt::fmt(form, v) + "\n"; }
-std::string ival(int v) { return "!      " + rt::fmt("(i10)", v) + "\n"; }
-std::string lval(bool v) { return "!      " + rt::fmt("(l10)", v) + "\n"; }
-std::string section(const std::string& t) { return "! " + std::string(50, '-') + " " + t + "\n"; }
+std::string key(const std::string& k) {
+    return "! " + rt::padded(k, 60) + "\n";
+}
+std::string val(const std::string& form, double v) {
+    return "!      " + rt::fmt(form, v) + "\n";
+}
+std::string ival(int v) {
+    return "!      " + rt::fmt("(i10)", v) + "\n";
+}
+std::string lval(bool v) {
+    return "!      " + rt::fmt("(l10)", v) + "\n";
+}
+std::string section(const std::string& t) {
+    return "! " + std::string(50, '-') + " " + t + "\n";
+}
 
 void template_model(bool second) {
     using namespace vr_data;
@@ -244,13 +257,13 @@ std::string template_watch() {
 std::string template_flow() {
     return key("time progress") + key("write et detail information") + section("Flow solver") +
            key("flow solver convergence criteria") + val("(e14.5)", 1e-10) +
-           key("flow solver relative convergence criteria") + val("(e14.5)", 0.5e-3) + key("flow maximum iterations") +
-           ival(300) + key("flow solver detail") + ival(0);
+           key("flow solver relative convergence criteria") + val("(e14.5)", 0.5e-3) +
+           key("flow maximum iterations") + ival(300) + key("flow solver detail") + ival(0);
 }
 
 std::string template_general() {
-    return section("General timestep") + key("maximum timestep") + val("(e14.5)", 1e5) + key("force timestep") +
-           val("(f14.5)", 0.25);
+    return section("General timestep") + key("maximum timestep") + val("(e14.5)", 1e5) +
+           key("force timestep") + val("(f14.5)", 0.25);
 }
 
 // The run switches the template models set go back to those of a fresh run after each test.
@@ -267,7 +280,8 @@ TEST_F(DebugControlTemplate, SaturatedSteadyModel) {
     small_model();
     template_model(false);
     read_debug_control();
-    EXPECT_EQ(dir.read("debug.control"), template_start() + template_watch() + template_flow() + template_general());
+    EXPECT_EQ(dir.read("debug.control"),
+              template_start() + template_watch() + template_flow() + template_general());
     // The general form of 12.5 in 20 characters with 10 significant digits is fixed point.
     EXPECT_NE(dir.read("debug.control").find("!           12.50000000    \n"), std::string::npos);
 }
@@ -284,9 +298,9 @@ TEST_F(DebugControlTemplate, UnsaturatedTransientModelWithTransportDensityStepCo
         template_flow() + section("Transport solver") + key("transport solver convergence criteria") +
         val("(e14.5)", 2e-11) + key("transport solver relative convergence criteria") + val("(e14.5)", 1e-4) +
         key("transport solver maximum iterations") + ival(200) + key("transport solver detail") + ival(1) +
-        section("Newton iteration") + key("newton maximum iterations") + ival(15) + key("newton minimum iterations") +
-        ival(1) + key("newton absolute convergence criteria") + val("(e14.5)", 1e-4) +
-        key("newton residual convergence criteria") + val("(e14.5)", 1e-5) +
+        section("Newton iteration") + key("newton maximum iterations") + ival(15) +
+        key("newton minimum iterations") + ival(1) + key("newton absolute convergence criteria") +
+        val("(e14.5)", 1e-4) + key("newton residual convergence criteria") + val("(e14.5)", 1e-5) +
         key("newton residual 2-norm convergence criteria") + val("(e14.5)", 1e-6) +
         key("compute underrelaxation factor") + lval(true) + key("nodal flow check") + lval(false) +
         key("nodal flow check tolerance") + val("(e14.5)", 0.01) + key("newton maximum update for head") +
@@ -294,16 +308,18 @@ TEST_F(DebugControlTemplate, UnsaturatedTransientModelWithTransportDensityStepCo
         key("newton maximum residual increase") + lval(false) + val("(e14.5)", 1.5) +
         "! newton absolute maximum residual\n" + val("(e14.5)", 1e10) + "!" + std::string(42, '-') +
         "DDF: Picard iteration\n" + key("ddf: picard maximum iterations") + ival(10) +
-        key("ddf: head convergence criteria") + val("(e14.5)", 1e-3) + key("ddf: concentration convergence criteria") +
-        val("(e14.5)", 1e-4) + key("ddf: underrelaxation factor") + val("(e14.5)", 1.0) + key("ddf: picard target") +
-        ival(5) + template_general() + section("Adaptive timestep targets") + key("head change target") +
+        key("ddf: head convergence criteria") + val("(e14.5)", 1e-3) +
+        key("ddf: concentration convergence criteria") + val("(e14.5)", 1e-4) +
+        key("ddf: underrelaxation factor") + val("(e14.5)", 1.0) + key("ddf: picard target") + ival(5) +
+        template_general() + section("Adaptive timestep targets") + key("head change target") +
         val("(f14.5)", 2.0) + key("saturation change target") + val("(f14.5)", 0.1) +
         key("water depth change target") + val("(f14.5)", 0.05) + key("newton target") + ival(8) +
-        key("concentration change target") + val("(f14.5)", 0.2) + key("mass change target") + val("(e14.5)", 1e-3) +
-        key("mass error target") + val("(f14.5)", 5.0) + key("minimum timestep multiplier") + val("(f14.5)", 0.5) +
-        key("maximum timestep multiplier") + val("(f14.5)", 2.0) + "! water age mixing ratio threshold\n" +
-        val("(es23.15e3)", trackwateragemod::getwateragethreshold()) + "! water age mixing ratio coefficient\n" +
-        val("(es23.15e3)", trackwateragemod::getwateragecoeff());
+        key("concentration change target") + val("(f14.5)", 0.2) + key("mass change target") +
+        val("(e14.5)", 1e-3) + key("mass error target") + val("(f14.5)", 5.0) +
+        key("minimum timestep multiplier") + val("(f14.5)", 0.5) + key("maximum timestep multiplier") +
+        val("(f14.5)", 2.0) + "! water age mixing ratio threshold\n" +
+        val("(es23.15e3)", trackwateragemod::getwateragethreshold()) +
+        "! water age mixing ratio coefficient\n" + val("(es23.15e3)", trackwateragemod::getwateragecoeff());
     EXPECT_EQ(dir.read("debug.control"), expected);
 
     // The template is never written over an existing file, and read back it switches all off.
@@ -360,31 +376,37 @@ TEST(DebugPrint, HeaderNodeBlocksAndSignCount) {
     matrix_model();
     using rt::list_text;
     auto header = [](const std::string& title) {
-        return "  \n" + list_text(std::string("r@@@@@@@@@@@@@@@@@@ debug_print: "), rt::padded(title, 80)) + "\n" +
-               list_text(std::string("Simulation time: "), 2.0) + "\n";
+        return "  \n" + list_text(std::string("r@@@@@@@@@@@@@@@@@@ debug_print: "), rt::padded(title, 80)) +
+               "\n" + list_text(std::string("Simulation time: "), 2.0) + "\n";
     };
     auto block = [](int k, bool update, bool conc) {
         std::string s = list_text(std::string("Porous media node: "), k) + "\n" +
                         list_text(std::string("iadpiv(i): "), vd::iadpiv(k)) + "\n";
-        s += conc ? list_text(std::string("cnew(i): "), vd::cnew(k)) : list_text(std::string("hnew(i): "), vd::hnew(k));
+        s += conc ? list_text(std::string("cnew(i): "), vd::cnew(k))
+                  : list_text(std::string("hnew(i): "), vd::hnew(k));
         s += "\n";
         if (update) s += list_text(std::string("delu(i): "), vd::delu(k)) + "\n";
-        s += list_text(std::string("gb(i): "), vd::gb(k)) + "\n" + list_text(std::string(" j      ja(j)        r(j)")) +
-             "\n" + list_text(3, 2, 3.0) + "\n" + list_text(std::string(20, '-')) + "\n";
+        s += list_text(std::string("gb(i): "), vd::gb(k)) + "\n" +
+             list_text(std::string(" j      ja(j)        r(j)")) + "\n" + list_text(3, 2, 3.0) + "\n" +
+             list_text(std::string(20, '-')) + "\n";
         return s;
     };
     const std::string signs = list_text(1, std::string(" of "), 2, std::string(" nodes ("), 50.0f,
-                                        std::string("%) non-positive definite")) + "\n";
+                                        std::string("%) non-positive definite")) +
+                              "\n";
     EXPECT_EQ(dump([] { debug_print(false, 2); }), "");
     vd::saturated = true;
-    EXPECT_EQ(dump([] { debug_print(true, 2); }), header("Saturated flow matrices (BEFORE SOLVER)") + block(2, false, false));
+    EXPECT_EQ(dump([] { debug_print(true, 2); }),
+              header("Saturated flow matrices (BEFORE SOLVER)") + block(2, false, false));
     vd::saturated = false;
     EXPECT_EQ(dump([] { debug_print(true, 2); }),
               header("Unsaturated flow matrices (BEFORE SOLVER)") +
                   list_text(std::string(" Newton Raphson iteration #:"), 3) + "\n" + block(2, true, false));
-    EXPECT_EQ(dump([] { debug_print(true, 3); }), header("Unsaturated flow matrices (AFTER SOLVER)") + block(2, true, false));
+    EXPECT_EQ(dump([] { debug_print(true, 3); }),
+              header("Unsaturated flow matrices (AFTER SOLVER)") + block(2, true, false));
     EXPECT_EQ(dump([] { debug_print(true, 6); }), header("Non-positive definite Jacobian check") + signs);
-    EXPECT_EQ(dump([] { debug_print(true, 7); }), header("Transport matrices") + signs + block(2, false, true));
+    EXPECT_EQ(dump([] { debug_print(true, 7); }),
+              header("Transport matrices") + signs + block(2, false, true));
     vd::nwatch = 0;
     EXPECT_EQ(dump([] { debug_print(true, 3); }), header("Unsaturated flow matrices (AFTER SOLVER)"));
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "support/freshprocess.h"
 #include "support/childprocess.h"
+#include "support/freshprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
@@ -26,7 +26,9 @@ using testing::ChildResult;
 using testing::run_in_child;
 using testing::TempDir;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 std::string bytes(const std::vector<double>& v) {
     std::string s(v.size() * sizeof(double), '\0');
@@ -34,7 +36,9 @@ std::string bytes(const std::vector<double>& v) {
     return s;
 }
 
-std::vector<double> values(const rt::Array<double>& a) { return {a.begin(), a.end()}; }
+std::vector<double> values(const rt::Array<double>& a) {
+    return {a.begin(), a.end()};
+}
 
 void write_heads(const std::string& name, const std::vector<double>& v) {
     tnwbinaryfilemod::write_r8_1d(name, "earlier run", 1, static_cast<int>(v.size()), v);
@@ -84,8 +88,8 @@ TEST(ReadHeadFiles, ByOutputNumberWithElevationsTakenOffPerDomain) {
         const double z = sat ? 0.0 : 1.0;
         // Porous medium and wall duplicate (over node 2), the missing dual file leaves 5 and 6,
         // overland always as depths, the well over node 1.
-        const std::vector<double> expected = {11.0 - z * 10, 22.0 - z * 20, 33.0 - z * 30, 24.0 - z * 20, -1.0,
-                                              -1.0,          0.5,           0.25,          19.0 - z * 10};
+        const std::vector<double> expected = {
+            11.0 - z * 10, 22.0 - z * 20, 33.0 - z * 30, 24.0 - z * 20, -1.0, -1.0, 0.5, 0.25, 19.0 - z * 10};
         EXPECT_EQ(values(vd::hnew), expected);
     }
 }
@@ -125,10 +129,10 @@ TEST(ReadbackOutputNumber, OutputTimeOrEveryStep) {
         int iphead, k;
     };
     const Case cases[] = {
-        {3, false, true, 7, 3},  // the output time the step ends on
-        {0, false, false, 7, 0}, // between output times: nothing read
-        {0, true, true, 0, 1},   // every step an output step: the next head output number
-        {0, true, true, 4, 5},   // ... continuing a restarted numbering
+        {3, false, true, 7, 3},   // the output time the step ends on
+        {0, false, false, 7, 0},  // between output times: nothing read
+        {0, true, true, 0, 1},    // every step an output step: the next head output number
+        {0, true, true, 4, 5},    // ... continuing a restarted numbering
     };
     for (const Case& c : cases) {
         vd::ntloop_output = c.ntloop_output;
@@ -172,7 +176,7 @@ TEST(GivenFlowField, HeadsAndInterleavedVelocities) {
 TEST(GivenFlowState, MissingAndShortFilesStopTheRun) {
     struct Case {
         const char* what;
-        int which;  // 1 given field, 2 heads from a file
+        int which;                                // 1 given field, 2 heads from a file
         std::vector<std::string> head, velocity;  // records; none: the file is missing
         bool head_exists, velocity_exists;
         const char* message;
@@ -183,11 +187,26 @@ TEST(GivenFlowState, MissingAndShortFilesStopTheRun) {
         {"missing velocity field", 1, {title, three}, {}, true, false, "Failed to open file: v.dat"},
         {"empty head field", 1, {}, {}, true, false, "End-of-file encountered reading head file: h.dat"},
         {"head title only", 1, {title}, {}, true, false, "End-of-file encountered reading head file: h.dat"},
-        {"short head record", 1, {title, bytes({1, 2})}, {}, true, false,
+        {"short head record",
+         1,
+         {title, bytes({1, 2})},
+         {},
+         true,
+         false,
          "End-of-file encountered reading head file: h.dat"},
-        {"velocity title only", 1, {title, three}, {title}, true, true,
+        {"velocity title only",
+         1,
+         {title, three},
+         {title},
+         true,
+         true,
          "End-of-file encountered reading velocity file: v.dat"},
-        {"short velocity record", 1, {title, three}, {title, bytes({1, 2, 3, 4, 5})}, true, true,
+        {"short velocity record",
+         1,
+         {title, three},
+         {title, bytes({1, 2, 3, 4, 5})},
+         true,
+         true,
          "End-of-file encountered reading velocity file: v.dat"},
         {"missing head file", 2, {}, {}, false, false, "Failed to open file: hv.dat"},
         {"short head file", 2, {bytes({1, 2})}, {}, true, false, "Error reading flow field from file hv.dat"},

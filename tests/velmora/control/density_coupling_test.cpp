@@ -49,7 +49,9 @@ void scripted_transport() {
     if (it < script.dc.size()) vd::cnew(1) = vd::conc_dens(1) + script.dc[it];
     vd::siter_t = 3;
 }
-void scripted_balance() { ++script.balances; }
+void scripted_balance() {
+    ++script.balances;
+}
 
 // The steps the loop runs in a real run, put back after each test.
 void (*const real_flow_step)() = density_flow_step;
@@ -57,7 +59,7 @@ void (*const real_transport_step)() = density_transport_step;
 void (*const real_flow_balance)() = density_flow_balance;
 
 class DensityLoop : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     void TearDown() override {
         density_flow_step = real_flow_step;
@@ -119,8 +121,7 @@ TEST_F(DensityLoop, ConvergesAtTheSecondIterationWithItsRows) {
     const std::string rows = std::string(kHeader) + "\n" +
                              "    1     0.50000             2     0.20000E-01         1      7   3\n" +
                              "    2     0.10000E-02         2     0.10000E-03         1      7   3\n" +
-                             "          Convergence\n" +
-                             "           dh( 0.10000E-02) <  0.10000E-01\n" +
+                             "          Convergence\n" + "           dh( 0.10000E-02) <  0.10000E-01\n" +
                              "           dc( 0.10000E-03) <  0.10000E-02\n";
     EXPECT_EQ(out, "\n Picard loop (density-dependent flow)\n" + rows) << out;
     EXPECT_EQ(listing, "\n" + rows);
@@ -149,18 +150,84 @@ TEST_F(DensityLoop, EndsOfTheLoop) {
     };
     const std::string yes = rt::list_text(3.0, 0.5, true) + "\n", no = rt::list_text(3.0, 0.5, false) + "\n";
     const Case cases[] = {
-        {"a first iteration below both tolerances", 5, 1.0, false, {0.0, 0.0}, {0.0, 0.0}, 0, true, false, 1.0,
-         "           dc(  0.0000    ) <  0.10000E-02", yes.c_str(), 2},
-        {"one iteration allowed", 1, 1.0, false, {0.5}, {0.2}, 0, true, false, 1.0,
-         " forced convergence with explicit Picard coupling", yes.c_str(), 1},
-        {"locked total dissolved solids", 5, 1.0, true, {0.5}, {0.2}, 0, true, false, 1.0,
-         " forced convergence with locked in TDS", yes.c_str(), 1},
-        {"relaxation below 1e-6", 5, 0.9e-6, false, {0.5}, {0.2}, 0, true, false, 1.0,
-         " forced convergence with explicit Picard coupling", yes.c_str(), 1},
-        {"no iteration allowed", 0, 1.0, false, {}, {}, 0, false, true, 0.5, "  Picard loop failed to converge",
-         no.c_str(), 0},
-        {"never settling", 3, 1.0, false, {0.5, 0.5, 0.5}, {0.2, 0.2, 0.2}, 0, false, true, 0.5,
-         "  Picard loop failed to converge", no.c_str(), 3},
+        {"a first iteration below both tolerances",
+         5,
+         1.0,
+         false,
+         {0.0, 0.0},
+         {0.0, 0.0},
+         0,
+         true,
+         false,
+         1.0,
+         "           dc(  0.0000    ) <  0.10000E-02",
+         yes.c_str(),
+         2},
+        {"one iteration allowed",
+         1,
+         1.0,
+         false,
+         {0.5},
+         {0.2},
+         0,
+         true,
+         false,
+         1.0,
+         " forced convergence with explicit Picard coupling",
+         yes.c_str(),
+         1},
+        {"locked total dissolved solids",
+         5,
+         1.0,
+         true,
+         {0.5},
+         {0.2},
+         0,
+         true,
+         false,
+         1.0,
+         " forced convergence with locked in TDS",
+         yes.c_str(),
+         1},
+        {"relaxation below 1e-6",
+         5,
+         0.9e-6,
+         false,
+         {0.5},
+         {0.2},
+         0,
+         true,
+         false,
+         1.0,
+         " forced convergence with explicit Picard coupling",
+         yes.c_str(),
+         1},
+        {"no iteration allowed",
+         0,
+         1.0,
+         false,
+         {},
+         {},
+         0,
+         false,
+         true,
+         0.5,
+         "  Picard loop failed to converge",
+         no.c_str(),
+         0},
+        {"never settling",
+         3,
+         1.0,
+         false,
+         {0.5, 0.5, 0.5},
+         {0.2, 0.2, 0.2},
+         0,
+         false,
+         true,
+         0.5,
+         "  Picard loop failed to converge",
+         no.c_str(),
+         3},
         {"a failed flow solve", 5, 1.0, false, {0.5}, {0.2}, 1, false, true, 0.5, "", "", 1},
     };
     for (const Case& c : cases) {
@@ -173,7 +240,8 @@ TEST_F(DensityLoop, EndsOfTheLoop) {
         std::string listing, steps;
         const std::string out = run(listing, steps);
         const std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
-        EXPECT_EQ(last, std::string(c.flow_fails_at ? " Picard loop (density-dependent flow)" : c.line) + "\n")
+        EXPECT_EQ(last,
+                  std::string(c.flow_fails_at ? " Picard loop (density-dependent flow)" : c.line) + "\n")
             << c.what << "\n"
             << out;
         EXPECT_EQ(steps, c.record) << c.what;
@@ -296,7 +364,8 @@ TEST(DensityMarch, FilesAreReadAndTheirErrorsNameFileAndItem) {
     };
     static double sink[5];
     const Case cases[] = {
-        {"no march file", "denmarch.in", nullptr, [] { read_denmarch(); }, "Failed to open file: denmarch.in"},
+        {"no march file", "denmarch.in", nullptr, [] { read_denmarch(); },
+         "Failed to open file: denmarch.in"},
         {"march file short of a value", "denmarch.in", "# c\n1.0\n100.0\n0.9\n# t\n1e-6\n",
          [] { read_denmarch(); }, "Error reading file: denmarch.in, line 7: ssd_dcdt_tolerance"},
         {"no factor file", "multiplication_factor.dat", nullptr,
@@ -307,7 +376,8 @@ TEST(DensityMarch, FilesAreReadAndTheirErrorsNameFileAndItem) {
          "Error reading file: multiplication_factor.dat, table 1: pair 3"},
         {"x not increasing", "multiplication_factor.dat", "2\n3 2.0\n3 4.0\n0.5\n1\n1 1\n0.5\n1\n1 1\n",
          [] { estimate_multiplication_factor(1, sink[0], sink[1], sink[2], sink[3], sink[4]); },
-         "Error reading file: multiplication_factor.dat, table 1: the iteration counts must increase, pair 2"},
+         "Error reading file: multiplication_factor.dat, table 1: the iteration counts must increase, pair "
+         "2"},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "rt/units.h"
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "rt/units.h"
 #include "velmora/control/density_coupling.h"
 #include "velmora/model/vr_data/vr_data.h"
 

@@ -1,25 +1,25 @@
 // The initialisation driver on models written by the test model writer: the order of its steps as
 // the files and screen show it, the data-check-only end, the debug listing, and the switches of
 // the start modifications, the water-depth maxima and the set-up steps that are not built yet.
+#include "velmora/control/initialize_program.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "rt/array.h"
 #include "rt/stop.h"
-#include "support/freshprocess.h"
 #include "support/childprocess.h"
+#include "support/freshprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
 #include "velmora/control/defined_flow.h"
-#include "velmora/control/initialize_program.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/control/restart.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 namespace {
@@ -30,11 +30,14 @@ using testing::ChildResult;
 using testing::run_in_child;
 using testing::TempDir;
 
-bool has_text(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has_text(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // Writes a 3 x 3 x 3 saturated block model with prefix "a" (changed by adjust before it is
 // written), its ".zelk" file and "batch.pfx", from a child so that this process starts fresh.
-void write_model(const TempDir& dir, const std::function<void()>& adjust = [] {}) {
+void write_model(
+    const TempDir& dir, const std::function<void()>& adjust = [] {}) {
     ChildResult w = run_in_child([&] {
         vd::prefix = "a";
         testing::block_model(3, 3, 3);
@@ -153,7 +156,8 @@ TEST(InitializeProgram, DataCheckWithDensityWritesTheFluidPropertyTablesAndEndsN
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(has_text(r.out, data_check_banner)) << r.out;
-    EXPECT_TRUE(has_text(r.out, "Data check only: fluid properties written to file. Simulation not performed..."))
+    EXPECT_TRUE(
+        has_text(r.out, "Data check only: fluid properties written to file. Simulation not performed..."))
         << r.out;
     EXPECT_FALSE(has_text(r.err, "density-species")) << r.err;
     // No fluid-property species: the table file exists and is empty.

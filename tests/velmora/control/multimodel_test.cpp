@@ -1,6 +1,9 @@
 #include "velmora/control/multimodel.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -10,10 +13,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "rt/listio.h"
 #include "rt/stop.h"
@@ -32,7 +31,9 @@ using testing::run_in_child;
 using testing::TempDir;
 using Clock = std::chrono::steady_clock;
 
-void put(const fs::path& p, const std::string& text = "") { std::ofstream(p) << text; }
+void put(const fs::path& p, const std::string& text = "") {
+    std::ofstream(p) << text;
+}
 std::string get(const fs::path& p) {
     std::ifstream in(p);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -73,8 +74,8 @@ TEST(MultiModel, EachExchangeRoundTripsItsValues) {
     const Row rows[] = {
         {read_master_instruction, "ask_info_master", "info_master", "7\n", "info_slave",
          list_text(4.0) + "\n" + list_text(0.5) + "\n", "report_info_slave", [] {}},
-        {read_master_instruction, "ask_update_info_master", "update_info_master", "0.25\n", "update_info_slave",
-         list_text(1100) + "\n", "report_update_info_slave",
+        {read_master_instruction, "ask_update_info_master", "update_info_master", "0.25\n",
+         "update_info_slave", list_text(1100) + "\n", "report_update_info_slave",
          [] {
              EXPECT_DOUBLE_EQ(vd::delta, 0.25);
              EXPECT_DOUBLE_EQ(vd::sim_time, 4.25);
@@ -84,8 +85,8 @@ TEST(MultiModel, EachExchangeRoundTripsItsValues) {
         {read_master_instruction_end, "ask_update_failure_master", "update_failure_master", "T\n",
          "update_failure_slave", list_text(1100) + "\n", "report_update_failure_slave",
          [] { EXPECT_TRUE(vd::solution_failed_any); }},
-        {read_master_instruction_end, "ask_update_convergence_master", "update_convergence_master", "T\n3\n10\n",
-         nullptr, "", "report_update_convergence_slave",
+        {read_master_instruction_end, "ask_update_convergence_master", "update_convergence_master",
+         "T\n3\n10\n", nullptr, "", "report_update_convergence_slave",
          [] {
              EXPECT_TRUE(vd::all_converged);
              EXPECT_EQ(vd::mm_iteration_count, 3);
@@ -93,10 +94,12 @@ TEST(MultiModel, EachExchangeRoundTripsItsValues) {
          }},
         {read_master_instruction_finished, "ask_solve_finished_master", nullptr, "", "solve_finished_slave",
          list_text(false) + "\n", "report_solve_finished_slave", [] {}},
-        {read_master_instruction_finished, "ask_update_solve_finished_master", "update_solve_finished_master", "T\n",
-         nullptr, "", "report_update_solve_finished_slave", [] { EXPECT_TRUE(vd::any_solve_finished); }},
-        {read_master_instruction_fail, "ask_update_iteration_failed_master", "update_iteration_failed_master", "T\n",
-         nullptr, "", "report_update_iteration_failed_slave", [] { EXPECT_TRUE(vd::iteration_failed_multimodel); }},
+        {read_master_instruction_finished, "ask_update_solve_finished_master", "update_solve_finished_master",
+         "T\n", nullptr, "", "report_update_solve_finished_slave",
+         [] { EXPECT_TRUE(vd::any_solve_finished); }},
+        {read_master_instruction_fail, "ask_update_iteration_failed_master", "update_iteration_failed_master",
+         "T\n", nullptr, "", "report_update_iteration_failed_slave",
+         [] { EXPECT_TRUE(vd::iteration_failed_multimodel); }},
     };
     for (const auto& row : rows) {
         if (row.m) put(row.m, row.mtext);
@@ -233,7 +236,9 @@ std::string ask(const fs::path& f, const std::string& a, const std::string& m, c
     return text;
 }
 
-void go(const fs::path& f) { put(f / "multimodel_go"); }
+void go(const fs::path& f) {
+    put(f / "multimodel_go");
+}
 
 // A slave's time loop: begin (until go), step end (until go), the verdict, and after an accepted
 // step the finishing exchange; ends when the master says the runs end.
@@ -281,7 +286,8 @@ TEST(MultiModel, TwoSlavesThroughWholeStepCyclesWithVerdicts) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const double dt = sizes[attempt];
         both([&](const fs::path& f) {
-            const std::string info = ask(f, "ask_info_master", "info_master", "1\n", "info_slave", "report_info_slave");
+            const std::string info =
+                ask(f, "ask_info_master", "info_master", "1\n", "info_slave", "report_info_slave");
             std::istringstream in(info);
             double t = -1, d = -1;
             in >> t >> d;
@@ -301,18 +307,19 @@ TEST(MultiModel, TwoSlavesThroughWholeStepCyclesWithVerdicts) {
         both([&](const fs::path& f) {
             ask(f, "ask_update_failure_master", "update_failure_master", failed ? "T\n" : "F\n",
                 "update_failure_slave", "report_update_failure_slave");
-            ask(f, "ask_update_convergence_master", "update_convergence_master", failed ? "F\n1\n5\n" : "T\n1\n5\n",
-                "", "report_update_convergence_slave");
+            ask(f, "ask_update_convergence_master", "update_convergence_master",
+                failed ? "F\n1\n5\n" : "T\n1\n5\n", "", "report_update_convergence_slave");
             go(f);
         });
         if (failed) continue;
         time += dt;
         const bool last = attempt == 2;
         both([&](const fs::path& f) {
-            EXPECT_EQ(ask(f, "ask_solve_finished_master", "", "", "solve_finished_slave", "report_solve_finished_slave"),
+            EXPECT_EQ(ask(f, "ask_solve_finished_master", "", "", "solve_finished_slave",
+                          "report_solve_finished_slave"),
                       rt::list_text(false) + "\n");
-            ask(f, "ask_update_solve_finished_master", "update_solve_finished_master", last ? "T\n" : "F\n", "",
-                "report_update_solve_finished_slave");
+            ask(f, "ask_update_solve_finished_master", "update_solve_finished_master", last ? "T\n" : "F\n",
+                "", "report_update_solve_finished_slave");
             go(f);
         });
     }
@@ -352,8 +359,10 @@ TEST(GenInteractiveData, HeadFilesForOtherRunsAndAMissingNodeSet) {
         vd::saturated = sat;
         gen_interactive_data();
         const double add3 = sat ? 0.0 : 30.0, add1 = sat ? 0.0 : 10.0, add2 = sat ? 0.0 : 20.0;
-        EXPECT_EQ(dir.read("heads29.txt"), rt::list_text(3.0 + add3) + "\n" + rt::list_text(1.0 + add1) + "\n");
-        EXPECT_EQ(dir.read("heads30.txt"), rt::list_text(2.0 + add2) + "\n" + rt::list_text(1.0 + add1) + "\n");
+        EXPECT_EQ(dir.read("heads29.txt"),
+                  rt::list_text(3.0 + add3) + "\n" + rt::list_text(1.0 + add1) + "\n");
+        EXPECT_EQ(dir.read("heads30.txt"),
+                  rt::list_text(2.0 + add2) + "\n" + rt::list_text(1.0 + add1) + "\n");
     }
     dir.write("nodes.txt", "3\n3\n1\n");
     auto r = run_in_child([] { gen_interactive_data(); });

@@ -84,8 +84,9 @@ TEST(OpenFiles, AppendingRunKeepsTheListingAndShowsTheTitleOnlyOnScreen) {
     vd::restartfreq = 3600.0;
     auto cut = run_in_child([] { tnw::open_files(); });
     ASSERT_EQ(cut.status, 0) << cut.err;
-    EXPECT_EQ(cut.out, "PROBLEM TITLE:\nColumn test\nsecond line\n\n"
-                       " Appending to TNW output files. This might take a while.\n");
+    EXPECT_EQ(cut.out,
+              "PROBLEM TITLE:\nColumn test\nsecond line\n\n"
+              " Appending to TNW output files. This might take a while.\n");
 }
 
 TEST(OpenFiles, HeadFileIsReplacedOnlyWhenItWillBeWritten) {
@@ -96,12 +97,10 @@ TEST(OpenFiles, HeadFileIsReplacedOnlyWhenItWillBeWritten) {
         bool replaced;
     };
     const Case cases[] = {
-        {1, false, 1, true},   // written at the end of the run
-        {1, false, 2, true},
-        {1, true, 1, true},    // written by the steady-state output
-        {1, true, 2, false},   // a restarted steady run writes no steady output
-        {0, false, 1, false},
-        {2, false, 1, false},
+        {1, false, 1, true},                       // written at the end of the run
+        {1, false, 2, true},  {1, true, 1, true},  // written by the steady-state output
+        {1, true, 2, false},                       // a restarted steady run writes no steady output
+        {0, false, 1, false}, {2, false, 1, false},
     };
     const std::string notice = " File for last time head values (.hen) will be overwritten\n";
     for (const Case& c : cases) {

@@ -157,7 +157,8 @@ void write_block(bool adaptive, double deltamin, const std::vector<double>& targ
         tr.nwrite = 1, tr.maxreflections = 10;
         return m;
     });
-    if (!writer_times.empty()) std::ofstream("starts.txt") << "! x, y, z, group, release time\n1.0, 1.0, 0.5, 1, 0.0\n";
+    if (!writer_times.empty())
+        std::ofstream("starts.txt") << "! x, y, z, group, release time\n1.0, 1.0, 0.5, 1, 0.0\n";
 }
 
 // The time stamps of the head result files 0001, 0002, ... in the working folder.
@@ -232,7 +233,8 @@ TEST(OutputTimes, WritersWithTimesOfTheirOwnMeetEveryOne) {
             EXPECT_TRUE(fs::exists(dir.path() / csv)) << csv;
             const std::string rows = dir.read(csv);
             if (rows.find('\n') != std::string::npos && rows.find('\n') + 1 < rows.size()) {
-                EXPECT_NEAR(std::stod(rows.substr(rows.find('\n') + 1)), times[k - 1], 1.0e-9 * times[k - 1]) << csv;
+                EXPECT_NEAR(std::stod(rows.substr(rows.find('\n') + 1)), times[k - 1], 1.0e-9 * times[k - 1])
+                    << csv;
             }
             const std::string trace = "ao.particle_trace.00" + kk + ".dat";
             EXPECT_TRUE(fs::exists(dir.path() / trace)) << trace;

@@ -1,10 +1,9 @@
 #include "velmora/control/parallelindx.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <filesystem>
-
-#include <omp.h>
 
 #include "support/childprocess.h"
 #include "support/tempdir.h"
@@ -19,7 +18,7 @@ using testing::TempDir;
 
 // The run-control settings as a fresh process has them before the file is read.
 class ParallelIndexFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         vr_data::restart_sim = 0;
         vr_data::writing_output_time = -1.0;
@@ -108,8 +107,10 @@ TEST_F(ParallelIndexFile, BadEntriesStopWithTheirInputError) {
     };
     const Case cases[] = {
         {"__number_of_cpu\n3\n", "Number of CPUs for parallel simulation must be an even number."},
-        {"__number_of_cpu\n0\n", "Number of CPUs must be > 0.\nFile parallelindx.dat, entry __Number_of_CPU: 0\n"},
-        {"__number_of_cpu\n-4\n", "Number of CPUs must be > 0.\nFile parallelindx.dat, entry __Number_of_CPU: -4\n"},
+        {"__number_of_cpu\n0\n",
+         "Number of CPUs must be > 0.\nFile parallelindx.dat, entry __Number_of_CPU: 0\n"},
+        {"__number_of_cpu\n-4\n",
+         "Number of CPUs must be > 0.\nFile parallelindx.dat, entry __Number_of_CPU: -4\n"},
         {"__number_of_cpu\nabc\n", "Error reading number of CPUs from parallelindx.dat file."},
         {"__number_of_cpu\n", "Error reading number of CPUs from parallelindx.dat file."},
         {"__simulation_restart\n-1\n", "Simulation restart index must be >= 0."},
@@ -118,7 +119,8 @@ TEST_F(ParallelIndexFile, BadEntriesStopWithTheirInputError) {
         // Emptied or cut files are never a fresh start.
         {"", "The run control file parallelindx.dat is empty."},
         {" \n\n", "The run control file parallelindx.dat is empty."},
-        {"__Number_of_CPU\n           1\n__Simulation_Restart\n      ", "parallelindx.dat ends inside a line"},
+        {"__Number_of_CPU\n           1\n__Simulation_Restart\n      ",
+         "parallelindx.dat ends inside a line"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -149,8 +151,9 @@ TEST_F(ParallelIndexFile, MoreThreadsThanProcessorsRunOnTheProcessorsThereAre) {
                          " threads (__Number_of_CPU), this machine has " + std::to_string(nproc) +
                          " processors: running on " + std::to_string(used) + ".\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.read("parallelindx.dat").substr(0, 29),
-              "__Number_of_CPU\n" + std::string(12 - std::to_string(n).size(), ' ') + std::to_string(n) + "\n");
+    EXPECT_EQ(
+        dir.read("parallelindx.dat").substr(0, 29),
+        "__Number_of_CPU\n" + std::string(12 - std::to_string(n).size(), ' ') + std::to_string(n) + "\n");
 }
 
 }  // namespace

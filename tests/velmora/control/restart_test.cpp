@@ -3,31 +3,30 @@
 #include "velmora/control/restart.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <limits>
+#include <set>
 #include <string>
-
-#include <sys/resource.h>
 
 #include "rt/stop.h"
 #include "rt/units.h"
-#include "support/freshprocess.h"
 #include "support/childprocess.h"
+#include "support/freshprocess.h"
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/control/flow_solution_interpreter_mod.h"
-#include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/particles.h"
-#include "velmora/particle/trace_particle.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/particle/trace_particle.h"
 #include "velmora/transport/mass_balance_transport.h"
+#include "velmora/water_age/trackwateragemod.h"
 
 namespace tnw {
 namespace {
@@ -37,9 +36,13 @@ using testing::ChildResult;
 using testing::run_in_child;
 using testing::TempDir;
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+bool contains(const std::string& s, const std::string& part) {
+    return s.find(part) != std::string::npos;
+}
 
-std::int64_t size_of(const char* name) { return static_cast<std::int64_t>(std::filesystem::file_size(name)); }
+std::int64_t size_of(const char* name) {
+    return static_cast<std::int64_t>(std::filesystem::file_size(name));
+}
 
 void fill(rt::Array<double>& a, int n, double base) {
     a.allocate(1, n);
@@ -132,15 +135,18 @@ TEST(RestartInfo, ReaderTakesKeysInAnyFormAndRefusesWhatItCannotRead) {
         {"as written", all_keys, 0, ""},
         {"capitals, tabs, other order, empty lines, repeated key",
          "\t__IPHEAD  \n\n\n 1\n __Append_To_Output_Files(F=false,T=true)\n F\n  __INITIAL_TIME\t\n 5.0d0\n"
-         " __initial_timestep\n 2\n __ntloop_target\n 3, rest ignored\n __iphead\n 4\n __RESTART_STAMP\n 1, 2, 5.\n",
+         " __initial_timestep\n 2\n __ntloop_target\n 3, rest ignored\n __iphead\n 4\n __RESTART_STAMP\n 1, "
+         "2, 5.\n",
          0, ""},
         {"unknown key", " __initial_time\n 5.\n __bogus\n 1\n", 1,
          "Unrecognized instruction reading restart info file restart_file_info.dat\n"
          "Please check the file since it may be corrupted."},
         {"empty line where a key is expected", " __initial_time\n 5.\n\n", 1,
          "Unrecognized instruction reading restart info file restart_file_info.dat"},
-        {"missing key", " __initial_time\n 5.\n __initial_timestep\n 2.\n __ntloop_target\n 3\n __iphead\n 4\n", 1,
-         "Key __append_to_output_files(F=false,T=true) is missing from restart info file restart_file_info.dat"},
+        {"missing key",
+         " __initial_time\n 5.\n __initial_timestep\n 2.\n __ntloop_target\n 3\n __iphead\n 4\n", 1,
+         "Key __append_to_output_files(F=false,T=true) is missing from restart info file "
+         "restart_file_info.dat"},
         {"unreadable value", " __initial_time\n five\n", 1,
          "Error reading the value of __initial_time in restart info file restart_file_info.dat"},
         {"key without value", " __iphead\n", 1,
@@ -152,8 +158,8 @@ TEST(RestartInfo, ReaderTakesKeysInAnyFormAndRefusesWhatItCannotRead) {
         if (c.text) dir.write("restart_file_info.dat", c.text);
         ChildResult r = run_in_child([] {
             readrestart();
-            if (vd::re_simtime != 5.0 || vd::re_delta != 2.0 || vd::re_ntloop_target != 3 || vd::re_iphead != 4 ||
-                vd::re_append)
+            if (vd::re_simtime != 5.0 || vd::re_delta != 2.0 || vd::re_ntloop_target != 3 ||
+                vd::re_iphead != 4 || vd::re_append)
                 rt::stop(3);
         });
         ASSERT_TRUE(r.exited) << c.name;
@@ -289,8 +295,9 @@ TEST(RestartWrite, FailedRotationWarnsAndTheNewPairStillTakesItsPlace) {
         writerestart();
     });
     ASSERT_TRUE(r.exited && r.status == 0) << r.err;
-    EXPECT_TRUE(contains(r.err + r.out, "Mismatch between restart files: restart_file_info_prev.dat and "
-                                        "restart_state_prev.dat"))
+    EXPECT_TRUE(contains(r.err + r.out,
+                         "Mismatch between restart files: restart_file_info_prev.dat and "
+                         "restart_state_prev.dat"))
         << r.err << r.out;
     std::string s = dir.read("restart_state.dat");
     double h = 0;
@@ -320,7 +327,8 @@ TEST(RestartWrite, KillBetweenRenamesNeverGivesAWrongContinuation) {
         if (kill) {
             ASSERT_FALSE(r.exited);
             EXPECT_EQ(r.status, SIGKILL);
-            EXPECT_TRUE(contains(dir.read("restart_file_info_prev.dat"), " __restart_stamp\n           3           1  0.1"));
+            EXPECT_TRUE(contains(dir.read("restart_file_info_prev.dat"),
+                                 " __restart_stamp\n           3           1  0.1"));
         } else {
             ASSERT_TRUE(r.exited && r.status == 0) << r.err;
         }
@@ -336,8 +344,9 @@ TEST(RestartWrite, KillBetweenRenamesNeverGivesAWrongContinuation) {
         ASSERT_TRUE(r.exited) << kill;
         if (kill) {
             EXPECT_EQ(r.status, 1);
-            EXPECT_TRUE(contains(r.err, "Restart files restart_file_info.dat and restart_state.dat were not written "
-                                        "together: restart_file_info.dat has restart index 3, step 2,"))
+            EXPECT_TRUE(contains(r.err,
+                                 "Restart files restart_file_info.dat and restart_state.dat were not written "
+                                 "together: restart_file_info.dat has restart index 3, step 2,"))
                 << r.err;
             EXPECT_TRUE(contains(r.err, "restart_state.dat has restart index 3, step 1,")) << r.err;
         } else {
@@ -352,7 +361,8 @@ TEST(RestartWrite, KillBetweenRenamesNeverGivesAWrongContinuation) {
 struct StateCase {
     const char* name;
     std::function<void()> set;
-    std::int64_t bytes;  // expected size of the items (the file adds its 16-byte stamp), or -1 when not checked
+    std::int64_t
+        bytes;  // expected size of the items (the file adds its 16-byte stamp), or -1 when not checked
 };
 
 void base_model(int nunk) {
@@ -512,7 +522,8 @@ void old_equals_new() {
     if (vd::nodal_ice_sat_dual_old.allocated()) vd::nodal_ice_sat_dual_old = vd::nodal_ice_sat_dual;
     if (trackwateragemod::ageold.allocated()) trackwateragemod::ageold = trackwateragemod::agenew;
     vd::snow_depth_old = vd::snow_depth;
-    for (int k = 1; k <= vd::resspilldata.size(); ++k) vd::resspilldata(k).storage_init = vd::resspilldata(k).storage_end;
+    for (int k = 1; k <= vd::resspilldata.size(); ++k)
+        vd::resspilldata(k).storage_init = vd::resspilldata(k).storage_end;
 }
 
 // Zeroes the values of every array of the state, keeping the sizes the model gave.
@@ -550,7 +561,8 @@ TEST(RestartItems, EveryItemHasItsWholeEntry) {
         SCOPED_TRACE(std::string(item.name));
         EXPECT_TRUE(names.insert(item.name).second) << "name given twice";
         EXPECT_FALSE(item.group.empty());
-        EXPECT_EQ(item.added_later, !item.without_it.empty()) << "an item added later says what a run does without it";
+        EXPECT_EQ(item.added_later, !item.without_it.empty())
+            << "an item added later says what a run does without it";
         EXPECT_TRUE(item.held && item.write && item.read);
         EXPECT_NE(static_cast<bool>(item.bytes), static_cast<bool>(item.bytes_in_file));
         if (later_seen) {
@@ -581,7 +593,8 @@ void particle_model() {
         p.groupid = 10 + i;
         p.traveltime = 1.0 / (3.0 * i);
         p.time.allocate(capacity[i - 1]), p.xyz.allocate(capacity[i - 1], 3);
-        p.element.allocate(capacity[i - 1]), p.face.allocate(capacity[i - 1]), p.status.allocate(capacity[i - 1]);
+        p.element.allocate(capacity[i - 1]), p.face.allocate(capacity[i - 1]),
+            p.status.allocate(capacity[i - 1]);
         p.time.fill(0.0), p.xyz.fill(0.0), p.element.fill(0), p.face.fill(0), p.status.fill(0);
         for (int k = 1; k <= p.npoints; ++k) {
             p.time(k) = k / 7.0 + i;
@@ -599,13 +612,14 @@ std::string particle_snapshot() {
     auto raw = [&s](const void* p, std::size_t n) { s.append(static_cast<const char*>(p), n); };
     for (int i = 1; i <= tp::ptc.size(); ++i) {
         const tp::particle& p = tp::ptc(i);
-        s += std::to_string(p.npoints) + "," + std::to_string(p.appendnext) + "," + std::to_string(p.exitbc) + "," +
-             std::to_string(p.groupid) + "," + std::to_string(p.time.size()) + ",";
+        s += std::to_string(p.npoints) + "," + std::to_string(p.appendnext) + "," + std::to_string(p.exitbc) +
+             "," + std::to_string(p.groupid) + "," + std::to_string(p.time.size()) + ",";
         raw(&p.traveltime, 8);
         for (int k = 1; k <= p.npoints; ++k) {
             raw(&p.time(k), 8);
             for (int j = 1; j <= 3; ++j) raw(&p.xyz(k, j), 8);
-            s += std::to_string(p.element(k)) + "," + std::to_string(p.face(k)) + "," + std::to_string(p.status(k));
+            s += std::to_string(p.element(k)) + "," + std::to_string(p.face(k)) + "," +
+                 std::to_string(p.status(k));
         }
         s += "|";
     }
@@ -626,7 +640,8 @@ std::vector<StateCase> list_cases() {
                          fill(vd::totalmassin, 1, 3.0);
                      },
                      -1});
-    cases.push_back({"particle tracking", [] {
+    cases.push_back({"particle tracking",
+                     [] {
                          base_model(3);
                          particle_model();
                      },
@@ -666,7 +681,8 @@ TEST(RestartItems, EachReaderTakesWhatItsWriterWrote) {
             for (std::size_t k = 0; k < held.size(); ++k) {
                 const std::int64_t size = held[k]->bytes ? held[k]->bytes() : held[k]->bytes_in_file(f, at);
                 if (size != ends[k] - at)
-                    rt::write_line(rt::stderr_unit, "size of " + std::string(held[k]->name) + " is not what was written");
+                    rt::write_line(rt::stderr_unit,
+                                   "size of " + std::string(held[k]->name) + " is not what was written");
                 at = ends[k];
             }
             std::fclose(f);
@@ -675,16 +691,17 @@ TEST(RestartItems, EachReaderTakesWhatItsWriterWrote) {
             for (std::size_t k = 0; k < held.size(); ++k) {
                 held[k]->read(unit);
                 if (rt::tell(unit) != ends[k]) {
-                    rt::write_line(rt::stderr_unit, "reader of " + std::string(held[k]->name) + " ends at byte " +
-                                                        std::to_string(rt::tell(unit)) + ", its writer at " +
-                                                        std::to_string(ends[k]));
+                    rt::write_line(rt::stderr_unit, "reader of " + std::string(held[k]->name) +
+                                                        " ends at byte " + std::to_string(rt::tell(unit)) +
+                                                        ", its writer at " + std::to_string(ends[k]));
                     ++bad;
                 }
             }
             rt::close(unit);
             if (bad) rt::stop(3);
         });
-        EXPECT_TRUE(r.exited && r.status == 0 && r.err.empty()) << c.name << ": status " << r.status << "\n" << r.err;
+        EXPECT_TRUE(r.exited && r.status == 0 && r.err.empty()) << c.name << ": status " << r.status << "\n"
+                                                                << r.err;
     }
 }
 
@@ -763,8 +780,9 @@ TEST(RestartState, ParticlePathsReadBackBitForBit) {
         // The model file gives the start points again; the first step has not placed them.
         namespace tp = trace_particle;
         tp::ptc.allocate(1, 2);
-        for (auto& p : tp::ptc) p.time.allocate(1), p.xyz.allocate(1, 3), p.element.allocate(1), p.face.allocate(1),
-                                p.status.allocate(1);
+        for (auto& p : tp::ptc)
+            p.time.allocate(1), p.xyz.allocate(1, 3), p.element.allocate(1), p.face.allocate(1),
+                p.status.allocate(1);
         tp::tr.outputindex = 1;
         tp::allexited = true;
         tp::tr.placed = false;
@@ -799,7 +817,8 @@ TEST(RestartState, ParticleStateMissingOrOfAnotherModel) {
              std::fclose(f);
          },
          0,
-         "Restart state file restart_state.dat holds no particle-tracking state (it was written before the file "
+         "Restart state file restart_state.dat holds no particle-tracking state (it was written before the "
+         "file "
          "kept it): the particles start again from their start points."},
         {"another particle count", [] { tp::tr.nparticles = 3; }, 1,
          "Restart state file restart_state.dat holds the paths of 2 particles; this model releases 3."},

@@ -98,11 +98,12 @@ TEST(SimTimeReport, BlockAndRunReportFile) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("\n" + std::string(58, '-') + "\n"), std::string::npos);
-    EXPECT_EQ(dir.read("mo.sim_time_report"),
-              "        CPU,         NEQ,   Time_step,     NR_iter, Solver_iter, Global_assembly,    Precondition,"
-              "          Solver,         BC_sets,   4_Major_times,      Total_time\n"
-              "          2,          10,           3,           4,           5,         1.50000,         2.25000,"
-              "         0.25000,         1.00000,         5.00000,        12.50000\n");
+    EXPECT_EQ(
+        dir.read("mo.sim_time_report"),
+        "        CPU,         NEQ,   Time_step,     NR_iter, Solver_iter, Global_assembly,    Precondition,"
+        "          Solver,         BC_sets,   4_Major_times,      Total_time\n"
+        "          2,          10,           3,           4,           5,         1.50000,         2.25000,"
+        "         0.25000,         1.00000,         5.00000,        12.50000\n");
 
     std::filesystem::remove(dir.path() / "mo.sim_time_report");
     write_time_report = false;

@@ -195,9 +195,10 @@ TEST(WriteAdaptiveTimestepInfo, OneLinePerStepWithEmptyGroupsAsMinus9999) {
     EXPECT_EQ(tcontroldatasz, 0);
     EXPECT_EQ(tcontroldata(1), -9999.0);
     newfileunitmod::freeunit(itstepinfo);
-    EXPECT_EQ(dir.read("info.dat"),
-              " 1.500000000000000E+000  2.500000000000000E-001  1.000000000000000E+000  4.000000000000000E+000"
-              "         42 -9.999000000000000E+003 -9.999000000000000E+003 -9.999000000000000E+003      -9999\n");
+    EXPECT_EQ(
+        dir.read("info.dat"),
+        " 1.500000000000000E+000  2.500000000000000E-001  1.000000000000000E+000  4.000000000000000E+000"
+        "         42 -9.999000000000000E+003 -9.999000000000000E+003 -9.999000000000000E+003      -9999\n");
 }
 
 TEST(FitStepToTarget, LandsExactlyOnTargets) {
@@ -209,10 +210,8 @@ TEST(FitStepToTarget, LandsExactlyOnTargets) {
         const char* last_message;
     };
     const Case cases[] = {
-        {false, 8.0, 3.0, 3.0, true, " Accept timestep"},
-        {true, 0.0, 2.0, 2.0, false, " Accept timestep"},
-        {true, 6.0, 3.0, 2.0, false, " 2 steps to target"},
-        {true, 8.0, 3.0, 2.0, true, " 1 step to target"},
+        {false, 8.0, 3.0, 3.0, true, " Accept timestep"},   {true, 0.0, 2.0, 2.0, false, " Accept timestep"},
+        {true, 6.0, 3.0, 2.0, false, " 2 steps to target"}, {true, 8.0, 3.0, 2.0, true, " 1 step to target"},
         {true, 8.0, 2.0, 2.0, true, " 1 step to target"},
     };
     for (const auto& c : cases) {
@@ -346,7 +345,8 @@ TEST(TimeSet, RowsFollowTheKindOfRun) {
     control_head = control_sat = control_nr = control_depth = false;
     auto r = run_in_child([] { time_set(); });
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Adaptive timestepping selected but no timestep controls are set."), std::string::npos);
+    EXPECT_NE(r.err.find("Adaptive timestepping selected but no timestep controls are set."),
+              std::string::npos);
 
     nts = 0;
     r = run_in_child([] { time_set(); });

@@ -22,7 +22,7 @@ using testing::TestElement;
 
 // The temperature species, density coupling and age switches some tests set go off after each.
 class TransportDrivers : public testing::SpeciesModel {
-protected:
+  protected:
     void TearDown() override {
         using namespace vr_data;
         itemperature = irelconc = 0;
@@ -151,7 +151,8 @@ TEST_F(TransportDrivers, PorositySwapRestoresTheStepsMobilePorosity) {
     };
     ne = 2;
     iprop = {2, 1};
-    for (const Case c : {Case{false, false, 0.35f + 0.1f}, Case{true, true, 0.35f + 0.1f}, Case{true, false, 0.35f + 0.2f}}) {
+    for (const Case c : {Case{false, false, 0.35f + 0.1f}, Case{true, true, 0.35f + 0.1f},
+                         Case{true, false, 0.35f + 0.2f}}) {
         por_variable = c.por_var;
         porim_variable = c.porim_var;
         por_eff_trans = {0.3, 0.4};
@@ -185,8 +186,9 @@ TEST_F(TransportDrivers, SpeciesSolvedInADensityIteration) {
         const char* solved;
     };
     const Case cases[] = {
-        {false, false, 0, false, false, "111"}, {true, false, 1, false, false, "111"}, {true, true, 1, false, false, "000"},
-        {true, false, 0, false, false, "110"},  {true, true, 0, false, false, "001"},  {true, false, 0, true, false, "101"},
+        {false, false, 0, false, false, "111"}, {true, false, 1, false, false, "111"},
+        {true, true, 1, false, false, "000"},   {true, false, 0, false, false, "110"},
+        {true, true, 0, false, false, "001"},   {true, false, 0, true, false, "101"},
         {true, true, 0, true, false, "010"},    {true, false, 1, false, true, "011"},
     };
     for (const Case& c : cases) {
@@ -246,8 +248,9 @@ TEST_F(TransportDrivers, DirectionSignOfEachSpecies) {
         int before, species, after;
     };
     age_isp = 2;
-    for (const Case c : {Case{true, false, 1, 2, -1}, Case{true, false, -1, 1, 1}, Case{false, true, 1, 1, -1},
-                         Case{false, false, -1, 1, -1}, Case{true, true, 1, 1, -1}}) {
+    for (const Case c :
+         {Case{true, false, 1, 2, -1}, Case{true, false, -1, 1, 1}, Case{false, true, 1, 1, -1},
+          Case{false, false, -1, 1, -1}, Case{true, true, 1, 1, -1}}) {
         backward = c.backward;
         tracecontsource = c.trace;
         sign_velo = c.before;

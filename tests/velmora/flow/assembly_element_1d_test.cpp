@@ -15,14 +15,15 @@ using tnw::testing::line_model;
 
 struct Element {
     int nodes[8], unk[8], pmu[2], olfu[2];
-    double h[8], ho[8], a[8][8], b[8], d[8], pmh[2], gpm[8] = {}, qpm[8] = {}, jpm[8][2] = {}, olfh[2], golf[8] = {},
-        qolf[8] = {}, jolf[8][2] = {}, len = 0, g[8], hh[8];
+    double h[8], ho[8], a[8][8], b[8], d[8], pmh[2], gpm[8] = {}, qpm[8] = {}, jpm[8][2] = {}, olfh[2],
+                                                     golf[8] = {}, qolf[8] = {}, jolf[8][2] = {}, len = 0,
+                                                     g[8], hh[8];
 };
 
 Element run(bool couple_pm = false) {
     Element e;
-    tnw::assembly_element_1d(1, e.nodes, e.unk, e.h, e.ho, e.a, e.b, e.d, couple_pm, e.pmu, e.pmh, e.gpm, e.qpm, e.jpm,
-                             false, e.olfu, e.olfh, e.golf, e.qolf, e.jolf, e.len, e.g, e.hh);
+    tnw::assembly_element_1d(1, e.nodes, e.unk, e.h, e.ho, e.a, e.b, e.d, couple_pm, e.pmu, e.pmh, e.gpm,
+                             e.qpm, e.jpm, false, e.olfu, e.olfh, e.golf, e.qolf, e.jolf, e.len, e.g, e.hh);
     return e;
 }
 
@@ -122,7 +123,8 @@ TEST(AssemblyElement1d, FilledPipeStoresPorosityTimesItsFill) {
         int domain;
         bool filled;
     };
-    for (const Case& c : {Case{"filled well", 6, true}, Case{"filled tile", 7, true}, Case{"open well", 6, false}}) {
+    for (const Case& c :
+         {Case{"filled well", 6, true}, Case{"filled tile", 7, true}, Case{"open well", 6, false}}) {
         SCOPED_TRACE(c.name);
         line_model(c.domain);
         (c.domain == 6 ? vd::wellinfilled : vd::tileinfilled) = {std::uint8_t{c.filled}};
@@ -192,8 +194,8 @@ TEST(AssemblyElement1d, ChannelExchangesAtItsDepthLessTheIncision) {
     vd::hnew = {0.5, 0.5, 1.2, 1.2, 0.9, 0.9};
     vd::hold = vd::hnew;
     Element e;
-    tnw::assembly_element_1d(1, e.nodes, e.unk, e.h, e.ho, e.a, e.b, e.d, true, e.pmu, e.pmh, e.gpm, e.qpm, e.jpm, true,
-                             e.olfu, e.olfh, e.golf, e.qolf, e.jolf, e.len, e.g, e.hh);
+    tnw::assembly_element_1d(1, e.nodes, e.unk, e.h, e.ho, e.a, e.b, e.d, true, e.pmu, e.pmh, e.gpm, e.qpm,
+                             e.jpm, true, e.olfu, e.olfh, e.golf, e.qolf, e.jolf, e.len, e.g, e.hh);
     const double hb = 0.5, ho = 0.9, g2 = 2.0 * vd::grav;
     const double weir = 4.0 / 3.0 * 0.6 * e.len / 2.0;
     for (int i = 0; i < 2; ++i) {

@@ -66,13 +66,15 @@ TEST(BlockInfluenceCoefficients, FiniteElementTablesAreTheGalerkinIntegrals) {
         const double (&ref)[8][8];
         double f;
     };
-    const Table tables[] = {{"edxx", vd::edxx, g.xx, 2}, {"edyy", vd::edyy, g.yy, 2}, {"edzz", vd::edzz, g.zz, 2},
-                            {"edxy", vd::edxy, g.xy, 2}, {"edyz", vd::edyz, g.yz, 2}, {"edxz", vd::edxz, g.xz, 2},
+    const Table tables[] = {{"edxx", vd::edxx, g.xx, 2}, {"edyy", vd::edyy, g.yy, 2},
+                            {"edzz", vd::edzz, g.zz, 2}, {"edxy", vd::edxy, g.xy, 2},
+                            {"edyz", vd::edyz, g.yz, 2}, {"edxz", vd::edxz, g.xz, 2},
                             {"eb", vd::eb, g.mass, 8}};
     for (const Table& t : tables)
         for (int i = 1; i <= 8; ++i)
             for (int j = 1; j <= 8; ++j)
-                EXPECT_NEAR(t.a(i, j), t.f * t.ref[i - 1][j - 1], 1e-14) << t.name << "(" << i << "," << j << ")";
+                EXPECT_NEAR(t.a(i, j), t.f * t.ref[i - 1][j - 1], 1e-14)
+                    << t.name << "(" << i << "," << j << ")";
     EXPECT_NEAR(vd::edxx(1, 7), -1.0 / 18.0, 1e-15);
     EXPECT_NEAR(vd::edxy(1, 1), 1.0 / 3.0, 1e-15);
     EXPECT_NEAR(vd::eb(1, 1), 8.0 / 27.0, 1e-15);
@@ -96,7 +98,8 @@ TEST(BlockInfluenceCoefficients, FiniteDifferenceTablesAndCommonProperties) {
     for (bool fd : {true, false}) {
         vd::nln = 8;
         fd ? tnw::coeffd() : tnw::coeffe();
-        const tnw::rt::Array2<double>* dir[] = {&vd::edxx, &vd::edyy, &vd::edzz, &vd::edxy, &vd::edyz, &vd::edxz};
+        const tnw::rt::Array2<double>* dir[] = {&vd::edxx, &vd::edyy, &vd::edzz,
+                                                &vd::edxy, &vd::edyz, &vd::edxz};
         for (const auto* a : dir)
             for (int i = 1; i <= 8; ++i) {
                 double s = 0;

@@ -46,16 +46,17 @@ TEST(ChannelSections, AreaDerivativeAndTopWidthOfEveryKind) {
     const double seg = r * r * std::acos((r - 0.5) / r) - (r - 0.5) * std::sqrt(0.5 * (2 * r - 0.5));
     const SectionCase cases[] = {
         {1, 0.7, 2.1, 3.0, 3.0},
-        {1, 0.0, 0.0, 3.0, 3.0},                                          // top width still defined at depth 0
+        {1, 0.0, 0.0, 3.0, 3.0},  // top width still defined at depth 0
         {2, 0.6, (t30 * 0.6 + 2.0) * 0.6, 2 * 0.6 * t30 + 2.0, 2.0 + 1.2 * t30},
-        {2, 0.0, 0.0, 2.0, 2.0 + 2e-3 * t30},                             // top width at min_depth
-        {3, r, pi * r * r / 2, 2 * r, 2 * r},                              // both formulas meet at d = R
+        {2, 0.0, 0.0, 2.0, 2.0 + 2e-3 * t30},  // top width at min_depth
+        {3, r, pi * r * r / 2, 2 * r, 2 * r},  // both formulas meet at d = R
         {3, 0.5, seg, 2 * std::sqrt(0.5 * (2 * r - 0.5)), 2 * std::sqrt(r * r - 1.0)},
-        {3, 2.5, pi * r * r / 2 + 2 * r * 1.0, 2 * r, 2 * r},              // 2R per unit depth above R
+        {3, 2.5, pi * r * r / 2 + 2 * r * 1.0, 2 * r, 2 * r},  // 2R per unit depth above R
         {3, 0.0, 0.0, 0.0, 2 * std::sqrt(r * r - (r - 1e-3) * (r - 1e-3))},
-        {3, -0.4, 0.0, 0.0, 2 * std::sqrt(r * r - (r - 1e-3) * (r - 1e-3))},  // a level below the bottom holds nothing
+        {3, -0.4, 0.0, 0.0,
+         2 * std::sqrt(r * r - (r - 1e-3) * (r - 1e-3))},  // a level below the bottom holds nothing
         {4, 1.5, 4.0, 4.0, 4.0},
-        {4, 3.0, 6.0, 0.0, 5.0},                                           // clamped beyond the last point
+        {4, 3.0, 6.0, 0.0, 5.0},  // clamped beyond the last point
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "element " << c.element << " depth " << c.depth);
@@ -100,7 +101,7 @@ TEST(ChannelSections, ConveyanceTermsAndUpstreamNode) {
     const double dlow[2] = {0.001, 0.0};
     tnw::compute_nlterms_channel(dlow, dlow, z, f2, f, cube, up, 1);
     EXPECT_NEAR(cube[0], std::pow(0.01 * 2.0, 3), 1e-15);  // reduction floor 0.01
-    EXPECT_DOUBLE_EQ(f[1], 0.0);                            // zero depth: empty
+    EXPECT_DOUBLE_EQ(f[1], 0.0);                           // zero depth: empty
     EXPECT_EQ(up, 1);
 }
 

@@ -125,7 +125,8 @@ TEST(ConstitutiveFunctions, PoreConnectivityIsTheExponentOfEffectiveSaturation) 
         for (double se : {0.2, 0.5, 0.9}) {
             const double s = kSwr + (1 - kSwr) * se;
             const double expected = std::pow(se, l) * std::pow(1 - std::pow(1 - std::pow(se, 1 / kM), kM), 2);
-            EXPECT_NEAR(tnw::relative_perm(s, kSwr, 1 - kSwr, kM, 0.0, l, 0, 1e-30), expected, 1e-13 * expected)
+            EXPECT_NEAR(tnw::relative_perm(s, kSwr, 1 - kSwr, kM, 0.0, l, 0, 1e-30), expected,
+                        1e-13 * expected)
                 << "l = " << l << ", Se = " << se;
         }
     }
@@ -163,7 +164,8 @@ TEST(ConstitutiveFunctions, InverseContinuations) {
         // times the step).
         for (double se : {1e-4, 0.9999}) {
             const double d = 1e-12;
-            const double below = tnw::pw_from_sw(zone, s_of(se - d)), above = tnw::pw_from_sw(zone, s_of(se + d));
+            const double below = tnw::pw_from_sw(zone, s_of(se - d)),
+                         above = tnw::pw_from_sw(zone, s_of(se + d));
             EXPECT_NEAR(below, above, 1e-6 * std::fabs(below)) << "zone " << zone << " Se " << se;
         }
         // Heads never rise as the saturation falls (the inverse does not run backwards).

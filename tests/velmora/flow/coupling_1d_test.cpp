@@ -72,7 +72,7 @@ TEST(Coupling1d, ChannelOverlandWeirRates) {
 }
 
 class Coupling1dState : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         vd::saturated = false;
         vd::do_mass_balance = false;
@@ -150,9 +150,9 @@ TEST_F(Coupling1dState, SpillAreaNeverBelowItsFloor) {
     tnw::get_12d_prop(1, 1, nodes, nodes, depth, 2.0, olf, oh, f1, f2, v, area, fac);
     EXPECT_EQ(olf[1], 4);
     EXPECT_DOUBLE_EQ(oh[0], 2.0);
-    EXPECT_DOUBLE_EQ(area[0], 2.0);                        // (2 - 1) x 2
-    EXPECT_DOUBLE_EQ(v[0], std::sqrt(9.81 * 2.0));         // channel below the bank: sqrt(g ho)
-    EXPECT_DOUBLE_EQ(area[1], 1.0);                        // (1.5 - 1) x 2
+    EXPECT_DOUBLE_EQ(area[0], 2.0);                 // (2 - 1) x 2
+    EXPECT_DOUBLE_EQ(v[0], std::sqrt(9.81 * 2.0));  // channel below the bank: sqrt(g ho)
+    EXPECT_DOUBLE_EQ(area[1], 1.0);                 // (1.5 - 1) x 2
     EXPECT_DOUBLE_EQ(v[1], std::sqrt(9.81 * 1.5));
     const double low[2] = {0.1, 0.01};
     vd::hnew(3) = 0.2;

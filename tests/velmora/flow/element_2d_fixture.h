@@ -24,8 +24,8 @@ struct Element2d {
         }
     }
     void run(int e = 1) {
-        assembly_element_2d(e, nodes, unknowns, n, A, b, rate, vol, vdt, ds, jx, cx, qx, jf, cf, qf, dual, jd, cd,
-                            qd);
+        assembly_element_2d(e, nodes, unknowns, n, A, b, rate, vol, vdt, ds, jx, cx, qx, jf, cf, qf, dual, jd,
+                            cd, qd);
     }
     // Net flow into local node i at heads h + z (minus row i of A (h + z)).
     double inflow(int i) const {

@@ -118,7 +118,7 @@ TEST(Element2dGeometry, BuoyancySignsOfQuadrilateralFractures) {
 
 // Overland sheet flow at uniform depth d over a plane tilted by S along x, L long and w wide.
 class SheetFlow : public ::testing::Test {
-protected:
+  protected:
     static constexpr double L = 4.0, w = 2.0, S = 0.01, d = 0.05, manning = 0.03;
     void SetUp() override {
         flow2d_model({{0, 0, 1.0}, {L, 0, 1.0 - S * L}, {L, w, 1.0 - S * L}, {0, w, 1.0}});
@@ -135,8 +135,10 @@ TEST_F(SheetFlow, RectangleCarriesTheManningDischarge) {
         vd::upstream = upstream;
         Element2d el{1, 2, 3, 4};
         el.run();
-        EXPECT_NEAR(el.inflow(2) + el.inflow(3), manning_discharge(), 1e-12 * manning_discharge()) << upstream;
-        EXPECT_NEAR(el.inflow(1) + el.inflow(4), -manning_discharge(), 1e-12 * manning_discharge()) << upstream;
+        EXPECT_NEAR(el.inflow(2) + el.inflow(3), manning_discharge(), 1e-12 * manning_discharge())
+            << upstream;
+        EXPECT_NEAR(el.inflow(1) + el.inflow(4), -manning_discharge(), 1e-12 * manning_discharge())
+            << upstream;
         for (int i = 1; i <= 4; ++i) EXPECT_NEAR(el.row_sum(i), 0.0, 1e-12) << upstream;
         // The water volume of each node's share.
         EXPECT_NEAR(el.vol(1), L * w / 4 * d, 1e-15);
@@ -184,7 +186,8 @@ TEST(Element2d, FracturePlateWithoutPositiveCouplingsKeepsTheParallelPlateDischa
     const double L = 3.0, w = 0.5, ap = 1e-3, mu = 1e-3, rho = 1000.0, g = 9.81, dh = 0.5;
     for (const bool cut : {false, true})
         for (const bool along : {true, false}) {
-            SCOPED_TRACE(std::string(cut ? "positive couplings removed, " : "") + (along ? "along" : "across"));
+            SCOPED_TRACE(std::string(cut ? "positive couplings removed, " : "") +
+                         (along ? "along" : "across"));
             flow2d_model({{0, 0, 0}, {L, 0, 0}, {L, w, 0}, {0, w, 0}});
             vd::processing_2d = 2;
             vd::saturated = true;
@@ -283,7 +286,8 @@ TEST(Element2dDeathTest, ZeroAreaStopsTheRun) {
         flow2d_model({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
         vd::processing_2d = domain;
         Element2d el{1, 2, 3};
-        const char* text = domain == 4 ? "Overland element 1 has zero area: 0" : "Fracture element 1 has zero area: 0";
+        const char* text =
+            domain == 4 ? "Overland element 1 has zero area: 0" : "Fracture element 1 has zero area: 0";
         EXPECT_EXIT(el.run(), ::testing::ExitedWithCode(1), text);
     }
 }
@@ -295,8 +299,8 @@ TEST(Element2d, ReservoirInflowFromHigherWetNeighboursOutsideTheGroup) {
     vd::existbc_reservoirspillway = true;
     vd::hydgrf_node_is(1) = 7;  // node 1 drains into group 7, its neighbours belong to none
     vd::hnew(1) = 0.2;
-    vd::hnew(2) = 0.1;          // wet and higher
-    vd::hnew(3) = 0.0;          // higher but dry
+    vd::hnew(2) = 0.1;  // wet and higher
+    vd::hnew(3) = 0.0;  // higher but dry
     for (int k = 1; k <= 3; ++k) vd::hold(k) = vd::hnew(k);
     Element2d el{1, 2, 3};
     el.residual();

@@ -17,7 +17,8 @@ inline void set_jloop() {
     vd::jloop.allocate(8, 8);
     constexpr int block[8][4] = {{1, 2, 4, 5}, {1, 2, 3, 6}, {2, 3, 4, 7}, {1, 3, 4, 8},
                                  {1, 5, 6, 8}, {2, 5, 6, 7}, {3, 6, 7, 8}, {4, 5, 7, 8}};
-    constexpr int prism[6][4] = {{1, 2, 3, 4}, {1, 2, 3, 5}, {1, 2, 3, 6}, {1, 4, 5, 6}, {2, 4, 5, 6}, {3, 4, 5, 6}};
+    constexpr int prism[6][4] = {{1, 2, 3, 4}, {1, 2, 3, 5}, {1, 2, 3, 6},
+                                 {1, 4, 5, 6}, {2, 4, 5, 6}, {3, 4, 5, 6}};
     for (int i = 1; i <= vd::nln; ++i) {
         if (vd::finite_diff) {
             vd::nlnj = 4;
@@ -47,7 +48,8 @@ inline void element_model(int nzone = 1, int nunk = 0) {
     vd::tw = 1.0;
     vd::delta = 1.0;
     vd::processing_3d = 1;
-    vd::steady_state = vd::density = vd::fluid_pressure = vd::do_mass_balance = vd::nodelay_compaction = false;
+    vd::steady_state = vd::density = vd::fluid_pressure = vd::do_mass_balance = vd::nodelay_compaction =
+        false;
     vd::kxterms = vd::k_variable = vd::stor_variable = vd::rem_neg_c = vd::useinflcoeffthreshold = false;
     vd::upstream = false;
     vd::uwharmonic = false;

@@ -33,7 +33,8 @@ void expect_symmetric_zero_rows(const ts::ElementCall& c, const char* what) {
 
 // Galerkin stiffness of a trilinear box element with conductivity tensor k (symmetric).
 void box_galerkin(double lx, double ly, double lz, const double k[3][3], double out[8][8]) {
-    constexpr int corner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    constexpr int corner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                  {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
     const double len[3] = {lx, ly, lz};
     const double gp[2] = {0.5 - 0.5 / std::sqrt(3.0), 0.5 + 0.5 / std::sqrt(3.0)};
     for (int i = 0; i < 8; ++i)
@@ -70,7 +71,7 @@ TEST(ElementMatrices3d, UnitCubeInBothModes) {
         expect_symmetric_zero_rows(c, fd ? "fd" : "fe");
         if (!fd) {
             EXPECT_NEAR(c.a(1, 1), 1.0 / 3.0, 1e-15);
-            EXPECT_NEAR(c.a(1, 2), 0.0, 1e-15);    // edge neighbour
+            EXPECT_NEAR(c.a(1, 2), 0.0, 1e-15);          // edge neighbour
             EXPECT_NEAR(c.a(1, 3), -1.0 / 12.0, 1e-15);  // face diagonal
             EXPECT_NEAR(c.a(1, 6), -1.0 / 12.0, 1e-15);
             EXPECT_NEAR(c.a(1, 7), -1.0 / 12.0, 1e-15);  // body diagonal

@@ -21,9 +21,9 @@ namespace {
 
 namespace vd = tnw::vr_data;
 namespace ts = tnw::testing;
-using ts::Grid;
 using tnw::IVec8;
 using tnw::Vec8;
+using ts::Grid;
 
 TEST(NodalNonlinearTerms, PseudoSoilBoundedIceAndBalancePass) {
     ts::block_grid(Grid{1, 1, 1});
@@ -221,7 +221,8 @@ TEST(DualInterface, KindsAndFreezingFactor) {
     ts::sized(vd::trans_pressint, 3, -2.0);
     ts::sized(vd::npstab_sizeint, 3, 2);
     ts::sized(vd::nsktab_sizeint, 3, 2);
-    for (auto* a : {&vd::pstab_pwint, &vd::pstab_swint, &vd::sktab_swint, &vd::sktab_krwint}) a->allocate(2, 3);
+    for (auto* a : {&vd::pstab_pwint, &vd::pstab_swint, &vd::sktab_swint, &vd::sktab_krwint})
+        a->allocate(2, 3);
     vd::pstab_pwint(1, 2) = -1, vd::pstab_pwint(2, 2) = 0;
     vd::pstab_swint(1, 2) = 0.2, vd::pstab_swint(2, 2) = 1;
     vd::sktab_swint(1, 2) = 0.2, vd::sktab_swint(2, 2) = 1;
@@ -254,7 +255,7 @@ TEST(DualInterface, KindsAndFreezingFactor) {
     ts::sized(vd::satpmd_nod, 2, 0.5);
     ts::sized(vd::nodal_ice_sat_dual, 2, 0.2);
     EXPECT_DOUBLE_EQ(tnw::dual_int_rk(1, 0.0, 0.1, 7), 0.6);  // (0.5 - 0.2) / 0.5 below 1 - 0.1
-    EXPECT_DOUBLE_EQ(tnw::dual_int_rk(1, 0.0, 0.7, 8), 0.3);   // 1 - x is smaller
+    EXPECT_DOUBLE_EQ(tnw::dual_int_rk(1, 0.0, 0.7, 8), 0.3);  // 1 - x is smaller
     vd::satpmd_nod(2) = 1e-8;
     vd::nodal_ice_sat_dual(2) = 0.0;
     EXPECT_NEAR(tnw::dual_int_rk(1, 0.0, 0.0, 8), 0.01, 1e-15);  // sd over the 1e-6 floor

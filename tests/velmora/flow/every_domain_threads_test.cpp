@@ -3,7 +3,9 @@
 // does and taken out of rest: the matrix and right-hand side that set_matrix_flow builds are the
 // same on 1, 2, 4 and 8 threads to the rounding of atomic sums (1e-12 of each row's largest entry),
 // variably saturated and saturated; so are the sums and arrays of the same passes in balance mode.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,19 +14,16 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "support/freshprocess.h"
 #include "support/childprocess.h"
 #include "support/domainsbox.h"
 #include "support/flowcase.h"
+#include "support/freshprocess.h"
 #include "support/tempdir.h"
 #include "velmora/control/begin_end_timestep.h"
+#include "velmora/control/initialize_program.h"
 #include "velmora/flow/global_assembly.h"
 #include "velmora/flow/set_matrix_flow.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/control/initialize_program.h"
 #include "velmora/update/preprocess_all.h"
 
 namespace tnw {
@@ -90,7 +89,8 @@ TEST(SetMatrixFlow, EveryDomainGivesTheSameSystemOnEveryThreadCount) {
                 std::copy(h.begin(), h.end(), vd::hnew.data());
                 vd::numthread = th;
                 set_matrix_flow();
-                write_vector("r" + std::to_string(th), vd::r.data(), static_cast<std::size_t>(vd::ia(vd::nunk + 1) - 1));
+                write_vector("r" + std::to_string(th), vd::r.data(),
+                             static_cast<std::size_t>(vd::ia(vd::nunk + 1) - 1));
                 write_vector("gb" + std::to_string(th), vd::gb.data(), static_cast<std::size_t>(vd::nunk));
                 // The same passes in balance mode, every domain, with every node counted as held.
                 vd::do_mass_balance = true;
@@ -103,7 +103,8 @@ TEST(SetMatrixFlow, EveryDomainGivesTheSameSystemOnEveryThreadCount) {
                 vd::do_mass_balance = false;
                 vd::processing_3d = 1, vd::processing_2d = 2;
                 std::vector<double> sums(vd::qbc_head.data(), vd::qbc_head.data() + vd::nunk);
-                for (double v : {vd::totmacc_pm, vd::totmacc_dual, vd::totmacc_frac, vd::totmacc_olf, vd::stor_olf})
+                for (double v :
+                     {vd::totmacc_pm, vd::totmacc_dual, vd::totmacc_frac, vd::totmacc_olf, vd::stor_olf})
                     sums.push_back(v);
                 for (const auto* a : {&vd::wellnodeleakage, &vd::tilenodeleakage, &vd::channodeleakage,
                                       &vd::pm2chanexchflux, &vd::olf2chanexchflux})
@@ -119,38 +120,46 @@ TEST(SetMatrixFlow, EveryDomainGivesTheSameSystemOnEveryThreadCount) {
         });
         ASSERT_TRUE(run.exited && run.status == 0) << run.out << run.err;
 
-        const std::vector<double> ja = read_vector("ja"), ia = read_vector("ia"), r1 = read_vector("r1"), gb1 = read_vector("gb1");
+        const std::vector<double> ja = read_vector("ja"), ia = read_vector("ia"), r1 = read_vector("r1"),
+                                  gb1 = read_vector("gb1");
         ASSERT_FALSE(ia.empty());
         const std::size_t nunk = ia.size() - 1;
         ASSERT_EQ(gb1.size(), nunk);
         // The state is away from rest: the right-hand side carries flows.
         double gbig = 0.0;
         for (double v : gb1) gbig = std::max(gbig, std::abs(v));
-        for (std::size_t i = 0; i < gb1.size(); ++i) EXPECT_TRUE(std::isfinite(gb1[i])) << "right-hand side " << i + 1;
+        for (std::size_t i = 0; i < gb1.size(); ++i)
+            EXPECT_TRUE(std::isfinite(gb1[i])) << "right-hand side " << i + 1;
         for (std::size_t i = 0; i < nunk; ++i)
-            for (auto p = static_cast<std::size_t>(ia[i]) - 1; p < static_cast<std::size_t>(ia[i + 1]) - 1; ++p)
+            for (auto p = static_cast<std::size_t>(ia[i]) - 1; p < static_cast<std::size_t>(ia[i + 1]) - 1;
+                 ++p)
                 EXPECT_TRUE(std::isfinite(r1[p])) << "row " << i + 1 << " column " << ja[p] << ": " << r1[p];
         EXPECT_GT(gbig, 0.0);
         for (int th : {2, 4, 8}) {
             SCOPED_TRACE(th);
-            const std::vector<double> r = read_vector("r" + std::to_string(th)), gb = read_vector("gb" + std::to_string(th));
+            const std::vector<double> r = read_vector("r" + std::to_string(th)),
+                                      gb = read_vector("gb" + std::to_string(th));
             ASSERT_EQ(r.size(), r1.size());
             ASSERT_EQ(gb.size(), nunk);
             // Balance-mode sums and arrays: atomic sums in any order, so to the rounding of the largest.
-            const std::vector<double> bal1 = read_vector("bal1"), bal = read_vector("bal" + std::to_string(th));
+            const std::vector<double> bal1 = read_vector("bal1"),
+                                      bal = read_vector("bal" + std::to_string(th));
             ASSERT_EQ(bal.size(), bal1.size());
             double bbig = 0.0;
             for (double v : bal1) bbig = std::max(bbig, std::abs(v));
             EXPECT_GT(bbig, 0.0);
-            for (std::size_t i = 0; i < bal.size(); ++i) EXPECT_NEAR(bal[i], bal1[i], 1e-12 * bbig) << "balance item " << i;
+            for (std::size_t i = 0; i < bal.size(); ++i)
+                EXPECT_NEAR(bal[i], bal1[i], 1e-12 * bbig) << "balance item " << i;
             int bad = 0;
             for (std::size_t i = 0; i < nunk && bad < 10; ++i) {
-                const auto p0 = static_cast<std::size_t>(ia[i]) - 1, p1 = static_cast<std::size_t>(ia[i + 1]) - 1;
+                const auto p0 = static_cast<std::size_t>(ia[i]) - 1,
+                           p1 = static_cast<std::size_t>(ia[i + 1]) - 1;
                 double big = 0.0;
                 for (std::size_t p = p0; p < p1; ++p) big = std::max(big, std::abs(r1[p]));
                 for (std::size_t p = p0; p < p1; ++p)
                     if (std::abs(r[p] - r1[p]) > 1e-12 * big) {
-                        ADD_FAILURE() << "row " << i + 1 << " position " << p + 1 << ": " << r[p] << " against " << r1[p];
+                        ADD_FAILURE() << "row " << i + 1 << " position " << p + 1 << ": " << r[p]
+                                      << " against " << r1[p];
                         ++bad;
                     }
                 if (std::abs(gb[i] - gb1[i]) > 1e-12 * std::max(big, std::abs(gb1[i]))) {

@@ -25,10 +25,17 @@ using tnw::Vec8;
 // 7-9. Pseudo-soil zone with transition head -2 (relative permeability 1 + h / 2 below 0);
 // vertical conductivity 2.
 class Exchange : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        tnw::testing::flow2d_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0},
-                                    {1, 0, 0}, {0, 1, 0}});
+        tnw::testing::flow2d_model({{0, 0, 0},
+                                    {1, 0, 0},
+                                    {0, 1, 0},
+                                    {0, 0, 0},
+                                    {1, 0, 0},
+                                    {0, 1, 0},
+                                    {0, 0, 0},
+                                    {1, 0, 0},
+                                    {0, 1, 0}});
         tnw::testing::pseudo_soil_zones(-2.0);
         vd::kzz.fill(2.0);
         vd::obstsh(1) = 0.4;
@@ -281,10 +288,22 @@ TEST_F(Exchange, DebugRecordsOfTheWatchedNodes) {
     std::ifstream in("vr.dbg");
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     // Only the watched pair, flux block then derivative block.
-    EXPECT_EQ(text.find("@@@@@@@@@@@@@@@@@@ debug_print: Overland flow"), text.rfind("@@@@@@@@@@@@@@@@@@ debug_print"));
-    const std::string order[] = {"Simulation time:", "rhsexch for element:", "Porous media node:", "Overland node:",
-                                 "krws:", "amatexch:", "rhsexch:", "head olf:", "head pm:", "pm is upstream",
-                                 "jacob_exch for element:", "krws_eps_olf:", "krws_eps_pm:", "jacob_exch(i,1):",
+    EXPECT_EQ(text.find("@@@@@@@@@@@@@@@@@@ debug_print: Overland flow"),
+              text.rfind("@@@@@@@@@@@@@@@@@@ debug_print"));
+    const std::string order[] = {"Simulation time:",
+                                 "rhsexch for element:",
+                                 "Porous media node:",
+                                 "Overland node:",
+                                 "krws:",
+                                 "amatexch:",
+                                 "rhsexch:",
+                                 "head olf:",
+                                 "head pm:",
+                                 "pm is upstream",
+                                 "jacob_exch for element:",
+                                 "krws_eps_olf:",
+                                 "krws_eps_pm:",
+                                 "jacob_exch(i,1):",
                                  "jacob_exch(i,2):"};
     std::size_t at = 0;
     for (const std::string& label : order) {

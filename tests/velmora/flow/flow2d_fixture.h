@@ -22,9 +22,9 @@ inline void flow2d_model(const std::vector<Point>& pts) {
     const int nn = static_cast<int>(pts.size());
     vd::nn = nn;
     vd::nunk = nn;
-    for (auto* a : {&vd::x, &vd::y, &vd::z, &vd::elev, &vd::hnew, &vd::hold, &vd::viscf, &vd::rhof, &vd::rhof_old,
-                    &vd::nodal_depth, &vd::a_olf_flux, &vd::bottom_leakage_area, &vd::frac_leakage_area,
-                    &vd::nodal_ice_sat})
+    for (auto* a : {&vd::x, &vd::y, &vd::z, &vd::elev, &vd::hnew, &vd::hold, &vd::viscf, &vd::rhof,
+                    &vd::rhof_old, &vd::nodal_depth, &vd::a_olf_flux, &vd::bottom_leakage_area,
+                    &vd::frac_leakage_area, &vd::nodal_ice_sat})
         a->allocate(nn);
     for (auto* a : {&vd::cnew, &vd::cold}) a->allocate(nn);
     vd::ic.allocate(nn);

@@ -56,9 +56,9 @@ TEST(FractureRelations, WangNarasimhan) {
     const double h = -0.0011, cb = 2.0 * 500.0;  // zone 2 is vertical
     const double x = 500.0 * (-2 * 0.07 / (1000.0 * 9.81)) / h, e = std::exp(-x);
     const double sw = (2 - (2 + 2 * x + x * x) * e + cb * (1 - (1 + x) * e)) / (cb + 2);
-    const double k =
-        (24 - (x * x * x * x + 4 * x * x * x + 12 * x * x + 24 * x + 24) * e + cb * (6 - (x * x * x + 3 * x * x + 6 * x + 6) * e)) /
-        (6 * (cb + 4));
+    const double k = (24 - (x * x * x * x + 4 * x * x * x + 12 * x * x + 24 * x + 24) * e +
+                      cb * (6 - (x * x * x + 3 * x * x + 6 * x + 6) * e)) /
+                     (6 * (cb + 4));
     EXPECT_NEAR(tnw::sw_frac_wang(2, h), sw, 1e-15);
     EXPECT_NEAR(tnw::krw_frac_wang(2, h), k, 1e-15);
     // The pseudo-soil zone is evaluated by the Wang-Narasimhan functions.
@@ -180,7 +180,7 @@ TEST(FractureProperties, PairWeights) {
 // A saturated steady fracture square between two 3-D elements: the conductance matrix scales with
 // the fracture conductivity.
 class FractureElement : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         one_fracture_zone();
         vd::processing_2d = 2;

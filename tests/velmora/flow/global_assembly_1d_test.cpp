@@ -44,14 +44,15 @@ double at(int i, int j) {
 
 struct Element {
     int nodes[8], unk[8], pmu[2], olfu[2];
-    double h[8], ho[8], a[8][8], b[8], d[8], pmh[2], gpm[8] = {}, qpm[8] = {}, jpm[8][2] = {}, olfh[2], golf[8] = {},
-        qolf[8] = {}, jolf[8][2] = {}, len = 0, g[8], hh[8];
+    double h[8], ho[8], a[8][8], b[8], d[8], pmh[2], gpm[8] = {}, qpm[8] = {}, jpm[8][2] = {}, olfh[2],
+                                                     golf[8] = {}, qolf[8] = {}, jolf[8][2] = {}, len = 0,
+                                                     g[8], hh[8];
 };
 
 Element element() {
     Element e;
-    tnw::assembly_element_1d(1, e.nodes, e.unk, e.h, e.ho, e.a, e.b, e.d, true, e.pmu, e.pmh, e.gpm, e.qpm, e.jpm, false,
-                             e.olfu, e.olfh, e.golf, e.qolf, e.jolf, e.len, e.g, e.hh);
+    tnw::assembly_element_1d(1, e.nodes, e.unk, e.h, e.ho, e.a, e.b, e.d, true, e.pmu, e.pmh, e.gpm, e.qpm,
+                             e.jpm, false, e.olfu, e.olfh, e.golf, e.qolf, e.jolf, e.len, e.g, e.hh);
     return e;
 }
 
@@ -124,8 +125,8 @@ TEST(GlobalAssembly1d, ChannelStorageDiagonalAndFirstTypeBalance) {
     vd::hold = {0.2, 0.1, 0.35, 0.3};
     line_pattern();
     Element e;
-    tnw::assembly_element_1d(1, e.nodes, e.unk, e.h, e.ho, e.a, e.b, e.d, true, e.pmu, e.pmh, e.gpm, e.qpm, e.jpm,
-                             false, e.olfu, e.olfh, e.golf, e.qolf, e.jolf, e.len, e.g, e.hh);
+    tnw::assembly_element_1d(1, e.nodes, e.unk, e.h, e.ho, e.a, e.b, e.d, true, e.pmu, e.pmh, e.gpm, e.qpm,
+                             e.jpm, false, e.olfu, e.olfh, e.golf, e.qolf, e.jolf, e.len, e.g, e.hh);
     tnw::global_assembly_1d();
     const double f = e.len / (2.0 * vd::delta);
     // The Newton form: the element's Jacobian holds the derivative of the flow area (the storage
@@ -142,8 +143,8 @@ TEST(GlobalAssembly1d, ChannelStorageDiagonalAndFirstTypeBalance) {
     vd::first_timestep = false;
     vd::totmacc_chan = vd::stor_chan = 0.0;
     Element c;
-    tnw::assembly_element_1d(1, c.nodes, c.unk, c.h, c.ho, c.a, c.b, c.d, true, c.pmu, c.pmh, c.gpm, c.qpm, c.jpm,
-                             false, c.olfu, c.olfh, c.golf, c.qolf, c.jolf, c.len, c.g, c.hh);
+    tnw::assembly_element_1d(1, c.nodes, c.unk, c.h, c.ho, c.a, c.b, c.d, true, c.pmu, c.pmh, c.gpm, c.qpm,
+                             c.jpm, false, c.olfu, c.olfh, c.golf, c.qolf, c.jolf, c.len, c.g, c.hh);
     tnw::global_assembly_1d();
     vd::do_mass_balance = false;
     const double s = c.a[0][0] * c.hh[0] + c.a[0][1] * c.hh[1];

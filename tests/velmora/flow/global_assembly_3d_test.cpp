@@ -213,7 +213,8 @@ void expect_same(const std::vector<double>& a, const std::vector<double>& b) {
 TEST(GlobalAssembly3d, SameSystemAndBalancesOnEveryThreadCount) {
     for (bool sat : {false, true}) {
         for (bool tet : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << (sat ? "saturated" : "unsaturated") << (tet ? ", tetrahedra" : ""));
+            SCOPED_TRACE(::testing::Message()
+                         << (sat ? "saturated" : "unsaturated") << (tet ? ", tetrahedra" : ""));
             threaded_model(sat, tet);
             const Result one = assemble(1, false);
             const Result bal1 = assemble(1, true);
@@ -339,7 +340,8 @@ TEST(GlobalAssembly3d, PassClearingItsRowsGivesTheMatrixOfACleared) {
             const std::vector<double> own = pass(t, s);
             for (std::size_t p = 0; p < own.size(); ++p)
                 ASSERT_EQ(std::memcmp(&own[p], &cleared[p], sizeof(double)), 0)
-                    << "set-up on " << s << " threads, position " << p + 1 << ": " << own[p] << " " << cleared[p];
+                    << "set-up on " << s << " threads, position " << p + 1 << ": " << own[p] << " "
+                    << cleared[p];
         }
     }
     vd::dual_continuum = true;
@@ -453,9 +455,12 @@ TEST(GlobalAssembly3d, FirstTypeFluxOfASaturatedColumn) {
     vd::do_mass_balance = false;
     double top = 0.0, bottom = 0.0, middle = 0.0;
     for (int k = 1; k <= vd::nn; ++k) {
-        if (vd::z(k) == 10.0) top += vd::qbc_head(k);
-        else if (vd::z(k) == 0.0) bottom += vd::qbc_head(k);
-        else middle += vd::qbc_head(k);
+        if (vd::z(k) == 10.0)
+            top += vd::qbc_head(k);
+        else if (vd::z(k) == 0.0)
+            bottom += vd::qbc_head(k);
+        else
+            middle += vd::qbc_head(k);
     }
     EXPECT_NEAR(top, 0.1, 1e-12);
     EXPECT_NEAR(bottom, -0.1, 1e-12);
@@ -473,16 +478,17 @@ TEST(GlobalAssembly3d, AKeptElementStateGivesWhatAFreshOneGives) {
         double vdt = 0.0;
         bool operator==(const Out& o) const {
             auto same = [](const auto& x, const auto& y) { return std::memcmp(x.v, y.v, sizeof(x.v)) == 0; };
-            return same(a, o.a) && same(b, o.b) && same(stor, o.stor) && same(vol, o.vol) && same(diag, o.diag) &&
-                   same(dualc, o.dualc) && same(dualq, o.dualq) && same(dualdq, o.dualdq) &&
-                   std::memcmp(&vdt, &o.vdt, sizeof(vdt)) == 0;
+            return same(a, o.a) && same(b, o.b) && same(stor, o.stor) && same(vol, o.vol) &&
+                   same(diag, o.diag) && same(dualc, o.dualc) && same(dualq, o.dualq) &&
+                   same(dualdq, o.dualdq) && std::memcmp(&vdt, &o.vdt, sizeof(vdt)) == 0;
         }
     };
     for (bool sat : {false, true})
         for (bool tet : {false, true})
             for (bool balance : {false, true}) {
-                SCOPED_TRACE(::testing::Message() << (sat ? "saturated" : "unsaturated") << (tet ? ", tetrahedra" : "")
-                                                  << (balance ? ", balance" : ""));
+                SCOPED_TRACE(::testing::Message()
+                             << (sat ? "saturated" : "unsaturated") << (tet ? ", tetrahedra" : "")
+                             << (balance ? ", balance" : ""));
                 threaded_model(sat, tet);
                 vd::do_mass_balance = balance;
                 ts::sized<std::uint8_t>(vd::ic, vd::nunk, 1);
@@ -496,10 +502,12 @@ TEST(GlobalAssembly3d, AKeptElementStateGivesWhatAFreshOneGives) {
                         tnw::IVec8 node, unk, partner;
                         if (!tnw::assembly_positions::gather_3d(j, n, iel, node, unk, partner)) continue;
                         Out f, k;
-                        tnw::assembly_element_3d(j, unk, f.a, f.b, f.stor, f.vol, f.vdt, f.diag, f.dualc, f.dualq,
-                                                 partner, f.dualdq, node, f.wallc, f.wallq, f.walldq);
-                        tnw::assembly_element_3d_kept(kept, j, unk, k.a, k.b, k.stor, k.vol, k.vdt, k.diag, k.dualc,
-                                                      k.dualq, partner, k.dualdq, node, k.wallc, k.wallq, k.walldq);
+                        tnw::assembly_element_3d(j, unk, f.a, f.b, f.stor, f.vol, f.vdt, f.diag, f.dualc,
+                                                 f.dualq, partner, f.dualdq, node, f.wallc, f.wallq,
+                                                 f.walldq);
+                        tnw::assembly_element_3d_kept(kept, j, unk, k.a, k.b, k.stor, k.vol, k.vdt, k.diag,
+                                                      k.dualc, k.dualq, partner, k.dualdq, node, k.wallc,
+                                                      k.wallq, k.walldq);
                         EXPECT_TRUE(f == k) << "pass " << pass << " element " << j;
                         ++compared;
                     }
@@ -539,7 +547,9 @@ TEST(AssemblyPositions, SharedOffsetRowsGiveTheStoredPositions) {
         for (int k = 1; k <= 8; ++k)
             for (int m = 1; m <= 4; ++m)
                 // Rows 1-4 of every element alike but shifted, row 5 of element 2 its own.
-                p[j - 1][k - 1][m - 1] = k <= 4 ? 100 * j + 10 * k + 3 * m : k == 5 && j == 2 ? 1000 + m * m : 0;
+                p[j - 1][k - 1][m - 1] = k <= 4             ? 100 * j + 10 * k + 3 * m
+                                         : k == 5 && j == 2 ? 1000 + m * m
+                                                            : 0;
     t.reset(e, 4, false);
     for (int j = 1; j <= e; ++j)
         for (int k = 1; k <= 8; ++k) ASSERT_TRUE(t.store(j, k, p[j - 1][k - 1]));

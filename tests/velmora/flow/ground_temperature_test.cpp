@@ -9,8 +9,8 @@
 #include "rt/units.h"
 #include "support/tempdir.h"
 #include "tnwcommon/raster/raster.h"
-#include "tnwcommon/strings/stringhelpersmod.h"
 #include "tnwcommon/raster/rasterfixture.h"
+#include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace {
@@ -18,10 +18,14 @@ namespace {
 namespace vd = tnw::vr_data;
 
 double surface_ts = 0.0;
-double constant_surface(double, int, bool) { return surface_ts; }
+double constant_surface(double, int, bool) {
+    return surface_ts;
+}
 
 double amplitude = 0.0, omega = 0.0;
-double sine_surface(double t, int, bool) { return amplitude * std::sin(omega * t); }
+double sine_surface(double t, int, bool) {
+    return amplitude * std::sin(omega * t);
+}
 
 int calls = 0;
 double counted_surface(double, int c, bool) {
@@ -36,7 +40,8 @@ TEST(GroundTemperature, ConstantSurfaceTemperatureMatchesTheHalfSpaceSolution) {
         for (double z : {0.3, 0.6, 1.5}) {
             const double a = z / std::sqrt(4 * alpha * t);
             const double exact = t0 * std::erf(a) + ts * std::erfc(a);
-            const double got = tnw::pm_temperature(t, 1, z, alpha, t0, tol, 20, 10.0, false, constant_surface);
+            const double got =
+                tnw::pm_temperature(t, 1, z, alpha, t0, tol, 20, 10.0, false, constant_surface);
             EXPECT_NEAR(got, exact, 10 * tol) << "t " << t << " z " << z;
         }
     // The start and the surface.
@@ -44,7 +49,8 @@ TEST(GroundTemperature, ConstantSurfaceTemperatureMatchesTheHalfSpaceSolution) {
     EXPECT_EQ(tnw::pm_temperature(1.0, 1, 0.0, alpha, t0, tol, 20, 10.0, false, constant_surface), ts);
     // Depths are compared with 1e-5 held in single precision: a depth just below it is at the
     // surface, the double 1e-5 itself is not.
-    EXPECT_EQ(tnw::pm_temperature(1.0, 1, 9.9999997e-6, alpha, t0, tol, 20, 10.0, false, constant_surface), ts);
+    EXPECT_EQ(tnw::pm_temperature(1.0, 1, 9.9999997e-6, alpha, t0, tol, 20, 10.0, false, constant_surface),
+              ts);
     EXPECT_NE(tnw::pm_temperature(1.0, 1, 1e-5, alpha, t0, 1.0, 20, 10.0, false, constant_surface), ts);
 }
 

@@ -1,30 +1,30 @@
 // Kept element geometry: passes and whole runs give the same systems, heads and balances to the bit
 // with it kept as computed (distorted blocks, prisms, tetrahedra, fracture and overland planes); a
 // coordinate change is seen once the version is bumped, and every writer of the coordinates bumps it.
+#include "velmora/flow/kept_geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include <fstream>
-#include <functional>
-#include <sstream>
-
 #include "element_fixture.h"
 #include "flow2d_fixture.h"
-#include "velmora/flow/element_geometry_2d.h"
+#include "rt/units.h"
 #include "support/childprocess.h"
 #include "support/domainsbox.h"
 #include "support/flowcase.h"
 #include "support/freshprocess.h"
 #include "support/tempdir.h"
-#include "rt/units.h"
+#include "velmora/flow/element_geometry_2d.h"
 #include "velmora/flow/global_assembly.h"
-#include "velmora/flow/kept_geometry.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/meshfixture.h"
 #include "velmora/setup/tetra_split.h"
@@ -211,7 +211,8 @@ TEST(KeptGeometry, PassReadsTheKeptGeometryUntilTheCoordinatesMove) {
 // quadrilaterals, sloping and twisted, in the element's plane (fractures) and projected (overland),
 // with and without variable density.
 TEST(KeptGeometry, PlanarRecordsGiveBackTheComputedGeometry) {
-    ts::flow2d_model({{0, 0, 0}, {1.2, 0.1, 0.3}, {1.1, 0.9, 0.5}, {-0.1, 1.0, 0.1}, {2.0, 0.2, -0.4}, {2.3, 1.1, 0.2}});
+    ts::flow2d_model(
+        {{0, 0, 0}, {1.2, 0.1, 0.3}, {1.1, 0.9, 0.5}, {-0.1, 1.0, 0.1}, {2.0, 0.2, -0.4}, {2.3, 1.1, 0.2}});
     const int ne2 = 3;
     const int quads[ne2][4] = {{1, 2, 3, 4}, {2, 5, 6, 3}, {1, 5, 3, 0}};  // the last a triangle
     for (auto* in : {&vd::inf, &vd::inolf}) {
@@ -241,10 +242,11 @@ TEST(KeptGeometry, PlanarRecordsGiveBackTheComputedGeometry) {
                     by[w].fill(0.0);
                     double* v = o[w];
                     if (w == 0)
-                        freldim(n, nodes, v[0], v[1], v[2], bx[w], by[w], v[3], v[4], v[5], v[6], m, v[7], v[8], overland);
+                        freldim(n, nodes, v[0], v[1], v[2], bx[w], by[w], v[3], v[4], v[5], v[6], m, v[7],
+                                v[8], overland);
                     else
-                        freldim_kept(kept_geometry_2d(m, overland), n, v[0], v[1], v[2], bx[w], by[w], v[3], v[4], v[5],
-                                     v[6], m, v[7], v[8], overland);
+                        freldim_kept(kept_geometry_2d(m, overland), n, v[0], v[1], v[2], bx[w], by[w], v[3],
+                                     v[4], v[5], v[6], m, v[7], v[8], overland);
                 }
                 EXPECT_EQ(std::memcmp(o[0], o[1], sizeof o[0]), 0) << "element " << m;
                 EXPECT_EQ(std::memcmp(bx[0].v, bx[1].v, sizeof bx[0].v), 0) << "element " << m;

@@ -24,8 +24,9 @@ struct Case {
 };
 
 std::string name(const Case& c) {
-    return std::string(c.domain == 4 ? "overland " : "fracture ") + (c.n == 3 ? "triangle " : "quadrilateral ") +
-           (c.upstream ? "upstream" : "central") + (c.nearly_dry ? ", nearly dry" : "");
+    return std::string(c.domain == 4 ? "overland " : "fracture ") +
+           (c.n == 3 ? "triangle " : "quadrilateral ") + (c.upstream ? "upstream" : "central") +
+           (c.nearly_dry ? ", nearly dry" : "");
 }
 
 // A sloping element in an unsaturated transient step: overland with rills and obstructions, its
@@ -80,7 +81,8 @@ double jacobian_mismatch(const Case& c, double eps) {
     const Vec8 f = el.residual();
     double scale = 0.0, worst = 0.0;
     for (int i = 1; i <= c.n; ++i) {
-        EXPECT_NEAR(minus_f(i), -f(i), 1e-12 * (1.0 + std::abs(f(i)))) << name(c) << ": b is minus the residual";
+        EXPECT_NEAR(minus_f(i), -f(i), 1e-12 * (1.0 + std::abs(f(i))))
+            << name(c) << ": b is minus the residual";
         for (int j = 1; j <= c.n; ++j) scale = std::max(scale, std::abs(J(i, j)));
     }
     const double h = 1e-6;

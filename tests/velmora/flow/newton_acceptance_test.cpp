@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "rt/units.h"
-#include "support/freshprocess.h"
 #include "support/childprocess.h"
 #include "support/flowcase.h"
+#include "support/freshprocess.h"
 #include "support/tempdir.h"
 #include "velmora/model/vr_data/vr_data.h"
 
@@ -35,15 +35,18 @@ int iteration_rows(const std::string& out) {
         std::istringstream l(line);
         int k = -1;
         // Rows are numbered from 0 (the initial state's row).
-        if (l >> k && k == rows) ++rows;
-        else if (rows > 0 && line.find("CONVERGENCE") != std::string::npos) break;
+        if (l >> k && k == rows)
+            ++rows;
+        else if (rows > 0 && line.find("CONVERGENCE") != std::string::npos)
+            break;
     }
     return rows;
 }
 
 // The curved column above, written with the loop's limits and the relaxation factor of every
 // update.
-void write_curved_column(int minnewt, int maxnewt, double delnewt, int solver_iterations, double relaxation = 1.0) {
+void write_curved_column(int minnewt, int maxnewt, double delnewt, int solver_iterations,
+                         double relaxation = 1.0) {
     write_case([=] {
         column_model({{2.0, 4, 1.0e-4, 1.0e-4}}, 10.0, 3);
         for (int j = 1; j <= 3; ++j) {
@@ -75,8 +78,8 @@ void write_curved_column(int minnewt, int maxnewt, double delnewt, int solver_it
 // (code 11), not on the solve's status, which only the next iteration would test.
 TEST(NewtonAcceptance, AFailedSolveInTheLastIterationGivesTheIterationLimit) {
     if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
-    // The solver may take one iteration towards an unreachable tolerance: every solve fails. With one Newton iteration the loop ends
-    // on its limit; with two, the second finds the first solve failed (code 4).
+    // The solver may take one iteration towards an unreachable tolerance: every solve fails. With one Newton
+    // iteration the loop ends on its limit; with two, the second finds the first solve failed (code 4).
     for (const auto& [maxnewt, code] : {std::pair{1, 11}, std::pair{2, 4}}) {
         TempDir dir;
         write_curved_column(0, maxnewt, -1.0, 1);
@@ -85,7 +88,8 @@ TEST(NewtonAcceptance, AFailedSolveInTheLastIterationGivesTheIterationLimit) {
             rt::write_line(rt::stdout_unit, "code " + std::to_string(vd::nrerror_code));
         });
         ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
-        EXPECT_NE(r.out.find("code " + std::to_string(code) + "\n"), std::string::npos) << maxnewt << "\n" << r.out;
+        EXPECT_NE(r.out.find("code " + std::to_string(code) + "\n"), std::string::npos) << maxnewt << "\n"
+                                                                                        << r.out;
     }
 }
 

@@ -1,5 +1,7 @@
 // The Newton form of the 3-D element against central differences of the conductance-form
 // residual, over element kinds, relation kinds and the switches that add terms to it.
+#include "velmora/flow/newton_terms_3d.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "support/tempdir.h"
 #include "velmora/flow/assembly_element_3d.h"
 #include "velmora/flow/constitutive_functions.h"
-#include "velmora/flow/newton_terms_3d.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/meshfixture.h"
 #include "velmora/setup/tetra_split.h"
@@ -58,7 +59,8 @@ void set_relation(int relation) {
     vd::ntctab_size.allocate(1);
     vd::npstab_size(1) = vd::nsktab_size(1) = 4;
     vd::ntctab_size(1) = 3;
-    for (auto* t : {&vd::pstab_pw, &vd::pstab_sw, &vd::sktab_sw, &vd::sktab_krw, &vd::tctab_te, &vd::tctab_hc})
+    for (auto* t :
+         {&vd::pstab_pw, &vd::pstab_sw, &vd::sktab_sw, &vd::sktab_krw, &vd::tctab_te, &vd::tctab_hc})
         t->allocate(4, 1);
     const double pw[4] = {-5, -2, -1, 0}, sw[4] = {0.15, 0.35, 0.6, 1.0}, kr[4] = {0.001, 0.05, 0.3, 1.0};
     const double te[3] = {-5, -1, 0}, hc[3] = {0.5, 0.8, 1.0};
@@ -205,8 +207,8 @@ Form conductance(int iel) {
     Form f;
     tnw::Vec8 st, vol, dc, wc, wq;
     tnw::Mat8x2 wdq;
-    tnw::element_3d_conductance_form(f.e, iel, c.unk, c.dual, c.nodes, f.a, f.b, st, vol, f.d, dc, f.dualq, wc, wq,
-                                     wdq);
+    tnw::element_3d_conductance_form(f.e, iel, c.unk, c.dual, c.nodes, f.a, f.b, st, vol, f.d, dc, f.dualq,
+                                     wc, wq, wdq);
     for (int i = 1; i <= c.n; ++i) {
         double s = f.d(i) * f.e.h(i) - f.b(i);
         for (int k = 1; k <= vd::nlnj; ++k) {
@@ -260,7 +262,8 @@ Mismatch mismatch(int iel, double eps) {
         if (f.e.dual) {
             // Exchange flux derivatives: by the porous-medium head and by the dual head.
             const double cdp = -(up.dualq(i) - dn.dualq(i)) / (2 * dlt);
-            const Form du = moved(iel, f.e.dualunk(i), g, dlt, 0, i), dd = moved(iel, f.e.dualunk(i), g, -dlt, 0, i);
+            const Form du = moved(iel, f.e.dualunk(i), g, dlt, 0, i),
+                       dd = moved(iel, f.e.dualunk(i), g, -dlt, 0, i);
             const double cdd = -(du.dualq(i) - dd.dualq(i)) / (2 * dlt);
             EXPECT_EQ(f.dualq(i), f.e.c(i) * f.e.kri(i) * (vd::hnew(f.e.dualunk(i)) - vd::hnew(u)));
             m.dual = std::max({m.dual, std::fabs(f.dualdq(i, 1) - cdp), std::fabs(f.dualdq(i, 2) - cdd)});
@@ -396,13 +399,13 @@ TEST(NewtonTerms3d, BrickInTwoLanesAsInFour) {
 // whatever A held before, in two lanes and in four, with the storage terms plain and otherwise.
 TEST(NewtonTerms3d, ElementCallGivesTheNewtonFormOfItsConductanceForm) {
     ts::TempDir dir;
-    for (const Row& r : {Row{"block vG upstream", kBlock, 3, kUpstream},
-                         Row{"block pseudo-soil", kBlock, 1, kUpstream},
-                         Row{"block vG upstream, no kzz", kBlock, 3, kUpstream | kNoKzz},
-                         Row{"block compaction", kBlock, 3, kUpstream | kCompaction},
-                         Row{"block density", kBlock, 3, kUpstream | kDensity},
-                         Row{"block dual", kBlock, 3, kUpstream | kDual},
-                         Row{"block heat tables", kBlock, 2, kUpstream | kHeat}}) {
+    for (const Row& r :
+         {Row{"block vG upstream", kBlock, 3, kUpstream}, Row{"block pseudo-soil", kBlock, 1, kUpstream},
+          Row{"block vG upstream, no kzz", kBlock, 3, kUpstream | kNoKzz},
+          Row{"block compaction", kBlock, 3, kUpstream | kCompaction},
+          Row{"block density", kBlock, 3, kUpstream | kDensity},
+          Row{"block dual", kBlock, 3, kUpstream | kDual},
+          Row{"block heat tables", kBlock, 2, kUpstream | kHeat}}) {
         const int iel = build(r);
         vd::epsilon = 1e-4;
         vd::epsinv = 1e4;
@@ -417,8 +420,8 @@ TEST(NewtonTerms3d, ElementCallGivesTheNewtonFormOfItsConductanceForm) {
             tnw::Vec8 b, st, vol, d, dc, dq, wc, wq;
             tnw::Mat8x2 ddq, wdq;
             double vdt = 0.0;
-            tnw::assembly_element_3d_kept(e, iel, c.unk, a, b, st, vol, vdt, d, dc, dq, c.dual, ddq, c.nodes, wc, wq,
-                                          wdq);
+            tnw::assembly_element_3d_kept(e, iel, c.unk, a, b, st, vol, vdt, d, dc, dq, c.dual, ddq, c.nodes,
+                                          wc, wq, wdq);
             const std::string what = std::string(r.what) + (two ? ", two lanes" : ", four lanes");
             for (int i = 1; i <= 8; ++i) {
                 EXPECT_EQ(std::bit_cast<std::uint64_t>(b(i)), std::bit_cast<std::uint64_t>(f.b(i)))

@@ -54,9 +54,9 @@ TEST(UnknownClassification, EveryBlockAtBothBoundsAndOutside) {
         const char* flag;
         int node;
     };
-    const Case cases[] = {{0, 1, "pm", 0},  {-3, 1, "pm", -3}, {1, 1, "pm", 1},  {4, 1, "pm", 4},
-                          {5, 3, "dc", 1},  {6, 3, "dc", 2},   {7, 4, "of", 3},  {8, 5, "cf", 1},
-                          {9, 5, "cf", 4},  {10, 1, "pm", 2},  {11, 1, "pm", 11}};
+    const Case cases[] = {{0, 1, "pm", 0}, {-3, 1, "pm", -3}, {1, 1, "pm", 1},  {4, 1, "pm", 4},
+                          {5, 3, "dc", 1}, {6, 3, "dc", 2},   {7, 4, "of", 3},  {8, 5, "cf", 1},
+                          {9, 5, "cf", 4}, {10, 1, "pm", 2},  {11, 1, "pm", 11}};
     for (const Case& c : cases) {
         EXPECT_EQ(unknowntodomainid(c.i), c.code) << c.i;
         EXPECT_EQ(unknowntodomainflag(c.i), c.flag) << c.i;
@@ -211,12 +211,14 @@ TEST(NewtonLoop, NoIterationAllowedFailsWithCode11) {
         vd::ilst = 0;
         vd::reduce_delta = 0;
         newton_loop_flow_solve();
-        rt::write_line(rt::stdout_unit, std::to_string(vd::nrerror_code) + " " + std::to_string(vd::reduce_delta));
+        rt::write_line(rt::stdout_unit,
+                       std::to_string(vd::nrerror_code) + " " + std::to_string(vd::reduce_delta));
     });
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "\nSummary of nonlinear iteration\n"
-              " Iter Relfac          Delval    @Node  @NodePM  NcNode        Resval    @Node  @NodePM  NcNode Solv  Dom\n"
+              " Iter Relfac          Delval    @Node  @NodePM  NcNode        Resval    @Node  @NodePM  "
+              "NcNode Solv  Dom\n"
               " DIVERGENCE: Newton-Raphson maximum number of iterations exceeded\n"
               "11 -1\n");
 }
@@ -257,18 +259,20 @@ TEST(NewtonReports, TableRowsMessageAndRecords) {
         nl.writeconvmessage(rt::stdout_unit);
     });
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "\nSummary of nonlinear iteration\n"
-              " Iter Relfac          Delval    @Node  @NodePM  NcNode       Resval2        Resval    @Node  @NodePM  "
-              "NcNode Solv  Dom\n"
-              "    0(Initial)     0.000                                  3.0000      -0.25000            6        2"
-              "       2\n"
-              "    1 0.5000      1.0000E+05        8        1       3    3.0000       0.10000            2        2"
-              "       1   12 cf,pm\n"
-              " CONVERGENCE: delval  =  1.0000E-03 <  1.0000E-02  (PASSED)\n"
-              "              resval  =         NaN >  1.0000E-03  (FAILED)\n"
-              "              resval2 =  2.0000E-03 >  1.0000E-03  (FAILED)\n"
-              "\n");
+    EXPECT_EQ(
+        r.out,
+        "\nSummary of nonlinear iteration\n"
+        " Iter Relfac          Delval    @Node  @NodePM  NcNode       Resval2        Resval    @Node  "
+        "@NodePM  "
+        "NcNode Solv  Dom\n"
+        "    0(Initial)     0.000                                  3.0000      -0.25000            6        2"
+        "       2\n"
+        "    1 0.5000      1.0000E+05        8        1       3    3.0000       0.10000            2        2"
+        "       1   12 cf,pm\n"
+        " CONVERGENCE: delval  =  1.0000E-03 <  1.0000E-02  (PASSED)\n"
+        "              resval  =         NaN >  1.0000E-03  (FAILED)\n"
+        "              resval2 =  2.0000E-03 >  1.0000E-03  (FAILED)\n"
+        "\n");
 }
 
 TEST(NewtonReports, SummaryAndRuntimeRecords) {
@@ -307,12 +311,16 @@ TEST(NewtonReports, SummaryAndRuntimeRecords) {
     EXPECT_EQ(dir.read("o.newton_info.dat"),
               " 2.500000000000000E+000   1.0000000000E-004   4.0000000000E+000   5.0000000000E+000         1"
               "   5.0000000000E-001        17           2.25          12.50  25.00\n");
-    const std::string head = "         3  2.000000000000000E+000 5.000000000000000E-001 2.500000000000000E+000  25.00";
-    EXPECT_EQ(dir.read("o.newton_runtime_info.dat"),
-              head + "  0  0.000000000000000E+000  0.000000000000000E+000       -9999      -9999      -9999  "
-                     "5.000000000000000E+000 4.000000000000000E+000          2          2          2     0 -9999 1\n" +
-                  head + "  1  5.000000000000000E-001 -1.250000000000000E-001           8          1          1  "
-                         "5.000000000000000E+000 4.000000000000000E+000          5          1          2     9     5 3\n");
+    const std::string head =
+        "         3  2.000000000000000E+000 5.000000000000000E-001 2.500000000000000E+000  25.00";
+    EXPECT_EQ(
+        dir.read("o.newton_runtime_info.dat"),
+        head +
+            "  0  0.000000000000000E+000  0.000000000000000E+000       -9999      -9999      -9999  "
+            "5.000000000000000E+000 4.000000000000000E+000          2          2          2     0 -9999 1\n" +
+            head +
+            "  1  5.000000000000000E-001 -1.250000000000000E-001           8          1          1  "
+            "5.000000000000000E+000 4.000000000000000E+000          5          1          2     9     5 3\n");
 }
 
 TEST(PicardLoop, NoIterationAllowedFailsAndCutsTheStep) {

@@ -9,10 +9,10 @@
 #include "support/tempdir.h"
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "tnwcommon/raster/rasterfixture.h"
-#include "velmora/setup/meshfixture.h"
-#include "velmora/model/vr_data/timevaryingfrictionfromtempraster.h"
 #include "velmora/flow/overland_friction.h"
+#include "velmora/model/vr_data/timevaryingfrictionfromtempraster.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/setup/meshfixture.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST(OverlandFunctions, VolumeDepthAndObstructionFactor) {
 }
 
 class OverlandNodes : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tnw::testing::flow2d_model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
         vd::max_flow_depth = 0.5;
@@ -164,11 +164,10 @@ TEST(OverlandFriction, TimeTablesAndStoredPairs) {
         double fx, fy;
     };
     const Row rows[] = {
-        {5.0, false, 0.03, 0.05},   // before the table: the constants
-        {10.0, false, 0.1, 0.1},    // at a panel start: that panel
-        {20.0, false, 0.2, 0.2},
-        {25.0, true, 0.25, 0.25},   // interpolated
-        {30.0, false, 0.03, 0.05},  // at and after the last time: the constants
+        {5.0, false, 0.03, 0.05},                             // before the table: the constants
+        {10.0, false, 0.1, 0.1},                              // at a panel start: that panel
+        {20.0, false, 0.2, 0.2},   {25.0, true, 0.25, 0.25},  // interpolated
+        {30.0, false, 0.03, 0.05},                            // at and after the last time: the constants
     };
     for (const Row& r : rows) {
         vd::sim_time = r.t;

@@ -20,14 +20,15 @@ struct Props {
     int zone = 0, nodes[8] = {}, unk[8] = {}, up[8][8] = {};
     double volume = 0, length = 0, f = 0;
     float phi = 0;
-    double h[8] = {}, ho[8] = {}, hp[8] = {}, z[8] = {}, kr[8] = {}, k[8] = {}, a[8] = {}, krp[8] = {}, kp[8] = {},
-           ap[8] = {}, s[8] = {}, so[8] = {}, sp[8] = {}, p[8] = {}, pp[8] = {}, x[8] = {}, xp[8] = {};
+    double h[8] = {}, ho[8] = {}, hp[8] = {}, z[8] = {}, kr[8] = {}, k[8] = {}, a[8] = {}, krp[8] = {},
+           kp[8] = {}, ap[8] = {}, s[8] = {}, so[8] = {}, sp[8] = {}, p[8] = {}, pp[8] = {}, x[8] = {},
+           xp[8] = {};
 };
 
 Props props() {
     Props r;
-    tnw::get_1d_prop(1, r.zone, r.nodes, r.unk, r.volume, r.phi, r.h, r.ho, r.hp, r.z, r.kr, r.k, r.a, r.length,
-                     r.krp, r.kp, r.ap, r.s, r.so, r.sp, r.up, r.p, r.pp, r.f, r.x, r.xp);
+    tnw::get_1d_prop(1, r.zone, r.nodes, r.unk, r.volume, r.phi, r.h, r.ho, r.hp, r.z, r.kr, r.k, r.a,
+                     r.length, r.krp, r.kp, r.ap, r.s, r.so, r.sp, r.up, r.p, r.pp, r.f, r.x, r.xp);
     return r;
 }
 
@@ -185,7 +186,8 @@ TEST(Properties1dDeathTest, FilledPipeWithElementPropertiesStops) {
     vd::stor = {1e-4};
     vd::por = {0.3f};
     vd::k_variable = true;
-    EXPECT_EXIT(props(), ::testing::ExitedWithCode(1), "Tile zone 1 is filled with porous material of zone 1");
+    EXPECT_EXIT(props(), ::testing::ExitedWithCode(1),
+                "Tile zone 1 is filled with porous material of zone 1");
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST(SetMatrixFlow, SeepageRowOfAnActiveNodeStays) {
 // ---- stress rates ----
 
 class StressRate : public ::testing::Test {
-protected:
+  protected:
     tnw::testing::TempDir dir;
     void SetUp() override {
         vd::ne = 3;
@@ -156,7 +156,8 @@ TEST_F(StressRate, MissingOrShortFileStops) {
 
     vd::esvfile(2) = "s2.txt";
     write("s2.txt", "2.0\n4.0\n");
-    EXPECT_EXIT(tnw::stress_rate(), ::testing::ExitedWithCode(1), "Stress file s2.txt holds fewer than 3 values.");
+    EXPECT_EXIT(tnw::stress_rate(), ::testing::ExitedWithCode(1),
+                "Stress file s2.txt holds fewer than 3 values.");
 }
 
 // ---- ice saturation ----

@@ -25,7 +25,7 @@ namespace vd = vr_data;
 
 // Interface domains of the column built by the fixture: the porous medium alone.
 class InterpBc : public FlowBcTest {
-protected:
+  protected:
     void SetUp() override {
         FlowBcTest::SetUp();
         using namespace vr_data;
@@ -83,14 +83,30 @@ TEST_F(InterpBc, FaceAndNodeConditionsRowByRow) {
         {"first-type node skipped", face(10, 2.0), [] { vd::ic(9) = 1; }, {0.0, 0.5, 0.5, 0.5}, 1.5, 0.0},
         {"rain", face(12, -1.0), [] {}, {0.0, 0.0, 0.0, 0.0}, 0.0, 0.0},
         {"irrigation under way", irrigation, [] {}, {0.00625, 0.00625, 0.00625, 0.00625}, 0.025, 0.0},
-        {"held heads", nodes(1, 0.0), perunknown(vd::qbc_head, {1.0, -2.0, 0.0, 3.0}), {1.0, -2.0, 0.0, 3.0}, 4.0,
+        {"held heads",
+         nodes(1, 0.0),
+         perunknown(vd::qbc_head, {1.0, -2.0, 0.0, 3.0}),
+         {1.0, -2.0, 0.0, 3.0},
+         4.0,
          -2.0},
-        {"seepage outflow only", nodes(4, 0.0), perunknown(vd::qbc_seepage, {-1.0, 2.0, 0.0, -3.0}),
-         {-1.0, 0.0, 0.0, -3.0}, 0.0, -4.0},
-        {"seepage nodes", nodes(16, 0.0), perunknown(vd::qbc_seepagenode, {-1.0, 2.0, 0.0, -3.0}),
-         {-1.0, 2.0, 0.0, -3.0}, 2.0, -4.0},
-        {"flux from another run", nodes(30, 0.0), perunknown(vd::qbc_fluxtnw, {0.5, -0.5, 0.0, 1.0}),
-         {0.5, -0.5, 0.0, 1.0}, 1.5, -0.5},
+        {"seepage outflow only",
+         nodes(4, 0.0),
+         perunknown(vd::qbc_seepage, {-1.0, 2.0, 0.0, -3.0}),
+         {-1.0, 0.0, 0.0, -3.0},
+         0.0,
+         -4.0},
+        {"seepage nodes",
+         nodes(16, 0.0),
+         perunknown(vd::qbc_seepagenode, {-1.0, 2.0, 0.0, -3.0}),
+         {-1.0, 2.0, 0.0, -3.0},
+         2.0,
+         -4.0},
+        {"flux from another run",
+         nodes(30, 0.0),
+         perunknown(vd::qbc_fluxtnw, {0.5, -0.5, 0.0, 1.0}),
+         {0.5, -0.5, 0.0, 1.0},
+         1.5,
+         -0.5},
         // Target 1 below every head: explicit zeros.
         {"makeup water satisfied", nodes(31, -5.0, 3.0), [] {}, {0.0, 0.0, 0.0, 0.0}, 0.0, 0.0},
         // Drain level far above the heads: no flow, never inflow.
@@ -106,15 +122,33 @@ TEST_F(InterpBc, FaceAndNodeConditionsRowByRow) {
         const V got = top(m, 1);
         for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(got[k], c.want[k], 1e-15) << "node " << 9 + k;
         switch (c.c.type) {
-            case 10: flowbcflux(1, 1, qin, qout); break;
-            case 12: flowbcrain(1, 1, qin, qout); break;
-            case 37: flowbcirrigationondemand(1, qin, qout); break;
-            case 1: flowbcspecifiedhead(1, qin, qout); break;
-            case 4: flowbcseepage(1, qin, qout); break;
-            case 16: flowbcseepagenode(1, qin, qout); break;
-            case 30: flowbcfluxtnw(1, qin, qout); break;
-            case 31: flowbcmakeupwater(1, 1, qin, qout); break;
-            case 15: flowbcsimpledrain(1, 1, qin, qout); break;
+            case 10:
+                flowbcflux(1, 1, qin, qout);
+                break;
+            case 12:
+                flowbcrain(1, 1, qin, qout);
+                break;
+            case 37:
+                flowbcirrigationondemand(1, qin, qout);
+                break;
+            case 1:
+                flowbcspecifiedhead(1, qin, qout);
+                break;
+            case 4:
+                flowbcseepage(1, qin, qout);
+                break;
+            case 16:
+                flowbcseepagenode(1, qin, qout);
+                break;
+            case 30:
+                flowbcfluxtnw(1, qin, qout);
+                break;
+            case 31:
+                flowbcmakeupwater(1, 1, qin, qout);
+                break;
+            case 15:
+                flowbcsimpledrain(1, 1, qin, qout);
+                break;
         }
         EXPECT_NEAR(qin, c.qin, 1e-15);
         EXPECT_NEAR(qout, c.qout, 1e-15);
@@ -126,7 +160,8 @@ TEST_F(InterpBc, RiverStageBelowZeroIsTheNodeElevation) {
     build(ColumnKind::block, 2, {flowcondition("river", 14, "top", -1.0, 2.0)}, true);
     model_components m = domains();
     get_flux_bc(1, m);
-    for (int u = 9; u <= 12; ++u) EXPECT_DOUBLE_EQ(m.domains(1).getbcflux(u, 1), -2.0 * (vd::hnew(u) - vd::elev(u)));
+    for (int u = 9; u <= 12; ++u)
+        EXPECT_DOUBLE_EQ(m.domains(1).getbcflux(u, 1), -2.0 * (vd::hnew(u) - vd::elev(u)));
 }
 
 // The outlet's outflow of -6 at three held nodes goes to the three nodes of the condition, 2 each.
@@ -210,11 +245,13 @@ TEST_F(InterpBc, FirstPassInputErrors) {
     back.charparam = "outlet";
     build(ColumnKind::block, 2, {flowcondition("outlet", 1, "out", 0.0), back}, true);
     bc_data::bc_parameters(1, 2) = 4.0;
-    EXPECT_EXIT(domains(), ::testing::ExitedWithCode(1), "Flux nodal from outlet BC back: outlet condition 4");
+    EXPECT_EXIT(domains(), ::testing::ExitedWithCode(1),
+                "Flux nodal from outlet BC back: outlet condition 4");
     writefaceset("run", "roof", {{2, 2}});
     build(ColumnKind::block, 2, {flowcondition("snow", 27, "roof", 1.0, 2.0)}, true);
     vd::ipm_olf_elem_map.allocate(vd::ne);
-    EXPECT_EXIT(domains(), ::testing::ExitedWithCode(1), "Rain and snowmelt BC snow: face 1 has no overland element");
+    EXPECT_EXIT(domains(), ::testing::ExitedWithCode(1),
+                "Rain and snowmelt BC snow: face 1 has no overland element");
 }
 
 // ---- balance report ----
@@ -256,7 +293,7 @@ TEST_F(InterpBc, BalanceReportLines) {
 // each top-face position are those of the condition's own tests: F = 0.7, root shares 0.6 and 0.4
 // at f2 = 1 and 1/6, evaporation share 1 at the top, nodal area 0.25.
 class InterpPet : public EtBcTest {
-protected:
+  protected:
     // The column with the condition on its land face and no other domain but the overland flow
     // (when surface is set).
     void petcolumn(double pet, bool surface) {

@@ -3,10 +3,9 @@
 #include "velmora/flow_interpreter/tnw_routines.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <set>
@@ -17,8 +16,8 @@
 #include "support/flowsystem.h"
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/flow/assembly_positions.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/coupling_tables.h"
@@ -62,7 +61,7 @@ void resetswitches() {
 }
 
 class Interp : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { resetswitches(); }
     void TearDown() override { element_routines = ElementRoutines{}; }
     // A column, its domains built.
@@ -163,7 +162,8 @@ TEST_F(Interp, NeighboursOfOneElementAndASharedFace) {
         int elements, perelement;
     };
     // A block, a prism and one tetrahedron of the split column.
-    for (const Case c : {Case{ColumnKind::block, 1, 7}, Case{ColumnKind::prism, 1, 5}, Case{ColumnKind::tetra, 1, 3}}) {
+    for (const Case c :
+         {Case{ColumnKind::block, 1, 7}, Case{ColumnKind::prism, 1, 5}, Case{ColumnKind::tetra, 1, 3}}) {
         column(c.kind, 1);
         vd::ne = c.elements;
         model_components m = build();
@@ -285,10 +285,11 @@ TEST_F(Interp, OverlandQuadrilateralAndWallSide) {
 struct Fixed1d {
     static inline double heads[2] = {10.0, 4.0};
     static inline double old[2] = {0.5, 0.5};
-    static void element(int, int (&nodes)[8], int (&unk)[8], double (&h)[8], double (&ho)[8], double (&a)[8][8],
-                        double (&)[8], double (&d)[8], bool, int (&)[2], double (&)[2], double (&)[8], double (&)[8],
-                        double (&)[8][2], bool, int (&)[2], double (&)[2], double (&)[8], double (&)[8],
-                        double (&)[8][2], double& length, double (&g)[8], double (&hh)[8]) {
+    static void element(int, int (&nodes)[8], int (&unk)[8], double (&h)[8], double (&ho)[8],
+                        double (&a)[8][8], double (&)[8], double (&d)[8], bool, int (&)[2], double (&)[2],
+                        double (&)[8], double (&)[8], double (&)[8][2], bool, int (&)[2], double (&)[2],
+                        double (&)[8], double (&)[8], double (&)[8][2], double& length, double (&g)[8],
+                        double (&hh)[8]) {
         for (int k = 0; k < 2; ++k) {
             nodes[k] = k + 1;
             unk[k] = k + 1;
@@ -364,7 +365,7 @@ struct Fixed3d {
 };
 
 class Interp3d : public Interp {
-protected:
+  protected:
     void SetUp() override {
         Interp::SetUp();
         column(ColumnKind::block, 1);

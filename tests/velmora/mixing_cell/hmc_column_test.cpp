@@ -58,7 +58,8 @@ double run_column(double dt) {
         stdout_of([&] { h.hmc_main(k); });
         const double t = k * dt;
         EXPECT_NEAR(h.frac(1, 2), 1.0 - std::pow(1.0 - c, k), 1e-14) << k;
-        EXPECT_LE(std::fabs(h.frac(1, 2) - (1.0 - std::exp(-kQ * t / kV1))), c / (2.0 * M_E) * (1.0 + c)) << k;
+        EXPECT_LE(std::fabs(h.frac(1, 2) - (1.0 - std::exp(-kQ * t / kV1))), c / (2.0 * M_E) * (1.0 + c))
+            << k;
         for (int u = 1; u <= 3; ++u) EXPECT_NEAR(h.frac(u, 1) + h.frac(u, 2), 1.0, 1e-12) << k;
         worst = std::max(worst, std::fabs(h.frac(2, 2) - second_cell(t)));
     }

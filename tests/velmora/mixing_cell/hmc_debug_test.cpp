@@ -25,8 +25,8 @@ hydraulicmixingcell settings() {
 }
 
 // The value lines of a file that switches everything on and sets new values.
-const std::vector<std::string> new_values = {"T",   "0.25", "50", "T", "F", "T", "1.0D-2", "2", "0.5",
-                                             "T",   "0.75", "F",  "0.125", "T", "T", "T", "T"};
+const std::vector<std::string> new_values = {"T", "0.25", "50", "T",     "F", "T", "1.0D-2", "2", "0.5",
+                                             "T", "0.75", "F",  "0.125", "T", "T", "T",      "T"};
 
 std::string file_of(const std::vector<std::string>& values, std::size_t lines = 34) {
     std::string t;
@@ -65,10 +65,10 @@ TEST(HmcDebug, ReadsUpToTheFirstBadValue) {
     struct Case {
         const char* what;
         std::string text;
-        double ratio_cutoff;      // entry 3
-        bool frac_reset_on;       // entry 4
-        bool exchange_flux;       // entry 17
-        const char* warning;      // "" = none
+        double ratio_cutoff;  // entry 3
+        bool frac_reset_on;   // entry 4
+        bool exchange_flux;   // entry 17
+        const char* warning;  // "" = none
     };
     auto bad4 = new_values;
     bad4[3] = "0.5";
@@ -99,9 +99,11 @@ TEST(HmcDebug, ReadsUpToTheFirstBadValue) {
         EXPECT_EQ(h.frac_reset_on, c.frac_reset_on) << c.what;
         EXPECT_EQ(h.output_exchange_flux, c.exchange_flux) << c.what;
         if (*c.warning) {
-            EXPECT_NE(err.find(std::string("Error reading file hmc_debug.control with ") + c.warning), std::string::npos)
+            EXPECT_NE(err.find(std::string("Error reading file hmc_debug.control with ") + c.warning),
+                      std::string::npos)
                 << c.what << err;
-            EXPECT_NE(err.find("Your hmc_debug.control file may be out of date."), std::string::npos) << c.what;
+            EXPECT_NE(err.find("Your hmc_debug.control file may be out of date."), std::string::npos)
+                << c.what;
         } else {
             EXPECT_EQ(err, "") << c.what;
             EXPECT_FALSE(h.modified_mixing_cell);
@@ -130,7 +132,8 @@ TEST(HmcDebug, UnreadableFileIsRetriedWithGrowingPauses) {
     std::string err = ::testing::internal::GetCapturedStderr();
     hmc_debug_sleep = nullptr;
     EXPECT_EQ(pauses, (std::vector<int>{1, 2, 4, 8, 16, 32}));
-    EXPECT_NE(err.find("Unable to read hmc_debug.control file - access is locked."), std::string::npos) << err;
+    EXPECT_NE(err.find("Unable to read hmc_debug.control file - access is locked."), std::string::npos)
+        << err;
     EXPECT_EQ(h.ratio_cutoff, 100.0);
 }
 

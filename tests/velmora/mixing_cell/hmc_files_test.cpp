@@ -73,7 +73,8 @@ TEST(HmcFiles, NodeArrays) {
     EXPECT_EQ(values_of("./hmc/abco.hmc_olf.mixing_ratio.0003", 2), (std::vector<double>{5, 6}));
     // Without a runoff-split zone no saturation or ponding file.
     EXPECT_FALSE(std::filesystem::exists("./hmc/abco.hmc_olf.vertical_saturation.0003"));
-    EXPECT_EQ(out.find(" Saving pm HMC fractions Z1_initial\n Saving pm HMC fractions Z1_rain\n Saving pm HMC mixing ratio\n"
+    EXPECT_EQ(out.find(" Saving pm HMC fractions Z1_initial\n Saving pm HMC fractions Z1_rain\n Saving pm "
+                       "HMC mixing ratio\n"
                        " Saving pm HMC fractions HMC error\n"),
               0u);
 
@@ -103,13 +104,27 @@ TEST(HmcFiles, InformationFile) {
     ASSERT_GE(l.size(), 5u);
     EXPECT_EQ(l[0], "TITLE=\"HMC Run-time Information\"");
     ASSERT_EQ(l[1].rfind("VARIABLES=", 0), 0u);
-    const char* order[] = {"\"Time\"", "\"Porous Medium Min Error\"", "\"Porous Medium Max Error\"",
-                           "\"Porous Medium Sum Error\"", "\"Overland Flow Min Error\"", "\"Overland Flow Sum Error\"",
-                           "\"Full Model Sum Error\"", "\"Max Flow Error\"", "\"Average Flow Error\"",
-                           "\"Max Volume Relative Error\"", "\"Average Volume Relative Error\"",
-                           "\"Volume Relative Error Nodes\"", "\"Max HMC Ratio Active\"", "\"Active Nodes\"",
-                           "\"Total Nodes\"", "\"Number Classes\"", "\"Max HMC Ratio Cut\"", "\"HMC Ratio Cut Nodes\"",
-                           "\"Max HMC Error\"", "\"HMC Error Nodes\"", "\"HMC Min Volume Nodes\""};
+    const char* order[] = {"\"Time\"",
+                           "\"Porous Medium Min Error\"",
+                           "\"Porous Medium Max Error\"",
+                           "\"Porous Medium Sum Error\"",
+                           "\"Overland Flow Min Error\"",
+                           "\"Overland Flow Sum Error\"",
+                           "\"Full Model Sum Error\"",
+                           "\"Max Flow Error\"",
+                           "\"Average Flow Error\"",
+                           "\"Max Volume Relative Error\"",
+                           "\"Average Volume Relative Error\"",
+                           "\"Volume Relative Error Nodes\"",
+                           "\"Max HMC Ratio Active\"",
+                           "\"Active Nodes\"",
+                           "\"Total Nodes\"",
+                           "\"Number Classes\"",
+                           "\"Max HMC Ratio Cut\"",
+                           "\"HMC Ratio Cut Nodes\"",
+                           "\"Max HMC Error\"",
+                           "\"HMC Error Nodes\"",
+                           "\"HMC Min Volume Nodes\""};
     std::size_t at = 0;
     for (const char* v : order) {
         std::size_t p = l[1].find(v, at);
@@ -122,12 +137,14 @@ TEST(HmcFiles, InformationFile) {
     EXPECT_EQ(l[z], "ZONE T=\"abc\"");
     const std::string zero = "   0.0000000000E+000";
     const std::string unset = "  -9.9990000000E+003";
-    const std::string head = " 1.000000000000000E+001" + zero + zero + zero + "   1.7976931349E+308  -1.7976931349E+308" +
-                             zero + zero;
-    EXPECT_EQ(l[z + 1], head + unset + unset + unset + unset + "      -9999" + unset + "      -9999      -9999***" +
-                            unset + "      -9999" + unset + "      -9999      -9999");
-    EXPECT_EQ(l[z + 2], head + unset + unset + unset + unset + "      -9999" + unset + "         12      -9999  0" +
-                            unset + "      -9999  -2.5000000000E-003      -9999      -9999");
+    const std::string head = " 1.000000000000000E+001" + zero + zero + zero +
+                             "   1.7976931349E+308  -1.7976931349E+308" + zero + zero;
+    EXPECT_EQ(l[z + 1], head + unset + unset + unset + unset + "      -9999" + unset +
+                            "      -9999      -9999***" + unset + "      -9999" + unset +
+                            "      -9999      -9999");
+    EXPECT_EQ(l[z + 2], head + unset + unset + unset + unset + "      -9999" + unset +
+                            "         12      -9999  0" + unset +
+                            "      -9999  -2.5000000000E-003      -9999      -9999");
     EXPECT_EQ(l[z + 2].size(), 252u + 60u * 2u);
 }
 
@@ -161,7 +178,8 @@ TEST(HmcFiles, ZoneOutflowSumsWhatLeaves) {
     };
     const std::string t = " 1.000000000000000E+001";
     const Case cases[] = {
-        {false, false, true, t + r20(1) + r20(0.3) + r20(0.7) + r20(1 - 0.3 - 0.7) + r20(100 * (1 - 0.3 - 0.7))},
+        {false, false, true,
+         t + r20(1) + r20(0.3) + r20(0.7) + r20(1 - 0.3 - 0.7) + r20(100 * (1 - 0.3 - 0.7))},
         {true, false, true, t + r20(1) + r20(0.3) + r20(0.7) + r20(1 - 0.3 - 0.7)},
         {false, true, false, t + r20(0) + r20(0) + r20(0) + r20(0) + r20(0)},
         {true, false, false, t + r20(0) + r20(0) + r20(0) + r20(0)},
@@ -190,7 +208,8 @@ TEST(HmcFiles, ZoneOutflowSumsWhatLeaves) {
         auto l = lines_of("abco.hmc_fractions.outlet.pm.dat");
         ASSERT_FALSE(l.empty());
         EXPECT_EQ(l[0], "TITLE=\"Outflow summary for outlet\"");
-        EXPECT_NE(l[1].find(c.fractions_only ? "\"f_Z1_rain\",\"f_error\"" : "\"f_Z1_rain\",\"Q_error\",\"%Q_error\""),
+        EXPECT_NE(l[1].find(c.fractions_only ? "\"f_Z1_rain\",\"f_error\""
+                                             : "\"f_Z1_rain\",\"Q_error\",\"%Q_error\""),
                   std::string::npos)
             << l[1];
         EXPECT_EQ(l.back(), c.line);

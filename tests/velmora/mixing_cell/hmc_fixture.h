@@ -25,7 +25,9 @@ namespace tnw::hmc_mod::testfix {
 
 namespace ifmm = interface_flow_model_mod;
 
-inline tnwdomainmod::tnwdomaintype& pm() { return ifmm::model.domains(1); }
+inline tnwdomainmod::tnwdomaintype& pm() {
+    return ifmm::model.domains(1);
+}
 
 // n porous-medium cells 1..n in a line, neighbours both ways, conditions "rain" and "out".
 inline void build_chain(int n, int nbc = 2) {

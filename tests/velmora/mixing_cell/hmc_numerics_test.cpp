@@ -17,7 +17,7 @@ using namespace testfix;
 using stringhelpersmod::tostring_r8;
 
 class HmcNumerics : public ::testing::Test {
-protected:
+  protected:
     void init(tnw::testing::HmcSetup s) {
         write_setup(s);
         setup(h);
@@ -96,7 +96,7 @@ TEST_F(HmcNumerics, RatioAboveCutoffGetsItsReason) {
     EXPECT_EQ(over, 1);
     EXPECT_EQ(over_max, 4.0 / 1.5);  // the storage is weighted by the fraction sum
     EXPECT_EQ(h.reset_reason(1), 4);
-    EXPECT_EQ(h.frac(1, 2), 0.0);  // reset to fraction 1
+    EXPECT_EQ(h.frac(1, 2), 0.0);     // reset to fraction 1
     EXPECT_EQ(h.reset_reason(2), 0);  // a ratio equal to the cutoff is not over it
     EXPECT_EQ(h.max_ratio, 2.0);
 }
@@ -126,12 +126,13 @@ TEST_F(HmcNumerics, ActivityAtTheLimitsAndItsReport) {
         EXPECT_EQ(h.reset_reason(u), reasons[u - 1]) << u;
         EXPECT_EQ(h.node_zone(u), u == 1 ? 1 : 0) << u;
     }
-    EXPECT_EQ(out, " Relative error criteria not met!!! @ 1 nodes\n Maximum relative error " + tostring_r8(0.5) +
-                       " >= " + tostring_r8(0.5) +
-                       "\n Minimum volume criteria not met!!! @ 1 nodes\n HMC not flowing or ponding!!! @ 1 nodes\n"
-                       " Maximum HMC ratio exceeded!!! @ 2 nodes\n Maximum HMC ratio " +
-                       tostring_r8(7.5) + " > " + tostring_r8(h.ratio_cutoff) + "\n HMC active @ 1 / 4 nodes\n" +
-                       " Maximum HMC ratio @ active nodes = " + tostring_r8(2.0) + "\n");
+    EXPECT_EQ(
+        out, " Relative error criteria not met!!! @ 1 nodes\n Maximum relative error " + tostring_r8(0.5) +
+                 " >= " + tostring_r8(0.5) +
+                 "\n Minimum volume criteria not met!!! @ 1 nodes\n HMC not flowing or ponding!!! @ 1 nodes\n"
+                 " Maximum HMC ratio exceeded!!! @ 2 nodes\n Maximum HMC ratio " +
+                 tostring_r8(7.5) + " > " + tostring_r8(h.ratio_cutoff) + "\n HMC active @ 1 / 4 nodes\n" +
+                 " Maximum HMC ratio @ active nodes = " + tostring_r8(2.0) + "\n");
     EXPECT_EQ(h.hmc_info.activenodes, 1);
     EXPECT_EQ(h.hmc_info.totalnodes, 4);
     EXPECT_EQ(h.hmc_info.maxratiocut, 7.5);
@@ -186,17 +187,19 @@ TEST(HmcClasses, ClassCountAndSynchronisation) {
         int limit;
         int want;
     } counts[] = {{1, 1000, 1}, {3, 4, 3}, {3, 1000, 3}, {3, 3, 2}, {3, 2, 2}, {3, 1, 1}, {1e6, 1000, 10}};
-    for (const auto& c : counts) EXPECT_EQ(number_of_classes(c.max_ratio, c.limit), c.want) << c.max_ratio << " " << c.limit;
+    for (const auto& c : counts)
+        EXPECT_EQ(number_of_classes(c.max_ratio, c.limit), c.want) << c.max_ratio << " " << c.limit;
     EXPECT_EQ(number_of_classes(1e10, 1 << 30), 0);
 
     // One sub-step of class k spans 2^(max - k) sub-steps of class max.
     struct Check {
         int max, step, k;
         bool want;
-    } checks[] = {{3, 4, 1, true}, {3, 2, 1, false}, {2, 5, 3, true}, {3, 4, 2, true}, {3, 3, 2, false},
-                  {2, 2, 1, true}, {2, 4, 1, false}, {4, 8, 1, true}, {4, 6, 1, false}, {5, 16, 1, true},
-                  {5, 8, 1, false}, {5, 8, 2, true}, {5, 24, 2, false}};
-    for (const auto& c : checks) EXPECT_EQ(class_check(c.max, c.step, c.k), c.want) << c.max << " " << c.step << " " << c.k;
+    } checks[] = {{3, 4, 1, true},  {3, 2, 1, false}, {2, 5, 3, true},  {3, 4, 2, true},  {3, 3, 2, false},
+                  {2, 2, 1, true},  {2, 4, 1, false}, {4, 8, 1, true},  {4, 6, 1, false}, {5, 16, 1, true},
+                  {5, 8, 1, false}, {5, 8, 2, true},  {5, 24, 2, false}};
+    for (const auto& c : checks)
+        EXPECT_EQ(class_check(c.max, c.step, c.k), c.want) << c.max << " " << c.step << " " << c.k;
 }
 
 // An overland node is vertically saturated when every porous-medium node of its column (same x
@@ -297,7 +300,8 @@ TEST_F(HmcNumerics, ClosedBalanceKeepsFractionSumsUnderEveryMethod) {
             EXPECT_GT(h.frac(u, 2), 0.0) << method << " " << u;
             EXPECT_EQ(h.reset_reason(u), 0) << method << " " << u;
         }
-        EXPECT_EQ(h.hmc_info.numberclasses, method == 1 ? 0 : (method == 3 ? 1 : number_of_classes(h.max_ratio, 1000)));
+        EXPECT_EQ(h.hmc_info.numberclasses,
+                  method == 1 ? 0 : (method == 3 ? 1 : number_of_classes(h.max_ratio, 1000)));
     }
 }
 
@@ -309,15 +313,17 @@ TEST_F(HmcNumerics, BalanceSummaryLines) {
     pm().storagenew(3) = 1.0;
     std::string out = stdout_of([&] { summary_nfmb(h); });
     // A balanced step: maxima 0 at cell 1, averages 0.
-    EXPECT_EQ(out, " Max. nodal flow error = " + tostring_r8(0.0) + " @ node 1\n Max. nodal volume rel error = " +
-                       tostring_r8(0.0) + " @ node 1\n Avg. flow error = " + tostring_r8(0.0) +
+    EXPECT_EQ(out, " Max. nodal flow error = " + tostring_r8(0.0) +
+                       " @ node 1\n Max. nodal volume rel error = " + tostring_r8(0.0) +
+                       " @ node 1\n Avg. flow error = " + tostring_r8(0.0) +
                        "\n Avg. volume rel error = " + tostring_r8(0.0) + "\n");
     EXPECT_EQ(h.hmc_info.avgflowerror, 0.0);
     pm().balance(2) = -2.0;
     pm().balance(3) = 2.0;
     out = stdout_of([&] { summary_nfmb(h); });
-    EXPECT_EQ(out, " Max. nodal flow error = " + tostring_r8(2.0) + " @ node 2\n Max. nodal volume rel error = " +
-                       tostring_r8(2.0) + " @ node 3\n Avg. flow error = " + tostring_r8(2.0) +
+    EXPECT_EQ(out, " Max. nodal flow error = " + tostring_r8(2.0) +
+                       " @ node 2\n Max. nodal volume rel error = " + tostring_r8(2.0) +
+                       " @ node 3\n Avg. flow error = " + tostring_r8(2.0) +
                        "\n Avg. volume rel error = " + tostring_r8(1.25) + "\n");
     EXPECT_EQ(h.hmc_info.maxvolrelerror, 2.0);
     EXPECT_EQ(h.hmc_info.avgvolrelerror, 1.25);

@@ -56,7 +56,7 @@ TEST(HmcRestart, SegmentReadsBackBitForBit) {
 }
 
 class HmcContinue : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         newfileunitmod::freeunitall();
         build_chain(4);
@@ -135,8 +135,9 @@ TEST_F(HmcContinue, RestartMatrixOfAnotherShapeIsAnInputError) {
     hydraulicmixingcell h;
     h.frac_restart.allocate(3, 2);
     vr_data::restart_sim = 2;
-    EXPECT_EXIT(h.initialise_hmc("abc", 0), ::testing::ExitedWithCode(1),
-                literal("restart_state.dat: mixing-cell fractions of shape 3 x 2 do not match the model's 4 x 2"));
+    EXPECT_EXIT(
+        h.initialise_hmc("abc", 0), ::testing::ExitedWithCode(1),
+        literal("restart_state.dat: mixing-cell fractions of shape 3 x 2 do not match the model's 4 x 2"));
     vr_data::restart_sim = 0;
 }
 

@@ -16,7 +16,7 @@ namespace {
 using namespace testfix;
 
 class HmcSetupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { build_chain(4); }
     tnw::testing::TempDir dir;
     hydraulicmixingcell h;
@@ -24,8 +24,11 @@ protected:
 
 TEST_F(HmcSetupTest, ZonesInitialFractionsAndLookup) {
     auto s = chain_setup(4);
-    s.fractions = {{"Z1_initial", 1, false}, {"Z1_rain", 1, false}, {"Z2_initial", 2, false},
-                   {"Z1_rain", 1, false}, {"z3_initial", 3, false}};
+    s.fractions = {{"Z1_initial", 1, false},
+                   {"Z1_rain", 1, false},
+                   {"Z2_initial", 2, false},
+                   {"Z1_rain", 1, false},
+                   {"z3_initial", 3, false}};
     // Cell 3 listed by zones 1 and 2 ends in zone 2; cell 4 after the first 0 of zone 1's list
     // is not in it but in zone 3, whose fraction differs in case only.
     s.zones[0].cells = {1, 2, 3, 0, 4};
@@ -93,7 +96,8 @@ TEST(HmcLookup, TimeWindowAndRunoffNames) {
         double time;
         bool split;
         int want;
-    } cases[] = {{5, false, 1}, {10, false, 1}, {15, false, 2}, {20, false, 2}, {25, false, 2}, {15, true, 2}};
+    } cases[] = {{5, false, 1},  {10, false, 1}, {15, false, 2},
+                 {20, false, 2}, {25, false, 2}, {15, true, 2}};
     for (const auto& c : cases) {
         ifmm::model.time = c.time;
         h.zone_runoff_split(1) = c.split;
@@ -155,10 +159,15 @@ TEST_F(HmcSetupDeath, BadSetupFilesAreInputErrors) {
     };
     const Case cases[] = {
         // A file cut after its counts is refused by the count check before the records are read.
-        {"missing record", [](HmcSetup&) {}, 6, false, "abco.hmc: number of fractions = 2 needs 576 bytes but 12 remain"},
-        {"short record", [](HmcSetup&) {}, 8, true, "abco.hmc: number of fractions = 2 needs 576 bytes but 287 remain"},
-        {"cell beyond nnodes", [](HmcSetup& s) { s.zones[0].cells = {1, 5}; }, 0, false,
-         "abco.hmc: cell 5 of zone 1 outside 1..4"},
+        {"missing record", [](HmcSetup&) {}, 6, false,
+         "abco.hmc: number of fractions = 2 needs 576 bytes but 12 remain"},
+        {"short record", [](HmcSetup&) {}, 8, true,
+         "abco.hmc: number of fractions = 2 needs 576 bytes but 287 remain"},
+        {"cell beyond nnodes",
+         [](HmcSetup& s) {
+             s.zones[0].cells = {1, 5};
+         },
+         0, false, "abco.hmc: cell 5 of zone 1 outside 1..4"},
         {"output node beyond nn",
          [](HmcSetup& s) {
              s.use_output_zones = true;
@@ -169,11 +178,13 @@ TEST_F(HmcSetupDeath, BadSetupFilesAreInputErrors) {
         {"too few condition columns", [](HmcSetup& s) { s.nbcs = 1; }, 0, false,
          "Input error reading file abco.hmc: number of boundary-condition columns = 1 is outside 2..2"},
         {"condition columns beyond the model's", [](HmcSetup& s) { s.nbcs = 1073741824; }, 0, false,
-         "abco.hmc: number of boundary-condition columns = 1073741824 is outside 2..2, one column a boundary"},
+         "abco.hmc: number of boundary-condition columns = 1073741824 is outside 2..2, one column a "
+         "boundary"},
 
         {"relabel beyond the list", [](HmcSetup& s) { s.fractions[0].relabel = true; }, 0, false,
          "abco.hmc: relabel target of fraction 1 beyond the 2 fractions"},
-        {"method 4", [](HmcSetup& s) { s.substep_method = 4; }, 0, false, "abco.hmc: sub-step method 4 is not 1, 2 or 3"},
+        {"method 4", [](HmcSetup& s) { s.substep_method = 4; }, 0, false,
+         "abco.hmc: sub-step method 4 is not 1, 2 or 3"},
         {"negative cutoff", [](HmcSetup& s) { s.error_cutoff = -1; }, 0, false,
          "abco.hmc: error cutoff must not be negative or NaN"},
         {"NaN volume", [](HmcSetup& s) { s.min_volume = std::nan(""); }, 0, false,
@@ -186,14 +197,15 @@ TEST_F(HmcSetupDeath, BadSetupFilesAreInputErrors) {
          "abco.hmc: Zone name \"a..b\" holds"},
         {"control character", [](HmcSetup& s) { s.fractions[0].name = std::string("a\tb"); }, 0, false,
          "abco.hmc: Fraction name"},
-        {"NUL", [](HmcSetup& s) { s.zones[0].name = std::string("a\0b", 3); }, 0, false, "abco.hmc: Zone name"},
+        {"NUL", [](HmcSetup& s) { s.zones[0].name = std::string("a\0b", 3); }, 0, false,
+         "abco.hmc: Zone name"},
     };
     std::ofstream("abco.hmc_info.dat") << "earlier output\n";
     for (const auto& c : cases) {
         auto s = chain_setup(4);
         c.change(s);
-        tnw::testing::write_hmc_setup("abco.hmc", tnw::testing::hmc_setup_records(s), c.keep ? c.keep : SIZE_MAX,
-                                      c.cut);
+        tnw::testing::write_hmc_setup("abco.hmc", tnw::testing::hmc_setup_records(s),
+                                      c.keep ? c.keep : SIZE_MAX, c.cut);
         EXPECT_EXIT(setup(h), ::testing::ExitedWithCode(1), literal(c.message)) << c.what;
         std::ifstream in("abco.hmc_info.dat");
         std::string line;

@@ -17,10 +17,11 @@ using namespace testfix;
 TEST(HmcSimpleCell, RainShareIsTheClosedFormOfTheWellMixedCell) {
     const double q = 2.0, s = 4.0, x = q * 1.0 / s;
     struct Case {
-        int N;         // full sub-steps of share m before the final one of share m_end
+        int N;  // full sub-steps of share m before the final one of share m_end
         double m, m_end;
     };
-    for (const Case c : {Case{0, 0.0, 1.0}, Case{3, 0.25, 0.25}, Case{2, 0.3, 0.4}, Case{15, 1.0 / 16, 1.0 / 16}}) {
+    for (const Case c :
+         {Case{0, 0.0, 1.0}, Case{3, 0.25, 0.25}, Case{2, 0.3, 0.4}, Case{15, 1.0 / 16, 1.0 / 16}}) {
         SCOPED_TRACE(c.N);
         testing::TempDir dir;
         hydraulicmixingcell h;

@@ -61,8 +61,11 @@ TEST(MinePlan, ExcavationAndBackfillFollowTheAdvanceSurface) {
         double t;
         int s1, s3;
         double k1, k3;
-    } cases[] = {{0.0, 0, 0, 1.0, 1.0},      {10.0, 0, 1, 1.0, 1000.0}, {20.0, 1, 1, 1000.0, 1000.0},
-                 {30.0, 2, 1, 7.0, 1000.0}, {41.0, 2, 2, 7.0, 7.0}};
+    } cases[] = {{0.0, 0, 0, 1.0, 1.0},
+                 {10.0, 0, 1, 1.0, 1000.0},
+                 {20.0, 1, 1, 1000.0, 1000.0},
+                 {30.0, 2, 1, 7.0, 1000.0},
+                 {41.0, 2, 2, 7.0, 7.0}};
     for (const auto& c : cases) {
         vd::kxx.fill(1.0);
         p.kchangebymining(c.t);

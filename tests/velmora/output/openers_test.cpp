@@ -3,7 +3,6 @@
 #include "velmora/output/openers.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,13 +51,13 @@ TEST(FileExtension, FindsShortExtensionsOnlyInTheLastPathComponent) {
     };
     const Case cases[] = {
         {"abco.water_balance.dat", 19},
-        {"abco.dat   ", 5},      // trailing blanks do not count
-        {"abco.data", 0},        // four characters after the dot
+        {"abco.dat   ", 5},  // trailing blanks do not count
+        {"abco.data", 0},    // four characters after the dot
         {"abco.csv", 5},
-        {"old.runs/out", 0},     // the only dot stands before the last "/"
+        {"old.runs/out", 0},  // the only dot stands before the last "/"
         {"old.runs\\out", 0},
         {"dir/x.ab", 6},
-        {"name.", 5},            // an empty extension counts
+        {"name.", 5},  // an empty extension counts
         {"noext", 0},
         {"", 0},
     };
@@ -167,12 +166,11 @@ TEST(CsvFile, PruningCopiesBackWhenTheScratchCannotBeRenamed) {
     // A file on another file system: the scratch copy in the working folder cannot be renamed
     // over it.
     const fs::path other = fs::path("/dev/shm") / ("tnw-prune-" + std::to_string(::getpid()) + ".csv");
-    struct stat here {}, there {};
+    struct stat here {
+    }, there{};
     if (::stat(".", &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
         GTEST_SKIP() << "no second file system";
-    {
-        std::ofstream(other, std::ios::binary) << "t,v\r\n1,a\r\n2,b\r\n";
-    }
+    { std::ofstream(other, std::ios::binary) << "t,v\r\n1,a\r\n2,b\r\n"; }
     tnw::prunecsvfiletotime(other.string(), 1.0);
     std::ifstream in(other, std::ios::binary);
     const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

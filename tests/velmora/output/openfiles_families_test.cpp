@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "openfiles_fixture.h"
 #include "rt/units.h"
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "tnwcommon/units/unitsystem.h"
-#include "velmora/model/vr_data/procedures.h"
-#include "velmora/water_age/trackwateragemod.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/balance_series.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openfiles_hydrographs.h"
 #include "velmora/output/openfiles_nodes.h"
-#include "openfiles_fixture.h"
+#include "velmora/water_age/trackwateragemod.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ void csv_sets(std::vector<std::pair<std::string, int>> sets) {
     vd::csvfluxoutput.allocate(vd::numcsvfluxoutput);
     for (int i = 1; i <= vd::numcsvfluxoutput; ++i) {
         vd::csvfluxoutput(i).init(sets[static_cast<std::size_t>(i - 1)].first);
-        for (int k = 1; k <= sets[static_cast<std::size_t>(i - 1)].second; ++k) vd::csvfluxoutput(i).pushback(k);
+        for (int k = 1; k <= sets[static_cast<std::size_t>(i - 1)].second; ++k)
+            vd::csvfluxoutput(i).pushback(k);
     }
 }
 
@@ -166,7 +167,8 @@ TEST(NodeSetFluxFiles, ColumnLinesAndOrder) {
             species({"Cl", "Na", "K"});
             run_open_files();
             // Species outermost: the units of the mass-flux files rise set by set within a species.
-            if (vd::iflmcsv(2, 1) != vd::iflmcsv(1, 1) + 1 || vd::iflmcsv(1, 2) != vd::iflmcsv(2, 1) + 1) std::_Exit(3);
+            if (vd::iflmcsv(2, 1) != vd::iflmcsv(1, 1) + 1 || vd::iflmcsv(1, 2) != vd::iflmcsv(2, 1) + 1)
+                std::_Exit(3);
             // The buffer holds every node's row: 25 characters per column.
             const int columns = static_cast<int>(std::count(c.flux.begin(), c.flux.end(), ',')) + 1;
             if (vd::csvfluxnodebuf(2).capacity() != 500 * columns * 25) std::_Exit(4);
@@ -176,7 +178,8 @@ TEST(NodeSetFluxFiles, ColumnLinesAndOrder) {
         EXPECT_EQ(dir.read("abco.flux_node.B.csv"), c.flux + "\r\n");
         for (const char* s : {"Cl", "Na", "K"})
             for (const char* set : {"A", "B"})
-                EXPECT_EQ(dir.read(std::string("abco.mass_flux_node.") + set + "." + s + ".csv"), c.mass + "\r\n");
+                EXPECT_EQ(dir.read(std::string("abco.mass_flux_node.") + set + "." + s + ".csv"),
+                          c.mass + "\r\n");
         for (const std::string& l : catalogue(dir)) EXPECT_EQ(l.find(".csv"), std::string::npos) << l;
     }
 }
@@ -225,18 +228,21 @@ TEST(FluxNodeFiles, HeadersOfTheTextFilesAndListings) {
         if (vd::fluxnodebuf.capacity() != 120 * 500 || vd::fluxnodeswgwbuf.capacity() != 4096) std::_Exit(3);
     });
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(dir.read("abco.flu"), " Fluid flux at output nodes\n"
-                                    "  node          time            flux               x                 y"
-                                    "                 z\n");
+    EXPECT_EQ(dir.read("abco.flu"),
+              " Fluid flux at output nodes\n"
+              "  node          time            flux               x                 y"
+              "                 z\n");
     EXPECT_EQ(dir.read("abco.flu_sg"),
               " SW/GW fluid flux and volumetric flux at output nodes [Infiltration (+) ; Exfiltration (-)]\n"
               "  node          time            flux               vol_flux         x                y"
               "                 z\n");
-    const std::string listing = " Elemental velocities in wells\n \n"
-                                "   el  time        vel        xc                 yc           zc   \n";
+    const std::string listing =
+        " Elemental velocities in wells\n \n"
+        "   el  time        vel        xc                 yc           zc   \n";
     EXPECT_EQ(dir.read("abco.wvo"), listing);
-    const std::string channel = " Elemental velocities in channels\n \n"
-                                "   el  time        vel        xc                 yc           zc   \n";
+    const std::string channel =
+        " Elemental velocities in channels\n \n"
+        "   el  time        vel        xc                 yc           zc   \n";
     EXPECT_EQ(dir.read("abco.cvo"), channel);
     EXPECT_FALSE(fs::exists("abco.tvo"));
     for (const std::string& l : catalogue(dir)) EXPECT_TRUE(l.find(".dat,") != std::string::npos) << l;
@@ -336,7 +342,8 @@ TEST(WaterVolumeFiles, ColumnsZeroFilledToTheLargestItem) {
         const char* first;
         const char* last;
     };
-    for (const Case& c : std::vector<Case>{{9, "zone1", "zone9"}, {10, "zone01", "zone10"}, {12, "zone01", "zone12"}}) {
+    for (const Case& c :
+         std::vector<Case>{{9, "zone1", "zone9"}, {10, "zone01", "zone10"}, {12, "zone01", "zone12"}}) {
         SCOPED_TRACE(c.n);
         TempDir dir;
         model();
@@ -403,8 +410,13 @@ TEST(FluidBalancePartFiles, ZoneAreaAndVolumeColumns) {
 TEST(BoundaryConditionFiles, PlotFilesBalancesReservoirsAndLinks) {
     TempDir dir;
     model();
-    conditions({{"Inflow  ", 2, 0.0}, {"Tracer in", 2, 0.0}, {"Lake", 28, 0.0}, {"Up", 26, 0.0},
-                {"Dam", 39, 0.0}, {"Pond", 28, 0.0}, {"Down", 26, 0.0}});
+    conditions({{"Inflow  ", 2, 0.0},
+                {"Tracer in", 2, 0.0},
+                {"Lake", 28, 0.0},
+                {"Up", 26, 0.0},
+                {"Dam", 39, 0.0},
+                {"Pond", 28, 0.0},
+                {"Down", 26, 0.0}});
     auto r = run_in_child([] {
         bd::bc_equation(2) = 2;
         bd::bc_plot(1) = 1;
@@ -419,8 +431,10 @@ TEST(BoundaryConditionFiles, PlotFilesBalancesReservoirsAndLinks) {
         vd::resspilldata.allocate(1);
         vd::gomassbalancebdlinks = true;
         run_open_files();
-        if (vd::reservoirbuf.size() != 2 || vd::reservoirbuf(2).unit != vd::ioutrsv(2) || vd::ioutrsv(2) < 1) std::_Exit(3);
-        if (vd::resspillbuf(1).unit != vd::resspilldata(1).fileunit || vd::resspilldata(1).fileunit < 1) std::_Exit(4);
+        if (vd::reservoirbuf.size() != 2 || vd::reservoirbuf(2).unit != vd::ioutrsv(2) || vd::ioutrsv(2) < 1)
+            std::_Exit(3);
+        if (vd::resspillbuf(1).unit != vd::resspilldata(1).fileunit || vd::resspilldata(1).fileunit < 1)
+            std::_Exit(4);
         if (vd::nbdlink != 2 || vd::ibdindx(7) != 2 || vd::ibdbal(2) < 1) std::_Exit(5);
         if (vd::snowbalbuf.unit != vd::isnowbal || vd::rainsnowbalbuf.unit != vd::irainsnowbal) std::_Exit(6);
     });
@@ -434,7 +448,8 @@ TEST(BoundaryConditionFiles, PlotFilesBalancesReservoirsAndLinks) {
     expect_golden(dir, "abco.bclink_Down.dat", "bclink.dat");
     EXPECT_TRUE(fs::exists("abco.bclink_Up.dat"));
     const auto lines = catalogue(dir);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "abco.Bc.Inflow.dat,plot ascii,ordered,block"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "abco.Bc.Inflow.dat,plot ascii,ordered,block"),
+              lines.end());
 }
 
 TEST(BoundaryConditionFiles, FlowConditionWithoutTransportHasFiveColumns) {
@@ -514,8 +529,8 @@ const char* const newton_files[] = {"abco.newton_info.dat", "abco.flow_tcontrol_
                                     "abco.flow_divergence_details.dat"};
 
 bool is_newton_file(const std::string& f) {
-    return std::find_if(std::begin(newton_files), std::end(newton_files), [&](const char* n) { return f == n; }) !=
-           std::end(newton_files);
+    return std::find_if(std::begin(newton_files), std::end(newton_files),
+                        [&](const char* n) { return f == n; }) != std::end(newton_files);
 }
 
 TEST(TimeSeriesFamilies, CatalogueOfAFreshRun) {
@@ -546,7 +561,8 @@ TEST(TimeSeriesFamilies, AppendingRunCutsBackAndWritesNoHeader) {
             << (zoned ? "ZONE T=\"a\" SOLUTIONTIME=1.0\n1.0 5\nZONE T=\"b\" SOLUTIONTIME=2.0\n2.0 6\n"
                       : "1.0 5\n2.0 6\n");
         before[f] = dir.read(f);
-        std::ofstream(dir.path() / f, std::ios::app) << (zoned ? "ZONE T=\"c\" SOLUTIONTIME=3.0\n3.0 7\n" : "3.0 7\n");
+        std::ofstream(dir.path() / f, std::ios::app)
+            << (zoned ? "ZONE T=\"c\" SOLUTIONTIME=3.0\n3.0 7\n" : "3.0 7\n");
     }
     for (const std::string& f : files_with(dir, ".csv")) {
         std::ofstream(dir.path() / f, std::ios::app | std::ios::binary) << "1.0,5\r\n2.0,6\r\n";
@@ -602,7 +618,9 @@ TEST(TimeSeriesFamilies, RestartedRunThatDoesNotAppendCreatesIndexedFiles) {
         const std::string indexed = p.stem().string() + index + p.extension().string();
         EXPECT_EQ(masked(dir.read(indexed)), text);
         if (p.extension() == ".dat") {
-            EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(indexed + ","); }), 1);
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                    [&](const std::string& l) { return l.starts_with(indexed + ","); }),
+                      1);
         }
     }
     EXPECT_EQ(lines.size(), files_with(dir, ".dat").size() / 2);
@@ -722,7 +740,8 @@ TEST(TimeSeriesFamilies, RedoneStepLeavesHeaderAndOneRow) {
         const auto lines = lines_of(dir, c.file);
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(column_count(dir, c.file), c.columns);
-        EXPECT_TRUE(lines[lines.size() - 2].starts_with("Zone T=") || lines[lines.size() - 2].starts_with("ZONE T=") ||
+        EXPECT_TRUE(lines[lines.size() - 2].starts_with("Zone T=") ||
+                    lines[lines.size() - 2].starts_with("ZONE T=") ||
                     lines[lines.size() - 2].starts_with("zone t="))
             << lines[lines.size() - 2];
         EXPECT_EQ(lines.back().size(), static_cast<std::size_t>(c.columns) * 23u);
@@ -778,9 +797,16 @@ TEST(TimeSeriesFamilies, ItemNamesLeadingOutOfTheFolderAreRefused) {
         const char* fine_file;
     };
     const std::vector<Case> cases = {
-        {"observation well", [](const std::string& bad) { wells({"fine", bad}, {1, 1}); },
+        {"observation well",
+         [](const std::string& bad) {
+             wells({"fine", bad}, {1, 1});
+         },
          "abco.observation_well_flow.fine.dat"},
-        {"flux node set", [](const std::string& bad) { csv_sets({{"fine", 1}, {bad, 1}}); }, "abco.flux_node.fine.csv"},
+        {"flux node set",
+         [](const std::string& bad) {
+             csv_sets({{"fine", 1}, {bad, 1}});
+         },
+         "abco.flux_node.fine.csv"},
         {"hydrograph",
          [](const std::string& bad) {
              vd::hydrograph = true;
@@ -824,7 +850,8 @@ TEST(TimeSeriesFamilies, ItemNamesLeadingOutOfTheFolderAreRefused) {
                 run_open_files();
             });
             EXPECT_EQ(r.status, 1);
-            EXPECT_NE((r.out + r.err).find(std::string("The ") + c.kind + " name \"" + bad), std::string::npos)
+            EXPECT_NE((r.out + r.err).find(std::string("The ") + c.kind + " name \"" + bad),
+                      std::string::npos)
                 << r.out << r.err;
             EXPECT_FALSE(fs::exists(c.fine_file));
             EXPECT_TRUE(files_with(dir, ".dat").empty());

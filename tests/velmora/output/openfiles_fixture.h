@@ -19,12 +19,12 @@
 #include "../bc/noflowconditions.h"
 #include "support/tempdir.h"
 #include "tnwcommon/units/unitsparser.h"
-#include "velmora/bc/bc_data.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/fluidvolumemod.h"
-#include "velmora/model/vr_data/polygontrackingmod.h"
-#include "velmora/transport/nodalmassstoragemod.h"
+#include "velmora/bc/bc_data.h"
 #include "velmora/control/open_files.h"
+#include "velmora/model/vr_data/polygontrackingmod.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/transport/nodalmassstoragemod.h"
 
 namespace openfiles_fixture {
 
@@ -46,9 +46,11 @@ inline std::string golden(const std::string& name) {
 
 // Compares a file with its golden copy; TNW_WRITE_GOLDEN names a folder that receives the file
 // as written, for review.
-inline void expect_golden(const tnw::testing::TempDir& dir, const std::string& file, const std::string& gold) {
+inline void expect_golden(const tnw::testing::TempDir& dir, const std::string& file,
+                          const std::string& gold) {
     const std::string text = masked(dir.read(file));
-    if (const char* out = std::getenv("TNW_WRITE_GOLDEN")) std::ofstream(std::string(out) + "/" + gold) << text;
+    if (const char* out = std::getenv("TNW_WRITE_GOLDEN"))
+        std::ofstream(std::string(out) + "/" + gold) << text;
     EXPECT_EQ(text, golden(gold)) << file;
 }
 
@@ -104,7 +106,9 @@ inline std::vector<std::string> lines_of(const tnw::testing::TempDir& dir, const
 }
 
 // The catalogue lines of the run.
-inline std::vector<std::string> catalogue(const tnw::testing::TempDir& dir) { return lines_of(dir, "catalogue.txt"); }
+inline std::vector<std::string> catalogue(const tnw::testing::TempDir& dir) {
+    return lines_of(dir, "catalogue.txt");
+}
 
 inline void set_names(tnw::rt::Array<std::string>& a, std::vector<std::string> v) {
     a.allocate(static_cast<int>(v.size()));

@@ -11,20 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "openfiles_fixture.h"
 #include "rt/units.h"
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "tnwcommon/units/unitsparser.h"
+#include "velmora/balance/openfiles_balance.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/control/open_files.h"
 #include "velmora/control/timestep_control.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/control/open_files.h"
-#include "velmora/balance/openfiles_balance.h"
 #include "velmora/output/openfiles_common.h"
 #include "velmora/output/openfiles_newton.h"
 #include "velmora/output/plotheader.h"
-#include "openfiles_fixture.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ TEST(NewtonFiles, HeadersOfEachSwitchSet) {
         {"adaptive control without a measure",
          [] { vd::tcontrol = true; },
          {{"abco.adaptive_timestep_info.dat", "adaptive_no_measure.dat"}},
-         {"abco.newton_runtime_info.dat", "abco.flow_divergence_details.dat", "abco.flow_tcontrol_details.dat"}},
+         {"abco.newton_runtime_info.dat", "abco.flow_divergence_details.dat",
+          "abco.flow_tcontrol_details.dat"}},
         {"saturated run keeps only the reduction file",
          [] {
              vd::saturated = true;
@@ -90,12 +91,14 @@ TEST(NewtonFiles, HeadersOfEachSwitchSet) {
         auto r = run_in_child([&] {
             c.set();
             run_open_files();
-            if (vd::tcontrol && vd::itstepinfo > 0 && vd::tcontroldata.size() != vd::control_head * 4 + vd::control_conc * 8)
+            if (vd::tcontrol && vd::itstepinfo > 0 &&
+                vd::tcontroldata.size() != vd::control_head * 4 + vd::control_conc * 8)
                 std::_Exit(3);
             // One row of the adaptive file: the time and one group per measure.
             if (vd::itstepinfo > 0 && vd::tcontroldata.size() > 0) {
                 vd::sim_time = 1.5;
-                for (std::int64_t i = 1; i <= vd::tcontroldata.size(); ++i) vd::tcontroldata(i) = static_cast<double>(i);
+                for (std::int64_t i = 1; i <= vd::tcontroldata.size(); ++i)
+                    vd::tcontroldata(i) = static_cast<double>(i);
                 vd::tcontroldatasz = static_cast<int>(vd::tcontroldata.size());
                 tnw::writeadaptivetimestepinfo();
             }
@@ -106,7 +109,8 @@ TEST(NewtonFiles, HeadersOfEachSwitchSet) {
         // Every plot file in the folder has exactly one catalogue line.
         std::vector<std::string> plots;
         for (const auto& e : fs::directory_iterator(dir.path()))
-            if (e.path().extension() == ".dat") plots.push_back(e.path().filename().string() + ",plot ascii,ordered,point");
+            if (e.path().extension() == ".dat")
+                plots.push_back(e.path().filename().string() + ",plot ascii,ordered,point");
         std::vector<std::string> lines = catalogue(dir);
         std::sort(plots.begin(), plots.end());
         std::sort(lines.begin(), lines.end());
@@ -129,9 +133,7 @@ TEST(WaterBalanceFile, ColumnsOfEachRunKind) {
              vd::nhs = 1;
          },
          "water_balance_steady.dat"},
-        {"transient run without detailed balance",
-         [] { vd::kpmasb = 0; },
-         "water_balance_kpmasb0.dat"},
+        {"transient run without detailed balance", [] { vd::kpmasb = 0; }, "water_balance_kpmasb0.dat"},
         {"defined transient flow: exchange but no storage columns",
          [] {
              vd::kpmasb = 1;
@@ -157,8 +159,12 @@ TEST(WaterBalanceFile, ColumnsOfEachRunKind) {
         TempDir dir;
         model();
         // The non-flow condition and the one above max_bc_output get no column.
-        conditions({{"Inflow", 2, 0.0}, {"ET1", 22, 0.0}, {"Outlet", 26, 1.0}, {"Plain outlet", 26, 0.0},
-                    {"Tracer in", 2, 0.0}, {"Last", 2, 0.0}});
+        conditions({{"Inflow", 2, 0.0},
+                    {"ET1", 22, 0.0},
+                    {"Outlet", 26, 1.0},
+                    {"Plain outlet", 26, 0.0},
+                    {"Tracer in", 2, 0.0},
+                    {"Last", 2, 0.0}});
         bd::bc_equation(5) = 2;
         vd::max_bc_output = 5;
         auto r = run_in_child([&] {
@@ -212,7 +218,8 @@ TEST(WallLeakageFiles, OneFilePerWallWithItsBuffer) {
     vd::wallleakageoutput(2).init("South", 0);
     auto r = run_in_child([] {
         run_open_files();
-        if (vd::wallleakbuf.size() != 2 || vd::wallleakbuf(2).capacity() != 4096 || vd::wallleakbuf(1).unit < 1)
+        if (vd::wallleakbuf.size() != 2 || vd::wallleakbuf(2).capacity() != 4096 ||
+            vd::wallleakbuf(1).unit < 1)
             std::_Exit(3);
     });
     ASSERT_EQ(r.status, 0) << r.err;
@@ -269,7 +276,8 @@ TEST(TimeSeriesFiles, FolderInTheWayStopsTheRun) {
     fs::create_directory("abco.newton_info.dat");
     auto r = run_in_child([] { run_open_files(); });
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE((r.out + r.err).find("Failed to open file: abco.newton_info.dat"), std::string::npos) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("Failed to open file: abco.newton_info.dat"), std::string::npos)
+        << r.out << r.err;
 }
 
 // The previous run's files, then a restarted run.
@@ -293,9 +301,11 @@ TEST(TimeSeriesFiles, ContinuedRuns) {
         appending_restart();
         auto r = run_in_child([] { run_open_files(); });
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(dir.read("abco.newton_info.dat"), newton_before + "# Simulation restart @ tinit = 2.00000000000000\n");
+        EXPECT_EQ(dir.read("abco.newton_info.dat"),
+                  newton_before + "# Simulation restart @ tinit = 2.00000000000000\n");
         const std::string reduction = dir.read("abco.flow_tcontrol_details.dat");
-        EXPECT_TRUE(reduction.ends_with("\"abc\"\n# Simulation restart @ tinit = 2.00000000000000\n")) << reduction;
+        EXPECT_TRUE(reduction.ends_with("\"abc\"\n# Simulation restart @ tinit = 2.00000000000000\n"))
+            << reduction;
         EXPECT_EQ(dir.read("abco.water_balance.dat"), balance_before.substr(0, balance_before.size() - 6));
         EXPECT_EQ(catalogue(dir).size(), 4u);
     }
@@ -324,7 +334,8 @@ TEST(TimeSeriesFiles, ContinuedRuns) {
         EXPECT_EQ(masked(dir.read(indexed)), fresh);
         const auto lines = catalogue(dir);
         EXPECT_NE(std::find(lines.begin(), lines.end(), indexed + ",plot ascii,ordered,point"), lines.end());
-        EXPECT_EQ(std::find(lines.begin(), lines.end(), "abco.newton_info.dat,plot ascii,ordered,point"), lines.end());
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), "abco.newton_info.dat,plot ascii,ordered,point"),
+                  lines.end());
     }
 }
 

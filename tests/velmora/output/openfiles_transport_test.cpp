@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "openfiles_fixture.h"
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/model/vr_data/procedures.h"
-#include "velmora/water_age/trackwateragemod.h"
-#include "velmora/model/vr_data/vr_data.h"
-#include "velmora/model/vr_data/interpolatedobspoint.h"
-#include "velmora/output/plotheader.h"
 #include "velmora/balance/rawmassbalance.h"
-#include "openfiles_fixture.h"
+#include "velmora/model/vr_data/interpolatedobspoint.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/plotheader.h"
+#include "velmora/water_age/trackwateragemod.h"
 
 namespace {
 
@@ -252,12 +252,14 @@ TEST(TransportFiles, IndexedColumns) {
     EXPECT_EQ(sheets.front(), "Porous Media(A)+01");
     EXPECT_EQ(sheets.back(), "Porous Media(D)-12");
     // By sheet wins over by layer: the comment names the sheets.
-    EXPECT_EQ(lines_of(dir, "abco.mass_entering_volume.Sheets.Salt.dat")[0], "# Porous medium fluxes reported by sheet");
+    EXPECT_EQ(lines_of(dir, "abco.mass_entering_volume.Sheets.Salt.dat")[0],
+              "# Porous medium fluxes reported by sheet");
     const auto layers = indexed("abco.mass_entering_volume.Layers.Salt.dat");
     ASSERT_EQ(layers.size(), 44u);
     EXPECT_EQ(layers.back(), "Porous Media(D)-11");
     EXPECT_EQ(indexed("abco.mass_entering_volume.Whole.Salt.dat"),
-              (std::vector<std::string>{"Porous Media(A)+", "Porous Media(A)-", "Porous Media(D)+", "Porous Media(D)-"}));
+              (std::vector<std::string>{"Porous Media(A)+", "Porous Media(A)-", "Porous Media(D)+",
+                                        "Porous Media(D)-"}));
     EXPECT_TRUE(lines_of(dir, "abco.mass_entering_volume.Whole.Salt.dat")[0].starts_with("Title = "));
 }
 
@@ -340,16 +342,28 @@ TEST(RawMassBalanceFile, ColumnsOfTheConditions) {
         for (const auto& c : tnw::rawmassbalancecolumns(1)) v.push_back(c.name);
         return v;
     };
-    EXPECT_EQ(names(), (std::vector<std::string>{"Time", "Fixed head+", "Fixed head-", "NET1 Source/Sink rate",
-                                                 "Porous media", "PM decayed", "PM sorbed", "PM srb/dk", "Init Mass",
-                                                 "Net since t0", "NET2 Accum. rate", "ERROR (NET1-NET2)",
-                                                 "Error rel."}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Time", "Fixed head+", "Fixed head-",
+                                                 "NET1 Source/Sink rate", "Porous media", "PM decayed",
+                                                 "PM sorbed", "PM srb/dk", "Init Mass", "Net since t0",
+                                                 "NET2 Accum. rate", "ERROR (NET1-NET2)", "Error rel."}));
     vd::existbc_head = false;
     vd::existbc_seepage = vd::existbc_criticaldepth = vd::existbc_fluxnodaloutlet = vd::dobdlinktrans = true;
     const auto v = names();
-    const std::vector<std::string> expected = {"Time", "Flux Nodal Outlet+", "Flux Nodal Outlet-", "CriticalDpth-",
-                                               "Ridge", "Seepage+", "Seepage-", "A+", "A-", "B+", "B-",
-                                               "BDLink_MassOut-", "BDLink_MassIn+", "BDLink_Out-", "BDLink_Link+"};
+    const std::vector<std::string> expected = {"Time",
+                                               "Flux Nodal Outlet+",
+                                               "Flux Nodal Outlet-",
+                                               "CriticalDpth-",
+                                               "Ridge",
+                                               "Seepage+",
+                                               "Seepage-",
+                                               "A+",
+                                               "A-",
+                                               "B+",
+                                               "B-",
+                                               "BDLink_MassOut-",
+                                               "BDLink_MassIn+",
+                                               "BDLink_Out-",
+                                               "BDLink_Link+"};
     ASSERT_GE(v.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(v.begin(), v.begin() + static_cast<long>(expected.size())), expected);
 
@@ -381,20 +395,24 @@ TEST(TransportFiles, DirectFilesByteForByte) {
     EXPECT_EQ(dir.read("abco.maxvel_pm"), "\"time\",\"maximum matrix velocity\",\"in element\"\n");
     EXPECT_EQ(dir.read("abco.maxvel_fr"), "\"time\",\"maximum fracture velocity\",\"in element\"\n");
     EXPECT_EQ(dir.read("abco.heat_source"), "   Time               heat source\n");
-    EXPECT_EQ(dir.read("abco.obs"),
-              "# Heads and fluxes at observation wells\n"
-              "variables=\"time\",\"head\",\"flux\",\"x\",\"y\",\"z\",\"well\",\"node\",\"Wellname\"\nzone\n");
+    EXPECT_EQ(
+        dir.read("abco.obs"),
+        "# Heads and fluxes at observation wells\n"
+        "variables=\"time\",\"head\",\"flux\",\"x\",\"y\",\"z\",\"well\",\"node\",\"Wellname\"\nzone\n");
     EXPECT_EQ(dir.read("abco.obc"),
               "# Concentrations at observation wells\n"
-              "variables=\"Time\",\"Concentration\",\"X\",\"Y\",\"Z\",\"Species\",\"Well\",\"Node\",\"Wellname\"\nzone\n");
-    EXPECT_EQ(dir.read("abco.flm"), " Concentration and mass flux at output nodes\n"
-                                    " sp   node          time            conc              flux               x"
-                                    "                 y                 z\n");
-    EXPECT_EQ(dir.read("abco.flm_sg"),
-              " SW/GW advective-dispersive mass flux (and volumetric flux) at output nodes  [Infiltration (+); "
-              "Exfiltration (-)]\n"
-              "  node          time            advflux            vol_advflux        dispflux          vol_dispflux"
-              "             x            y                 z\n");
+              "variables=\"Time\",\"Concentration\",\"X\",\"Y\",\"Z\",\"Species\",\"Well\",\"Node\","
+              "\"Wellname\"\nzone\n");
+    EXPECT_EQ(dir.read("abco.flm"),
+              " Concentration and mass flux at output nodes\n"
+              " sp   node          time            conc              flux               x"
+              "                 y                 z\n");
+    EXPECT_EQ(
+        dir.read("abco.flm_sg"),
+        " SW/GW advective-dispersive mass flux (and volumetric flux) at output nodes  [Infiltration (+); "
+        "Exfiltration (-)]\n"
+        "  node          time            advflux            vol_advflux        dispflux          vol_dispflux"
+        "             x            y                 z\n");
     EXPECT_EQ(dir.read("abco.mf_interp"), " Interpolated mass flux\n zone          time            flux  \n");
     EXPECT_EQ(words(dir.read("abco.flm_b")), (std::vector<std::int32_t>{8, 2, 2, 8, 8, 4, 7, 8}));
     // The lengths the file descriptions give.
@@ -429,7 +447,8 @@ TEST(TransportFiles, OrderOfCreationInTheCatalogue) {
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> names;
     for (const std::string& n : catalogued_names(dir))
-        if (!n.starts_with("abco.mass_balance_") && n != "abco.newton_info.dat" && n != "abco.water_balance.dat")
+        if (!n.starts_with("abco.mass_balance_") && n != "abco.newton_info.dat" &&
+            n != "abco.water_balance.dat")
             names.push_back(n.substr(5));
     const std::vector<std::string> expected = {
         "observation_well_flow.W1.dat",
@@ -467,7 +486,7 @@ TEST(TransportFiles, OrderOfCreationInTheCatalogue) {
     for (const std::string& n : catalogued_names(dir))
         if (n.starts_with("abco.mass_balance_")) balances.push_back(n.substr(18));
     EXPECT_EQ(balances, (std::vector<std::string>{"cumulative.A.dat", "cumulative.B.dat", "cumulative.C.dat",
-                                                   "summary.A.dat", "summary.B.dat", "summary.C.dat"}));
+                                                  "summary.A.dat", "summary.B.dat", "summary.C.dat"}));
     // Every plot file in the folder has its line.
     std::size_t plots = 0;
     for (const auto& e : fs::directory_iterator(dir.path())) plots += e.path().extension() == ".dat";
@@ -493,14 +512,15 @@ TEST(TransportFiles, RunsWithoutTransportOrMatrix) {
         });
         ASSERT_EQ(r.status, 0) << r.err;
         std::vector<std::string> files;
-        for (const auto& e : fs::directory_iterator(dir.path())) files.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            files.push_back(e.path().filename().string());
         std::sort(files.begin(), files.end());
         // The flow files of the same switches are there.
-        EXPECT_EQ(files, (std::vector<std::string>{"abco.flu", "abco.flu_b", "abco.flu_sg",
-                                                    "abco.fluid_exchange_olfz.dat", "abco.newton_info.dat", "abco.obs",
-                                                    "abco.observation_well_flow.P1.dat",
-                                                    "abco.observation_well_flow.W1.dat", "abco.water_balance.dat",
-                                                    "catalogue.txt"}));
+        EXPECT_EQ(files,
+                  (std::vector<std::string>{
+                      "abco.flu", "abco.flu_b", "abco.flu_sg", "abco.fluid_exchange_olfz.dat",
+                      "abco.newton_info.dat", "abco.obs", "abco.observation_well_flow.P1.dat",
+                      "abco.observation_well_flow.W1.dat", "abco.water_balance.dat", "catalogue.txt"}));
     }
     {
         TempDir dir;
@@ -561,7 +581,8 @@ TEST(TransportFiles, ContinuedRuns) {
             if (n == "abco.newton_info.dat") continue;  // never cut, one restart line added
             bool zoned = false;
             for (std::string l : lines_of(dir, n)) {
-                std::transform(l.begin(), l.end(), l.begin(), [](unsigned char ch) { return std::tolower(ch); });
+                std::transform(l.begin(), l.end(), l.begin(),
+                               [](unsigned char ch) { return std::tolower(ch); });
                 zoned = zoned || l.starts_with("zone");
             }
             const std::string kept = zoned ? "1.0 5\n" : "ZONE T=\"x\", SOLUTIONTIME=1.0\n1.0 5\n";
@@ -594,7 +615,8 @@ TEST(TransportFiles, ContinuedRuns) {
         const auto indexed = catalogued_names(dir);
         ASSERT_EQ(indexed.size(), fresh.size());
         for (std::size_t i = 0; i < fresh.size(); ++i) {
-            const std::string n = fresh[i].substr(0, fresh[i].size() - 4) + "." + vd::outputtimeindex(3) + ".dat";
+            const std::string n =
+                fresh[i].substr(0, fresh[i].size() - 4) + "." + vd::outputtimeindex(3) + ".dat";
             EXPECT_EQ(indexed[i], n);
             EXPECT_EQ(masked(dir.read(n)), masked(dir.read(fresh[i]))) << n;
         }

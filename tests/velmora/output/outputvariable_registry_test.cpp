@@ -19,7 +19,7 @@ namespace ov = tnw::outputvariablecontrolmod;
 
 // Every test starts from an empty registry.
 class OutputVariableRegistry : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ov::vars.deallocate();
         ov::nvars = 0;
@@ -87,8 +87,11 @@ TEST_F(OutputControlFile, WritesPublicEntriesInOrderWithAlignedStates) {
     dir.write("abc.output_variable.control", std::string(300, 'x') + "\n");
     ov::writeoutputcontrolfile("abc.output_variable.control");
     const std::string pad(std::string("internal_name").size() + 2, ' ');
-    auto line = [&](const std::string& n, const char* state) { return n + pad.substr(n.size()) + state + "\n"; };
-    EXPECT_EQ(dir.read("abc.output_variable.control"), line("a", "no") + line("bb", "yes") + line("ccc", "yes"));
+    auto line = [&](const std::string& n, const char* state) {
+        return n + pad.substr(n.size()) + state + "\n";
+    };
+    EXPECT_EQ(dir.read("abc.output_variable.control"),
+              line("a", "no") + line("bb", "yes") + line("ccc", "yes"));
 }
 
 TEST_F(OutputControlFile, StatesColumnFollowsTheLongestName) {
@@ -120,7 +123,8 @@ TEST_F(OutputControlFile, UnknownNamesAreListedInOneWarning) {
         if (ov::outputenabled("conc_pm") || ov::nvars != 1) std::_Exit(3);
     });
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("Unrecognized output options in file c\n  - foo\n  - Bar_X\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Unrecognized output options in file c\n  - foo\n  - Bar_X\n"), std::string::npos)
+        << r.err;
 }
 
 TEST_F(OutputControlFile, BadLinesStopTheRun) {

@@ -29,7 +29,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 class PlotHeader : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         vr::prefix = "abc";
         tnw::unitsparsermod::lengthbase = "m";
@@ -61,7 +61,8 @@ TEST_F(PlotHeader, TwoColumnHeaderLineByLine) {
     EXPECT_EQ(l[1], "DATASETAUXDATA Source=\"Tarnwell, Ostrane Inc.\"");
     EXPECT_EQ(l[2], "DATASETAUXDATA TNW_Version=\"3021\"");
     EXPECT_TRUE(std::regex_match(
-        l[3], std::regex(R"re(DATASETAUXDATA Date_Created="\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d)")re")))
+        l[3],
+        std::regex(R"re(DATASETAUXDATA Date_Created="\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d)")re")))
         << l[3];
     EXPECT_EQ(l[4], "DATASETAUXDATA Model_Prefix=\"abc\"");
     EXPECT_EQ(l[5], "DATASETAUXDATA Mass_Base_Unit=\"kg\"");
@@ -174,7 +175,7 @@ TEST_F(PlotHeader, PruningFailures) {
 
 // Each test starts from a fresh run that does not append and leaves one behind.
 class PlotOpen : public PlotHeader {
-protected:
+  protected:
     void SetUp() override {
         PlotHeader::SetUp();
         fresh_run();

@@ -1,7 +1,7 @@
 // The per-step driver: first-step preparation, the log, and the steps after every particle left.
-#include <filesystem>
-
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "particlemesh.h"
 #include "rt/units.h"
@@ -43,7 +43,8 @@ TEST(Driver, FirstStepPreparesAndLogs) {
     EXPECT_EQ(tp::ptc(1).npoints, 2);
     tp::closelog();
     const std::string log = dir.read("d.o.trace_particle.log");
-    EXPECT_EQ(log.rfind("--- Start particle tracing ---\n\n--- Trace step start ---\nSimulation time: ", 0), 0u);
+    EXPECT_EQ(log.rfind("--- Start particle tracing ---\n\n--- Trace step start ---\nSimulation time: ", 0),
+              0u);
     EXPECT_NE(log.find("\nParticle ID: 1\n"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists("d.o.particle_travel_time.csv"));
     EXPECT_TRUE(std::filesystem::exists("d.o.particle_location.dat"));

@@ -1,5 +1,7 @@
 // Start elements and points: by coordinates, layer and water table, the nudge off faces, and the
 // definitions of an unknown kind skipped with a warning.
+#include "velmora/particle/initializeparticle.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include "particlemesh.h"
 #include "support/childprocess.h"
 #include "tnwcommon/elementsearch/elementsearchmod.h"
-#include "velmora/particle/initializeparticle.h"
 
 namespace tnw {
 namespace {
@@ -23,7 +24,8 @@ void definitions(const std::vector<int>& kinds, const std::vector<int>& counts,
                  const std::vector<std::vector<double>>& starts) {
     tp::tr.ninit = static_cast<int>(kinds.size());
     tp::tr.init.allocate(tp::tr.ninit);
-    for (int i = 1; i <= tp::tr.ninit; ++i) tp::tr.init(i).kind = kinds[i - 1], tp::tr.init(i).count = counts[i - 1];
+    for (int i = 1; i <= tp::tr.ninit; ++i)
+        tp::tr.init(i).kind = kinds[i - 1], tp::tr.init(i).count = counts[i - 1];
     testing::makeparticles(starts, std::vector<int>(starts.size(), 0), 0);
 }
 

@@ -41,7 +41,8 @@ inline void makebox(bool prisms, int nx, int ny, int nl, double dx, double dy, d
     for (int k = 0; k < nl; ++k)
         for (int j = 0; j < ny; ++j)
             for (int i = 0; i < nx; ++i) {
-                const int a = 1 + i + (nx + 1) * (j + (ny + 1) * k), b = a + 1, c = b + nx + 1, d = a + nx + 1;
+                const int a = 1 + i + (nx + 1) * (j + (ny + 1) * k), b = a + 1, c = b + nx + 1,
+                          d = a + nx + 1;
                 if (prisms) {
                     for (auto t : {std::vector<int>{a, b, c}, std::vector<int>{a, c, d}}) {
                         ++e;
@@ -50,7 +51,8 @@ inline void makebox(bool prisms, int nx, int ny, int nl, double dx, double dy, d
                 } else {
                     ++e;
                     const int ring[4] = {a, b, c, d};
-                    for (int m = 0; m < 4; ++m) vd::in(m + 1, e) = ring[m], vd::in(m + 5, e) = ring[m] + sheet;
+                    for (int m = 0; m < 4; ++m)
+                        vd::in(m + 1, e) = ring[m], vd::in(m + 5, e) = ring[m] + sheet;
                 }
             }
     vd::iprop.allocate(vd::ne), vd::iprop.fill(1);

@@ -1,5 +1,9 @@
 // The binary trace plot file read back: one polyline per zone, the point arrays, a complete file
 // after every flush, and the closing.
+#include "velmora/particle/particletraceplotbinary.h"
+
+#include <gtest/gtest.h>
+
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -7,12 +11,9 @@
 #include <map>
 #include <sstream>
 
-#include <gtest/gtest.h>
-
 #include "particlemesh.h"
 #include "support/tempdir.h"
 #include "support/vtkreader.h"
-#include "velmora/particle/particletraceplotbinary.h"
 #include "velmora/particle/writeparticletrace.h"
 
 namespace tnw {
@@ -66,7 +67,8 @@ TEST(BinaryTraceFile, OneFileGrowsByTheZonesOfEachOutputTime) {
             EXPECT_EQ(f.reals.at("Average_Velocity"), (std::vector<float>{0.0f, 0.1f, 0.0f}));
             EXPECT_EQ(f.ints.at("Particle_ID"), (std::vector<int>{1, 1, 2}));
             EXPECT_EQ(f.reals.at("Solution_Time"), (std::vector<float>{5.0f, 5.0f, 5.0f}));
-            EXPECT_EQ(f.title.rfind("Particle Traces Source=Tarnwell, Ostrane Inc.; TNW_Version=3021;", 0), 0u);
+            EXPECT_EQ(f.title.rfind("Particle Traces Source=Tarnwell, Ostrane Inc.; TNW_Version=3021;", 0),
+                      0u);
             EXPECT_EQ(f.title.substr(f.title.size() - 15), "Model_Prefix=m.");
         }
         if (j == 3) {
@@ -110,7 +112,8 @@ TEST(BinaryTraceFileDeathTest, AWriteErrorStopsTheRunNamingTheFile) {
         particletraceplotbinary("m.o.particle_trace", 10.0);
         std::exit(0);
     };
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "Error writing plot vtk file m\\.o\\.particle_trace\\.vtk");
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
+                "Error writing plot vtk file m\\.o\\.particle_trace\\.vtk");
 }
 
 }  // namespace

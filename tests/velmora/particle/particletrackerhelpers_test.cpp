@@ -18,7 +18,8 @@ TEST(FaceMap, SharedFacesInAnyNodeOrderAndBoundaryFaces) {
     // Rotate element 2's rings by one: (b, c, d, a) bottom and top.
     int ring[8];
     for (int k = 0; k < 8; ++k) ring[k] = vd::in(k + 1, 2);
-    for (int k = 0; k < 4; ++k) vd::in(k + 1, 2) = ring[(k + 1) % 4], vd::in(k + 5, 2) = ring[4 + (k + 1) % 4];
+    for (int k = 0; k < 4; ++k)
+        vd::in(k + 1, 2) = ring[(k + 1) % 4], vd::in(k + 5, 2) = ring[4 + (k + 1) % 4];
     ph::initfaces();
     EXPECT_EQ(ph::numfaces, 6);
     // Element 1's face 2 (x = 1) is element 2's face 3 after the rotation (was face 4).
@@ -78,11 +79,11 @@ TEST(LinePlane, IntersectionTimesAndTheParallelTest) {
         double z;
     };
     const Case cases[] = {
-        {{0.2, 0.2, 2.0}, {0, 0, -0.5}, true, 4.0, 0.0},                       // ahead
-        {{0.2, 0.2, 2.0}, {0, 0, 0.5}, true, -4.0, 0.0},                       // behind: negative time
-        {{0.2, 0.2, 0.0}, {1.0, 0, 2.220446049250313e-15}, true, 0.0, 0.0},    // parallel, in the plane
-        {{0.2, 0.2, 1.0}, {1.0, 0, 2.220446049250313e-15}, false, 0.0, 1.0},   // parallel, off the plane
-        {{0.2, 0.2, 1.0}, {1.0, 0, -3e-15}, true, 1.0 / 3e-15, 0.0},           // just not parallel
+        {{0.2, 0.2, 2.0}, {0, 0, -0.5}, true, 4.0, 0.0},                      // ahead
+        {{0.2, 0.2, 2.0}, {0, 0, 0.5}, true, -4.0, 0.0},                      // behind: negative time
+        {{0.2, 0.2, 0.0}, {1.0, 0, 2.220446049250313e-15}, true, 0.0, 0.0},   // parallel, in the plane
+        {{0.2, 0.2, 1.0}, {1.0, 0, 2.220446049250313e-15}, false, 0.0, 1.0},  // parallel, off the plane
+        {{0.2, 0.2, 1.0}, {1.0, 0, -3e-15}, true, 1.0 / 3e-15, 0.0},          // just not parallel
     };
     for (const Case& k : cases) {
         Vec3 p = k.p;
@@ -100,14 +101,14 @@ TEST(PointInFace, DistanceFromThePlaneAndTheOutline) {
         bool quad, tri;
     };
     const Case cases[] = {
-        {{0.5, 0.5, 1e-6}, true, true},        // 1e-6 from the plane
-        {{0.5, 0.5, 1.1e-6}, false, false},    // beyond the tolerance
-        {{0.3, 0.8, 0.0}, true, false},        // in the second half only
-        {{1.0, 0.3, 0.0}, true, false},        // on an edge of the square
-        {{0.0, 0.0, 0.0}, true, true},         // on a corner
-        {{1.2, -0.2, 0.0}, false, false},      // beyond corner b, opposite its angle
-        {{-0.3, -0.3, 0.0}, false, false},     // beyond corner a
-        {{1.0 + 5e-7, 0.5, 0.0}, true, false}, // just outside an edge, within the tolerance
+        {{0.5, 0.5, 1e-6}, true, true},         // 1e-6 from the plane
+        {{0.5, 0.5, 1.1e-6}, false, false},     // beyond the tolerance
+        {{0.3, 0.8, 0.0}, true, false},         // in the second half only
+        {{1.0, 0.3, 0.0}, true, false},         // on an edge of the square
+        {{0.0, 0.0, 0.0}, true, true},          // on a corner
+        {{1.2, -0.2, 0.0}, false, false},       // beyond corner b, opposite its angle
+        {{-0.3, -0.3, 0.0}, false, false},      // beyond corner a
+        {{1.0 + 5e-7, 0.5, 0.0}, true, false},  // just outside an edge, within the tolerance
         {{1.0 + 2e-6, 0.5, 0.0}, false, false},
     };
     for (const Case& k : cases) {

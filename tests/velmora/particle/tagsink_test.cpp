@@ -1,8 +1,9 @@
 // Sink nodes from the boundary fluxes of a step.
+#include "velmora/particle/tagsink.h"
+
 #include <gtest/gtest.h>
 
 #include "particlemesh.h"
-#include "velmora/particle/tagsink.h"
 
 namespace tnw {
 namespace {

@@ -1,12 +1,13 @@
 // Path growth, output-time test, status texts, the tracing log and the checks of the settings.
-#include <cmath>
-#include <limits>
+#include "velmora/particle/trace_particle.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "support/tempdir.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/particle/trace_particle.h"
 
 namespace tnw {
 namespace {
@@ -25,7 +26,8 @@ TEST(PathGrowth, CapacitiesRiseByHalfUpToTheLimit) {
         rt::Array2<double> x;
         std::vector<int> seen;
         int n = 0, m = 0, k = 0;
-        for (int i = 0; i < c.limit && static_cast<int>(seen.size()) <= static_cast<int>(c.capacities.size()); ++i) {
+        for (int i = 0; i < c.limit && static_cast<int>(seen.size()) <= static_cast<int>(c.capacities.size());
+             ++i) {
             tp::pushback_r8(i + 0.5, c.limit, n, a);
             tp::pushback_i4(i, c.limit, m, b);
             const double p[3] = {1.0 * i, 2.0 * i, 3.0 * i};
@@ -34,7 +36,8 @@ TEST(PathGrowth, CapacitiesRiseByHalfUpToTheLimit) {
             ASSERT_EQ(a.size(), b.size());
             ASSERT_EQ(a.size(), x.size(1));
             if (seen.empty() || seen.back() != a.size()) seen.push_back(static_cast<int>(a.size()));
-            if (static_cast<int>(seen.size()) == static_cast<int>(c.capacities.size()) && n == seen.back()) break;
+            if (static_cast<int>(seen.size()) == static_cast<int>(c.capacities.size()) && n == seen.back())
+                break;
         }
         EXPECT_EQ(seen, c.capacities) << "limit " << c.limit;
         // Every stored value survives the copies.
@@ -52,7 +55,8 @@ TEST(PathGrowthDeathTest, AppendingBeyondTheLimitStopsTheRun) {
         int n = 0;
         for (int i = 0; i < 11; ++i) tp::pushback_r8(1.0, 10, n, a), ++n;
     };
-    EXPECT_EXIT(values(), ::testing::ExitedWithCode(1), "Particle tracing: trace path maximum capacity exceeded\\.");
+    EXPECT_EXIT(values(), ::testing::ExitedWithCode(1),
+                "Particle tracing: trace path maximum capacity exceeded\\.");
     auto points = [] {
         rt::Array2<double> a;
         int n = 0;
@@ -73,12 +77,12 @@ TEST(AtOutputTime, MatchesWithinHalfTheSmallestStepOnATargetTime) {
     };
     vd::deltamin = 0.01;
     const Case cases[] = {
-        {{}, 10.0, true, false, 1},                         // no output times
-        {{5.0, 10.0, 20.0}, 10.004, true, true, 2},         // within deltamin / 2
-        {{5.0, 10.0, 20.0}, 10.006, true, false, 1},        // just beyond it
-        {{5.0, 10.0, 20.0}, 15.0, true, false, 1},          // between output times
-        {{5.0, 10.0, 20.0}, 25.0, true, false, 1},          // past the end
-        {{5.0, 10.0, 20.0}, 10.0, false, false, 1},         // not on a target time
+        {{}, 10.0, true, false, 1},                   // no output times
+        {{5.0, 10.0, 20.0}, 10.004, true, true, 2},   // within deltamin / 2
+        {{5.0, 10.0, 20.0}, 10.006, true, false, 1},  // just beyond it
+        {{5.0, 10.0, 20.0}, 15.0, true, false, 1},    // between output times
+        {{5.0, 10.0, 20.0}, 25.0, true, false, 1},    // past the end
+        {{5.0, 10.0, 20.0}, 10.0, false, false, 1},   // not on a target time
     };
     for (const Case& c : cases) {
         tp::tr.noutputtimes = static_cast<int>(c.times.size());
@@ -103,10 +107,17 @@ TEST(StatusCodes, TextsAndFileIntegers) {
         const char* text;
         int integer;
     };
-    const Case cases[] = {{1, "Moving", 0},           {2, "Unreleased", 2},     {-1, "Normal exit", 1},
-                          {-2, "Max trace time", 3},  {-3, "Max trace count", 4}, {-4, "Abnormal exit", 5},
-                          {-5, "Initially outside", 7}, {-6, "Bad intersection", 6}, {0, "Unknown status", -1},
-                          {3, "Unknown status", -1},  {-7, "Unknown status", -1}};
+    const Case cases[] = {{1, "Moving", 0},
+                          {2, "Unreleased", 2},
+                          {-1, "Normal exit", 1},
+                          {-2, "Max trace time", 3},
+                          {-3, "Max trace count", 4},
+                          {-4, "Abnormal exit", 5},
+                          {-5, "Initially outside", 7},
+                          {-6, "Bad intersection", 6},
+                          {0, "Unknown status", -1},
+                          {3, "Unknown status", -1},
+                          {-7, "Unknown status", -1}};
     for (const Case& c : cases) {
         EXPECT_EQ(tp::statustostring(c.status), c.text);
         EXPECT_EQ(tp::statustointeger(c.status), c.integer);
@@ -138,23 +149,20 @@ TEST(ParticleSettingsDeathTest, BadValuesStopTheRunNamingTheItem) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {0, 10.0, 0.0, {}, "maxtracecount"},
-        {10, -1.0, 0.0, {}, "maxtracetime"},
-        {10, nan, 0.0, {}, "maxtracetime"},
-        {10, 10.0, -0.5, {}, "mininterval"},
-        {10, 10.0, nan, {}, "mininterval"},
-        {10, 10.0, 0.0, {1.0, 3.0, 3.0}, "output times must ascend"},
+        {0, 10.0, 0.0, {}, "maxtracecount"}, {10, -1.0, 0.0, {}, "maxtracetime"},
+        {10, nan, 0.0, {}, "maxtracetime"},  {10, 10.0, -0.5, {}, "mininterval"},
+        {10, 10.0, nan, {}, "mininterval"},  {10, 10.0, 0.0, {1.0, 3.0, 3.0}, "output times must ascend"},
     };
     for (const Case& c : cases) {
         auto check = [&c] {
-                tp::tr.maxtracecount = c.count;
-                tp::tr.maxtracetime = c.time;
-                tp::tr.mininterval = c.interval;
-                tp::tr.noutputtimes = static_cast<int>(c.outputs.size());
-                tp::tr.outputtimes.allocate(std::max<int>(1, tp::tr.noutputtimes));
-                for (int k = 1; k <= tp::tr.noutputtimes; ++k) tp::tr.outputtimes(k) = c.outputs[k - 1];
-                tp::checkparticlesettings();
-                std::exit(0);
+            tp::tr.maxtracecount = c.count;
+            tp::tr.maxtracetime = c.time;
+            tp::tr.mininterval = c.interval;
+            tp::tr.noutputtimes = static_cast<int>(c.outputs.size());
+            tp::tr.outputtimes.allocate(std::max<int>(1, tp::tr.noutputtimes));
+            for (int k = 1; k <= tp::tr.noutputtimes; ++k) tp::tr.outputtimes(k) = c.outputs[k - 1];
+            tp::checkparticlesettings();
+            std::exit(0);
         };
         EXPECT_EXIT(check(), ::testing::ExitedWithCode(1), c.message);
     }

@@ -1,10 +1,11 @@
 // Exit or wall at a face, and one particle through one element: faces, neighbours, reflections.
-#include <cmath>
+#include "velmora/particle/traceinelement.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "particlemesh.h"
-#include "velmora/particle/traceinelement.h"
 
 namespace tnw {
 namespace {
@@ -33,14 +34,14 @@ TEST(ExitOrWall, ExitPointsBySinkNodes) {
         int nearest;  // face position of the nearest sink node
     };
     const Case cases[] = {
-        {{}, p, 0},                            // wall
-        {{1}, {3, 0, 0}, 1},                   // one sink: its node
-        {{1, 2}, {3, 0.3, 0}, 1},              // an edge: onto its line
-        {{1, 3}, {3, 0, 0}, 1},                // a diagonal: the nearest node
+        {{}, p, 0},                // wall
+        {{1}, {3, 0, 0}, 1},       // one sink: its node
+        {{1, 2}, {3, 0.3, 0}, 1},  // an edge: onto its line
+        {{1, 3}, {3, 0, 0}, 1},    // a diagonal: the nearest node
         {{2, 4}, {3, 0, 1}, 4},
-        {{1, 2, 3}, {3, 0.3, 0}, 1},           // dry node 4: A, B, C = 1, 2, 3; d2 > d1, onto AB
-        {{3, 4, 1}, {3, 0, 0.6}, 4},           // dry node 2: A, B, C = 3, 4, 1; d2 <= d1, onto BC
-        {{1, 2, 3, 4}, p, 4},                  // all: the point itself
+        {{1, 2, 3}, {3, 0.3, 0}, 1},  // dry node 4: A, B, C = 1, 2, 3; d2 > d1, onto AB
+        {{3, 4, 1}, {3, 0, 0.6}, 4},  // dry node 2: A, B, C = 3, 4, 1; d2 <= d1, onto BC
+        {{1, 2, 3, 4}, p, 4},         // all: the point itself
     };
     for (const Case& c : cases) {
         tp::tr.sink.fill(false);
@@ -83,7 +84,10 @@ TEST(TraceInElement, ExitTimeFollowsTheMovedExitPoint) {
     for (bool all : {false, true}) {
         tp::tr.sink.fill(false);
         for (int i = 0; i < 4; ++i)
-            if (all || i == 0) tp::tr.sink(vd::in(ph::facenodes[1][i], 3)) = true, tp::tr.sinkbc(vd::in(ph::facenodes[1][i], 3)) = 10 + i;
+            if (all || i == 0)
+                tp::tr.sink(vd::in(ph::facenodes[1][i], 3)) = true,
+                                                        tp::tr.sinkbc(vd::in(ph::facenodes[1][i], 3)) =
+                                                            10 + i;
         makeparticles({{2.5, 0.3, 0.6}}, {3});
         TraceResult r;
         traceinelement(tp::ptc(1), 10.0, r);
@@ -139,7 +143,9 @@ TEST(TraceInElement, NeighboursThatReflect) {
         makebox(false, 3, 1, 1, 1.0, 1.0, 1.0, {1.0, 0.5, 0.0}, 0.25f);
         vd::vx(3) = c.beyond[0], vd::vy(3) = c.beyond[1], vd::vz(3) = c.beyond[2];
         settracing(1000, 1e30, c.reflections);
-        if (c.blackhole) bitarraymod::bitarrayset2(bitarraymod::BitWords(tp::blackhole.column(1), tp::blackhole.size(1)), 3);
+        if (c.blackhole)
+            bitarraymod::bitarrayset2(bitarraymod::BitWords(tp::blackhole.column(1), tp::blackhole.size(1)),
+                                      3);
         if (c.sinks) testing::sinksat(2.0, 7), testing::sinksat(2.5, 0);
         for (int n = 1; n <= vd::nn; ++n)
             if (vd::x(n) > 2.5) tp::tr.sink(n) = false;

@@ -1,12 +1,13 @@
 // The tracing pass: release, the stop rules, path points, black holes and the thread count.
-#include <cmath>
-#include <numbers>
+#include "velmora/particle/traceparticleelemvelocity.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #include "particlemesh.h"
 #include "support/tempdir.h"
-#include "velmora/particle/traceparticleelemvelocity.h"
 
 namespace tnw {
 namespace {
@@ -261,7 +262,8 @@ TEST(TracingPass, StraightThroughEdgesAndVertices) {
         makebox(false, 4, 4, 2, 1.0, 1.0, 1.0, {c, s, w}, 0.25f);
         settracing(1000, 1e30, 10);
         for (int n = 1; n <= vd::nn; ++n)
-            if (vd::x(n) >= 4.0 || vd::y(n) >= 4.0 || vd::z(n) >= 2.0) tp::tr.sink(n) = true, tp::tr.sinkbc(n) = 1;
+            if (vd::x(n) >= 4.0 || vd::y(n) >= 4.0 || vd::z(n) >= 2.0)
+                tp::tr.sink(n) = true, tp::tr.sinkbc(n) = 1;
         vd::steady_state = false, vd::cur_time = 0.0, vd::delta = 100.0;
         tp::tracelogging = false;
         std::vector<std::vector<double>> st;
@@ -281,7 +283,8 @@ TEST(TracingPass, StraightThroughEdgesAndVertices) {
             EXPECT_EQ(p.status(p.npoints), tp::status_normalexit) << "particle " << i;
             double t = std::min((4.0 - q[0]) / c, (4.0 - q[1]) / s);
             if (w > 0.0) t = std::min(t, (2.0 - q[2]) / w);
-            EXPECT_NEAR(p.traveltime * speed, t * std::sqrt(c * c + s * s + w * w), 1e-12) << "particle " << i;
+            EXPECT_NEAR(p.traveltime * speed, t * std::sqrt(c * c + s * s + w * w), 1e-12)
+                << "particle " << i;
         }
     }
 }

@@ -1,4 +1,9 @@
 // Trace plot text files, the location file and the travel-time table, line by line.
+#include "velmora/particle/writeparticletrace.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -7,16 +12,12 @@
 #include <limits>
 #include <sstream>
 
-#include <gtest/gtest.h>
-#include <sys/resource.h>
-
 #include "particlemesh.h"
 #include "rt/format.h"
 #include "rt/units.h"
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
-#include "velmora/particle/writeparticletrace.h"
 
 namespace tnw {
 namespace {
@@ -36,7 +37,8 @@ std::vector<std::string> lines(const std::string& text) {
 std::vector<std::string> zone(const std::string& text, const std::string& head, int n) {
     const auto all = lines(text);
     for (std::size_t i = 0; i < all.size(); ++i)
-        if (all[i].rfind(head, 0) == 0) return {all.begin() + i, all.begin() + std::min(all.size(), i + 1 + n)};
+        if (all[i].rfind(head, 0) == 0)
+            return {all.begin() + i, all.begin() + std::min(all.size(), i + 1 + n)};
     return {};
 }
 
@@ -69,7 +71,9 @@ void settings(int nparticles, std::vector<double> outputs) {
     bd::bc_type(2) = 11, bd::bc_name(2) = "well \"W1\"";
 }
 
-std::string r8(double v) { return stringhelpersmod::tostring_r8(v); }
+std::string r8(double v) {
+    return stringhelpersmod::tostring_r8(v);
+}
 
 TEST(TraceFile, ZonesAtAnOutputTimeInsideAndAtAPathTime) {
     testing::TempDir dir;
@@ -82,7 +86,8 @@ TEST(TraceFile, ZonesAtAnOutputTimeInsideAndAtAPathTime) {
     EXPECT_EQ(zone(a, "Zone T=\"Particle Trace 1\"", 3),
               (std::vector<std::string>{
                   "Zone T=\"Particle Trace 1\", StrandID=1, SolutionTime=" + r8(15.0) +
-                      ", DataPacking=Point, I=3, ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT SINGLE)",
+                      ", DataPacking=Point, I=3, ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SINGLE SHORTINT "
+                      "SINGLE)",
                   "   0.0000000000E+000   0.0000000000E+000   0.0000000000E+000   0.0000000000E+000     7"
                   "    0.0000000000E+000",
                   "   1.0000000000E+000   0.0000000000E+000   0.0000000000E+000   1.0000000000E+001     7"
@@ -98,8 +103,9 @@ TEST(TraceFile, ZonesAtAnOutputTimeInsideAndAtAPathTime) {
     const auto b = zone(dir.read("b.dat"), "Zone T=\"Particle Trace 1\"", 3);
     ASSERT_EQ(b.size(), 4u);
     EXPECT_NE(b[0].find("I=3,"), std::string::npos);
-    EXPECT_EQ(b[3], "   1.0000000000E+000   0.0000000000E+000   0.0000000000E+000   1.0000000000E+001     7"
-                    "    0.0000000000E+000");
+    EXPECT_EQ(b[3],
+              "   1.0000000000E+000   0.0000000000E+000   0.0000000000E+000   1.0000000000E+001     7"
+              "    0.0000000000E+000");
     // Two last points at one time (an exit reached at once): the later point, not a 0 / 0.
     path(1, {0.0, 10.0, 10.0}, {0.0, 1.0, 2.0}, tp::status_normalexit);
     particletraceplotascii("c.dat", 10.0);
@@ -118,13 +124,14 @@ TEST(LocationFile, PositionsAndStatusesAtEveryOutputTime) {
     writeparticlelocationfile();
     const std::string f = dir.read("t.o.particle_location.dat");
     EXPECT_EQ(lines(f).front(), "Title=\"Particle Locations\"");
-    EXPECT_EQ(zone(f, "Zone T=\"Particle Locations\", SolutionTime=" + r8(15.0), 3),
-              (std::vector<std::string>{
-                  "Zone T=\"Particle Locations\", SolutionTime=" + r8(15.0) +
-                      ", DataPacking=Point, I=3, ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SHORTINT SHORTINT)",
-                  "   2.0000000000E+000   0.0000000000E+000   0.0000000000E+000     7 0",
-                  "   5.0000000000E+000   0.0000000000E+000   0.0000000000E+000     3 2",
-                  "   2.0000000000E+000   0.0000000000E+000   0.0000000000E+000     7 0"}));
+    EXPECT_EQ(
+        zone(f, "Zone T=\"Particle Locations\", SolutionTime=" + r8(15.0), 3),
+        (std::vector<std::string>{
+            "Zone T=\"Particle Locations\", SolutionTime=" + r8(15.0) +
+                ", DataPacking=Point, I=3, ZoneType=Ordered, DT=(SINGLE SINGLE SINGLE SHORTINT SHORTINT)",
+            "   2.0000000000E+000   0.0000000000E+000   0.0000000000E+000     7 0",
+            "   5.0000000000E+000   0.0000000000E+000   0.0000000000E+000     3 2",
+            "   2.0000000000E+000   0.0000000000E+000   0.0000000000E+000     7 0"}));
     const auto at10 = zone(f, "Zone T=\"Particle Locations\", SolutionTime=" + r8(10.0), 3);
     ASSERT_EQ(at10.size(), 4u);
     EXPECT_EQ(at10[1], "   1.0000000000E+000   0.0000000000E+000   0.0000000000E+000     7 0");
@@ -170,7 +177,8 @@ TEST(TraceFiles, SteadyRunWritesEveryOutputTimeInOneCall) {
     writeparticletrace();
     rt::flush(lst);
     vd::ilst = 0;
-    for (const char* name : {"t.o.particle_trace.0001.dat", "t.o.particle_trace.0002.dat", "t.o.particle_trace.0003.dat"}) {
+    for (const char* name :
+         {"t.o.particle_trace.0001.dat", "t.o.particle_trace.0002.dat", "t.o.particle_trace.0003.dat"}) {
         const std::string f = dir.read(name);
         ASSERT_FALSE(f.empty()) << name;
         EXPECT_NE(f.find("Zone T=\"Particle Trace 4\""), std::string::npos);
@@ -249,7 +257,8 @@ TEST(TraceFiles, OneSweepMatchesZoneByZoneLines) {
 }
 
 TEST(ResultFilesDeathTest, AFullDiskStopsTheRunNamingTheFile) {
-    for (const char* name : {"t.o.particle_location.dat", "t.o.particle_travel_time.csv", "t.o.particle_trace.0001.dat"}) {
+    for (const char* name :
+         {"t.o.particle_location.dat", "t.o.particle_travel_time.csv", "t.o.particle_trace.0001.dat"}) {
         auto run = [name] {
             testing::TempDir dir;
             std::filesystem::create_symlink("/dev/full", name);
@@ -288,7 +297,8 @@ TEST(ResultFiles, Lookups) {
         double x;
         int n, k;
     };
-    for (const Case& c : {Case{5.0, 4, 2}, Case{10.0, 4, 2}, Case{10.5, 4, 3}, Case{30.0, 4, 4}, Case{15.0, 2, 2}})
+    for (const Case& c :
+         {Case{5.0, 4, 2}, Case{10.0, 4, 2}, Case{10.5, 4, 3}, Case{30.0, 4, 4}, Case{15.0, 2, 2}})
         EXPECT_EQ(binfindsorted(c.x, c.n, v), c.k) << c.x;
     EXPECT_EQ(csvfield("plain name"), "plain name");
 }
@@ -302,11 +312,33 @@ namespace {
 TEST(ResultFiles, ExponentFormAgreesWithTheFormatter) {
     // Ties and near ties at the eleventh digit, carries into the exponent, the ends of the range
     // and of its fast part (10^-12 .. 10^30), subnormals.
-    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 9.99999999995, 9.99999999994, 1e-300, -2.5e300,
-                                  4.9e-324, 123456.78901234, 1e100, 1.23456789015, 1.00000000005, 2.00000000005,
-                                  9.999999999950001, 9.999999999949999, 99999999999.5, 0.1, 1e-17, 1e-18, 1e37,
-                                  1e38, 9.99999999995e36, std::numeric_limits<double>::min(),
-                                  std::numeric_limits<double>::max(), -std::numeric_limits<double>::denorm_min(),
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  0.5,
+                                  9.99999999995,
+                                  9.99999999994,
+                                  1e-300,
+                                  -2.5e300,
+                                  4.9e-324,
+                                  123456.78901234,
+                                  1e100,
+                                  1.23456789015,
+                                  1.00000000005,
+                                  2.00000000005,
+                                  9.999999999950001,
+                                  9.999999999949999,
+                                  99999999999.5,
+                                  0.1,
+                                  1e-17,
+                                  1e-18,
+                                  1e37,
+                                  1e38,
+                                  9.99999999995e36,
+                                  std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::max(),
+                                  -std::numeric_limits<double>::denorm_min(),
                                   2.2250738585072e-308 / 3.0};
     unsigned x = 12345;
     std::uint64_t bits = 88172645463325252ull;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "rt/units.h"
-#include "velmora/quenlo/listing_fixture.h"
 #include "velmora/quenlo/csr_fixtures.h"
+#include "velmora/quenlo/listing_fixture.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
 
@@ -55,8 +55,10 @@ Pattern reference_levels(std::vector<std::vector<int>> lev, int level) {
                 if (lev[k][j] <= level) lev[i][j] = std::min(lev[i][j], lev[i][k] + lev[k][j] + 1);
         }
         for (int j = 0; j < n; ++j) {
-            if (lev[i][j] > level) lev[i][j] = none;
-            else p[i].insert(j + 1);
+            if (lev[i][j] > level)
+                lev[i][j] = none;
+            else
+                p[i].insert(j + 1);
         }
     }
     return p;
@@ -155,7 +157,8 @@ TEST(LevelOfFill, HigherLevelsFillAsTheLevelRuleSays) {
         int prev = m.nnz();
         for (int level : {1, 2, 3, 8}) {
             ASSERT_EQ(analyse(m, 0, level, 4 * m.n * m.n), 0);
-            EXPECT_EQ(factor_pattern(), reference_levels(lev0, level)) << nx << "x" << ny << "x" << nz << " " << level;
+            EXPECT_EQ(factor_pattern(), reference_levels(lev0, level))
+                << nx << "x" << ny << "x" << nz << " " << level;
             EXPECT_GT(quenlo12::mnfill, prev);
             prev = quenlo12::mnfill;
         }

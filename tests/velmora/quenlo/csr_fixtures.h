@@ -35,7 +35,7 @@ struct Csr {
 // Collects entries row by row (a repeated entry adds up) and lays them out with the diagonal
 // first and the other columns ascending. Explicit zeros stay in the pattern.
 class CsrBuilder {
-public:
+  public:
     explicit CsrBuilder(int n) : rows_(static_cast<std::size_t>(n)) {}
     void add(int i, int j, double v) { rows_[static_cast<std::size_t>(i - 1)][j] += v; }
     Csr build(std::int64_t capacity = 0) const {
@@ -65,7 +65,7 @@ public:
         return m;
     }
 
-private:
+  private:
     std::vector<std::map<int, double>> rows_;
 };
 
@@ -80,7 +80,9 @@ inline Csr from_dense(const std::vector<std::vector<double>>& d) {
 }
 
 // Cell number of (i, j, k) on an nx x ny x nz grid, 1-based, x fastest.
-inline int cell(int i, int j, int k, int nx, int ny) { return i + (j - 1) * nx + (k - 1) * nx * ny; }
+inline int cell(int i, int j, int k, int nx, int ny) {
+    return i + (j - 1) * nx + (k - 1) * nx * ny;
+}
 
 // Finite-volume operator on a grid with zero-head outer faces: face conductance c between two
 // cells and an upwind convection term of speed vx (> 0 flows towards +x) along x. cond(i, j, k)
@@ -121,10 +123,14 @@ Csr grid_operator(int nx, int ny, int nz, double vx, Cond&& cond) {
     return b.build();
 }
 
-inline double unit_conductivity(int, int, int) { return 1.0; }
+inline double unit_conductivity(int, int, int) {
+    return 1.0;
+}
 
 // 5-point (nz = 1) or 7-point Laplacian.
-inline Csr laplacian(int nx, int ny, int nz = 1) { return grid_operator(nx, ny, nz, 0.0, unit_conductivity); }
+inline Csr laplacian(int nx, int ny, int nz = 1) {
+    return grid_operator(nx, ny, nz, 0.0, unit_conductivity);
+}
 
 // Nonsymmetric upwind convection-diffusion operator.
 inline Csr convection_diffusion(int nx, int ny, int nz, double vx) {
@@ -165,7 +171,8 @@ inline std::vector<double> smooth_solution(int n) {
 // Solves the system by Gaussian elimination with partial pivoting (small n only).
 inline std::vector<double> dense_solve(const Csr& m, std::vector<double> b) {
     const int n = m.n;
-    std::vector<std::vector<double>> d(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(n)));
+    std::vector<std::vector<double>> d(static_cast<std::size_t>(n),
+                                       std::vector<double>(static_cast<std::size_t>(n)));
     for (int i = 1; i <= n; ++i)
         for (int p = m.ia(i); p < m.ia(i + 1); ++p) d[i - 1][m.ja(p) - 1] += m.a(p);
     for (int c = 0; c < n; ++c) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "rt/units.h"
-#include "velmora/quenlo/listing_fixture.h"
 #include "velmora/quenlo/csr_fixtures.h"
+#include "velmora/quenlo/listing_fixture.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
 #include "velmora/quenlo/sweep_layout.h"
@@ -66,7 +66,8 @@ Dense reference_ilu(const Csr& m) {
 void expect_near(const Dense& a, const Dense& b, double tol) {
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t i = 0; i < a.size(); ++i)
-        for (std::size_t j = 0; j < a.size(); ++j) EXPECT_NEAR(a[i][j], b[i][j], tol) << i + 1 << "," << j + 1;
+        for (std::size_t j = 0; j < a.size(); ++j)
+            EXPECT_NEAR(a[i][j], b[i][j], tol) << i + 1 << "," << j + 1;
 }
 
 // The factors reproduce the matrix exactly: the preconditioner solve returns the solution.
@@ -92,7 +93,8 @@ int analyse_and_factor(const Csr& m, int redblk, int level, int imilu = 0, doubl
 }
 
 TEST(NumericFactor, MatchesEliminationRestrictedToThePattern) {
-    for (auto m : {testing::convection_diffusion(4, 3, 1, 0.7), testing::heterogeneous_poisson(3, 3, 2, 2.0)}) {
+    for (auto m :
+         {testing::convection_diffusion(4, 3, 1, 0.7), testing::heterogeneous_poisson(3, 3, 2, 2.0)}) {
         for (int redblk : {0, 1})
             for (int level : {0, 1, 3}) {
                 ASSERT_EQ(analyse_and_factor(m, redblk, level), 0);
@@ -186,14 +188,14 @@ struct DropRule {
     double c2, c3;
 };
 constexpr DropRule drop_rules[] = {
-    {1, 10.0, 20.0},   // largest |a| of row k
-    {2, 5.0, 20.0},    // matrix diagonal of row k
-    {3, 20.0, 5.0},    // matrix diagonal of row m
-    {4, 200.0, 200.0}, // row maxima of k and m
-    {5, 5.0, 20.0},    // diagonal of k before the first elimination step
-    {6, 5.0, 20.0},    // current diagonal of row k
-    {7, 20.0, 2.5},    // final pivot of m < k, matrix diagonal of m > k
-    {8, 100.0, 50.0},  // current diagonal of k times that of m
+    {1, 10.0, 20.0},    // largest |a| of row k
+    {2, 5.0, 20.0},     // matrix diagonal of row k
+    {3, 20.0, 5.0},     // matrix diagonal of row m
+    {4, 200.0, 200.0},  // row maxima of k and m
+    {5, 5.0, 20.0},     // diagonal of k before the first elimination step
+    {6, 5.0, 20.0},     // current diagonal of row k
+    {7, 20.0, 2.5},     // final pivot of m < k, matrix diagonal of m > k
+    {8, 100.0, 50.0},   // current diagonal of k times that of m
 };
 
 int drop_factor(const Csr& m, int drtype, double thresh, int imilu = 0, double mindia = 0.0, int iunit = 6) {
@@ -237,7 +239,8 @@ TEST(DropTolerance, ZeroThresholdIsTheCompleteFactorAndLargeKeepsOnlyTheMatrix) 
         const int i = iblata(k);
         for (int p = m.ia(i); p < m.ia(i + 1); ++p) {
             const int j = m.ja(p);
-            if (iatorb(j) > 0) cols.insert(iatorb(j));
+            if (iatorb(j) > 0)
+                cols.insert(iatorb(j));
             else
                 for (int q = m.ia(j) + 1; q < m.ia(j + 1); ++q) cols.insert(iatorb(m.ja(q)));
         }

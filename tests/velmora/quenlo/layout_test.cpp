@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "velmora/quenlo/csr_fixtures.h"
-#include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/huge_pages.h"
+#include "velmora/quenlo/quenlo1.h"
 #include "velmora/quenlo/quenlo12.h"
 #include "velmora/quenlo/row_products.h"
 #include "velmora/quenlo/sweep_layout.h"
@@ -26,7 +26,8 @@ namespace {
 using testing::Csr;
 
 Csr problem(int k) {
-    return k == 0 ? testing::convection_diffusion(5, 4, 3, 0.6) : testing::heterogeneous_poisson(4, 4, 3, 3.0);
+    return k == 0 ? testing::convection_diffusion(5, 4, 3, 0.6)
+                  : testing::heterogeneous_poisson(4, 4, 3, 3.0);
 }
 
 // Factor kinds: 0, 1, 2 level of fill; 3 and 4 drop tolerance (rules 1 and 5, threshold 1e-2).
@@ -82,8 +83,8 @@ Outcome run(const Case& c) {
     o.x.assign(m.n, 0.0);
     o.iterations = c.itmax;
     bool converged = false;
-    w1solv(m.ia, m.ja, m.a, rhs, c.iaccel, c.iaccel == 4 ? 10 : 5, o.iterations, 0, 0.0, 0.0, 1e-11, 0.0, true, 1e10,
-           o.x, o.ierr, 0, converged, o.status, 6);
+    w1solv(m.ia, m.ja, m.a, rhs, c.iaccel, c.iaccel == 4 ? 10 : 5, o.iterations, 0, 0.0, 0.0, 1e-11, 0.0,
+           true, 1e10, o.x, o.ierr, 0, converged, o.status, 6);
     return o;
 }
 
@@ -255,9 +256,9 @@ TEST(SweepLayout, SolutionsStatusesAndCountsAsOnTheCombinedRows) {
     for (std::size_t k = 0; k < list.size(); ++k) {
         const Case& c = list[k];
         const Expected& e = expected[k];
-        const std::string what = "problem " + std::to_string(c.problem) + " iaccel " + std::to_string(c.iaccel) +
-                                 " redblk " + std::to_string(c.redblk) + " factor " + std::to_string(c.factor) +
-                                 " itmax " + std::to_string(c.itmax);
+        const std::string what = "problem " + std::to_string(c.problem) + " iaccel " +
+                                 std::to_string(c.iaccel) + " redblk " + std::to_string(c.redblk) +
+                                 " factor " + std::to_string(c.factor) + " itmax " + std::to_string(c.itmax);
         Outcome o = run(c);
         EXPECT_EQ(o.status, e.status) << what;
         EXPECT_EQ(o.iterations, e.iterations) << what;
@@ -324,8 +325,8 @@ TEST(LevelZero, PatternIsTheSortedBlackMatrixPattern) {
                 rt::Array<double> rhs(m.n);
                 prepare(m, rhs, 0, redblk, 0, reversed);
                 using namespace quenlo12;
-                const std::string what = std::to_string(p) + " " + std::to_string(redblk) + " " +
-                                         std::to_string(reversed);
+                const std::string what =
+                    std::to_string(p) + " " + std::to_string(redblk) + " " + std::to_string(reversed);
                 ASSERT_EQ(iaf(1), 1);
                 for (int k = 1; k <= mnblak; ++k) {
                     const int i = iblata(k);
@@ -368,7 +369,8 @@ TEST(RowProducts, EveryRangeGivesTheSumsOfTheRowsTakenAlone) {
         quenlo_rows::times(first, last, rs.data(), cj.data(), av.data(), v.data(), w.data());
         for (int i = 0; i < n; ++i) {
             if (i >= first && i < last) {
-                EXPECT_EQ(std::memcmp(&w[i], &alone[i], sizeof(double)), 0) << first << " " << last << " " << i;
+                EXPECT_EQ(std::memcmp(&w[i], &alone[i], sizeof(double)), 0)
+                    << first << " " << last << " " << i;
             } else {
                 EXPECT_EQ(w[i], -1.0) << "row " << i << " outside " << first << " .. " << last;
             }

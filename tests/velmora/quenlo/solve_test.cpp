@@ -23,7 +23,8 @@ using testing::run_in_child;
 using testing::TempDir;
 
 struct Settings {
-    int iaccel = 3, north = 10, itmax = 500, ischek = 0, redblk = 0, level = 0, iprint = 0, iunit = 6, symm = 0;
+    int iaccel = 3, north = 10, itmax = 500, ischek = 0, redblk = 0, level = 0, iprint = 0, iunit = 6,
+        symm = 0;
     double rstall = 0.0, tol = 1e-11, rgmres = 0.0, resdivtol = 1e10;
     bool checkinit = true;
 };
@@ -92,14 +93,15 @@ TEST(Solve, EveryAcceleratorMatchesTheDirectSolve) {
                     s.level = level;
                     s.north = iaccel == 4 ? 10 : 5;
                     Outcome o = solve(m, b, s);
-                    const auto what = std::string(name) + " " + names[iaccel] + " redblk " + std::to_string(redblk) +
-                                      " level " + std::to_string(level);
+                    const auto what = std::string(name) + " " + names[iaccel] + " redblk " +
+                                      std::to_string(redblk) + " level " + std::to_string(level);
                     EXPECT_TRUE(o.converged) << what << " status " << o.status;
                     EXPECT_EQ(o.status, 2) << what;
                     EXPECT_EQ(o.ierr, 0) << what;
                     EXPECT_GE(o.iterations, 1) << what;
                     double err = 0.0;
-                    for (int i = 0; i < m.n; ++i) err = std::max(err, std::abs(o.x[i] - xd[i]) / std::abs(xd[i]));
+                    for (int i = 0; i < m.n; ++i)
+                        err = std::max(err, std::abs(o.x[i] - xd[i]) / std::abs(xd[i]));
                     EXPECT_LT(err, 1e-8) << what;
                 }
     }
@@ -118,7 +120,8 @@ TEST(Solve, GmresCorrectionsFormedInsideACycleAreAppliedOnce) {
         s.ischek = ischek;
         Outcome o = solve(m, b, s);
         EXPECT_EQ(o.status, 2) << north << " " << ischek;
-        for (int i = 0; i < m.n; ++i) EXPECT_NEAR(o.x[i], xd[i], 1e-8 * std::abs(xd[i])) << north << " " << ischek;
+        for (int i = 0; i < m.n; ++i)
+            EXPECT_NEAR(o.x[i], xd[i], 1e-8 * std::abs(xd[i])) << north << " " << ischek;
     }
 }
 
@@ -239,8 +242,8 @@ TEST(Solve, ParameterChecks) {
         auto run = [&](int iaccel, int north, int itmax, int ischek, double rstall, int iprint) {
             int ierr = 0, status = 7;
             bool conv = true;
-            w1solv(m.ia, m.ja, m.a, b, iaccel, north, itmax, ischek, rstall, 0.0, 1e-8, 0.0, false, 1e10, x, ierr,
-                   iprint, conv, status, 1243);
+            w1solv(m.ia, m.ja, m.a, b, iaccel, north, itmax, ischek, rstall, 0.0, 1e-8, 0.0, false, 1e10, x,
+                   ierr, iprint, conv, status, 1243);
             EXPECT_FALSE(conv);
             EXPECT_EQ(status, 0);
             return ierr;
@@ -252,11 +255,11 @@ TEST(Solve, ParameterChecks) {
     });
     EXPECT_EQ(r.status, 0);
     const std::string lines =
-              "W1SOLV: iaccel value is invalid. iaccel =        5\n"
-              "W1SOLV: itmax must be >=1. itmax = 0\n"
-              "W1SOLV: ischek must be >= 0 and <= 50. ischek = 51\n"
-              "W1SOLV: rstall must be between  2.22045E-16 and 1.0.rstall =  1.01000E+00\n"
-              "W1SOLV: north must be >=1 for Orthomin & GMRES. north = 0\n";
+        "W1SOLV: iaccel value is invalid. iaccel =        5\n"
+        "W1SOLV: itmax must be >=1. itmax = 0\n"
+        "W1SOLV: ischek must be >= 0 and <= 50. ischek = 51\n"
+        "W1SOLV: rstall must be between  2.22045E-16 and 1.0.rstall =  1.01000E+00\n"
+        "W1SOLV: north must be >=1 for Orthomin & GMRES. north = 0\n";
     EXPECT_EQ(r.out, lines);
     EXPECT_EQ(dir.read("list.txt"), lines);
 }
@@ -298,8 +301,8 @@ TEST(Solve, GmresBreakdownIsReturnedAsAnError) {
         std::vector<double> x(2, 0.0);
         int itmax = 20, status = 0;
         bool conv = true;
-        w1solv(sing.ia, sing.ja, sing.a, b, 4, 5, itmax, 0, 0.0, 0.0, 1e-8, 0.0, false, 1e10, x, ierr, 0, conv,
-               status, 1242);
+        w1solv(sing.ia, sing.ja, sing.a, b, 4, 5, itmax, 0, 0.0, 0.0, 1e-8, 0.0, false, 1e10, x, ierr, 0,
+               conv, status, 1242);
         EXPECT_EQ(ierr, 16);
         EXPECT_FALSE(conv);
         EXPECT_EQ(itmax, 1);
@@ -324,7 +327,8 @@ TEST(Solve, MalformedRowIsReturnedAsAnError) {
         std::vector<double> x(3, 0.0);
         int itmax = 20, status = 0;
         bool conv = true;
-        w1solv(m.ia, m.ja, m.a, b, 3, 0, itmax, 0, 0.0, 0.0, 1e-8, 0.0, true, 1e10, x, ierr, 0, conv, status, 6);
+        w1solv(m.ia, m.ja, m.a, b, 3, 0, itmax, 0, 0.0, 0.0, 1e-8, 0.0, true, 1e10, x, ierr, 0, conv, status,
+               6);
         EXPECT_EQ(ierr, 7);
         EXPECT_FALSE(conv);
         if (::testing::Test::HasFailure()) rt::stop(3);

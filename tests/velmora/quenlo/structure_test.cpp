@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "rt/units.h"
-#include "velmora/quenlo/listing_fixture.h"
 #include "velmora/quenlo/csr_fixtures.h"
+#include "velmora/quenlo/listing_fixture.h"
 #include "velmora/quenlo/quenlo1.h"
 
 namespace tnw {
@@ -160,7 +160,8 @@ TEST(Scaling, ThreadsGiveTheSerialValuesAndLeaveAFaultToTheSerialPass) {
             Csr c = m;
             rt::Array<double> b{4.0, 9.0, 1.0};
             const std::string before = out.text();
-            w1scal(3, c.nnz(), c.ia, c.ja, fault == 0 ? 1 : 0, c.a, b, ierr[k], out.unit, nullptr, k == 0 ? 1 : 4);
+            w1scal(3, c.nnz(), c.ia, c.ja, fault == 0 ? 1 : 0, c.a, b, ierr[k], out.unit, nullptr,
+                   k == 0 ? 1 : 4);
             lines[k] = out.text().substr(before.size());
             values[k].assign(c.a.begin(), c.a.end());
             values[k].insert(values[k].end(), b.begin(), b.end());

@@ -8,8 +8,8 @@
 
 #include "rt/units.h"
 #include "support/tempdir.h"
-#include "velmora/reader/readerstate.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/reader/readerstate.h"
 
 namespace tnw {
 namespace {

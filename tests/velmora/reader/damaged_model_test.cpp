@@ -14,11 +14,11 @@
 
 #include "support/bcwriter.h"
 #include "support/childprocess.h"
+#include "support/freshprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
-#include "support/freshprocess.h"
-#include "velmora/reader/read_velmora_files.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/reader/read_velmora_files.h"
 
 namespace tnw {
 namespace {
@@ -160,7 +160,8 @@ const Damage damages[] = {
      "Node of overland element 1 is 28, outside 1..27, in file ao.elements_olf"},
     {"fracture_node_negative", fracture, "ao.elements_frac", 2, 1, -3,
      "Node of fracture element 1 is -3, outside 1..27, in file ao.elements_frac"},
-    {"well_node_out_of_range", well, "ao.elements_well", 2, 1, 1000, "Node of well element 1 is 1000, outside 1..27"},
+    {"well_node_out_of_range", well, "ao.elements_well", 2, 1, 1000,
+     "Node of well element 1 is 1000, outside 1..27"},
     {"well_zone_out_of_range", well, "ao.elements_well", 3, 0, 7, "Zone of well element 1 is 7, outside 1.."},
     {"well_node_link_out_of_range", well, "ao.coordinates_well", 2, 0, 0,
      "Porous-medium node of well node 1 is 0, outside 1..27, in file ao.coordinates_well"},
@@ -171,7 +172,8 @@ const Damage damages[] = {
     {"tile_zone_out_of_range", tile, "ao.elements_tile", 3, 0, 7, "Zone of tile element 1 is 7, outside 1.."},
     // Porous-medium node 10 carries fracture node 1, an unknown of the fracture's own block.
     {"fracture_link_zero", fracture, "ao.coordinates_frac", 3, 9, 0,
-     "Unknown of the fracture node at porous-medium node 10 of fracture element 1 is 0, outside 28..36, in file "
+     "Unknown of the fracture node at porous-medium node 10 of fracture element 1 is 0, outside 28..36, in "
+     "file "
      "ao.coordinates_frac"},
     {"fracture_nodes_per_element_below_the_incidences", fracture, "ao.elements_frac", 0, 0, 3,
      "Input error reading file ao.elements_frac: Fracture element incidences (record 3) holds"},
@@ -223,9 +225,10 @@ TEST(DamagedGeneralModelFile, OutputTimeIndexWidthOutsideItsRange) {
         });
         ASSERT_TRUE(r.exited) << r.err;
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("Input error reading file ao.gen: Output time index width = " + std::to_string(width) +
-                             " (record " + std::to_string(at + 1) + ") is outside 1..10"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.err.find("Input error reading file ao.gen: Output time index width = " + std::to_string(width) +
+                       " (record " + std::to_string(at + 1) + ") is outside 1..10"),
+            std::string::npos)
             << r.err;
     }
 }
@@ -250,7 +253,8 @@ TEST(DamagedGeneralModelFile, GridCountsBeyondTheNodes) {
         std::size_t item;
         std::int32_t value;
         const char* what;
-    } cases[] = {{2, 1310720005, "node sheet count nz = 1310720005"}, {0, 28, "node count nx = 28"},
+    } cases[] = {{2, 1310720005, "node sheet count nz = 1310720005"},
+                 {0, 28, "node count nx = 28"},
                  {1, -1, "node count ny = -1"}};
     for (const auto& c : cases) {
         std::vector<std::string> damaged = recs;
@@ -303,9 +307,11 @@ TEST(DamagedGeneralModelFile, TimeCountsBeyondTheRestOfTheFile) {
         std::string message;
     };
     const Case cases[] = {
-        {at, 100000000, "Output time count = 100000000 (record " + std::to_string(at + 1) + ") needs 800000000 bytes"},
+        {at, 100000000,
+         "Output time count = 100000000 (record " + std::to_string(at + 1) + ") needs 800000000 bytes"},
         {at, -2, "Output time count = -2 (record " + std::to_string(at + 1) + ") is below 0"},
-        {at + 2, 100000000, "Target time count = 100000000 (record " + std::to_string(at + 3) + ") needs 800000000 bytes"},
+        {at + 2, 100000000,
+         "Target time count = 100000000 (record " + std::to_string(at + 3) + ") needs 800000000 bytes"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> damaged = recs;
@@ -349,8 +355,9 @@ TEST(DamagedArraySizeFile, CapacitiesBeyondTheModelFiles) {
         {0, "-5", "Input error reading file ao.siz: nja = -5 is below 0"},
         // The matrix capacity is read before the mesh and held to what the mesh can give once every
         // domain is read: 8 elements of 8 nodes give at most 8 x 64 entries, 27 unknowns 128 each to spare.
-        {0, "2000000000", "Input error reading file ao.siz: nja = 2000000000 is more than 3968, the 512 matrix "
-                          "entries the mesh can give and 128 per unknown for 27 unknowns"},
+        {0, "2000000000",
+         "Input error reading file ao.siz: nja = 2000000000 is more than 3968, the 512 matrix "
+         "entries the mesh can give and 128 per unknown for 27 unknowns"},
         {0, "3969", "Input error reading file ao.siz: nja = 3969 is more than 3968"},
     };
     auto read_with = [&](std::size_t line, const char* value) {
@@ -409,8 +416,9 @@ TEST(DamagedArraySizeFile, WallTableCapacityBeyondTheRestOfTheFile) {
     });
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Input error reading file ao.gen: Wall table entries, max_table x zones = 200000000 "),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("Input error reading file ao.gen: Wall table entries, max_table x zones = 200000000 "),
+        std::string::npos)
         << r.err;
 }
 
@@ -426,10 +434,12 @@ TEST(DamagedConditions, PotentialEvapotranspirationFacesOffTheLandSurface) {
         const char* message;  // nullptr: read
     } cases[] = {
         {true, 1,
-         "Face 1 of potential evapotranspiration condition 1 lies on element 1, which has no overland element on "
+         "Face 1 of potential evapotranspiration condition 1 lies on element 1, which has no overland "
+         "element on "
          "top, in file ao.boundary_conditions"},
         {false, 2,
-         "Face 1 of potential evapotranspiration condition 1 lies on element 2, below the top layer of elements "
+         "Face 1 of potential evapotranspiration condition 1 lies on element 2, below the top layer of "
+         "elements "
          "5..8, in file ao.boundary_conditions"},
         {true, 6, nullptr},
         {false, 8, nullptr},
@@ -501,9 +511,11 @@ TEST(DamagedConditions, TargetHeadControlAtAnObservationPointThatIsNotThere) {
             continue;
         }
         EXPECT_EQ(r.status, 1) << point;
-        EXPECT_NE(r.err.find("Observation point of the target-head control (parameter 7) of boundary condition 1 is " +
-                             std::to_string(static_cast<long>(point)) + ", outside 1..0, in file ao.boundary_conditions"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.err.find(
+                "Observation point of the target-head control (parameter 7) of boundary condition 1 is " +
+                std::to_string(static_cast<long>(point)) + ", outside 1..0, in file ao.boundary_conditions"),
+            std::string::npos)
             << r.err;
     }
 }

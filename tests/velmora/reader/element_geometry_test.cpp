@@ -58,10 +58,16 @@ TEST_P(ElementGeometry, DegenerateElementsStopAndOthersAreRead) {
 }
 
 // The 3 x 3 x 3 node grid: node (i, j, k) is i + 3 (j - 1) + 9 (k - 1), unit spacing.
-int node(int i, int j, int k) { return i + 3 * (j - 1) + 9 * (k - 1); }
+int node(int i, int j, int k) {
+    return i + 3 * (j - 1) + 9 * (k - 1);
+}
 
-void blocks() { testing::block_model(3, 3, 3); }
-void prisms() { testing::prism_model(3, 3, 3); }
+void blocks() {
+    testing::block_model(3, 3, 3);
+}
+void prisms() {
+    testing::prism_model(3, 3, 3);
+}
 void overland() {
     blocks();
     testing::add_overland(1);
@@ -79,8 +85,12 @@ void well() {
     testing::add_well(1);
 }
 
-void place(int n, double x, double y, double z) { vd::x(n) = x, vd::y(n) = y, vd::z(n) = z; }
-void onto(int n, int m) { place(n, vd::x(m), vd::y(m), vd::z(m)); }
+void place(int n, double x, double y, double z) {
+    vd::x(n) = x, vd::y(n) = y, vd::z(n) = z;
+}
+void onto(int n, int m) {
+    place(n, vd::x(m), vd::y(m), vd::z(m));
+}
 // The second sheet of nodes lowered by d (onto the first with d = 1).
 void lower_sheet_2(double d) {
     for (int n = node(1, 1, 2); n <= node(3, 3, 2); ++n) vd::z(n) -= d;
@@ -99,7 +109,8 @@ const Shape shapes[] = {
     {"block_too_thin_for_finite_conductances", blocks, [] { lower_sheet_2(1.0 - 1e-320); },
      "Porous-medium element 1 (nodes 1 2 5 4 10 11 14 13) has volume"},
     {"block_with_a_repeated_node", blocks, [] { vd::in(2, 1) = vd::in(1, 1); },
-     "Porous-medium element 1 (nodes 1 1 5 4 10 11 14 13) repeats node 1: its nodes must be distinct, in file "
+     "Porous-medium element 1 (nodes 1 1 5 4 10 11 14 13) repeats node 1: its nodes must be distinct, in "
+     "file "
      "ao.elements_pm"},
     {"mirrored_block_on_a_regular_grid", blocks,
      [] {
@@ -109,13 +120,18 @@ const Shape shapes[] = {
      "Porous-medium element 1 (nodes 1 2 5 4 10 11 14 13) has volume -1"},
     {"block_mesh_of_an_unknown_grid_kind", blocks, [] { vd::kgrid = 5; },
      "Grid kind (kgrid) of a block mesh is 5, outside 0..1, in file ao.gen"},
-    {"prism_over_a_straight_base", prisms, [] { place(vd::in(3, 1), 0.5 * (vd::x(vd::in(1, 1)) + vd::x(vd::in(2, 1))),
-                                                     0.5 * (vd::y(vd::in(1, 1)) + vd::y(vd::in(2, 1))), 0.0); },
+    {"prism_over_a_straight_base", prisms,
+     [] {
+         place(vd::in(3, 1), 0.5 * (vd::x(vd::in(1, 1)) + vd::x(vd::in(2, 1))),
+               0.5 * (vd::y(vd::in(1, 1)) + vd::y(vd::in(2, 1))), 0.0);
+     },
      "Porous-medium element 1 (nodes "},
-    {"flat_prism", prisms, [] { lower_sheet_2(1.0); }, "has volume 0: its nodes must span a positive volume, in file ao.elements_pm"},
+    {"flat_prism", prisms, [] { lower_sheet_2(1.0); },
+     "has volume 0: its nodes must span a positive volume, in file ao.elements_pm"},
     // Overland elements are measured in plan, fractures in their own plane, line elements along.
     {"overland_element_with_a_repeated_node", overland, [] { vd::inolf(3, 1) = vd::inolf(2, 1); },
-     "Overland element 1 (nodes 19 20 20 22) repeats node 20: its nodes must be distinct, in file ao.elements_olf"},
+     "Overland element 1 (nodes 19 20 20 22) repeats node 20: its nodes must be distinct, in file "
+     "ao.elements_olf"},
     {"upright_overland_element", overland, on_its_side,
      "Overland element 1 (nodes 19 20 23 22) has area 0 in plan, below 1e-10 m2, in file ao.elements_olf"},
     {"fracture_triangle_on_a_line", fracture,

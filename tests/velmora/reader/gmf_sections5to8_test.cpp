@@ -22,14 +22,14 @@
 #include "rt/units.h"
 #include "support/bcwriter.h"
 #include "support/childprocess.h"
+#include "support/freshprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
-#include "support/freshprocess.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
 #include "velmora/model/modelarchive.h"
-#include "velmora/reader/sectionstates.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/interpolatedobspoint.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/reader/sectionstates.h"
 #include "velmora/results/output_services.h"
 #include "velmora/results/outputfiletimeaverage.h"
 
@@ -931,7 +931,9 @@ TEST(Sections5to8Failures, CountsAndIndicesOutsideTheirArraysAreInputErrors) {
             FAIL() << b.message;
         });
         EXPECT_EQ(r.status, 1) << b.message;
-        EXPECT_NE(r.err.find("*** INPUT ERROR, HALTING EXECUTION ***"), std::string::npos) << b.message << "\n" << r.err;
+        EXPECT_NE(r.err.find("*** INPUT ERROR, HALTING EXECUTION ***"), std::string::npos)
+            << b.message << "\n"
+            << r.err;
         EXPECT_NE(r.err.find(std::string(b.message) + ", in file a.gen"), std::string::npos) << r.err;
     }
 }
@@ -939,9 +941,15 @@ TEST(Sections5to8Failures, CountsAndIndicesOutsideTheirArraysAreInputErrors) {
 }  // namespace
 
 namespace sectionstates {
-void silica_heat_atmosphere() { ::tnw::silica_heat_atmosphere(); }
-void evapotranspiration_zones() { ::tnw::et_zones(); }
-void check_evapotranspiration_zones() { ::tnw::check_et_zones(); }
+void silica_heat_atmosphere() {
+    ::tnw::silica_heat_atmosphere();
+}
+void evapotranspiration_zones() {
+    ::tnw::et_zones();
+}
+void check_evapotranspiration_zones() {
+    ::tnw::check_et_zones();
+}
 }  // namespace sectionstates
 
 }  // namespace tnw

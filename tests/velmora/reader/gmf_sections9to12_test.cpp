@@ -21,21 +21,21 @@
 #include "rt/records.h"
 #include "rt/units.h"
 #include "support/childprocess.h"
+#include "support/freshprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
-#include "support/freshprocess.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/model/vr_data/procedures.h"
-#include "velmora/water_age/trackwateragemod.h"
-#include "velmora/water_age/trackwaterageoutputmod.h"
-#include "velmora/model/modelarchive.h"
-#include "velmora/reader/sectionstates.h"
-#include "velmora/model/vr_data/particles.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/balance/fluidvolumemod.h"
+#include "velmora/model/modelarchive.h"
+#include "velmora/model/vr_data/particles.h"
+#include "velmora/model/vr_data/procedures.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/reader/sectionstates.h"
 #include "velmora/transport/nodalmassstoragemod.h"
 #include "velmora/transport/temperatureprofile1dmod.h"
+#include "velmora/water_age/trackwateragemod.h"
+#include "velmora/water_age/trackwaterageoutputmod.h"
 
 namespace tnw {
 namespace {
@@ -815,9 +815,23 @@ const Case cases[] = {
      state12,
      check12,
      {"o.pm.WV_ElemArea", "o.olf.WV_ElemArea"}},
-    {"Section11Biogeochemistry", generalmodelfile::section11, before_biogeo, state_biogeo, check_biogeo, {"o.chc"}},
-    {"Section12WaterAgeWithOutputs", generalmodelfile::section12, before12, state_waterage, check_waterage, {}},
-    {"Section12MassBalanceAreas", generalmodelfile::section12, before12, state_mbalareas, check_mbalareas,
+    {"Section11Biogeochemistry",
+     generalmodelfile::section11,
+     before_biogeo,
+     state_biogeo,
+     check_biogeo,
+     {"o.chc"}},
+    {"Section12WaterAgeWithOutputs",
+     generalmodelfile::section12,
+     before12,
+     state_waterage,
+     check_waterage,
+     {}},
+    {"Section12MassBalanceAreas",
+     generalmodelfile::section12,
+     before12,
+     state_mbalareas,
+     check_mbalareas,
      {"o.olf.ElemArea_MB"}},
 };
 
@@ -1098,7 +1112,8 @@ TEST(Sections9to12Failures, CountsBeyondTheRestOfTheirFilesStopBeforeSizingAnyth
     // dmaxkap 0.1 and one reaction; the slice count comes just before the name of slice 1.
     auto equilibrium = [&](const std::vector<std::string>& recs) -> std::size_t {
         for (std::size_t k = 0; k < recs.size(); ++k)
-            if (recs[k].size() == 12 && int_at(recs[k], 0) == 2 && int_at(recs[k], 1) == 1 && int_at(recs[k], 2) == 1)
+            if (recs[k].size() == 12 && int_at(recs[k], 0) == 2 && int_at(recs[k], 1) == 1 &&
+                int_at(recs[k], 2) == 1)
                 return k;
         return recs.size();
     };
@@ -1133,15 +1148,18 @@ TEST(Sections9to12Failures, CountsBeyondTheRestOfTheirFilesStopBeforeSizingAnyth
          "Input error reading file ao.gen: Chemical species count = 50000000"},
         {"Section11Biogeochemistry", equilibrium, 0, -1, "Chemical species count = -1 (record"},
         // Room in the general model file for a third species' names, none in the chemistry file.
-        {"Section11Biogeochemistry", equilibrium, 0, 3, "Input error reading file ao.chc: Chemical species count = 3"},
+        {"Section11Biogeochemistry", equilibrium, 0, 3,
+         "Input error reading file ao.chc: Chemical species count = 3"},
         {"Section11Biogeochemistry", equilibrium, 1, 1000000,
          "Input error reading file ao.gen: Chemical component count = 1000000"},
         {"Section11Biogeochemistry", equilibrium, 2, 1000000,
          "Input error reading file ao.gen: Chemical equation count = 1000000"},
-        {"Section11Biogeochemistry", kinetic, 0, 1000000, "Input error reading file ao.gen: Kinetic reaction count = 1000000"},
+        {"Section11Biogeochemistry", kinetic, 0, 1000000,
+         "Input error reading file ao.gen: Kinetic reaction count = 1000000"},
         {"Section11Biogeochemistry", kinetic, 1, 2000000000,
          "Input error reading file ao.gen: Kinetic reaction term count = 2000000000"},
-        {"Section9Full", slices, 0, 100000000, "Input error reading file ao.gen: Flux volume slice count = 100000000"},
+        {"Section9Full", slices, 0, 100000000,
+         "Input error reading file ao.gen: Flux volume slice count = 100000000"},
     };
     for (const auto& d : damages) {
         SCOPED_TRACE(d.message);
@@ -1160,9 +1178,15 @@ TEST(Sections9to12Failures, CountsBeyondTheRestOfTheirFilesStopBeforeSizingAnyth
 }  // namespace
 
 namespace sectionstates {
-void transport_sources_and_conditions() { state11_sources(); }
-void biogeochemistry() { state_biogeo(); }
-void water_age() { state_waterage(); }
+void transport_sources_and_conditions() {
+    state11_sources();
+}
+void biogeochemistry() {
+    state_biogeo();
+}
+void water_age() {
+    state_waterage();
+}
 }  // namespace sectionstates
 
 }  // namespace tnw

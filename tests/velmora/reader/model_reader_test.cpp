@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,23 +15,23 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/container.h"
 #include "rt/text.h"
 #include "rt/units.h"
-#include "fuzz/container.h"
-#include "support/freshprocess.h"
 #include "support/bcwriter.h"
 #include "support/childprocess.h"
+#include "support/freshprocess.h"
 #include "support/modelwriter.h"
 #include "support/tempdir.h"
-#include "velmora/reader/sectionstates.h"
-#include "velmora/reader/generalmodelfile.h"
-#include "velmora/reader/modelfiles.h"
-#include "velmora/reader/after_gmf.h"
-#include "velmora/reader/read_velmora_files.h"
-#include "velmora/reader/readerstate.h"
+#include "velmora/model/vr_data/interpolatedobspoint.h"
 #include "velmora/model/vr_data/particles.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/model/vr_data/interpolatedobspoint.h"
+#include "velmora/reader/after_gmf.h"
+#include "velmora/reader/generalmodelfile.h"
+#include "velmora/reader/modelfiles.h"
+#include "velmora/reader/read_velmora_files.h"
+#include "velmora/reader/readerstate.h"
+#include "velmora/reader/sectionstates.h"
 #include "velmora/transport/nodalmassstoragemod.h"
 #include "velmora/transport/temperatureprofile1dmod.h"
 
@@ -599,9 +599,10 @@ TEST(InitialConcentrations, ImmobileZoneRecordWithoutImmobileZoneConcentrationsS
     ChildResult r = run_in_child([] { read_model("a"); });
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Input error reading file ao.gen: isotope_fractionation = T (section 2) asks for an "
-                         "immobile-zone record in the initial concentration file ao.ci, but dual porosity is off"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("Input error reading file ao.gen: isotope_fractionation = T (section 2) asks for an "
+                   "immobile-zone record in the initial concentration file ao.ci, but dual porosity is off"),
+        std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("Internal error"), std::string::npos) << r.err;
 }
@@ -696,8 +697,8 @@ TEST(FuzzSeeds, WrittenWhenAsked) {
             save(root / "base" / "bc.model", fuzzcontainer::pack(files));
             fuzzcontainer::Files bc;
             for (const auto& f : files)
-                if (f.first.find("o.boundary_conditions") != std::string::npos || f.first.find("_set.") != std::string::npos ||
-                    f.first == "map.dat" || f.first == "tv.dat")
+                if (f.first.find("o.boundary_conditions") != std::string::npos ||
+                    f.first.find("_set.") != std::string::npos || f.first == "map.dat" || f.first == "tv.dat")
                     bc.push_back(f);
             save(root / "bc" / name, fuzzcontainer::pack(bc));
         }
@@ -1024,10 +1025,13 @@ TEST_F(GeneralModelFileFailures, ChannelTableRowsBeyondTheirRecordStop) {
     testing::write_records("ao.gen", records);
     ChildResult r = read_in_child();
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Input error reading file ao.gen: Rows of the cross-section table of channel zone 1 = "
-                         "100000000 (record " + std::to_string(at + 2) + ") needs 800000000 bytes but 16 remain "
-                         "in the record"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("Input error reading file ao.gen: Rows of the cross-section table of channel zone 1 = "
+                   "100000000 (record " +
+                   std::to_string(at + 2) +
+                   ") needs 800000000 bytes but 16 remain "
+                   "in the record"),
+        std::string::npos)
         << r.err;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "velmora/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/reader/recordfixture.h"
 
 namespace {
 

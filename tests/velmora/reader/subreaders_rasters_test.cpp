@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "velmora/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/reader/recordfixture.h"
 
 namespace {
 

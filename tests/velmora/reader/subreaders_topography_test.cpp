@@ -8,8 +8,8 @@
 #include "support/tempdir.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
-#include "velmora/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/reader/recordfixture.h"
 
 namespace {
 

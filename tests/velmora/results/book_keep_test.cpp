@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "resultsstate.h"
 #include "rt/units.h"
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/output_services.h"
 #include "velmora/output/outputvariable_registry.h"
+#include "velmora/results/output_services.h"
 #include "velmora/results/residualfiles.h"
-#include "resultsstate.h"
 
 namespace vd = tnw::vr_data;
 namespace bf = tnw::tnwbinaryfilemod;
@@ -23,7 +23,9 @@ using tnw::testing::TempDir;
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 int open_text(const std::string& name) {
     static int unit = 300;
@@ -42,7 +44,7 @@ std::vector<double> r8(const std::string& name, std::string* header = nullptr) {
 // A plain saturated transient model of two sheets of two nodes, heads only, with one water-table
 // point at node 1.
 class BookKeeping : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     void SetUp() override {
         tnw::testing::resultsstartstate();
@@ -113,7 +115,8 @@ TEST_F(BookKeeping, AnAcceptedUnsaturatedStepAdvancesTheOldSaturations) {
         tnw::book_keep();
         if (vd::satpm_old(1) != 0.5 || vd::satpmd_old(1) != 0.4) std::abort();
         for (int i = 1; i <= 4; ++i)
-            if (vd::satpm_nod_old(i) != vd::satpm_nod(i) || vd::satpmd_nod_old(i) != 0.3 || vd::hold(i) != 1.5)
+            if (vd::satpm_nod_old(i) != vd::satpm_nod(i) || vd::satpmd_nod_old(i) != 0.3 ||
+                vd::hold(i) != 1.5)
                 std::abort();
     });
     EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
@@ -183,8 +186,8 @@ TEST_F(BookKeeping, InfluenceCoefficientsOnlyAtTheFirstOutputAndTheLowerElementO
         if (vd::writeinflcoeff || vd::inflcoefftotvals.allocated()) std::abort();
     });
     ASSERT_TRUE(r.exited && r.status == 0) << r.err;
-    EXPECT_EQ(dir.read("maxvel.dat"), std::string(4, ' ') + "5.0000000000E+00" + std::string(10, ' ') + "5.0000E+00" +
-                                          std::string(16, ' ') + "1\n");
+    EXPECT_EQ(dir.read("maxvel.dat"), std::string(4, ' ') + "5.0000000000E+00" + std::string(10, ' ') +
+                                          "5.0000E+00" + std::string(16, ' ') + "1\n");
 }
 
 TEST_F(BookKeeping, FrictionAndNewtonResidualFiles) {

@@ -100,7 +100,8 @@ TEST(TimeAverage, SummaryFileWithHeaderAndPaddedRows) {
     });
     ASSERT_TRUE(r.exited && r.status == 0) << r.err;
     // The running average of the window, as accumulated row by row.
-    EXPECT_NE(r.out.find("\nWriting averaged output to file: mo.avg_val_summary.dat\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nWriting averaged output to file: mo.avg_val_summary.dat\n"), std::string::npos)
+        << r.out;
     const std::string expected =
         "Title=\"Time series average value summary\"\n"
         "Variables=\"ID\", \"Column #\", \"Column Header\", \"T_start\", \"T_end\", \"Average Value\"\n"

@@ -13,7 +13,7 @@ namespace {
 // z = 10 and holds the local density 1100; the overland unknown's own value and concentration
 // differ from its partner's.
 class HeadValues : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         vd::nn = 2;
         vd::nunk = 3;
@@ -71,17 +71,20 @@ TEST_F(HeadValues, EveryRowOfTheCaseTables) {
         {"uncorrected, unsaturated", false, false, false, 0, 2, 40.0, 40.0},
         {"uncorrected, saturated pressure is turned into a head", false, true, true, 0, 2,
          30.0 / (g * 1000.0) + 10.0, 30.0 / (g * 1000.0) + 10.0},
-        {"rhof, saturated pressure", true, true, true, 0, 2, 30.0 / (1100.0 * g) + 10.0, 30.0 / (g * 1000.0) + 10.0},
+        {"rhof, saturated pressure", true, true, true, 0, 2, 30.0 / (1100.0 * g) + 10.0,
+         30.0 / (g * 1000.0) + 10.0},
         {"rhof, saturated head", true, true, false, 0, 2, 10.0 + (1000.0 / 1100.0) * 20.0, 30.0},
         {"rhof, unsaturated", true, false, false, 0, 2, (1000.0 / 1100.0) * 30.0 + 10.0, 40.0},
-        {"relconc, saturated pressure", true, true, true, 2, 2, 30.0 / (1100.0 * g) + 10.0, 30.0 / (g * 1000.0) + 10.0},
+        {"relconc, saturated pressure", true, true, true, 2, 2, 30.0 / (1100.0 * g) + 10.0,
+         30.0 / (g * 1000.0) + 10.0},
         {"relconc, saturated head", true, true, false, 2, 2, 10.0 + 20.0 / 1.1, 30.0},
         {"relconc, unsaturated", true, false, false, 2, 2, 30.0 / 1.1 + 10.0, 40.0},
         // Overland unknown: its own h and c, the partner's elevation and rhof.
         {"overland, uncorrected", false, false, false, 0, 3, 22.0, 22.0},
         {"overland, rhof of the partner", true, false, false, 0, 3, (1000.0 / 1100.0) * 12.0 + 10.0, 22.0},
         {"overland, own concentration", true, false, false, 2, 3, 12.0 / 1.2 + 10.0, 22.0},
-        {"overland, saturated pressure", true, true, true, 2, 3, 12.0 / (1200.0 * g) + 10.0, 12.0 / (g * 1000.0) + 10.0},
+        {"overland, saturated pressure", true, true, true, 2, 3, 12.0 / (1200.0 * g) + 10.0,
+         12.0 / (g * 1000.0) + 10.0},
         // F = 1 (species 1 is zero everywhere) and rhof = rho change nothing.
         {"F = 1", true, false, false, 1, 2, 40.0, 40.0},
         {"rhof = rho", true, true, false, 0, 1, 4.0, 4.0},

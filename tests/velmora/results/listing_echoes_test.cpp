@@ -36,13 +36,15 @@ TEST(ListingEchoes, PairsFourToALineInBothForms) {
     };
     for (const Case c : {Case{le::PairForm::a, " "}, Case{le::PairForm::b, "  "}}) {
         open_listing();
-        le::echo_pairs(unit, c.form, 5, [](int i) { return 10 * i; }, [](int i) { return 0.5 * i; });
-        le::echo_pairs(unit, c.form, 0, [](int i) { return i; }, [](int) { return 0.0; });
+        le::echo_pairs(
+            unit, c.form, 5, [](int i) { return 10 * i; }, [](int i) { return 0.5 * i; });
+        le::echo_pairs(
+            unit, c.form, 0, [](int i) { return i; }, [](int) { return 0.0; });
         const std::string got = close_and_read(dir);
         const std::string l = c.lead;
-        const std::string expected = l + "10  " + "  0.500000000E+000" + l + "20  " + "  0.100000000E+001" + l +
-                                     "30  " + "  0.150000000E+001" + l + "40  " + "  0.200000000E+001\n" + l +
-                                     "50  " + "  0.250000000E+001\n\n";
+        const std::string expected = l + "10  " + "  0.500000000E+000" + l + "20  " + "  0.100000000E+001" +
+                                     l + "30  " + "  0.150000000E+001" + l + "40  " + "  0.200000000E+001\n" +
+                                     l + "50  " + "  0.250000000E+001\n\n";
         EXPECT_EQ(got, expected);
     }
 }
@@ -58,7 +60,8 @@ TEST(ListingEchoes, HeadsOfAPorousMediumOnlyModelHaveNoDomainTitles) {
     vd::hnew = {1.0, 2.0};
     open_listing();
     le::echo_heads(unit, true);
-    EXPECT_EQ(close_and_read(dir), "  \n Nodal hydraulic heads, steady-state\n 1    0.100000000E+001 2    0.200000000E+001\n");
+    EXPECT_EQ(close_and_read(dir),
+              "  \n Nodal hydraulic heads, steady-state\n 1    0.100000000E+001 2    0.200000000E+001\n");
 }
 
 TEST(ListingEchoes, UnsaturatedHeadsAddThePartnerElevationAndAnEmptyRangeIsAnEmptyLine) {
@@ -77,8 +80,9 @@ TEST(ListingEchoes, UnsaturatedHeadsAddThePartnerElevationAndAnEmptyRangeIsAnEmp
     vd::elev = {4.0};
     open_listing();
     le::echo_heads(unit, true);
-    EXPECT_EQ(close_and_read(dir), "  \n Nodal hydraulic heads, steady-state\n 1    0.500000000E+001\n"
-                                   " Nodal hydraulic heads - dual nodes\n\n Water transfer rate - dual nodes\n\n");
+    EXPECT_EQ(close_and_read(dir),
+              "  \n Nodal hydraulic heads, steady-state\n 1    0.500000000E+001\n"
+              " Nodal hydraulic heads - dual nodes\n\n Water transfer rate - dual nodes\n\n");
 }
 
 }  // namespace

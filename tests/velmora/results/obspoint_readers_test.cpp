@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "velmora/reader/recordfixture.h"
-#include "velmora/model/vr_data/vr_data.h"
-#include "velmora/model/vr_data/interpolatedobspoint.h"
-#include "velmora/results/outputfiletimeaverage.h"
 #include "resultsstate.h"
+#include "velmora/model/vr_data/interpolatedobspoint.h"
+#include "velmora/model/vr_data/vr_data.h"
+#include "velmora/reader/recordfixture.h"
+#include "velmora/results/outputfiletimeaverage.h"
 
 namespace {
 

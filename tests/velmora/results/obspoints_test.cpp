@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "resultsstate.h"
 #include "rt/text.h"
 #include "rt/units.h"
 #include "support/tempdir.h"
 #include "tnwcommon/elementsearch/elementsearchmod.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/interpolatedobspoint.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/obsseries.h"
-#include "resultsstate.h"
 
 namespace vd = tnw::vr_data;
 namespace iop = tnw::interpolatedobspoint;
@@ -39,7 +39,7 @@ std::vector<double> points_numbers(const std::string& line) {
 
 // One unit block element between z = 0 and z = 2 with the head 10 + x + 2y + 3z at its nodes.
 class ObsPoints : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     void SetUp() override {
         tnw::testing::resultsstartstate();
@@ -118,7 +118,8 @@ TEST_F(ObsPoints, SteadyWellZoneMissingPartnersAndTheEstimationFile) {
     const std::string w = dir.read("w1.dat");
     std::istringstream lines(w);
     std::string zone, row1, row2, row3;
-    std::getline(lines, zone), std::getline(lines, row1), std::getline(lines, row2), std::getline(lines, row3);
+    std::getline(lines, zone), std::getline(lines, row1), std::getline(lines, row2),
+        std::getline(lines, row3);
     EXPECT_EQ(zone, "ZONE T=\"W1\", I=3");
     EXPECT_NE(row1.find("  -9.9900000000E+002  -9.9900000000E+002"), std::string::npos) << row1;
     const std::vector<double> v = points_numbers(row2);
@@ -147,10 +148,13 @@ TEST_F(ObsPoints, InterpolatedConcentrationLines) {
              vd::dual_porosity = true;
              vd::is_colloid(1) = 1;
          },
-         [](int, double c) { return std::vector<double>{c, 0.5 * c}; }},
-        {"solid phase of a colloid",
-         [] { vd::is_colloid(1) = 1; },
-         [](int s, double c) { return s == 1 ? std::vector<double>{c, 10.0} : std::vector<double>{c}; }},
+         [](int, double c) {
+             return std::vector<double>{c, 0.5 * c};
+         }},
+        {"solid phase of a colloid", [] { vd::is_colloid(1) = 1; },
+         [](int s, double c) {
+             return s == 1 ? std::vector<double>{c, 10.0} : std::vector<double>{c};
+         }},
         {"age species from the element-averaged travel-time density",
          [] {
              vd::travel_time = true;
@@ -159,10 +163,14 @@ TEST_F(ObsPoints, InterpolatedConcentrationLines) {
          },
          [](int s, double c) { return std::vector<double>{s == 2 ? 3.0 : c}; }},
         {"redox capacity", [] { vd::simulate_redox_capacity = true; },
-         [](int, double c) { return std::vector<double>{c, 0.25 * c}; }},
+         [](int, double c) {
+             return std::vector<double>{c, 0.25 * c};
+         }},
         {"redox capacity after the pair of a dual-porosity run",
          [] { vd::simulate_redox_capacity = vd::dual_porosity = true; },
-         [](int, double c) { return std::vector<double>{c, 0.5 * c, 0.25 * c}; }},
+         [](int, double c) {
+             return std::vector<double>{c, 0.5 * c, 0.25 * c};
+         }},
     };
     vd::nspeciesmob = 2;
     vd::nunk = 8;
@@ -190,7 +198,8 @@ TEST_F(ObsPoints, InterpolatedConcentrationLines) {
         for (int p = 1; p <= 2; ++p) {
             iop::points(p).transunits.allocate(2);
             for (int sp = 1; sp <= 2; ++sp)
-                iop::points(p).transunits(sp) = open_points_text("c" + std::to_string(p) + std::to_string(sp) + ".dat");
+                iop::points(p).transunits(sp) =
+                    open_points_text("c" + std::to_string(p) + std::to_string(sp) + ".dat");
         }
         tnw::updateinterpobspointtrans();
         EXPECT_FALSE(tnw::elementsearchmod::usenearest);

@@ -1,5 +1,7 @@
 // Rows of the observation wells after an accepted transient step: flow rows, the isotherm line and
 // the concentration rows of each mobile species.
+#include "velmora/results/obsseries.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,13 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "resultsstate.h"
 #include "rt/units.h"
 #include "support/tempdir.h"
-#include "velmora/water_age/trackwateragemod.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/results/obspoints.h"
-#include "velmora/results/obsseries.h"
-#include "resultsstate.h"
+#include "velmora/water_age/trackwateragemod.h"
 
 namespace vd = tnw::vr_data;
 using tnw::testing::TempDir;
@@ -50,7 +51,7 @@ std::vector<std::string> lines(const std::string& text) {
 // Well "P1" is node 2, well "W" the column 2, 4, 6. Unknowns 7..12 are partners of other domains;
 // unknown u holds the head 1 + u, species s the concentration 100 s + u.
 class ObsWells : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     void SetUp() override {
         tnw::testing::resultsstartstate();
@@ -97,7 +98,8 @@ protected:
     void open_conc() {
         vd::iobswc.allocate(2, 2);
         for (int w = 1; w <= 2; ++w)
-            for (int s = 1; s <= 2; ++s) vd::iobswc(w, s) = open_series_text("c" + std::to_string(w) + std::to_string(s) + ".dat");
+            for (int s = 1; s <= 2; ++s)
+                vd::iobswc(w, s) = open_series_text("c" + std::to_string(w) + std::to_string(s) + ".dat");
     }
     void close_all() {
         for (int w = 1; w <= vd::iobs.size(); ++w) tnw::rt::close(vd::iobs(w));
@@ -124,16 +126,22 @@ void expect_rows(const std::string& text, const RowCase& c, std::size_t skip) {
         for (double v : {vd::x(n), vd::y(n), vd::z(n), vd::z(6), double(n)}) want.push_back(v);
         const std::vector<double> got = series_numbers(l[skip + k]);
         ASSERT_EQ(got.size(), want.size()) << l[skip + k];
-        for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-9 * (1 + std::abs(want[i]))) << "column " << i + 1 << " of " << l[skip + k];
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-9 * (1 + std::abs(want[i])))
+                << "column " << i + 1 << " of " << l[skip + k];
     }
 }
 
-double h(int u) { return 1.0 + u; }
+double h(int u) {
+    return 1.0 + u;
+}
 
 TEST_F(ObsWells, FlowRowsOverSwitchSets) {
     const std::vector<RowCase> cases = {
         {"saturated: the head and the head less the elevation", [] {},
-         [](int n) { return std::vector<double>{h(n), h(n) - vd::z(n)}; }},
+         [](int n) {
+             return std::vector<double>{h(n), h(n) - vd::z(n)};
+         }},
         {"unsaturated with ice and evapotranspiration",
          [] {
              vd::saturated = false;
@@ -148,7 +156,8 @@ TEST_F(ObsWells, FlowRowsOverSwitchSets) {
              }
          },
          [](int n) {
-             return std::vector<double>{h(n) + vd::z(n), h(n), 0.1 * n, 0.05 * n, 10.0 + n, 0.01 * n, 0.2 * n, 0.3 * n};
+             return std::vector<double>{h(n) + vd::z(n), h(n),     0.1 * n, 0.05 * n,
+                                        10.0 + n,        0.01 * n, 0.2 * n, 0.3 * n};
          }},
         {"dual partner at the top node only, unsaturated with dual ice",
          [] {
@@ -161,8 +170,10 @@ TEST_F(ObsWells, FlowRowsOverSwitchSets) {
          },
          [](int n) {
              std::vector<double> r{h(n) + vd::z(n), h(n), 0, 0, 0, 0};
-             if (n == 6) r.insert(r.end(), {h(7) + vd::z(6), h(7), 0.9, 0.4, 0.7});
-             else r.insert(r.end(), {M, M, M, M, M});
+             if (n == 6)
+                 r.insert(r.end(), {h(7) + vd::z(6), h(7), 0.9, 0.4, 0.7});
+             else
+                 r.insert(r.end(), {M, M, M, M, M});
              return r;
          }},
         {"overland sharing the porous-medium node repeats H and P",
@@ -170,7 +181,9 @@ TEST_F(ObsWells, FlowRowsOverSwitchSets) {
              vd::overland_flow = true;
              vd::olf_scheme = 2;
          },
-         [](int n) { return std::vector<double>{h(n), h(n) - vd::z(n), h(n), h(n) - vd::z(n)}; }},
+         [](int n) {
+             return std::vector<double>{h(n), h(n) - vd::z(n), h(n), h(n) - vd::z(n)};
+         }},
         {"channel partner with its incision depth",
          [] {
              vd::channelsexist = true;
@@ -182,8 +195,10 @@ TEST_F(ObsWells, FlowRowsOverSwitchSets) {
          },
          [](int n) {
              std::vector<double> r{h(n), h(n) - vd::z(n)};
-             if (n == 6) r.insert(r.end(), {h(8), h(8) - 0.5});
-             else r.insert(r.end(), {M, M});
+             if (n == 6)
+                 r.insert(r.end(), {h(8), h(8) - 0.5});
+             else
+                 r.insert(r.end(), {M, M});
              return r;
          }},
         {"water ages of the node and of its overland partner",
@@ -197,8 +212,10 @@ TEST_F(ObsWells, FlowRowsOverSwitchSets) {
          },
          [](int n) {
              std::vector<double> r{h(n), h(n) - vd::z(n), 100.0 + n};
-             if (n == 4) r.insert(r.end(), {h(9), h(9) - vd::z(4), 109.0});
-             else r.insert(r.end(), {M, M, M});
+             if (n == 4)
+                 r.insert(r.end(), {h(9), h(9) - vd::z(4), 109.0});
+             else
+                 r.insert(r.end(), {M, M, M});
              return r;
          }},
     };
@@ -244,8 +261,9 @@ TEST_F(ObsWells, ZoneLinesTimeColumnAndEstimationLines) {
     EXPECT_EQ(w[4], "ZONE T=\"W\", SOLUTIONTIME=5.00000000000000, I=3");
     const std::vector<std::string> obs = lines(dir.read("obs.dat"));
     ASSERT_EQ(obs.size(), 8u);  // every node of every well, every step
-    EXPECT_EQ(obs[2], " 2.500000000000000E+000   5.0000000000E+000  -1.2500000000E-001   1.0000000000E+000"
-                      "   0.0000000000E+000   1.2000000000E+000 2 4 W");
+    EXPECT_EQ(obs[2],
+              " 2.500000000000000E+000   5.0000000000E+000  -1.2500000000E-001   1.0000000000E+000"
+              "   0.0000000000E+000   1.2000000000E+000 2 4 W");
 
     // A continued run that appends keeps adding to the one-node zone of the earlier run.
     vd::appendoutput = true;
@@ -307,7 +325,9 @@ TEST_F(ObsWells, ConcentrationRowsOverSwitchSets) {
              vd::dual_porosity = true;
              vd::is_colloid(1) = 1;
          },
-         [c](int n) { return std::vector<double>{c(1, n), 0.5 * c(1, n)}; }},
+         [c](int n) {
+             return std::vector<double>{c(1, n), 0.5 * c(1, n)};
+         }},
         {"dual colloid with a partner at the top node only",
          [] {
              vd::is_colloid(1) = 1;
@@ -318,8 +338,10 @@ TEST_F(ObsWells, ConcentrationRowsOverSwitchSets) {
          },
          [c](int n) {
              std::vector<double> r{c(1, n), 10.0 * n};
-             if (n == 6) r.insert(r.end(), {c(1, 7), 120.0});
-             else r.insert(r.end(), {M, M});
+             if (n == 6)
+                 r.insert(r.end(), {c(1, 7), 120.0});
+             else
+                 r.insert(r.end(), {M, M});
              return r;
          }},
         {"overland sharing the porous-medium node repeats its value",
@@ -327,7 +349,9 @@ TEST_F(ObsWells, ConcentrationRowsOverSwitchSets) {
              vd::overland_flow = true;
              vd::olf_scheme = 2;
          },
-         [c](int n) { return std::vector<double>{c(1, n), c(1, n)}; }},
+         [c](int n) {
+             return std::vector<double>{c(1, n), c(1, n)};
+         }},
         {"fracture value before the fluid density of species 2 and the viscosity",
          [] {
              vd::fractures = true;
@@ -341,13 +365,14 @@ TEST_F(ObsWells, ConcentrationRowsOverSwitchSets) {
              for (int u = 1; u <= 12; ++u) vd::viscf(u) = 1e-3 * u;
          },
          [c](int n) {
-             return std::vector<double>{c(1, n), n == 4 ? c(1, 10) : M, 1.0 + 0.5 * c(2, n) / 400.0, 1e-3 * n};
+             return std::vector<double>{c(1, n), n == 4 ? c(1, 10) : M, 1.0 + 0.5 * c(2, n) / 400.0,
+                                        1e-3 * n};
          }},
         {"redox capacity after the pair of a dual-porosity run",
-         [] {
-             vd::dual_porosity = vd::simulate_redox_capacity = true;
-         },
-         [c](int n) { return std::vector<double>{c(1, n), 0.5 * c(1, n), 0.25 * c(1, n)}; }},
+         [] { vd::dual_porosity = vd::simulate_redox_capacity = true; },
+         [c](int n) {
+             return std::vector<double>{c(1, n), 0.5 * c(1, n), 0.25 * c(1, n)};
+         }},
         {"redox capacity after the pair of a colloid",
          [] {
              vd::simulate_redox_capacity = true;
@@ -355,7 +380,9 @@ TEST_F(ObsWells, ConcentrationRowsOverSwitchSets) {
              vd::csolid.allocate(6, 2);
              for (int n = 1; n <= 6; ++n) vd::csolid(n, 1) = 10.0 * n;
          },
-         [c](int n) { return std::vector<double>{c(1, n), 10.0 * n, 0.25 * c(1, n)}; }},
+         [c](int n) {
+             return std::vector<double>{c(1, n), 10.0 * n, 0.25 * c(1, n)};
+         }},
         {"age species from the travel-time values in node order, over both wells",
          [] {
              vd::travel_time = true;
@@ -399,8 +426,9 @@ TEST_F(ObsWells, ConcentrationZonesPerSpeciesAndEstimationLines) {
     }
     const std::vector<std::string> obc = lines(dir.read("obc.dat"));
     ASSERT_EQ(obc.size(), 8u);
-    EXPECT_EQ(obc[4], " 2.500000000000000E+000   2.0200000000E+002   1.0000000000E+000   0.0000000000E+000"
-                      "   2.0000000000E-001 2 1 2 P1");
+    EXPECT_EQ(obc[4],
+              " 2.500000000000000E+000   2.0200000000E+002   1.0000000000E+000   0.0000000000E+000"
+              "   2.0000000000E-001 2 1 2 P1");
 }
 
 TEST_F(ObsWells, DetectionMark) {
@@ -449,7 +477,8 @@ TEST_F(ObsWells, DetectionMark) {
         const std::string row = lines(dir.read("c21.dat"))[2];
         const std::string mark = " 4 > detection threshold";
         EXPECT_EQ(row.size() >= mark.size() && row.substr(row.size() - mark.size()) == mark, c.marked) << row;
-        vd::dual_porosity = vd::overland_flow = vd::dual_continuum = vd::obs_nodes_flagged_on_detection = false;
+        vd::dual_porosity = vd::overland_flow = vd::dual_continuum = vd::obs_nodes_flagged_on_detection =
+            false;
     }
 }
 

@@ -35,7 +35,7 @@ std::vector<std::pair<std::string, std::string>> pairs_of(const std::string& tex
 }
 
 class OutputSwitches : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ov::vars.deallocate();
         ov::nvars = 0;

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "resultsstate.h"
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/outputvariable_list.h"
 #include "velmora/output/outputvariable_registry.h"
-#include "resultsstate.h"
+#include "velmora/results/outputvariable_list.h"
 
 namespace vd = tnw::vr_data;
 namespace bf = tnw::tnwbinaryfilemod;
@@ -27,12 +27,14 @@ using tnw::testing::TempDir;
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // Two sheets of two porous-medium nodes (node i + 2 above node i), saturated, one element holding
 // all four nodes. Heads 1..4 at elevations 0, 0, 1, 1.
 class NodalResults : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     void SetUp() override {
         tnw::testing::resultsstartstate();
@@ -91,7 +93,8 @@ TEST(OutputTimeIndex, PadsToTheWidthAndNeverDropsADigit) {
 }
 
 TEST_F(NodalResults, HeadFileHoldsHeadsWithTheTimeAndOneCatalogueLine) {
-    ChildResult r = run_in_child([] { save_nprop(1, vd::nunk, vd::nprop_head, tnw::vr_data::timetext(false)); });
+    ChildResult r =
+        run_in_child([] { save_nprop(1, vd::nunk, vd::nprop_head, tnw::vr_data::timetext(false)); });
     ASSERT_TRUE(r.exited && r.status == 0) << r.err;
     EXPECT_TRUE(contains(r.out, " Saving heads\n")) << r.out;
     EXPECT_TRUE(contains(r.out, " Saving pressure heads\n")) << r.out;
@@ -194,8 +197,8 @@ TEST_F(NodalResults, EvapotranspirationCounterAndComponentsLine) {
     vd::bottom_leakage_area = {1.0, 1.0, 1.0, 1.0, 2.0};
     vd::pm_evap_3d = {1.0, 1.0, 1.0, 1.0}, vd::pm_trans_3d = vd::pm_evap_3d;
     vd::noderainarea = {1.0, 2.0, 4.0, 8.0};
-    const char* names[] = {"ETEvap_olf", "ETPmEvap_olf", "ETPmTranspire_olf", "ETPmEvap_3D", "ETPmTranspire_3D",
-                           "ETActual_olf"};
+    const char* names[] = {"ETEvap_olf",  "ETPmEvap_olf",     "ETPmTranspire_olf",
+                           "ETPmEvap_3D", "ETPmTranspire_3D", "ETActual_olf"};
     ChildResult r = run_in_child([&] {
         for (const char* n : names) ovc::setpublicoutputvar(n, false);
         save_nprop(1, vd::nn, vd::et_output, "t");
@@ -206,7 +209,9 @@ TEST_F(NodalResults, EvapotranspirationCounterAndComponentsLine) {
         if (vd::ipet != 3) std::abort();
     });
     ASSERT_TRUE(r.exited && r.status == 0) << r.err;
-    EXPECT_EQ(r.out, " Saving Actual ET\n Saving ET components\n Saving ET surface water evaporation\n Saving Actual ET\n");
+    EXPECT_EQ(r.out,
+              " Saving Actual ET\n Saving ET components\n Saving ET surface water evaporation\n Saving "
+              "Actual ET\n");
     // The next file written carries the number of the output time.
     EXPECT_EQ(files(), (std::vector<std::string>{"runo.ETActual_olf.0002", "runo.ETActual_olf.0003",
                                                  "runo.ETEvap_olf.0003"}));
@@ -320,11 +325,16 @@ TEST_F(NodalResults, ControlFileSwitchesTheFilesOfEachName) {
         {"head_pm", vd::nprop_head, [] {}, {"runo.head_pm."}},
         {"pressure_head_pm", vd::nprop_head, [] {}, {"runo.pressure_head_pm."}},
         {"depth2gwt_pm", vd::nprop_head, [] {}, {"runo.depth2gwt_pm."}},
-        {"saturation_pm", vd::nprop_saturation, [&] { nodal(vd::satpm_nod), nodal(vd::volwatercontentpm); },
+        {"saturation_pm",
+         vd::nprop_saturation,
+         [&] { nodal(vd::satpm_nod), nodal(vd::volwatercontentpm); },
          {"runo.sat_pm."}},
-        {"vol_water_content_pm", vd::nprop_saturation, [&] { nodal(vd::satpm_nod), nodal(vd::volwatercontentpm); },
+        {"vol_water_content_pm",
+         vd::nprop_saturation,
+         [&] { nodal(vd::satpm_nod), nodal(vd::volwatercontentpm); },
          {"runo.vwc_pm."}},
-        {"ETActual_olf", vd::et_output,
+        {"ETActual_olf",
+         vd::et_output,
          [] {
              vd::nnolf = 1, vd::nndual = 0;
              vd::surf_evap = {2.0}, vd::pm_evap = {4.0}, vd::pm_trans = {6.0}, vd::tot_et = {8.0};
@@ -333,7 +343,8 @@ TEST_F(NodalResults, ControlFileSwitchesTheFilesOfEachName) {
              vd::noderainarea = {1.0, 2.0, 4.0, 8.0};
          },
          {"runo.ETActual_olf."}},
-        {"conc_pm", vd::concentration,
+        {"conc_pm",
+         vd::concentration,
          [] {
              vd::nsptot = 1;
              vd::spname = {"chloride"};
@@ -363,8 +374,8 @@ TEST_F(NodalResults, ControlFileSwitchesTheFilesOfEachName) {
             ASSERT_TRUE(r.exited && r.status == 0) << r.err;
             for (const std::string& stem : c.stems) {
                 const std::vector<std::string> f = files();
-                const bool written =
-                    std::any_of(f.begin(), f.end(), [&](const std::string& n) { return n.starts_with(stem); });
+                const bool written = std::any_of(f.begin(), f.end(),
+                                                 [&](const std::string& n) { return n.starts_with(stem); });
                 EXPECT_EQ(written, std::string(state) == "yes") << stem;
             }
         }

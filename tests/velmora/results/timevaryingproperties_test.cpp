@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "resultsstate.h"
 #include "support/tempdir.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/results/outputinfluencecoefficients.h"
 #include "velmora/output/outputvariable_registry.h"
-#include "resultsstate.h"
+#include "velmora/results/outputinfluencecoefficients.h"
 
 namespace vd = tnw::vr_data;
 namespace bf = tnw::tnwbinaryfilemod;
@@ -23,7 +23,7 @@ namespace {
 
 // Three elements in two zones; K by zone, porosity and storage by zone.
 class PropertyFiles : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     void SetUp() override {
         tnw::testing::resultsstartstate();
@@ -112,7 +112,11 @@ TEST_F(PropertyFiles, WhichKindsEachSwitchWrites) {
     };
     const std::vector<Case> cases = {
         {"nothing varies", 0, false, false, false, {}},
-        {"topography reassigns zones", 0, true, false, false,
+        {"topography reassigns zones",
+         0,
+         true,
+         false,
+         false,
          {"runo.tv_por_pm.0001", "runo.tv_stor_pm.0001", "runo.tvk_pm.0001"}},
         {"mine plan alone", 0, false, true, false, {"runo.mine_advance_pm.0001", "runo.tvk_pm.0001"}},
         {"time-dependent K", 0, false, false, true, {"runo.tvk_pm.0001"}},
@@ -186,7 +190,8 @@ TEST_F(InfluenceFiles, OneFilePerPairWithFourOrSevenComponents) {
         EXPECT_TRUE(std::filesystem::exists(dir.path() / "runo.infl_coeff_01_pm.0001"));
     }
     const std::string cat = catalogue();
-    EXPECT_NE(cat.find("runo.infl_coeff_02_pm.0001,binary,cell-centered,real8,7,3,\"\""), std::string::npos) << cat;
+    EXPECT_NE(cat.find("runo.infl_coeff_02_pm.0001,binary,cell-centered,real8,7,3,\"\""), std::string::npos)
+        << cat;
     for (auto* a : parts) a->deallocate();
 }
 

@@ -30,7 +30,8 @@ TEST(SegmentsTest, UnitCubeBodyDiagonal) {
     vr_data::nn = 8;
     vr_data::ne = 1;
     vr_data::in.allocate(8, 1);
-    const double c[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    const double c[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                            {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
     vr_data::x.allocate(8);
     vr_data::y.allocate(8);
     vr_data::z.allocate(8);

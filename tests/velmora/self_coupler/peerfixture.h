@@ -2,13 +2,12 @@
 // models a coupling server and client need, and the coupling runs in forked children.
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
-
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -83,9 +82,15 @@ inline int connect_to(int port) {
     return s;
 }
 
-inline void send_bytes(int s, const void* p, std::size_t n) { ::send(s, p, n, MSG_NOSIGNAL); }
-inline void send_text(int s, const std::string& t, std::size_t n) { send_bytes(s, rt::padded(t, n).data(), n); }
-inline void send_reals(int s, const std::vector<double>& v) { send_bytes(s, v.data(), 8 * v.size()); }
+inline void send_bytes(int s, const void* p, std::size_t n) {
+    ::send(s, p, n, MSG_NOSIGNAL);
+}
+inline void send_text(int s, const std::string& t, std::size_t n) {
+    send_bytes(s, rt::padded(t, n).data(), n);
+}
+inline void send_reals(int s, const std::vector<double>& v) {
+    send_bytes(s, v.data(), 8 * v.size());
+}
 
 // Reads up to n bytes, waiting at most ms for each part; the bytes that came before the peer
 // closed or the wait passed.

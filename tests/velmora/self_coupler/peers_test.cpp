@@ -37,7 +37,8 @@ TEST(CouplingServer, ConfigurationErrorsStopBeforeAnySocket) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {{{"SELF_COUPLER_SERVER_PORT", "abc"}}, "Self-Coupler Server: Conversion of port number to integer failed."},
+        {{{"SELF_COUPLER_SERVER_PORT", "abc"}},
+         "Self-Coupler Server: Conversion of port number to integer failed."},
         {{{"SELF_COUPLER_SERVER_PORT", "-5"}}, "Self-Coupler Server: Port number must be >= 0."},
         {{{"SELF_COUPLER_SERVER_PORT", "70000"}}, "Self-Coupler Server: Port number must be <= 65535."},
         {{{"SELF_COUPLER_SERVER_PORT", "0"}},
@@ -46,7 +47,9 @@ TEST(CouplingServer, ConfigurationErrorsStopBeforeAnySocket) {
          "Self-Coupler Server: Number of clients must be >= 1."},
         {{{"SELF_COUPLER_SERVER_PORT", "0"}, {"SELF_COUPLER_NUM_CLIENTS", "two"}},
          "Self-Coupler Server: Conversion of number of clients to integer failed."},
-        {{{"SELF_COUPLER_SERVER_PORT", "0"}, {"SELF_COUPLER_NUM_CLIENTS", "1"}, {"SELF_COUPLER_IO_TIMEOUT_TIME", "0"}},
+        {{{"SELF_COUPLER_SERVER_PORT", "0"},
+          {"SELF_COUPLER_NUM_CLIENTS", "1"},
+          {"SELF_COUPLER_IO_TIMEOUT_TIME", "0"}},
          "Self-Coupler: I/O timeout time must be > 0."},
     };
     testing::TempDir dir;
@@ -82,12 +85,16 @@ TEST(CouplingServer, StopsThroughItsErrorStop) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{{"SELF_COUPLER_SERVER_TIMEOUT_TIME", "abc"}}, true,
+        {{{"SELF_COUPLER_SERVER_TIMEOUT_TIME", "abc"}},
+         true,
          "Error: Conversion of server timeout time from abc failed.\nError number: "},
         {{}, false, "Error: No hydrographs specified in upstream model.\nTerminating..."},
-        {{{"SELF_COUPLER_SERVER_PORT", std::to_string(port)}}, true,
+        {{{"SELF_COUPLER_SERVER_PORT", std::to_string(port)}},
+         true,
          "Error: Unable to listen on 127.0.0.1:" + std::to_string(port) + ": Address already in use."},
-        {{{"SELF_COUPLER_SERVER_TIMEOUT_TIME", "0.5"}}, true, "Server has timed out waiting for client connections."},
+        {{{"SELF_COUPLER_SERVER_TIMEOUT_TIME", "0.5"}},
+         true,
+         "Server has timed out waiting for client connections."},
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(
@@ -165,14 +172,16 @@ TEST(CouplingServer, TurnsAwayBadPeersServesTheNextAndSurvivesItsDeath) {
          {"Server: Expected 'INIT REQUEST' header but received: GARBAGE GARBAGE!, ignoring it...",
           "Error: Unable to find hydrograph Nowhere.",
           "Error: Hydrograph name holds characters that are not printable: Out\\x01let.",
-          "Error: Header size does not match expected. Expected: 16, received: 8 (no data within the time-out).",
-          "Server: INIT RECEIVED", "time =  5.0000000000E+00, value =  0.00000000E+00.", "Sending END COMM signal.",
-          "Error receiving END COMM signal or remote hung up. Number received: 1",
+          "Error: Header size does not match expected. Expected: 16, received: 8 (no data within the "
+          "time-out).",
+          "Server: INIT RECEIVED", "time =  5.0000000000E+00, value =  0.00000000E+00.",
+          "Sending END COMM signal.", "Error receiving END COMM signal or remote hung up. Number received: 1",
           "Warning: Not every client sent its END COMM signal.", "--- Stop logging ---"})
         EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
     // Every turned-away peer is named by its address.
     static const std::regex closing("Closing connection from 127\\.0\\.0\\.1:[0-9]+; the slot stays free\\.");
-    EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), closing), std::sregex_iterator()), 4) << log;
+    EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), closing), std::sregex_iterator()), 4)
+        << log;
     EXPECT_NE(log.find("Dropping client"), std::string::npos);
 }
 
@@ -270,23 +279,51 @@ TEST(CouplingClient, SetUpErrorsStopBeforeAnySocket) {
         std::string message;
         bool number;
     };
-    const std::string invalid = "Error: Invalid boundary condition for server 127.0.0.1:" + std::to_string(port) + ".";
+    const std::string invalid =
+        "Error: Invalid boundary condition for server 127.0.0.1:" + std::to_string(port) + ".";
     const std::vector<Case> cases = {
-        {{{"SELF_COUPLER_UPSTREAM_SERVERS", "127.0.0.1:1:nothing:Outlet"}}, 11, 2,
-         "Error: Unable to find boundary condition " + rt::padded("nothing", 80) + ".", false},
+        {{{"SELF_COUPLER_UPSTREAM_SERVERS", "127.0.0.1:1:nothing:Outlet"}},
+         11,
+         2,
+         "Error: Unable to find boundary condition " + rt::padded("nothing", 80) + ".",
+         false},
         {{}, 10, 2, invalid, false},
         {{}, 11, 3, invalid, false},
-        {{{"SELF_COUPLER_CLIENT_TIMEOUT_TIME", "soon"}}, 11, 2, "Error: Conversion of timeout time failed.", true},
-        {{{"SELF_COUPLER_CLIENT_MIN_TIME_TOL", "-1"}}, 11, 2, "Error: Minimum time tolerance must be >= 0.", false},
-        {{{"SELF_COUPLER_CLIENT_MIN_TIME_TOL", ""}}, 11, 2, "Error: Conversion of minimum time tolerance failed.", true},
-        {{{"SELF_COUPLER_CLIENT_INTERP_ERR_RTOL", "-0.1"}}, 11, 2,
-         "Error: Interpolation relative tolerance must be >= 0.", false},
-        {{{"SELF_COUPLER_CLIENT_INTERP_ERR_RTOL", "x"}}, 11, 2,
-         "Error: Conversion of interpolation error relative tolerance failed.", true},
-        {{{"SELF_COUPLER_CLIENT_NUM_COARSE_MAX", "0"}}, 11, 2, "Error: Maximum number of coarse times must be > 0.",
+        {{{"SELF_COUPLER_CLIENT_TIMEOUT_TIME", "soon"}},
+         11,
+         2,
+         "Error: Conversion of timeout time failed.",
+         true},
+        {{{"SELF_COUPLER_CLIENT_MIN_TIME_TOL", "-1"}},
+         11,
+         2,
+         "Error: Minimum time tolerance must be >= 0.",
          false},
-        {{{"SELF_COUPLER_CLIENT_NUM_COARSE_MAX", "1.5x"}}, 11, 2,
-         "Error: Conversion of maximum number of coarse times failed.", true},
+        {{{"SELF_COUPLER_CLIENT_MIN_TIME_TOL", ""}},
+         11,
+         2,
+         "Error: Conversion of minimum time tolerance failed.",
+         true},
+        {{{"SELF_COUPLER_CLIENT_INTERP_ERR_RTOL", "-0.1"}},
+         11,
+         2,
+         "Error: Interpolation relative tolerance must be >= 0.",
+         false},
+        {{{"SELF_COUPLER_CLIENT_INTERP_ERR_RTOL", "x"}},
+         11,
+         2,
+         "Error: Conversion of interpolation error relative tolerance failed.",
+         true},
+        {{{"SELF_COUPLER_CLIENT_NUM_COARSE_MAX", "0"}},
+         11,
+         2,
+         "Error: Maximum number of coarse times must be > 0.",
+         false},
+        {{{"SELF_COUPLER_CLIENT_NUM_COARSE_MAX", "1.5x"}},
+         11,
+         2,
+         "Error: Conversion of maximum number of coarse times failed.",
+         true},
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(client_run(port, c.env, c.type, c.npanel), ::testing::ExitedWithCode(1), "");
@@ -295,8 +332,7 @@ TEST(CouplingClient, SetUpErrorsStopBeforeAnySocket) {
         ASSERT_NE(at, std::string::npos) << c.message << "\n" << log;
         const std::string rest = log.substr(at + c.message.size() + 1);
         // The next line, behind its 23-character stamp.
-        EXPECT_EQ(rest.compare(23, 14, "Error number: ") == 0, c.number)
-            << c.message << "\n" << log;
+        EXPECT_EQ(rest.compare(23, 14, "Error number: ") == 0, c.number) << c.message << "\n" << log;
         EXPECT_NE(log.find("Terminating...\n"), std::string::npos);
         EXPECT_TRUE(log.ends_with("] --- Stop logging ---\n"));
         EXPECT_FALSE(pending(listener, 0)) << c.message;
@@ -308,7 +344,8 @@ TEST(CouplingClient, SetUpErrorsStopBeforeAnySocket) {
 // the reply header and the time step.
 bool answer(int c, double dt) {
     const std::string req = recv_upto(c, 96);
-    if (req.size() != 96 || req.substr(0, 16) != "INIT REQUEST    " || rt::rtrim(req.substr(16)) != "Outlet") return false;
+    if (req.size() != 96 || req.substr(0, 16) != "INIT REQUEST    " || rt::rtrim(req.substr(16)) != "Outlet")
+        return false;
     send_text(c, "INIT RECEIVED", 16);
     send_reals(c, {dt});
     return true;
@@ -320,7 +357,8 @@ struct Served {
     int status;
     std::string log;
 };
-Served serve(const std::function<void(int)>& script, const std::vector<std::pair<std::string, std::string>>& env = {}) {
+Served serve(const std::function<void(int)>& script,
+             const std::vector<std::pair<std::string, std::string>>& env = {}) {
     int port = 0;
     const int listener = listen_any(port);
     testing::ProgramRun client([&] { client_run(port, env); }, "client.out");
@@ -343,7 +381,8 @@ TEST(CouplingClient, APairCutShortStopsTheClientNamingTheServer) {
     });
     EXPECT_EQ(r.status, 1);
     const std::regex msg(
-        "Error receiving time-value pair or remote hung up\\. Number received: 1 \\(server 127\\.0\\.0\\.1:[0-9]+: the "
+        "Error receiving time-value pair or remote hung up\\. Number received: 1 \\(server "
+        "127\\.0\\.0\\.1:[0-9]+: the "
         "peer closed the connection\\)\\.\n");
     EXPECT_TRUE(std::regex_search(r.log, msg)) << r.log;
     EXPECT_NE(r.log.find("Terminating...\n"), std::string::npos);
@@ -401,10 +440,11 @@ TEST(CouplingClient, AServerSteppingLongerThanItAnnouncedIsStoppedNamed) {
             continue;
         }
         EXPECT_EQ(r.status, 1) << r.log;
-        const std::regex msg("Error: Server 127\\.0\\.0\\.1:[0-9]+ sent no time-value pair inside time window 1, "
-                             "\\(0\\.0+E\\+00,[0-9.E+-]+\\]: its pair at time 6\\.0+E\\+02 follows time 0\\.0+E\\+00, "
-                             "further apart than the window length [0-9.E+-]+, the longest time step the servers "
-                             "announced\\.\n");
+        const std::regex msg(
+            "Error: Server 127\\.0\\.0\\.1:[0-9]+ sent no time-value pair inside time window 1, "
+            "\\(0\\.0+E\\+00,[0-9.E+-]+\\]: its pair at time 6\\.0+E\\+02 follows time 0\\.0+E\\+00, "
+            "further apart than the window length [0-9.E+-]+, the longest time step the servers "
+            "announced\\.\n");
         EXPECT_TRUE(std::regex_search(r.log, msg)) << r.log;
         EXPECT_NE(r.log.find("Terminating...\n"), std::string::npos) << r.log;
         EXPECT_EQ(r.log.find("Cannot interpolate"), std::string::npos) << r.log;
@@ -445,8 +485,9 @@ TEST(CouplingClient, ServerClosingDuringTheHandshakeIsNamed) {
         ::shutdown(c, SHUT_RDWR);
     });
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(std::regex_search(r.log, std::regex("Error: Server 127\\.0\\.0\\.1:[0-9]+ closed the connection during "
-                                                    "the handshake; it does not serve hydrograph Outlet\\.")))
+    EXPECT_TRUE(std::regex_search(
+        r.log, std::regex("Error: Server 127\\.0\\.0\\.1:[0-9]+ closed the connection during "
+                          "the handshake; it does not serve hydrograph Outlet\\.")))
         << r.log;
 }
 
@@ -459,7 +500,8 @@ TEST(CouplingClient, AStalledServerIsCutAtTheTimeOut) {
         recv_upto(c, 1, 8000);
     });
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.log.find("sent no time-value pair within 2"), std::string::npos) << r.log << slurp("client.out");
+    EXPECT_NE(r.log.find("sent no time-value pair within 2"), std::string::npos)
+        << r.log << slurp("client.out");
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 8s);
 }
 
@@ -486,16 +528,17 @@ TEST(CouplingClient, RetriesCloseTheirSocketsAndTimeOut) {
     std::vector<int> sleeps;
     std::set<std::string> fds;
     const std::regex line("sleep ([0-9]+) fds ([0-9]+)");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), line);
-         it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it) {
         sleeps.push_back(std::stoi((*it)[1]));
         fds.insert((*it)[2]);
     }
     ASSERT_GE(sleeps.size(), 8u) << out;
-    EXPECT_EQ(std::vector<int>(sleeps.begin(), sleeps.begin() + 8), (std::vector<int>{1, 2, 4, 8, 16, 32, 60, 60}));
+    EXPECT_EQ(std::vector<int>(sleeps.begin(), sleeps.begin() + 8),
+              (std::vector<int>{1, 2, 4, 8, 16, 32, 60, 60}));
     EXPECT_EQ(fds.size(), 1u) << "the open descriptors grow with the attempts\n" << out;
     const std::string log = slurp("self_coupler_ds.log");
-    EXPECT_NE(log.find("Client has timed out trying to establish connections to servers.\n"), std::string::npos);
+    EXPECT_NE(log.find("Client has timed out trying to establish connections to servers.\n"),
+              std::string::npos);
     EXPECT_NE(log.find("Failed to establish connections to servers after 3 attempts.\n"), std::string::npos);
 }
 

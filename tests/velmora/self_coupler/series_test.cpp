@@ -98,9 +98,13 @@ TEST(CouplingSeries, CoarseningKeepsEndsAndBreakpoints) {
         {{}, {}, 0.1, 0, {}},
         {{4}, {1}, 0.1, 0, {4}},
         {{4, 5}, {1, 9}, 0.1, 0, {4, 5}},
-        {{0, 1, 2, 3}, {1, 2, 3, 10}, 0.1, 0, {0, 2, 3}},  // the breakpoint is the pair before the failing end
+        {{0, 1, 2, 3},
+         {1, 2, 3, 10},
+         0.1,
+         0,
+         {0, 2, 3}},  // the breakpoint is the pair before the failing end
         {{0, 1, 2, 3, 4}, {1, 2, 3, 4, 5}, 0.1, 0, {0, 4}},  // a line gives its ends
-        {{0, 1, 2}, {0.1, 0, 0.1}, 0.1, 0, {0, 2}},  // the error at a zero value is absolute
+        {{0, 1, 2}, {0.1, 0, 0.1}, 0.1, 0, {0, 2}},          // the error at a zero value is absolute
         {{0, 1, 2}, {0.2, 0, 0.2}, 0.1, 0, {0, 1, 2}},
         {{0, 1, 2, 3}, {1, 2, 3, 10}, 0.1, 100, {0, 2, 3}},  // mintol beyond the series
     };
@@ -311,7 +315,8 @@ TEST(CouplingText, FixedForms) {
 
 TEST(CouplingServerList, EntriesAndFields) {
     rt::Array<selfcouplertypesmod::server> s;
-    ds::selfcouplerdsparseserverslist(" up1:5001:inflow:Outlet , up2 : 5002 : side : River : more,h3:7:c:d", s);
+    ds::selfcouplerdsparseserverslist(" up1:5001:inflow:Outlet , up2 : 5002 : side : River : more,h3:7:c:d",
+                                      s);
     ASSERT_EQ(s.size(), 3);
     EXPECT_EQ(s(1).host, std::string("up1") + '\0');
     EXPECT_EQ(s(1).port, 5001);
@@ -331,16 +336,19 @@ TEST(CouplingServerList, BadEntriesAreInputErrors) {
         const char* message;
     };
     const Case cases[] = {
-        {"a:1:inflow", "Entry 1 of SELF_COUPLER_UPSTREAM_SERVERS, \"a:1:inflow\", must be host:port:condition:hydrograph."},
+        {"a:1:inflow",
+         "Entry 1 of SELF_COUPLER_UPSTREAM_SERVERS, \"a:1:inflow\", must be host:port:condition:hydrograph."},
         {"a:1:x:y,", "Entry 2 of SELF_COUPLER_UPSTREAM_SERVERS, \"\", must be"},
         {"a::x:y", "Entry 1 of SELF_COUPLER_UPSTREAM_SERVERS, \"a::x:y\", must be"},
         {"a:1:inflow:H1, b:2:inflow:H2",
-         "Boundary condition inflow is coupled to two servers \\(entries 1 and 2\\); a coupled condition takes one server."},
+         "Boundary condition inflow is coupled to two servers \\(entries 1 and 2\\); a coupled condition "
+         "takes one server."},
         {"a:x1:c:d", "Conversion of string x1 to integer failed."},
     };
     for (const Case& c : cases) {
         rt::Array<selfcouplertypesmod::server> s;
-        EXPECT_EXIT(ds::selfcouplerdsparseserverslist(c.list, s), ::testing::ExitedWithCode(1), c.message) << c.list;
+        EXPECT_EXIT(ds::selfcouplerdsparseserverslist(c.list, s), ::testing::ExitedWithCode(1), c.message)
+            << c.list;
     }
 }
 
@@ -390,10 +398,10 @@ TEST_F(Panels, ThePanelAroundTheCurrentTime) {
         std::vector<double> want;
     };
     const std::vector<Case> cases = {
-        {7.5, 4, {5, 10, 2, 3}},         // strictly inside: both ends, divided over 4 nodes
-        {10, 1, {5, 10, 8, 12}},         // on a coupling time: the panel ending there
-        {5, 0, {4.95, 5, 8, 8}},         // on the first time
-        {15, 4, {10, 15, 3, 1}},         // on the last time
+        {7.5, 4, {5, 10, 2, 3}},  // strictly inside: both ends, divided over 4 nodes
+        {10, 1, {5, 10, 8, 12}},  // on a coupling time: the panel ending there
+        {5, 0, {4.95, 5, 8, 8}},  // on the first time
+        {15, 4, {10, 15, 3, 1}},  // on the last time
     };
     for (const Case& c : cases) {
         bc_data::bc_nodelist(1).size = c.nodes;
@@ -416,7 +424,8 @@ TEST_F(Panels, PastTheEndOfAFinishedSeriesTheConditionIsOff) {
     // While the server still sends, a time past the queue is a fault of the windows.
     ds::readfromus = true;
     vr_data::sim_time = 20;
-    EXPECT_EXIT(ds::selfcouplerdswrite(), ::testing::ExitedWithCode(1), "Cannot interpolate value outside of domain");
+    EXPECT_EXIT(ds::selfcouplerdswrite(), ::testing::ExitedWithCode(1),
+                "Cannot interpolate value outside of domain");
 }
 
 }  // namespace

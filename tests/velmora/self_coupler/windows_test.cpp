@@ -2,7 +2,6 @@
 // first window holds the run's start, coarse times become target times and downstream pairs,
 // the queues are trimmed to the current time, and END COMM from one of two servers ends the reads.
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <unistd.h>
 

@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "meshfixture.h"
 #include "rt/units.h"
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "velmora/bc/bc_data.h"
+#include "velmora/control/initialize_arrays.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/coupling_tables.h"
 #include "velmora/setup/initial_heads.h"
 #include "velmora/setup/initial_saturations.h"
 #include "velmora/setup/initial_thermal_state.h"
-#include "velmora/control/initialize_arrays.h"
 #include "velmora/setup/node_flags.h"
 #include "velmora/setup/transport_link_arrays.h"
 #include "velmora/setup/uniform_head_state.h"
-#include "meshfixture.h"
 
 namespace tnw {
 namespace {
@@ -36,43 +36,155 @@ const testing::Grid grid{2, 2, 2, 1.0, 1.0, 1.0};
 // The block with nunk = nn + extra unknowns, every element active, nspecies species.
 void block(int extra = 0, int nspecies = 1) {
     // What the set-up reads or decides on, as before a model is read.
-    for (bool* p : {&vd::apply_cnoise, &vd::channelsexist, &vd::density, &vd::do_primary_variable_switching,
-                    &vd::dobdlinktrans, &vd::dual_continuum, &vd::existbc_fluxnodaloutlet,
-                    &vd::existbc_seepage, &vd::existbc_seepagenode, &vd::finite_diff, &vd::fluid_pressure,
-                    &vd::fractures, &vd::hydhead, &vd::impmat, &vd::initial_density_equilibrium,
-                    &vd::initial_press_from_head, &vd::initial_psi_from_head, &vd::initial_silica_equilibrium,
-                    &vd::krestar, &vd::kxterms, &vd::olf_wall, &vd::overland_flow, &vd::saturated,
-                    &vd::temperature_profile, &vd::tetra, &vd::tetramesh, &vd::tilesexist, &vd::transport,
-                    &vd::use_background_temperature, &vd::wellsexist, &vd::writeinflcoeff, &vd::yvert})
+    for (bool* p : {&vd::apply_cnoise,
+                    &vd::channelsexist,
+                    &vd::density,
+                    &vd::do_primary_variable_switching,
+                    &vd::dobdlinktrans,
+                    &vd::dual_continuum,
+                    &vd::existbc_fluxnodaloutlet,
+                    &vd::existbc_seepage,
+                    &vd::existbc_seepagenode,
+                    &vd::finite_diff,
+                    &vd::fluid_pressure,
+                    &vd::fractures,
+                    &vd::hydhead,
+                    &vd::impmat,
+                    &vd::initial_density_equilibrium,
+                    &vd::initial_press_from_head,
+                    &vd::initial_psi_from_head,
+                    &vd::initial_silica_equilibrium,
+                    &vd::krestar,
+                    &vd::kxterms,
+                    &vd::olf_wall,
+                    &vd::overland_flow,
+                    &vd::saturated,
+                    &vd::temperature_profile,
+                    &vd::tetra,
+                    &vd::tetramesh,
+                    &vd::tilesexist,
+                    &vd::transport,
+                    &vd::use_background_temperature,
+                    &vd::wellsexist,
+                    &vd::writeinflcoeff,
+                    &vd::yvert})
         *p = false;
-    for (bool* p : {&vd::all_activenodes, &vd::constant_material, &vd::constant_rhoc_b})
-        *p = true;
-    for (double* p : {&vd::background_temperature, &vd::c_l, &vd::cmax, &vd::conversion, &vd::ds_max,
-                      &vd::gamdens, &vd::grav, &vd::init_qz_percent, &vd::init_surf_area, &vd::init_surf_areaf,
-                      &vd::inithead, &vd::min_depth, &vd::rho, &vd::rho_target, &vd::sim_time})
+    for (bool* p : {&vd::all_activenodes, &vd::constant_material, &vd::constant_rhoc_b}) *p = true;
+    for (double* p :
+         {&vd::background_temperature, &vd::c_l, &vd::cmax, &vd::conversion, &vd::ds_max, &vd::gamdens,
+          &vd::grav, &vd::init_qz_percent, &vd::init_surf_area, &vd::init_surf_areaf, &vd::inithead,
+          &vd::min_depth, &vd::rho, &vd::rho_target, &vd::sim_time})
         *p = 0.0;
     for (int* p : {&vd::chanendnunk, &vd::dual_e, &vd::frac_e, &vd::olf_e, &vd::tileendnunk,
                    &vd::wallnodeendpm, &vd::wellendnunk})
         *p = -1;
-    for (int* p : {&vd::chancplscheme, &vd::chanstartnunk, &vd::chanvelext, &vd::dual_s, &vd::frac_s,
-                   &vd::frac_scheme, &vd::fracnln, &vd::ilst, &vd::ipbccsv, &vd::ipchangeap, &vd::ipchangek,
-                   &vd::ipchangep, &vd::ipcompaction, &vd::ipcond, &vd::ipdarcy, &vd::ipdarcyd, &vd::ipdens,
-                   &vd::ipdepth2gwt, &vd::ipdepthc, &vd::ipdeptho, &vd::ipet, &vd::ipexchec, &vd::ipexchef,
-                   &vd::ipexcheo, &vd::ipexchet, &vd::ipexchew, &vd::ipflowolf, &vd::ipfrictiono, &vd::ipfvel,
-                   &vd::iphead, &vd::ipheadc, &vd::ipheadd, &vd::ipheadf, &vd::ipheado, &vd::ipheadt,
-                   &vd::ipheadw, &vd::iphmc, &vd::ipicesat, &vd::ipinflcoeffpm, &vd::ipkrw_elem,
-                   &vd::ipmaxdepthc, &vd::ipmaxdeptho, &vd::ipmineface, &vd::ipnewt, &vd::ipnewtcum,
-                   &vd::ipovel, &vd::ipperm, &vd::ipphead, &vd::ippheadd, &vd::ippheadf, &vd::ippheadt,
-                   &vd::ippheadw, &vd::ippor, &vd::iprainsnow, &vd::ipreac, &vd::ipsat, &vd::ipsatd,
-                   &vd::ipsatf, &vd::ipsw_elem, &vd::iptemppm, &vd::iptopo, &vd::iptrav, &vd::iptvk,
-                   &vd::iptvpor, &vd::iptvstor, &vd::ipvel, &vd::ipveld, &vd::ipvwaterolf, &vd::ipvwaterpm,
-                   &vd::ipvwc, &vd::ipvwcd, &vd::ipwage, &vd::ipwall, &vd::ipwallk, &vd::ipz, &vd::ipzonepm,
-                   &vd::irelconc, &vd::isilica, &vd::ismfraction, &vd::itemperature, &vd::nbdlink, &vd::ne,
-                   &vd::netet, &vd::nfe, &vd::nlnj, &vd::nn, &vd::nolfe, &vd::nspeciesmob, &vd::nsptot,
-                   &vd::nunk, &vd::nzones_prop, &vd::olf_s, &vd::olf_scheme, &vd::pm_e, &vd::pm_s,
-                   &vd::re_ipconc, &vd::re_iphead, &vd::restart_sim, &vd::status, &vd::tilecplscheme,
-                   &vd::tilestartnunk, &vd::tilevelext, &vd::wallnodestartpm, &vd::wellcplscheme, &vd::wellne,
-                   &vd::wellstartnunk, &vd::wellvelext})
+    for (int* p : {&vd::chancplscheme,
+                   &vd::chanstartnunk,
+                   &vd::chanvelext,
+                   &vd::dual_s,
+                   &vd::frac_s,
+                   &vd::frac_scheme,
+                   &vd::fracnln,
+                   &vd::ilst,
+                   &vd::ipbccsv,
+                   &vd::ipchangeap,
+                   &vd::ipchangek,
+                   &vd::ipchangep,
+                   &vd::ipcompaction,
+                   &vd::ipcond,
+                   &vd::ipdarcy,
+                   &vd::ipdarcyd,
+                   &vd::ipdens,
+                   &vd::ipdepth2gwt,
+                   &vd::ipdepthc,
+                   &vd::ipdeptho,
+                   &vd::ipet,
+                   &vd::ipexchec,
+                   &vd::ipexchef,
+                   &vd::ipexcheo,
+                   &vd::ipexchet,
+                   &vd::ipexchew,
+                   &vd::ipflowolf,
+                   &vd::ipfrictiono,
+                   &vd::ipfvel,
+                   &vd::iphead,
+                   &vd::ipheadc,
+                   &vd::ipheadd,
+                   &vd::ipheadf,
+                   &vd::ipheado,
+                   &vd::ipheadt,
+                   &vd::ipheadw,
+                   &vd::iphmc,
+                   &vd::ipicesat,
+                   &vd::ipinflcoeffpm,
+                   &vd::ipkrw_elem,
+                   &vd::ipmaxdepthc,
+                   &vd::ipmaxdeptho,
+                   &vd::ipmineface,
+                   &vd::ipnewt,
+                   &vd::ipnewtcum,
+                   &vd::ipovel,
+                   &vd::ipperm,
+                   &vd::ipphead,
+                   &vd::ippheadd,
+                   &vd::ippheadf,
+                   &vd::ippheadt,
+                   &vd::ippheadw,
+                   &vd::ippor,
+                   &vd::iprainsnow,
+                   &vd::ipreac,
+                   &vd::ipsat,
+                   &vd::ipsatd,
+                   &vd::ipsatf,
+                   &vd::ipsw_elem,
+                   &vd::iptemppm,
+                   &vd::iptopo,
+                   &vd::iptrav,
+                   &vd::iptvk,
+                   &vd::iptvpor,
+                   &vd::iptvstor,
+                   &vd::ipvel,
+                   &vd::ipveld,
+                   &vd::ipvwaterolf,
+                   &vd::ipvwaterpm,
+                   &vd::ipvwc,
+                   &vd::ipvwcd,
+                   &vd::ipwage,
+                   &vd::ipwall,
+                   &vd::ipwallk,
+                   &vd::ipz,
+                   &vd::ipzonepm,
+                   &vd::irelconc,
+                   &vd::isilica,
+                   &vd::ismfraction,
+                   &vd::itemperature,
+                   &vd::nbdlink,
+                   &vd::ne,
+                   &vd::netet,
+                   &vd::nfe,
+                   &vd::nlnj,
+                   &vd::nn,
+                   &vd::nolfe,
+                   &vd::nspeciesmob,
+                   &vd::nsptot,
+                   &vd::nunk,
+                   &vd::nzones_prop,
+                   &vd::olf_s,
+                   &vd::olf_scheme,
+                   &vd::pm_e,
+                   &vd::pm_s,
+                   &vd::re_ipconc,
+                   &vd::re_iphead,
+                   &vd::restart_sim,
+                   &vd::status,
+                   &vd::tilecplscheme,
+                   &vd::tilestartnunk,
+                   &vd::tilevelext,
+                   &vd::wallnodestartpm,
+                   &vd::wellcplscheme,
+                   &vd::wellne,
+                   &vd::wellstartnunk,
+                   &vd::wellvelext})
         *p = 0;
     vd::processing_3d = 1;
     vd::nln = 8;
@@ -144,7 +256,10 @@ TEST(NodeFlags, FracturesOverlandWellsAndInactiveParts) {
              block();
              vd::inactive(8) = true;
          },
-         {}, {}, {27}, false},
+         {},
+         {},
+         {27},
+         false},
         {"fracture element",
          [] {
              block();
@@ -152,7 +267,10 @@ TEST(NodeFlags, FracturesOverlandWellsAndInactiveParts) {
              vd::inf.allocate(4, 1);
              vd::inf(1, 1) = 1, vd::inf(2, 1) = 2, vd::inf(3, 1) = 5, vd::inf(4, 1) = 0;
          },
-         {1, 2, 5}, {}, {}, true},
+         {1, 2, 5},
+         {},
+         {},
+         true},
         {"overland nodes sharing the porous-medium unknowns",
          [top] {
              block();
@@ -161,30 +279,41 @@ TEST(NodeFlags, FracturesOverlandWellsAndInactiveParts) {
              vd::inolf.allocate(4, 1);
              for (int j = 1; j <= 4; ++j) vd::inolf(j, 1) = top[j - 1];
          },
-         {19, 20, 22, 23}, {}, {}, true},
+         {19, 20, 22, 23},
+         {},
+         {},
+         true},
         {"overland unknowns of their own: a triangle first, then a quad whose fourth node only it has",
          [top] {
              block(4);
              overland_block(28, {top[0], top[1], top[2], top[3]}, 1);
              vd::nolfe = 2;
              vd::inolf.allocate(4, 2);
-             vd::inolf(1, 1) = top[0], vd::inolf(2, 1) = top[1], vd::inolf(3, 1) = top[2], vd::inolf(4, 1) = 0;
+             vd::inolf(1, 1) = top[0], vd::inolf(2, 1) = top[1], vd::inolf(3, 1) = top[2],
+                          vd::inolf(4, 1) = 0;
              for (int j = 1; j <= 4; ++j) vd::inolf(j, 2) = top[j - 1];
              vd::inactive_olfe.allocate(2);
          },
-         {28, 29, 30, 31}, {}, {}, true},
+         {28, 29, 30, 31},
+         {},
+         {},
+         true},
         {"overland quad switched off leaves its own node inactive",
          [top] {
              block(4);
              overland_block(28, {top[0], top[1], top[2], top[3]}, 1);
              vd::nolfe = 2;
              vd::inolf.allocate(4, 2);
-             vd::inolf(1, 1) = top[0], vd::inolf(2, 1) = top[1], vd::inolf(3, 1) = top[2], vd::inolf(4, 1) = 0;
+             vd::inolf(1, 1) = top[0], vd::inolf(2, 1) = top[1], vd::inolf(3, 1) = top[2],
+                          vd::inolf(4, 1) = 0;
              for (int j = 1; j <= 4; ++j) vd::inolf(j, 2) = top[j - 1];
              vd::inactive_olfe.allocate(2);
              vd::inactive_olfe(2) = true;
          },
-         {28, 29, 30, 31}, {}, {31}, false},
+         {28, 29, 30, 31},
+         {},
+         {31},
+         false},
         {"well element sharing the porous-medium unknowns",
          [] {
              block();
@@ -192,7 +321,10 @@ TEST(NodeFlags, FracturesOverlandWellsAndInactiveParts) {
              vd::wellin.allocate(2, 1);
              vd::wellin(1, 1) = 1, vd::wellin(2, 1) = 10;
          },
-         {}, {1, 10}, {}, true},
+         {},
+         {1, 10},
+         {},
+         true},
         // The porous-medium nodes under a domain of its own unknowns are matrix nodes: the
         // impermeable-matrix mode holds them.
         {"well element with unknowns of its own",
@@ -205,7 +337,10 @@ TEST(NodeFlags, FracturesOverlandWellsAndInactiveParts) {
              vd::pmwelllink.allocate(vd::nn);
              vd::pmwelllink(1) = 28, vd::pmwelllink(10) = 29;
          },
-         {}, {28, 29}, {}, true},
+         {},
+         {28, 29},
+         {},
+         true},
         {"fracture element with unknowns of its own",
          [] {
              block(3);
@@ -216,7 +351,10 @@ TEST(NodeFlags, FracturesOverlandWellsAndInactiveParts) {
              vd::link_pm2frac.allocate(vd::nn);
              vd::link_pm2frac(1) = 28, vd::link_pm2frac(2) = 29, vd::link_pm2frac(5) = 30;
          },
-         {28, 29, 30}, {}, {}, true},
+         {28, 29, 30},
+         {},
+         {},
+         true},
         {"dual continuum with one element without a dual zone",
          [] {
              block(27);
@@ -227,7 +365,10 @@ TEST(NodeFlags, FracturesOverlandWellsAndInactiveParts) {
              vd::iprop_dual.fill(1);
              vd::iprop_dual(1) = 0;
          },
-         {}, {}, {28}, false},
+         {},
+         {},
+         {28},
+         false},
     };
     for (const Case& c : cases) {
         c.set();
@@ -387,7 +528,8 @@ TEST(InitialHeads, EachSourceOfTheInitialHeads) {
             }
         });
         ASSERT_TRUE(r.exited && r.status == 0) << c.name << r.err;
-        const std::string line = " Initial hydraulic heads are converted to pressure heads according to hydhead flag\n";
+        const std::string line =
+            " Initial hydraulic heads are converted to pressure heads according to hydhead flag\n";
         EXPECT_EQ(dir.read("run.lst"), c.listed ? line : "") << c.name;
         EXPECT_EQ(r.out, "") << c.name;
     }
@@ -567,19 +709,20 @@ TEST(InitialThermalState, SwitchWithoutItsSpeciesIsAnInputError) {
     });
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("The initial density equilibrium is on but the model has no salt mass fraction species."),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("The initial density equilibrium is on but the model has no salt mass fraction species."),
+        std::string::npos)
         << r.err;
 }
 
 TEST(InitialThermalState, PorosityQuartzAndFractureAperturesOfTheSilicaSetUp) {
     block();
     vd::isilica = 1;
-    for (rt::Array<double>* a : {&vd::nodal_por, &vd::nodal_por_old, &vd::init_nodal_por, &vd::qz_fraction,
-                                 &vd::qz_fraction_old, &vd::other_fraction, &vd::nodal_surfarea,
-                                 &vd::nodal_surfarea_old, &vd::nodal_ap, &vd::nodal_ap_old, &vd::init_nodal_ap,
-                                 &vd::nodal_init_surf_areaf, &vd::nodal_surfareaf, &vd::nodal_surfareaf_old,
-                                 &vd::qz_fractionf})
+    for (rt::Array<double>* a :
+         {&vd::nodal_por, &vd::nodal_por_old, &vd::init_nodal_por, &vd::qz_fraction, &vd::qz_fraction_old,
+          &vd::other_fraction, &vd::nodal_surfarea, &vd::nodal_surfarea_old, &vd::nodal_ap, &vd::nodal_ap_old,
+          &vd::init_nodal_ap, &vd::nodal_init_surf_areaf, &vd::nodal_surfareaf, &vd::nodal_surfareaf_old,
+          &vd::qz_fractionf})
         a->allocate(vd::nn);
     for (rt::Array<double>* a : {&vd::el_por, &vd::el_kxx, &vd::el_kyy, &vd::el_kzz, &vd::init_el_kxx,
                                  &vd::init_el_kyy, &vd::init_el_kzz})
@@ -696,9 +839,10 @@ TEST(TransportLinkArrays, OutletOutsideTheConditionsIsAnInputError) {
     });
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Boundary condition 1 (outlet link), Flux nodal from outlet: its outlet condition must be "
-                         "one of 1..1, found 4."),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("Boundary condition 1 (outlet link), Flux nodal from outlet: its outlet condition must be "
+                   "one of 1..1, found 4."),
+        std::string::npos)
         << r.err;
 }
 

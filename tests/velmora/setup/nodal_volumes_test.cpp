@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "support/tempdir.h"
-#include "velmora/setup/tetra_split.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/meshfixture.h"
+#include "velmora/setup/tetra_split.h"
 
 namespace {
 

@@ -53,7 +53,8 @@ struct Damage {
 };
 
 TEST(ParameterCheckRun, EveryDamagedValueIsNamedBeforeTheFirstStep) {
-    if (!testing::in_fresh_process()) return;  // it runs the whole program in a process no other test has run in
+    if (!testing::in_fresh_process())
+        return;  // it runs the whole program in a process no other test has run in
     const Damage damages[] = {
         {"sound", [] {}, {}},
         {"transport",

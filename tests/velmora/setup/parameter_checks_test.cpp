@@ -44,12 +44,13 @@ void sound_model() {
                     &vd::kxterms, &vd::overland_flow, &vd::por_variable, &vd::saturated, &vd::steady_state,
                     &vd::stor_variable, &vd::tcontrol, &vd::transport})
         *p = false;
-    for (double* p : {&vd::deltain, &vd::deltamin, &vd::twc})
-        *p = 0.0;
-    for (int* p : {&vd::bc3frac_npanel, &vd::itemperature, &vd::nbc1_zones, &vd::nbc1tot, &vd::nbc2_zones,
-                   &vd::nbc2tot, &vd::nbc3_zones, &vd::nbc3frac, &vd::nbc3tot, &vd::ne, &vd::nfrac_id, &vd::nn,
-                   &vd::nspeciesmob, &vd::nsptot, &vd::nts, &vd::nunk, &vd::nz, &vd::nzones_oprop,
-                   &vd::nzones_prop, &vd::nzones_prop_dual, &vd::restart_sim})
+    for (double* p : {&vd::deltain, &vd::deltamin, &vd::twc}) *p = 0.0;
+    for (int* p :
+         {&vd::bc3frac_npanel, &vd::itemperature, &vd::nbc1_zones,   &vd::nbc1tot,     &vd::nbc2_zones,
+          &vd::nbc2tot,        &vd::nbc3_zones,   &vd::nbc3frac,     &vd::nbc3tot,     &vd::ne,
+          &vd::nfrac_id,       &vd::nn,           &vd::nspeciesmob,  &vd::nsptot,      &vd::nts,
+          &vd::nunk,           &vd::nz,           &vd::nzones_oprop, &vd::nzones_prop, &vd::nzones_prop_dual,
+          &vd::restart_sim})
         *p = 0;
     vd::inactive.deallocate();
     vd::iprop_dual.deallocate();
@@ -107,11 +108,14 @@ TEST(FlowParameterCheck, EachMeaninglessValueIsRefusedNamingItsPlaceAndValue) {
          "Hydraulic conductivity kxx of element 2 is -1e-05: it must be finite and not negative."},
         {"negative kyy", [] { vd::kyy(1) = -1e-5; }, "Hydraulic conductivity kyy of zone 1 is -1e-05"},
         {"NaN kzz", [] { vd::kzz(1) = nan; }, "Hydraulic conductivity kzz of zone 1 is nan"},
-        {"infinite off-diagonal", [] { vd::kyz(1) = -inf; }, "Hydraulic conductivity kyz of zone 1 is -inf: it must be finite."},
-        {"zero porosity", [] { vd::por(1) = 0.0f; }, "Porosity of zone 1 is 0: it must be greater than 0 and at most 1."},
+        {"infinite off-diagonal", [] { vd::kyz(1) = -inf; },
+         "Hydraulic conductivity kyz of zone 1 is -inf: it must be finite."},
+        {"zero porosity", [] { vd::por(1) = 0.0f; },
+         "Porosity of zone 1 is 0: it must be greater than 0 and at most 1."},
         {"porosity above 1", [] { vd::por(1) = 1.5f; }, "Porosity of zone 1 is 1.5"},
         {"negative storage", [] { vd::stor(1) = -1e-4; }, "Specific storage of zone 1 is -0.0001"},
-        {"alpha 0", [] { vd::alpha(1) = 0.0; }, "Van Genuchten alpha of zone 1 is 0: it must be greater than 0."},
+        {"alpha 0", [] { vd::alpha(1) = 0.0; },
+         "Van Genuchten alpha of zone 1 is 0: it must be greater than 0."},
         {"n 1", [] { vd::beta(1) = 1.0; }, "Van Genuchten n of zone 1 is 1: it must be greater than 1."},
         {"residual saturation 1", [] { vd::swr(1) = 1.0; }, "Residual saturation of zone 1 is 1"},
         {"negative residual saturation", [] { vd::swr(1) = -0.1; }, "Residual saturation of zone 1 is -0.1"},
@@ -162,8 +166,10 @@ TEST(FlowParameterCheck, EachMeaninglessValueIsRefusedNamingItsPlaceAndValue) {
         {"initial head from a flow restart file",
          [] { vd::krestar = true, vd::flow_restart_file_name = "old.hen", vd::hold(1) = -1e21; },
          "Initial head of unknown 1 is -1e+21, outside -1e+20..1e+20, in file old.hen."},
-        {"infinite rain rate", [] { bc_data::bc_val(2, 1) = inf; }, "Boundary condition 1 (rain): value of panel 2 is inf."},
-        {"NaN panel time", [] { bc_data::bc_time(1, 1) = nan; }, "Boundary condition 1 (rain): time of panel 1 is nan."},
+        {"infinite rain rate", [] { bc_data::bc_val(2, 1) = inf; },
+         "Boundary condition 1 (rain): value of panel 2 is inf."},
+        {"NaN panel time", [] { bc_data::bc_time(1, 1) = nan; },
+         "Boundary condition 1 (rain): time of panel 1 is nan."},
         {"time table value",
          [] {
              bc_data::bc_tvtab1.allocate(1, 1);
@@ -175,11 +181,12 @@ TEST(FlowParameterCheck, EachMeaninglessValueIsRefusedNamingItsPlaceAndValue) {
          "Target time 2 in ao.gen (1) is not later than target time 1 (1)."},
         {"descending target times", [] { vd::target_time(1) = 3.0; },
          "Target time 2 in ao.gen (2) is not later than target time 1 (3)."},
-        {"no conductivity in any direction",
-         [] { vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 0.0; },
-         "Hydraulic conductivity of zone 1 is 0 in every direction: at least one of kxx, kyy and kzz must be greater "
+        {"no conductivity in any direction", [] { vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 0.0; },
+         "Hydraulic conductivity of zone 1 is 0 in every direction: at least one of kxx, kyy and kzz must be "
+         "greater "
          "than 0."},
-        {"impermeable matrix", [] { vd::impmat = true, vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 0.0; }, nullptr},
+        {"impermeable matrix", [] { vd::impmat = true, vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 0.0; },
+         nullptr},
         {"element without conductivity",
          [] {
              vd::k_variable = true;
@@ -192,9 +199,10 @@ TEST(FlowParameterCheck, EachMeaninglessValueIsRefusedNamingItsPlaceAndValue) {
          "First time step (deltain) in ao.gen is 0: it must be greater than 0."},
         {"smallest adaptive step 0", [] { vd::deltamin = 0.0; },
          "Smallest time step (deltamin) in ao.gen is 0: it must be greater than 0."},
-        {"fixed steps leave the adaptive sizes alone", [] { vd::tcontrol = false, vd::deltain = vd::deltamin = 0.0; },
+        {"fixed steps leave the adaptive sizes alone",
+         [] { vd::tcontrol = false, vd::deltain = vd::deltamin = 0.0; }, nullptr},
+        {"steady flow takes no steps", [] { vd::steady_state = true, vd::deltain = vd::deltamin = 0.0; },
          nullptr},
-        {"steady flow takes no steps", [] { vd::steady_state = true, vd::deltain = vd::deltamin = 0.0; }, nullptr},
         {"continued run starts with its saved step", [] { vd::restart_sim = 2, vd::deltain = 0.0; }, nullptr},
     };
     for (const Case& c : cases) {
@@ -340,7 +348,8 @@ TEST(TransportParameterCheck, EachMeaninglessValueIsRefusedNamingSpeciesPlaceAnd
         {"sound", [] {}, nullptr},
         {"negative decay", [] { vd::clambda(1, 1) = -0.1; },
          "Decay constant of species 1 (tracer) in zone 1 is -0.1: it must be finite and not negative."},
-        {"infinite decay", [] { vd::clambda(2, 1) = inf; }, "Decay constant of species 2 (daughter) in zone 1 is inf"},
+        {"infinite decay", [] { vd::clambda(2, 1) = inf; },
+         "Decay constant of species 2 (daughter) in zone 1 is inf"},
         {"element-wise decay of the dual continuum",
          [] {
              vd::clambda_variable = true;
@@ -359,7 +368,8 @@ TEST(TransportParameterCheck, EachMeaninglessValueIsRefusedNamingSpeciesPlaceAnd
              vd::dkd.allocate(2, 3);
              vd::dkd(2, 3) = -0.25;
          },
-         "Distribution coefficient of species 2 (daughter) in zone 3 is -0.25: it must be finite and not negative."},
+         "Distribution coefficient of species 2 (daughter) in zone 3 is -0.25: it must be finite and not "
+         "negative."},
         {"NaN distribution coefficient", [] { vd::dkd(1, 1) = nan; },
          "Distribution coefficient of species 1 (tracer) in zone 1 is nan"},
         {"fracture decay",
@@ -374,23 +384,28 @@ TEST(TransportParameterCheck, EachMeaninglessValueIsRefusedNamingSpeciesPlaceAnd
          "Decay constant of species 2 (daughter) in fracture zone 2 is -0.001"},
         {"yield fraction above 1", [] { vd::aparen(2, 1) = 1.5; },
          "Yield fraction of parent 1 of species 2 (daughter) is 1.5: it must be between 0 and 1."},
-        {"negative yield fraction", [] { vd::aparen(2, 1) = -0.5; }, "Yield fraction of parent 1 of species 2"},
+        {"negative yield fraction", [] { vd::aparen(2, 1) = -0.5; },
+         "Yield fraction of parent 1 of species 2"},
         {"own parent", [] { vd::kparen(2, 1) = 2; },
          "Parent 1 of species 2 (daughter) is the species itself: a species cannot decay into itself."},
         {"negative initial concentration", [] { vd::cold(4) = -1.0; },
-         "Initial concentration of species 2 (daughter) at unknown 1 in ao.ci is -1: it must not be negative."},
+         "Initial concentration of species 2 (daughter) at unknown 1 in ao.ci is -1: it must not be "
+         "negative."},
         {"NaN initial concentration", [] { vd::cold(3) = nan; },
          "Initial concentration of species 1 (tracer) at unknown 3 in ao.ci is nan."},
-        {"negative temperature", [] { vd::itemperature = 1, vd::is_temperature(1) = 1, vd::cold(1) = -5.0; }, nullptr},
+        {"negative temperature", [] { vd::itemperature = 1, vd::is_temperature(1) = 1, vd::cold(1) = -5.0; },
+         nullptr},
         {"undershoot in a saved concentration state",
-         [] { vd::krestarc = true, vd::transport_restart_file_name = "prev.cen", vd::cold(5) = -1e-9; }, nullptr},
+         [] { vd::krestarc = true, vd::transport_restart_file_name = "prev.cen", vd::cold(5) = -1e-9; },
+         nullptr},
         {"infinite saved concentration",
          [] { vd::krestarc = true, vd::transport_restart_file_name = "prev.cen", vd::cold(2) = inf; },
          "Initial concentration of species 1 (tracer) at unknown 2 in prev.cen is inf."},
         {"continued run takes its concentrations from the restart state",
          [] { vd::restart_sim = 2, vd::cold(2) = nan; }, nullptr},
         {"negative first-type value", [] { vd::conc_bc1(1, 1, 1) = -0.5; },
-         "First-type concentration of species 1 (tracer) in first-type zone 1, panel 1 is -0.5: it must not be "
+         "First-type concentration of species 1 (tracer) in first-type zone 1, panel 1 is -0.5: it must not "
+         "be "
          "negative."},
         {"first-type value -100 is set", [] { vd::conc_bc1(1, 1, 2) = -100.0; },
          "First-type concentration of species 2 (daughter) in first-type zone 1, panel 1 is -100"},
@@ -398,14 +413,16 @@ TEST(TransportParameterCheck, EachMeaninglessValueIsRefusedNamingSpeciesPlaceAnd
          "Inflow concentration of species 2 (daughter) in third-type zone 1, panel 1 is nan."},
         {"negative inflow concentration", [] { vd::conc_bc3(1, 1, 1) = -0.5; },
          "Inflow concentration of species 1 (tracer) in third-type zone 1, panel 1 is -0.5"},
-        {"flushing rate by its magnitude", [] { vd::flushing(1) = 1, vd::conc_bc3(1, 1, 1) = -0.5; }, nullptr},
+        {"flushing rate by its magnitude", [] { vd::flushing(1) = 1, vd::conc_bc3(1, 1, 1) = -0.5; },
+         nullptr},
         {"negative concentration of an inflow record",
          [] {
              inflow_record();
              bc_data::bc_val(2, 1) = -0.5;
          },
          "Boundary condition 1 (rain): inflow concentration of panel 2 is -0.5: it must not be negative."},
-        {"inflow record panel without data", [] { inflow_record(), bc_data::bc_val(1, 1) = -9999.0; }, nullptr},
+        {"inflow record panel without data", [] { inflow_record(), bc_data::bc_val(1, 1) = -9999.0; },
+         nullptr},
         {"inflow record with a heat species",
          [] {
              inflow_record();
@@ -414,9 +431,11 @@ TEST(TransportParameterCheck, EachMeaninglessValueIsRefusedNamingSpeciesPlaceAnd
          },
          nullptr},
         {"inflow concentrations of a file", [] { inflow_files(2, "3\n0.5\n-0.25\n1\n", "2\n1\nnan\n"); },
-         "Boundary condition 1 (rain): inflow concentration value 2 in c1.dat (panel 1) is -0.25: it must not be "
+         "Boundary condition 1 (rain): inflow concentration value 2 in c1.dat (panel 1) is -0.25: it must "
+         "not be "
          "negative.\nBoundary condition 1 (rain): inflow concentration value 2 in c2.dat (panel 2) is nan."},
-        {"inflow concentrations of a field data file", [] { inflow_files(6, "1\n0 0 2\n", "2\n0 0 1\n1 1 -inf\n"); },
+        {"inflow concentrations of a field data file",
+         [] { inflow_files(6, "1\n0 0 2\n", "2\n0 0 1\n1 1 -inf\n"); },
          "Boundary condition 1 (rain): inflow concentration of point 2 in c2.dat (panel 2) is -inf."},
         {"no-data and unwritten panel files",
          [] {
@@ -430,10 +449,13 @@ TEST(TransportParameterCheck, EachMeaninglessValueIsRefusedNamingSpeciesPlaceAnd
              vd::itemperature = 1, vd::is_temperature(1) = 1;
          },
          nullptr},
-        {"inflow file holding fewer values than its count", [] { inflow_files(2, "2000000000\n1\n", "1\n1\n"); },
-         "Input error reading file c1.dat: number of values = 2000000000 is outside 0..7, the values the file can hold"},
+        {"inflow file holding fewer values than its count",
+         [] { inflow_files(2, "2000000000\n1\n", "1\n1\n"); },
+         "Input error reading file c1.dat: number of values = 2000000000 is outside 0..7, the values the "
+         "file can hold"},
         {"inflow concentration of an x-y raster", [] { inflow_rasters(3, -0.25, -7.0); },
-         "Boundary condition 1 (rain): inflow concentration at node 1 in raster r1.tif (panel 1) is -0.25: it must "
+         "Boundary condition 1 (rain): inflow concentration at node 1 in raster r1.tif (panel 1) is -0.25: "
+         "it must "
          "not be negative."},
         {"x-y raster beside the node it does not cover", [] { inflow_rasters(3, 0.25, -7.0); }, nullptr},
         {"inflow concentration of an x-z raster", [] { inflow_rasters(4, 0.25, -inf); },
@@ -446,15 +468,18 @@ TEST(TransportParameterCheck, EachMeaninglessValueIsRefusedNamingSpeciesPlaceAnd
          },
          nullptr},
         {"mapped inflow concentration", [] { inflow_mapping("0.5\n-2\n1\n"); },
-         "Boundary condition 1 (rain): inflow concentration at mapped node 2 from source.dat is -0.5: it must not be "
+         "Boundary condition 1 (rain): inflow concentration at mapped node 2 from source.dat is -0.5: it "
+         "must not be "
          "negative."},
         {"mapped source value that is not a number", [] { inflow_mapping("nan\n1\n1\n"); },
          "inflow concentration at mapped node 1 from source.dat is nan."},
         {"mapping whose data file is not written yet", [] { inflow_mapping(""); }, nullptr},
         {"time weighting above 1", [] { vd::twc = 1.5; },
          "Time weighting of transport (twc) in ao.gen is 1.5: it must be between 0 and 1."},
-        {"negative time weighting", [] { vd::twc = -0.1; }, "Time weighting of transport (twc) in ao.gen is -0.1"},
-        {"without transport", [] { vd::transport = false, vd::clambda(1, 1) = -1.0, vd::twc = 2.0; }, nullptr},
+        {"negative time weighting", [] { vd::twc = -0.1; },
+         "Time weighting of transport (twc) in ao.gen is -0.1"},
+        {"without transport", [] { vd::transport = false, vd::clambda(1, 1) = -1.0, vd::twc = 2.0; },
+         nullptr},
     };
     for (const Case& c : cases) {
         ChildResult r = run_in_child([&c] {

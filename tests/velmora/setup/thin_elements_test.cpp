@@ -70,7 +70,8 @@ TEST(ThinElements, BetweenSheetsWarningForTallBricksNoneForAZeroComponent) {
             continue;
         }
         EXPECT_NE(
-            said.find("4 finite-element bricks couple the nodes of neighbouring node sheets through positive"),
+            said.find(
+                "4 finite-element bricks couple the nodes of neighbouring node sheets through positive"),
             std::string::npos)
             << said;
         EXPECT_EQ(said.find("couple the nodes of a node sheet"), std::string::npos) << said;

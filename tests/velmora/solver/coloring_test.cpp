@@ -63,7 +63,7 @@ struct Grid {
 };
 
 class Coloring : public testing::SolverState {
-protected:
+  protected:
     void SetUp() override {
         SolverState::SetUp();
         using namespace vr_data;
@@ -110,8 +110,8 @@ TEST_F(Coloring, GridLinesRunAlongTheShortestDirection) {
         const int nb = 4;
         arrays(g.nunk, nb);
         bool failed = false;
-        w2blockel_coloring(g.nunk, g.ia, g.ja, nb, g.nunk / nb, nx, ny, nz, color, tid_start, tid_end, temporder,
-                           failed);
+        w2blockel_coloring(g.nunk, g.ia, g.ja, nb, g.nunk / nb, nx, ny, nz, color, tid_start, tid_end,
+                           temporder, failed);
         EXPECT_FALSE(failed);
         expect_valid(g.nunk, nb);
         std::vector<int> heads;
@@ -139,8 +139,8 @@ TEST_F(Coloring, SlabColoursCloseOnlyAfterWholeColumns) {
     }
     arrays(g.nunk, 3);
     bool failed = false;
-    w2prismel_coloring(g.nunk, g.ia, g.ja, g.nunk, 30, vr_data::x, vr_data::y, 3, 100, temporder, color, tid_start,
-                       tid_end, failed);
+    w2prismel_coloring(g.nunk, g.ia, g.ja, g.nunk, 30, vr_data::x, vr_data::y, 3, 100, temporder, color,
+                       tid_start, tid_end, failed);
     EXPECT_FALSE(failed);
     expect_valid(g.nunk, 3);
     EXPECT_EQ(tid_end(1, 1), 120);
@@ -160,8 +160,8 @@ TEST_F(Coloring, EqualExtentsSweepInOrderOfX) {
     }
     arrays(4, 2);
     bool failed = false;
-    w2prismel_coloring(4, g.ia, g.ja, 4, 2, vr_data::x, vr_data::y, 2, 2, temporder, color, tid_start, tid_end,
-                       failed);
+    w2prismel_coloring(4, g.ia, g.ja, 4, 2, vr_data::x, vr_data::y, 2, 2, temporder, color, tid_start,
+                       tid_end, failed);
     EXPECT_FALSE(failed);
     expect_valid(4, 2);
     EXPECT_EQ(temporder.vec(), (std::vector<int>{2, 4, 1, 3}));
@@ -172,12 +172,14 @@ TEST_F(Coloring, AnUnreachableUnknownFailsTheAttemptWithAWarning) {
         Grid g(4, 4, 2, 1);
         arrays(g.nunk, 2);
         bool failed = false;
-        w2blockel_coloring(g.nunk, g.ia, g.ja, 2, g.nunk / 2, 4, 4, 2, color, tid_start, tid_end, temporder, failed);
+        w2blockel_coloring(g.nunk, g.ia, g.ja, 2, g.nunk / 2, 4, 4, 2, color, tid_start, tid_end, temporder,
+                           failed);
         if (!failed) std::exit(3);
     });
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE((r.out + r.err).find("w2BLOCKEL_coloring::Domain decomposition partitioning failed to color all unknowns, "
-                         "subdomains=2."),
+    EXPECT_NE((r.out + r.err)
+                  .find("w2BLOCKEL_coloring::Domain decomposition partitioning failed to color all unknowns, "
+                        "subdomains=2."),
               std::string::npos)
         << r.out;
 }
@@ -204,7 +206,8 @@ TEST_F(Coloring, ColourFileProblemsStopTheRunNamingTheFile) {
         {"1\n-1\n1\n", 6, "Error reading color input file: colors.txt\nColor input out of range at 2 = -2"},
         {"1\n2\n", 6, "Error reading color input file: colors.txt\nThe file ends after 2 of 3 values."},
         {"1\nx\n1\n", 6, "Error reading color input file: colors.txt\nValue 2 is not an integer."},
-        {"1\n2\n1\n", 7, "Error reading color input file: colors.txt\nThe file colours 6 of 7 unknowns (3 per layer)."},
+        {"1\n2\n1\n", 7,
+         "Error reading color input file: colors.txt\nThe file colours 6 of 7 unknowns (3 per layer)."},
         {nullptr, 6, "Error reading color input file: colors.txt\nThe file cannot be opened."},
     };
     for (const Case& c : cases) {
@@ -253,7 +256,8 @@ TEST_F(Coloring, DumpOfAOnePrismMeshEndsTheRun) {
         "ZONE F=FEPOINT, N= 6 , E= 1 , ET=BRICK\n"
         "      0.10000000E+01      0.50000000E+00      0.00000000E+00       2\n";
     EXPECT_EQ(text.substr(0, head.size()), head);
-    EXPECT_NE(text.find("      0.60000000E+01      0.30000000E+01      0.10000000E+01       1\n"), std::string::npos);
+    EXPECT_NE(text.find("      0.60000000E+01      0.30000000E+01      0.10000000E+01       1\n"),
+              std::string::npos);
     // Nodes 3 and 6 of the prism close the degenerate brick; a trailing blank is not written.
     const std::string element = "\n 1  2  3  3  4  5  6  6\n";
     EXPECT_TRUE(text.size() > element.size() && text.substr(text.size() - element.size()) == element) << text;

@@ -52,7 +52,8 @@ void expect_layout(int nb, const GroupList& g, const rt::Array<int>& color, int 
     for (int u = 1; u <= nunk; ++u) ASSERT_EQ(seen[u], 1) << u;
     for (int c = 1; c < nb; ++c) EXPECT_GE(size[c], block_node) << c;
     // Whole columns of the layered mesh with their domain partners.
-    for (int u = npl + 1; u <= nn; ++u) EXPECT_EQ(std::abs(color(u)), std::abs(color((u - 1) % npl + 1))) << u;
+    for (int u = npl + 1; u <= nn; ++u)
+        EXPECT_EQ(std::abs(color(u)), std::abs(color((u - 1) % npl + 1))) << u;
     for (int u = 1; u <= nn; ++u) {
         if (dual_continuum) {
             EXPECT_EQ(std::abs(color(link_pm2d(u))), std::abs(color(u)));
@@ -98,7 +99,8 @@ void expect_layout(int nb, const GroupList& g, const rt::Array<int>& color, int 
             ASSERT_EQ(tid_iaf(lr + 1, c) - tid_iaf(lr, c), iaf(k + 1) - iaf(k));
             for (int p = tid_iaf(lr, c); p < tid_iaf(lr + 1, c); ++p) {
                 const int gp = p - tid_iaf(istart1(c), c) + iaf(g0);
-                ASSERT_EQ(local_unknown(c, tid_factor_column(c, p)), iblata(jaf(gp))) << "thread " << c << " row " << lr;
+                ASSERT_EQ(local_unknown(c, tid_factor_column(c, p)), iblata(jaf(gp)))
+                    << "thread " << c << " row " << lr;
             }
             const int o = iblata(k);
             for (int h = tid_iaf_level0(lr, c); h < tid_iaf_level0(lr + 1, c); ++h) {
@@ -106,7 +108,9 @@ void expect_layout(int nb, const GroupList& g, const rt::Array<int>& color, int 
                 const int q = pos.at(h, pos.base(lr));
                 ASSERT_GE(q, ia(o));
                 ASSERT_LT(q, ia(o + 1));
-                ASSERT_EQ(ja(q), local_unknown(c, tid_local_column(c, level0_columns()(h - 1 + iaf_level0(g0))))) << "thread " << c << " row " << lr;
+                ASSERT_EQ(ja(q),
+                          local_unknown(c, tid_local_column(c, level0_columns()(h - 1 + iaf_level0(g0)))))
+                    << "thread " << c << " row " << lr;
             }
             // The level-0 row holds every matrix entry of the unknown.
             EXPECT_EQ(tid_iaf_level0(lr + 1, c) - tid_iaf_level0(lr, c), ia(o + 1) - ia(o));
@@ -252,10 +256,11 @@ TEST_F(Ordering, FourSubdomainsFailingRetryWithTwo) {
     });
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string all = r.out + r.err;
-    const auto first = all.find("CHECK_NODE_COLOR_LEVEL_BDTYPE_PRIVATE::Domain decomposition partitioning failed to "
-                                "color all unknowns, subdomains=4.");
-    const auto second =
-        all.find("Domain decomposition partitioning failed for 4 subdomains but was successful for 2 subdomains.");
+    const auto first = all.find(
+        "CHECK_NODE_COLOR_LEVEL_BDTYPE_PRIVATE::Domain decomposition partitioning failed to "
+        "color all unknowns, subdomains=4.");
+    const auto second = all.find(
+        "Domain decomposition partitioning failed for 4 subdomains but was successful for 2 subdomains.");
     EXPECT_NE(first, std::string::npos) << all;
     EXPECT_NE(second, std::string::npos) << all;
     EXPECT_LT(first, second);
@@ -337,7 +342,8 @@ TEST_F(Ordering, ReorderingDumpWritesFourFilesAndEndsTheRun) {
     std::getline(mc, second);
     EXPECT_EQ(first, "variables=\"TID\",\"row\",\"column\"");
     EXPECT_EQ(second, "zone t=\"TID_1\"");
-    for (const char* f : {"00-MATRIX_TID_Reorder.dat", "00-MC_Reordering_Results.dat", "00-TID_Reordering_Results.dat"})
+    for (const char* f :
+         {"00-MATRIX_TID_Reorder.dat", "00-MC_Reordering_Results.dat", "00-TID_Reordering_Results.dat"})
         EXPECT_TRUE(std::ifstream(f).good()) << f;
 }
 

@@ -46,7 +46,7 @@ inline void fill_mmatrix() {
 }
 
 class SolverState : public ::testing::Test {
-protected:
+  protected:
     static constexpr int listing_unit = 1250;
     void SetUp() override {
         reset();
@@ -87,7 +87,7 @@ protected:
         ilst = listing_unit;
     }
 
-private:
+  private:
     TempDir dir_;
 };
 

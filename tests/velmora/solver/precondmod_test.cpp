@@ -176,10 +176,10 @@ TEST_F(Pattern, DomainLinksAddTheirCouplingsBothWays) {
     expect_pattern_invariants();
     auto p = stored_pairs();
     EXPECT_EQ(p.size(), 64u + 64u + 16u + 16u + 8u + 8u + 8u);
-    EXPECT_TRUE(p.count({9, 5}));    // overland with the node below
+    EXPECT_TRUE(p.count({9, 5}));  // overland with the node below
     EXPECT_FALSE(p.count({9, 1}));
-    EXPECT_TRUE(p.count({9, 17}));   // overland with the dual unknown of its node
-    EXPECT_TRUE(p.count({13, 1}));   // dual with its own node only
+    EXPECT_TRUE(p.count({9, 17}));  // overland with the dual unknown of its node
+    EXPECT_TRUE(p.count({13, 1}));  // dual with its own node only
     EXPECT_FALSE(p.count({13, 2}));
     EXPECT_TRUE(p.count({13, 20}));  // dual among themselves
     EXPECT_TRUE(p.count({21, 22}));
@@ -226,7 +226,8 @@ TEST_F(Pattern, BuildFailuresEndTheRun) {
     const Case cases[] = {
         {63, 8, 0, "Sparse matrix construction failed, NNZ exceeded: 63"},
         {100, 9, 0, "Symmetric factorization: empty row detected for unknown 9."},
-        {100, 8, 99, "Sparse matrix construction failed, unknown out of range: row 99, column 99, number of unknowns 8."},
+        {100, 8, 99,
+         "Sparse matrix construction failed, unknown out of range: row 99, column 99, number of unknowns 8."},
     };
     for (const auto& c : cases) {
         auto r = run_in_child([&] {
@@ -262,7 +263,7 @@ TEST_F(Pattern, DropToleranceRunsTakeTheSerialAnalysisWhateverTheThreads) {
 }
 
 class Preconditioner : public testing::SolverState {
-protected:
+  protected:
     // Two bricks: 12 unknowns with the full element coupling, values that make an M-matrix.
     void SetUp() override {
         SolverState::SetUp();
@@ -357,7 +358,8 @@ TEST_F(Preconditioner, SerialFactorAndSolveNeedNoRowFormOfThePattern) {
             x.fill(0.0);
             int iterations = 100, status = 0;
             bool converged = false;
-            w1solveparallelmod::w1solv_parallel(iterations, 0.0, 1e-12, 0.0, 0.0, false, x, 0, converged, status);
+            w1solveparallelmod::w1solv_parallel(iterations, 0.0, 1e-12, 0.0, 0.0, false, x, 0, converged,
+                                                status);
             EXPECT_TRUE(converged);
             out.x.assign(x.data(), x.data() + nunk);
             out.iterations = iterations;
@@ -376,10 +378,12 @@ TEST_F(Preconditioner, SerialFactorAndSolveNeedNoRowFormOfThePattern) {
         const Result rows = solve();
         ASSERT_TRUE(quenlo12::jaf.allocated());
         ASSERT_EQ(sweep.factor.size(), rows.factor.size());
-        EXPECT_EQ(std::memcmp(sweep.factor.data(), rows.factor.data(), rows.factor.size() * sizeof(double)), 0)
+        EXPECT_EQ(std::memcmp(sweep.factor.data(), rows.factor.data(), rows.factor.size() * sizeof(double)),
+                  0)
             << "imilu " << milu;
         EXPECT_EQ(sweep.iterations, rows.iterations);
-        EXPECT_EQ(std::memcmp(sweep.x.data(), rows.x.data(), rows.x.size() * sizeof(double)), 0) << "imilu " << milu;
+        EXPECT_EQ(std::memcmp(sweep.x.data(), rows.x.data(), rows.x.size() * sizeof(double)), 0)
+            << "imilu " << milu;
         // Back to the run's own set-up for the next round.
         r = r0;
         precondmod::setup_iaja();

@@ -17,7 +17,7 @@ using testing::Mesh;
 using testing::Values;
 
 class SmallDiagonal : public testing::ThreadedSystem {
-protected:
+  protected:
     // The brick grid (node (i, j, k) at x = i, y = j, z = k) analysed serially, with values.
     void prepare_serial() {
         reset();
@@ -43,7 +43,8 @@ TEST_F(SmallDiagonal, FatalMessageNamesTheRowNodeAndCoordinatesOnEveryFactorPath
     // Node (5, 2, 2) of the 24 x 4 x 3 grid.
     const int node = 5 + 24 + 96;
     const std::string expected =
-        "Fatally small diagonal in preconditioner at first timestep. Row 125 (porous-medium node 125) at x = 5, "
+        "Fatally small diagonal in preconditioner at first timestep. Row 125 (porous-medium node 125) at x = "
+        "5, "
         "y = 2, z = 2.";
     struct Path {
         const char* what;

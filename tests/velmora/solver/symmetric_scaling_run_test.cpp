@@ -57,7 +57,8 @@ TEST(SymmetricScalingRun, CgOnTheScaledSystemGivesTheUnscaledHeadsAndABalancedRu
         const RunResult got = run(0, 1, threads);
         ASSERT_EQ(got.heads.size(), ref.heads.size()) << threads;
         for (std::size_t n = 0; n < ref.heads.size(); ++n)
-            EXPECT_NEAR(got.heads[n], ref.heads[n], kTol * std::fabs(kHigh - kLow)) << threads << " node " << n + 1;
+            EXPECT_NEAR(got.heads[n], ref.heads[n], kTol * std::fabs(kHigh - kLow))
+                << threads << " node " << n + 1;
         EXPECT_NEAR(got.inflow / ref.inflow, 1.0, 1e-8) << threads;
         EXPECT_LT(std::fabs(got.net), 1e-6 * std::fabs(ref.inflow)) << threads;
     }

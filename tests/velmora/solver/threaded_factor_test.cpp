@@ -27,7 +27,7 @@ using testing::Mesh;
 using testing::Values;
 
 class ThreadedFactor : public testing::ThreadedSystem {
-protected:
+  protected:
     // The team's limit and the chains' length, as a test may set them, put back after it.
     void TearDown() override {
         w1solveparallelmod::team_limit = 0;
@@ -77,11 +77,11 @@ TEST_F(ThreadedFactor, GivesTheSerialFactorToTheBit) {
         int level;
     };
     for (const Case c : {Case{Mesh::bricks, Values::upwind, 0}, Case{Mesh::prisms, Values::upwind, 0},
-                         Case{Mesh::dual_overland, Values::poisson, 0}, Case{Mesh::bricks, Values::poisson, 1},
-                         Case{Mesh::column, Values::upwind, 0}}) {
+                         Case{Mesh::dual_overland, Values::poisson, 0},
+                         Case{Mesh::bricks, Values::poisson, 1}, Case{Mesh::column, Values::upwind, 0}}) {
         for (int nb : {2, 4, 8}) {
-            SCOPED_TRACE("mesh " + std::to_string(static_cast<int>(c.mesh)) + " level " + std::to_string(c.level) +
-                         " threads " + std::to_string(nb));
+            SCOPED_TRACE("mesh " + std::to_string(static_cast<int>(c.mesh)) + " level " +
+                         std::to_string(c.level) + " threads " + std::to_string(nb));
             vr_data::level = c.level;
             prepare(c.mesh, c.values, nb);
             if (HasFatalFailure()) return;
@@ -111,12 +111,14 @@ TEST_F(ThreadedFactor, GivesTheSameFactorOnATeamOfAnySize) {
     // into many, which the threads take in turn, each row waiting for the rows it reads in the
     // chains before it, of its block and of the block below.
     using namespace vr_data;
-    for (const auto& [nb, chain] : std::vector<std::pair<int, int>>{{4, chain_rows}, {8, chain_rows}, {4, 4}, {8, 4}}) {
+    for (const auto& [nb, chain] :
+         std::vector<std::pair<int, int>>{{4, chain_rows}, {8, chain_rows}, {4, 4}, {8, 4}}) {
         w1solveparallelmod::factor_chain_rows = chain;
         prepare(Mesh::bricks, Values::upwind, nb);
         if (HasFatalFailure()) return;
         fill_values(Values::upwind);
-        const std::vector<double> a0(r.begin(), r.begin() + (ia(nunk + 1) - 1)), b0(gb.begin(), gb.begin() + nunk);
+        const std::vector<double> a0(r.begin(), r.begin() + (ia(nunk + 1) - 1)),
+            b0(gb.begin(), gb.begin() + nunk);
         w1solveparallelmod::team_limit = 0;
         int ierr = 0;
         w1scal(nunk, nja, ia, ja, 0, r, gb, ierr, ilst);
@@ -143,8 +145,8 @@ TEST_F(ThreadedFactor, GivesTheSameFactorOnATeamOfAnySize) {
         w1solveparallelmod::team_limit = 0;
         const Outcome sf = run(false);
         for (int team : {1, 3, nb}) {
-            SCOPED_TRACE("failing, threads " + std::to_string(nb) + " chains of " + std::to_string(chain) + " team " +
-                         std::to_string(team));
+            SCOPED_TRACE("failing, threads " + std::to_string(nb) + " chains of " + std::to_string(chain) +
+                         " team " + std::to_string(team));
             w1solveparallelmod::team_limit = team;
             const Outcome tf = run(true);
             EXPECT_EQ(tf.ierr, 10);
@@ -235,8 +237,9 @@ TEST_F(ThreadedFactor, ReportsTheFirstFailingRowOfTheFactorsOrder) {
     EXPECT_EQ(s.ierr, 10);
     EXPECT_EQ(t.ierr, s.ierr);
     EXPECT_EQ(t.lines, s.lines);
-    EXPECT_NE(s.lines.find("at row " + std::string(8 - std::to_string(early).size(), ' ') + std::to_string(early)),
-              std::string::npos)
+    EXPECT_NE(
+        s.lines.find("at row " + std::string(8 - std::to_string(early).size(), ' ') + std::to_string(early)),
+        std::string::npos)
         << s.lines;
     // Through the entry of the run: a small factor, no solve.
     bool small = false;
@@ -255,10 +258,11 @@ TEST_F(ThreadedFactor, ScalesTheRowsAsTheSerialScalingDoes) {
         int threads;
         bool failing;
     };
-    for (const Case c : {Case{Mesh::bricks, Values::upwind, 4, false}, Case{Mesh::dual_overland, Values::poisson, 8, false},
-                         Case{Mesh::bricks, Values::upwind, 4, true}}) {
-        SCOPED_TRACE("mesh " + std::to_string(static_cast<int>(c.mesh)) + " threads " + std::to_string(c.threads) +
-                     (c.failing ? " failing" : ""));
+    for (const Case c :
+         {Case{Mesh::bricks, Values::upwind, 4, false}, Case{Mesh::dual_overland, Values::poisson, 8, false},
+          Case{Mesh::bricks, Values::upwind, 4, true}}) {
+        SCOPED_TRACE("mesh " + std::to_string(static_cast<int>(c.mesh)) + " threads " +
+                     std::to_string(c.threads) + (c.failing ? " failing" : ""));
         prepare(c.mesh, c.values, c.threads);
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(w1solveparallelmod::tid_w1fctr_scales(ia, ja));
@@ -269,11 +273,13 @@ TEST_F(ThreadedFactor, ScalesTheRowsAsTheSerialScalingDoes) {
             const int i = quenlo12::iblata(k);
             for (int q = ia(i); q < ia(i + 1); ++q) r(q) = 0.0;
         }
-        const std::vector<double> a0(r.begin(), r.begin() + (ia(nunk + 1) - 1)), b0(gb.begin(), gb.begin() + nunk);
+        const std::vector<double> a0(r.begin(), r.begin() + (ia(nunk + 1) - 1)),
+            b0(gb.begin(), gb.begin() + nunk);
         bool small = false;
         precondmod::iluc(small);
         EXPECT_EQ(small, c.failing);
-        const std::vector<double> at(r.begin(), r.begin() + (ia(nunk + 1) - 1)), bt(gb.begin(), gb.begin() + nunk);
+        const std::vector<double> at(r.begin(), r.begin() + (ia(nunk + 1) - 1)),
+            bt(gb.begin(), gb.begin() + nunk);
         const std::vector<double> ft = factor();
 
         std::copy(a0.begin(), a0.end(), r.begin());
@@ -281,7 +287,8 @@ TEST_F(ThreadedFactor, ScalesTheRowsAsTheSerialScalingDoes) {
         int ierr = 0;
         w1scal(nunk, nja, ia, ja, 0, r, gb, ierr, ilst);
         ASSERT_EQ(ierr, 0);
-        const std::vector<double> as(r.begin(), r.begin() + (ia(nunk + 1) - 1)), bs(gb.begin(), gb.begin() + nunk);
+        const std::vector<double> as(r.begin(), r.begin() + (ia(nunk + 1) - 1)),
+            bs(gb.begin(), gb.begin() + nunk);
         EXPECT_NE(as, a0);
         EXPECT_EQ(at, as);
         EXPECT_EQ(bt, bs);

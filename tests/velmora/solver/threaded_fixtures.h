@@ -87,7 +87,8 @@ inline void prism_slab(int nx, int ny, int nz) {
     for (int k = 1; k < nz; ++k)
         for (int j = 1; j < ny; ++j)
             for (int i = 1; i < nx; ++i) {
-                const int tri[2][3][2] = {{{i, j}, {i + 1, j}, {i, j + 1}}, {{i + 1, j}, {i + 1, j + 1}, {i, j + 1}}};
+                const int tri[2][3][2] = {{{i, j}, {i + 1, j}, {i, j + 1}},
+                                          {{i + 1, j}, {i + 1, j + 1}, {i, j + 1}}};
                 for (const auto& t : tri) {
                     ++e;
                     for (int a = 0; a < 3; ++a) {
@@ -184,7 +185,7 @@ inline void build_ordering(int nthreads, GroupList& groups, rt::Array<int>& colo
 // The solver state with one system laid out for the threaded solve: pattern, ordering for
 // nthreads, values, and their scaling and factor as the entry of the run computes them.
 class ThreadedSystem : public SolverState {
-protected:
+  protected:
     void prepare(Mesh m, Values v, int nthreads) {
         reset();
         make_mesh(m);

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/freshprocess.h"
 #include "support/childprocess.h"
+#include "support/freshprocess.h"
 #include "velmora/quenlo/quenlo1.h"
 #include "velmora/solver/solve_kernels.h"
 #include "velmora/solver/team_barrier.h"
@@ -34,15 +34,15 @@ struct Outcome {
 };
 
 class ThreadedSolve : public testing::ThreadedSystem {
-protected:
+  protected:
     Outcome threaded(int limit, double tol, std::vector<double> guess = {}, bool check_initial = false,
                      int print_level = 0) {
         using namespace vr_data;
         Outcome o;
         o.x = guess.empty() ? std::vector<double>(nunk, 0.0) : guess;
         o.iterations = limit;
-        ws::tid_w1solv(r, gb, o.iterations, ischek, rstall, tol, check_initial, resdivtol, o.x, north, print_level,
-                       o.converged, o.status, ilst);
+        ws::tid_w1solv(r, gb, o.iterations, ischek, rstall, tol, check_initial, resdivtol, o.x, north,
+                       print_level, o.converged, o.status, ilst);
         return o;
     }
     Outcome serial(int limit, double tol) {
@@ -55,8 +55,8 @@ protected:
         o.x.assign(nunk, 0.0);
         o.iterations = limit;
         int ierr = 0;
-        w1solv(ia, ja, r, gb, 3, north, o.iterations, ischek, rstall, 0.0, tol, 0.0, false, resdivtol, o.x, ierr, 0,
-               o.converged, o.status, ilst);
+        w1solv(ia, ja, r, gb, 3, north, o.iterations, ischek, rstall, 0.0, tol, 0.0, false, resdivtol, o.x,
+               ierr, 0, o.converged, o.status, ilst);
         return o;
     }
     // Largest |b - A x| of the scaled system.
@@ -124,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(Systems, SameIterates,
                          system_name);
 
 // The listing text a solve appends.
-std::string appended(const std::string& before, const std::string& after) { return after.substr(before.size()); }
+std::string appended(const std::string& before, const std::string& after) {
+    return after.substr(before.size());
+}
 
 TEST_F(ThreadedSolve, RepeatsBitForBitAtEachThreadCount) {
     if (!testing::in_fresh_process()) return;  // its children start threads
@@ -137,7 +139,8 @@ TEST_F(ThreadedSolve, RepeatsBitForBitAtEachThreadCount) {
             const Outcome c = threaded(500, 1e-9);
             std::ofstream out("fresh" + std::to_string(nb) + ".bin", std::ios::binary);
             out.write(reinterpret_cast<const char*>(&c.iterations), sizeof(int));
-            out.write(reinterpret_cast<const char*>(c.x.data()), static_cast<std::streamsize>(c.x.size() * 8));
+            out.write(reinterpret_cast<const char*>(c.x.data()),
+                      static_cast<std::streamsize>(c.x.size() * 8));
         });
         ASSERT_EQ(fresh.status, 0) << fresh.err;
     }
@@ -276,16 +279,18 @@ TEST(TeamSize, KeepsAProcessorToSpareBesideOtherWork) {
         int threads, cpus, running;
         bool fits;
     };
-    for (const Fit& c : {Fit{8, 15, 1, true}, Fit{15, 15, 1, true}, Fit{16, 15, 1, false}, Fit{8, 15, 7, true},
-                         Fit{8, 15, 8, false}, Fit{4, 15, 8, true}, Fit{4, 15, 11, true}, Fit{4, 15, 12, false}})
+    for (const Fit& c :
+         {Fit{8, 15, 1, true}, Fit{15, 15, 1, true}, Fit{16, 15, 1, false}, Fit{8, 15, 7, true},
+          Fit{8, 15, 8, false}, Fit{4, 15, 8, true}, Fit{4, 15, 11, true}, Fit{4, 15, 12, false}})
         EXPECT_EQ(ws::team_fits(c.threads, c.cpus, c.running), c.fits)
             << c.threads << " threads, " << c.cpus << " processors, " << c.running << " running";
     // Else the processors free of the other work less the spare one, between half and all.
     struct Beside {
         int threads, cpus, others, team;
     };
-    for (const Beside& c : {Beside{8, 15, 0, 8}, Beside{8, 15, 6, 8}, Beside{8, 15, 7, 7}, Beside{8, 15, 9, 5},
-                            Beside{8, 15, 20, 4}, Beside{7, 15, 20, 4}, Beside{4, 15, 7, 4}, Beside{8, 15, -3, 8}})
+    for (const Beside& c :
+         {Beside{8, 15, 0, 8}, Beside{8, 15, 6, 8}, Beside{8, 15, 7, 7}, Beside{8, 15, 9, 5},
+          Beside{8, 15, 20, 4}, Beside{7, 15, 20, 4}, Beside{4, 15, 7, 4}, Beside{8, 15, -3, 8}})
         EXPECT_EQ(ws::team_beside(c.threads, c.cpus, c.others), c.team)
             << c.threads << " threads, " << c.cpus << " processors, " << c.others << " others";
 }
@@ -303,7 +308,8 @@ TEST_F(ThreadedSolve, EndsEarlyAsItsStatusSays) {
         EXPECT_EQ(std::make_tuple(o.status, o.iterations, o.converged), std::make_tuple(1, 0, true));
         EXPECT_EQ(o.x, guess);
         const std::string text = appended(before, listing());
-        EXPECT_EQ(text.substr(0, 72), "\n     Iteration  Res Max-norm    Res 2-norm   DX Max-norm       Rel Res\n");
+        EXPECT_EQ(text.substr(0, 72),
+                  "\n     Iteration  Res Max-norm    Res 2-norm   DX Max-norm       Rel Res\n");
         EXPECT_EQ(text.substr(72, 16), "             0  ");
     }
     {
@@ -351,7 +357,8 @@ TEST_F(ThreadedSolve, ZeroRightHandSideGivesTheZeroSolutionAtOnce) {
             bool converged = false;
             reduce_delta = 0;
             const int before = solver_iteration;
-            w1solveparallelmod::w1solv_parallel(iterations, 0.0, 0.0, 1e-8, 0.0, false, x, 0, converged, status);
+            w1solveparallelmod::w1solv_parallel(iterations, 0.0, 0.0, 1e-8, 0.0, false, x, 0, converged,
+                                                status);
             EXPECT_EQ(std::make_tuple(status, iterations, converged), std::make_tuple(1, 0, true));
             EXPECT_EQ(solver_iteration, before);
             EXPECT_EQ(reduce_delta, 0);
@@ -384,10 +391,12 @@ TEST_F(ThreadedSolve, RestartsAfterStallsUpToTheLimit) {
     const Outcome stalled = threaded(100, 0.0, {}, false, 1);
     rt::flush(rt::stdout_unit);
     const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(std::make_tuple(stalled.status, stalled.iterations, stalled.converged), std::make_tuple(0, 6, false));
-    const std::string want = "W0SOLV: Restart, stall detected.  Restart #  1 Iteration #    2\n"
-                             "W0SOLV: Restart, stall detected.  Restart #  2 Iteration #    4\n"
-                             "W0SOLV: Maximum restarts ( 2) reached.\n";
+    EXPECT_EQ(std::make_tuple(stalled.status, stalled.iterations, stalled.converged),
+              std::make_tuple(0, 6, false));
+    const std::string want =
+        "W0SOLV: Restart, stall detected.  Restart #  1 Iteration #    2\n"
+        "W0SOLV: Restart, stall detected.  Restart #  2 Iteration #    4\n"
+        "W0SOLV: Maximum restarts ( 2) reached.\n";
     EXPECT_EQ(out.substr(0, want.size()), want) << out;
     // Without a stall window no restart happens.
     vr_data::ischek = 0;
@@ -465,18 +474,19 @@ TEST(SolveKernels, EmptyRangesFetchesAndSweepEnds) {
     rt::Array<int> rs{1, 3, 5}, col{1, 2, 1, 2}, dg{1, 4};
     rt::Array<double> f{2.0, 1.0, 0.5, 4.0};
     rt::Array<double> p{0.0, 0.0}, r{1.0, 3.0}, v{0.0, 0.0}, x{0.0, 0.0, 7.0}, y{0.0, 0.0, 0.0};
-    ws::scalar_vect_forward_solv_selectcopy(1, 2, one(p), one(r), one(v), 1.0, 0.0, one(rs), one(col), one(dg),
-                                             one(f), one(x), 2, 2, one(y), 3);
+    ws::scalar_vect_forward_solv_selectcopy(1, 2, one(p), one(r), one(v), 1.0, 0.0, one(rs), one(col),
+                                            one(dg), one(f), one(x), 2, 2, one(y), 3);
     EXPECT_EQ(x.vec(), (std::vector<double>{1.0, 2.5, 7.0}));
     EXPECT_EQ(y(3), 2.5);
     // Backward: row 2 divides by its pivot only, row 1 subtracts its upper entry first; rows are
     // published from y_end downwards; the leading fetch still runs for an empty row range.
-    ws::selectcopy_backward_solv_selectcopy(3, 3, 3, 1, 2, one(rs), one(col), one(dg), one(f), one(x), 1, 2, one(y),
-                                            2);
+    ws::selectcopy_backward_solv_selectcopy(3, 3, 3, 1, 2, one(rs), one(col), one(dg), one(f), one(x), 1, 2,
+                                            one(y), 2);
     EXPECT_EQ(x.vec(), (std::vector<double>{(1.0 - 0.625) / 2.0, 0.625, 2.5}));
     EXPECT_EQ(y.vec(), (std::vector<double>{0.1875, 0.625, 2.5}));
     double dot = 7.0;
-    ws::selectcopy_mat_vect_ddot(one(y), 1, 1, 3, 2, 1, one(f), one(x), one(v), one(rs), one(col), one(r), dot);
+    ws::selectcopy_mat_vect_ddot(one(y), 1, 1, 3, 2, 1, one(f), one(x), one(v), one(rs), one(col), one(r),
+                                 dot);
     EXPECT_EQ(dot, 0.0);
     EXPECT_EQ(x(3), 0.1875);
     EXPECT_EQ(ws::tiddmax1(2, 1, one(r)), 0.0);
@@ -503,8 +513,8 @@ TEST(SolveKernels, SplitFactorSweepsAsTheCombinedRows) {
     rt::Array<int> lrow(n + 1), urow(n + 1), lcol(13), ucol(13);
     rt::Array<double> lval(13), uval(13), dinv(n);
     ws::split_factor_pattern(1, n, one(rs), one(col), one(dg), one(lrow), one(lcol), one(urow), one(ucol));
-    ws::chop_mcaf_split(1, n, one(rs), one(dg), one(f), one(rs), 1, 1, one(lrow), one(urow), one(lval), one(uval),
-                        one(dinv));
+    ws::chop_mcaf_split(1, n, one(rs), one(dg), one(f), one(rs), 1, 1, one(lrow), one(urow), one(lval),
+                        one(uval), one(dinv));
     const std::vector<double> r0{1.0, -2.0, 3.0, 0.5, 2.5}, v0{0.3, 0.1, -0.4, 0.2, 0.7};
     rt::Array<double> p1(n), p2(n), r(n), v(n), x1(n), x2(n), y1(4), y2(4);
     for (int i = 1; i <= n; ++i) {
@@ -514,10 +524,10 @@ TEST(SolveKernels, SplitFactorSweepsAsTheCombinedRows) {
         x1(i) = x2(i) = i == 1 ? 0.9 : 0.0;
     }
     for (int i = 1; i <= 4; ++i) y1(i) = y2(i) = 0.0;
-    ws::scalar_vect_forward_solv_selectcopy(2, n, one(p1), one(r), one(v), 0.5, 0.25, one(rs), one(col), one(dg),
-                                             one(f), one(x1), 3, 4, one(y1), 2);
-    ws::split_forward_p(1, 0, 1, 2, n, one(p2), one(r), one(v), 0.5, 0.25, one(lrow), one(lcol), one(lval), one(x2),
-                        3, 4, one(y2), 2);
+    ws::scalar_vect_forward_solv_selectcopy(2, n, one(p1), one(r), one(v), 0.5, 0.25, one(rs), one(col),
+                                            one(dg), one(f), one(x1), 3, 4, one(y1), 2);
+    ws::split_forward_p(1, 0, 1, 2, n, one(p2), one(r), one(v), 0.5, 0.25, one(lrow), one(lcol), one(lval),
+                        one(x2), 3, 4, one(y2), 2);
     for (int i = 1; i <= n; ++i) {
         EXPECT_NEAR(x2(i), x1(i), 1e-14 * std::abs(x1(i))) << "forward row " << i;
         EXPECT_EQ(p2(i), p1(i)) << i;
@@ -565,12 +575,15 @@ TEST(SolveKernels, ShortColumnsGiveThePlainFormsBits) {
         f(k) = vals[k - 1];
     }
     ws::split_factor_pattern(1, n, one(rs), one(col), one(dg), one(lrow), one(lcol), one(urow), one(ucol));
-    ws::chop_mcaf_split(1, n, one(rs), one(dg), one(f), one(rs), 1, 1, one(lrow), one(urow), one(lval), one(uval),
-                        one(dinv));
+    ws::chop_mcaf_split(1, n, one(rs), one(dg), one(f), one(rs), 1, 1, one(lrow), one(urow), one(lval),
+                        one(uval), one(dinv));
     struct Short {
         ws::ShortColumns c;
         ws::Columns view(const rt::Array<int>& start) const {
-            return {.start = one(start), .len = one(c.len), .off = one(c.off), .far = one(c.far),
+            return {.start = one(start),
+                    .len = one(c.len),
+                    .off = one(c.off),
+                    .far = one(c.far),
                     .far_start = one(c.far_start)};
         }
     } ls, us, as;
@@ -597,10 +610,10 @@ TEST(SolveKernels, ShortColumnsGiveThePlainFormsBits) {
     for (auto [lo1, hi1, lo2, hi2] : {std::array{1, n, 1, 0}, std::array{1, 50000, 50001, n}}) {
         rt::Array<double> p1 = filled(n, 0.1), p2 = p1, s1(n), s2(n), x1(n), x2(n), y1(n), y2(n);
         for (auto [a, b] : {std::pair{lo1, hi1}, {lo2, hi2}}) {
-            ws::split_forward_p(1, 0, 1, a, b, one(p1), one(r), one(v), 0.7, 0.2, lp, one(lval), one(x1), a, b,
-                                one(y1), a);
-            ws::split_forward_p(1, 0, 1, a, b, one(p2), one(r), one(v), 0.7, 0.2, ls.view(lrow), one(lval), one(x2), a,
-                                b, one(y2), a);
+            ws::split_forward_p(1, 0, 1, a, b, one(p1), one(r), one(v), 0.7, 0.2, lp, one(lval), one(x1), a,
+                                b, one(y1), a);
+            ws::split_forward_p(1, 0, 1, a, b, one(p2), one(r), one(v), 0.7, 0.2, ls.view(lrow), one(lval),
+                                one(x2), a, b, one(y2), a);
         }
         same(x1, x2, "forward p");
         same(p1, p2, "p");
@@ -612,9 +625,10 @@ TEST(SolveKernels, ShortColumnsGiveThePlainFormsBits) {
         }
         same(x1, x2, "backward");
         same(y1, y2, "backward published");
-        ws::split_forward_s(1, 0, 1, lo1, hi1, one(s1), one(r), one(v), 0.4, lp, one(lval), one(x1), 1, 0, one(y1), 1);
-        ws::split_forward_s(1, 0, 1, lo1, hi1, one(s2), one(r), one(v), 0.4, ls.view(lrow), one(lval), one(x2), 1, 0,
-                            one(y2), 1);
+        ws::split_forward_s(1, 0, 1, lo1, hi1, one(s1), one(r), one(v), 0.4, lp, one(lval), one(x1), 1, 0,
+                            one(y1), 1);
+        ws::split_forward_s(1, 0, 1, lo1, hi1, one(s2), one(r), one(v), 0.4, ls.view(lrow), one(lval),
+                            one(x2), 1, 0, one(y2), 1);
         same(x1, x2, "forward s");
         same(s1, s2, "s");
         rt::Array<double> o1(n), o2(n);
@@ -666,7 +680,8 @@ TEST(SolveKernels, DotTakesTheLeadingRemainderThenGroupsOfSeven) {
         const int lead = n % 7;
         int i = 1;
         for (; i <= lead; ++i) want += a(i);
-        for (; i <= n; i += 7) want = want + a(i) + a(i + 1) + a(i + 2) + a(i + 3) + a(i + 4) + a(i + 5) + a(i + 6);
+        for (; i <= n; i += 7)
+            want = want + a(i) + a(i + 1) + a(i + 2) + a(i + 3) + a(i + 4) + a(i + 5) + a(i + 6);
         double dot = -1.0;
         ws::ddot_p2_tid2(1, n, one(a), one(b), dot);
         EXPECT_EQ(dot, want) << n;

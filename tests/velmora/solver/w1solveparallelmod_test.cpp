@@ -20,7 +20,7 @@ namespace {
 using testing::run_in_child;
 
 class SolveEntry : public testing::SolverState {
-protected:
+  protected:
     void SetUp() override {
         SolverState::SetUp();
         testing::brick_row(3);
@@ -80,7 +80,8 @@ TEST_F(SolveEntry, SymmetricScalingGivesTheUnscaledSolution) {
             for (int i = 1; i <= nunk; ++i) x(i) = guess * xd[i - 1];
             int iterations = 200, status = 0;
             bool converged = false;
-            w1solveparallelmod::w1solv_parallel(iterations, 0.0, 1e-13, 0.0, 0.0, true, x, 0, converged, status);
+            w1solveparallelmod::w1solv_parallel(iterations, 0.0, 1e-13, 0.0, 0.0, true, x, 0, converged,
+                                                status);
             EXPECT_TRUE(converged) << accel;
             // A guess that is the solution is taken as converged at once only if it was scaled.
             if (guess == 1.0) {
@@ -116,10 +117,12 @@ TEST_F(SolveEntry, SymmetricScalingMeetsTheToleranceOfTheRowScaledSystem) {
             rt::Array<double> x(nunk);
             int iterations = 200, status = 0;
             bool converged = false;
-            w1solveparallelmod::w1solv_parallel(iterations, 0.0, 0.0, 1e-12, 0.0, true, x, 0, converged, status);
+            w1solveparallelmod::w1solv_parallel(iterations, 0.0, 0.0, 1e-12, 0.0, true, x, 0, converged,
+                                                status);
             EXPECT_TRUE(converged);
             for (int i = 1; i <= nunk; ++i)
-                EXPECT_NEAR(x(i), xd[i - 1], 1e-9 * 20.0) << "symm " << scaling << " accel " << accel << " " << i;
+                EXPECT_NEAR(x(i), xd[i - 1], 1e-9 * 20.0)
+                    << "symm " << scaling << " accel " << accel << " " << i;
         }
     }
 }
@@ -135,11 +138,13 @@ TEST_F(SolveEntry, RelativeToleranceFollowsTheLargestRightHandSide) {
         double restol, rel;
         int status;
     };
-    for (auto c : {Case{1e-12, 1.0, 1}, {1e-12, 0.999, 2}, {bmax, 0.0, 1}, {bmax, -1.0, 1}, {0.999 * bmax, 0.0, 2}}) {
+    for (auto c :
+         {Case{1e-12, 1.0, 1}, {1e-12, 0.999, 2}, {bmax, 0.0, 1}, {bmax, -1.0, 1}, {0.999 * bmax, 0.0, 2}}) {
         rt::Array<double> x(nunk);
         int iterations = 100, status = 0;
         bool converged = false;
-        w1solveparallelmod::w1solv_parallel(iterations, 0.0, c.restol, c.rel, 0.0, true, x, 0, converged, status);
+        w1solveparallelmod::w1solv_parallel(iterations, 0.0, c.restol, c.rel, 0.0, true, x, 0, converged,
+                                            status);
         EXPECT_EQ(status, c.status) << c.restol << " " << c.rel;
         EXPECT_TRUE(converged);
         EXPECT_EQ(iterations == 0, c.status == 1);
@@ -222,7 +227,8 @@ TEST_F(SolveEntry, MalformedRowsAndParameterErrorsEndTheRun) {
             rt::Array<double> x(nunk);
             int iterations = 50, status = 0;
             bool converged = true;
-            w1solveparallelmod::w1solv_parallel(iterations, 0.0, 1e-10, 0.0, 0.0, false, x, 0, converged, status);
+            w1solveparallelmod::w1solv_parallel(iterations, 0.0, 1e-10, 0.0, 0.0, false, x, 0, converged,
+                                                status);
         });
         EXPECT_EQ(out.status, 1) << c.text;
         EXPECT_NE(out.err.find("*** FATAL ERROR, HALTING EXECUTION ***\n"), std::string::npos);

@@ -1,14 +1,15 @@
 // Advection of a 3-D transport element: the upstream correction of blocks, the pair weights of
 // unsaturated control volumes and the flux limiter.
+#include "velmora/transport/assembly_advection_trans.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "trans_element_fixture.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/pair_weighting.h"
-#include "velmora/transport/assembly_advection_trans.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ Advection advect(double vx, double vy, double vz) {
     tnw::Vec8 co;
     for (int i = 1; i <= c.n; ++i) co(i) = vd::cold(c.unk(i));
     Advection r;
-    tnw::assembly_advection_trans(0, c.n, c.nodes, c.unk, 1, r.a, r.b, f, co, r.g, vx * vx, vy * vy, vz * vz, vx, vy,
-                                  vz, m, osc);
+    tnw::assembly_advection_trans(0, c.n, c.nodes, c.unk, 1, r.a, r.b, f, co, r.g, vx * vx, vy * vy, vz * vz,
+                                  vx, vy, vz, m, osc);
     return r;
 }
 
@@ -130,7 +131,8 @@ TEST(AssemblyAdvectionTrans, LimiterValueOnKnownRatios) {
     struct Case {
         double s, phi;
     };
-    for (const Case k : {Case{0.25, 0.5}, Case{0.75, 0.75}, Case{2.0, 8.0 / 9.0}, Case{0.0, 0.0}, Case{-0.5, 0.0}}) {
+    for (const Case k :
+         {Case{0.25, 0.5}, Case{0.75, 0.75}, Case{2.0, 8.0 / 9.0}, Case{0.0, 0.0}, Case{-0.5, 0.0}}) {
         ts::set_conc(1, [](int n) { return 3.0 - 0.5 * vd::x(n); });
         vd::cnew(5) = vd::cnew(1) + k.s;
         EXPECT_NEAR(advect(0, 0, 0).g(1), flux * k.phi * -1.0, 1e-15) << "ratio " << 4.0 * k.s;
@@ -222,7 +224,8 @@ TEST(AssemblyAdvectionTrans, UnsaturatedControlVolumesWeightPairsAsTheFlowElemen
             for (int j = i + 1; j <= 8; ++j) {
                 const double t = f.fx * vd::edxx(i, j) + f.fy * vd::edyy(i, j) + f.fz * vd::edzz(i, j);
                 const double q = 0.5 * w(i, j) * (hv(j) + zt(j) - hv(i) - zt(i)) * t;
-                EXPECT_NEAR(r.a(i, j), q, 1e-14 * std::fabs(q)) << i << " " << j << " upstream " << k.upstream;
+                EXPECT_NEAR(r.a(i, j), q, 1e-14 * std::fabs(q))
+                    << i << " " << j << " upstream " << k.upstream;
             }
     }
     vd::upstream = vd::uwharmonic = false;

@@ -110,7 +110,8 @@ TEST(Transport2dTables, GalerkinAdvectionOfALinearProfileCarriesVelocityTimesAre
                 (along_l ? vd::volong : vd::volat)(1) = v;
             else
                 (along_l ? vd::vflong : vd::vflat)(1) = v;
-            Transport2d el(n == 4 ? std::initializer_list<int>{1, 2, 3, 4} : std::initializer_list<int>{1, 2, 3});
+            Transport2d el(n == 4 ? std::initializer_list<int>{1, 2, 3, 4}
+                                  : std::initializer_list<int>{1, 2, 3});
             el.run();
             double s = 0.0;
             for (int i = 1; i <= n; ++i)
@@ -126,8 +127,9 @@ TEST(Transport2dPhysics, DispersionRowsSumToZeroAndCarryTheGradientFlux) {
         const char* what;
         bool pair, fd;
     };
-    for (const Row r : {Row{"rectangle, element tables", false, false}, Row{"rectangle, difference tables", false, true},
-                        Row{"triangle pair", true, false}}) {
+    for (const Row r :
+         {Row{"rectangle, element tables", false, false}, Row{"rectangle, difference tables", false, true},
+          Row{"triangle pair", true, false}}) {
         for (bool mechanical : {false, true}) {
             transport2d_model(rectangle);
             rectangle_tables(r.fd);
@@ -173,11 +175,11 @@ TEST(Transport2dPhysics, ControlVolumeFracturesCarryTheParallelPlateDischarge) {
     struct Row {
         const char* what;
         bool fd, upstream;
-        double dh;            // head drop from x = 0 to x = L
-        double dz;            // rise of the far side
-        int irelconc;         // 0: density from rhof
-        double rhof, c1;      // nodal density, first species
-        double viscf;         // nodal viscosity (variable density only)
+        double dh;        // head drop from x = 0 to x = L
+        double dz;        // rise of the far side
+        int irelconc;     // 0: density from rhof
+        double rhof, c1;  // nodal density, first species
+        double viscf;     // nodal viscosity (variable density only)
         bool density;
     };
     const Row rows[] = {
@@ -575,11 +577,15 @@ TEST(Transport2dStorage, HeatConductsWithoutCrossTerms) {
         const double e = ap * dll * 0.5 * (-1.0 / 6.0) + ap * dtt * 2.0 * (-1.0 / 6.0);
         EXPECT_NEAR(el.a(1, 3), e, 1e-12 * std::abs(e)) << mech;
         // The storage carries the heat capacity of the water.
-        EXPECT_NEAR(el.a(1, 1) - [&] {
-            double o = 0.0;
-            for (int j = 2; j <= 4; ++j) o -= el.a(1, j);
-            return o;
-        }(), rc * 0.25 * 2.0 * ap, 1e-9 * rc) << mech;
+        EXPECT_NEAR(
+            el.a(1, 1) -
+                [&] {
+                    double o = 0.0;
+                    for (int j = 2; j <= 4; ++j) o -= el.a(1, j);
+                    return o;
+                }(),
+            rc * 0.25 * 2.0 * ap, 1e-9 * rc)
+            << mech;
     }
 }
 

@@ -62,7 +62,8 @@ TEST(AssemblyElementTransHeat, BulkConductivityByRelation) {
         vd::satpm(1) = s;
         vd::rhoc_b(1) = 2.0e6;
         for (int d = 0; d < 3; ++d)
-            EXPECT_NEAR(measured_conductance(d), c.expect, 1e-12) << "relation " << c.relation << " phi " << c.phi;
+            EXPECT_NEAR(measured_conductance(d), c.expect, 1e-12)
+                << "relation " << c.relation << " phi " << c.phi;
     }
 }
 
@@ -111,8 +112,8 @@ TEST(AssemblyElementTransHeat, CapacityThermalTensorAndAdvection) {
     vd::cmax = 2.0;
     ts::set_conc(1, [](int) { return 1.0; });
     const double rhow = 1000.0 * (1.0 + 0.1 * 1.0 / 2.0);
-    EXPECT_NEAR(ts::run_trans(1, 1).sc, (phi * (s * rhow * 4000.0 + (1 - s) * 1.2 * 1000.0) + 1600.0 * 800.0) / 8.0,
-                1e-6);
+    EXPECT_NEAR(ts::run_trans(1, 1).sc,
+                (phi * (s * rhow * 4000.0 + (1 - s) * 1.2 * 1000.0) + 1600.0 * 800.0) / 8.0, 1e-6);
     vd::density = false;
     vd::constant_rhoc_b = true;
 }
@@ -188,7 +189,8 @@ TEST(AssemblyElementTransExchange, InterfaceRelativePermeabilityAndViscosity) {
     vd::npstab_sizeint.allocate(2);
     vd::nsktab_sizeint.allocate(2);
     vd::npstab_sizeint(2) = vd::nsktab_sizeint(2) = 2;
-    for (auto* t : {&vd::pstab_pwint, &vd::pstab_swint, &vd::sktab_swint, &vd::sktab_krwint}) t->allocate(2, 2);
+    for (auto* t : {&vd::pstab_pwint, &vd::pstab_swint, &vd::sktab_swint, &vd::sktab_krwint})
+        t->allocate(2, 2);
     vd::pstab_pwint(1, 2) = -1.0;
     vd::pstab_pwint(2, 2) = 0.0;
     vd::pstab_swint(1, 2) = 0.2;
@@ -307,8 +309,10 @@ TEST(AssemblyElementTransLocal, RedoxCapacityBranches) {
         double f;
     };
     // c at the limit takes the linear branch with f = 1; a zero limit sinks only for c > 0.
-    const Case cases[] = {{0.5, 1.0, true, false, 0.5}, {1.0, 1.0, true, false, 1.0},
-                          {2.0, 1.0, false, true, 1.0}, {0.0, 0.0, false, false, 0.0},
+    const Case cases[] = {{0.5, 1.0, true, false, 0.5},
+                          {1.0, 1.0, true, false, 1.0},
+                          {2.0, 1.0, false, true, 1.0},
+                          {0.0, 0.0, false, false, 0.0},
                           {0.4, 0.0, false, true, 1.0}};
     for (const Case& k : cases) {
         one_block(k.c);
@@ -385,7 +389,8 @@ TEST(AssemblyElementTransBalance, InitialAndBalanceItems) {
     EXPECT_NEAR(c.rec(22), w * (r - 1), 1e-14);
     EXPECT_NEAR(c.rec(23), (r - 1) * dec, 1e-14);
     EXPECT_NEAR(c.rec(24), vn * 8 * 0.4 * 0.1, 1e-14);
-    for (int i = 1; i <= 8; ++i) EXPECT_NEAR(c.rec(27 + i), fv * (r - 1) * vn * th * (1.0 + c.nodes(i)), 1e-14);
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_NEAR(c.rec(27 + i), fv * (r - 1) * vn * th * (1.0 + c.nodes(i)), 1e-14);
     for (int i = 1; i <= 8; ++i)
         for (int j = 1; j <= 8; ++j) EXPECT_EQ(c.a(i, j), 0.0);
     for (int i = 1; i <= 8; ++i) EXPECT_EQ(c.b(i), 0.0);
@@ -441,7 +446,8 @@ TEST(AssemblyElementTransBalance, NonlinearIsothermBooksItsValue) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         auto iso = [&k](double c) {
-            return k.langmuir ? k.p1 * k.p2 * c / (1.0 + k.p2 * c) : k.p1 * std::pow(c, k.p2 + 1.0) / (k.p2 + 1.0);
+            return k.langmuir ? k.p1 * k.p2 * c / (1.0 + k.p2 * c)
+                              : k.p1 * std::pow(c, k.p2 + 1.0) / (k.p2 + 1.0);
         };
         one_block(0.0);
         if (k.langmuir) {
@@ -474,7 +480,8 @@ TEST(AssemblyElementTransBalance, NonlinearIsothermBooksItsValue) {
             sorbed += share * iso(0.5 * c.nodes(i));
         }
         EXPECT_NEAR(c.rec(22), sorbed, 1e-14);
-        EXPECT_NEAR(tnw::nodalmassstoragemod::nodalms(1).storage.pm.sorbed, share * (iso(1.0) + iso(3.5)), 1e-14);
+        EXPECT_NEAR(tnw::nodalmassstoragemod::nodalms(1).storage.pm.sorbed, share * (iso(1.0) + iso(3.5)),
+                    1e-14);
         vd::first_timestep = vd::do_mass_balance = false;
         vd::langmuir_pm(1) = vd::freundlich_pm(1) = 0;
         tnw::nodalmassstoragemod::nodalmsobscount = 0;
@@ -552,8 +559,8 @@ LoopResult element_loop(int threads) {
     LoopResult out;
     out.a.assign(static_cast<size_t>(nn) * nn, 0.0);
     out.b.assign(static_cast<size_t>(nn), 0.0);
-    for (auto* a : {&vd::vaim, &vd::vbim, &vd::vcim, &vd::vfim, &vd::varedox, &vd::vfredox, &vd::pm_a21, &vd::pm_a22,
-                    &vd::pm_f2})
+    for (auto* a : {&vd::vaim, &vd::vbim, &vd::vcim, &vd::vfim, &vd::varedox, &vd::vfredox, &vd::pm_a21,
+                    &vd::pm_a22, &vd::pm_f2})
         a->fill(0.0);
     std::vector<double>& A = out.a;
     std::vector<double>& B = out.b;
@@ -572,15 +579,16 @@ LoopResult element_loop(int threads) {
         for (int k = 1; k <= 35; ++k) rec[k - 1] += c.rec(k);
     }
     for (int k = 0; k < 35; ++k) out.rec[k] = rec[k];
-    for (auto* a : {&vd::vaim, &vd::vbim, &vd::vcim, &vd::vfim, &vd::varedox, &vd::vfredox, &vd::pm_a21, &vd::pm_a22,
-                    &vd::pm_f2})
+    for (auto* a : {&vd::vaim, &vd::vbim, &vd::vcim, &vd::vfim, &vd::varedox, &vd::vfredox, &vd::pm_a21,
+                    &vd::pm_a22, &vd::pm_f2})
         for (int k = 1; k <= nn; ++k) out.nodal.push_back((*a)(k));
     return out;
 }
 
 void expect_close(const std::vector<double>& x, const std::vector<double>& y, const char* what) {
     ASSERT_EQ(x.size(), y.size());
-    for (size_t k = 0; k < x.size(); ++k) EXPECT_NEAR(x[k], y[k], 1e-12 * (1.0 + std::fabs(y[k]))) << what << " " << k;
+    for (size_t k = 0; k < x.size(); ++k)
+        EXPECT_NEAR(x[k], y[k], 1e-12 * (1.0 + std::fabs(y[k]))) << what << " " << k;
 }
 
 TEST(AssemblyElementTransThreads, EightThreadsGiveTheSerialSums) {
@@ -619,7 +627,8 @@ TEST(AssemblyElementTransThreads, EightThreadsGiveTheSerialSums) {
     expect_close(threaded.a, serial.a, "matrix");
     expect_close(threaded.b, serial.b, "right-hand side");
     expect_close(threaded.nodal, serial.nodal, "per-node sums");
-    for (int k = 0; k < 35; ++k) EXPECT_NEAR(threaded.rec[k], serial.rec[k], 1e-12 * (1 + std::fabs(serial.rec[k])));
+    for (int k = 0; k < 35; ++k)
+        EXPECT_NEAR(threaded.rec[k], serial.rec[k], 1e-12 * (1 + std::fabs(serial.rec[k])));
     EXPECT_GT(serial.rec[16], 0.0);
     vd::dual_porosity = vd::simulate_redox_capacity = vd::first_timestep = false;
 }

@@ -8,9 +8,9 @@
 
 #include "support/tempdir.h"
 #include "trans_element_fixture.h"
+#include "velmora/chemistry/quartz_dissolution.h"
 #include "velmora/flow/assembly_element_3d.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/chemistry/quartz_dissolution.h"
 #include "velmora/setup/tetra_split.h"
 
 namespace {
@@ -87,8 +87,8 @@ TEST(AssemblyElementTrans, GalerkinAdvectionOfALinearField) {
 // Nodal flows sum_j A(i, j) H_j of the flow element at the heads hnew, per element and node.
 std::vector<double> flow_element_flows(int el) {
     ts::ElementCall c = ts::element_nodes(el);
-    tnw::assembly_element_3d(el, c.unk, c.a, c.b, c.storage, c.volume, c.vdt, c.diag, c.dualc, c.dualq, c.dual,
-                             c.dualdq, c.nodes, c.wallc, c.wallq, c.walldq);
+    tnw::assembly_element_3d(el, c.unk, c.a, c.b, c.storage, c.volume, c.vdt, c.diag, c.dualc, c.dualq,
+                             c.dual, c.dualdq, c.nodes, c.wallc, c.wallq, c.walldq);
     std::vector<double> q(static_cast<size_t>(c.n), 0.0);
     for (int i = 1; i <= c.n; ++i)
         for (int j = 1; j <= c.n; ++j) q[i - 1] += c.a(i, j) * vd::hnew(c.unk(j));
@@ -109,7 +109,8 @@ TEST(AssemblyElementTrans, ControlVolumeAdvectionCarriesTheFlowElementsNodalFlow
             vd::kzz(1) = cubes ? 1.0 : 2.1;
             const double bend = vd::tetra || (cubes && kind == 0) ? 0.05 : 0.0;
             for (int k = 1; k <= vd::nn; ++k)
-                vd::hnew(k) = 3.0 + 0.4 * vd::x(k) - 0.3 * vd::y(k) + 0.2 * vd::z(k) + bend * vd::x(k) * vd::y(k);
+                vd::hnew(k) =
+                    3.0 + 0.4 * vd::x(k) - 0.3 * vd::y(k) + 0.2 * vd::z(k) + bend * vd::x(k) * vd::y(k);
             ts::set_conc(1, [](int) { return 1.0; });
             vd::cvolume = true;
             for (int weighting = 0; weighting < 2; ++weighting) {
@@ -124,8 +125,8 @@ TEST(AssemblyElementTrans, ControlVolumeAdvectionCarriesTheFlowElementsNodalFlow
                             row += c.a(i, j);
                             col += c.a(j, i);
                         }
-                        EXPECT_NEAR(row, q[i - 1], 1e-12)
-                            << kKind[kind] << (cubes ? " cubes" : "") << " weighting " << weighting << " el " << el;
+                        EXPECT_NEAR(row, q[i - 1], 1e-12) << kKind[kind] << (cubes ? " cubes" : "")
+                                                          << " weighting " << weighting << " el " << el;
                         EXPECT_NEAR(col, 0.0, 1e-12) << kKind[kind] << " column " << i;
                     }
                 }
@@ -156,8 +157,10 @@ TEST(AssemblyElementTrans, OneElementDecayAndSorption) {
         double twc, lambda, kd;
         const char* what;
     };
-    const Case cases[] = {{1.0, 0.2, 0.0, "implicit"}, {0.5, 0.2, 0.0, "Crank-Nicolson"},
-                          {1.0, 0.2, 0.5, "implicit, sorbed"}, {0.5, 0.7, 0.5, "Crank-Nicolson, sorbed"}};
+    const Case cases[] = {{1.0, 0.2, 0.0, "implicit"},
+                          {0.5, 0.2, 0.0, "Crank-Nicolson"},
+                          {1.0, 0.2, 0.5, "implicit, sorbed"},
+                          {0.5, 0.7, 0.5, "Crank-Nicolson, sorbed"}};
     for (const Case& k : cases) {
         one_block(2.0);
         vd::twc = k.twc;
@@ -254,7 +257,8 @@ TEST(AssemblyElementTrans, IsothermsAndDecayLaws) {
         vd::nonlin_decay_exp(1, 1) = 2.0;
     };
     EXPECT_NEAR(lambda_of(sat_law), 0.3, 1e-14);
-    const double tk = static_cast<double>(273.15f), tref = 283.15, kt = 0.1 * std::exp(1000.0 * (tk - tref) / (tk * tref));
+    const double tk = static_cast<double>(273.15f), tref = 283.15,
+                 kt = 0.1 * std::exp(1000.0 * (tk - tref) / (tk * tref));
     auto temp_law = [] {
         vd::nonlin_decay_coeff_temp(1, 1) = 0.1;
         vd::nonlin_decay_ref_temp(1) = 283.15;
@@ -280,7 +284,8 @@ TEST(AssemblyElementTrans, ElementWiseDecayConstantsWithZoneLaws) {
     const double lam[3] = {0.1, 0.2, 0.45};
     for (int e = 1; e <= 3; ++e) vd::clambda(1, e) = lam[e - 1];
     for (int e = 1; e <= 3; ++e)
-        EXPECT_NEAR(1.0 / uniform_solution(ts::run_trans(1, e), 1) - 1.0, lam[e - 1], 1e-14) << "element " << e;
+        EXPECT_NEAR(1.0 / uniform_solution(ts::run_trans(1, e), 1) - 1.0, lam[e - 1], 1e-14)
+            << "element " << e;
     vd::nonlin_decay_coeff(1, 1) = 0.3;
     vd::nonlin_decay_ref_sat(1, 1) = 0.5;
     EXPECT_NEAR(1.0 / uniform_solution(ts::run_trans(1, 3), 1) - 1.0, 0.3, 1e-14);
@@ -293,8 +298,10 @@ TEST(AssemblyElementTrans, ZeroOrderSourceByPanelAndSaturation) {
         bool active;
         const char* what;
     };
-    const Case cases[] = {{-1.0, 5.0, true, "no partition"}, {1.0, 5.0, true, "kappa 1"},
-                          {2.0, 5.0, true, "kappa 2"},       {2.0, 0.0, false, "at the panel start"},
+    const Case cases[] = {{-1.0, 5.0, true, "no partition"},
+                          {1.0, 5.0, true, "kappa 1"},
+                          {2.0, 5.0, true, "kappa 2"},
+                          {2.0, 0.0, false, "at the panel start"},
                           {2.0, 10.0, true, "at the panel end"}};
     const double sat[8] = {1.0, 0.5, 0.2, 0.05, 0.5, 0.8, 1.2, 0.3};
     for (const Case& k : cases) {
@@ -307,7 +314,10 @@ TEST(AssemblyElementTrans, ZeroOrderSourceByPanelAndSaturation) {
         for (int i = 1; i <= 8; ++i) {
             const double s = sat[c.unk(i) - 1];
             double gi = 0;
-            if (s >= 0.1) gi = k.kappa < 0 || s >= 1 ? g : k.kappa == 1 ? s * g : k.kappa * s * g / (1 + (k.kappa - 1) * s);
+            if (s >= 0.1)
+                gi = k.kappa < 0 || s >= 1 ? g
+                     : k.kappa == 1        ? s * g
+                                           : k.kappa * s * g / (1 + (k.kappa - 1) * s);
             EXPECT_NEAR(c.b(i), gi, 1e-15) << k.what << " node " << i;
         }
     }

@@ -53,7 +53,7 @@ TEST(Hoog2s, DimensionMismatchStops) {
 }
 
 class BatemanBc : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         using namespace vr_data;
         nunk = nn = 4;

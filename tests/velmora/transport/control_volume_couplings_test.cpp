@@ -1,4 +1,6 @@
 // The set-up count of elements whose control-volume pair couplings keep a positive entry.
+#include "velmora/transport/control_volume_couplings.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 
 #include "trans_element_fixture.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/transport/control_volume_couplings.h"
 
 namespace {
 
@@ -28,10 +29,16 @@ TEST(ControlVolumeCouplings, CountsTheElementsWithoutAPositiveForm) {
     const Case cases[] = {
         // Aspect ratio: the longest distance between two nodes (a side face's diagonal) over the
         // shortest (the unit edges).
-        {"prism over an obtuse triangle", 0, {{0, 0, 0}, {1, 0, 0}, {2.5, 0.5, 0}}, 1,
+        {"prism over an obtuse triangle",
+         0,
+         {{0, 0, 0}, {1, 0, 0}, {2.5, 0.5, 0}},
+         1,
          std::sqrt(2.5 * 2.5 + 0.5 * 0.5 + 1.0)},
         {"prism over a right triangle", 0, {{0, 0, 0}, {1, 0, 0}, {0, 3, 0}}, 0, 0.0},
-        {"flat tetrahedron", 1, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.3, 0.3, 0.05}}, 1,
+        {"flat tetrahedron",
+         1,
+         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.3, 0.3, 0.05}},
+         1,
          std::sqrt(2.0) / std::sqrt(0.3 * 0.3 * 2 + 0.05 * 0.05)},
         {"corner of a cube", 1, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0, 0.0},
         {"brick 10 x 1 x 0.1", 2, {}, 0, 0.0},
@@ -39,7 +46,8 @@ TEST(ControlVolumeCouplings, CountsTheElementsWithoutAPositiveForm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.kind == 0) {
-            const double plan[3][2] = {{c.p[0][0], c.p[0][1]}, {c.p[1][0], c.p[1][1]}, {c.p[2][0], c.p[2][1]}};
+            const double plan[3][2] = {
+                {c.p[0][0], c.p[0][1]}, {c.p[1][0], c.p[1][1]}, {c.p[2][0], c.p[2][1]}};
             ts::single_prism(plan);
         } else if (c.kind == 1) {
             ts::single_tetrahedron(c.p);

@@ -74,8 +74,9 @@ struct Warnings : ::testing::Test {
             tnw::rt::open(vd::ilst, "w.lst", o);
             writer(isp);
             tnw::rt::close(vd::ilst);
-            tnw::rt::write_line(tnw::rt::stdout_unit, std::string("flags ") + (vd::courantwarning ? "C" : "-") +
-                                                          (vd::pecletwarning ? "P" : "-"));
+            tnw::rt::write_line(
+                tnw::rt::stdout_unit,
+                std::string("flags ") + (vd::courantwarning ? "C" : "-") + (vd::pecletwarning ? "P" : "-"));
         });
     }
 };
@@ -89,11 +90,12 @@ TEST_F(Warnings, PerSpecies) {
     EXPECT_EQ(r.out,
               "\n !!! WARNING: Courant number exceeds prescribed maximum for age\n"
               "              Please check the .lst file for more info\n\nflags C-\n");
-    EXPECT_EQ(dir.read("w.lst"), std::string("\nWARNING: Courant number exceeds prescribed maximum for age\n") + header +
-                                     "\n"
-                                     "        x   1.5000000000E+000        12 *** 2 elements exceed the prescribed maximum\n"
-                                     "        y   1.0000000000E-001         5\n"
-                                     "        z   2.0000000000E+000         9 *** 3 elements exceed the prescribed maximum\n");
+    EXPECT_EQ(dir.read("w.lst"),
+              std::string("\nWARNING: Courant number exceeds prescribed maximum for age\n") + header +
+                  "\n"
+                  "        x   1.5000000000E+000        12 *** 2 elements exceed the prescribed maximum\n"
+                  "        y   1.0000000000E-001         5\n"
+                  "        z   2.0000000000E+000         9 *** 3 elements exceed the prescribed maximum\n");
     // A single mobile species reports without the switch; its name is trimmed.
     vd::courantverbose = false;
     vd::nspeciesmob = 1;
@@ -101,11 +103,12 @@ TEST_F(Warnings, PerSpecies) {
     EXPECT_EQ(p.out,
               "\n !!! WARNING: Peclet number exceeds prescribed maximum for tracer\n"
               "              Please check the .lst file for more info\n\nflags -P\n");
-    EXPECT_EQ(dir.read("w.lst"), std::string("\nWARNING: Peclet number exceeds prescribed maximum for tracer\n") + header +
-                                     "\n"
-                                     "        x   1.2000000000E+000         4 *** 1 element exceeds the prescribed maximum\n"
-                                     "        y   2.5000000000E-001         3\n"
-                                     "        z   2.0000000000E+000         7 *** 1 element exceeds the prescribed maximum\n");
+    EXPECT_EQ(dir.read("w.lst"),
+              std::string("\nWARNING: Peclet number exceeds prescribed maximum for tracer\n") + header +
+                  "\n"
+                  "        x   1.2000000000E+000         4 *** 1 element exceeds the prescribed maximum\n"
+                  "        y   2.5000000000E-001         3\n"
+                  "        z   2.0000000000E+000         7 *** 1 element exceeds the prescribed maximum\n");
 }
 
 TEST_F(Warnings, SummaryOnTheLastSpeciesOnly) {
@@ -119,11 +122,13 @@ TEST_F(Warnings, SummaryOnTheLastSpeciesOnly) {
               "\n !!! WARNING: Peclet number exceeds prescribed maximum\n"
               "              Please check the .lst file for more info\n\nflags -P\n");
     // x from species 3, y from species 1 (0.25 > 0.1), z tied: the lower species 1.
-    EXPECT_EQ(dir.read("w.lst"),
-              std::string("\nWARNING: Peclet number exceeds prescribed maximum\n") + header + "  Species #\n" +
-                  "        x   1.5000000000E+000        12          3 *** 2 elements exceed the prescribed maximum\n"
-                  "        y   2.5000000000E-001         3          1\n"
-                  "        z   2.0000000000E+000         7          1 *** 1 element exceeds the prescribed maximum\n");
+    EXPECT_EQ(dir.read("w.lst"), std::string("\nWARNING: Peclet number exceeds prescribed maximum\n") +
+                                     header + "  Species #\n" +
+                                     "        x   1.5000000000E+000        12          3 *** 2 elements "
+                                     "exceed the prescribed maximum\n"
+                                     "        y   2.5000000000E-001         3          1\n"
+                                     "        z   2.0000000000E+000         7          1 *** 1 element "
+                                     "exceeds the prescribed maximum\n");
 }
 
 TEST_F(Warnings, NothingWithoutExceedance) {

@@ -15,7 +15,7 @@ namespace tnw::testing {
 
 // Rectangle tables: finite-difference (fd) or finite-element form, as the set-up leaves them.
 inline void rectangle_tables(bool fd) {
-    auto set = [](rt::Array2<double>& t, const double (&r)[4][4], double f) {
+    auto set = [](rt::Array2<double>& t, const double(&r)[4][4], double f) {
         t.allocate(4, 4);
         for (int i = 1; i <= 4; ++i)
             for (int j = 1; j <= 4; ++j) t(i, j) = r[i - 1][j - 1] * f;

@@ -1,4 +1,6 @@
 // Volumes, factors and reference matrices of the block, prism and tetrahedron integrals.
+#include "velmora/transport/element_trans_integrals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include "trans_element_fixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/meshfixture.h"
-#include "velmora/transport/element_trans_integrals.h"
 
 namespace {
 
@@ -87,11 +88,13 @@ TEST(ElementTransIntegrals, UnitPrismEitherOrientation) {
 // of the triangle (exact for quadratics in plan) times two Gauss points over the height (exact
 // for cubics). N_i = L_a(x, y) (1 - s) for the lower nodes, L_a(x, y) s for the upper ones, with
 // s = (z - z0) / h and L_a the triangle's linear functions, found here by solving for them.
-double prism_integral(const double p[3][2], double z0, double h, const tnw::DispersionTensor& t, int i, int j) {
+double prism_integral(const double p[3][2], double z0, double h, const tnw::DispersionTensor& t, int i,
+                      int j) {
     // L_a = alpha_a + beta_a x + gamma_a y with L_a(p_b) = delta_ab: Cramer's rule on the rows
     // (1, x_b, y_b).
     auto det3 = [](const double m[3][3]) {
-        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+               m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
                m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
     };
     const double rows[3][3] = {{1.0, p[0][0], p[0][1]}, {1.0, p[1][0], p[1][1]}, {1.0, p[2][0], p[2][1]}};
@@ -121,7 +124,8 @@ double prism_integral(const double p[3][2], double z0, double h, const tnw::Disp
             double gi[3], gj[3];
             grad(i, x, y, s, gi);
             grad(j, x, y, s, gj);
-            const double tg[3] = {t.xx * gj[0] + t.xy * gj[1] + t.xz * gj[2], t.xy * gj[0] + t.yy * gj[1] + t.yz * gj[2],
+            const double tg[3] = {t.xx * gj[0] + t.xy * gj[1] + t.xz * gj[2],
+                                  t.xy * gj[0] + t.yy * gj[1] + t.yz * gj[2],
                                   t.xz * gj[0] + t.yz * gj[1] + t.zz * gj[2]};
             sum += (gi[0] * tg[0] + gi[1] * tg[1] + gi[2] * tg[2]) * (area / 3.0) * (h / 2.0);
         }
@@ -149,7 +153,7 @@ TEST(ElementTransIntegrals, PrismMatrixIsTheGalerkinIntegralOfAFullTensor) {
             tnw::TransElementFactors f;
             tnw::TransRefMatrices m;
             tnw::element_trans_prism(1, f, cv ? tnw::DispersionTensor{} : k, nodes_of(1, 6), 1, 0, 0, 0, m);
-            const double g[6] = {cv ? f.fx : f.fdxx, cv ? f.fy : f.fdyy, cv ? f.fz : f.fdzz,
+            const double g[6] = {cv ? f.fx : f.fdxx,   cv ? f.fy : f.fdyy,   cv ? f.fz : f.fdzz,
                                  cv ? f.fkxy : f.fdxy, cv ? f.fkzx : f.fdxz, cv ? f.fkyz : f.fdyz};
             for (int i = 1; i <= 6; ++i)
                 for (int j = 1; j <= 6; ++j) {

@@ -43,8 +43,8 @@ Advected advect_upper(double v) {
     tnw::Vec8 co;
     for (int i = 1; i <= c.n; ++i) co(i) = vd::cold(c.unk(i));
     Advected r;
-    tnw::assembly_advection_trans(0, c.n, c.nodes, c.unk, 1, r.a, r.b, f, co, r.g, 0.0, 0.0, v * v, 0.0, 0.0, v, m,
-                                  osc);
+    tnw::assembly_advection_trans(0, c.n, c.nodes, c.unk, 1, r.a, r.b, f, co, r.g, 0.0, 0.0, v * v, 0.0, 0.0,
+                                  v, m, osc);
     return r;
 }
 
@@ -55,8 +55,8 @@ Advected advect_upper(double v) {
 TEST(FluxLimiter, ValueOnKnownRatiosWhateverSecondUpstreamPoint) {
     struct Case {
         const char* what;
-        int behind;        // the second upstream point of every bottom-sheet node of the upper brick
-        double low_z;      // height of the lowest sheet (0 on the regular grid)
+        int behind;         // the second upstream point of every bottom-sheet node of the upper brick
+        double low_z;       // height of the lowest sheet (0 on the regular grid)
         double c_low, phi;  // its concentration; the limiter value that follows
     };
     // c_mid = 2, c_top = 1 throughout: a step of -1 across the pairs.

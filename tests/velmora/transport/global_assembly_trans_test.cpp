@@ -17,7 +17,7 @@ namespace {
 using testing::TestElement;
 
 class TransportAssembly : public testing::SpeciesModel {
-protected:
+  protected:
     void SetUp() override {
         SpeciesModel::SetUp();
         build(40, 2);
@@ -47,8 +47,11 @@ protected:
         do_mass_balance = balance;
         processing_3d = 1;
         global_assembly_trans(2);
-        Result o{values(r), values(gb), {}, {mstorepm, mdecay, msorbed, mdecays, mparen, mexchange, massdp, mzero_source},
-                 {}, {}, {}, {}, {}, {}};
+        Result o{values(r), values(gb),
+                 {},        {mstorepm, mdecay, msorbed, mdecays, mparen, mexchange, massdp, mzero_source},
+                 {},        {},
+                 {},        {},
+                 {},        {}};
         for (int k = 1; k <= nn; ++k) o.sorbed.push_back(masssorbedpm(k, 2));
         for (int d = 1; d <= 3; ++d) {
             o.peccnt[d - 1] = peccnt(d, 2);
@@ -163,7 +166,8 @@ TEST_F(TransportAssembly, BalancePassLeavesTheMatrixAndFeedsFirstTypeRowsOnly) {
             const int u = in(i, e);
             if (u % 5 != 0) continue;
             double acol = 0.0;
-            for (int k = 1; k <= 8; ++k) acol += (i == k ? S + 7.0 / 8.0 : -1.0 / 8.0) * cnew(nunk + in(k, e));
+            for (int k = 1; k <= 8; ++k)
+                acol += (i == k ? S + 7.0 / 8.0 : -1.0 / 8.0) * cnew(nunk + in(k, e));
             expected[static_cast<std::size_t>(u - 1)] += acol - S * cold(nunk + u);
         }
     }

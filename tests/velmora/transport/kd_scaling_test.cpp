@@ -46,7 +46,8 @@ TEST_F(KdScaling, FactorFromTheMeanOfTheControllingSpecies) {
         double n1, n3, s_new;
     };
     // Means 0.25 and 10 clamp to the end factors, 2 is a table point, 3 and 1.5 interpolate.
-    const Case cases[] = {{0.0, 0.5, 0.5}, {8.0, 12.0, 3.0}, {1.0, 3.0, 1.0}, {2.0, 4.0, 2.0}, {1.0, 2.0, 0.75}};
+    const Case cases[] = {
+        {0.0, 0.5, 0.5}, {8.0, 12.0, 3.0}, {1.0, 3.0, 1.0}, {2.0, 4.0, 2.0}, {1.0, 2.0, 0.75}};
     for (const Case& c : cases) {
         // The old factor comes from cold: a mean of 4 (the last point) gives 3.
         const auto [sn, so] = factors(1, c.n1, c.n3, 4.0, 4.0);
@@ -72,7 +73,8 @@ TEST_F(KdScaling, SetUpStopsOnABadTable) {
     vd::kd_scaling_species(1) = 2;
     vd::kd_scaling_c(1, 3) = 2.0;
     EXPECT_EXIT(tnw::check_kd_scaling_tables(), testing::ExitedWithCode(1),
-                "Kd scaling of species 1 \\(solute\\): concentration 3 of the table does not exceed the one before it");
+                "Kd scaling of species 1 \\(solute\\): concentration 3 of the table does not exceed the one "
+                "before it");
 }
 
 // An immobile species past the mobile ones has no table: the check and the factor leave it alone

@@ -88,7 +88,8 @@ TEST(KeptBlockLengths, TransportRunsGiveTheSameBitsKeptOrComputed) {
     EXPECT_TRUE(kept.kept);
     ASSERT_FALSE(computed.values.empty());
     ASSERT_EQ(kept.values.size(), computed.values.size());
-    EXPECT_EQ(std::memcmp(kept.values.data(), computed.values.data(), kept.values.size() * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(kept.values.data(), computed.values.data(), kept.values.size() * sizeof(double)),
+              0);
     EXPECT_FALSE(computed_balance.empty());
     EXPECT_EQ(kept_balance, computed_balance);
 }

@@ -13,7 +13,7 @@ namespace {
 using testing::TestElement;
 
 class LimiterFirstRound : public testing::SpeciesModel {
-protected:
+  protected:
     // Four bricks, a held node, a source, a boundary link and an immobile zone condensed into
     // every mobile row: terms that the full assembly puts into the matrix alone.
     void model() {

@@ -17,7 +17,7 @@ namespace {
 using namespace vr_data;
 
 class MapTnw : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         nunk = nn = 6;
         testing::transport_state(1);

@@ -1,18 +1,19 @@
 // The end-of-step bookkeeping of transport: Peclet files, the empty-system check, and the total
 // mass of a species element by element with its listing block.
+#include "velmora/transport/mass_balance_transport_all.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "balance_files.h"
 #include "rt/units.h"
 #include "support/tempdir.h"
-#include "balance_files.h"
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "tnwcommon/units/unitsparser.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/transport/mass_balance_transport_all.h"
 
 namespace {
 
@@ -124,7 +125,8 @@ TEST_F(Bookkeeping, PecletFilesAlsoWithoutABalance) {
     pecy2 = {9, 10};
     pecz2 = {11, 12};
     tnw::mass_balance_trans_all();
-    for (auto [name, first] : {std::pair{"abco.Peclet_pm.0001", 1.0f}, std::pair{"abco.DiffPeclet_pm.0001", 7.0f}}) {
+    for (auto [name, first] :
+         {std::pair{"abco.Peclet_pm.0001", 1.0f}, std::pair{"abco.DiffPeclet_pm.0001", 7.0f}}) {
         tnw::rt::Array2<float> v(2, 3);
         std::string header;
         tnw::tnwbinaryfilemod::read_r4_2d(name, 2, v, &header);
@@ -147,7 +149,8 @@ TEST_F(Bookkeeping, NoMoreMassStoredPerSpeciesThenWarningOrFatal) {
                                            "No more mass stored in system for species    1",
                                            "No more mass stored in system for species    2"}));
     lcheck_solve_c = true;
-    EXPECT_EXIT(tnw::mass_balance_trans_all(), testing::ExitedWithCode(1), "No more mass stored in the system.");
+    EXPECT_EXIT(tnw::mass_balance_trans_all(), testing::ExitedWithCode(1),
+                "No more mass stored in the system.");
 }
 
 }  // namespace

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "balance_files.h"
 #include "rt/records.h"
 #include "rt/units.h"
 #include "support/tempdir.h"
-#include "balance_files.h"
+#include "velmora/balance/rawmassbalance.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/balance/rawmassbalance.h"
 #include "velmora/transport/mass_balance_transport.h"
 
 namespace {
@@ -74,33 +74,85 @@ struct TransportBalance {
         is_colloid = {0};
         npa = {0};
         root_uptake_partition = {0.0};
-        for (auto* a : {&massipm, &misorbed, &massif, &misorbedf, &mitile, &mitwell, &mitchan, &midp, &massidual,
-                        &massio, &misorbedo, &massi_solidpm, &massi_soliddual, &mass_solidpm, &mass_soliddual,
-                        &sstore_sum, &totalmassin, &totalmassout, &totalmassstored, &cflbcmf, &cflbcmf_flowbcformat,
-                        &mflux_temp_flowbcformat, &mflux_unifout_dissolved, &mflux_unifout_adsorbed, &cflbc3,
+        for (auto* a : {&massipm,
+                        &misorbed,
+                        &massif,
+                        &misorbedf,
+                        &mitile,
+                        &mitwell,
+                        &mitchan,
+                        &midp,
+                        &massidual,
+                        &massio,
+                        &misorbedo,
+                        &massi_solidpm,
+                        &massi_soliddual,
+                        &mass_solidpm,
+                        &mass_soliddual,
+                        &sstore_sum,
+                        &totalmassin,
+                        &totalmassout,
+                        &totalmassstored,
+                        &cflbcmf,
+                        &cflbcmf_flowbcformat,
+                        &mflux_temp_flowbcformat,
+                        &mflux_unifout_dissolved,
+                        &mflux_unifout_adsorbed,
+                        &cflbc3,
                         &cflbc3m}) {
             a->allocate(1);
             a->fill(0.0);
         }
         massipm(1) = 4.0;
-        for (bool* b : {&existbc_head, &existbc_flux, &existbc_fluxnodal, &existbc_fluxnodalpressure,
-                        &existbc_fluxnodaloutlet, &existbc_fluxtnw, &existbc_fluidtransfer, &existbc_potentialet,
-                        &existbc_nodalmassflux, &existbc_specifiedheatflux, &existbc_uniformmassremoval,
-                        &existbc_criticaldepth, &existbc_criticaldepthchan, &existbc_tunnel,
-                        &existbc_zerodepthgradient, &existbc_seepage, &existbc_freedrainage, &existbc_simpledrain,
-                        &existbc_simpleriver, &dobdlinktrans, &zoned_zero_source_exists, &first_order_source_term,
-                        &overland_flow, &atmospheric_bc, &dual_porosity, &isotope_fractionation, &dual_continuum,
-                        &fractures, &channelsexist, &tilesexist, &wellsexist, &biogeo_module, &chem_equil_module,
-                        &biochem, &exchange_for_olf_zones, &outfc, &boutfc, &outfsg})
+        for (bool* b : {&existbc_head,
+                        &existbc_flux,
+                        &existbc_fluxnodal,
+                        &existbc_fluxnodalpressure,
+                        &existbc_fluxnodaloutlet,
+                        &existbc_fluxtnw,
+                        &existbc_fluidtransfer,
+                        &existbc_potentialet,
+                        &existbc_nodalmassflux,
+                        &existbc_specifiedheatflux,
+                        &existbc_uniformmassremoval,
+                        &existbc_criticaldepth,
+                        &existbc_criticaldepthchan,
+                        &existbc_tunnel,
+                        &existbc_zerodepthgradient,
+                        &existbc_seepage,
+                        &existbc_freedrainage,
+                        &existbc_simpledrain,
+                        &existbc_simpleriver,
+                        &dobdlinktrans,
+                        &zoned_zero_source_exists,
+                        &first_order_source_term,
+                        &overland_flow,
+                        &atmospheric_bc,
+                        &dual_porosity,
+                        &isotope_fractionation,
+                        &dual_continuum,
+                        &fractures,
+                        &channelsexist,
+                        &tilesexist,
+                        &wellsexist,
+                        &biogeo_module,
+                        &chem_equil_module,
+                        &biochem,
+                        &exchange_for_olf_zones,
+                        &outfc,
+                        &boutfc,
+                        &outfsg})
             *b = false;
         nbc1tot = nbc2tot = nbc3tot = 0;
         excholfnodessize = 0;
         bd::nbc = 0;
-        for (double* d : {&mstorepm, &msorbed, &mdecay, &mdecays, &mstoredual, &msorbeddual, &mdecaydual,
-                          &mdecaysdual, &massdp, &mstoref, &msorbedf, &mdecayf, &mdecaysf, &mstoreo, &msorbedo,
-                          &mdecayo, &mdecayso, &mtchan, &mtwell, &mtdrain, &mparen, &mzero_source, &mexchange,
-                          &mfirst_source_in, &mfirst_source_out, &atmboundaryin, &atmboundaryout, &dm_change_max,
-                          &dm_error_max})
+        for (double* d :
+             {&mstorepm,      &msorbed,        &mdecay,        &mdecays,          &mstoredual,
+              &msorbeddual,   &mdecaydual,     &mdecaysdual,   &massdp,           &mstoref,
+              &msorbedf,      &mdecayf,        &mdecaysf,      &mstoreo,          &msorbedo,
+              &mdecayo,       &mdecayso,       &mtchan,        &mtwell,           &mtdrain,
+              &mparen,        &mzero_source,   &mexchange,     &mfirst_source_in, &mfirst_source_out,
+              &atmboundaryin, &atmboundaryout, &dm_change_max, &dm_error_max})
             *d = 0.0;
         ispmb = {raw};
         imbsum = {sum};
@@ -145,9 +197,9 @@ struct TransportBalance {
 struct ReportCase {
     const char* name;
     std::function<void(TransportBalance&)> setup;
-    std::vector<double> raw;                // the whole raw line
-    std::vector<std::string> listed;        // lines of the listing, from their first character
-    std::vector<std::string> absent = {};   // line starts the listing must not have
+    std::vector<double> raw;               // the whole raw line
+    std::vector<std::string> listed;       // lines of the listing, from their first character
+    std::vector<std::string> absent = {};  // line starts the listing must not have
 };
 
 TEST(TransportBalanceReport, HandFilledTerms) {
@@ -189,11 +241,15 @@ TEST(TransportBalanceReport, HandFilledTerms) {
          {10, 0, -1, -2, 2, -2, 2, -1, 2, 0, 0, 0, 4, -2, -1, 0, 0},
          {at({{1, "   Boundary Cond Link (total)"}, {38, "2.0000000000"}, {62, "-2.0000000000"}}),
           at({{6, "outlet"}, {37, "-2.0000000000"}, {63, "2.0000000000"}})}},
-        {"heat", [](TransportBalance&) { vd::is_temperature = {1}; }, {10, 0, 0, 0, 0, 0, 4, -4, -2, 2, 1},
+        {"heat",
+         [](TransportBalance&) { vd::is_temperature = {1}; },
+         {10, 0, 0, 0, 0, 0, 4, -4, -2, 2, 1},
          {"ENERGY BALANCE SPECIES  1 - salt", "RATE OF ENERGY (JOULE) EXCHANGE", "ENERGY STORAGE COMPONENTS",
           "   TOTAL ENERGY", "   INITIAL ENERGY", "   ENERGY CHANGE FOR TIMESTEP", "MASS BALANCE ERROR"},
          {"   TOTAL MASS", "MASS BALANCE SPECIES"}},
-        {"NET1 = NET2 = 0", [](TransportBalance&) { vd::mstorepm = 4.0; }, {10, 0, 4, 0, 0, 0, 4, 0, 0, 0, 0},
+        {"NET1 = NET2 = 0",
+         [](TransportBalance&) { vd::mstorepm = 4.0; },
+         {10, 0, 4, 0, 0, 0, 4, 0, 0, 0, 0},
          {"   Relative: (abs(NET1)+abs(NET2)) is 0.0"}},
         {"NET1 = 4, NET2 = 1: the error over the throughflow",
          [](TransportBalance& f) {
@@ -273,7 +329,6 @@ TEST(TransportBalanceReport, WithoutTheTableOnlyTheSeparatorAndNET1Still) {
     EXPECT_EQ(vd::totalmassstored(1), 0.0);
 }
 
-
 TEST(TransportBalanceSeries, StepControlPercentagesLargestOverTheSpecies) {
     struct Case {
         double before, now, change, error;
@@ -326,13 +381,14 @@ TEST(TransportBalanceSeries, SummaryCumulativeExchangeLinesAndTheNextInitialStor
     for (int u : {65, lst, raw, sum, cum}) tnw::rt::close(u);
     const auto summary = numbers(linesof(f.dir, "sum").back());
     ASSERT_EQ(summary.size(), 6u);
-    EXPECT_EQ(std::vector<double>(summary.begin(), summary.begin() + 5), (std::vector<double>{10, 15, 1, 0.5, 0.5}));
+    EXPECT_EQ(std::vector<double>(summary.begin(), summary.begin() + 5),
+              (std::vector<double>{10, 15, 1, 0.5, 0.5}));
     EXPECT_NEAR(summary[5], 100 * 0.5 / 15, 1e-9);
     EXPECT_EQ(numbers(linesof(f.dir, "cum").back()), (std::vector<double>{10, 20, -10, 15, 20 - 15 - 10}));
     EXPECT_EQ(numbers(linesof(f.dir, "olf").back()), (std::vector<double>{10, 3, -1, 2}));
     // The next step starts from this storage.
-    const double initial = massipm(1) + misorbed(1) + massif(1) + misorbedf(1) + mitile(1) + mitwell(1) + mitchan(1) +
-                           midp(1) + massidual(1) + massio(1) + misorbedo(1);
+    const double initial = massipm(1) + misorbed(1) + massif(1) + misorbedf(1) + mitile(1) + mitwell(1) +
+                           mitchan(1) + midp(1) + massidual(1) + massio(1) + misorbedo(1);
     EXPECT_EQ(initial, curmass);
     EXPECT_EQ(totalmassstored(1), 15.0);
     excholfnodessize = 0;

@@ -15,7 +15,7 @@ namespace {
 namespace bd = bc_data;
 
 class BalanceTerms : public testing::SpeciesModel {
-protected:
+  protected:
     TransportBalanceTerms t;
     void SetUp() override {
         SpeciesModel::SetUp();
@@ -23,7 +23,7 @@ protected:
         testing::TestElement::qcorr = testing::TestElement::imm_a = 0.0;
         testing::TestElement::couple = true;
         vr_data::tetra = false;  // a split mesh of an earlier test would couple other nodes
-        build(4, 1);  // 20 nodes
+        build(4, 1);             // 20 nodes
         using namespace vr_data;
         cnew.fill(1.0);
         cold.fill(1.0);
@@ -60,8 +60,9 @@ protected:
         bd::bc_flow.allocate(n);
         bd::bc_npanel.allocate(n);
         bd::bc_npanel.fill(0);
-        for (auto* a : {&vr_data::bc_m_seepage_out, &vr_data::bc_m_simpledrain_out, &vr_data::bc_m_criticaldepth_out,
-                        &vr_data::bc_m_tunnel_out, &vr_data::bc_m_cfbdlink_out, &vr_data::bc_m_cfbdlink_in}) {
+        for (auto* a :
+             {&vr_data::bc_m_seepage_out, &vr_data::bc_m_simpledrain_out, &vr_data::bc_m_criticaldepth_out,
+              &vr_data::bc_m_tunnel_out, &vr_data::bc_m_cfbdlink_out, &vr_data::bc_m_cfbdlink_in}) {
             a->allocate(n);
             a->fill(0.0);
         }
@@ -109,15 +110,21 @@ TEST_F(BalanceTerms, EveryFlowBoundaryTypeIntoItsTerm) {
     const std::vector<int> types = {1, 4, 10, 11, 13, 14, 15, 17, 20, 21, 22, 23, 26, 30, 33, 36, 12, 41, 5};
     boundaries(types);
     ASSERT_TRUE(terms());
-    const std::map<const char*, double> got = {
-        {"fixed head", t.m_fixedhead_out},          {"seepage", t.m_seepage_out},
-        {"flux", t.m_flux_out},                     {"flux nodal", t.m_fluxnodal_out},
-        {"free drainage", t.m_freedrainage_out},    {"simple river", t.m_simpleriver_out},
-        {"simple drain", t.m_simpledrain_out},      {"fluid transfer", t.m_fluidtransfer_out},
-        {"critical depth", t.m_criticaldepth_out},  {"zero depth gradient", t.m_zerodepthgradient_out},
-        {"channel critical", t.m_criticaldepthchan_out}, {"outlet", t.m_fluxnodaloutlet_out},
-        {"other run", t.m_fluxtnw_out},             {"by pressure", t.m_fluxnodalpressure_out},
-        {"tunnel", t.m_tunnel_out}};
+    const std::map<const char*, double> got = {{"fixed head", t.m_fixedhead_out},
+                                               {"seepage", t.m_seepage_out},
+                                               {"flux", t.m_flux_out},
+                                               {"flux nodal", t.m_fluxnodal_out},
+                                               {"free drainage", t.m_freedrainage_out},
+                                               {"simple river", t.m_simpleriver_out},
+                                               {"simple drain", t.m_simpledrain_out},
+                                               {"fluid transfer", t.m_fluidtransfer_out},
+                                               {"critical depth", t.m_criticaldepth_out},
+                                               {"zero depth gradient", t.m_zerodepthgradient_out},
+                                               {"channel critical", t.m_criticaldepthchan_out},
+                                               {"outlet", t.m_fluxnodaloutlet_out},
+                                               {"other run", t.m_fluxtnw_out},
+                                               {"by pressure", t.m_fluxnodalpressure_out},
+                                               {"tunnel", t.m_tunnel_out}};
     for (const auto& [name, v] : got) EXPECT_EQ(v, -1.0) << name;
     // Evapotranspiration carries no solute; the codes without a flow type add nothing.
     EXPECT_EQ(t.m_potentialet_out, 0.0);

@@ -9,8 +9,8 @@
 #include "rt/units.h"
 #include "support/tempdir.h"
 #include "tnwcommon/units/unitsparser.h"
-#include "velmora/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/reader/recordfixture.h"
 
 namespace {
 
@@ -127,10 +127,12 @@ TEST_F(NodalMassTable, HeaderAndRowsOfThePorousMediumAlone) {
     EXPECT_EQ(l.front(), "Title=\"salt nodal mass storage: well\"");
     EXPECT_EQ(l[l.size() - 2], "Zone T=\"salt\"");
     // The time and the four porous-medium sums, nothing of the absent domains.
-    EXPECT_EQ(l.back(), " 1.000000000000000E+001   1.5000000000E+000   2.0000000000E+000   3.0000000000E+000   "
-                        "4.0000000000E+000");
+    EXPECT_EQ(l.back(),
+              " 1.000000000000000E+001   1.5000000000E+000   2.0000000000E+000   3.0000000000E+000   "
+              "4.0000000000E+000");
     const std::string all = dir.read("abco.nodal_mass_storage.well.salt.dat");
-    for (const char* c : {"\"Time\"", "\"Porous Media\"", "\"PM decay rate\"", "\"PM sorbed\"", "\"PM srb/dk rate\""})
+    for (const char* c :
+         {"\"Time\"", "\"Porous Media\"", "\"PM decay rate\"", "\"PM sorbed\"", "\"PM srb/dk rate\""})
         EXPECT_NE(all.find(c), std::string::npos) << c;
     EXPECT_EQ(all.find("Overland"), std::string::npos);
 }

@@ -71,7 +71,8 @@ struct ZeroDispersionWarning : ::testing::Test {
             tnw::rt::write_line(tnw::rt::stdout_unit, "note before [" + before + "]");
             tnw::rt::write_line(tnw::rt::stdout_unit, "note after [" + tnw::peclet_warning_note() + "]");
             const bool infinite = std::isinf(tnw::largest_peclet_reported());
-            tnw::rt::write_line(tnw::rt::stdout_unit, std::string("largest ") + (infinite ? "inf" : "finite"));
+            tnw::rt::write_line(tnw::rt::stdout_unit,
+                                std::string("largest ") + (infinite ? "inf" : "finite"));
         });
     }
 };
@@ -85,13 +86,15 @@ TEST_F(ZeroDispersionWarning, ListingAndEndOfRunNoteSayTheNumberIsInfinite) {
               std::string::npos)
         << lst;
     // Finite rows carry no such note.
-    EXPECT_NE(lst.find("        z   4.0000000000E+000         2 *** 1 element exceeds the prescribed maximum\n"),
-              std::string::npos)
+    EXPECT_NE(
+        lst.find("        z   4.0000000000E+000         2 *** 1 element exceeds the prescribed maximum\n"),
+        std::string::npos)
         << lst;
     EXPECT_NE(r.out.find("note before []"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("note after [ (the largest grid Peclet number was infinite: no dispersion where water "
-                         "flows)]"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("note after [ (the largest grid Peclet number was infinite: no dispersion where water "
+                   "flows)]"),
+        std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("largest inf"), std::string::npos) << r.out;
 }
@@ -101,7 +104,8 @@ TEST_F(ZeroDispersionWarning, FiniteNumbersAreNamedAndNoExceedanceNotesNothing) 
     const auto r = run();
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read("w.lst").find("no dispersion"), std::string::npos);
-    EXPECT_NE(r.out.find("note after [ (the largest grid Peclet number was 7.50000000000000)]"), std::string::npos)
+    EXPECT_NE(r.out.find("note after [ (the largest grid Peclet number was 7.50000000000000)]"),
+              std::string::npos)
         << r.out;
     // Without an element above the limit nothing is written and nothing noted.
     for (int d = 1; d <= 3; ++d) vd::peccnt(d, 1) = 0;

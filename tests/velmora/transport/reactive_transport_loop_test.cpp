@@ -34,7 +34,7 @@ void batch_solve(int s) {
 }
 
 class ReactiveLoop : public ::testing::Test {
-protected:
+  protected:
     testing::TempDir dir;
     void SetUp() override {
         reactive_transport_solve = batch_solve;
@@ -93,7 +93,7 @@ TEST_F(ReactiveLoop, RoundLimitAndSpeciesThatAreNotTransported) {
     });
     const double err = 2.0 * (1.0 - std::exp(-0.2 * 0.5));
     const std::string text = rt::fmt("(a,i4,a,1pe12.5)", " Two step procedure, no convergence after ", 1,
-                                      " iterations, Error: ", err);
+                                     " iterations, Error: ", err);
     EXPECT_EQ(out.out, text + "\n\nsolves 1\n");
     EXPECT_NE(dir.read("listing").find(text + "\n\n"), std::string::npos);
 }

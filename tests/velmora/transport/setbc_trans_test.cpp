@@ -14,8 +14,8 @@
 #include "tnwcommon/elementsearch/elementsearchmod.h"
 #include "transport_bc_fixture.h"
 #include "velmora/bc/bc_data.h"
-#include "velmora/faces/faces.h"
 #include "velmora/bc/read_bc.h"
+#include "velmora/faces/faces.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -24,7 +24,7 @@ namespace {
 using namespace vr_data;
 
 class SetBcTrans : public ::testing::Test {
-protected:
+  protected:
     // A block column of two layers; the records on node set "nodes".
     void build(const std::vector<testing::BcCondition>& cs, const std::vector<int>& nodes) {
         prefix = "run";
@@ -127,7 +127,8 @@ TEST_F(SetBcTrans, SpecifiedHeatFluxSpreadsOverTheFaceNodes) {
     const int n0 = in(pos[0], 2), n1 = in(pos[1], 2), n3 = in(pos[3], 2);
     a[0] = x(n1) - x(n0), a[1] = y(n1) - y(n0), a[2] = z(n1) - z(n0);
     b[0] = x(n3) - x(n0), b[1] = y(n3) - y(n0), b[2] = z(n3) - z(n0);
-    const double area = std::hypot(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
+    const double area =
+        std::hypot(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
     ASSERT_GT(area, 0.0);
     EXPECT_NEAR(mflux_temp_flowbcformat(2), 3.0 * area, 1e-12);
     double total = 0.0;
@@ -146,7 +147,8 @@ TEST_F(SetBcTrans, UnsupportedTypeStopsOnlyWhenActive) {
     setbc_trans(1);
     EXPECT_EQ(gb(3), 0.0);
     sim_time = 25.0;
-    EXPECT_EXIT(setbc_trans(1), ::testing::ExitedWithCode(1), "SetBc_Trans: Unsupported boundary condition type");
+    EXPECT_EXIT(setbc_trans(1), ::testing::ExitedWithCode(1),
+                "SetBc_Trans: Unsupported boundary condition type");
 }
 
 // A positive depth removes the layer's dissolved and sorbed mass in one step; the estimators read
@@ -163,7 +165,8 @@ TEST_F(SetBcTrans, UniformRemovalTakesTheLayerInOneStep) {
         int option;
         double c9;  // the estimated concentration at node 9 = (0, 0, 2)
     };
-    for (const Case c : {Case{1, 2.0}, Case{2, 1.0 + 1.0 + 1.5 + 0.75}, Case{3, 1.0 + 0.5 + 0.75 + 0.5 * (2.0 - d / 2.0)}}) {
+    for (const Case c :
+         {Case{1, 2.0}, Case{2, 1.0 + 1.0 + 1.5 + 0.75}, Case{3, 1.0 + 0.5 + 0.75 + 0.5 * (2.0 - d / 2.0)}}) {
         SCOPED_TRACE(c.option);
         gb.fill(0.0);
         gb2.fill(0.0);
@@ -206,7 +209,7 @@ TEST_F(SetBcTrans, UniformRemovalOverADryElement) {
     for (int n = 1; n <= nn; ++n) cold(nunk + n) = 1.0 + 2.0 * x(n) + 3.0 * y(n) + 0.5 * z(n);
     const double V = 1.0 * 1.0 * d / 4.0;
     for (const auto& [option, c9] : {std::pair{1, 2.0}, std::pair{2, 1.0 + 1.0 + 1.5 + 0.75},
-                                    std::pair{3, 1.0 + 0.5 + 0.75 + 0.5 * (2.0 - d / 2.0)}}) {
+                                     std::pair{3, 1.0 + 0.5 + 0.75 + 0.5 * (2.0 - d / 2.0)}}) {
         SCOPED_TRACE(option);
         gb.fill(0.0);
         mflux_unifout_dissolved.fill(0.0);

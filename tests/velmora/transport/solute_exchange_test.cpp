@@ -191,7 +191,8 @@ TEST(SoluteExchange, BooksEqualTheAssembledFluxes) {
 TEST(SoluteExchange, LimiterFormIsTheResidualAtTheCurrentConcentrations) {
     for (Kind k : {Kind::olf, Kind::dual, Kind::frac}) {
         for (bool cv : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << "routine " << static_cast<int>(k) << (cv ? ", control volumes" : ""));
+            SCOPED_TRACE(::testing::Message()
+                         << "routine " << static_cast<int>(k) << (cv ? ", control volumes" : ""));
             model();
             prepare(k);
             vd::cvolume = cv;
@@ -205,7 +206,8 @@ TEST(SoluteExchange, LimiterFormIsTheResidualAtTheCurrentConcentrations) {
                 vd::r.fill(0.0);
                 vd::gb.fill(0.0);
                 run(k, 2);
-                for (int i = 1; i <= 16; ++i) EXPECT_NEAR(vd::gb(i), into[i], 1e-12 * (1 + std::abs(into[i]))) << i;
+                for (int i = 1; i <= 16; ++i)
+                    EXPECT_NEAR(vd::gb(i), into[i], 1e-12 * (1 + std::abs(into[i]))) << i;
                 for (int x = 1; x <= static_cast<int>(vd::r.size()); ++x)
                     EXPECT_EQ(vd::r(x), round ? 0.0 : plain(x)) << "entry " << x;
             }

@@ -18,7 +18,7 @@ namespace {
 using testing::TestElement;
 
 class SpeciesFactorReuse : public testing::SpeciesModel {
-protected:
+  protected:
     void TearDown() override {
         reuse_species_factor = true;
         TestElement::storage = TestElement::conduct = 1.0;

@@ -37,8 +37,8 @@ struct TestElement {
 };
 
 inline void test_element_3d(int s, int j, int n, const IVec8& unk, Mat8& em, Vec8& b, double&, double* pec,
-                            double* cour, Vec8& q, int, const IVec8&, const IVec8&, Mat8x2& T, Mat8x2& A, Vec8& D,
-                            double, vr_data::transportelemparams& w) {
+                            double* cour, Vec8& q, int, const IVec8&, const IVec8&, Mat8x2& T, Mat8x2& A,
+                            Vec8& D, double, vr_data::transportelemparams& w) {
     using namespace vr_data;
     const std::int64_t offset = static_cast<std::int64_t>(s - 1) * nunk;
     const double S = TestElement::storage * (1.0 + 0.001 * j);
@@ -93,7 +93,7 @@ inline void test_element_2d(int s, int e, int n, const IVec8&, const IVec8& unk,
 // The model: nb bricks in a row (4 (nb + 1) nodes, every node its own unknown), ns species, a
 // converging solver, a listing and a debug unit.
 class SpeciesModel : public SolverState {
-protected:
+  protected:
     // walls: node 2 (between bricks 1 and 2) has the wall duplicate nn + 1 on the side of brick 2.
     void build(int nb, int ns, bool walls = false) {
         using namespace vr_data;
@@ -124,8 +124,7 @@ protected:
         for (auto* a : {&cnew, &cold, &cimnew, &cimold, &conc_nonlin, &conc_dens, &redox_capacity_nodal,
                         &redox_capacity_nodal_old})
             a->allocate(all);
-        for (auto* a : {&gb2, &delconc, &rdiag, &qbc_head})
-            a->allocate(nunk);
+        for (auto* a : {&gb2, &delconc, &rdiag, &qbc_head}) a->allocate(nunk);
         for (auto* a : {&vaim, &vbim, &vcim, &vfim}) a->allocate(nn + (walls ? 1 : 0));
         nodtyp_t.allocate(nunk);
         for (auto* a : {&icc, &fracnode, &wellnode, &type3}) a->allocate(nunk);
@@ -140,10 +139,29 @@ protected:
         csolid_old.allocate(nn, ns);
         for (auto* a : {&peccnt, &pecelem, &courcnt, &courelem}) a->allocate(3, ns);
         for (auto* a : {&pecmax, &courmax}) a->allocate(3, ns);
-        for (auto* a : {&massipm, &massidual, &misorbed, &midp, &massif, &massio, &misorbedf, &misorbedo, &mitchan,
-                        &mitile, &mitwell, &massi_solidpm, &massi_soliddual, &mass_solidpm, &mass_soliddual,
-                        &cflbc3, &cflbc3m, &cflbcmf, &cflbcmf_flowbcformat, &mflux_temp_flowbcformat,
-                        &mflux_unifout_dissolved, &mflux_unifout_adsorbed, &root_uptake_partition,
+        for (auto* a : {&massipm,
+                        &massidual,
+                        &misorbed,
+                        &midp,
+                        &massif,
+                        &massio,
+                        &misorbedf,
+                        &misorbedo,
+                        &mitchan,
+                        &mitile,
+                        &mitwell,
+                        &massi_solidpm,
+                        &massi_soliddual,
+                        &mass_solidpm,
+                        &mass_soliddual,
+                        &cflbc3,
+                        &cflbc3m,
+                        &cflbcmf,
+                        &cflbcmf_flowbcformat,
+                        &mflux_temp_flowbcformat,
+                        &mflux_unifout_dissolved,
+                        &mflux_unifout_adsorbed,
+                        &root_uptake_partition,
                         &immiscible_source_decay_lambda})
             a->allocate(ns);
         for (auto* a : {&is_colloid, &is_temperature, &affects_fluid_props, &do_solve_trans, &specmob})

@@ -1,7 +1,5 @@
 // The species solve and its system: the skip test, held rows, condensed local unknowns, the
 // flux-limiter iteration against the single solve, and the small-pivot and limit reports.
-#include "velmora/transport/assemble_solve_trans.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 
 #include "support/childprocess.h"
 #include "support/freshprocess.h"
+#include "velmora/transport/assemble_solve_trans.h"
 #include "velmora/transport/set_matrix_trans.h"
 #include "velmora/transport/species_fixture.h"
 
@@ -19,7 +18,7 @@ namespace {
 using testing::TestElement;
 
 class SpeciesSolve : public testing::SpeciesModel {
-protected:
+  protected:
     void SetUp() override { SpeciesModel::SetUp(); }
     void model(int nb = 3, bool walls = false) {
         build(nb, 2, walls);
@@ -63,7 +62,8 @@ protected:
         double m = 0.0;
         for (int i = 1; i <= nunk; ++i) {
             double s = -b[static_cast<std::size_t>(i - 1)];
-            for (int q = ia(i); q < ia(i + 1); ++q) s += a[static_cast<std::size_t>(q - 1)] * cnew(nunk + ja(q));
+            for (int q = ia(i); q < ia(i + 1); ++q)
+                s += a[static_cast<std::size_t>(q - 1)] * cnew(nunk + ja(q));
             m = std::max(m, std::abs(s) / std::abs(a[static_cast<std::size_t>(iadpiv(i) - 1)]));
         }
         return m;
@@ -155,8 +155,8 @@ TEST_F(SpeciesSolve, SkipLinesOfTheFluxLimiterAndTheBackwardAgeSpecies) {
         bool skipped;
         const char* line;
     };
-    for (const Case c : {Case{true, false, true, "Skipping   2th Species"}, Case{true, true, true, "Skipping   2th Species"},
-                         Case{false, true, false, ""}}) {
+    for (const Case c : {Case{true, false, true, "Skipping   2th Species"},
+                         Case{true, true, true, "Skipping   2th Species"}, Case{false, true, false, ""}}) {
         auto out = testing::run_in_child([&] {
             model();
             lcheck_solve_c = true;
@@ -169,7 +169,8 @@ TEST_F(SpeciesSolve, SkipLinesOfTheFluxLimiterAndTheBackwardAgeSpecies) {
         });
         ASSERT_EQ(out.status, 0) << out.err;
         if (c.skipped) {
-            EXPECT_NE(out.out.find(std::string("\n") + c.line + "\nConcentrations & RHS vectors are zero for all nodes\n"),
+            EXPECT_NE(out.out.find(std::string("\n") + c.line +
+                                   "\nConcentrations & RHS vectors are zero for all nodes\n"),
                       std::string::npos)
                 << out.out;
         } else {
@@ -201,7 +202,8 @@ TEST_F(SpeciesSolve, SmallPivotStopsOnTheFirstStepAndCutsTheStepLater) {
         assemble_solve_trans(2);
     });
     EXPECT_EQ(first.status, 1);
-    EXPECT_NE(first.err.find("Fatally small diagonal in preconditioner at first timestep."), std::string::npos)
+    EXPECT_NE(first.err.find("Fatally small diagonal in preconditioner at first timestep."),
+              std::string::npos)
         << first.err;
     model();
     TestElement::storage = TestElement::conduct = 0.0;
@@ -262,8 +264,9 @@ TEST_F(SpeciesSolve, FluxLimiterEndingAtItsLimitWarns) {
     resmax_flim = delmax_flim = 0.0;
     assemble_solve_trans(2);
     const std::string l = listing();
-    EXPECT_NE(l.find("Flux limiter iteration for species 2 reached its limit of 1 rounds without convergence."),
-              std::string::npos)
+    EXPECT_NE(
+        l.find("Flux limiter iteration for species 2 reached its limit of 1 rounds without convergence."),
+        std::string::npos)
         << l;
 }
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support/tempdir.h"
-#include "velmora/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/reader/recordfixture.h"
 
 namespace {
 
@@ -79,12 +79,14 @@ TEST_F(Profile, EnabledProfileNeedsTwoLevelsAndTwoSurfaceTemperatures) {
     };
     // The level count sizes the level arrays: it is held to one level a node, or max_levels in
     // a small model, before anything is sized.
-    const Case cases[] = {{{0.0, 1.0}, 1, "at least two depth levels are needed, 1 given"},
-                          {{0.0}, 3, "at least two surface temperatures are needed, 1 given"},
-                          {{0.0, 1.0}, 10001,
-                           "Input error reading file .*p.bin: number of depth levels of a temperature profile = "
-                           "10001 is outside 2..10000"},
-                          {{0.0, 1.0}, 2147483640, "of a temperature profile = 2147483640 is outside 2..10000"}};
+    const Case cases[] = {
+        {{0.0, 1.0}, 1, "at least two depth levels are needed, 1 given"},
+        {{0.0}, 3, "at least two surface temperatures are needed, 1 given"},
+        {{0.0, 1.0},
+         10001,
+         "Input error reading file .*p.bin: number of depth levels of a temperature profile = "
+         "10001 is outside 2..10000"},
+        {{0.0, 1.0}, 2147483640, "of a temperature profile = 2147483640 is outside 2..10000"}};
     tnw::vr_data::nn = 8;
     for (const Case& c : cases) {
         RecordFile f("p.bin", 65);
@@ -163,7 +165,7 @@ TEST(ProfileTemperatures, InterpolationInTheSeries) {
         double result;
     };
     // A cached segment that encloses the query is kept (also at its end); otherwise bisection.
-    const Case cases[] = {{0.5, 1, 1, 5.0},  {1.0, 1, 1, 10.0}, {2.0, 1, 2, 20.0},
+    const Case cases[] = {{0.5, 1, 1, 5.0},  {1.0, 1, 1, 10.0},  {2.0, 1, 2, 20.0},
                           {5.0, 2, 3, 70.0}, {7.0, 1, 3, 110.0}, {3.0, 3, 3, 30.0}};
     for (const Case& c : cases) {
         int k = c.k_before;

@@ -44,7 +44,8 @@ inline void transport_model(int nsp = 1, bool dual = false) {
     vd::cvolume = vd::upstrvel = vd::flux_limiter = vd::axisym = vd::mean_age = false;
     vd::evapotranspiration = vd::dual_continuum = vd::dual_porosity = vd::isotope_fractionation = false;
     vd::simulate_redox_capacity = vd::rem_neg_c = vd::xterms = vd::kd_rand = vd::clambda_variable = false;
-    vd::tort_variable = vd::backward = vd::tracecontsource = vd::biogeo_module = vd::chem_equil_module = false;
+    vd::tort_variable = vd::backward = vd::tracecontsource = vd::biogeo_module = vd::chem_equil_module =
+        false;
     vd::density = vd::exponential_q = vd::do_flux_volume_calc = vd::flux_volume_calc = false;
     vd::porim_variable = vd::dmtc_variable = vd::gerke_correction = vd::mech_heat_dispersion = false;
     vd::dissolve = vd::output_peclet = vd::cutoffwallpm = false;
@@ -65,22 +66,26 @@ inline void transport_model(int nsp = 1, bool dual = false) {
     sized(vd::cimold, nunk * nsp, 0.0);
     sized(vd::redox_capacity_nodal, nunk * nsp, 0.0);
     sized(vd::redox_capacity_nodal_old, nunk * nsp, 0.0);
-    for (auto* a : {&vd::vaim, &vd::vbim, &vd::vcim, &vd::vfim, &vd::varedox, &vd::vbredox, &vd::vcredox, &vd::vfredox})
+    for (auto* a :
+         {&vd::vaim, &vd::vbim, &vd::vcim, &vd::vfim, &vd::varedox, &vd::vbredox, &vd::vcredox, &vd::vfredox})
         sized(*a, nunk, 0.0);
     for (auto* a : {&vd::pm_a21, &vd::pm_a22, &vd::pm_f2, &vd::dual_a21, &vd::dual_a22, &vd::dual_f2})
         sized(*a, nn, 0.0);
     sized(vd::nodtyp_t, nunk, 0);
     sized(vd::satpm_nod, nunk, 1.0);
     sized(vd::hnew, nunk, 0.0);
-    for (auto* a : {&vd::vx, &vd::vy, &vd::vz, &vd::vxd, &vd::vyd, &vd::vzd, &vd::vxtet, &vd::vytet, &vd::vztet})
+    for (auto* a :
+         {&vd::vx, &vd::vy, &vd::vz, &vd::vxd, &vd::vyd, &vd::vzd, &vd::vxtet, &vd::vytet, &vd::vztet})
         sized(*a, ne, 0.0);
     for (auto* a : {&vd::satpm, &vd::satpm_old, &vd::satpmd, &vd::satpmd_old}) sized(*a, ne, 1.0);
     sized(vd::el_por, ne, 0.25);
     sized<std::uint8_t>(vd::fvolelems, ne, 0);
     sized(vd::iprop_dual, ne, 0);
-    for (auto* a : {&vd::al, &vd::at, &vd::atv, &vd::bdens, &vd::tort, &vd::porim, &vd::dmtc, &vd::trexch, &vd::xkk,
-                    &vd::alphak, &vd::xkxw, &vd::k_s, &vd::rhoc_b, &vd::c_s, &vd::k_dry, &vd::k_c_fit,
-                    &vd::k_c_fit_min1, &vd::k_sat_min_dry, &vd::flexch, &vd::kkint, &vd::trans_pressint})
+    for (auto* a :
+         {&vd::al,     &vd::at,     &vd::atv,           &vd::bdens,   &vd::tort,         &vd::porim,
+          &vd::dmtc,   &vd::trexch, &vd::xkk,           &vd::alphak,  &vd::xkxw,         &vd::k_s,
+          &vd::rhoc_b, &vd::c_s,    &vd::k_dry,         &vd::k_c_fit, &vd::k_c_fit_min1, &vd::k_sat_min_dry,
+          &vd::flexch, &vd::kkint,  &vd::trans_pressint})
         sized(*a, nz, 0.0);
     vd::tort.fill(1.0);
     sized(vd::kb_relation, nz, 0);
@@ -91,25 +96,43 @@ inline void transport_model(int nsp = 1, bool dual = false) {
     sized(vd::npanels_bc0, nz, 0);
     sized(vd::npanels_bc_fost, nz, 0);
     sized2(vd::tortratio, nz, 2, 1.0);
-    for (auto* a : {&vd::is_temperature, &vd::is_reactive_silica, &vd::is_colloid, &vd::do_dstar, &vd::freundlich_pm,
-                    &vd::freundlich_dual, &vd::langmuir_pm})
+    for (auto* a : {&vd::is_temperature, &vd::is_reactive_silica, &vd::is_colloid, &vd::do_dstar,
+                    &vd::freundlich_pm, &vd::freundlich_dual, &vd::langmuir_pm})
         sized<std::uint8_t>(*a, nsp, 0);
     sized(vd::npa, nsp, 0);
     sized(vd::nkdsc, nsp, 0);
     sized(vd::kd_scaling_species, nsp, 0);
-    for (auto* a : {&vd::diffrac, &vd::sat_thresh_bc0, &vd::nonlin_decay_ref_temp, &vd::nonlin_decay_act_energy,
-                    &vd::nonlin_decay_ref_temp_dual, &vd::nonlin_decay_act_energy_dual, &vd::mass_solidpm,
-                    &vd::massi_solidpm, &vd::mass_soliddual, &vd::massi_soliddual})
+    for (auto* a :
+         {&vd::diffrac, &vd::sat_thresh_bc0, &vd::nonlin_decay_ref_temp, &vd::nonlin_decay_act_energy,
+          &vd::nonlin_decay_ref_temp_dual, &vd::nonlin_decay_act_energy_dual, &vd::mass_solidpm,
+          &vd::massi_solidpm, &vd::mass_soliddual, &vd::massi_soliddual})
         sized(*a, nsp, 0.0);
-    for (auto* a : {&vd::dkd, &vd::clambda, &vd::nonlin_decay_coeff, &vd::nonlin_decay_ref_sat, &vd::nonlin_decay_exp,
-                    &vd::nonlin_decay_coeff_temp, &vd::dstarx, &vd::dstary, &vd::dstarz, &vd::freundlich_coeff,
-                    &vd::freundlich_exp, &vd::langmuir_capacity, &vd::langmuir_affinity, &vd::redox_stochio,
-                    &vd::redox_rate, &vd::redox_limit, &vd::colloid_retention, &vd::colloid_detach,
-                    &vd::colloid_exch, &vd::colloid_transfer, &vd::colloid_decaysolid})
+    for (auto* a : {&vd::dkd,
+                    &vd::clambda,
+                    &vd::nonlin_decay_coeff,
+                    &vd::nonlin_decay_ref_sat,
+                    &vd::nonlin_decay_exp,
+                    &vd::nonlin_decay_coeff_temp,
+                    &vd::dstarx,
+                    &vd::dstary,
+                    &vd::dstarz,
+                    &vd::freundlich_coeff,
+                    &vd::freundlich_exp,
+                    &vd::langmuir_capacity,
+                    &vd::langmuir_affinity,
+                    &vd::redox_stochio,
+                    &vd::redox_rate,
+                    &vd::redox_limit,
+                    &vd::colloid_retention,
+                    &vd::colloid_detach,
+                    &vd::colloid_exch,
+                    &vd::colloid_transfer,
+                    &vd::colloid_decaysolid})
         sized2(*a, nsp, nz, 0.0);
     sized2(vd::kparen, nsp, nsp, 0);
     sized2(vd::aparen, nsp, nsp, 0.0);
-    for (auto* a : {&vd::csolid, &vd::csolid_old, &vd::csolid_dual, &vd::csolid_dual_old}) sized2(*a, nn, nsp, 0.0);
+    for (auto* a : {&vd::csolid, &vd::csolid_old, &vd::csolid_dual, &vd::csolid_dual_old})
+        sized2(*a, nn, nsp, 0.0);
 }
 
 // One prism over the plan triangle p (z from 0 to 1), one tetrahedron with corners p (tetramesh),
@@ -188,8 +211,8 @@ inline TransCall trans_nodes(int iel) {
 
 inline TransCall run_trans(int isp, int iel, double fv = 1.0) {
     TransCall c = trans_nodes(iel);
-    assembly_element_trans(isp, iel, c.n, c.unk, c.a, c.b, c.sc, c.pe, c.cr, c.g, c.e, c.nodes, c.dual, c.x, c.xa,
-                           c.xd, fv, c.rec);
+    assembly_element_trans(isp, iel, c.n, c.unk, c.a, c.b, c.sc, c.pe, c.cr, c.g, c.e, c.nodes, c.dual, c.x,
+                           c.xa, c.xd, fv, c.rec);
     return c;
 }
 

@@ -9,8 +9,8 @@
 #include "element_2d_trans_fixture.h"
 #include "support/transportsystem.h"
 #include "velmora/flow/properties_1d.h"
-#include "velmora/transport/global_assembly_1d_trans.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/transport/global_assembly_1d_trans.h"
 
 namespace {
 
@@ -51,7 +51,8 @@ TEST(TransportBalanceStorage, HeatInFracturesAndOverlandFlowStoresAsTheSolve) {
         Transport2d solve{1, 2, 3};
         solve.run();
         double stored = 0.0;
-        for (int i = 1; i <= 3; ++i) stored += solve.row_times(i, [](int k) { return vd::cnew(k); }) * vd::delta;
+        for (int i = 1; i <= 3; ++i)
+            stored += solve.row_times(i, [](int k) { return vd::cnew(k); }) * vd::delta;
         ASSERT_GT(stored, 0.0);
 
         model();
@@ -107,10 +108,11 @@ TEST(TransportBalanceStorage, FilledWellHoldsItsPoreWater) {
     int zone = 0, nodes[8] = {}, unk[8] = {}, up[8][8] = {};
     double volume = 0, length = 0, f = 0;
     float phi = 0;
-    double h[8] = {}, ho[8] = {}, hp[8] = {}, z[8] = {}, kr[8] = {}, k[8] = {}, a[8] = {}, krp[8] = {}, kp[8] = {},
-           ap[8] = {}, s[8] = {}, so[8] = {}, sp[8] = {}, per[8] = {}, pp[8] = {}, x[8] = {}, xp[8] = {};
-    tnw::get_1d_prop(1, zone, nodes, unk, volume, phi, h, ho, hp, z, kr, k, a, length, krp, kp, ap, s, so, sp, up, per,
-                     pp, f, x, xp);
+    double h[8] = {}, ho[8] = {}, hp[8] = {}, z[8] = {}, kr[8] = {}, k[8] = {}, a[8] = {}, krp[8] = {},
+           kp[8] = {}, ap[8] = {}, s[8] = {}, so[8] = {}, sp[8] = {}, per[8] = {}, pp[8] = {}, x[8] = {},
+           xp[8] = {};
+    tnw::get_1d_prop(1, zone, nodes, unk, volume, phi, h, ho, hp, z, kr, k, a, length, krp, kp, ap, s, so, sp,
+                     up, per, pp, f, x, xp);
     ASSERT_FLOAT_EQ(phi, 0.25f);
     const double water = 0.25 * 0.5 * length * (a[0] * s[0] + a[1] * s[1]);
 

@@ -44,7 +44,8 @@ inline void transport_state(int s) {
 struct Panel {
     double on, off, value;
 };
-inline void first_type_zones(const std::vector<std::vector<int>>& nodes, const std::vector<std::vector<Panel>>& panels) {
+inline void first_type_zones(const std::vector<std::vector<int>>& nodes,
+                             const std::vector<std::vector<Panel>>& panels) {
     using namespace vr_data;
     const int nz = static_cast<int>(nodes.size());
     int total = 0, maxp = 1;

@@ -12,9 +12,9 @@
 #include "support/bcwriter.h"
 #include "support/flowsystem.h"
 #include "support/tempdir.h"
+#include "transport_bc_fixture.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/read_bc.h"
-#include "transport_bc_fixture.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/transport_bc_values.h"
 
@@ -38,11 +38,14 @@ TEST(OutUnitNormal, EveryFaceOfBlockPrismAndTetrahedron) {
         std::array<double, 3> n;
     };
     const Case cases[] = {
-        {ColumnKind::block, 1, {0, 0, -1}}, {ColumnKind::block, 2, {0, 0, 1}},  {ColumnKind::block, 3, {0, -1, 0}},
-        {ColumnKind::block, 4, {0, 1, 0}},  {ColumnKind::block, 5, {-1, 0, 0}}, {ColumnKind::block, 6, {1, 0, 0}},
-        {ColumnKind::prism, 1, {0, 0, -1}}, {ColumnKind::prism, 2, {0, 0, 1}},  {ColumnKind::prism, 3, {0, -1, 0}},
-        {ColumnKind::prism, 4, {-1, 0, 0}}, {ColumnKind::prism, 5, {r2, r2, 0}}, {ColumnKind::tetra, 1, {r3, r3, r3}},
-        {ColumnKind::tetra, 2, {-1, 0, 0}}, {ColumnKind::tetra, 3, {0, -1, 0}}, {ColumnKind::tetra, 4, {0, 0, -1}},
+        {ColumnKind::block, 1, {0, 0, -1}},  {ColumnKind::block, 2, {0, 0, 1}},
+        {ColumnKind::block, 3, {0, -1, 0}},  {ColumnKind::block, 4, {0, 1, 0}},
+        {ColumnKind::block, 5, {-1, 0, 0}},  {ColumnKind::block, 6, {1, 0, 0}},
+        {ColumnKind::prism, 1, {0, 0, -1}},  {ColumnKind::prism, 2, {0, 0, 1}},
+        {ColumnKind::prism, 3, {0, -1, 0}},  {ColumnKind::prism, 4, {-1, 0, 0}},
+        {ColumnKind::prism, 5, {r2, r2, 0}}, {ColumnKind::tetra, 1, {r3, r3, r3}},
+        {ColumnKind::tetra, 2, {-1, 0, 0}},  {ColumnKind::tetra, 3, {0, -1, 0}},
+        {ColumnKind::tetra, 4, {0, 0, -1}},
     };
     for (const auto& c : cases) {
         testing::makecolumn(c.kind, 1);
@@ -94,7 +97,7 @@ TEST(FractureEdge, InwardSpeedOfEveryEdge) {
 }
 
 class BcTerms : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         column(ColumnKind::block, 2);
         r.fill(0.0);
@@ -337,7 +340,7 @@ TEST_F(BcTerms, MeanAgeSpeciesHasNoThirdTypeTerms) {
 }
 
 class BcTermsFracture : public BcTerms {
-protected:
+  protected:
     void SetUp() override {
         BcTerms::SetUp();
         // A vertical triangle on nodes 1, 2, 5 (x-z plane): edges 1-2 (bottom), 2-5, 5-1.
@@ -421,7 +424,10 @@ TEST_F(BcTermsFracture, LimiterRoundsGiveEachTermItsResidual) {
          },
          bc3},
         {"flushing",
-         [] { testing::third_type_zones({{{{2, 2}}, 1, {0.0, 10.0, 2.0}, true}, {{{1, 5}}, 1, {0.0, 10.0, 1.0}, true}}); },
+         [] {
+             testing::third_type_zones(
+                 {{{{2, 2}}, 1, {0.0, 10.0, 2.0}, true}, {{{1, 5}}, 1, {0.0, 10.0, 1.0}, true}});
+         },
          bc3},
         {"overland",
          [] {
@@ -429,7 +435,10 @@ TEST_F(BcTermsFracture, LimiterRoundsGiveEachTermItsResidual) {
              testing::third_type_zones({{{{2, 2}}, 4, {0.0, 10.0, 2.0}}});
          },
          bc3},
-        {"overland given flux", [] { testing::third_type_zones({{{{2, 2}}, 4, {0.0, 10.0, 2.0}, false, true, 0.7}}); },
+        {"overland given flux",
+         [] {
+             testing::third_type_zones({{{{2, 2}}, 4, {0.0, 10.0, 2.0}, false, true, 0.7}});
+         },
          bc3},
         {"fracture edges", [] {}, [] { set_transport_bc3frac(1); }},
         {"boundary link",
@@ -466,7 +475,8 @@ TEST_F(BcTermsFracture, LimiterRoundsGiveEachTermItsResidual) {
         assemble_advection_only = false;
         for (int i = 1; i <= nunk; ++i) {
             double mc = 0.0;
-            for (int q = ia(i); q < ia(i + 1); ++q) mc += m[static_cast<std::size_t>(q - 1)] * cc[static_cast<std::size_t>(ja(q) - 1)];
+            for (int q = ia(i); q < ia(i + 1); ++q)
+                mc += m[static_cast<std::size_t>(q - 1)] * cc[static_cast<std::size_t>(ja(q) - 1)];
             EXPECT_NEAR(gb(i) + gb2(i), b[static_cast<std::size_t>(i - 1)] - mc, 1e-12) << "row " << i;
             EXPECT_EQ(gb2(i), b2[static_cast<std::size_t>(i - 1)]);
         }

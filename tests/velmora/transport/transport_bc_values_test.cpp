@@ -20,7 +20,7 @@ using namespace vr_data;
 using testing::first_type_zones;
 
 class BcValues : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         nunk = nn = 6;
         testing::transport_state(2);
@@ -39,11 +39,10 @@ TEST_F(BcValues, FirstTypePanelsAndTheNotSetMarker) {
         double expect;
     };
     const Case cases[] = {
-        {2.0, 7.0, true, 7.0},      // start of the panel
-        {4.0, 7.0, true, 7.0},      // end of the panel
-        {4.5, 7.0, false, 0.0},     // between panels
-        {3.0, -100.0, true, -100.0},
-        {3.0, -100.5, false, 0.0},
+        {2.0, 7.0, true, 7.0},   // start of the panel
+        {4.0, 7.0, true, 7.0},   // end of the panel
+        {4.5, 7.0, false, 0.0},  // between panels
+        {3.0, -100.0, true, -100.0}, {3.0, -100.5, false, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t);
@@ -118,7 +117,7 @@ TEST_F(BcValues, RelaxedSaltHasNoFirstTypeNodeWhileTemperatureKeepsThem) {
 }
 
 class BcValuesSecondType : public BcValues {
-protected:
+  protected:
     void zones(int npanel) {
         nbc2_zones = 1;
         nbc2tot = 1;
@@ -153,8 +152,8 @@ TEST_F(BcValuesSecondType, InterpolatedRatesAndTheirLog) {
         bool active;
         double rate;
     };
-    for (const Case c : {Case{1.0, false, 0.0}, Case{2.0, true, 10.0}, Case{5.0, true, 25.0}, Case{6.0, true, 30.0},
-                         Case{6.5, false, 0.0}}) {
+    for (const Case c : {Case{1.0, false, 0.0}, Case{2.0, true, 10.0}, Case{5.0, true, 25.0},
+                         Case{6.0, true, 30.0}, Case{6.5, false, 0.0}}) {
         sim_time = c.t;
         current_bc2_rate.fill(0.0);
         set_concentrations_transport_bc(2);
@@ -212,7 +211,7 @@ TEST_F(BcValues, DecayChainValuesOutlastThePerSpeciesRefresh) {
 
 // Input errors found once at set-up, each naming its item.
 class BcInputCheck : public BcValues {
-protected:
+  protected:
     void SetUp() override {
         BcValues::SetUp();
         nbc1tot = nbc1_zones = 0;
@@ -244,12 +243,14 @@ TEST_F(BcInputCheck, ValidInputPasses) {
 
 TEST_F(BcInputCheck, NodeAboveNunk) {
     first_type_zones({{1}, {2, 7}}, {{{0.0, 1.0, 1.0}}, {{0.0, 1.0, 1.0}}});
-    EXPECT_EXIT(check_transport_bc_input(), ::testing::ExitedWithCode(1), "First-type transport zone 2: node 7");
+    EXPECT_EXIT(check_transport_bc_input(), ::testing::ExitedWithCode(1),
+                "First-type transport zone 2: node 7");
 }
 
 TEST_F(BcInputCheck, ThirdTypeCase) {
     testing::third_type_zones({{{{1, 1}}, 1}, {{{1, 2}}, 2}});
-    EXPECT_EXIT(check_transport_bc_input(), ::testing::ExitedWithCode(1), "Third-type transport zone 2: case 2");
+    EXPECT_EXIT(check_transport_bc_input(), ::testing::ExitedWithCode(1),
+                "Third-type transport zone 2: case 2");
 }
 
 TEST_F(BcInputCheck, FractureEdgeOutsideItsTriangle) {
@@ -264,7 +265,8 @@ TEST_F(BcInputCheck, FractureEdgeOutsideItsTriangle) {
 TEST_F(BcInputCheck, ChainParentOutsideTheMobileSpecies) {
     npa(2) = 1;
     kparen(2, 1) = 3;
-    EXPECT_EXIT(check_transport_bc_input(), ::testing::ExitedWithCode(1), "Decay chain of species 2: parent 1");
+    EXPECT_EXIT(check_transport_bc_input(), ::testing::ExitedWithCode(1),
+                "Decay chain of species 2: parent 1");
 }
 
 TEST_F(BcInputCheck, UniformRemovalOption) {

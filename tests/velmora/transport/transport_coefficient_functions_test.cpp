@@ -26,7 +26,8 @@ TEST(Sorption, IsothermByPassAndSpecies) {
     vd::langmuir_pm = {1, 0, 0};
     vd::freundlich_pm = {0, 1, 0};
     vd::freundlich_dual = {0, 1, 0};
-    for (auto* a : {&vd::dkd, &vd::langmuir_capacity, &vd::langmuir_affinity, &vd::freundlich_coeff, &vd::freundlich_exp})
+    for (auto* a : {&vd::dkd, &vd::langmuir_capacity, &vd::langmuir_affinity, &vd::freundlich_coeff,
+                    &vd::freundlich_exp})
         a->allocate(3, 2);
     for (int s = 1; s <= 3; ++s) vd::dkd(s, 2) = 0.1 * s;
     vd::langmuir_capacity(1, 2) = 2.0, vd::langmuir_affinity(1, 2) = 0.5;
@@ -66,7 +67,8 @@ TEST(Sorption, SorbedConcentrationIsTheIsothermWhoseSlopeTheSolveTakes) {
     vd::langmuir_pm = {1, 0, 0};
     vd::freundlich_pm = {0, 1, 0};
     vd::freundlich_dual = {0, 1, 0};
-    for (auto* a : {&vd::dkd, &vd::langmuir_capacity, &vd::langmuir_affinity, &vd::freundlich_coeff, &vd::freundlich_exp})
+    for (auto* a : {&vd::dkd, &vd::langmuir_capacity, &vd::langmuir_affinity, &vd::freundlich_coeff,
+                    &vd::freundlich_exp})
         a->allocate(3, 1);
     vd::dkd(1, 1) = 0.7, vd::dkd(2, 1) = 0.4, vd::dkd(3, 1) = 0.3;
     vd::langmuir_capacity(1, 1) = 2.0, vd::langmuir_affinity(1, 1) = 0.5;
@@ -93,13 +95,14 @@ TEST(Sorption, SorbedConcentrationIsTheIsothermWhoseSlopeTheSolveTakes) {
         {1, 3, 0, 5.0, 1.5},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "pass " << c.pass << ", species " << c.isp << ", exponent " << c.exponent
-                                          << ", c " << c.c);
+        SCOPED_TRACE(::testing::Message() << "pass " << c.pass << ", species " << c.isp << ", exponent "
+                                          << c.exponent << ", c " << c.c);
         vd::freundlich_exp(2, 1) = c.exponent;
         EXPECT_NEAR(sorbed(c.pass, c.isp, 1, c.c), c.value, 1e-12 * std::fabs(c.value));
         if (c.c <= 0.0 || std::fabs(c.c - m) < 1e-3 * m) continue;
         const double h = 1e-5 * c.c;
-        const double slope = (sorbed(c.pass, c.isp, 1, c.c + h) - sorbed(c.pass, c.isp, 1, c.c - h)) / (2.0 * h);
+        const double slope =
+            (sorbed(c.pass, c.isp, 1, c.c + h) - sorbed(c.pass, c.isp, 1, c.c - h)) / (2.0 * h);
         const double k = kd(c.pass, c.isp, 1, c.c);
         EXPECT_NEAR(slope, k, 1e-7 * std::fabs(k));
     }
@@ -111,11 +114,11 @@ TEST(Sorption, SorbedConcentrationIsTheIsothermWhoseSlopeTheSolveTakes) {
 
 struct Decay : ::testing::Test {
     void SetUp() override {
-        for (auto* a : {&vd::clambda, &vd::nonlin_decay_coeff, &vd::nonlin_decay_ref_sat, &vd::nonlin_decay_exp,
-                        &vd::nonlin_decay_coeff_temp})
+        for (auto* a : {&vd::clambda, &vd::nonlin_decay_coeff, &vd::nonlin_decay_ref_sat,
+                        &vd::nonlin_decay_exp, &vd::nonlin_decay_coeff_temp})
             a->allocate(1, 1);
-        for (auto* a : {&vd::nonlin_decay_ref_temp, &vd::nonlin_decay_act_energy, &vd::nonlin_decay_ref_temp_dual,
-                        &vd::nonlin_decay_act_energy_dual})
+        for (auto* a : {&vd::nonlin_decay_ref_temp, &vd::nonlin_decay_act_energy,
+                        &vd::nonlin_decay_ref_temp_dual, &vd::nonlin_decay_act_energy_dual})
             a->allocate(1);
         vd::clambda(1, 1) = 0.01;
         vd::nonlin_decay_ref_sat(1, 1) = 0.5, vd::nonlin_decay_exp(1, 1) = 2.0;
@@ -199,7 +202,8 @@ TEST(ZonedSources, FirstActivePanelWins) {
     vd::npanels_bc0 = {2, 0};
     vd::npanels_bc_fost = {2, 0};
     for (auto* a : {&vd::ton_bc0, &vd::toff_bc0, &vd::ton_bc_fost, &vd::toff_bc_fost}) a->allocate(2, 2);
-    for (auto* a : {&vd::mass_bc0, &vd::partition_coeff_bc0, &vd::kmt, &vd::cmax_bc_fost}) a->allocate(2, 2, 1);
+    for (auto* a : {&vd::mass_bc0, &vd::partition_coeff_bc0, &vd::kmt, &vd::cmax_bc_fost})
+        a->allocate(2, 2, 1);
     for (int p = 1; p <= 2; ++p) {
         vd::ton_bc0(1, p) = vd::ton_bc_fost(1, p) = p == 1 ? 0.0 : 5.0;
         vd::toff_bc0(1, p) = vd::toff_bc_fost(1, p) = p == 1 ? 10.0 : 20.0;
@@ -212,7 +216,8 @@ TEST(ZonedSources, FirstActivePanelWins) {
         double t;
         int panel;  // 0 = none
     };
-    const Case cases[] = {{1, 0.0, 0}, {1, 5.0, 1}, {1, 10.0, 1}, {1, 15.0, 2}, {1, 20.0, 2}, {1, 25.0, 0}, {2, 5.0, 0}};
+    const Case cases[] = {{1, 0.0, 0},  {1, 5.0, 1},  {1, 10.0, 1}, {1, 15.0, 2},
+                          {1, 20.0, 2}, {1, 25.0, 0}, {2, 5.0, 0}};
     for (const Case& c : cases) {
         vd::sim_time = c.t;
         double g = -9, part = -9, term = -9, rate = -9;

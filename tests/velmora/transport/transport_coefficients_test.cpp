@@ -1,12 +1,13 @@
 // Block advection tables, upstream factors and prism reference tables of transport.
+#include "velmora/transport/transport_coefficients.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "velmora/model/vr_data/vr_data.h"
 #include "trans_element_fixture.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/setup/meshfixture.h"
-#include "velmora/transport/transport_coefficients.h"
 
 namespace {
 

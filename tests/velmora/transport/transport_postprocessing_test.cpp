@@ -21,7 +21,7 @@ namespace {
 using namespace vr_data;
 
 class PostProcessing : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         nn = 3;
         nunk = 6;

@@ -1,5 +1,7 @@
 // The per-species series of the balance (CSV node fluxes, threshold volumes, top-soil average,
 // mass entering volumes), plume moments, and the set-up checks of their input.
+#include "velmora/transport/transport_series.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,16 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "balance_files.h"
 #include "rt/units.h"
 #include "support/tempdir.h"
-#include "balance_files.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/control/open_files.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openfiles_common.h"
 #include "velmora/transport/nodalmassstoragemod.h"
 #include "velmora/transport/plume_moments.h"
-#include "velmora/transport/transport_series.h"
 
 namespace {
 
@@ -169,8 +170,8 @@ TEST_F(Series, MassEnteringAVolumeByLayersAndItsCumulativeMass) {
     const std::string m = "       -9999999999";
     EXPECT_EQ(l[1].substr(0, 43), " 1.000000000000000E+001   8.0000000000E+000");
     EXPECT_EQ(l[1].substr(43, 72), m + m + m + m);
-    EXPECT_EQ(numbers(l[1].substr(115)),
-              (std::vector<double>{2, 2, 2, 2, 3, 3, 3, 3, -9999999999, -9999999999, -9999999999, -9999999999, 4, 40}));
+    EXPECT_EQ(numbers(l[1].substr(115)), (std::vector<double>{2, 2, 2, 2, 3, 3, 3, 3, -9999999999,
+                                                              -9999999999, -9999999999, -9999999999, 4, 40}));
     n_fvol = 0;
 }
 
@@ -181,23 +182,27 @@ TEST(SeriesInput, ErrorsAtSetUpNameTheItem) {
     outfc = true;
     noutfc = 2;
     ioutfc = {1, 5};
-    EXPECT_EXIT(tnw::checktransportseriesinput(), testing::ExitedWithCode(1), "Flux output node 5 is outside 1..4");
+    EXPECT_EXIT(tnw::checktransportseriesinput(), testing::ExitedWithCode(1),
+                "Flux output node 5 is outside 1..4");
     outfc = false;
     flux_volume_calc = true;
     n_fvol = 1;
     fvol_name = {"slab"};
     nfvol_anodes = {0};
-    EXPECT_EXIT(tnw::checktransportseriesinput(), testing::ExitedWithCode(1), "Flux volume slab has no nodes");
+    EXPECT_EXIT(tnw::checktransportseriesinput(), testing::ExitedWithCode(1),
+                "Flux volume slab has no nodes");
     flux_volume_calc = false;
     reporttopsoilavgconc = true;
     nz = 0;
-    EXPECT_EXIT(tnw::checktransportseriesinput(), testing::ExitedWithCode(1), "Topsoil average concentration");
+    EXPECT_EXIT(tnw::checktransportseriesinput(), testing::ExitedWithCode(1),
+                "Topsoil average concentration");
     reporttopsoilavgconc = false;
     tnw::nodalmassstoragemod::nodalmsobscount = 1;
     tnw::nodalmassstoragemod::nodalms.allocate(1);
     tnw::nodalmassstoragemod::nodalms(1).name = "../up";
     spname.deallocate();
-    EXPECT_EXIT(tnw::openfilesmod::checkoutputitemnames(), testing::ExitedWithCode(1), "nodal mass storage set");
+    EXPECT_EXIT(tnw::openfilesmod::checkoutputitemnames(), testing::ExitedWithCode(1),
+                "nodal mass storage set");
     tnw::nodalmassstoragemod::nodalmsobscount = 0;
     transport = false;
 }
@@ -207,8 +212,9 @@ TEST(PlumeMoments, PrincipalVariancesAndOrientation) {
     struct Case {
         double sxx, syy, sxy, l1, l2, angle;
     };
-    for (const Case& c : {Case{1, 1, 0.5, 1.5, 0.5, -45.0000004}, Case{2, 1, 0.5, 2.2071067812, 0.7928932188, -22.5000002},
-                          Case{3, 3, 0, 3, 3, 0}, Case{1, 4, 0, 4, 1, -89.9999998}}) {
+    for (const Case& c :
+         {Case{1, 1, 0.5, 1.5, 0.5, -45.0000004}, Case{2, 1, 0.5, 2.2071067812, 0.7928932188, -22.5000002},
+          Case{3, 3, 0, 3, 3, 0}, Case{1, 4, 0, 4, 1, -89.9999998}}) {
         tnw::PlumeMoments m;
         m.sxx = c.sxx;
         m.syy = c.syy;

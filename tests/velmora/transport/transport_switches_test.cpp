@@ -149,7 +149,7 @@ TEST(TransportSwitches, LockedTdsSpeciesLeftOutOfTheBalance) {
 }
 
 class TransportSolveStart : public testing::SpeciesModel {
-protected:
+  protected:
     void TearDown() override { vd::checkinitconvc = false; }
 };
 

@@ -125,7 +125,8 @@ TEST(AgeFiles, InflowOutflowRowsAndGlobalValue) {
     rt::close(vd::age_out_units[3]);
     rt::close(vd::age_out_units[4]);
     EXPECT_EQ(lines_of(dir, "o.inout_cdfs.dat").front(), " TITLE = \"Inlet/Outlet pdfs\"");
-    EXPECT_EQ(lines_of(dir, "o.inout_global_cdf.dat").back(), "  0.2000000000000000E+01  0.0000000000000000E+00");
+    EXPECT_EQ(lines_of(dir, "o.inout_global_cdf.dat").back(),
+              "  0.2000000000000000E+01  0.0000000000000000E+00");
 }
 
 TEST(AgeFiles, NodalStatisticsOfBricksPrismsAndTetrahedra) {
@@ -141,8 +142,9 @@ TEST(AgeFiles, NodalStatisticsOfBricksPrismsAndTetrahedra) {
     EXPECT_EQ(l.front(), " TITLE =\"Travel time PDF statistics\"");
     EXPECT_TRUE(has_line(l, "N= 8 , E= 1 , DATAPACKING=POINT, ZONETYPE=FEBRICK"));
     // Mean 2, median 1.5, deviation sqrt(2 x 5 - 4).
-    EXPECT_EQ(l[l.size() - 2], "  0.0000000000000000E+00  0.1000000000000000E+01  0.1000000000000000E+01  "
-                               "0.2000000000000000E+01  0.1500000000000000E+01  0.2449489742783178E+01");
+    EXPECT_EQ(l[l.size() - 2],
+              "  0.0000000000000000E+00  0.1000000000000000E+01  0.1000000000000000E+01  "
+              "0.2000000000000000E+01  0.1500000000000000E+01  0.2449489742783178E+01");
     EXPECT_EQ(l.back(), "   1   2   3   4   5   6   7   8");
 
     vd::nln = 6;
@@ -180,10 +182,13 @@ TEST(AgeFiles, OverlandElementStatistics) {
     age_statistics_write_pdf_olf(2);
     const auto l = lines_of(dir, "o_olf.age_statistics.dat");
     EXPECT_EQ(l.front(), " TITLE =\"Travel Time Statistics for overland flow domain\"");
-    EXPECT_TRUE(has_line(l, "N= 6 , E= 2 , DATAPACKING=BLOCK, ZONETYPE=FEQUADRILATERAL VARLOCATION=([4-6]=CELLCENTERED)"));
+    EXPECT_TRUE(has_line(
+        l, "N= 6 , E= 2 , DATAPACKING=BLOCK, ZONETYPE=FEQUADRILATERAL VARLOCATION=([4-6]=CELLCENTERED)"));
     const auto x = std::find(l.begin(), l.end(), "# x");
     ASSERT_NE(x, l.end());
-    EXPECT_EQ(x[1], "     1.000000000         2.000000000         3.000000000         4.000000000         5.000000000    ");
+    EXPECT_EQ(x[1],
+              "     1.000000000         2.000000000         3.000000000         4.000000000         "
+              "5.000000000    ");
     EXPECT_EQ(x[2], "     6.000000000    ");
     EXPECT_EQ(x[3], "# y");
     const auto mean = std::find(l.begin(), l.end(), "# Mean (cell centred)");
@@ -213,7 +218,9 @@ TEST(AgeFiles, ProductionZonesOutflux) {
     rt::close(vd::age_out_units[5]);
     const auto l = lines_of(dir, "o.simoutflux.dat");
     EXPECT_EQ(l.front(), " TITLE = \"Outlet outflux pdf\"");
-    const auto z1 = std::find_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind(" ZONE T=\"Production zone", 0) == 0; });
+    const auto z1 = std::find_if(l.begin(), l.end(), [](const std::string& s) {
+        return s.rfind(" ZONE T=\"Production zone", 0) == 0;
+    });
     ASSERT_NE(z1, l.end());
     EXPECT_NE(z1->find("\", I="), std::string::npos);
     EXPECT_EQ(z1[1], "   0.0000000000000000        0.0000000000000000        0.0000000000000000     ");
@@ -317,9 +324,11 @@ TEST(TravelTimeDriverDeath, ProductionElementOutsideItsBlock) {
     vd::elemts_func.allocate(1, 2);
     vd::elemts_func(1, 2) = 1;
     vd::elemts_func(1, 1) = 2;
-    EXPECT_EXIT(travel_time_check_settings(), ::testing::ExitedWithCode(1), "production element 1 names element 2");
+    EXPECT_EXIT(travel_time_check_settings(), ::testing::ExitedWithCode(1),
+                "production element 1 names element 2");
     vd::elemts_func(1, 1) = -3;
-    EXPECT_EXIT(travel_time_check_settings(), ::testing::ExitedWithCode(1), "names element -3, outside its block");
+    EXPECT_EXIT(travel_time_check_settings(), ::testing::ExitedWithCode(1),
+                "names element -3, outside its block");
     vd::elemts_func(1, 1) = -2;
     travel_time_check_settings();
 }

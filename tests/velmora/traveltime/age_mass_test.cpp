@@ -11,8 +11,8 @@
 
 #include "rt/units.h"
 #include "support/tempdir.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "tt_fixture.h"
+#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 namespace {
@@ -59,8 +59,10 @@ TEST(AgeMassControl, PorousMediumSourcesGetOneOverTheirVolume) {
             "----------------------------------",
             "Number of zero travel time nodes------------  0",
             "   Node  Concentration      Porous volume      X                  Y                  Z",
-            " 1   0.32000000000E+02  0.31250000000E-01  0.00000000000E+00  0.00000000000E+00  0.00000000000E+00",
-            " 7   0.32000000000E+02  0.31250000000E-01  0.10000000000E+01  0.10000000000E+01  0.10000000000E+01",
+            " 1   0.32000000000E+02  0.31250000000E-01  0.00000000000E+00  0.00000000000E+00  "
+            "0.00000000000E+00",
+            " 7   0.32000000000E+02  0.31250000000E-01  0.10000000000E+01  0.10000000000E+01  "
+            "0.10000000000E+01",
             " ",
         };
         EXPECT_EQ(lines, expected);
@@ -156,11 +158,13 @@ TEST(AgeMassControl, OverlandSourcesShareOneUnitMass) {
     EXPECT_DOUBLE_EQ(vd::cold(8), 2.5);
     EXPECT_NEAR(vd::initmass, 1.0, 1e-14);
     ASSERT_GE(lines.size(), 8u);
-    EXPECT_EQ(lines[5],
-              "   Node  Concentration      olf volume           Initial Mass              X                  Y"
-              "                  Z");
-    EXPECT_EQ(lines[6], " 7   0.25000000000E+01  0.40000000000E+00  0.50000000000E+00  0.00000000000E+00  "
-                        "0.00000000000E+00  0.00000000000E+00");
+    EXPECT_EQ(
+        lines[5],
+        "   Node  Concentration      olf volume           Initial Mass              X                  Y"
+        "                  Z");
+    EXPECT_EQ(lines[6],
+              " 7   0.25000000000E+01  0.40000000000E+00  0.50000000000E+00  0.00000000000E+00  "
+              "0.00000000000E+00  0.00000000000E+00");
     EXPECT_EQ(lines[7].substr(0, 3), " 8 ");
 }
 

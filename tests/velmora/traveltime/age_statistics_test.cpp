@@ -36,7 +36,8 @@ TEST(AgeStatistics, InverseGaussianMoments) {
     };
     for (const Case c : {Case{6.0, 0.5, 0.1, 80.0}, Case{75.0, 0.5, 0.1, 400.0}}) {
         const auto f = [c](double t) {
-            return c.L / std::sqrt(4 * M_PI * c.D * t * t * t) * std::exp(-std::pow(c.L - c.v * t, 2) / (4 * c.D * t));
+            return c.L / std::sqrt(4 * M_PI * c.D * t * t * t) *
+                   std::exp(-std::pow(c.L - c.v * t, 2) / (4 * c.D * t));
         };
         feed_pdf(f, 0.05, c.T);
         EXPECT_NEAR(vd::mpdf0(1), 1.0, 1e-6);
@@ -44,8 +45,8 @@ TEST(AgeStatistics, InverseGaussianMoments) {
         const double mean = c.L / c.v, var = 2 * c.D * c.L / std::pow(c.v, 3);
         EXPECT_NEAR(vd::mpdf1(1), mean, 1e-5 * mean) << c.L;  // written even above 100
         EXPECT_NEAR(vd::mpdf2(1), std::sqrt(var), 1e-4 * std::sqrt(var)) << c.L;
-        EXPECT_NEAR(vd::mpdf4(1), mean * (std::sqrt(1 + 9 * std::pow(c.D / (c.v * c.L), 2)) - 3 * c.D / (c.v * c.L)),
-                    0.05);
+        EXPECT_NEAR(vd::mpdf4(1),
+                    mean * (std::sqrt(1 + 9 * std::pow(c.D / (c.v * c.L), 2)) - 3 * c.D / (c.v * c.L)), 0.05);
     }
 }
 
@@ -135,10 +136,12 @@ TEST(ProductionSeries, QuadraticPanels) {
     const double x[5] = {0, 1, 2.5, 3, 4.5};
     double y[5];
     for (int i = 0; i < 5; ++i) y[i] = q(x[i]);
-    for (double t : {-1.0, 0.0, 0.4, 1.0, 2.0, 2.7, 3.0, 4.0, 5.0}) EXPECT_NEAR(quad_spline(5, x, y, t), q(t), 1e-12) << t;
+    for (double t : {-1.0, 0.0, 0.4, 1.0, 2.0, 2.7, 3.0, 4.0, 5.0})
+        EXPECT_NEAR(quad_spline(5, x, y, t), q(t), 1e-12) << t;
     // Panels: n = 4 keeps to points 1-3 and never reads point 4; n = 5 takes 3-5 at the end.
     double z[5] = {0, 1, 4, 100, 16};
-    EXPECT_NEAR(quad_spline(4, x, z, 4.0), 0.0 + 4.0 * (1.0 + (4.0 - 1.0) * ((4.0 / 2.5 - 1.0) / 1.5)), 1e-12);
+    EXPECT_NEAR(quad_spline(4, x, z, 4.0), 0.0 + 4.0 * (1.0 + (4.0 - 1.0) * ((4.0 / 2.5 - 1.0) / 1.5)),
+                1e-12);
     const double x5[5] = {0, 1, 2, 3, 4};
     double y5[5] = {0, 1, 4, 9, 0};
     EXPECT_EQ(quad_spline(5, x5, y5, 2.0), 4.0);

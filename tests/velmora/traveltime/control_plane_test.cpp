@@ -44,7 +44,8 @@ TEST(ControlPlane, UnitSquareWidths) {
         Point3 v;
         double width;
     };
-    const Case cases[] = {{{1, 0, 0}, 1.0}, {{1, 1, 0}, std::sqrt(2.0)}, {{1, -1, 0}, std::sqrt(2.0)}, {{0, 0, 0}, 0.0}};
+    const Case cases[] = {
+        {{1, 0, 0}, 1.0}, {{1, 1, 0}, std::sqrt(2.0)}, {{1, -1, 0}, std::sqrt(2.0)}, {{0, 0, 0}, 0.0}};
     for (const Case& c : cases)
         EXPECT_NEAR(section_width(square, 4, {0.5, 0.5, 0}, c.v), c.width, 1e-14) << c.v.x << " " << c.v.y;
     // The triangle's hypotenuse-parallel cut through its centroid: 2/3 of sqrt 2.
@@ -95,7 +96,8 @@ TEST(ControlPlane, SegmentAndTrianglePrimitives) {
 TEST(ControlPlaneDeath, ZeroNormalStops) {
     double dist;
     Point3 x;
-    EXPECT_EXIT(intersect_plane_line({0, 0, 0}, {1, 0, 0}, {0, 0, 0, 1}, dist, x), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(intersect_plane_line({0, 0, 0}, {1, 0, 0}, {0, 0, 0, 1}, dist, x),
+                ::testing::ExitedWithCode(1),
                 "Intersection of plane with line failed. Plane normal vector is zero.");
 }
 

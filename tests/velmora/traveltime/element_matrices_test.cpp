@@ -39,9 +39,12 @@ TEST(MatInv3, ExamplesOfEveryOrder) {
 
 TEST(MatInv3Death, FatalTexts) {
     double a[9] = {}, inv[9], det;
-    EXPECT_EXIT(mat_inv3(4, a, inv, det), ::testing::ExitedWithCode(1), "Input matrix size out of range 1,3 in mat_inv3.");
-    EXPECT_EXIT(mat_inv3(0, a, inv, det), ::testing::ExitedWithCode(1), "Input matrix size out of range 1,3 in mat_inv3.");
-    EXPECT_EXIT(mat_inv3(2, a, inv, det), ::testing::ExitedWithCode(1), "Matrix determinant is zero in mat_inv3.");
+    EXPECT_EXIT(mat_inv3(4, a, inv, det), ::testing::ExitedWithCode(1),
+                "Input matrix size out of range 1,3 in mat_inv3.");
+    EXPECT_EXIT(mat_inv3(0, a, inv, det), ::testing::ExitedWithCode(1),
+                "Input matrix size out of range 1,3 in mat_inv3.");
+    EXPECT_EXIT(mat_inv3(2, a, inv, det), ::testing::ExitedWithCode(1),
+                "Matrix determinant is zero in mat_inv3.");
 }
 
 // Gradients and determinant of an element at one point of the shape routine.
@@ -49,7 +52,8 @@ struct Eval {
     double det = 0.0;
     std::vector<double> gram, dadl;
 };
-Eval evaluate(el::ShapeFn shape, const std::vector<double>& point, const std::vector<double>& xyz, int n, int ndm) {
+Eval evaluate(el::ShapeFn shape, const std::vector<double>& point, const std::vector<double>& xyz, int n,
+              int ndm) {
     Eval e;
     std::vector<double> shap(n);
     e.dadl.assign(n * ndm, 0.0);
@@ -73,10 +77,13 @@ TEST(GradientMatrix, DeterminantsOfEveryKind) {
     EXPECT_NEAR(m.det, -0.125, 1e-15);
     for (int i = 0; i < 8; ++i) EXPECT_NEAR(m.gram[i], -b.gram[i], 1e-14);
 
-    EXPECT_NEAR(evaluate(el::pr6shp, {0.2, 0.3, 0.5, 0.4}, {0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3, 2, 0, 3, 0, 1, 3}, 6, 3).det,
+    EXPECT_NEAR(evaluate(el::pr6shp, {0.2, 0.3, 0.5, 0.4},
+                         {0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3, 2, 0, 3, 0, 1, 3}, 6, 3)
+                    .det,
                 3.0, 1e-14);
-    EXPECT_NEAR(evaluate(el::tet4shp, {0.25, 0.25, 0.25, 0.25}, {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3}, 4, 3).det, 6.0,
-                1e-14);
+    EXPECT_NEAR(
+        evaluate(el::tet4shp, {0.25, 0.25, 0.25, 0.25}, {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3}, 4, 3).det, 6.0,
+        1e-14);
     const std::vector<double> tri = {0, 0, 0, 3, 0, 1, 0, 2, 0.5};
     EXPECT_NEAR(evaluate(el::tria3shp_unit, {0.2, 0.3}, tri, 3, 2).det, 6.5, 1e-14);
     EXPECT_NEAR(evaluate(el::tria3shp_areal, {0.2, 0.3, 0.5}, tri, 3, 2).det, 6.5, 1e-14);

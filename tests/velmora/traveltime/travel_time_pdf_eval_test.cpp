@@ -158,8 +158,10 @@ void row_of_cubes(int n, const std::vector<int>& well) {
     vd::x.allocate(vd::nn), vd::y.allocate(vd::nn), vd::z.allocate(vd::nn);
     for (int i = 0; i < nx; ++i)
         for (int j = 0; j < 2; ++j)
-            for (int k = 0; k < 2; ++k) vd::x(node(i, j, k)) = i, vd::y(node(i, j, k)) = j, vd::z(node(i, j, k)) = k;
-    const int c[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+            for (int k = 0; k < 2; ++k)
+                vd::x(node(i, j, k)) = i, vd::y(node(i, j, k)) = j, vd::z(node(i, j, k)) = k;
+    const int c[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                         {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
     vd::iprop.allocate(n), vd::satpm.allocate(n), vd::vx.allocate(n), vd::vy.allocate(n), vd::vz.allocate(n);
     for (int e = 1; e <= n; ++e) {
         for (int k = 1; k <= 8; ++k) vd::in(k, e) = node(e - 1 + c[k - 1][0], c[k - 1][1], c[k - 1][2]);

@@ -18,9 +18,11 @@ inline void unit_block() {
     vd::nn = 8, vd::ne = 1, vd::nln = 8, vd::nunk = 8, vd::tetra = false, vd::tetramesh = false;
     vd::age_isp = 1, vd::nspeciesmob = 1, vd::gauss_quad_prec = 1;
     vd::in.allocate(8, 1);
-    const double c[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    const double c[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                            {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
     vd::x.allocate(8), vd::y.allocate(8), vd::z.allocate(8);
-    for (int k = 1; k <= 8; ++k) vd::in(k, 1) = k, vd::x(k) = c[k - 1][0], vd::y(k) = c[k - 1][1], vd::z(k) = c[k - 1][2];
+    for (int k = 1; k <= 8; ++k)
+        vd::in(k, 1) = k, vd::x(k) = c[k - 1][0], vd::y(k) = c[k - 1][1], vd::z(k) = c[k - 1][2];
     vd::por.allocate(1);
     vd::por(1) = 0.25f;
     vd::iprop.allocate(1);
@@ -40,8 +42,10 @@ inline std::vector<std::string> lines_of(const testing::TempDir& dir, const std:
     std::vector<std::string> lines;
     std::string text = dir.read(name), line;
     for (char c : text) {
-        if (c == '\n') lines.push_back(line), line.clear();
-        else if (c != '\r') line += c;
+        if (c == '\n')
+            lines.push_back(line), line.clear();
+        else if (c != '\r')
+            line += c;
     }
     return lines;
 }

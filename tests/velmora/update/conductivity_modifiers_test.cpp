@@ -10,8 +10,8 @@
 #include "support/tempdir.h"
 #include "tnwcommon/raster/rasterfixture.h"
 #include "tnwcommon/tables/timevaluetable.h"
-#include "velmora/update/preprocess_all.h"
 #include "updatefixture.h"
+#include "velmora/update/preprocess_all.h"
 
 namespace tnw {
 namespace {
@@ -57,7 +57,7 @@ TEST(PermafrostK, RampsOverTheIntervalTowardTheNextIntervalsState) {
     };
     // The first interval starts frozen and ramps to the thawed state of the second; the second
     // (the last) keeps its own state; at the shared boundary the first interval wins.
-    const Case cases[] = {{-1.0, 1.0, false}, {0.0, 1e-9, true}, {5.0, 1e-9 + 0.5 * (1e-5 - 1e-9), true},
+    const Case cases[] = {{-1.0, 1.0, false}, {0.0, 1e-9, true},   {5.0, 1e-9 + 0.5 * (1e-5 - 1e-9), true},
                           {10.0, 1e-5, true}, {15.0, 1e-5, false}, {25.0, 1.0, false}};
     for (const auto& c : cases) {
         vd::kxx.fill(1.0);
@@ -88,7 +88,8 @@ TEST(PermafrostK, ZeroLengthIntervalTakesItsStartValueAndTinyDiffusionStops) {
     vd::tort.allocate(vd::ne);
     auto r = testing::run_in_child([] { permafrost_k(); });
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Permafrost diffusion coefficient for species 1 is < 1e-30."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Permafrost diffusion coefficient for species 1 is < 1e-30."), std::string::npos)
+        << r.err;
 }
 
 TEST(SoilFrostK, StartIsExclusiveEndInclusiveAndRatiosScaleTheUnfrozenValues) {
@@ -109,7 +110,9 @@ TEST(SoilFrostK, StartIsExclusiveEndInclusiveAndRatiosScaleTheUnfrozenValues) {
         vd::soil_frost_k_ratio = ratio;
         const struct {
             double t, kxx, kzz;
-        } cases[] = {{5.0, 2.0, 6.0}, {7.0, ratio ? 0.2 : 0.1, ratio ? 0.6 : 0.1}, {10.0, ratio ? 0.2 : 0.1, ratio ? 0.6 : 0.1},
+        } cases[] = {{5.0, 2.0, 6.0},
+                     {7.0, ratio ? 0.2 : 0.1, ratio ? 0.6 : 0.1},
+                     {10.0, ratio ? 0.2 : 0.1, ratio ? 0.6 : 0.1},
                      {10.5, 2.0, 6.0}};
         for (const auto& c : cases) {
             vd::sim_time = c.t;
@@ -140,9 +143,7 @@ TEST(TimeDependK, PanelTakesEffectAfterItsStartAndTheLatestStartedZoneWins) {
     }
     vd::tvk_ton_max.allocate(vd::ne);
     // Zone 2's single panel starts at 7 and applies after it; zone 1's panel 1 started at 0.
-    const struct {
-        double t, k;
-    } cases[] = {{0.0, 1.0}, {5.0, 5.0}, {8.0, 9.0}, {10.0, 9.0}, {10.001, 6.0}};
+    const struct { double t, k; } cases[] = {{0.0, 1.0}, {5.0, 5.0}, {8.0, 9.0}, {10.0, 9.0}, {10.001, 6.0}};
     for (const auto& c : cases) {
         vd::kxx.fill(1.0);
         vd::sim_time = c.t;
@@ -174,9 +175,9 @@ TEST(KRedByImpedance, FactorsOncePerPanelClampedAtKminAndNeverRaising) {
 
     vd::kxx = {1.0, 1.0, 0.05};
     k_red_by_impedance(5.0);
-    EXPECT_DOUBLE_EQ(vd::kxx(1), 0.2);                    // 0.1 below Kmin
-    EXPECT_DOUBLE_EQ(vd::kxx(2), std::pow(10.0, -0.5));   // 0.316
-    EXPECT_DOUBLE_EQ(vd::kxx(3), 0.05);                   // already below Kmin
+    EXPECT_DOUBLE_EQ(vd::kxx(1), 0.2);                   // 0.1 below Kmin
+    EXPECT_DOUBLE_EQ(vd::kxx(2), std::pow(10.0, -0.5));  // 0.316
+    EXPECT_DOUBLE_EQ(vd::kxx(3), 0.05);                  // already below Kmin
     EXPECT_DOUBLE_EQ(vd::kred_tupdate(1), 20.0);
 
     // Later in the same panel the factors taken at the panel's first step stand.
@@ -304,9 +305,12 @@ TEST(UpdateElementK, BlocksGiveWhatTheResetAndTheModifiersOneAfterTheOtherGive) 
         std::vector<int> frozen;
     };
     auto take = [] {
-        Result r{vd::kxx.vec(), vd::kyy.vec(), vd::kzz.vec(),
+        Result r{vd::kxx.vec(),
+                 vd::kyy.vec(),
+                 vd::kzz.vec(),
                  std::vector<double>(vd::kred_factor.data(), vd::kred_factor.data() + vd::kred_factor.size()),
-                 vd::por.vec(), {}};
+                 vd::por.vec(),
+                 {}};
         for (auto f : vd::permafrost_3d_element) r.frozen.push_back(f);
         return r;
     };
@@ -438,9 +442,7 @@ TEST(SetTvWallK, LatestStartedPanelWinsAndNothingAfterTheLastTime) {
     vd::tvwallkelem = {1, 1};
     vd::tvwallkbesttime.allocate(1);
     vd::wallk = {-1.0};
-    const struct {
-        double t, k;
-    } cases[] = {{4.0, -1.0}, {6.0, 1.5}, {9.0, 2.5}, {13.0, 1.5}, {100.0, 1.5}};
+    const struct { double t, k; } cases[] = {{4.0, -1.0}, {6.0, 1.5}, {9.0, 2.5}, {13.0, 1.5}, {100.0, 1.5}};
     for (const auto& c : cases) {
         vd::sim_time = c.t;
         settvwallk();

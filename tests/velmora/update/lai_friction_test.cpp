@@ -8,8 +8,8 @@
 #include "tnwcommon/raster/rasterfixture.h"
 #include "updatefixture.h"
 #include "velmora/model/modelarchive.h"
-#include "velmora/update/readtimevaryingfrictionfromtempraster.h"
 #include "velmora/model/vr_data/timevaryingfrictionfromtempraster.h"
+#include "velmora/update/readtimevaryingfrictionfromtempraster.h"
 
 namespace tnw {
 namespace {

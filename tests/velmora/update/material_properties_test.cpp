@@ -17,10 +17,10 @@ namespace vd = vr_data;
 void silica_model(double rate) {
     testing::update_mesh(1, 1, 1, 1.0);
     vd::nn = 9;
-    for (auto* a : {&vd::nodal_por, &vd::nodal_por_old, &vd::init_nodal_por, &vd::abs_por_change, &vd::nodal_surfarea,
-                    &vd::nodal_surfarea_old, &vd::qz_fraction, &vd::qz_fraction_old, &vd::nodal_reac_rate,
-                    &vd::other_fraction, &vd::nodal_abs_kxx_change, &vd::nodal_abs_kyy_change,
-                    &vd::nodal_abs_kzz_change})
+    for (auto* a : {&vd::nodal_por, &vd::nodal_por_old, &vd::init_nodal_por, &vd::abs_por_change,
+                    &vd::nodal_surfarea, &vd::nodal_surfarea_old, &vd::qz_fraction, &vd::qz_fraction_old,
+                    &vd::nodal_reac_rate, &vd::other_fraction, &vd::nodal_abs_kxx_change,
+                    &vd::nodal_abs_kyy_change, &vd::nodal_abs_kzz_change})
         a->allocate(vd::nn);
     vd::qz_fraction.fill(0.6);
     vd::other_fraction.fill(0.1);
@@ -29,8 +29,8 @@ void silica_model(double rate) {
     vd::nodal_surfarea.fill(5.0);
     vd::nodal_reac_rate.fill(rate);
     for (auto* a : {&vd::el_kxx, &vd::el_kyy, &vd::el_kzz, &vd::el_kxx_old, &vd::el_kyy_old, &vd::el_kzz_old,
-                    &vd::init_el_kxx, &vd::init_el_kyy, &vd::init_el_kzz, &vd::abs_kxx_change, &vd::abs_kyy_change,
-                    &vd::abs_kzz_change, &vd::el_por})
+                    &vd::init_el_kxx, &vd::init_el_kyy, &vd::init_el_kzz, &vd::abs_kxx_change,
+                    &vd::abs_kyy_change, &vd::abs_kzz_change, &vd::el_por})
         a->allocate(vd::ne);
     vd::init_el_kxx.fill(2.0);
     vd::init_el_kyy.fill(2.0);
@@ -74,7 +74,8 @@ TEST(UpdateMaterialProperties, DissolutionOpensThePoresAndRaisesConductivity) {
     EXPECT_NEAR(vd::nodal_por(1), por, 1e-12);
     EXPECT_NEAR(vd::qz_fraction_old(1), 0.6, 1e-15);
     // The surface area uses the porosity of the step before (it is updated first).
-    EXPECT_NEAR(vd::nodal_surfarea(1), 4.0 * std::pow(0.3 / 0.3 * 0.6 / (0.7 * (0.6 / 0.7)), 2.0 / 3.0), 1e-12);
+    EXPECT_NEAR(vd::nodal_surfarea(1), 4.0 * std::pow(0.3 / 0.3 * 0.6 / (0.7 * (0.6 / 0.7)), 2.0 / 3.0),
+                1e-12);
     const double x = (por - 0.05) / (0.3 - 0.05);
     // Beyond the initial porosity the guarded power of a negative base applies.
     EXPECT_NEAR(vd::el_kxx(1), 2.0 * (1.0 - power(1.0 - power(x, 1.58), 0.46)), 1e-9);

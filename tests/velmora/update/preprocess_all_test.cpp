@@ -8,10 +8,10 @@
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
+#include "updatefixture.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/update/timevaryingzones.h"
 #include "velmora/update/uplift_data.h"
-#include "updatefixture.h"
 
 namespace tnw {
 namespace {
@@ -76,7 +76,8 @@ TEST(SetReservoirInitialStorage, NearATableTimeWithinNinetyPercentOfTheStep) {
     vd::delta = 1.0;  // tolerance 0.9
     const struct {
         double cur, storage;
-    } cases[] = {{10.0, 100.0}, {10.85, 100.0}, {11.0, -1.0}, {19.1, 200.0}, {15.0, -1.0}, {5.0, -1.0}, {20.0, -1.0}};
+    } cases[] = {{10.0, 100.0}, {10.85, 100.0}, {11.0, -1.0}, {19.1, 200.0},
+                 {15.0, -1.0},  {5.0, -1.0},    {20.0, -1.0}};
     for (const auto& c : cases) {
         vd::resspilldata(2).storage_init = -1.0;
         vd::resspilldata(1).storage_init = -1.0;
@@ -104,7 +105,8 @@ TEST(SetReservoirInitialStorage, WritesTheDebugListingLine) {
         newfileunitmod::freeunit(vd::idbg);
     });
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(dir.read("vr.dbg"), "Reservoir BC lower initial storage set to 100.000000000000 @ t = 10.0000000000000\n");
+    EXPECT_EQ(dir.read("vr.dbg"),
+              "Reservoir BC lower initial storage set to 100.000000000000 @ t = 10.0000000000000\n");
 }
 
 TEST(CheckElementModifiers, RefusesModifiersOnZoneConductivitiesAndElementsOutsideTheMesh) {
@@ -155,8 +157,9 @@ TEST(TimeVaryingPmZones, ReadsAFileOnlyOnAPanelChangeAndUpdatesChangedElements) 
         for (double t : {-1.0, 5.0, 7.0, 15.0, 25.0, 10.0}) {
             vd::sim_time = t;
             preprocess_all();
-            rt::write_line(rt::stdout_unit, std::to_string(vd::iprop(1)) + " " + std::to_string(vd::iprop(2)) + " " +
-                                                std::to_string(vd::kxx(1)) + " " + std::to_string(vd::kxx(2)));
+            rt::write_line(rt::stdout_unit,
+                           std::to_string(vd::iprop(1)) + " " + std::to_string(vd::iprop(2)) + " " +
+                               std::to_string(vd::kxx(1)) + " " + std::to_string(vd::kxx(2)));
         }
     });
     ASSERT_EQ(r.status, 0) << r.err;
@@ -187,7 +190,8 @@ TEST(TimeVaryingPmZones, MaskedElementsAlwaysAndOutOfRangeNumbersRefused) {
     dir.write("z1.txt", "3 1\n");
     r = run_in_child([] { timevaryingpmzones(5.0); });
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Element 3 or zone 1 out of range on line 1 of file z1.txt"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Element 3 or zone 1 out of range on line 1 of file z1.txt"), std::string::npos)
+        << r.err;
 }
 
 }  // namespace

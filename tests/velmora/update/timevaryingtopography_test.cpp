@@ -11,7 +11,9 @@ namespace {
 namespace vd = vr_data;
 
 // One column of nz node layers holding z (one node per layer).
-rt::Array<double> column(std::initializer_list<double> z) { return rt::Array<double>(z); }
+rt::Array<double> column(std::initializer_list<double> z) {
+    return rt::Array<double>(z);
+}
 
 TEST(LayerBuilders, ThicknessRulesAndTheMinimumThicknessCorrection) {
     struct Case {
@@ -20,21 +22,35 @@ TEST(LayerBuilders, ThicknessRulesAndTheMinimumThicknessCorrection) {
         std::vector<double> expected;
     };
     const Case cases[] = {
-        {"bottom to top", [](auto& z) { fixedthicknesslayersbottom2top(1, 1, 3, 0.5, z); }, {0, 0.5, 1.0, 9, 10}},
-        {"top to bottom", [](auto& z) { fixedthicknesslayerstop2bottom(1, 3, 5, 0.5, z); }, {0, 3, 9, 9.5, 10}},
+        {"bottom to top",
+         [](auto& z) { fixedthicknesslayersbottom2top(1, 1, 3, 0.5, z); },
+         {0, 0.5, 1.0, 9, 10}},
+        {"top to bottom",
+         [](auto& z) { fixedthicknesslayerstop2bottom(1, 3, 5, 0.5, z); },
+         {0, 3, 9, 9.5, 10}},
         {"even", [](auto& z) { eventhicknesslayersbottom2top(1, 1, 5, z); }, {0, 2.5, 5, 7.5, 10}},
-        {"even, adjacent layers", [](auto& z) { eventhicknesslayersbottom2top(1, 2, 3, z); }, {0, 3, 6, 9, 10}},
-        {"fixed from the bottom", [](auto& z) { fixedthicknesslayers(1, 5, 1, 1, 0.5, z); }, {0, 0.5, 6, 9, 10}},
+        {"even, adjacent layers",
+         [](auto& z) { eventhicknesslayersbottom2top(1, 2, 3, z); },
+         {0, 3, 6, 9, 10}},
+        {"fixed from the bottom",
+         [](auto& z) { fixedthicknesslayers(1, 5, 1, 1, 0.5, z); },
+         {0, 0.5, 6, 9, 10}},
         {"fixed from the top", [](auto& z) { fixedthicknesslayers(1, 5, 3, 4, 0.5, z); }, {0, 3, 9, 9.5, 10}},
-        {"fixed in the middle: nothing", [](auto& z) { fixedthicknesslayers(1, 5, 2, 3, 0.5, z); }, {0, 3, 6, 9, 10}},
-        {"fixed and even from the bottom", [](auto& z) { fixedandeventhicknesslayers(1, 5, 1, 1, 0.5, z); },
+        {"fixed in the middle: nothing",
+         [](auto& z) { fixedthicknesslayers(1, 5, 2, 3, 0.5, z); },
+         {0, 3, 6, 9, 10}},
+        {"fixed and even from the bottom",
+         [](auto& z) { fixedandeventhicknesslayers(1, 5, 1, 1, 0.5, z); },
          {0, 0.5, 0.5 + 9.5 / 3, 0.5 + 2 * 9.5 / 3, 10}},
-        {"fixed and even from the top", [](auto& z) { fixedandeventhicknesslayers(1, 5, 4, 4, 0.5, z); },
+        {"fixed and even from the top",
+         [](auto& z) { fixedandeventhicknesslayers(1, 5, 4, 4, 0.5, z); },
          {0, 9.5 / 3, 2 * 9.5 / 3, 9.5, 10}},
-        {"minimum thickness propagates down", [](auto& z) {
+        {"minimum thickness propagates down",
+         [](auto& z) {
              z(4) = 9.8;
              correctelevtop2bottom(1, 1, 5, 0.5, z);
-         }, {0, 3, 6, 9.5, 10}},
+         },
+         {0, 3, 6, 9.5, 10}},
     };
     for (const auto& c : cases) {
         auto z = column({0, 3, 6, 9, 10});
@@ -70,9 +86,7 @@ void zmod_column() {
 }
 
 TEST(ModifyGrid, MovesWholeColumnsToTheTargetKeepingPressureHeadInSaturatedRuns) {
-    const struct {
-        double t, top;
-    } cases[] = {{0.0, 1.0}, {5.0, 2.0}, {10.0, 3.0}, {15.0, 3.0}, {25.0, 1.0}};
+    const struct { double t, top; } cases[] = {{0.0, 1.0}, {5.0, 2.0}, {10.0, 3.0}, {15.0, 3.0}, {25.0, 1.0}};
     for (bool saturated : {false, true})
         for (const auto& c : cases) {
             zmod_column();
@@ -114,9 +128,7 @@ void tvtopo_column() {
 
 TEST(TvTopoUpdateZ, InterpolatesKeepsTheLastAndLeavesBeforeTheFirst) {
     tvtopo_column();
-    const struct {
-        double t, top;
-    } cases[] = {{-1.0, 3.0}, {0.0, 4.0}, {5.0, 5.0}, {10.0, 6.0}, {30.0, 6.0}};
+    const struct { double t, top; } cases[] = {{-1.0, 3.0}, {0.0, 4.0}, {5.0, 5.0}, {10.0, 6.0}, {30.0, 6.0}};
     for (const auto& c : cases) {
         auto z = vd::z;
         tvtopoupdatez(c.t, z);

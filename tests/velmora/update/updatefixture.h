@@ -14,27 +14,78 @@ namespace tnw::testing {
 
 inline void update_mesh(int nx, int ny, int nzl, double k = 1.0) {
     // Every update switched off and every count at its start value, as before a model is read.
-    for (bool* p : {&vd::atmospheric_bc, &vd::channelsexist, &vd::domineplan, &vd::evapotranspiration,
-                    &vd::existbc_reservoirspillway, &vd::first_timestep, &vd::fractures, &vd::goperm_dstar,
-                    &vd::goperm_por, &vd::gotvtopo, &vd::gotvtopoevenvertlyr, &vd::gotvtopofixvertlyr,
-                    &vd::gotvtopoupdatezone, &vd::k_reduction_by_impedance, &vd::k_variable, &vd::kxterms,
-                    &vd::overland_flow, &vd::overwriteelemk, &vd::overwriteelemkzonalonly,
-                    &vd::overwriteelempor, &vd::overwriteelemporzonalonly, &vd::overwriteelemstor,
-                    &vd::overwriteelemstorzonalonly, &vd::por_variable, &vd::saturated,
-                    &vd::soil_frost_k_ratio, &vd::stor_variable, &vd::time_dependent_k,
-                    &vd::time_varying_k_temp_raster, &vd::timevaryinglairaster, &vd::tort_variable,
-                    &vd::transport, &vd::tv_et_update, &vd::upliftexists, &vd::yvert, &vd::zmod})
+    for (bool* p : {&vd::atmospheric_bc,
+                    &vd::channelsexist,
+                    &vd::domineplan,
+                    &vd::evapotranspiration,
+                    &vd::existbc_reservoirspillway,
+                    &vd::first_timestep,
+                    &vd::fractures,
+                    &vd::goperm_dstar,
+                    &vd::goperm_por,
+                    &vd::gotvtopo,
+                    &vd::gotvtopoevenvertlyr,
+                    &vd::gotvtopofixvertlyr,
+                    &vd::gotvtopoupdatezone,
+                    &vd::k_reduction_by_impedance,
+                    &vd::k_variable,
+                    &vd::kxterms,
+                    &vd::overland_flow,
+                    &vd::overwriteelemk,
+                    &vd::overwriteelemkzonalonly,
+                    &vd::overwriteelempor,
+                    &vd::overwriteelemporzonalonly,
+                    &vd::overwriteelemstor,
+                    &vd::overwriteelemstorzonalonly,
+                    &vd::por_variable,
+                    &vd::saturated,
+                    &vd::soil_frost_k_ratio,
+                    &vd::stor_variable,
+                    &vd::time_dependent_k,
+                    &vd::time_varying_k_temp_raster,
+                    &vd::timevaryinglairaster,
+                    &vd::tort_variable,
+                    &vd::transport,
+                    &vd::tv_et_update,
+                    &vd::upliftexists,
+                    &vd::yvert,
+                    &vd::zmod})
         *p = false;
     vd::update_iprop_nd = true;
-    for (double* p : {&vd::cur_time, &vd::delta, &vd::deltaprev, &vd::perm_dstar,
-                      &vd::perm_por, &vd::sim_time, &vd::tol, &vd::tvtopofixthick, &vd::tvtopominlyrthick})
+    for (double* p : {&vd::cur_time, &vd::delta, &vd::deltaprev, &vd::perm_dstar, &vd::perm_por,
+                      &vd::sim_time, &vd::tol, &vd::tvtopofixthick, &vd::tvtopominlyrthick})
         *p = 0.0;
-    for (int* p : {&vd::et, &vd::idbg, &vd::igen, &vd::kred_nzone, &vd::ne, &vd::ne2d, &vd::nfe, &vd::nn,
-                   &vd::nolfe, &vd::ntopond, &vd::ntvjsn, &vd::ntvktempraster, &vd::ntvtopo,
-                   &vd::num_perm_elems, &vd::num_soilfrost_elems, &vd::num_zmod_nodes, &vd::nunk, &vd::nx,
-                   &vd::nz, &vd::nzones_etprop, &vd::nzones_prop, &vd::raster_retry_timeout, &vd::status,
-                   &vd::total_tvfriction, &vd::tv_et_icache, &vd::tv_et_npanel, &vd::tv_pm_icache,
-                   &vd::tv_pm_npanel, &vd::tvk_nzone, &vd::tvtopofixlyrbot, &vd::tvtopofixlyrtop,
+    for (int* p : {&vd::et,
+                   &vd::idbg,
+                   &vd::igen,
+                   &vd::kred_nzone,
+                   &vd::ne,
+                   &vd::ne2d,
+                   &vd::nfe,
+                   &vd::nn,
+                   &vd::nolfe,
+                   &vd::ntopond,
+                   &vd::ntvjsn,
+                   &vd::ntvktempraster,
+                   &vd::ntvtopo,
+                   &vd::num_perm_elems,
+                   &vd::num_soilfrost_elems,
+                   &vd::num_zmod_nodes,
+                   &vd::nunk,
+                   &vd::nx,
+                   &vd::nz,
+                   &vd::nzones_etprop,
+                   &vd::nzones_prop,
+                   &vd::raster_retry_timeout,
+                   &vd::status,
+                   &vd::total_tvfriction,
+                   &vd::tv_et_icache,
+                   &vd::tv_et_npanel,
+                   &vd::tv_pm_icache,
+                   &vd::tv_pm_npanel,
+                   &vd::tvk_nzone,
+                   &vd::tvtopofixlyrbot,
+                   &vd::tvtopofixlyrtop,
                    &vd::tvwallkcount})
         *p = 0;
     vd::nln = 8;
@@ -83,7 +134,8 @@ inline void soilfrost_list(int n, int nint) {
     vd::toff_soilfrost.allocate(n, nint);
     vd::k_soilfrost.allocate(n, nint);
     vd::soil_frost_k_ratio = true;
-    for (auto* a : {&vd::soilfrost_kxx_init, &vd::soilfrost_kyy_init, &vd::soilfrost_kzz_init}) a->allocate(n);
+    for (auto* a : {&vd::soilfrost_kxx_init, &vd::soilfrost_kyy_init, &vd::soilfrost_kzz_init})
+        a->allocate(n);
 }
 
 }  // namespace tnw::testing

@@ -45,8 +45,7 @@ void mesh() {
 TEST(Uplift, UniformValueIsAnIncrementPerStepEndInThePanel) {
     TempDir dir;
     mesh();
-    dir.write("mo.uplift_conditions",
-              "1\nrise\nF\nF\n1\n2\n-99999\n0.0 0.1\n10.0 0.5\n");
+    dir.write("mo.uplift_conditions", "1\nrise\nF\nF\n1\n2\n-99999\n0.0 0.1\n10.0 0.5\n");
     std::vector<std::pair<double, double>> ten;
     for (int i = 1; i <= 10; ++i) ten.push_back({i - 1.0, double(i)});
     EXPECT_EQ(lift(ten), "1.0000 1.0000 1.0000 1.0000 2.0000 2.0000 2.0000 2.0000 .0000\n");
@@ -58,8 +57,7 @@ TEST(Uplift, UniformValueIsAnIncrementPerStepEndInThePanel) {
 TEST(Uplift, RedoneStepLiftsOnceAndNoDataPanelsLiftNothing) {
     TempDir dir;
     mesh();
-    dir.write("mo.uplift_conditions",
-              "1\nrise\nT\nF\n1\n3\n-99999\n0.0 0.1\n10.0 -99999\n20.0 0.3\n");
+    dir.write("mo.uplift_conditions", "1\nrise\nT\nF\n1\n3\n-99999\n0.0 0.1\n10.0 -99999\n20.0 0.3\n");
     // The attempt to 8 is redone as a step to 4: the nodes rise by 0.1 once. The second panel's
     // value is the no-data value: it lifts nothing and stops the interpolation of the first.
     EXPECT_EQ(lift({{0, 8}, {0, 4}}), ".1000 .1000 .1000 .1000 1.1000 1.1000 1.1000 1.1000 .0000\n");

@@ -8,8 +8,8 @@
 #include "rt/units.h"
 #include "support/childprocess.h"
 #include "support/wateragestate.h"
-#include "velmora/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/reader/recordfixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "support/childprocess.h"
 #include "support/wateragestate.h"
 #include "tnwcommon/bitarray/bitarraymod.h"
-#include "velmora/reader/recordfixture.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/reader/recordfixture.h"
 #include "velmora/water_age/trackwateragemod.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "support/interfacemodel.h"
 #include "support/tempdir.h"
 #include "support/wateragestate.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/control/restart.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/water_age/trackwateragemod.h"
 
 namespace {

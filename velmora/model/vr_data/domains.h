@@ -23,14 +23,22 @@ inline bool channelsexist = false;
 // True when the domain of code d is part of the model; domain 1 always.
 inline bool domainexists(int d) {
     switch (d) {
-        case 1: return true;
-        case 2: return fractures;
-        case 3: return dual_continuum;
-        case 4: return overland_flow;
-        case 5: return channelsexist;
-        case 6: return wellsexist;
-        case 7: return tilesexist;
-        default: return false;
+        case 1:
+            return true;
+        case 2:
+            return fractures;
+        case 3:
+            return dual_continuum;
+        case 4:
+            return overland_flow;
+        case 5:
+            return channelsexist;
+        case 6:
+            return wellsexist;
+        case 7:
+            return tilesexist;
+        default:
+            return false;
     }
 }
 
@@ -39,13 +47,20 @@ inline bool nodesindomain1(int d, int n) {
     if (d == 1) return true;
     if (!domainexists(d)) return false;
     switch (d) {
-        case 2: return link_pm2frac(n) != 0;
-        case 3: return link_pm2d(n) != 0;
-        case 4: return link_pm2olf(n) != 0;
-        case 5: return pmchanlink(n) != 0;
-        case 6: return pmwelllink(n) != 0;
-        case 7: return pmtilelink(n) != 0;
-        default: return false;
+        case 2:
+            return link_pm2frac(n) != 0;
+        case 3:
+            return link_pm2d(n) != 0;
+        case 4:
+            return link_pm2olf(n) != 0;
+        case 5:
+            return pmchanlink(n) != 0;
+        case 6:
+            return pmwelllink(n) != 0;
+        case 7:
+            return pmtilelink(n) != 0;
+        default:
+            return false;
     }
 }
 

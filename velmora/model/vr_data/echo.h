@@ -18,7 +18,9 @@ inline void echo(std::string_view text) {
 }
 
 // Writes text on standard output only.
-inline void screen(std::string_view text) { rt::write_line(rt::stdout_unit, text); }
+inline void screen(std::string_view text) {
+    rt::write_line(rt::stdout_unit, text);
+}
 
 // Writes text on the listing file only, once it is open.
 inline void listing(std::string_view text) {

@@ -1,6 +1,6 @@
-// Run state of the flow boundary conditions applied in every assembly: the seepage debug switch, the constrained-flux redo state, the snowpack of
-// "Snowmelt" conditions, the totals of "Rain and snowmelt" conditions and the buffer accumulator of
-// "Flux nodal from outlet" conditions.
+// Run state of the flow boundary conditions applied in every assembly: the seepage debug switch, the
+// constrained-flux redo state, the snowpack of "Snowmelt" conditions, the totals of "Rain and snowmelt"
+// conditions and the buffer accumulator of "Flux nodal from outlet" conditions.
 #pragma once
 
 namespace tnw::vr_data {
@@ -44,4 +44,3 @@ inline double totmacc_reservoir = 0.0;
 inline double totmacc_reservoir_spill = 0.0;
 
 }  // namespace tnw::vr_data
-

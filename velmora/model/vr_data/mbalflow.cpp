@@ -2,6 +2,7 @@
 // totals of the held-node rows of the balance report, and the row buffer of the whole-model water
 // balance series (bound to its file by the output-file opening).
 #include "velmora/model/vr_data/mbalflow.h"
+
 #include "velmora/model/vr_data/traveltime.h"
 
 namespace tnw::vr_data {

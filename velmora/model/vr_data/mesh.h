@@ -16,7 +16,9 @@ extern rt::Array<double> z;
 // Count of changes to x, y, z: every writer of the coordinates after the mesh is read bumps it
 // (coordinates_moved), so that geometry derived from them and kept is known to be stale.
 inline std::uint64_t coordinate_version = 1;
-inline void coordinates_moved() { ++coordinate_version; }
+inline void coordinates_moved() {
+    ++coordinate_version;
+}
 // Element geometry derived from the coordinates is computed once per coordinate_version and kept
 // (the run's time loop sets it; models built or edited by hand leave it off).
 inline bool keep_element_geometry = false;

@@ -27,18 +27,26 @@ std::string timetext(bool steady) {
     return t;
 }
 
-void cleartransportelemparams(transportelemparams& record) { record = transportelemparams{}; }
+void cleartransportelemparams(transportelemparams& record) {
+    record = transportelemparams{};
+}
 
 bool bcheck(int word, int n) {
     const int bit = ((n % 32) + 32) % 32;
     return ((static_cast<unsigned>(word) >> bit) & 1u) != 0;
 }
 
-void set(int word, int& n) { n = static_cast<int>(static_cast<unsigned>(word) | (1u << n)); }
+void set(int word, int& n) {
+    n = static_cast<int>(static_cast<unsigned>(word) | (1u << n));
+}
 
-std::string inttostring(int i) { return rt::padded(std::to_string(i), 11); }
+std::string inttostring(int i) {
+    return rt::padded(std::to_string(i), 11);
+}
 
-std::string realtostring(double x) { return realtostringfmt(x, "(es21.13e3)"); }
+std::string realtostring(double x) {
+    return realtostringfmt(x, "(es21.13e3)");
+}
 
 std::string realtostringfmt(double x, std::string_view format) {
     std::string s = rt::fmt(format, x);
@@ -50,10 +58,14 @@ std::string ordinal(int n) {
     const int r = std::abs(n % 100);
     if (r >= 11 && r <= 13) return "th";
     switch (r % 10) {
-        case 1: return "st";
-        case 2: return "nd";
-        case 3: return "rd";
-        default: return "th";
+        case 1:
+            return "st";
+        case 2:
+            return "nd";
+        case 3:
+            return "rd";
+        default:
+            return "th";
     }
 }
 
@@ -63,21 +75,37 @@ double norminf(const rt::Array<double>& v) {
     return m;
 }
 
-int pmduallinkloc(int n) { return link_pm2d(n) - nn; }
-int pmolflinkloc(int n) { return link_pm2olf(n) - olf_s + 1; }
-int pmfraclinkloc(int n) { return link_pm2frac(n) - frac_s + 1; }
-int pmchanlinkloc(int n) { return pmchanlink(n) - chanstartnunk + 1; }
-int pmwelllinkloc(int n) { return pmwelllink(n) - wellstartnunk + 1; }
-int pmtilelinkloc(int n) { return pmtilelink(n) - tilestartnunk + 1; }
+int pmduallinkloc(int n) {
+    return link_pm2d(n) - nn;
+}
+int pmolflinkloc(int n) {
+    return link_pm2olf(n) - olf_s + 1;
+}
+int pmfraclinkloc(int n) {
+    return link_pm2frac(n) - frac_s + 1;
+}
+int pmchanlinkloc(int n) {
+    return pmchanlink(n) - chanstartnunk + 1;
+}
+int pmwelllinkloc(int n) {
+    return pmwelllink(n) - wellstartnunk + 1;
+}
+int pmtilelinkloc(int n) {
+    return pmtilelink(n) - tilestartnunk + 1;
+}
 
 int getpmunknown(int n, int e) {
     if (cutoffwallpm && linkpmwallnode(n, 1) > 0) return linkpmwallnode(n, linkpmwallelem(e));
     return n;
 }
 
-int getpmwallunknown(int n, int s) { return cutoffwallpm ? linkpmwallnode(n, s) : 0; }
+int getpmwallunknown(int n, int s) {
+    return cutoffwallpm ? linkpmwallnode(n, s) : 0;
+}
 
-bool ispmwallnode(int n) { return cutoffwallpm && n >= 1 && n <= nn && linkpmwallnode(n, 1) > 0; }
+bool ispmwallnode(int n) {
+    return cutoffwallpm && n >= 1 && n <= nn && linkpmwallnode(n, 1) > 0;
+}
 
 int pmunknownlinkloc(int u) {
     if (u <= nn) return u;
@@ -85,21 +113,27 @@ int pmunknownlinkloc(int u) {
     return 0;
 }
 
-bool ispmwallunknown(int u) { return cutoffwallpm && u >= wallnodestartpm && u <= wallnodeendpm; }
+bool ispmwallunknown(int u) {
+    return cutoffwallpm && u >= wallnodestartpm && u <= wallnodeendpm;
+}
 
 double getvolumefractiondual(int e) {
     if (!dual_continuum || iprop_dual(e) == 0) return 0.0;
     return vol_fracd(iprop_dual(e));
 }
 
-double getvolumefractionpm(int e) { return 1.0 - getvolumefractiondual(e); }
+double getvolumefractionpm(int e) {
+    return 1.0 - getvolumefractiondual(e);
+}
 
 double getrillstorage(int e) {
     if (rillstoragebyelement) return rillsh((iolf_3d_elem_map(e) - 1) % ne2d + 1);
     return rillsh(iolf_id_elem(e));
 }
 
-double gettotalobsheight(int e) { return getrillstorage(e) + obstsh(iolf_id_elem(e)); }
+double gettotalobsheight(int e) {
+    return getrillstorage(e) + obstsh(iolf_id_elem(e));
+}
 
 std::string outputtimeindex(int counter) {
     // Zero-padded to the width, but never cut: a counter that outgrows the width keeps all its
@@ -114,14 +148,16 @@ void readexchfluxnodes(rt::Array<exchfluxnodeset>& sets, int& count) {
     sets.deallocate();
     rt::RecordReader(igen).get(count);
     // Each set takes a name, a count and a node record.
-    serialrecords::check_count(igen, serialrecords::FileForm::unformatted, count, 88 + 12 + 8, 0, "Exchange flux node set count");
+    serialrecords::check_count(igen, serialrecords::FileForm::unformatted, count, 88 + 12 + 8, 0,
+                               "Exchange flux node set count");
     check_alloc(sets.allocate(std::max(count, 0)), "readExchangeFluxNodes: node sets");
     for (exchfluxnodeset& s : sets) {
         std::string name;
         rt::RecordReader(igen).get(name, 80);
         s.name = rt::rtrim(name);
         rt::RecordReader(igen).get(s.nnodes);
-        serialrecords::check_count(igen, serialrecords::FileForm::unformatted, s.nnodes, 4, 0, "Nodes of exchange flux node set " + s.name);
+        serialrecords::check_count(igen, serialrecords::FileForm::unformatted, s.nnodes, 4, 0,
+                                   "Nodes of exchange flux node set " + s.name);
         check_alloc(s.nodes.allocate(std::max(s.nnodes, 0)), "readExchangeFluxNodes: node set");
         rt::RecordReader(igen).get(s.nodes);
     }

@@ -104,14 +104,22 @@ double tempcorrection(int species, int unknown);
 double gettotalflowbcflux(int unknown);
 
 // Concentration of species isp at unknown u (the species' block of cnew).
-inline double conc(int isp, int u) { return cnew(std::int64_t(isp - 1) * nunk + u); }
+inline double conc(int isp, int u) {
+    return cnew(std::int64_t(isp - 1) * nunk + u);
+}
 // Head of node n with unknown u as the result files show it: the stored value in the head form, the
 // pressure head plus the elevation in the update form.
-inline double head_of(int u, int n) { return saturated ? hnew(u) : hnew(u) + elev(n); }
+inline double head_of(int u, int n) {
+    return saturated ? hnew(u) : hnew(u) + elev(n);
+}
 // Entry s of a per-species logical array: false when the array is not allocated or s is past its end.
-inline bool flag(const rt::Array<std::uint8_t>& a, int s) { return a.allocated() && s <= a.ubound() && a(s) != 0; }
+inline bool flag(const rt::Array<std::uint8_t>& a, int s) {
+    return a.allocated() && s <= a.ubound() && a(s) != 0;
+}
 // Entry s of a per-species array: 0 when the array is not allocated or s is past its end.
-inline double value_of(const rt::Array<double>& a, int s) { return a.allocated() && s <= a.ubound() ? a(s) : 0.0; }
+inline double value_of(const rt::Array<double>& a, int s) {
+    return a.allocated() && s <= a.ubound() ? a(s) : 0.0;
+}
 
 // Ends a successful run: the optional message, the "---- NORMAL EXIT ----" banner on the screen and
 // in the listing file, every unit closed, exit status 0.

@@ -2,9 +2,6 @@
 #include "velmora/self_coupler/sockets/fsockets.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -12,6 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <vector>
 
 namespace tnw::f90sockets {
@@ -54,16 +54,22 @@ std::string address_text(const sockaddr_in& a) {
     return std::string(buf) + ":" + std::to_string(ntohs(a.sin_port));
 }
 
-sockresult fail(long count, int err) { return {count, sockstatus::error, err}; }
+sockresult fail(long count, int err) {
+    return {count, sockstatus::error, err};
+}
 
 }  // namespace
 
 std::string sockresult::reason() const {
     switch (status) {
-        case sockstatus::ok: return "no error";
-        case sockstatus::closed: return "the peer closed the connection";
-        case sockstatus::timeout: return "no data within the time-out";
-        case sockstatus::error: return std::strerror(err);
+        case sockstatus::ok:
+            return "no error";
+        case sockstatus::closed:
+            return "the peer closed the connection";
+        case sockstatus::timeout:
+            return "no data within the time-out";
+        case sockstatus::error:
+            return std::strerror(err);
     }
     return {};
 }
@@ -132,7 +138,8 @@ int socket_accept_one(int listen_sock, double wait, int& conn, std::string& peer
     }
 }
 
-void open_socket(int& sock, int port, const std::string& host, double wait, int& status, std::string& reason) {
+void open_socket(int& sock, int port, const std::string& host, double wait, int& status,
+                 std::string& reason) {
     sock = -1;
     status = 0;
     addrinfo hints{}, *res = nullptr;
@@ -192,7 +199,8 @@ sockresult writebuffer(int sock, const void* data, std::size_t n, double wait) {
         }
         if (r < 0 && errno == EINTR) continue;
         if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            if (errno == EPIPE || errno == ECONNRESET) return {static_cast<long>(done), sockstatus::closed, errno};
+            if (errno == EPIPE || errno == ECONNRESET)
+                return {static_cast<long>(done), sockstatus::closed, errno};
             return fail(static_cast<long>(done), errno);
         }
         const int w = wait_for(sock, POLLOUT, end);

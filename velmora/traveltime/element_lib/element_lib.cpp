@@ -25,13 +25,23 @@ constexpr double kG = 0.577350269189626;
 constexpr double kB1 = 0.4701420641051151, kA1 = 0.05971587178976981;
 constexpr double kB2 = 0.1012865073234563, kA2 = 0.7974269853530873;
 constexpr double kT7[7][3] = {{0.3333333333333333, 0.3333333333333333, 0.3333333333333333},
-                              {kB1, kB1, kA1}, {kA1, kB1, kB1}, {kB1, kA1, kB1},
-                              {kB2, kB2, kA2}, {kA2, kB2, kB2}, {kB2, kA2, kB2}};
-constexpr double kW7[7] = {0.1125, 0.0661970763942531, 0.0661970763942531, 0.0661970763942531,
-                           0.06296959027241358, 0.06296959027241358, 0.06296959027241358};
+                              {kB1, kB1, kA1},
+                              {kA1, kB1, kB1},
+                              {kB1, kA1, kB1},
+                              {kB2, kB2, kA2},
+                              {kA2, kB2, kB2},
+                              {kB2, kA2, kB2}};
+constexpr double kW7[7] = {0.1125,
+                           0.0661970763942531,
+                           0.0661970763942531,
+                           0.0661970763942531,
+                           0.06296959027241358,
+                           0.06296959027241358,
+                           0.06296959027241358};
 
 // Tensor-product quadrilateral rule over the given 1-D nodes and weights, second coordinate fastest.
-void quad_product(int m, const double* nodes, const double* weights, int& n, int& d, double* abss, double* wght) {
+void quad_product(int m, const double* nodes, const double* weights, int& n, int& d, double* abss,
+                  double* wght) {
     n = m * m;
     d = 2;
     int p = 0;
@@ -149,7 +159,8 @@ void gpwquad9(int& n, int& d, double* abss, double* wght) {
 }
 
 void gpwquad25(int& n, int& d, double* abss, double* wght) {
-    constexpr double nodes[5] = {-0.906179845938664, -0.538469310105683, 0.0, 0.538469310105683, 0.906179845938664};
+    constexpr double nodes[5] = {-0.906179845938664, -0.538469310105683, 0.0, 0.538469310105683,
+                                 0.906179845938664};
     constexpr double weights[5] = {0.236926885056189, 0.478628670499366, 0.568888888888889, 0.478628670499366,
                                    0.236926885056189};
     quad_product(5, nodes, weights, n, d, abss, wght);
@@ -199,7 +210,8 @@ void gpwbrick27(int& n, int& d, double* abss, double* wght) {
     n = 27;
     d = 3;
     constexpr double nodes[3] = {-kA, 0.0, kA};
-    constexpr double w[4] = {0.1714677640603567, 0.27434842249657065, 0.43895747599451296, 0.7023319615912208};
+    constexpr double w[4] = {0.1714677640603567, 0.27434842249657065, 0.43895747599451296,
+                             0.7023319615912208};
     int p = 0;
     for (int k = 0; k < 3; ++k)
         for (int j = 0; j < 3; ++j)
@@ -252,13 +264,24 @@ void gpwtet15(int& n, int& d, double* abss, double* wght) {
     constexpr double p2 = 0.3197936278296299, q2 = 0.04061911651111026;
     constexpr double c = 0.05635083268962915, e = 0.4436491673103709;
     const double pts[15][4] = {{0.25, 0.25, 0.25, 0.25},
-                               {p1, p1, p1, q1}, {p1, p1, q1, p1}, {p1, q1, p1, p1}, {q1, p1, p1, p1},
-                               {p2, p2, p2, q2}, {p2, p2, q2, p2}, {p2, q2, p2, p2}, {q2, p2, p2, p2},
-                               {c, c, e, e}, {c, e, c, e}, {c, e, e, c}, {e, c, c, e}, {e, c, e, c}, {e, e, c, c}};
+                               {p1, p1, p1, q1},
+                               {p1, p1, q1, p1},
+                               {p1, q1, p1, p1},
+                               {q1, p1, p1, p1},
+                               {p2, p2, p2, q2},
+                               {p2, p2, q2, p2},
+                               {p2, q2, p2, p2},
+                               {q2, p2, p2, p2},
+                               {c, c, e, e},
+                               {c, e, c, e},
+                               {c, e, e, c},
+                               {e, c, c, e},
+                               {e, c, e, c},
+                               {e, e, c, c}};
     for (int p = 0; p < 15; ++p) {
         for (int k = 0; k < 4; ++k) abss[4 * p + k] = pts[p][k];
         if (wght)
-            wght[p] = p == 0 ? 0.019753086419753086
+            wght[p] = p == 0   ? 0.019753086419753086
                       : p <= 4 ? 0.01198951396316977
                       : p <= 8 ? 0.011511367871045397
                                : 0.008818342151675485;

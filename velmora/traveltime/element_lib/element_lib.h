@@ -8,7 +8,9 @@
 namespace tnw::element_lib {
 
 // Linear interpolation factor (1 + x) / 2.
-inline double linf(double x) { return 0.5 * (1.0 + x); }
+inline double linf(double x) {
+    return 0.5 * (1.0 + x);
+}
 
 // Shape routines. ip is the 1-based position of the point's first coordinate in abss; shap gets
 // one value per node; dadl (nodes x local directions, column-major) gets the local derivatives

@@ -1,8 +1,7 @@
 #include "velmora/model/vr_data/console.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>

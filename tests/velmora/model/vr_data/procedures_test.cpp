@@ -26,7 +26,8 @@ TEST(VrData, OutputTimeIndexIsPaddedAndNeverCut) {
         int width, counter;
         const char* text;
     };
-    const Case cases[] = {{4, 7, "0007"}, {4, 12345, "12345"}, {4, 0, "0000"}, {10, 1, "0000000001"}, {1, 19, "19"}};
+    const Case cases[] = {
+        {4, 7, "0007"}, {4, 12345, "12345"}, {4, 0, "0000"}, {10, 1, "0000000001"}, {1, 19, "19"}};
     for (const auto& c : cases) {
         vr_data::outputtimeindexwidth = c.width;
         EXPECT_EQ(vr_data::outputtimeindex(c.counter), c.text);
@@ -34,9 +35,9 @@ TEST(VrData, OutputTimeIndexIsPaddedAndNeverCut) {
 }
 
 TEST(VrData, SmallHelpers) {
-    const std::pair<int, const char*> ordinals[] = {{1, "st"}, {2, "nd"}, {3, "rd"}, {4, "th"}, {11, "th"},
-                                                    {12, "th"}, {13, "th"}, {111, "th"}, {0, "th"}, {101, "st"},
-                                                    {-1, "st"}, {22, "nd"}, {93, "rd"}};
+    const std::pair<int, const char*> ordinals[] = {
+        {1, "st"},   {2, "nd"}, {3, "rd"},   {4, "th"},  {11, "th"}, {12, "th"}, {13, "th"},
+        {111, "th"}, {0, "th"}, {101, "st"}, {-1, "st"}, {22, "nd"}, {93, "rd"}};
     for (auto [n, s] : ordinals) EXPECT_EQ(vr_data::ordinal(n), s) << n;
     EXPECT_EQ(vr_data::norminf(rt::Array<double>(0)), 0.0);
     EXPECT_EQ(vr_data::norminf(rt::Array<double>{-3.0, 2.0}), 3.0);

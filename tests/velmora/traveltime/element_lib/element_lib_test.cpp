@@ -32,13 +32,28 @@ std::vector<Kind> kinds() {
                  sz[8] = {-1, -1, -1, -1, 1, 1, 1, 1};
     for (int i = 0; i < 8; ++i) brick.push_back({sx[i], sy[i], sz[i]});
     k.push_back({"brick", el::br8shp, 8, 3, 3, {0, 0, 0}, brick});
-    k.push_back({"prism", el::pr6shp, 6, 3, 4, {1.0 / 3, 1.0 / 3, 1.0 / 3, 0},
+    k.push_back({"prism",
+                 el::pr6shp,
+                 6,
+                 3,
+                 4,
+                 {1.0 / 3, 1.0 / 3, 1.0 / 3, 0},
                  {{1, 0, 0, -1}, {0, 1, 0, -1}, {0, 0, 1, -1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}});
-    k.push_back({"tet", el::tet4shp, 4, 3, 4, {0.25, 0.25, 0.25, 0.25},
+    k.push_back({"tet",
+                 el::tet4shp,
+                 4,
+                 3,
+                 4,
+                 {0.25, 0.25, 0.25, 0.25},
                  {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
     k.push_back({"quad", el::quad4shp, 4, 2, 2, {0, 0}, {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}});
     k.push_back({"tria_unit", el::tria3shp_unit, 3, 2, 2, {1.0 / 3, 1.0 / 3}, {{0, 0}, {1, 0}, {0, 1}}});
-    k.push_back({"tria_areal", el::tria3shp_areal, 3, 2, 3, {1.0 / 3, 1.0 / 3, 1.0 / 3},
+    k.push_back({"tria_areal",
+                 el::tria3shp_areal,
+                 3,
+                 2,
+                 3,
+                 {1.0 / 3, 1.0 / 3, 1.0 / 3},
                  {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}});
     k.push_back({"line", el::pipe2shp, 2, 1, 1, {0}, {{-1}, {1}}});
     return k;
@@ -104,9 +119,13 @@ struct RuleCase {
 };
 
 // Integral of t^a over [-1, 1].
-double line_moment(int a) { return a % 2 ? 0.0 : 2.0 / (a + 1); }
+double line_moment(int a) {
+    return a % 2 ? 0.0 : 2.0 / (a + 1);
+}
 
-double factorial(int n) { return n <= 1 ? 1.0 : n * factorial(n - 1); }
+double factorial(int n) {
+    return n <= 1 ? 1.0 : n * factorial(n - 1);
+}
 
 TEST(GaussRules, EveryRuleIntegratesItsDegreeExactly) {
     const std::vector<RuleCase> cases = {
@@ -135,17 +154,21 @@ TEST(GaussRules, EveryRuleIntegratesItsDegreeExactly) {
                 double q = 0.0, exact = 0.0;
                 if (c.name == "tria3") {
                     // Unit triangle: integral of x^a y^b = a! b! / (a + b + 2)!
-                    for (int p = 0; p < n; ++p) q += w[p] * std::pow(abss[2 * p], a) * std::pow(abss[2 * p + 1], b);
+                    for (int p = 0; p < n; ++p)
+                        q += w[p] * std::pow(abss[2 * p], a) * std::pow(abss[2 * p + 1], b);
                     exact = factorial(a) * factorial(b) / factorial(a + b + 2);
                 } else if (c.name == "tria7" || c.name == "prism21" || c.name.rfind("tet", 0) == 0) {
-                    // Areal or volume coordinates: integral of L1^a L2^b = a! b! k! / (a + b + k)!, k = 2 or 3.
+                    // Areal or volume coordinates: integral of L1^a L2^b = a! b! k! / (a + b + k)!, k = 2
+                    // or 3.
                     const int k = c.name.rfind("tet", 0) == 0 ? 3 : 2;
                     for (int p = 0; p < n; ++p) {
                         q += w[p] * std::pow(abss[d * p], a) * std::pow(abss[d * p + 1], b);
-                        EXPECT_NEAR(abss[d * p] + abss[d * p + 1] + abss[d * p + 2] + (k == 3 ? abss[d * p + 3] : 0.0),
+                        EXPECT_NEAR(abss[d * p] + abss[d * p + 1] + abss[d * p + 2] +
+                                        (k == 3 ? abss[d * p + 3] : 0.0),
                                     1.0, 1e-7);
                     }
-                    exact = factorial(a) * factorial(b) / factorial(a + b + k) * (c.name == "prism21" ? 2.0 : 1.0);
+                    exact = factorial(a) * factorial(b) / factorial(a + b + k) *
+                            (c.name == "prism21" ? 2.0 : 1.0);
                 } else {
                     if (d == 1 && b > 0) continue;
                     // Tensor-product rules: the last coordinate raised to the power a as well.
@@ -197,10 +220,10 @@ TEST(ElementInterp, WorkArraySizesByKindAndPrecision) {
     struct Size {
         int dim, m, prec, points, abscissas;
     };
-    const Size table[] = {{1, 2, 1, 3, 3},   {1, 2, 3, 3, 3},   {2, 3, 1, 3, 6},   {2, 3, 2, 7, 21},
-                          {2, 4, 1, 4, 8},   {2, 4, 2, 49, 98}, {3, 4, 1, 1, 4},   {3, 4, 2, 15, 60},
-                          {3, 6, 1, 21, 84}, {3, 6, 3, 21, 84}, {3, 8, 1, 8, 24},  {3, 8, 2, 27, 81},
-                          {3, 8, 3, 0, 0},   {2, 3, 3, 0, 0},   {2, 4, 0, 0, 0},   {3, 4, 3, 0, 0}};
+    const Size table[] = {{1, 2, 1, 3, 3},   {1, 2, 3, 3, 3},   {2, 3, 1, 3, 6},  {2, 3, 2, 7, 21},
+                          {2, 4, 1, 4, 8},   {2, 4, 2, 49, 98}, {3, 4, 1, 1, 4},  {3, 4, 2, 15, 60},
+                          {3, 6, 1, 21, 84}, {3, 6, 3, 21, 84}, {3, 8, 1, 8, 24}, {3, 8, 2, 27, 81},
+                          {3, 8, 3, 0, 0},   {2, 3, 3, 0, 0},   {2, 4, 0, 0, 0},  {3, 4, 3, 0, 0}};
     for (const Size& s : table) {
         vd::gauss_quad_prec = s.prec;
         vd::shap.allocate(1);
@@ -216,7 +239,8 @@ TEST(ElementInterp, WorkArraySizesByKindAndPrecision) {
 }
 
 TEST(ElementInterpDeath, UnknownElementKindStops) {
-    EXPECT_EXIT(alloc_shape_gauss_weights(2, 5), testing::ExitedWithCode(1), "no element of dimension 2 with 5 nodes");
+    EXPECT_EXIT(alloc_shape_gauss_weights(2, 5), testing::ExitedWithCode(1),
+                "no element of dimension 2 with 5 nodes");
 }
 
 }  // namespace
