@@ -362,13 +362,9 @@ void flow_records() {
     }
 }
 
-// The fluxes of the held nodes, as the balance forms them from the flow solution in hnew, without
-// its files, hydrograph rows and travel-time bookkeeping.
-void held_node_fluxes() {
-    extend_first_type_flags();
-    const std::vector<int> seepage_marked = mark_held_seepage();
-    zero(vd::qbc_head);
-    balance_pass(false);
+// Steps 9 to 13 of the balance: the dual-continuum exchange as a boundary flux of both continua,
+// then the held fluxes of inactive head nodes, of potential evapotranspiration and of seepage.
+void finish_held_fluxes(const std::vector<int>& seepage_marked) {
     if (vd::dual_continuum) {
         for (int i = 1; i <= vd::nndual; ++i) {
             const double f = vd::flexch_flux(i);
@@ -384,6 +380,16 @@ void held_node_fluxes() {
     if (vd::existbc_potentialet)
         for (int u = 1; u <= vd::nunk; ++u) vd::qbc_head(u) -= vd::qbc_potentialet(u);
     if (vd::existbc_seepage || vd::existbc_seepagenode) held_seepage_fluxes(seepage_marked);
+}
+
+// The fluxes of the held nodes, as the balance forms them from the flow solution in hnew, without
+// its files, hydrograph rows and travel-time bookkeeping.
+void held_node_fluxes() {
+    extend_first_type_flags();
+    const std::vector<int> seepage_marked = mark_held_seepage();
+    zero(vd::qbc_head);
+    balance_pass(false);
+    finish_held_fluxes(seepage_marked);
 }
 
 double sum_over_olf_nodes(const rt::Array<double>& a) {
@@ -652,24 +658,8 @@ void mass_balance_flow() {
         balance_pass();
     }
 
-    // 9. The dual-continuum exchange as a boundary flux of both continua.
-    if (vd::dual_continuum) {
-        for (int i = 1; i <= vd::nndual; ++i) {
-            const double f = vd::flexch_flux(i);
-            vd::qbc_head(vd::nn + i) += f;
-            vd::qbc_head(vd::link_d2pm(i)) -= f;
-            if (f >= 0.0)
-                vd::q_in_dual += f;
-            else
-                vd::q_ex_dual += f;
-        }
-    }
-
-    // 10-13.
-    if (vd::existbc_head) clear_inactive_head_fluxes();
-    if (vd::existbc_potentialet)
-        for (int u = 1; u <= vd::nunk; ++u) vd::qbc_head(u) -= vd::qbc_potentialet(u);
-    if (vd::existbc_seepage || vd::existbc_seepagenode) held_seepage_fluxes(seepage_marked);
+    // 9-13.
+    finish_held_fluxes(seepage_marked);
     if (vd::transport)
         for (int u = 1; u <= vd::nunk; ++u) vd::fluxdch(u) = vd::qbc_head(u);
     traveltimeinit();
