@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -505,6 +506,61 @@ TEST(TransportShapes, ObtusePrismsAreNamedOnceAtSetUp) {
     }
 }
 
+// A point source in uniform flow along x on a box of nx x ny x nz bricks scaled to
+// sx x sy x sz: unit conductivity, porosity 0.3, heads falling by `gradient` along x and held on
+// the faces x = 0 and the far end, the source node held at c0 = 1, upstream control volumes, fully
+// implicit steps of dt. `more` sets what a case adds to it.
+struct PointSourceBox {
+    int nx, ny, nz, source;
+    double sx, sy, sz, gradient;
+    int steps;
+    double dt, al, at;
+    std::function<void()> more = [] {};
+};
+
+void write_point_source_case(const PointSourceBox& b) {
+    write_case([b] {
+        vd::prefix = "a";
+        block_model(b.nx, b.ny, b.nz);
+        elementwise_properties(false);
+        finish_model();
+        run_settings();
+        vd::nja = 80 * vd::nn;  // room for the fill of the incomplete factors of a 3-D box
+        const double length = (b.nx - 1) * b.sx;
+        std::vector<int> inflow, outflow;
+        for (int n = 1; n <= vd::nn; ++n) {
+            if (vd::x(n) == 0.0) inflow.push_back(n);
+            if (vd::x(n) == b.nx - 1.0) outflow.push_back(n);
+            vd::x(n) *= b.sx, vd::y(n) *= b.sy, vd::z(n) *= b.sz;
+            vd::hold(n) = b.gradient * (length - vd::x(n));
+        }
+        for (int e = 1; e <= vd::ne; ++e) {
+            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = 1.0;
+            vd::stor(e) = 1.0e-6;
+            vd::por(e) = 0.3f;
+        }
+        vd::relk_xy.fill(0);
+        vd::inactive.fill(0);
+        vd::nts = b.steps;
+        vd::target_time.allocate(b.steps);
+        for (int i = 1; i <= b.steps; ++i) vd::target_time(i) = b.dt * i;
+        vd::nts_out = 1;
+        vd::output_time.allocate(1);
+        vd::output_time(1) = b.dt * b.steps;
+        Solute plume;
+        plume.al = b.al, plume.at = b.at;
+        add_transport({plume}, 0.0, {{{b.source}, 1, 1.0}}, 1.0);
+        vd::cvolume = vd::upstrvel = true;
+        vd::almax = vd::betmax = vd::gammax = 1.0;
+        b.more();
+        CaseModel m;
+        m.nodesets = {{"inflow", inflow}, {"outflow", outflow}};
+        m.conditions = {held_condition("inflow", 1, "inflow", b.gradient * length),
+                        held_condition("outflow", 1, "outflow", 0.0)};
+        return m;
+    });
+}
+
 // A continuous point source in uniform flow on bricks four times longer along the flow than
 // across (1 x 0.25 x 0.25): a quarter of the plume, between the no-flow planes y = 0 and z = 0,
 // from a node held at c0 = 1 four cells from the inflow face, v = 1 along x (conductivity 1,
@@ -521,45 +577,7 @@ TEST(TransportShapes, ObtusePrismsAreNamedOnceAtSetUp) {
 TEST(TransportShapes, PointSourceOnElongatedBricksFallsAsTheClosedForm) {
     constexpr int nx = 25, ny = 17, source = 5;
     TempDir dir;
-    write_case([] {
-        vd::prefix = "a";
-        block_model(nx, ny, ny);
-        elementwise_properties(false);
-        finish_model();
-        run_settings();
-        vd::nja = 80 * vd::nn;  // room for the fill of the incomplete factors of a 3-D box
-        std::vector<int> inflow, outflow;
-        for (int n = 1; n <= vd::nn; ++n) {
-            if (vd::x(n) == 0.0) inflow.push_back(n);
-            if (vd::x(n) == nx - 1.0) outflow.push_back(n);
-            vd::y(n) *= 0.25, vd::z(n) *= 0.25;
-            vd::hold(n) = 0.3 * (nx - 1.0 - vd::x(n));
-        }
-        for (int e = 1; e <= vd::ne; ++e) {
-            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = 1.0;
-            vd::stor(e) = 1.0e-6;
-            vd::por(e) = 0.3f;
-        }
-        vd::relk_xy.fill(0);
-        vd::inactive.fill(0);
-        const int steps = 30;
-        vd::nts = steps;
-        vd::target_time.allocate(steps);
-        for (int i = 1; i <= steps; ++i) vd::target_time(i) = 2.0 * i;
-        vd::nts_out = 1;
-        vd::output_time.allocate(1);
-        vd::output_time(1) = 60.0;
-        Solute plume;
-        plume.al = 0.5, plume.at = 0.1;
-        add_transport({plume}, 0.0, {{{source}, 1, 1.0}}, 1.0);
-        vd::cvolume = vd::upstrvel = true;
-        vd::almax = vd::betmax = vd::gammax = 1.0;
-        CaseModel m;
-        m.nodesets = {{"inflow", inflow}, {"outflow", outflow}};
-        m.conditions = {held_condition("inflow", 1, "inflow", 0.3 * (nx - 1.0)),
-                        held_condition("outflow", 1, "outflow", 0.0)};
-        return m;
-    });
+    write_point_source_case({nx, ny, ny, source, 1.0, 0.25, 0.25, 0.3, 30, 2.0, 0.5, 0.1});
     const ChildResult r = run_program(TNW_BINARY);
     ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
     const std::vector<double> c = read_concentrations("tracer", 1);
@@ -600,47 +618,10 @@ TEST(TransportShapes, PointSourceOnThinBricksStaysPositiveWithPositiveCouplingsR
     for (const bool cut : {true, false}) {
         SCOPED_TRACE(cut ? "positive couplings removed" : "own dispersion form");
         TempDir dir;
-        write_case([cut] {
-            vd::prefix = "a";
-            block_model(nx, ny, nz);
-            elementwise_properties(false);
-            finish_model();
-            run_settings();
-            vd::nja = 80 * vd::nn;  // room for the fill of the incomplete factors of a 3-D box
-            std::vector<int> inflow, outflow;
-            for (int n = 1; n <= vd::nn; ++n) {
-                if (vd::x(n) == 0.0) inflow.push_back(n);
-                if (vd::x(n) == nx - 1.0) outflow.push_back(n);
-                vd::x(n) *= 3.0, vd::y(n) *= 0.5, vd::z(n) *= 0.05;
-                vd::hold(n) = 0.03 * (24.0 - vd::x(n));
-            }
-            for (int e = 1; e <= vd::ne; ++e) {
-                vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = 1.0;
-                vd::stor(e) = 1.0e-6;
-                vd::por(e) = 0.3f;
-            }
-            vd::relk_xy.fill(0);
-            vd::inactive.fill(0);
-            const int steps = 10;
-            vd::nts = steps;
-            vd::target_time.allocate(steps);
-            for (int i = 1; i <= steps; ++i) vd::target_time(i) = 10.0 * i;
-            vd::nts_out = 1;
-            vd::output_time.allocate(1);
-            vd::output_time(1) = 100.0;
-            Solute plume;
-            plume.al = 0.6, plume.at = 0.03;
-            add_transport({plume}, 0.0, {{{source}, 1, 1.0}}, 1.0);
-            vd::atv.fill(0.006);
-            vd::cvolume = vd::upstrvel = true;
-            vd::almax = vd::betmax = vd::gammax = 1.0;
-            vd::rem_neg_c = cut;
-            CaseModel m;
-            m.nodesets = {{"inflow", inflow}, {"outflow", outflow}};
-            m.conditions = {held_condition("inflow", 1, "inflow", 0.72),
-                            held_condition("outflow", 1, "outflow", 0.0)};
-            return m;
-        });
+        write_point_source_case({nx, ny, nz, source, 3.0, 0.5, 0.05, 0.03, 10, 10.0, 0.6, 0.03, [cut] {
+                                     vd::atv.fill(0.006);
+                                     vd::rem_neg_c = cut;
+                                 }});
         const ChildResult r = run_program(TNW_BINARY);
         ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
         const std::vector<double> c = read_concentrations("tracer", 1);
