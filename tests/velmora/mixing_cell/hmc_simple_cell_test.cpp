@@ -12,6 +12,31 @@ namespace {
 
 using namespace testfix;
 
+// One cell of the simple mixing form over a step of 1: rain qin in, qout out through "out", the
+// storage from s0 to s1, the fluxes and the inflows worked for the sub-steps.
+void set_up_simple_cell(hydraulicmixingcell& h, double qin, double qout, double s0, double s1) {
+    build_chain(1);
+    auto set = chain_setup(1);
+    set.substep_method = 1;
+    write_setup(set);
+    setup(h);
+    h.nfrac_used = h.nfrac;
+    ASSERT_EQ(h.nfrac, 2);
+    h.modified_mixing_cell = false;
+    h.simple_mixing_cell = true;
+    pm().clearbcflux();
+    pm().clearstorage();
+    pm().setbcflux(1, 1, qin);
+    pm().setbcflux(1, 2, -qout);
+    pm().updatestorage(1, s0, s1 - s0, 1.0);
+    int over = 0;
+    double over_max = 0.0;
+    flux_vol(h, 1, 1, over, over_max);
+    ASSERT_EQ(h.Vout(1), -qout);
+    h.mix_in.clear();
+    gather_inflows(h, 1, 1);
+}
+
 // Rain q into the one cell and q out through "out", storage s, a step of 1; the cell starts with
 // the initial water alone.
 TEST(HmcSimpleCell, RainShareIsTheClosedFormOfTheWellMixedCell) {
@@ -25,28 +50,9 @@ TEST(HmcSimpleCell, RainShareIsTheClosedFormOfTheWellMixedCell) {
         SCOPED_TRACE(c.N);
         testing::TempDir dir;
         hydraulicmixingcell h;
-        build_chain(1);
-        auto set = chain_setup(1);
-        set.substep_method = 1;
-        write_setup(set);
-        setup(h);
-        h.nfrac_used = h.nfrac;
-        ASSERT_EQ(h.nfrac, 2);
+        ASSERT_NO_FATAL_FAILURE(set_up_simple_cell(h, q, q, s, s));
         ASSERT_EQ(h.frac(1, 1), 1.0);
-        h.modified_mixing_cell = false;
-        h.simple_mixing_cell = true;
-        pm().clearbcflux();
-        pm().clearstorage();
-        pm().setbcflux(1, 1, q);
-        pm().setbcflux(1, 2, -q);
-        pm().updatestorage(1, s, 0.0, 1.0);
-        int over = 0;
-        double over_max = 0.0;
-        flux_vol(h, 1, 1, over, over_max);
         ASSERT_EQ(h.Vin_BC(1, 1), q);
-        ASSERT_EQ(h.Vout(1), -q);
-        h.mix_in.clear();
-        gather_inflows(h, 1, 1);
         double e = 0.0;
         int en = 0;
         for (int b = 1; b <= c.N + 1; ++b) ghmc_sub(h, 1, 1, e, en, b, c.m, c.N, c.m_end, 0);
@@ -75,26 +81,7 @@ TEST(HmcSimpleCell, FillingCellMixesEachSubStepOverItsOwnStorage) {
     const int N = 3;
     testing::TempDir dir;
     hydraulicmixingcell h;
-    build_chain(1);
-    auto set = chain_setup(1);
-    set.substep_method = 1;
-    write_setup(set);
-    setup(h);
-    h.nfrac_used = h.nfrac;
-    ASSERT_EQ(h.nfrac, 2);
-    h.modified_mixing_cell = false;
-    h.simple_mixing_cell = true;
-    pm().clearbcflux();
-    pm().clearstorage();
-    pm().setbcflux(1, 1, qin);
-    pm().setbcflux(1, 2, -qout);
-    pm().updatestorage(1, s0, s1 - s0, 1.0);
-    int over = 0;
-    double over_max = 0.0;
-    flux_vol(h, 1, 1, over, over_max);
-    ASSERT_EQ(h.Vout(1), -qout);
-    h.mix_in.clear();
-    gather_inflows(h, 1, 1);
+    ASSERT_NO_FATAL_FAILURE(set_up_simple_cell(h, qin, qout, s0, s1));
     double f[2] = {1.0, 0.0};
     const double rain[2] = {0.0, qin};
     double e = 0.0;
