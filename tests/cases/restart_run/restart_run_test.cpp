@@ -63,16 +63,30 @@ namespace vd = vr_data;
 constexpr double kKs = 1.0e-2, kAlpha = 2.0, kSwr = 0.1, kTable = 0.5, kEnd = 40.0;
 constexpr int kRows = 201, kSteps = 8;
 
+// S(h) = swr + (1 - swr) exp(alpha h), kr = exp(alpha h), at pressure heads 0.02 apart.
+void exponential_retention() {
+    for (int j = 1; j <= kRows; ++j) {
+        const double h = -0.02 * (kRows - j);
+        vd::pstab_pw(j, 1) = h;
+        vd::pstab_sw(j, 1) = vd::sktab_sw(j, 1) = kSwr + (1.0 - kSwr) * std::exp(kAlpha * h);
+        vd::sktab_krw(j, 1) = std::exp(kAlpha * h);
+    }
+}
+
+// The column's conditions: the table held at its height, rain of half the conductivity on the roof.
+CaseModel table_held_under_rain() {
+    CaseModel m;
+    m.nodesets = {{"table", sheet_nodes(1)}};
+    m.conditions = {held_condition("table", 1, "table", kTable),
+                    held_condition("rain", 10, "roof", 0.5 * kKs)};
+    writefaceset("a", "roof", {{vd::ne, 2}});
+    return m;
+}
+
 void build_column(bool restart_every_step = false) {
     write_case([restart_every_step] {
         column_model({{2.0, 10, kKs, 1.0e-4, 0.4f}}, kTable, kRows);
-        // S(h) = swr + (1 - swr) exp(alpha h), kr = exp(alpha h), at pressure heads 0.02 apart.
-        for (int j = 1; j <= kRows; ++j) {
-            const double h = -0.02 * (kRows - j);
-            vd::pstab_pw(j, 1) = h;
-            vd::pstab_sw(j, 1) = vd::sktab_sw(j, 1) = kSwr + (1.0 - kSwr) * std::exp(kAlpha * h);
-            vd::sktab_krw(j, 1) = std::exp(kAlpha * h);
-        }
+        exponential_retention();
         vd::steady_state = false;
         vd::nts = kSteps;
         vd::target_time.allocate(kSteps);
@@ -80,12 +94,7 @@ void build_column(bool restart_every_step = false) {
         vd::output_time(1) = kEnd;
         vd::restarton = restart_every_step;
         vd::restartfreq = 0.0;
-        CaseModel m;
-        m.nodesets = {{"table", sheet_nodes(1)}};
-        m.conditions = {held_condition("table", 1, "table", kTable),
-                        held_condition("rain", 10, "roof", 0.5 * kKs)};
-        writefaceset("a", "roof", {{vd::ne, 2}});
-        return m;
+        return table_held_under_rain();
     });
 }
 
@@ -320,12 +329,7 @@ constexpr int kSeriesSteps = 48;
 void build_series_column() {
     write_case([] {
         column_model({{2.0, 6, kKs, 1.0e-4, 0.4f}}, kTable, kRows);
-        for (int j = 1; j <= kRows; ++j) {
-            const double h = -0.02 * (kRows - j);
-            vd::pstab_pw(j, 1) = h;
-            vd::pstab_sw(j, 1) = vd::sktab_sw(j, 1) = kSwr + (1.0 - kSwr) * std::exp(kAlpha * h);
-            vd::sktab_krw(j, 1) = std::exp(kAlpha * h);
-        }
+        exponential_retention();
         vd::steady_state = false;
         vd::nts = kSeriesSteps;
         vd::target_time.allocate(kSeriesSteps);
@@ -336,12 +340,7 @@ void build_series_column() {
         vd::restartfreq = 0.0;
         readerstate::outputcatalogue = true;
         one_point_well("top", sheet_nodes(7)[0]);
-        CaseModel m;
-        m.nodesets = {{"table", sheet_nodes(1)}};
-        m.conditions = {held_condition("table", 1, "table", kTable),
-                        held_condition("rain", 10, "roof", 0.5 * kKs)};
-        writefaceset("a", "roof", {{vd::ne, 2}});
-        return m;
+        return table_held_under_rain();
     });
 }
 
