@@ -155,6 +155,23 @@ void expect_transport_balance(const std::string& species, int steps, double dt, 
     verify_row(current_case(), what + "In + Out - Stored + initial, over stored", left, 1e-6);
 }
 
+void expect_steps_closed_against_throughflow(const std::string& species, int steps, double tolerance) {
+    const Series raw = read_series("ao.mass_balance_raw." + species + ".dat");
+    ASSERT_EQ(raw.rows.size(), static_cast<std::size_t>(steps));
+    const std::vector<double> error = raw.column("ERROR (NET1-NET2)");
+    for (std::size_t k = 0; k < raw.rows.size(); ++k) {
+        double in = 0.0, out = 0.0;
+        for (std::size_t j = 0; j < raw.names.size(); ++j) {
+            const std::string& n = raw.names[j];
+            if (!n.empty() && n.back() == '+') in += raw.rows[k][j];
+            if (!n.empty() && n.back() == '-') out -= raw.rows[k][j];
+        }
+        const double through = std::max(in, out);
+        ASSERT_GT(through, 0.0);
+        EXPECT_LT(std::fabs(error[k]) / through, tolerance) << "step " << k + 1;
+    }
+}
+
 void expect_listing_balance(int steps, double dt, const std::string& model) {
     SCOPED_TRACE("transport balance in the listing");
     std::ifstream lst("ao.lst");

@@ -51,6 +51,11 @@ std::vector<double> read_concentrations_of(const std::string& domain, const std:
 void expect_transport_balance(const std::string& species, int steps, double dt,
                               const std::string& model = "");
 
+// Checks every step's |NET1 - NET2| in the raw balance file of the named species of the run in the
+// working folder against the step's throughflow, the larger of what entered and what left (the
+// file's IN and OUT columns): one row per step, each error below tolerance times the throughflow.
+void expect_steps_closed_against_throughflow(const std::string& species, int steps, double tolerance);
+
 // The same check of every step's |NET1 - NET2| dt against the total stored in the listing of the
 // run in the working folder, for a run of one species: one balance report per step.
 void expect_listing_balance(int steps, double dt, const std::string& model = "");

@@ -166,20 +166,7 @@ void expect_sea_slice_bounded_and_closed(const SeaSlice& s) {
         << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0) << r.err;
     EXPECT_EQ(r.out.find("Picard loop failed to converge"), std::string::npos);
     EXPECT_EQ(r.out.find("REDUCED time step"), std::string::npos);
-    const Series raw = read_series("ao.mass_balance_raw.salt.dat");
-    ASSERT_EQ(raw.rows.size(), static_cast<std::size_t>(kSeaSteps));
-    const std::vector<double> error = raw.column("ERROR (NET1-NET2)");
-    for (std::size_t k = 0; k < raw.rows.size(); ++k) {
-        double in = 0.0, out = 0.0;
-        for (std::size_t j = 0; j < raw.names.size(); ++j) {
-            const std::string& n = raw.names[j];
-            if (!n.empty() && n.back() == '+') in += raw.rows[k][j];
-            if (!n.empty() && n.back() == '-') out -= raw.rows[k][j];
-        }
-        const double through = std::max(in, out);
-        ASSERT_GT(through, 0.0);
-        EXPECT_LT(std::fabs(error[k]) / through, 1e-9) << "step " << k + 1;
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_steps_closed_against_throughflow("salt", kSeaSteps, 1e-9));
     for (int k = 1; k <= kSeaSteps; ++k) {
         const std::vector<double> c = read_concentrations("salt", k);
         ASSERT_EQ(c.size(), static_cast<std::size_t>(2 * (kSeaCx + 1) * (kSeaCz + 1)));

@@ -281,20 +281,7 @@ TEST(TransportBalance, ThirdTypeSeaFaceUnderControlVolumes) {
         write_slice(true, twc);
         const ChildResult r = run_program(TNW_BINARY);
         ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
-        const Series raw = read_series("ao.mass_balance_raw.tracer.dat");
-        ASSERT_EQ(raw.rows.size(), 20u);
-        const std::vector<double> error = raw.column("ERROR (NET1-NET2)");
-        for (std::size_t k = 0; k < raw.rows.size(); ++k) {
-            double in = 0.0, out = 0.0;
-            for (std::size_t j = 0; j < raw.names.size(); ++j) {
-                const std::string& n = raw.names[j];
-                if (!n.empty() && n.back() == '+') in += raw.rows[k][j];
-                if (!n.empty() && n.back() == '-') out -= raw.rows[k][j];
-            }
-            const double through = std::max(in, out);
-            ASSERT_GT(through, 0.0);
-            EXPECT_LT(std::fabs(error[k]) / through, 1e-9) << "step " << k + 1;
-        }
+        ASSERT_NO_FATAL_FAILURE(expect_steps_closed_against_throughflow("tracer", 20, 1e-9));
         for (double c : read_concentrations("tracer", 1)) {
             EXPECT_GE(c, -1e-12);
             EXPECT_LE(c, 1.0 + 1e-12);
