@@ -68,6 +68,16 @@ void even_steps(int n, double dt) {
     vd::output_time(1) = dt * n;
 }
 
+void steps_up_to(double end, double dt, const std::vector<double>& outputs) {
+    const int steps = static_cast<int>(std::lround(end / dt));
+    vd::nts = steps;
+    vd::target_time.allocate(steps);
+    for (int i = 1; i <= steps; ++i) vd::target_time(i) = dt * i;
+    vd::nts_out = static_cast<int>(outputs.size());
+    vd::output_time.allocate(vd::nts_out);
+    for (int k = 1; k <= vd::nts_out; ++k) vd::output_time(k) = outputs[static_cast<std::size_t>(k - 1)];
+}
+
 void two_tracked_areas(const std::string& first, int first_mask, const std::string& second, int second_mask,
                        int top, int bottom) {
     namespace pt = polygontrackingmod;

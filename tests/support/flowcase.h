@@ -47,6 +47,10 @@ void ponded_box(int nx, int ny, int nz);
 // Makes the model transient with n target times dt, 2 dt, ..., n dt and one output time at the end.
 void even_steps(int n, double dt);
 
+// Target times every dt up to end (end / dt of them, rounded) and results written at the output
+// times; leaves the model's steady or transient switch as it is.
+void steps_up_to(double end, double dt, const std::vector<double>& outputs);
+
 // Two tracked areas over node sheets bottom..top, named first and second, each holding the
 // surface nodes whose bits are set in its mask (bit k - 1 for node k).
 void two_tracked_areas(const std::string& first, int first_mask, const std::string& second, int second_mask,

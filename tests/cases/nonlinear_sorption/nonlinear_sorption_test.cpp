@@ -85,14 +85,7 @@ ColumnRun run_column(const Isotherm& iso, const Column& col, double dt) {
     TempDir dir;
     write_case([=] {
         column_model({{col.length, col.cells, kK, 1.0e-6, static_cast<float>(kPorosity)}}, 0.0);
-        const int steps = static_cast<int>(std::lround(col.end / dt));
-        vd::nts = steps;
-        vd::target_time.allocate(steps);
-        for (int i = 1; i <= steps; ++i) vd::target_time(i) = dt * i;
-        vd::nts_out = static_cast<int>(col.outputs.size());
-        vd::output_time.allocate(vd::nts_out);
-        for (int k = 1; k <= vd::nts_out; ++k)
-            vd::output_time(k) = col.outputs[static_cast<std::size_t>(k - 1)];
+        steps_up_to(col.end, dt, col.outputs);
         Solute s;
         s.al = col.al;
         add_transport({s}, col.c0, {{sheet_nodes(1), 1, 1.0}}, 1.0);

@@ -64,14 +64,7 @@ struct Column {
 void write_column(int cells, double dt, const Column& col) {
     write_case([=] {
         column_model({{kLength, cells, 1.0, 1.0e-6, 0.3f}}, 0.0);
-        const int steps = static_cast<int>(std::lround(col.end / dt));
-        vd::nts = steps;
-        vd::target_time.allocate(steps);
-        for (int i = 1; i <= steps; ++i) vd::target_time(i) = dt * i;
-        vd::nts_out = static_cast<int>(col.outputs.size());
-        vd::output_time.allocate(vd::nts_out);
-        for (int k = 1; k <= vd::nts_out; ++k)
-            vd::output_time(k) = col.outputs[static_cast<std::size_t>(k - 1)];
+        steps_up_to(col.end, dt, col.outputs);
         Solute s;
         s.al = col.d / kV, s.kd = col.kd, s.decay = col.decay;
         std::vector<FixedConcentration> fixed;
