@@ -22,6 +22,17 @@ void one_block(double c0, int nsp = 1, bool dual = false) {
     for (int s = 1; s <= nsp; ++s) ts::set_conc(s, [c0](int) { return c0; });
 }
 
+// One nodal mass-storage observation, "set", of nodes 2 and 7, cleared.
+void observe_storage_of_nodes_2_and_7() {
+    tnw::rt::Array<int> chosen(2);
+    chosen(1) = 2;
+    chosen(2) = 7;
+    tnw::nodalmassstoragemod::nodalmsobscount = 1;
+    tnw::nodalmassstoragemod::nodalms.allocate(1);
+    tnw::nodalmassstoragemod::nodalms(1).init(chosen, "set", 1);
+    tnw::nodalmassstoragemod::nodalms(1).clear();
+}
+
 // Conductance of the one unit block in direction d read from the residual of c = coordinate d.
 double measured_conductance(int d) {
     ts::set_conc(1, [d](int n) { return d == 0 ? vd::x(n) : d == 1 ? vd::y(n) : vd::z(n); });
@@ -405,13 +416,7 @@ TEST(AssemblyElementTransBalance, NodalStorageAndZeroSource) {
     one_block(0.0, 1, true);
     vd::clambda(1, 1) = 0.3;
     for (int k = 1; k <= vd::nn; ++k) vd::cnew(k) = k;
-    tnw::rt::Array<int> chosen(2);
-    chosen(1) = 2;
-    chosen(2) = 7;
-    tnw::nodalmassstoragemod::nodalmsobscount = 1;
-    tnw::nodalmassstoragemod::nodalms.allocate(1);
-    tnw::nodalmassstoragemod::nodalms(1).init(chosen, "set", 1);
-    tnw::nodalmassstoragemod::nodalms(1).clear();
+    observe_storage_of_nodes_2_and_7();
     // Zero-order source in a zone where every node is drier than the threshold.
     ts::zero_source_panel(4.0, -1.0, 0.5);
     vd::satpm_nod.fill(0.2);
@@ -459,13 +464,7 @@ TEST(AssemblyElementTransBalance, NonlinearIsothermBooksItsValue) {
         }
         vd::bdens(1) = 1.5;
         for (int n = 1; n <= vd::nn; ++n) vd::cnew(n) = 0.5 * n, vd::cold(n) = 0.25 * n;
-        tnw::rt::Array<int> chosen(2);
-        chosen(1) = 2;
-        chosen(2) = 7;
-        tnw::nodalmassstoragemod::nodalmsobscount = 1;
-        tnw::nodalmassstoragemod::nodalms.allocate(1);
-        tnw::nodalmassstoragemod::nodalms(1).init(chosen, "set", 1);
-        tnw::nodalmassstoragemod::nodalms(1).clear();
+        observe_storage_of_nodes_2_and_7();
         const double vn = 1.0 / 8.0, fv = 0.9, share = fv * 1.5 * vn;
         vd::first_timestep = true;
         ts::TransCall c = ts::run_trans(1, 1, fv);
