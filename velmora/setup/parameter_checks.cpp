@@ -669,10 +669,15 @@ void check_flow_parameters() {
     adaptive_steps(out);
     transport_parameters(out, used);
     if (out.count == 0) return;
+    // One finding reads on the heading's line, so that the first line of the report names it.
     std::string text = "Model parameters without physical meaning:";
-    for (const std::string& line : out.lines) text += "\n" + line;
-    if (out.count > out.lines.size())
-        text += "\n... and " + std::to_string(out.count - out.lines.size()) + " more.";
+    if (out.count == 1) {
+        text += " " + out.lines.front();
+    } else {
+        for (const std::string& line : out.lines) text += "\n" + line;
+        if (out.count > out.lines.size())
+            text += "\n... and " + std::to_string(out.count - out.lines.size()) + " more.";
+    }
     input_error(text);
 }
 
