@@ -76,13 +76,7 @@ void write_chain(int cells, double length, double dt, double dh, const std::vect
                  const std::vector<double>& retardation, const std::vector<double>& c0, bool inlet) {
     write_case([=] {
         column_model({{length, cells, 1.0, 1.0e-6, static_cast<float>(kPorosity)}}, 0.0);
-        const int steps = static_cast<int>(std::lround(outputs.back() / dt));
-        vd::nts = steps;
-        vd::target_time.allocate(steps);
-        for (int i = 1; i <= steps; ++i) vd::target_time(i) = dt * i;
-        vd::nts_out = static_cast<int>(outputs.size());
-        vd::output_time.allocate(vd::nts_out);
-        for (int k = 1; k <= vd::nts_out; ++k) vd::output_time(k) = outputs[static_cast<std::size_t>(k - 1)];
+        steps_up_to(outputs.back(), dt, outputs);
         std::vector<FixedConcentration> fixed;
         if (inlet) fixed.push_back({sheet_nodes(1), 1, c0[0]});
         add_transport(chain(retardation), 0.0, fixed, 0.5);

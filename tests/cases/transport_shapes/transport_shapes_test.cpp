@@ -160,14 +160,7 @@ std::vector<std::vector<double>> run_scheme(const Scheme& s, std::string* err = 
             // sheet's nodes 1, 4 and 3 gets an angle of 129 degrees there.
             if (s.obtuse && (n - 1) % 4 == 2) vd::y(n) *= 0.2;
         }
-        const int steps = static_cast<int>(std::lround(kEnd / kDt));
-        vd::nts = steps;
-        vd::target_time.allocate(steps);
-        for (int i = 1; i <= steps; ++i) vd::target_time(i) = kDt * i;
-        vd::nts_out = 2;
-        vd::output_time.allocate(2);
-        vd::output_time(1) = kEnd / 2.0;
-        vd::output_time(2) = kEnd;
+        steps_up_to(kEnd, kDt, {kEnd / 2.0, kEnd});
         Solute tracer;
         tracer.al = s.al, tracer.at = s.at;
         add_transport({tracer}, 0.0, {{sheet_nodes(1), 1, 1.0}}, 1.0);
@@ -344,14 +337,7 @@ TEST(TransportShapes, FluxLimitedColumnAlongXIsTheUprightOne) {
         }
         vd::relk_xy.fill(0);
         vd::inactive.fill(0);
-        const int steps = static_cast<int>(std::lround(kEnd / kDt));
-        vd::nts = steps;
-        vd::target_time.allocate(steps);
-        for (int i = 1; i <= steps; ++i) vd::target_time(i) = kDt * i;
-        vd::nts_out = 2;
-        vd::output_time.allocate(2);
-        vd::output_time(1) = kEnd / 2.0;
-        vd::output_time(2) = kEnd;
+        steps_up_to(kEnd, kDt, {kEnd / 2.0, kEnd});
         Solute tracer;
         add_transport({tracer}, 0.0, {{inlet, 1, 1.0}}, 1.0);
         vd::cvolume = vd::flux_limiter = true;
