@@ -194,6 +194,18 @@ void decay_temperature(TransElementState& st) {
     st.temp = temperatureprofile1dmod::gettemperature(dmax, p);
 }
 
+// The retardation of the mass of species isp that decays, at the element mean c with Kd scale s
+// and water content theta, r the retardation of its storage there. Both phases decay at the
+// species' rate, so the sorbed phase loses lambda rho_b s S(c): under a nonlinear isotherm the
+// secant S(c) / c takes the place of the slope (which would decay the sorbed mass at lambda
+// d ln S / d ln c); a linear isotherm keeps r.
+double decay_retardation(const TransElementState& st, int isp, double s, double c, double theta, double r) {
+    if (!nonlinearsorption(isp)) return r;
+    double k = 0.0;
+    getsorptionsecant(isp, st.ksorb, std::max(c, 0.0), k);
+    return s * k * st.rhob / theta + 1.0;
+}
+
 void sorption(TransElementState& st) {
     st.rhob = vd::bdens(st.zone);
     kd_scaling_by_c(st.isp, st.n, st.u.v, st.ks, st.kso);
@@ -202,6 +214,8 @@ void sorption(TransElementState& st) {
     getdistributioncoefficient(st.isp, st.ksorb, std::max(st.cobar, 0.0), st.kdo);
     st.r = st.ks * st.kd * st.rhob / st.theta + 1.0;
     st.ro = st.kso * st.kdo * st.rhob / st.thetao + 1.0;
+    st.rd = decay_retardation(st, st.isp, st.ks, st.cbar, st.theta, st.r);
+    st.rdo = decay_retardation(st, st.isp, st.kso, st.cobar, st.thetao, st.ro);
 }
 
 void dispersion_tensor(TransElementState& st) {
@@ -236,8 +250,8 @@ void storage_and_decay(TransElementState& st) {
     st.v = st.f.v;
     st.vn = st.v / st.n;
     const double dt = vd::delta;
-    st.l = st.lambda * st.r * st.vn * st.theta;
-    st.lo = st.lambda * st.ro * st.vn * st.thetao;
+    st.l = st.lambda * st.rd * st.vn * st.theta;
+    st.lo = st.lambda * st.rdo * st.vn * st.thetao;
     if (st.heat) {
         st.sc = st.rhocb * st.r * st.vn / dt;
         st.sco = st.rhocb * st.ro * st.vn / dt;
@@ -308,8 +322,10 @@ void source_strengths(TransElementState& st) {
         const double lp = trans_element_decay(st, p);
         getdistributioncoefficient(p, st.ksorb, std::max(pbar, 0.0), kdp);
         getdistributioncoefficient(p, st.ksorb, std::max(pobar, 0.0), kdpo);
-        const double rp = sp * kdp * st.rhob / st.theta + 1.0;
-        const double rpo = spo * kdpo * st.rhob / st.thetao + 1.0;
+        // What the parent's own element decays (decay_retardation).
+        const double rp = decay_retardation(st, p, sp, pbar, st.theta, sp * kdp * st.rhob / st.theta + 1.0);
+        const double rpo =
+            decay_retardation(st, p, spo, pobar, st.thetao, spo * kdpo * st.rhob / st.thetao + 1.0);
         for (int i = 1; i <= st.n; ++i) {
             const double cp = vd::cnew(off + st.u(i)), cpo = vd::cold(off + st.u(i));
             gi(i) += vd::aparen(isp, k) * lp *

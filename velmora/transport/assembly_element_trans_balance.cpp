@@ -94,8 +94,12 @@ void trans_element_balance_items(TransElementState& st, double fv) {
     const double dec = (mo * st.vn * st.thetao * (1.0 - twc) + w * twc) * lam;
     st.acc[20] += dec;
     // The sorbed mass as the isotherm holds it; its decay as the solve takes it, through the
-    // retardation.
+    // retardation of the decaying mass (the isotherm's secant under a nonlinear isotherm, new and
+    // old level each at its own).
     const bool nonlinear = nonlinearsorption(st.isp);
+    const double dnew = twc * (st.rd - 1.0) * st.vn * st.theta * lam,
+                 dold = (1.0 - twc) * (st.rdo - 1.0) * st.vn * st.thetao * lam;
+    auto sorbed_decay = [&](double cn, double co) { return fv * (dnew * cn + dold * co); };
     Vec8 sorbed;
     for (int i = 1; i <= st.n; ++i)
         sorbed(i) = nonlinear ? nonlinear_sorbed(st, fv, st.ks, st.c(i))
@@ -105,7 +109,7 @@ void trans_element_balance_items(TransElementState& st, double fv) {
     } else {
         st.acc[21] += w * (st.r - 1.0);
     }
-    st.acc[22] += (st.r - 1.0) * dec;
+    st.acc[22] += nonlinear ? sorbed_decay(s, so) : (st.r - 1.0) * dec;
     st.acc[23] += st.vn * immobile_sum(st, vd::cimnew) * st.phiim;
     if (vd::is_colloid(st.isp)) getelemcolloidsolid(st.isp, st.n, st.node.v, st.zone, st.vn, false);
     for (int i = 1; i <= st.n; ++i) st.acc[static_cast<std::size_t>(26 + i)] = sorbed(i);
@@ -118,7 +122,8 @@ void trans_element_balance_items(TransElementState& st, double fv) {
             const double di =
                 fv * (st.c(i) * twc * st.vn * st.theta + (1.0 - twc) * st.vn * st.thetao * st.co(i)) * lam;
             const double si = nonlinear ? sorbed(i) : fv * st.c(i) * st.vn * st.theta * (st.r - 1.0);
-            set.accumulate(st.pass, mi, di, si, di * (st.r - 1.0));
+            set.accumulate(st.pass, mi, di, si,
+                           nonlinear ? sorbed_decay(st.c(i), st.co(i)) : di * (st.r - 1.0));
         }
     }
     if (vd::zoned_zero_source(st.zone)) {

@@ -23,6 +23,9 @@ struct TransElementState {
     double phi = 0, theta = 0, thetao = 0, rhob = 0;
     double phiim = 0, alpha = 0;
     double ks = 1, kso = 1, kd = 0, kdo = 0, r = 1, ro = 1;
+    // The retardation of the decaying mass, new and old: theta c + rho_b s S(c) over theta c, the
+    // isotherm's secant in place of its slope; r and ro themselves under a linear isotherm.
+    double rd = 1, rdo = 1;
     double dsx = 0, dsy = 0, dsz = 0;
     DispersionTensor d;
     double temp = 0;

@@ -15,6 +15,7 @@
 #include "velmora/model/pm_node_to_nunk.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/transport/transport_coefficient_functions.h"
 
 namespace tnw {
 
@@ -182,7 +183,14 @@ void uniformmassremovalflux(int isp, int option, int n, double d, double& dissol
         uniformmassremovalelemparams(isp, e, phi, theta, R);
         const double vc = estimate(isp, n, e, d);
         dissolved -= std::max(vc * phi * theta, 0.0);
-        sorbed -= std::max((R - 1.0) * vc * phi * theta, 0.0);
+        // The layer's sorbed mass as the balance books it: under a nonlinear isotherm its value
+        // S(c), not the slope times c that the retardation holds.
+        double s = (R - 1.0) * vc * phi * theta;
+        if (nonlinearsorption(isp)) {
+            const double v = uniformmassremovalvolume(e, d);
+            s = v > 0.0 ? uniformmassremovalsorbedmass(isp, e, v, vc / v) * phi : 0.0;
+        }
+        sorbed -= std::max(s, 0.0);
     }
     dissolved /= vd::delta;
     sorbed /= vd::delta;

@@ -15,6 +15,9 @@ void setbc_uniformmassremoval(int isp, int b, int panel);
 void uniformmassremovalflux(int isp, int option, int n, double d, double& dissolved, double& sorbed);
 // Porous-medium volume fraction phi, water content theta and retardation factor R of element e.
 double uniformmassremovalelemparams(int isp, int e, double& phi, double& theta, double& R);
+// The sorbed mass rho_b s S(c) v of a layer of volume v at concentration c in element e, s the
+// old state's Kd scale factor: what the balance books as the layer's sorbed mass.
+double uniformmassremovalsorbedmass(int isp, int e, double v, double c);
 // Volume times concentration of the removal layer of element e at its top node n, by estimator.
 double uniformmassremovalnodalconc(int isp, int n, int e, double d);
 double uniformmassremovalavgelemconc(int isp, int n, int e, double d);

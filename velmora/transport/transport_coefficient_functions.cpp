@@ -89,6 +89,17 @@ void getsorbedconcentration(int isp, int k, double c, double& sorbed) {
     sorbed = kf * std::pow(m, n) * m * (1.0 + (p == 0.0 ? l : std::expm1(p * l) / p));
 }
 
+void getsorptionsecant(int isp, int k, double c, double& ks) {
+    const bool nonlinear = nonlinearsorption(isp);
+    if (!nonlinear || c <= 0.0) {
+        getdistributioncoefficient(isp, k, nonlinear ? 0.0 : c, ks);
+        return;
+    }
+    double sorbed = 0.0;
+    getsorbedconcentration(isp, k, c, sorbed);
+    ks = sorbed / c;
+}
+
 void decaywithsaturation(int isp, int k, double s, double& ks) {
     using namespace vr_data;
     ks = 0.0;

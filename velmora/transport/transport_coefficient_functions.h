@@ -15,6 +15,11 @@ void getdistributioncoefficient(int isp, int k, double c, double& kd);
 // the integral of its slope, linear dkd c; below c = 0 (an undershoot) the isotherm goes on with
 // its slope at 0. Written into sorbed.
 void getsorbedconcentration(int isp, int k, double c, double& sorbed);
+// Secant of the isotherm of species isp at property index k, S(c) / c: the sorbed concentration
+// per unit of dissolved concentration at c, which turns the dissolved phase into the mass the
+// isotherm holds beside it; its limit, the slope at 0, where c <= 0. Under a linear isotherm dkd,
+// as getdistributioncoefficient gives it. Written into ks.
+void getsorptionsecant(int isp, int k, double c, double& ks);
 // The sorption of species isp follows a nonlinear isotherm in the pass being assembled.
 bool nonlinearsorption(int isp);
 // Decay constant of species isp at property index k, saturation s and temperature t (deg C):

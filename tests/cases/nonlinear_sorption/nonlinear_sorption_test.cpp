@@ -24,6 +24,8 @@
 //   throughflow in the first step of 1 d). Booking the slope times c instead misses a third
 //   (Langmuir) of the inflow whatever the step.
 // - A column started at c = 0.2: the first step's initial mass is that of the isotherm.
+// - A closed batch with both phases decaying, and the decay feeding a stable daughter: the mass the
+//   isotherm holds decays at the species' rate, the daughter takes up what the parent loses.
 //
 // Run alone: ctest -R NonlinearSorption (from the build folder).
 #include <gtest/gtest.h>
@@ -235,6 +237,87 @@ TEST(NonlinearSorption, InitialMassIsTheIsotherms) {
                    std::string(iso.name) + ": initial mass against the isotherm's",
                    std::fabs(run.initial - mass) / mass, 1e-9);
     }
+}
+
+// A closed batch: the column of 2 m (4 cells) between equal held heads, the parent started at c = 1
+// and decaying at lambda = 0.01 /d in both phases, its decay feeding (fraction 1) a daughter that
+// sorbs linearly (Kd 0.25, R = 2) and does not decay; implicit steps of 1 d to 100 d, under finite
+// elements and upstream control volumes. The parent's mass m = (theta c + rho_b S(c)) V obeys
+// dm/dt = -lambda m: m = m0 exp(-lambda t), the daughter's m0 (1 - exp(-lambda t)). Taking the
+// slope for the secant would decay the sorbed phase at lambda d ln S / d ln c (Langmuir at c = 1:
+// lambda / 2; Freundlich with slope exponent 0.5: 1.5 lambda), the parent's mass after 100 d 1.31
+// and 0.85 times m0 exp(-lambda t).
+// Tolerance, from the first-order step: the implicit step of dm/dt = -lambda m errs by
+// lambda dt lambda t / 2 of m; the step's linearised storage misses rho_b S'' dc^2 / 2 with
+// dc = lambda dt m / m' a step, in all (lambda dt lambda t / 2) max |m'' m / m'^2| of m, with
+// max |m'' m / m'^2| = 0.75 (Langmuir) and 0.21 (Freundlich) for c in [e^-1, 1]. So the parent
+// within lambda dt lambda t of m0 exp(-lambda t). The daughter takes up what the parent decays at
+// the parent's new concentration, where the parent's solve took its secant at the old one: besides
+// the parent's error a lag of at most (lambda dt lambda t / 2) max |(m' - m / c) / m'| (0.5
+// Langmuir, 0.17 Freundlich) of m0: the daughter within 1.5 lambda dt lambda t of m0.
+TEST(NonlinearSorption, BatchDecaysTheIsothermsMassAtTheSpeciesRate) {
+    constexpr double lambda = 0.01, dt = 1.0, end = 100.0, length = 2.0;
+    constexpr int cells = 4;
+    for (const bool cv : {false, true})
+        for (const Isotherm& iso : {kLangmuir, kFreundlich}) {
+            const std::string what = std::string(iso.name) + (cv ? ", control volumes" : ", finite elements");
+            SCOPED_TRACE(what);
+            TempDir dir;
+            write_case([=] {
+                column_model({{length, cells, kK, 1.0e-6, static_cast<float>(kPorosity)}}, 0.0);
+                steps_up_to(end, dt, {50.0, end});
+                Solute parent, daughter;
+                parent.name = "parent";
+                parent.decay = lambda;
+                daughter.name = "daughter";
+                daughter.kd = 0.25;
+                daughter.parents = {{1, 1.0}};
+                add_transport({parent, daughter}, 1.0, {}, 1.0);
+                for (int u = 1; u <= vd::nunk; ++u) vd::cold(vd::nunk + u) = vd::cnew(vd::nunk + u) = 0.0;
+                vd::langmuir_pm(1) = iso.langmuir ? 1 : 0;
+                vd::freundlich_pm(1) = iso.langmuir ? 0 : 1;
+                for (int z = 1; z <= vd::nzones_prop; ++z) {
+                    (iso.langmuir ? vd::langmuir_capacity : vd::freundlich_coeff)(1, z) = iso.p1;
+                    (iso.langmuir ? vd::langmuir_affinity : vd::freundlich_exp)(1, z) = iso.p2;
+                }
+                vd::cvolume = vd::upstrvel = cv;
+                CaseModel m;
+                m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(cells + 1)}};
+                m.conditions = {held_condition("bottom", 1, "bottom", 0.0),
+                                held_condition("top", 1, "top", 0.0)};
+                return m;
+            });
+            const ChildResult r = run_program(TNW_BINARY);
+            ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+            const double m0 = length * (kPorosity + iso.sorbed(1.0));
+            const Series p = read_series("ao.mass_balance_raw.parent.dat"),
+                         d = read_series("ao.mass_balance_raw.daughter.dat");
+            const std::vector<double> time = p.column("Time"), pw = p.column("Porous media"),
+                                      ps = p.column("PM sorbed"), dw = d.column("Porous media"),
+                                      ds = d.column("PM sorbed"), initial = p.column("Init Mass");
+            ASSERT_EQ(time.size(), static_cast<std::size_t>(end / dt));
+            ASSERT_TRUE(pw.size() == time.size() && ps.size() == time.size() && dw.size() == time.size() &&
+                        ds.size() == time.size());
+            ASSERT_FALSE(initial.empty());
+            EXPECT_NEAR(initial.front(), m0, 1e-9 * m0);
+            double parent_worst = 0.0, daughter_worst = 0.0;
+            for (std::size_t k = 0; k < time.size(); ++k) {
+                const double t = time[k], decayed = std::exp(-lambda * t),
+                             tolerance = lambda * dt * lambda * t;
+                const double parent_error = (pw[k] + ps[k]) / (m0 * decayed) - 1.0;
+                const double daughter_error = (dw[k] + ds[k] - m0 * (1.0 - decayed)) / m0;
+                EXPECT_LE(std::fabs(parent_error), tolerance) << "parent at t = " << t;
+                EXPECT_LE(std::fabs(daughter_error), 1.5 * tolerance) << "daughter at t = " << t;
+                parent_worst = std::max(parent_worst, std::fabs(parent_error) / tolerance);
+                daughter_worst = std::max(daughter_worst, std::fabs(daughter_error) / (1.5 * tolerance));
+            }
+            std::printf("%s: parent's mass at %g d: %.5g of m0 exp(-lambda t)\n", what.c_str(), end,
+                        (pw.back() + ps.back()) / (m0 * std::exp(-lambda * end)));
+            verify_row("Nonlinear sorption batch", what + ": parent's mass error over its tolerance",
+                       parent_worst, 1.0);
+            verify_row("Nonlinear sorption batch", what + ": daughter's mass error over its tolerance",
+                       daughter_worst, 1.0);
+        }
 }
 
 }  // namespace

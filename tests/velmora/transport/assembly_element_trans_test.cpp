@@ -396,6 +396,56 @@ TEST(AssemblyElementTrans, ClosedChainPassesTheParentsDecayToTheDaughter) {
     }
 }
 
+// Both phases decay at the species' rate: under a nonlinear isotherm the element decays the mass
+// the isotherm holds, lambda (theta c + rho_b S(c)) V, and books the same, in the porous medium
+// and in the dual continuum. One block at rest, uniform c = 0.5, implicit step.
+TEST(AssemblyElementTrans, NonlinearSorbedMassDecaysAtTheSpeciesRate) {
+    struct Case {
+        const char* what;
+        int pass;
+        bool langmuir;
+        double p1, p2;  // Langmuir capacity and affinity; Freundlich coefficient and slope exponent
+        double sorbed(double c) const {
+            return langmuir ? p1 * p2 * c / (1.0 + p2 * c) : p1 * std::pow(c, p2 + 1.0) / (p2 + 1.0);
+        }
+    };
+    const Case cases[] = {{"Langmuir", 1, true, 2.0, 3.0},
+                          {"Freundlich", 1, false, 0.8, 0.5},
+                          {"Freundlich, dual continuum", 3, false, 0.8, 0.5}};
+    constexpr double c0 = 0.5, lambda = 0.2, rhob = 1.6, theta = 0.25;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ts::block_grid(Grid{1, 1, 1, 1.0, 1.0, 1.0});
+        ts::element_model();
+        ts::transport_model(1, k.pass == 3);
+        for (int u = 1; u <= vd::nunk; ++u) vd::cnew(u) = vd::cold(u) = c0;
+        vd::clambda(1, 1) = lambda;
+        vd::bdens(1) = rhob;
+        if (k.pass == 3) {
+            vd::iprop_dual(1) = 1;
+            vd::freundlich_dual(1) = 1;
+        } else {
+            (k.langmuir ? vd::langmuir_pm : vd::freundlich_pm)(1) = 1;
+        }
+        (k.langmuir ? vd::langmuir_capacity : vd::freundlich_coeff)(1, 1) = k.p1;
+        (k.langmuir ? vd::langmuir_affinity : vd::freundlich_exp)(1, 1) = k.p2;
+        vd::processing_3d = k.pass;
+        const double decayed = lambda * (theta * c0 + rhob * k.sorbed(c0));  // per unit volume
+        const ts::TransCall c = ts::run_trans(1, 1);
+        for (int i = 1; i <= 8; ++i) {
+            double row = -c.sc;
+            for (int j = 1; j <= 8; ++j) row += c.a(i, j);
+            EXPECT_NEAR(row * c0, decayed / 8.0, 1e-14) << "node " << i;
+        }
+        vd::do_mass_balance = true;
+        const ts::TransCall m = ts::run_trans(1, 1);
+        vd::do_mass_balance = false;
+        EXPECT_NEAR(m.rec(22), rhob * k.sorbed(c0), 1e-14);
+        EXPECT_NEAR(m.rec(21) + m.rec(23), decayed, 1e-14);
+        vd::processing_3d = 1;
+    }
+}
+
 TEST(AssemblyElementTrans, EvapoConcentrationStaysFiniteWhenDry) {
     // The water the step removed leaves its solute: V_n phi (S_old - S) c_old / dt per node.
     for (double s : {0.5, 0.0}) {

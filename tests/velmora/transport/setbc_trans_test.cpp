@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "support/bcwriter.h"
@@ -152,7 +153,9 @@ TEST_F(SetBcTrans, UnsupportedTypeStopsOnlyWhenActive) {
 }
 
 // A positive depth removes the layer's dissolved and sorbed mass in one step; the estimators read
-// a linear field at the node, at the element's centre and below the two triangle centroids.
+// a linear field at the node, at the element's centre and below the two triangle centroids. The
+// sorbed mass removed is the layer's rho_b S(c) V, what the balance books: kd c under the linear
+// isotherm, the isotherm's value (not its slope at the element mean times c) under Langmuir's.
 TEST_F(SetBcTrans, UniformRemovalTakesTheLayerInOneStep) {
     const double d = 0.5;
     // Top nodes 9 and 10, node 1 (lowest sheet, still under the top element), node 11 without depth.
@@ -160,36 +163,50 @@ TEST_F(SetBcTrans, UniformRemovalTakesTheLayerInOneStep) {
     auto f = [](int n) { return 1.0 + 2.0 * x(n) + 3.0 * y(n) + 0.5 * z(n); };
     for (int n = 1; n <= nn; ++n) cold(nunk + n) = f(n);
     const double V = 1.0 * 1.0 * d / 4.0, theta = 0.4f * 0.5;
-    const double R = 1.0 + kKd * 2.0 / theta;
+    constexpr double capacity = 0.8, affinity = 0.5;
+    langmuir_capacity.allocate(2, 1);
+    langmuir_affinity.allocate(2, 1);
+    langmuir_capacity.fill(capacity);
+    langmuir_affinity.fill(affinity);
     struct Case {
         int option;
         double c9;  // the estimated concentration at node 9 = (0, 0, 2)
     };
-    for (const Case c :
-         {Case{1, 2.0}, Case{2, 1.0 + 1.0 + 1.5 + 0.75}, Case{3, 1.0 + 0.5 + 0.75 + 0.5 * (2.0 - d / 2.0)}}) {
-        SCOPED_TRACE(c.option);
-        gb.fill(0.0);
-        gb2.fill(0.0);
-        mflux_unifout_dissolved.fill(0.0);
-        mflux_unifout_adsorbed.fill(0.0);
-        bc_data::bc_parameters(10, 1) = c.option;
-        elementsearchmod::usenearest = false;
-        elementsearchmod::verbosewarn = true;
-        setbc_trans(2);
-        const double D = -V * c.c9 * theta / delta, S = -(R - 1.0) * V * c.c9 * theta / delta;
-        EXPECT_NEAR(gb(9), D + S, 1e-12);
-        EXPECT_NEAR(qbc_uniformmassremoval(9), D + S, 1e-12);
-        EXPECT_NEAR(transbcflux(9, 2), D + S, 1e-12);
-        // Over the step the removal equals the layer's total mass V theta R c.
-        EXPECT_NEAR(-gb(9) * delta, V * theta * R * c.c9, 1e-12);
-        if (c.option == 1) {
-            EXPECT_NEAR(gb(1), -V * theta * R * f(1) / delta, 1e-12) << "top layer for a lower node";
+    for (const bool langmuir : {false, true}) {
+        langmuir_pm(2) = langmuir ? 1 : 0;
+        // The layer's mass per unit volume at c: dissolved and sorbed (bulk density 2).
+        auto sorbed = [&](double c) {
+            return 2.0 * (langmuir ? capacity * affinity * c / (1.0 + affinity * c) : kKd * c);
+        };
+        auto mass = [&](double c) { return theta * c + sorbed(c); };
+        for (const Case c : {Case{1, 2.0}, Case{2, 1.0 + 1.0 + 1.5 + 0.75},
+                             Case{3, 1.0 + 0.5 + 0.75 + 0.5 * (2.0 - d / 2.0)}}) {
+            SCOPED_TRACE(std::string(langmuir ? "Langmuir" : "linear") + ", option " +
+                         std::to_string(c.option));
+            gb.fill(0.0);
+            gb2.fill(0.0);
+            mflux_unifout_dissolved.fill(0.0);
+            mflux_unifout_adsorbed.fill(0.0);
+            bc_data::bc_parameters(10, 1) = c.option;
+            elementsearchmod::usenearest = false;
+            elementsearchmod::verbosewarn = true;
+            setbc_trans(2);
+            const double D = -V * c.c9 * theta / delta, S = -V * sorbed(c.c9) / delta;
+            EXPECT_NEAR(gb(9), D + S, 1e-12);
+            EXPECT_NEAR(qbc_uniformmassremoval(9), D + S, 1e-12);
+            EXPECT_NEAR(transbcflux(9, 2), D + S, 1e-12);
+            // The step leaves no sorbed mass: the removal is the layer's dissolved plus sorbed mass.
+            EXPECT_NEAR(-gb(9) * delta, V * mass(c.c9), 1e-12);
+            if (c.option == 1) {
+                EXPECT_NEAR(gb(1), -V * mass(f(1)) / delta, 1e-12) << "top layer for a lower node";
+            }
+            EXPECT_EQ(gb(11), 0.0);
+            EXPECT_FALSE(elementsearchmod::usenearest);
+            EXPECT_TRUE(elementsearchmod::verbosewarn);
+            transbcflux.fill(0.0);
         }
-        EXPECT_EQ(gb(11), 0.0);
-        EXPECT_FALSE(elementsearchmod::usenearest);
-        EXPECT_TRUE(elementsearchmod::verbosewarn);
-        transbcflux.fill(0.0);
     }
+    langmuir_pm(2) = 0;
     // The interpolation switches come back as the caller had them.
     elementsearchmod::usenearest = true;
     elementsearchmod::verbosewarn = false;
