@@ -1,5 +1,6 @@
 // The example models of scripts/run-example: each runs to its end without a warning and its result
-// files hold what its report reads from them; the pumped well is an open borehole.
+// files hold what its report reads from them; the pumped well is an open borehole, and the
+// particles' paths and travel times are those of the uniform flow up their column.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The commands of README.md's code blocks, and the scripts its prose names, as they stand: every one
 // is known here and checked, a quick one by running it (its usage form), one that builds or runs
-// for minutes by its script or target, the arguments it is given and the build folder it names.
+// for minutes by its script or target, the arguments it is given and the build folder it names;
+// and the program's own usage, which README.md points to.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
