@@ -17,6 +17,7 @@
 #include "velmora/control/timestep_control.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/earlierrunfiles.h"
 #include "velmora/output/seriesfiles.h"
 #include "velmora/reader/after_gmf.h"
 #include "velmora/reader/read_velmora_files.h"
@@ -86,6 +87,9 @@ void initialize_program() {
     // The start is accepted: the series files it continues lose every row written after the pair
     // it continues from (a run stopped inside a later pair write had written its step's rows).
     if (vd::appendoutput) seriesfilesmod::cutbackseriesfiles();
+    // A fresh start notes the numbers of the result files it writes, to find at its end the later
+    // ones of an earlier run in the folder.
+    if (vd::restart_sim == 1) earlierrunfilesmod::notenumberedfiles();
     open_output_catalogue();
     if (vd::output_fluid_props) data_check_only();
     time_set();
