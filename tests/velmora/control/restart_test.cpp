@@ -636,10 +636,12 @@ void number(A& a, double base) {
     for (std::int64_t k = 0; k < a.size(); ++k) a.data()[k] = static_cast<std::decay_t<decltype(*a.data())>>(base + k / 8.0);
 }
 
-// A model that holds every item of the layouts pairs have been written with. The stored pairs in
-// data/ were written from it: restart_state_layout1.dat by the program of today's layout,
-// restart_state_layout0.dat as the program before the tracker's state was kept wrote it (the same
-// model without that item). Their bytes are these values: change none of them.
+// A model that holds every item of the layouts pairs have been written with. The stored pairs
+// data/restart_state_layoutN.dat, one of each generation N, were written from it by the program
+// of that generation (layout0 as the program before the tracker's state was kept wrote it: the
+// same model without that item), so their bytes are these values: change none of them. A later
+// item may be switched on here; the pair of its generation is then written from this model by
+// writerestartstate and stored beside the others.
 void stored_pair_model() {
     base_model(3);
     vd::transport = vd::dual_porosity = vd::colloid_transport = vd::dual_continuum = vd::massbalc = true;
@@ -942,10 +944,14 @@ TEST(RestartState, ParticleStateMissingOrOfAnotherModel) {
 // generation than the pair's is named in a warning and left as the model gave it.
 TEST(RestartState, StoredPairsOfEachGenerationReadBack) {
     if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
-    for (int generation : {0, 1}) {
+    int newest = 0;
+    for (const restartmod::StateItem& item : restartmod::stateitems()) newest = std::max(newest, item.generation);
+    for (int generation = 0; generation <= newest; ++generation) {
         TempDir dir;
         const std::string stored = "restart_state_layout" + std::to_string(generation) + ".dat";
-        std::filesystem::copy_file(std::string(TNW_TEST_DATA_DIR) + "/" + stored, "restart_state.dat");
+        const std::string path = std::string(TNW_TEST_DATA_DIR) + "/" + stored;
+        ASSERT_TRUE(std::filesystem::exists(path)) << "no stored pair of generation " << generation << ": " << path;
+        std::filesystem::copy_file(path, "restart_state.dat");
         ChildResult r = run_in_child([generation] {
             namespace fi = flow_solution_interpreter_mod;
             stored_pair_model();
