@@ -10,9 +10,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -633,7 +633,8 @@ std::string particle_snapshot() {
 // Numbers every value of an allocated array from base on, each value distinct.
 template <class A>
 void number(A& a, double base) {
-    for (std::int64_t k = 0; k < a.size(); ++k) a.data()[k] = static_cast<std::decay_t<decltype(*a.data())>>(base + k / 8.0);
+    for (std::int64_t k = 0; k < a.size(); ++k)
+        a.data()[k] = static_cast<std::decay_t<decltype(*a.data())>>(base + k / 8.0);
 }
 
 // A model that holds every item of the layouts pairs have been written with. The stored pairs
@@ -650,10 +651,12 @@ void stored_pair_model() {
     fill(vd::cimnew, 3, 0.75);
     vd::cimold.allocate(1, 3);
     vd::csolid.allocate(1, 3, 1, 1), number(vd::csolid, 3.5), vd::csolid_old.allocate(1, 3, 1, 1);
-    vd::csolid_dual.allocate(1, 2, 1, 1), number(vd::csolid_dual, 4.5), vd::csolid_dual_old.allocate(1, 2, 1, 1);
+    vd::csolid_dual.allocate(1, 2, 1, 1), number(vd::csolid_dual, 4.5),
+        vd::csolid_dual_old.allocate(1, 2, 1, 1);
     set_bc_types({37, 39, 26, 1});
     vd::existbc_irrigation = vd::existbc_reservoir = vd::existbc_reservoirspillway = true;
-    vd::existbc_snowmelt = vd::existbc_rainsnowmelt = vd::existbc_fluxnodal = vd::existbc_fluxnodaloutlet = true;
+    vd::existbc_snowmelt = vd::existbc_rainsnowmelt = vd::existbc_fluxnodal = vd::existbc_fluxnodaloutlet =
+        true;
     fill(vd::reservoir_storage, 2, 2.0);
     vd::reservoir_storage_old.allocate(1, 2);
     fill(vd::reservoir_schedule_s, 2, 3.0);
@@ -688,7 +691,8 @@ void stored_pair_model() {
     fill(trackwateragemod::agenew, 3, 100.0);
     trackwateragemod::ageold.allocate(1, 3);
     vd::domineplan = true;
-    vd::mineplan.advancestate.allocate(1, 2), vd::mineplan.advancestate.fill(0), vd::mineplan.advancestate(2) = 1;
+    vd::mineplan.advancestate.allocate(1, 2), vd::mineplan.advancestate.fill(0),
+        vd::mineplan.advancestate(2) = 1;
     vd::overland_flow = vd::channelsexist = true;
     fill(vd::maxwaterdeptholf, 2, 0.5);
     fill(vd::maxwaterdepthchan, 2, 0.7);
@@ -739,7 +743,7 @@ std::vector<StateCase> list_cases() {
 // item of the list must be held, with bytes to read, by one of the cases: an item no case holds
 // is named too.
 TEST(RestartItems, EachReaderTakesWhatItsWriterWrote) {
-    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
+    if (!testing::in_fresh_process()) return;          // it needs a process no other test has run in
     std::map<std::string, std::int64_t> most_written;  // by item name, over the cases
     for (const StateCase& c : list_cases()) {
         TempDir dir;
@@ -945,12 +949,14 @@ TEST(RestartState, ParticleStateMissingOrOfAnotherModel) {
 TEST(RestartState, StoredPairsOfEachGenerationReadBack) {
     if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
     int newest = 0;
-    for (const restartmod::StateItem& item : restartmod::stateitems()) newest = std::max(newest, item.generation);
+    for (const restartmod::StateItem& item : restartmod::stateitems())
+        newest = std::max(newest, item.generation);
     for (int generation = 0; generation <= newest; ++generation) {
         TempDir dir;
         const std::string stored = "restart_state_layout" + std::to_string(generation) + ".dat";
         const std::string path = std::string(TNW_TEST_DATA_DIR) + "/" + stored;
-        ASSERT_TRUE(std::filesystem::exists(path)) << "no stored pair of generation " << generation << ": " << path;
+        ASSERT_TRUE(std::filesystem::exists(path))
+            << "no stored pair of generation " << generation << ": " << path;
         std::filesystem::copy_file(path, "restart_state.dat");
         ChildResult r = run_in_child([generation] {
             namespace fi = flow_solution_interpreter_mod;
@@ -995,10 +1001,13 @@ TEST(RestartState, StoredPairsOfEachGenerationReadBack) {
         std::istringstream lacking(dir.read("lacking.txt"));
         std::size_t warnings = 0;
         for (std::string name; std::getline(lacking, name); ++warnings)
-            EXPECT_TRUE(contains(r.out + r.err, "restart_state.dat holds no " + name + " (it was written before"))
-                << stored << ": " << name << "\n" << r.out << r.err;
+            EXPECT_TRUE(
+                contains(r.out + r.err, "restart_state.dat holds no " + name + " (it was written before"))
+                << stored << ": " << name << "\n"
+                << r.out << r.err;
         std::size_t told = 0;
-        for (std::size_t at = 0; (at = (r.out + r.err).find(" holds no ", at)) != std::string::npos; ++at) ++told;
+        for (std::size_t at = 0; (at = (r.out + r.err).find(" holds no ", at)) != std::string::npos; ++at)
+            ++told;
         EXPECT_EQ(told, warnings) << stored << "\n" << r.out << r.err;
     }
 }
