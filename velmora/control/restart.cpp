@@ -596,7 +596,7 @@ void readrestart() {
                                              " in restart info file " + info_file);
                 if (value.find_first_not_of(" \t") != std::string::npos) break;
             }
-            if (!seriesfilesmod::keepseriesfilesizeline(value))
+            if (!seriesfilesmod::keepseriesfilesizeline(value, info_file))
                 input_error(std::string("Error reading the value of ") + key_series +
                             " in restart info file " + info_file + ": \"" + rt::rtrim(value) +
                             "\" is not a size in bytes and a file name.");
