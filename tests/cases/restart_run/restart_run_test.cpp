@@ -604,13 +604,13 @@ TEST(RestartRun, ContinuedSeriesFilesHoldEveryRowOnce) {
 // ---- the series entries of the restart info, checked against the files ----
 
 // A run folder inside a folder of its own, so that the files beside it are known: "outside.txt"
-// stands next to it.
+// stands next to it, two lines without a number that fit a size of 7 as a series file would.
 struct NestedRun {
     TempDir root;
     std::filesystem::path run = root.path() / "run";
     NestedRun() {
         std::filesystem::create_directory(run);
-        root.write("outside.txt", "1\n2\n3\n4\n5\n6\n");
+        root.write("outside.txt", "# kept\n# beside\n");
         std::filesystem::current_path(run);
     }
     ~NestedRun() { std::filesystem::current_path(root.path()); }
@@ -688,15 +688,15 @@ TEST(RestartRun, AContinuationCutsOnlyItsOwnSeriesAsRecorded) {
         {"an entry for a file beside the folder",
          [](const NestedRun& f) {
              f.write("restart_file_info.dat",
-                     with_entry(f.read("restart_file_info.dat"), "5 ../outside.txt"));
+                     with_entry(f.read("restart_file_info.dat"), "7 ../outside.txt"));
          },
-         {"restart_file_info.dat", "\"5 ../outside.txt\""}},
+         {"restart_file_info.dat", "\"7 ../outside.txt\"", "outside the run's folder"}},
         {"an entry with an absolute path",
          [](const NestedRun& f) {
-             const std::string entry = "5 " + (f.root.path() / "outside.txt").string();
+             const std::string entry = "7 " + (f.root.path() / "outside.txt").string();
              f.write("restart_file_info.dat", with_entry(f.read("restart_file_info.dat"), entry));
          },
-         {"restart_file_info.dat", "outside.txt\""}},
+         {"restart_file_info.dat", "outside.txt\"", "outside the run's folder"}},
         {"an entry given twice",
          [balance](const NestedRun& f) {
              const std::string info = f.read("restart_file_info.dat");
