@@ -47,8 +47,8 @@ bool plain_name(const std::string& name) {
 }
 
 [[noreturn]] void misfit(const Kept& k, const std::string& what) {
-    input_error("Series file " + k.name + " does not fit its line \"" + k.line + "\" of __series_file_size" +
-                " in restart info file " + series_info + ": " + what +
+    input_error("File " + k.name + " does not fit the line \"" + k.line + "\" of __series_file_size" +
+                " in restart info file " + series_info + " that names it: " + what +
                 ". The run it continues recorded the file's size when it wrote the pair; restore the "
                 "file as that run left it, or set __Simulation_Restart in parallelindx.dat to 1 to run "
                 "afresh.");
