@@ -117,12 +117,13 @@ void check_one(const Kept& k, double restart_time) {
                       " bytes");
     in.seekg(0);
 
-    // The rows begin with their time unless the variables line says otherwise (a steady flow's
-    // observation well has one row of the heads, without a time); a file whose zones carry their
-    // solution time has its times on the zone lines.
+    // The rows begin with their time where the variables line, or a CSV file's first line, begins
+    // with it (a steady flow's observation well has one row of the heads, without a time); a file
+    // whose zones carry their solution time has its times on the zone lines. A row without a time
+    // is no later than any.
     const bool csv =
         k.name.size() > 4 && stringhelpersmod::tolowercopy(k.name.substr(k.name.size() - 4)) == ".csv";
-    bool timed = true, zones = false, first = true;
+    bool timed = false, zones = false, first = true;
     std::optional<RowTime> last_kept;
     std::uintmax_t at = 0;
     for (std::string line; std::getline(in, line); first = false) {
