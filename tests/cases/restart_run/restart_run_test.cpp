@@ -663,7 +663,8 @@ void drop_series_sizes() {
 
 // A run killed inside the pair write of a middle step, damaged, and started again: refused with
 // a message naming the file and what differs, no file changed; or, undamaged, continued to the
-// uninterrupted run's series, each row once, its model files as they were.
+// uninterrupted run's series, each row once, its model files as they were. A file that is no
+// series of the run is never cut, whatever size the info file gives it.
 TEST(RestartRun, AContinuationCutsOnlyItsOwnSeriesAsRecorded) {
     std::map<std::string, std::string> whole;
     {
@@ -679,6 +680,7 @@ TEST(RestartRun, AContinuationCutsOnlyItsOwnSeriesAsRecorded) {
         std::function<void(const NestedRun&)> damage;
         std::vector<std::string> said;  // empty: continued
         bool sizes = false;             // the refusal gives the recorded and the present size
+        std::string kept;               // a file no start may change, whether it goes on or not
     } cases[] = {
         {"an entry for the initial heads",
          [](const NestedRun& f) {
@@ -764,6 +766,14 @@ TEST(RestartRun, AContinuationCutsOnlyItsOwnSeriesAsRecorded) {
              f.write(balance, text);
          },
          {balance, "restart_file_info.dat"}},
+        {"an entry that fits a file of the folder that is no series of the run",
+         [](const NestedRun& f) {
+             f.write("ao.notes", "# kept\n# beside\n");
+             f.write("restart_file_info.dat", with_entry(f.read("restart_file_info.dat"), "7 ao.notes"));
+         },
+         {},
+         false,
+         "ao.notes"},
         {"no damage", [](const NestedRun&) {}, {}},
         {"a pair without the series sizes", [](const NestedRun&) { drop_series_sizes(); }, {}},
     };
@@ -782,7 +792,9 @@ TEST(RestartRun, AContinuationCutsOnlyItsOwnSeriesAsRecorded) {
         c.damage(f);
         const auto before = f.files();
         const ChildResult r = run_program(TNW_BINARY);
-        if (c.said.empty()) {
+        if (!c.kept.empty()) {
+            EXPECT_EQ(f.read(c.kept), before.at("run/" + c.kept)) << r.out << r.err;
+        } else if (c.said.empty()) {
             EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
             expect_same_series(whole, f.run);
             const auto after = f.files();
