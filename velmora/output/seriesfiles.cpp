@@ -100,7 +100,7 @@ std::optional<RowTime> leading_time(const std::string& line) {
 // Checks one file against its kept size: see checkseriesfiles.
 void check_one(const Kept& k, double restart_time) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(k.name, ec)) misfit(k, "the file is missing");
+    if (!std::filesystem::is_regular_file(k.name, ec)) misfit(k, "the file is missing or not a plain file");
     const std::uintmax_t now = std::filesystem::file_size(k.name, ec);
     if (ec) misfit(k, "its size cannot be read: " + ec.message());
     const std::string sizes = std::to_string(k.size) + " bytes recorded";
