@@ -680,7 +680,7 @@ TEST(RestartRun, AContinuationCutsOnlyItsOwnSeriesAsRecorded) {
         std::function<void(const NestedRun&)> damage;
         std::vector<std::string> said;  // empty: continued
         bool sizes = false;             // the refusal gives the recorded and the present size
-        std::string kept;               // a file no start may change, whether it goes on or not
+        std::string kept = "";          // a file no start may change, whether it goes on or not
     } cases[] = {
         {"an entry for the initial heads",
          [](const NestedRun& f) {
