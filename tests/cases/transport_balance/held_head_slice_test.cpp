@@ -334,7 +334,7 @@ TEST(TransportBalance, DenseSeaWaterEntersAtTheZonesConcentration) {
             for (int k = 1; k <= 2; ++k) {
                 const int n = sea_slice_node(s, s.cx + 1, j, k);
                 if (j == 1)
-                    EXPECT_NE(std::find(in.begin(), in.end(), n), in.end()) << "no inflow at node " << n;
+                    EXPECT_TRUE(std::find(in.begin(), in.end(), n) != in.end()) << "no inflow at node " << n;
                 EXPECT_GE(c[static_cast<std::size_t>(n - 1)], 0.98) << "node " << n;
             }
         EXPECT_LE(density_iterations_a_step(out), 3.0);
