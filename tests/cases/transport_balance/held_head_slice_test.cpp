@@ -61,6 +61,7 @@ struct SeaSlice {
     double toldens_conc = 0.0;  // the density loop's tolerance in c (0: as the coupling sets it)
     double inland = 1.0;        // the inland face flux, m/d
     double diffusion = 1.0e-4;
+    bool seepage = false;  // the sea face a seepage face instead of held heads
 };
 
 int sea_slice_node(const SeaSlice& s, int i, int j, int k) {
@@ -172,6 +173,11 @@ void write_sea_slice(const SeaSlice& s) {
         writefaceset("a", "inland", inland);
         CaseModel m;
         m.conditions = {held_condition("inland", 10, "inland", s.inland)};
+        if (s.seepage) {
+            m.nodesets.push_back({"sea", sea_column});
+            m.conditions.push_back(held_condition("sea", 4, "sea", 0.0));
+            return m;
+        }
         for (int k = 1; k <= s.cz + 1; ++k) {
             const std::string name = "sea" + std::to_string(k);
             m.nodesets.push_back(
@@ -183,7 +189,9 @@ void write_sea_slice(const SeaSlice& s) {
 }
 
 std::string describe(const SeaSlice& s) {
-    return std::string(s.zone ? "third-type sea face" : "held heads alone") +
+    return std::string(s.zone      ? "third-type sea face"
+                       : s.seepage ? "seepage face"
+                                   : "held heads alone") +
            (s.galerkin  ? ", Galerkin"
             : s.limiter ? ", limiter"
                         : ", upstream") +
@@ -242,6 +250,16 @@ TEST(TransportBalance, HeldHeadSeaFaceWithDensityCoupling) {
     for (const bool zone : {true, false})
         for (const double dy : {kSeaCell, 1.0})
             expect_sea_slice_bounded_and_closed({20, 10, kSeaCell, zone, false, kSea, dy});
+}
+
+// The sea face a seepage face, with no held head anywhere, and the sea water's density coupled:
+// the density loop's transport takes the seepage face's flow of its iterate as it takes the held
+// heads', so the water leaving there takes its solute along from the first step on, and the same
+// bounds and balance hold.
+TEST(TransportBalance, SeepageFaceWithoutHeldHeadsInTheDensityLoop) {
+    SeaSlice s;
+    s.zone = false, s.seepage = true, s.gamma = kSea;
+    expect_sea_slice_bounded_and_closed(s);
 }
 
 // The sea face's nodes of the first sheet where the flow conditions took water in at the last

@@ -636,5 +636,58 @@ TEST(FlowBcContribution, SpecifiedHeadKindsAndTemperature) {
     spec_zero_conc_inflow = cvolume = false;
 }
 
+// Two records of one kind listing node 3, each taking in 0.4 there and letting out 0.1 (as a
+// held node may over its elements): every held-head record that
+// lists a node carries its whole reaction, so a head or a pressure head takes it once, under either
+// scheme; a nodal flux carries its own water in each record.
+TEST(FlowBcContribution, HeldNodeInTwoRecordsTakenOnce) {
+    const struct {
+        const char* name;
+        int type;
+        bool cv;
+        double d3;  // the diagonal change at node 3: the inflow cancelled, or the outflow taken out
+    } cases[] = {
+        {"head", 1, false, 0.4},
+        {"pressure head", 40, false, 0.4},
+        {"nodal flux", 11, false, 0.8},
+        {"head, control volumes", 1, true, 0.1},
+        {"pressure head, control volumes", 40, true, 0.1},
+        {"nodal flux, control volumes", 11, true, 0.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        prefix = "run";
+        testing::makecolumn(ColumnKind::block, 2);
+        testing::writenodeset("run", "node", {3});
+        testing::BcCondition b;
+        b.type = c.type, b.setname = "node", b.times = {0.0, 10.0}, b.values = {1.0, 1.0};
+        testing::BcFile f;
+        f.conditions = {b, b};
+        testing::writebcfileforprefix("run", f);
+        read_bc();
+        testing::fillsystem(true);
+        testing::transport_state(1);
+        type3.allocate(nunk);
+        type3.fill(0);
+        bdlinktype.allocate(nunk);
+        bdlinktype.fill(0);
+        sign_velo = 1, twc = 1.0, sim_time = 5.0;
+        for (int k = 1; k <= 2; ++k) {
+            auto& fl = bc_data::bc_flow(k);
+            fl.node.allocate(1);
+            fl.inflow.allocate(1);
+            fl.outflow.allocate(1);
+            fl.node(1) = 3, fl.inflow(1) = 0.4, fl.outflow(1) = -0.1;
+        }
+        r.fill(0.0);
+        nodtyp_t.fill(0);
+        cvolume = c.cv;
+        flowbc_contribution_to_transport(1);
+        EXPECT_DOUBLE_EQ(r(iadpiv(3)), c.d3);
+    }
+    cvolume = false;
+}
+
 }  // namespace
 }  // namespace tnw
