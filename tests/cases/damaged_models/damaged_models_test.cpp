@@ -1,7 +1,8 @@
 // Models with one damaged value each (a node, element or zone number out of range, a count the
-// files cannot hold, a switch or start value no run can use): the tnw binary, run on a copy of each,
-// stops with an input error that names the file, the item and the value, exit status 1, leaves
-// every input file as it was and stays within a small multiple of the program's own footprint.
+// files cannot hold, a switch or start value no run can use, a real that is not a number or lies
+// beyond what its kind can mean): the tnw binary, run on a copy of each, stops with an input error
+// that names the file, the item and the value, exit status 1, leaves every input file as it was
+// and stays within a small multiple of the program's own footprint.
 //
 // The models are in data/<case>/, each with the batch file naming it; every run works on a copy in
 // a temporary folder.
