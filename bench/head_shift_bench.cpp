@@ -204,8 +204,8 @@ double timed_run(head_shift::Use use) {
     });
     const double cpu = children_cpu() - before;
     if (!r.exited || r.status != 0) {
-        std::fprintf(stderr, "run failed:\n%s\n%s\n", r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0).c_str(),
-                     r.err.c_str());
+        std::fprintf(stderr, "run failed:\n%s\n%s\n",
+                     r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0).c_str(), r.err.c_str());
         return -1.0;
     }
     return cpu;
@@ -228,7 +228,8 @@ int main(int argc, char** argv) {
     const double processors = static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN));
     use_threads(1);
     int status = 0;
-    const head_shift::Use uses[3] = {head_shift::Use::kept, head_shift::Use::formed, head_shift::Use::skipped};
+    const head_shift::Use uses[3] = {head_shift::Use::kept, head_shift::Use::formed,
+                                     head_shift::Use::skipped};
     for (const std::string& model : models) {
         if (model != "slice" && model != "thin") {
             std::fprintf(stderr, "unknown model %s (slice or thin)\n", model.c_str());
@@ -240,8 +241,10 @@ int main(int argc, char** argv) {
         else
             write_thin_bricks();
         const double load_before = bench_busy::load_average();
-        std::printf("%s: processor time of each run (s) and over the skipped run of its round\n", model.c_str());
-        std::printf("%6s %10s %10s %10s %9s %9s\n", "round", "kept", "formed", "skipped", "kept/sk", "formed/sk");
+        std::printf("%s: processor time of each run (s) and over the skipped run of its round\n",
+                    model.c_str());
+        std::printf("%6s %10s %10s %10s %9s %9s\n", "round", "kept", "formed", "skipped", "kept/sk",
+                    "formed/sk");
         std::vector<double> kept_ratio, formed_ratio;
         for (int round = 0; round < rounds; ++round) {
             double t[3] = {};
@@ -263,11 +266,11 @@ int main(int argc, char** argv) {
         const double load_after = bench_busy::load_average();
         if (kept_ratio.empty()) continue;
         const double q = median(kept_ratio);
-        std::printf("%s: median kept/skipped %.3f, formed/skipped %.3f (target: kept <= 1.05)", model.c_str(), q,
-                    median(formed_ratio));
+        std::printf("%s: median kept/skipped %.3f, formed/skipped %.3f (target: kept <= 1.05)", model.c_str(),
+                    q, median(formed_ratio));
         if (std::max(load_before, load_after) >= 0.5 * processors)
-            std::printf(": no verdict (load average %.2f / %.2f on %.0f processors)\n", load_before, load_after,
-                        processors);
+            std::printf(": no verdict (load average %.2f / %.2f on %.0f processors)\n", load_before,
+                        load_after, processors);
         else
             std::printf(": %s\n", q <= 1.05 ? "met" : "missed");
     }
