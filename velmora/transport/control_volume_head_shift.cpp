@@ -2,9 +2,6 @@
 // the assembly's scope, and the digest their inputs are recognised by.
 #include "velmora/transport/control_volume_head_shift.h"
 
-#include <bit>
-#include <cstring>
-
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::head_shift {
@@ -20,35 +17,7 @@ struct Store {
 // The porous medium's and the dual continuum's.
 Store stores[2];
 Store* open_store = nullptr;
-// The digest of the switches and tables every element of the open pass reads.
-std::uint64_t seed = 0;
-
-constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull, kPrime2 = 0xC2B2AE3D27D4EB4Full,
-                        kPrime3 = 0x165667B19E3779F9ull;
-
 }  // namespace
-
-Digest::Digest() : h_(seed ^ kPrime3) {}
-
-void Digest::add(double v) {
-    std::uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    h_ = std::rotl(h_ + b * kPrime2, 31) * kPrime1;
-}
-
-void Digest::add(int v) {
-    h_ = std::rotl(h_ + static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)) * kPrime2, 31) * kPrime1;
-}
-
-std::uint64_t Digest::value() const {
-    std::uint64_t h = h_;
-    h ^= h >> 33;
-    h *= kPrime2;
-    h ^= h >> 29;
-    h *= kPrime3;
-    h ^= h >> 32;
-    return h == 0 ? 1 : h;
-}
 
 Scope::Scope(int count, int n) {
     open_store = nullptr;
@@ -59,7 +28,7 @@ Scope::Scope(int count, int n) {
         s.count = count;
         s.n = n;
     }
-    seed = 0;
+    scope_seed = 0;
     Digest d;
     for (bool b : {vd::saturated, vd::upstream, vd::rem_neg_c, vd::tracecontsource, vd::kxterms})
         d.add(b ? 1 : 0);
@@ -75,7 +44,23 @@ Scope::Scope(int count, int n) {
             if (t->size(1) >= 8 && t->size(2) >= 8)
                 for (int j = 1; j <= 8; ++j)
                     for (int i = 1; i <= 8; ++i) d.add((*t)(i, j));
-    seed = d.value();
+    // The flow state every element reads: the node numbers and coordinates (by their version), the
+    // heads and elevations, and with density the fluid's density and viscosity.
+    d.add(static_cast<int>(vd::coordinate_version));
+    d.add(static_cast<int>(vd::coordinate_version >> 32));
+    for (int k = 0; k < vd::in.size(); ++k) d.add(vd::in.data()[k]);
+    const auto all = [&d](const rt::Array<double>& a) {
+        const std::int64_t m = a.allocated() ? a.size() : -1;
+        d.add(static_cast<int>(m));
+        for (std::int64_t k = 0; k < m; ++k) d.add(a.data()[k]);
+    };
+    all(vd::hnew);
+    all(vd::elev);
+    if (vd::density) {
+        all(vd::rhof);
+        all(vd::viscf);
+    }
+    scope_seed = d.value();
     open_store = &s;
 }
 

@@ -9,7 +9,9 @@
 // is the very result that forming it again would give.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tnw::head_shift {
@@ -30,7 +32,8 @@ struct Record {
 
 // Serially before the element loop of a 3-D assembly pass (vr_data::processing_3d) over count
 // elements of n nodes: opens the pass's kept shifts for the loop; the end of the scope closes
-// them. Nothing is kept outside control-volume advection of bricks and prisms.
+// them. The flow state (heads, elevations, fluid properties) is taken as the scope opens and
+// stands for the loop. Nothing is kept outside control-volume advection of bricks and prisms.
 class Scope {
   public:
     Scope(int count, int n);
@@ -43,17 +46,37 @@ class Scope {
 // shift and keeps nothing). Each element of a loop is one thread's, and so is its record.
 Record* record(int j);
 
-// The digest of an element's inputs: a seed of the model's switches and tables that every element
-// reads (taken by the open scope), then each value of the element in a fixed order.
+// The digest of the switches, tables and flow state every element of the open pass reads (set by
+// the scope).
+inline std::uint64_t scope_seed = 0;
+
+// The digest of an element's inputs: the open scope's seed (the model's switches and tables, the
+// heads, elevations and fluid properties of every node), then each value of the element's own in a
+// fixed order.
 class Digest {
   public:
-    Digest();
-    void add(double v);
-    void add(int v);
+    Digest() : h_(scope_seed ^ kPrime3) {}
+    void add(double v) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        mix(b);
+    }
+    void add(int v) { mix(static_cast<std::uint32_t>(v)); }
     // Never 0, the mark of no kept record.
-    std::uint64_t value() const;
+    std::uint64_t value() const {
+        std::uint64_t h = h_;
+        h ^= h >> 33;
+        h *= kPrime2;
+        h ^= h >> 29;
+        h *= kPrime3;
+        h ^= h >> 32;
+        return h == 0 ? 1 : h;
+    }
 
   private:
+    static constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull, kPrime2 = 0xC2B2AE3D27D4EB4Full,
+                                   kPrime3 = 0x165667B19E3779F9ull;
+    void mix(std::uint64_t b) { h_ = std::rotl(h_ + b * kPrime2, 31) * kPrime1; }
     std::uint64_t h_;
 };
 

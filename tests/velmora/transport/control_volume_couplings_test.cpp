@@ -252,8 +252,9 @@ TEST(ControlVolumeHeadShift, DryCornerIsNotShiftedAndCarriesNothing) {
 }
 
 // A kept shift serves while the flow it was formed on stands, and a new flow gives a new one: the
-// element assembled again at new heads, or with a new conductivity at the same heads, is what it
-// is without a kept shift, bit for bit, and its pairs carry the new own-coupling flows.
+// element assembled again (each assembly in a scope of its own) at new heads, or with a new
+// conductivity at the same heads, is what it is without a kept shift, bit for bit, and its pairs
+// carry the new own-coupling flows.
 TEST(ControlVolumeHeadShift, KeptShiftFollowsTheFlow) {
     ts::block_grid(ts::Grid{1, 1, 1, 10.0, 1.0, 0.1});
     ts::element_model();
@@ -261,10 +262,16 @@ TEST(ControlVolumeHeadShift, KeptShiftFollowsTheFlow) {
     vd::cvolume = vd::upstrvel = true;
     for (int k = 1; k <= vd::nn; ++k) vd::hnew(k) = 1.0 - 0.03 * vd::x(k) + 0.02 * vd::z(k);
     vd::hnew(7) += 0.2;
-    const tnw::head_shift::Scope scope(1, 8);
-    const NodeFlows first = node_flows(nullptr, 1);
-    ASSERT_TRUE(tnw::head_shift::record(1)->shifted);
-    EXPECT_TRUE(same_bits(node_flows(nullptr, 1).a, first.a));
+    const auto assembled = [] {
+        const tnw::head_shift::Scope scope(1, 8);
+        return node_flows(nullptr, 1);
+    };
+    const NodeFlows first = assembled();
+    {
+        const tnw::head_shift::Scope scope(1, 8);
+        ASSERT_TRUE(tnw::head_shift::record(1)->shifted);
+    }
+    EXPECT_TRUE(same_bits(assembled().a, first.a));
     struct Change {
         const char* what;
         void (*apply)();
@@ -273,7 +280,7 @@ TEST(ControlVolumeHeadShift, KeptShiftFollowsTheFlow) {
                            Change{"conductivity changed", [] { vd::kxx(1) = 3.0; }}}) {
         SCOPED_TRACE(c.what);
         c.apply();
-        const NodeFlows again = node_flows(nullptr, 1), fresh = node_flows();
+        const NodeFlows again = assembled(), fresh = node_flows();
         EXPECT_TRUE(same_bits(again.a, fresh.a));
         EXPECT_FALSE(same_bits(again.a, first.a));
         EXPECT_LE(largest_miss(again), 1e-12 * again.largest);
