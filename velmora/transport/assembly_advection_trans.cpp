@@ -162,19 +162,28 @@ namespace {
 // two-point pairs (both sum to zero over the nodes). The shift is fixed up to a constant (taken
 // with zero sum); without a connected set of pairs (dry nodes), or where the two forms agree to
 // round-off (linear heads), the heads stay unshifted. False when there is nothing to shift;
-// otherwise dh holds the shift.
-bool own_flow_shift(int n, const TransElementFactors& f, const TransRefView& m,
-                    const TetEdgeCoefficients* osc, const Mat8& w, double mr, const Vec8& hh, Vec8& dh) {
+// otherwise dh holds the shift. Bricks and prisms only.
+bool own_flow_shift(int n, const TransElementFactors& f, const TransRefView& m, const Mat8& w, double mr,
+                    const Vec8& hh, Vec8& dh) {
     double c[9][9] = {}, d[9] = {};
     double scale = 0.0, flows = 0.0;
+    const bool kx = vd::kxterms;
     for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= vd::nlnj; ++k) {
             const int j = vd::jloop(i, k);
             if (i >= j || j > n) continue;
             const double weight = mr * w(i, j);
-            double own = control_volume_pair_conductance(n, i, j, f, m, osc, false);
+            // The pair's conductances as control_volume_pair_conductance forms them (the same
+            // operations), its own and its two-point one.
+            const double plan = f.fx * m(1)(i, j) + f.fy * m(2)(i, j);
+            double own = plan + f.fz * m(3)(i, j);
+            double two = two_point_pair_3d(n, i, j, f.fx, f.fy, f.fz, plan);
+            if (kx) {
+                const double cross = f.fkxy * m(4)(i, j) + f.fkzx * m(5)(i, j) + f.fkyz * m(6)(i, j);
+                own += cross;
+                two += cross;
+            }
             if (vd::rem_neg_c && !vd::tracecontsource && own > 1e-20) own = 0.0;
-            const double two = control_volume_pair_conductance(n, i, j, f, m, osc, true);
             // Outflow of i towards j over each form, less the two-point one.
             const double diff = weight * (hh(j) - hh(i)) * (own - two);
             d[i] += diff;
@@ -223,9 +232,8 @@ bool own_flow_shift(int n, const TransElementFactors& f, const TransRefView& m,
 // properties), the conductance factors, the density and viscosity factors rr and mr and the nodes'
 // relative permeabilities kr (unsaturated).
 // kept: the element's record, or nullptr (nothing kept).
-void shift_heads(int n, const IVec8& node, const TransElementFactors& f, const TransRefView& m,
-                 const TetEdgeCoefficients* osc, const Mat8& w, const Vec8& kr, double rr, double mr,
-                 Vec8& hh, head_shift::Record* kept) {
+void shift_heads(int n, const IVec8& node, const TransElementFactors& f, const TransRefView& m, const Mat8& w,
+                 const Vec8& kr, double rr, double mr, Vec8& hh, head_shift::Record* kept) {
     if (head_shift::use == head_shift::Use::skipped) return;
     std::uint64_t digest = 0;
     if (kept) {
@@ -248,7 +256,7 @@ void shift_heads(int n, const IVec8& node, const TransElementFactors& f, const T
         }
     }
     Vec8 dh;
-    const bool shifted = own_flow_shift(n, f, m, osc, w, mr, hh, dh);
+    const bool shifted = own_flow_shift(n, f, m, w, mr, hh, dh);
     if (shifted)
         for (int k = 1; k <= n; ++k) hh(k) += dh(k);
     if (!kept) return;
@@ -290,7 +298,7 @@ void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u
     const bool upwind = vd::upstrvel || vd::flux_limiter;
     const bool two_point = control_volume_two_point(n, f, m);
     if (two_point && !(vd::rem_neg_c && own_coupling_positive(n, f, m)))
-        shift_heads(n, node, f, m, osc, w, krn, rr, mr, hh, kept);
+        shift_heads(n, node, f, m, w, krn, rr, mr, hh, kept);
     const double twc = vd::twc, two = 1.0 - vd::twc;
     for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= vd::nlnj; ++k) {
