@@ -163,8 +163,11 @@ namespace {
 // with zero sum); without a connected set of pairs (dry nodes), or where the two forms agree to
 // round-off (linear heads), the heads stay unshifted. False when there is nothing to shift;
 // otherwise dh holds the shift. Bricks and prisms only.
-bool own_flow_shift(int n, const TransElementFactors& f, const TransRefView& m, const Mat8& w, double mr,
-                    const Vec8& hh, Vec8& dh) {
+// The element's node count n is a constant of each form (8 or 6), so that its loops are laid out
+// once for it; the operations are those of any n.
+template <int n>
+bool own_flow_shift_of(const TransElementFactors& f, const TransRefView& m, const Mat8& w, double mr,
+                       const Vec8& hh, Vec8& dh) {
     double c[9][9] = {}, d[9] = {};
     double scale = 0.0, flows = 0.0;
     const bool kx = vd::kxterms;
@@ -225,6 +228,11 @@ bool own_flow_shift(int n, const TransElementFactors& f, const TransRefView& m, 
         dh(i) = v / a[i][i];
     }
     return true;
+}
+
+bool own_flow_shift(int n, const TransElementFactors& f, const TransRefView& m, const Mat8& w, double mr,
+                    const Vec8& hh, Vec8& dh) {
+    return n == 8 ? own_flow_shift_of<8>(f, m, w, mr, hh, dh) : own_flow_shift_of<6>(f, m, w, mr, hh, dh);
 }
 
 // Shifts the heads hh of the pairs (see own_flow_shift), with the element's kept shift when its
