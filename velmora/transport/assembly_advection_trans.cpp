@@ -240,13 +240,16 @@ bool own_flow_shift(int n, const TransElementFactors& f, const TransRefView& m, 
 // properties), the conductance factors, the density and viscosity factors rr and mr and the nodes'
 // relative permeabilities kr (unsaturated).
 // kept: the element's record, or nullptr (nothing kept).
-void shift_heads(int n, const IVec8& node, const TransElementFactors& f, const TransRefView& m, const Mat8& w,
-                 const Vec8& kr, double rr, double mr, Vec8& hh, head_shift::Record* kept) {
+void shift_heads(int n, const IVec8& node, const IVec8& u, const TransElementFactors& f,
+                 const TransRefView& m, const Mat8& w, const Vec8& kr, double rr, double mr, Vec8& hh,
+                 head_shift::Record* kept) {
     if (head_shift::use == head_shift::Use::skipped) return;
     std::uint64_t digest = 0;
     if (kept) {
         head_shift::Digest d;
         for (double v : {f.fx, f.fy, f.fz, f.fkxy, f.fkzx, f.fkyz, rr, mr}) d.add(v);
+        // The unknowns whose heads the element reads.
+        for (int k = 1; k <= n; ++k) d.add(u(k));
         if (!vd::saturated)
             for (int k = 1; k <= n; ++k) d.add(kr(k));
         // A prism's reference tables are its own, from its nodes.
@@ -306,7 +309,7 @@ void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u
     const bool upwind = vd::upstrvel || vd::flux_limiter;
     const bool two_point = control_volume_two_point(n, f, m);
     if (two_point && !(vd::rem_neg_c && own_coupling_positive(n, f, m)))
-        shift_heads(n, node, f, m, w, krn, rr, mr, hh, kept);
+        shift_heads(n, node, u, f, m, w, krn, rr, mr, hh, kept);
     const double twc = vd::twc, two = 1.0 - vd::twc;
     for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= vd::nlnj; ++k) {

@@ -30,7 +30,8 @@ Scope::Scope(int count, int n) {
     }
     scope_seed = 0;
     Digest d;
-    for (bool b : {vd::saturated, vd::upstream, vd::rem_neg_c, vd::tracecontsource, vd::kxterms})
+    for (bool b :
+         {vd::saturated, vd::upstream, vd::uwharmonic, vd::rem_neg_c, vd::tracecontsource, vd::kxterms})
         d.add(b ? 1 : 0);
     d.add(vd::upwfactor);
     d.add(vd::processing_3d);
