@@ -6,7 +6,10 @@
 // element again. So each element keeps the shift it last formed, under a digest of everything it
 // was formed from, and takes it back while the digest stands: a new flow solution, an iteration of
 // the density loop, a repeated step or a restart gives new inputs and a new shift, and a kept one
-// is the very result that forming it again would give.
+// is the very result that forming it again would give. The digest takes the factors as the species
+// hands them, so a species that scales them (heat, a reversed flow) forms a shift of its own. Two
+// different inputs of one element with the same 64-bit digest would share a shift: about one
+// chance in 2^64 at each assembly.
 #pragma once
 
 #include <bit>
@@ -16,9 +19,9 @@
 
 namespace tnw::head_shift {
 
-// How the assembly comes by the shifts: kept while their inputs stand, formed in every assembly,
-// or not formed at all (the pairs then carry the unshifted heads). The last two are for
-// measurement: the run's results are those of `kept` with the first.
+// How the assembly comes by the shifts: kept while their inputs stand, formed in every assembly
+// (the same results), or not formed at all (the pairs then carry the unshifted heads: not a
+// result). The last two are for measurement only.
 enum class Use { kept, formed, skipped };
 inline Use use = Use::kept;
 
