@@ -17,6 +17,22 @@ struct Store {
 // The porous medium's and the dual continuum's.
 Store stores[2];
 Store* open_store = nullptr;
+// Adds the m values at p: four digests over every fourth value, which do not wait on each other,
+// then the four.
+template <class T>
+void add_all(Digest& d, const T* p, std::int64_t m) {
+    Digest lane[4];
+    std::int64_t k = 0;
+    for (; k + 4 <= m; k += 4)
+        for (int l = 0; l < 4; ++l) lane[l].add(p[k + l]);
+    for (; k < m; ++k) lane[0].add(p[k]);
+    for (const Digest& l : lane) {
+        const std::uint64_t v = l.value();
+        d.add(static_cast<int>(v));
+        d.add(static_cast<int>(v >> 32));
+    }
+}
+
 }  // namespace
 
 Scope::Scope(int count, int n) {
@@ -49,17 +65,11 @@ Scope::Scope(int count, int n) {
     // heads and elevations, and with density the fluid's density and viscosity.
     d.add(static_cast<int>(vd::coordinate_version));
     d.add(static_cast<int>(vd::coordinate_version >> 32));
-    for (int k = 0; k < vd::in.size(); ++k) d.add(vd::in.data()[k]);
-    const auto all = [&d](const rt::Array<double>& a) {
-        const std::int64_t m = a.allocated() ? a.size() : -1;
-        d.add(static_cast<int>(m));
-        for (std::int64_t k = 0; k < m; ++k) d.add(a.data()[k]);
-    };
-    all(vd::hnew);
-    all(vd::elev);
-    if (vd::density) {
-        all(vd::rhof);
-        all(vd::viscf);
+    if (vd::in.allocated()) add_all(d, vd::in.data(), vd::in.size());
+    for (const rt::Array<double>* a : {&vd::hnew, &vd::elev, &vd::rhof, &vd::viscf}) {
+        if ((a == &vd::rhof || a == &vd::viscf) && !vd::density) continue;
+        d.add(a->allocated() ? static_cast<int>(a->size()) : -1);
+        if (a->allocated()) add_all(d, a->data(), a->size());
     }
     scope_seed = d.value();
     open_store = &s;
