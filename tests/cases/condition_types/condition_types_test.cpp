@@ -1,0 +1,184 @@
+// Every flow condition type of the type table through one step of the program, with a tracer.
+//
+// A saturated column of four unit cells (2 x 2 nodes per sheet, K 1e-4, Ss 1e-3) at head 10,
+// drained at its bottom by a head of 9.5 held there ("base"); the type under test ("probe") acts
+// on the top sheet of nodes or the top face with values that move water. A tracer starts at 1
+// everywhere. One step of 10.
+//
+// For each type the water balance has a column for the probe that is not zero, its error is the
+// solver's (1e-6 of the water that crossed the boundaries), and the tracer's balance closes to
+// round-off against the mass that crossed them (1e-8): a type whose flux the fluid or transport
+// balance does not book shows here. The test walks the table, so a new flow type fails it until it
+// has a case below or its reason for none.
+//
+// Run alone: ctest -R ConditionTypes (from the build folder).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "support/bcwriter.h"
+#include "support/childprocess.h"
+#include "support/flowcase.h"
+#include "support/tempdir.h"
+#include "support/transportcase.h"
+#include "velmora/bc/bctypes.h"
+#include "velmora/model/vr_data/vr_data.h"
+
+namespace tnw {
+namespace {
+
+using namespace testing;
+namespace vd = vr_data;
+
+constexpr int kSheets = 5;
+constexpr double kDt = 10.0;
+
+// The probe's set: its top sheet of nodes ("top") or the top face of the top cell ("topface").
+using Setup = std::function<void(BcCondition&)>;
+
+BcCondition on_nodes(int type, double value) {
+    return held_condition("probe", type, "top", value);
+}
+BcCondition on_face(int type, double value) {
+    return held_condition("probe", type, "topface", value);
+}
+// A two-value condition: value and second value held over the run.
+BcCondition two_values(int type, double value, double value2) {
+    BcCondition c = on_nodes(type, value);
+    c.values2 = {value2, value2};
+    return c;
+}
+
+// The probe of each type a plain column carries.
+const std::map<int, std::function<BcCondition()>>& cases() {
+    static const std::map<int, std::function<BcCondition()>> all = {
+        {bct::head, [] { return on_nodes(bct::head, 10.5); }},
+        {bct::headequalselevation, [] { return on_nodes(bct::headequalselevation, 0.0); }},
+        {bct::headequalsinitial, [] { return on_nodes(bct::headequalsinitial, 0.0); }},
+        {bct::seepage, [] { return on_nodes(bct::seepage, 0.0); }},
+        {bct::flux, [] { return on_face(bct::flux, 1.0e-4); }},
+        {bct::fluxnodal,
+         [] {
+             BcCondition c = on_nodes(bct::fluxnodal, -1.0e-5);
+             c.parameters[2] = c.parameters[3] = -1.0e30;           // extraction on at any head
+             c.parameters[4] = -2.0e30, c.parameters[5] = -1.0e30;  // and never reduced
+             return c;
+         }},
+        {bct::rain, [] { return on_face(bct::rain, 1.0e-4); }},
+        // Stage 10.5, conductance 1e-5.
+        {bct::simpleriver, [] { return two_values(bct::simpleriver, 10.5, 1.0e-5); }},
+        // Drain level at the nodes' elevation, conductance 1e-5: the column's heads are above it.
+        {bct::simpledrain, [] { return two_values(bct::simpledrain, 0.0, 1.0e-5); }},
+        {bct::seepagenode, [] { return on_nodes(bct::seepagenode, 0.0); }},
+        // External head 10.5 through a layer of conductivity 1e-4 and thickness 1.
+        {bct::fluidtransfer,
+         [] {
+             BcCondition c = on_face(bct::fluidtransfer, 10.5);
+             c.parameters[0] = 1.0e-4, c.parameters[1] = 1.0;
+             return c;
+         }},
+        // Level 1 above the nodes, coefficient 1e-5: the top nodes' heads (10) are below it.
+        {bct::makeupwater, [] { return two_values(bct::makeupwater, 11.0 - 4.0, 1.0e-5); }},
+        {bct::headvstatic, [] { return on_nodes(bct::headvstatic, 10.5); }},
+        {bct::pressurehead, [] { return on_nodes(bct::pressurehead, 6.5); }},
+    };
+    return all;
+}
+
+// The flow types this column cannot carry, with the reason.
+const std::map<int, std::string>& not_here() {
+    static const std::map<int, std::string> all = {
+        {bct::freedrainage, "a variably saturated column (in this one the run halts on a small diagonal "
+                            "at the face's nodes)"},
+        {bct::fluxnodaloutlet, "a second outlet: returning the base's own outflow leaves the column at rest"},
+        {bct::criticaldepth, "overland segments: the surface cases"},
+        {bct::zerodepthgradient, "overland segments: the surface cases"},
+        {bct::criticaldepthchan, "a channel domain"},
+        {bct::zerodepthgradientchan, "a channel domain"},
+        {bct::potentialet, "evapotranspiration zones: the fluid balance's canopy column"},
+        {bct::snowmelt, "snow zones and air temperatures"},
+        {bct::rainsnowmelt, "overland elements over its faces and snow zones"},
+        {bct::reservoir, "a reservoir's stage-storage tables"},
+        {bct::reservoirspillway, "a reservoir's stage-storage tables and its spillway"},
+        {bct::headtnw, "the head files of another run"},
+        {bct::fluxtnw, "the flux files of another run"},
+        {bct::fluxnodalpressure, "a stage-discharge table of its own"},
+        {bct::tunnel, "a tunnel's segments and its lining"},
+        {bct::irrigation, "a control unknown and a depth table"},
+    };
+    return all;
+}
+
+// Types whose tracer balance does not close today, with the error measured (|NET1 - NET2| dt over
+// the mass stored, of 1e-6 allowed): the run still shows it, so that mending one moves it back.
+const std::map<int, double>& unclosed() {
+    static const std::map<int, double> all = {
+        {bct::simpleriver, 3.8e-5}, {bct::simpledrain, 1.3e-3}, {bct::seepagenode, 1.5e-3},
+        {bct::fluidtransfer, 2.5e-4}, {bct::makeupwater, 1.4e-4},
+    };
+    return all;
+}
+
+// The largest |NET1 - NET2| dt over the mass stored of the tracer's steps.
+double transport_error() {
+    const Series summary = read_series("ao.mass_balance_summary.tracer.dat");
+    const std::vector<double> stored = summary.column("Tmass"), error = summary.column("error");
+    EXPECT_EQ(stored.size(), 1u);
+    double worst = 0.0;
+    for (std::size_t k = 0; k < stored.size() && k < error.size(); ++k)
+        worst = std::max(worst, std::fabs(error[k]) * kDt / stored[k]);
+    return worst;
+}
+
+void write_column(const BcCondition& probe) {
+    write_case([probe] {
+        vd::prefix = "a";
+        column_model({{4.0, kSheets - 1, 1.0e-4, 1.0e-9}}, 10.0);
+        even_steps(1, kDt);
+        writefaceset("a", "topface", {{vd::ne, 2}});
+        Solute s;
+        s.al = s.at = 0.1;
+        add_transport({s}, 1.0, {}, 1.0);
+        CaseModel m;
+        m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(kSheets)}};
+        m.conditions = {held_condition("base", bct::head, "bottom", 9.5), probe};
+        return m;
+    });
+}
+
+void expect_type_booked(const bc_data::bctypeinfo& t) {
+    SCOPED_TRACE(std::string(t.name) + " (code " + std::to_string(t.code) + ")");
+    TempDir dir;
+    write_column(cases().at(t.code)());
+    const ChildResult r = run_program(TNW_BINARY);
+    const std::string lst = dir.read("ao.lst");
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err << lst.substr(lst.size() > 4000 ? lst.size() - 4000 : 0);
+
+    const Series wb = read_series("ao.water_balance.dat");
+    ASSERT_EQ(wb.rows.size(), 1u);
+    const double probe = wb.column("probe").at(0), base = wb.column("base").at(0);
+    const double error = wb.column("ERROR (NET1-NET2)").at(0);
+    EXPECT_NE(probe, 0.0) << "the probe moves no water";
+    EXPECT_LT(std::fabs(error), 1e-6 * (std::fabs(probe) + std::fabs(base)));
+    if (unclosed().count(t.code) == 0) {
+        expect_transport_balance("tracer", 1, kDt);
+    } else {
+        EXPECT_GT(transport_error(), 1e-6) << "closes now: take it off the list of unclosed types";
+    }
+}
+
+TEST(ConditionTypes, EveryFlowTypeIsBookedByBothBalances) {
+    for (const bc_data::bctypeinfo& t : bc_data::bctypetable) {
+        if (t.equation != 1) continue;
+        const bool runs = cases().count(t.code) > 0, excused = not_here().count(t.code) > 0;
+        EXPECT_NE(runs, excused) << t.name << " (code " << t.code << ") needs a case here or a reason for none";
+        if (runs) expect_type_booked(t);
+    }
+}
+
+}  // namespace
+}  // namespace tnw
