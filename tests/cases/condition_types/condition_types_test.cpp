@@ -92,8 +92,9 @@ const std::map<int, std::function<BcCondition()>>& cases() {
 // The flow types this column cannot carry, with the reason.
 const std::map<int, std::string>& not_here() {
     static const std::map<int, std::string> all = {
-        {bct::freedrainage, "a variably saturated column (in this one the run halts on a small diagonal "
-                            "at the face's nodes)"},
+        {bct::freedrainage,
+         "a variably saturated column (in this one the run halts on a small diagonal "
+         "at the face's nodes)"},
         {bct::fluxnodaloutlet, "a second outlet: returning the base's own outflow leaves the column at rest"},
         {bct::criticaldepth, "overland segments: the surface cases"},
         {bct::zerodepthgradient, "overland segments: the surface cases"},
@@ -117,7 +118,7 @@ const std::map<int, std::string>& not_here() {
 // the mass stored, of 1e-6 allowed): the run still shows it, so that mending one moves it back.
 const std::map<int, double>& unclosed() {
     static const std::map<int, double> all = {
-        {bct::simpleriver, 3.8e-5}, {bct::simpledrain, 1.3e-3}, {bct::seepagenode, 1.5e-3},
+        {bct::simpleriver, 3.8e-5},   {bct::simpledrain, 1.3e-3}, {bct::seepagenode, 1.5e-3},
         {bct::fluidtransfer, 2.5e-4}, {bct::makeupwater, 1.4e-4},
     };
     return all;
@@ -156,7 +157,8 @@ void expect_type_booked(const bc_data::bctypeinfo& t) {
     write_column(cases().at(t.code)());
     const ChildResult r = run_program(TNW_BINARY);
     const std::string lst = dir.read("ao.lst");
-    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err << lst.substr(lst.size() > 4000 ? lst.size() - 4000 : 0);
+    ASSERT_TRUE(r.exited && r.status == 0)
+        << r.out << r.err << lst.substr(lst.size() > 4000 ? lst.size() - 4000 : 0);
 
     const Series wb = read_series("ao.water_balance.dat");
     ASSERT_EQ(wb.rows.size(), 1u);
@@ -175,7 +177,8 @@ TEST(ConditionTypes, EveryFlowTypeIsBookedByBothBalances) {
     for (const bc_data::bctypeinfo& t : bc_data::bctypetable) {
         if (t.equation != 1) continue;
         const bool runs = cases().count(t.code) > 0, excused = not_here().count(t.code) > 0;
-        EXPECT_NE(runs, excused) << t.name << " (code " << t.code << ") needs a case here or a reason for none";
+        EXPECT_NE(runs, excused) << t.name << " (code " << t.code
+                                 << ") needs a case here or a reason for none";
         if (runs) expect_type_booked(t);
     }
 }
