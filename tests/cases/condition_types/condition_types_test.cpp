@@ -1,15 +1,16 @@
 // Every flow condition type of the type table through one step of the program, with a tracer.
 //
-// A saturated column of four unit cells (2 x 2 nodes per sheet, K 1e-4, Ss 1e-3) at head 10,
+// A saturated column of four unit cells (2 x 2 nodes per sheet, K 1e-4, Ss 1e-9) at head 10,
 // drained at its bottom by a head of 9.5 held there ("base"); the type under test ("probe") acts
 // on the top sheet of nodes or the top face with values that move water. A tracer starts at 1
-// everywhere. One step of 10.
+// everywhere, and the flow solution is interpreted after the step. One step of 10.
 //
 // For each type the water balance has a column for the probe that is not zero, its error is the
 // solver's (1e-6 of the water that crossed the boundaries), and the tracer's balance closes to
-// round-off against the mass that crossed them (1e-8): a type whose flux the fluid or transport
-// balance does not book shows here. The test walks the table, so a new flow type fails it until it
-// has a case below or its reason for none.
+// 1e-6 of the mass stored, the check of every transport case (a flux left out is 1e-4 to 1e-3 of
+// it here). A pass with no branch for the type (the fluid balance, the transport balance, the
+// interpreter's flux pass) stops the run, naming it. The test walks the table, so a new flow type
+// fails it until it has a case below or its reason for none.
 //
 // Run alone: ctest -R ConditionTypes (from the build folder).
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "support/tempdir.h"
 #include "support/transportcase.h"
 #include "velmora/bc/bctypes.h"
+#include "velmora/control/flow_solution_interpreter_mod.h"
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
@@ -114,12 +116,21 @@ const std::map<int, std::string>& not_here() {
     return all;
 }
 
-// Types whose tracer balance does not close today, with the error measured (|NET1 - NET2| dt over
-// the mass stored, of 1e-6 allowed): the run still shows it, so that mending one moves it back.
-const std::map<int, double>& unclosed() {
-    static const std::map<int, double> all = {
-        {bct::simpleriver, 3.8e-5},   {bct::simpledrain, 1.3e-3}, {bct::seepagenode, 1.5e-3},
-        {bct::fluidtransfer, 2.5e-4}, {bct::makeupwater, 1.4e-4},
+// Types whose tracer balance does not close today, with what its error is (|NET1 - NET2| dt over
+// the mass stored, of 1e-6 allowed, measured here): the run still shows it, so that mending one
+// moves it back to the cases above.
+// - The head-dependent exchanges hand the transport the rate of the flow's last assembly, at the
+//   head before the step's last solve, while the fluid balance and the velocities have the
+//   converged head: the error is the difference of the two rates (here the step's whole head
+//   change, the flow being linear and solved in one iteration).
+// - A seepage node's outflow has no term of the transport balance: the error is the mass it takes.
+const std::map<int, std::string>& unclosed() {
+    static const std::map<int, std::string> all = {
+        {bct::simpleriver, "rate of the last assembly (3.8e-5)"},
+        {bct::simpledrain, "rate of the last assembly (1.3e-3)"},
+        {bct::fluidtransfer, "rate of the last assembly (2.5e-4)"},
+        {bct::makeupwater, "rate of the last assembly (1.4e-4)"},
+        {bct::seepagenode, "no term of the transport balance (1.1e-3)"},
     };
     return all;
 }
@@ -144,6 +155,8 @@ void write_column(const BcCondition& probe) {
         Solute s;
         s.al = s.at = 0.1;
         add_transport({s}, 1.0, {}, 1.0);
+        // The flow solution interpreted after each step as well: its flux pass meets the type.
+        flow_solution_interpreter_mod::use_flow_solution_interpreter = true;
         CaseModel m;
         m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(kSheets)}};
         m.conditions = {held_condition("base", bct::head, "bottom", 9.5), probe};
@@ -169,7 +182,8 @@ void expect_type_booked(const bc_data::bctypeinfo& t) {
     if (unclosed().count(t.code) == 0) {
         expect_transport_balance("tracer", 1, kDt);
     } else {
-        EXPECT_GT(transport_error(), 1e-6) << "closes now: take it off the list of unclosed types";
+        EXPECT_GT(transport_error(), 1e-6)
+            << "closes now (was " << unclosed().at(t.code) << "): take it off the list of unclosed types";
     }
 }
 
