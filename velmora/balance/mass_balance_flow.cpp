@@ -341,15 +341,11 @@ void held_node_rows() {
 void flow_records() {
     if (!(vd::existbc_head || vd::existbc_seepage || vd::existbc_seepagenode)) return;
     for (int b = 1; b <= bc_data::nbc; ++b) {
+        if (bc_data::heldhead(bc_data::bc_type(b))) {
+            bc_data::bc_flow(b).assignbcflowdatanodelist(vd::qbc_head);
+            continue;
+        }
         switch (bc_data::bc_type(b)) {
-            case bct::head:
-            case bct::headequalselevation:
-            case bct::headequalsinitial:
-            case bct::headtnw:
-            case bct::headvstatic:
-            case bct::pressurehead:
-                bc_data::bc_flow(b).assignbcflowdatanodelist(vd::qbc_head);
-                break;
             case bct::seepage:
                 bc_data::bc_flow(b).assignbcflowdatanodelist(vd::qbc_seepage);
                 break;

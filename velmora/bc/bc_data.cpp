@@ -79,6 +79,11 @@ std::string bctypetostring(int code) {
     return t != nullptr ? std::string(t->name) : "Unknown bc type";
 }
 
+std::string bcwithtype(int ibc) {
+    return rt::rtrim(bc_name(ibc)) + " of type " + bctypetostring(bc_type(ibc)) + " (code " +
+           std::to_string(bc_type(ibc)) + ")";
+}
+
 bool sametext(std::string_view a, std::string_view b) {
     return rt::rtrim(a) == rt::rtrim(b);
 }

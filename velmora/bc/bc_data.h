@@ -200,6 +200,9 @@ inline double& param(int ibc, int k) {
 void scatterbcflowdata(int u, double q);
 // Display name of a type code; "Unknown bc type" for codes without one.
 std::string bctypetostring(int code);
+// Condition ibc as a message names a type that a pass has no branch for: its name, its type's
+// display name and its code.
+std::string bcwithtype(int ibc);
 
 // Types that carry a second value per panel and per data-file record.
 inline bool istwovaluetype(int type) {

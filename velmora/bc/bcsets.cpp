@@ -26,10 +26,8 @@ using namespace bc_data;
 using stringhelpersmod::tostring_i4;
 
 bcsetkind bcsetkindoftype(int type) {
+    if (heldhead(type)) return bcsetkind::node;
     switch (type) {
-        case bct::head:
-        case bct::headequalselevation:
-        case bct::headequalsinitial:
         case bct::seepage:
         case bct::fluxnodal:
         case bct::simpleriver:
@@ -39,15 +37,12 @@ bcsetkind bcsetkindoftype(int type) {
         case bct::zerodepthgradientchan:
         case bct::fluxnodaloutlet:
         case bct::reservoir:
-        case bct::headtnw:
         case bct::fluxtnw:
         case bct::makeupwater:
-        case bct::headvstatic:
         case bct::fluxnodalpressure:
         case bct::nodalmassflux:
         case bct::nodalmassfluxconc:
         case bct::reservoirspillway:
-        case bct::pressurehead:
         case bct::uniformmassremoval:
             return bcsetkind::node;
         case bct::flux:

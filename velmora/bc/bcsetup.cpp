@@ -61,15 +61,11 @@ void scalefactorsandoutlets() {
 // The presence flag of a type; counts reservoirs and spillway reservoirs.
 void setflag(int type, int& nspill) {
     using namespace vr_data;
+    if (heldhead(type)) {
+        existbc_head = true;
+        return;
+    }
     switch (type) {
-        case bct::head:
-        case bct::headequalselevation:
-        case bct::headequalsinitial:
-        case bct::headtnw:
-        case bct::headvstatic:
-        case bct::pressurehead:
-            existbc_head = true;
-            break;
         case bct::seepage:
             existbc_seepage = true;
             break;

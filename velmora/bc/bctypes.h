@@ -1,6 +1,7 @@
 // The boundary-condition types, named once: the code of each in the boundary-condition file (kept
 // as the files have it), its name in code (bct::), its display name, the equation it belongs to,
-// the nodal flux array it feeds and whether it can make a particle sink. A new type is a row here.
+// the nodal flux array it feeds (qbc_head makes it a held-head type) and whether it can make a
+// particle sink. A new type is a row here.
 #pragma once
 
 #include <array>
@@ -109,6 +110,13 @@ constexpr const bctypeinfo* bctypeof(int code) {
     for (const bctypeinfo& t : bctypetable)
         if (t.code == code) return &t;
     return nullptr;
+}
+
+// The held-head types: the head of their nodes is held, and the flow solution leaves the nodes'
+// fluxes in qbc_head. The flux column says it, so a new held-head type is its row alone.
+constexpr bool heldhead(int code) {
+    const bctypeinfo* t = bctypeof(code);
+    return t != nullptr && t->flux == &vr_data::qbc_head;
 }
 
 }  // namespace tnw::bc_data

@@ -62,16 +62,12 @@ void balance_one(int ibc, int panel, double& inflow, double& outflow, double& r)
     const std::string name = rt::padded(bc_name(ibc), 40);
     const std::string trimmed = rt::rtrim(bc_name(ibc));
     const std::string label = domain_label(bc_domain(ibc));
+    if (heldhead(bc_type(ibc))) {
+        fbalbc_head(ibc, inflow, outflow);
+        line3(name, inflow, outflow, inflow + outflow, label);
+        return;
+    }
     switch (bc_type(ibc)) {
-        case bct::head:
-        case bct::headequalselevation:
-        case bct::headequalsinitial:
-        case bct::headtnw:
-        case bct::headvstatic:
-        case bct::pressurehead:
-            fbalbc_head(ibc, inflow, outflow);
-            line3(name, inflow, outflow, inflow + outflow, label);
-            break;
         case bct::seepage:
             fbalbc_seepage(ibc, outflow);
             line1(name, outflow, outflow, label);
@@ -178,7 +174,7 @@ void balance_one(int ibc, int panel, double& inflow, double& outflow, double& r)
             break;
         }
         default:
-            fatalerror("FBalBc_Write: Unsupported boundary condition type");
+            fatalerror("Fluid balance: boundary condition " + bcwithtype(ibc) + " has no balance line.");
     }
 }
 

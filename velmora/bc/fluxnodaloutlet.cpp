@@ -19,10 +19,6 @@ namespace tnw {
 
 namespace {
 
-bool headtype(int t) {
-    return t == 1 || t == 2 || t == 3 || t == 29 || t == 32 || t == 40;
-}
-
 [[noreturn]] void unsupported(int ibc, int o) {
     fatalerror("Flux nodal from outlet BC: " + rt::rtrim(bc_data::bc_name(ibc)) +
                " does not support outlet BC: " + rt::rtrim(bc_data::bc_name(o)));
@@ -36,7 +32,7 @@ int outletof(int ibc) {
 double outletnodeflux(int ibc, int o, int op, int i, int n, int u) {
     using namespace vr_data;
     const int t = bc_data::bc_type(o);
-    if (headtype(t)) return qbc_head(u);
+    if (bc_data::heldhead(t)) return qbc_head(u);
     switch (t) {
         case bct::fluxnodal: {
             bool inj = bc_data::head_rising(o) != 0, ext = bc_data::head_falling(o) != 0;
@@ -149,12 +145,12 @@ void fbalbc_fluxnodaloutletflux(int ibc, int, double& inflow, double& outflow) {
         // The same flux as the application, so that what is delivered is what is reported.
         const double f = outletnodeflux(ibc, o, op, i, n, u);
         if (dobdlinktrans) update_bdlink_flux(u, f);
-        if (headtype(t))
+        if (bc_data::heldhead(t))
             s += f;
         else
             inflow -= f;
     }
-    if (headtype(t)) {
+    if (bc_data::heldhead(t)) {
         if (s < 0.0)
             inflow = -s;
         else

@@ -68,7 +68,7 @@ void precipetbc(rt::Array<double>& p, rt::Array<int>& nfaces) {
             if (!canopy_face(e, list.face(i))) continue;
             const auto c = face_centre(e, list.face(i));
             double v = 0.0;
-            if (type == 27) {
+            if (type == bct::rainsnowmelt) {
                 double t = 0.0;
                 getbc2pointvalue(ibc, panel, i, c[0], c[1], c[2], v, t);
                 const double lapse = bc_parameters(13, ibc);

@@ -79,9 +79,7 @@ void clearflowbc() {
 }
 
 bool holdingtype(int type) {
-    return type == bct::head || type == bct::headequalselevation || type == bct::headequalsinitial ||
-           type == bct::seepagenode || type == bct::headtnw || type == bct::headvstatic ||
-           type == bct::pressurehead;
+    return bc_data::heldhead(type) || type == bct::seepagenode;
 }
 
 void dispatch1(int ibc, int type, int panel) {
@@ -108,7 +106,7 @@ void dispatch1(int ibc, int type, int panel) {
             setbc_pressurehead(ibc, panel);
             break;
         default:
-            break;
+            fatalerror("Flow assembly: boundary condition " + bc_data::bcwithtype(ibc) + " holds no head.");
     }
 }
 
@@ -181,7 +179,7 @@ void dispatch2(int ibc, int type, int panel) {
             setbc_reservoirspillway(ibc);
             break;
         default:
-            fatalerror("SetBc: Unsupported boundary condition type");
+            fatalerror("Flow assembly: boundary condition " + bc_data::bcwithtype(ibc) + " has no rows.");
     }
 }
 
@@ -346,20 +344,6 @@ namespace {
 // lists it); unallocated outside a pass.
 rt::Array<int> held_head_owner;
 
-bool held_head_type(int type) {
-    switch (type) {
-        case bct::head:
-        case bct::headequalselevation:
-        case bct::headequalsinitial:
-        case bct::headtnw:
-        case bct::headvstatic:
-        case bct::pressurehead:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 held_head_listing::held_head_listing(const std::vector<char>& acting) {
@@ -371,7 +355,7 @@ held_head_listing::held_head_listing(const std::vector<char>& acting) {
     for (int ibc = 1; ibc <= bc_data::nbc; ++ibc) {
         if (static_cast<std::size_t>(ibc) >= acting.size() || !acting[static_cast<std::size_t>(ibc)])
             continue;
-        if (bc_data::bc_equation(ibc) != 1 || !held_head_type(bc_data::bc_type(ibc))) continue;
+        if (bc_data::bc_equation(ibc) != 1 || !bc_data::heldhead(bc_data::bc_type(ibc))) continue;
         const auto& list = bc_data::bc_nodelist(ibc);
         for (int i = 1; i <= list.size; ++i) {
             const int u = bcrows::unknown(bc_data::bc_domain(ibc), list.node(i));

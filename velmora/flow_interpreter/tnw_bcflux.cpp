@@ -111,15 +111,11 @@ void get_flux_bc(int iloc, model_components& model) {
         getbcdata(c, p, skip);
         if (skip) continue;
         double qin = 0.0, qout = 0.0;
+        if (heldhead(bc_type(c))) {
+            flowbcspecifiedhead(c, qin, qout, d);
+            continue;
+        }
         switch (bc_type(c)) {
-            case bct::head:
-            case bct::headequalselevation:
-            case bct::headequalsinitial:
-            case bct::headtnw:
-            case bct::headvstatic:
-            case bct::pressurehead:
-                flowbcspecifiedhead(c, qin, qout, d);
-                break;
             case bct::seepage:
                 flowbcseepage(c, qin, qout, d);
                 break;
@@ -190,7 +186,7 @@ void get_flux_bc(int iloc, model_components& model) {
                 flowbcreservoirspillway(c, qin, qout, d);
                 break;
             default:
-                fatalerror("HMC unsupported boundary condition type.");
+                fatalerror("Flow interpreter: boundary condition " + bcwithtype(c) + " has no flux pass.");
         }
     }
 }

@@ -155,7 +155,7 @@ void flux_vol(hydraulicmixingcell& h, int u, int d, int& over_count, double& ove
 
 void updatevolfrominflowbc(hydraulicmixingcell& h, int, int k, int f, double w, FracView fractions,
                            double* inflow, std::int64_t stride) {
-    if (ifm::bctype(k) == 26 && h.outlet_inflow_mix) {
+    if (ifm::bctype(k) == bct::fluxnodaloutlet && h.outlet_inflow_mix) {
         // The inflow carries the mix of the water that leaves through the outlet condition.
         int g = static_cast<int>(bc_data::bc_parameters(1, k));
         if (g < 1 || g > ifm::nbc()) return;

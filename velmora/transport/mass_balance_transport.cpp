@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "tnwcommon/error/error.h"
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bc_transport_mass.h"
 #include "velmora/bc/bcvalues.h"
@@ -146,15 +147,11 @@ void flowboundaries(int isp, TransportBalanceTerms& t) {
             bd::bcoutflowmass(isp, flow, each(ibc));
             total += each(ibc);
         };
+        if (bd::heldhead(bd::bc_type(ibc))) {
+            bd::bcspecifiedheadmass(isp, flow, t.m_fixedhead_in, t.m_fixedhead_out);
+            continue;
+        }
         switch (bd::bc_type(ibc)) {
-            case bct::head:
-            case bct::headequalselevation:
-            case bct::headequalsinitial:
-            case bct::headtnw:
-            case bct::headvstatic:
-            case bct::pressurehead:
-                bd::bcspecifiedheadmass(isp, flow, t.m_fixedhead_in, t.m_fixedhead_out);
-                break;
             case bct::seepage:
                 perboundary(bc_m_seepage_out, t.m_seepage_out);
                 break;
@@ -200,8 +197,22 @@ void flowboundaries(int isp, TransportBalanceTerms& t) {
             case bct::tunnel:
                 perboundary(bc_m_tunnel_out, t.m_tunnel_out);
                 break;
-            default:
+            // Water that enters only, free of the species: no term of its own.
+            case bct::rain:
+            case bct::snowmelt:
+            case bct::rainsnowmelt:
+            case bct::makeupwater:
+            case bct::irrigation:
                 break;
+            // No term either, although their water may leave with the species.
+            case bct::seepagenode:
+            case bct::zerodepthgradientchan:
+            case bct::reservoir:
+            case bct::reservoirspillway:
+                break;
+            default:
+                fatalerror("Transport balance: boundary condition " + bd::bcwithtype(ibc) +
+                           " has no balance term.");
         }
     }
 }

@@ -14,18 +14,10 @@ void flowbc_contribution_to_transport(int isp) {
     for (int b = 1; b <= bc_data::nbc; ++b) {
         if (bc_data::bc_equation(b) != 1) continue;
         if (getbctimepanel(b, vd::sim_time) == 0) continue;
-        switch (bc_data::bc_type(b)) {
-            case bct::head:
-            case bct::headequalselevation:
-            case bct::headequalsinitial:
-            case bct::headtnw:
-            case bct::headvstatic:
-            case bct::pressurehead:
-                if (vd::spec_zero_conc_inflow || !vd::is_temperature(isp) || vd::cvolume)
-                    bc_data::set_specheadbc_contribution_to_transport(isp, bc_data::bc_flow(b));
-                break;
-            default:
-                bc_data::set_flowbc_contribution_to_transport(isp, bc_data::bc_flow(b));
+        if (!bc_data::heldhead(bc_data::bc_type(b))) {
+            bc_data::set_flowbc_contribution_to_transport(isp, bc_data::bc_flow(b));
+        } else if (vd::spec_zero_conc_inflow || !vd::is_temperature(isp) || vd::cvolume) {
+            bc_data::set_specheadbc_contribution_to_transport(isp, bc_data::bc_flow(b));
         }
     }
 }

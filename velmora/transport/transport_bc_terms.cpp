@@ -124,7 +124,7 @@ void gather_condition_inflow() {
     for (int b = 1; b <= bc_data::nbc; ++b) {
         if (bc_data::bc_equation(b) != 1 || getbctimepanel(b, vd::sim_time) == 0) continue;
         const int type = bc_data::bc_type(b);
-        const bool holds = type == 1 || type == 2 || type == 3 || type == 29 || type == 32 || type == 40;
+        const bool holds = bc_data::heldhead(type);
         const bc_data::bcflowdata& flow = bc_data::bc_flow(b);
         for (int k = 1; k <= flow.size(); ++k) {
             const int v = flow.node(k);

@@ -161,7 +161,7 @@ TEST_F(FbalbcWrite, ActiveChannelZeroDepthGradientStops) {
     useformat(2);
     double tin = 0, tout = 0;
     EXPECT_EXIT(run(tin, tout), ::testing::ExitedWithCode(1),
-                "FBalBc_Write: Unsupported boundary condition type");
+                "zdg of type Channel zero-depth gradient \\(code 24\\) has no balance line");
 }
 
 }  // namespace

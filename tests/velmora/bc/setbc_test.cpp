@@ -166,7 +166,8 @@ TEST_F(HeadBc, UnsupportedActiveFlowTypeStopsTheRun) {
     build(ColumnKind::block, 2, {later, transport}, true);
     setbc();  // inactive flow condition and transport condition: nothing
     sim_time = 7.0;
-    EXPECT_EXIT(setbc(), ::testing::ExitedWithCode(1), "SetBc: Unsupported boundary condition type");
+    EXPECT_EXIT(setbc(), ::testing::ExitedWithCode(1),
+                "zdg of type Channel zero-depth gradient \\(code 24\\) has no rows");
 }
 
 }  // namespace

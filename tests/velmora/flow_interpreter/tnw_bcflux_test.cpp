@@ -235,7 +235,8 @@ TEST_F(InterpBc, ConditionWithoutFluxRoutineStopsOnlyWhenActive) {
     vd::sim_time = 20.0;  // after the condition's last time
     get_flux_bc(1, m);
     vd::sim_time = 5.0;
-    EXPECT_EXIT(get_flux_bc(1, m), ::testing::ExitedWithCode(1), "HMC unsupported boundary condition type.");
+    EXPECT_EXIT(get_flux_bc(1, m), ::testing::ExitedWithCode(1),
+                "zdg of type Channel zero-depth gradient \\(code 24\\) has no flux pass");
 }
 
 TEST_F(InterpBc, FirstPassInputErrors) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 #include "velmora/bc/bc_data.h"
 #include "velmora/transport/mass_balance_transport.h"
@@ -58,6 +59,7 @@ class BalanceTerms : public testing::SpeciesModel {
         bd::bc_type.allocate(n);
         bd::bc_equation.allocate(n);
         bd::bc_flow.allocate(n);
+        bd::bc_name.allocate(n);
         bd::bc_npanel.allocate(n);
         bd::bc_npanel.fill(0);
         for (auto* a :
@@ -68,6 +70,7 @@ class BalanceTerms : public testing::SpeciesModel {
         }
         for (int k = 1; k <= n; ++k) {
             bd::bc_type(k) = types[std::size_t(k - 1)];
+            bd::bc_name(k) = "b" + std::to_string(k);
             bd::bc_equation(k) = 1;
             auto& f = bd::bc_flow(k);
             f.node = {k + 1};
@@ -107,7 +110,7 @@ TEST_F(BalanceTerms, FirstTypeResidualsAndTheirNodalFlux) {
 }
 
 TEST_F(BalanceTerms, EveryFlowBoundaryTypeIntoItsTerm) {
-    const std::vector<int> types = {1, 4, 10, 11, 13, 14, 15, 17, 20, 21, 22, 23, 26, 30, 33, 36, 12, 41, 5};
+    const std::vector<int> types = {1, 4, 10, 11, 13, 14, 15, 17, 20, 21, 22, 23, 26, 30, 33, 36, 12};
     boundaries(types);
     ASSERT_TRUE(terms());
     const std::map<const char*, double> got = {{"fixed head", t.m_fixedhead_out},
@@ -126,12 +129,12 @@ TEST_F(BalanceTerms, EveryFlowBoundaryTypeIntoItsTerm) {
                                                {"by pressure", t.m_fluxnodalpressure_out},
                                                {"tunnel", t.m_tunnel_out}};
     for (const auto& [name, v] : got) EXPECT_EQ(v, -1.0) << name;
-    // Evapotranspiration carries no solute; the codes without a flow type add nothing.
+    // Evapotranspiration carries no solute; rain enters free of it.
     EXPECT_EQ(t.m_potentialet_out, 0.0);
     EXPECT_EQ(t.m_fixedhead_in, 0.0);
     EXPECT_EQ(vr_data::bc_m_seepage_out(2), -1.0);
     EXPECT_EQ(vr_data::bc_m_tunnel_out(16), -1.0);
-    for (int k : {17, 18, 19}) EXPECT_EQ(vr_data::transbcflux(k + 1, 1), 0.0) << k;
+    EXPECT_EQ(vr_data::transbcflux(18, 1), 0.0);
     EXPECT_EQ(vr_data::transbcflux(3, 1), -1.0);
 
     // Transient: a boundary without an active panel is skipped and keeps its last outflow; a
@@ -142,6 +145,17 @@ TEST_F(BalanceTerms, EveryFlowBoundaryTypeIntoItsTerm) {
     EXPECT_EQ(t.m_seepage_out, 0.0);
     EXPECT_EQ(t.m_fixedhead_out, 0.0);
     EXPECT_EQ(vr_data::bc_m_seepage_out(2), -1.0);
+}
+
+// A flow condition of a code the balance has no term for (a transport type given the flow
+// equation, or a code without a type) stops it, naming the condition, its type and its code.
+TEST_F(BalanceTerms, AFlowConditionWithoutATermStops) {
+    boundaries({1, 41});
+    EXPECT_EXIT(terms(), ::testing::ExitedWithCode(1),
+                "b2 of type Uniform mass removal \\(code 41\\) has no balance term");
+    boundaries({5});
+    EXPECT_EXIT(terms(), ::testing::ExitedWithCode(1),
+                "b1 of type Unknown bc type \\(code 5\\) has no balance term");
 }
 
 TEST_F(BalanceTerms, TheKthOutletBoundaryTakesTheKthLinkRecord) {
