@@ -10,7 +10,7 @@
 #include "tnwcommon/units/unitsparser.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/outputvariable_registry.h"
+#include "velmora/output/outputvariable_list.h"
 #include "velmora/results/save_nprop.h"
 #include "velmora/results/save_nprop_frame.h"
 
@@ -44,7 +44,7 @@ void et_group(std::string_view t) {
     std::string index = frame::advance(vd::ipet);
     const auto dim = "L * T^-1";
     const auto olf_area = [](int k) { return vd::bottom_leakage_area(vd::nn + vd::nndual + k); };
-    if (outputvariablecontrolmod::outputenabled("ETEvap_olf")) frame::announce(" Saving ET components");
+    if (listedenabled("ETEvap_olf")) frame::announce(" Saving ET components");
     write(
         {"ETEvap_olf", nullptr, "o.ETEvap_olf.", " Saving ET surface water evaporation", "", dim}, true, t,
         [&] { return doubles(vd::nnolf, [&](int k) { return vd::surf_evap(k) / olf_area(k); }); }, index);
@@ -309,7 +309,7 @@ void concentration_group(int first, std::string_view t, int isp) {
 }
 
 void chemical_group(int first, int last, std::string_view t, int m) {
-    if (!outputvariablecontrolmod::outputenabled("conc_chem")) return;
+    if (!listedenabled("conc_chem")) return;
     const int n = last - first + 1;
     for (int j = 1; j <= n; ++j) vd::dr_prop(j) = vd::chemc(first - 1 + j);
     const std::string index = frame::advance(vd::ipchem(m));
@@ -380,7 +380,7 @@ void property_group(int selector, std::string_view t) {
                "", "1"},
               true, t, nodal_r4(vd::abs_por_change, vd::nn), index);
     } else if (selector == vd::kii_change) {
-        if (!outputvariablecontrolmod::outputenabled("absolute_k_change")) return;
+        if (!listedenabled("absolute_k_change")) return;
         index = frame::advance(vd::ipchangek);
         frame::announce(" Saving hydraulic conductivity changes");
         const std::pair<const char*, const rt::Array<double>*> parts[] = {
@@ -425,7 +425,7 @@ void property_group(int selector, std::string_view t) {
             },
             index);
     } else if (selector == vd::nprop_temp_pm) {
-        if (!outputvariablecontrolmod::outputenabled("freeze_thaw_temp_pm")) return;
+        if (!listedenabled("freeze_thaw_temp_pm")) return;
         unitsparsermod::settempunitstoc();
         write(
             {"", &vd::iptemppm, "o.freeze_thaw_temp_pm.", " Saving pm temperature", "", "K"}, true, t,
@@ -445,7 +445,7 @@ void property_group(int selector, std::string_view t) {
         write({"compact_pm", &vd::ipcompaction, "o.compact_pm.", " Saving compactions", "", "L"}, true, t,
               nodal_r4(vd::compaction, vd::nn), index);
     } else if (selector == vd::timevarying_topo) {
-        if (!outputvariablecontrolmod::outputenabled("time_varying_topo")) return;
+        if (!listedenabled("time_varying_topo")) return;
         index = frame::advance(vd::iptopo);
         write(
             {"", nullptr, "o.tvtopo_pm.", "", "", "L"}, true, t, [] { return frame::direct(vd::z, vd::nn); },

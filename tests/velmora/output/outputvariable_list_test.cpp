@@ -1,4 +1,4 @@
-#include "velmora/results/outputvariable_list.h"
+#include "velmora/output/outputvariable_list.h"
 
 #include <gtest/gtest.h>
 
