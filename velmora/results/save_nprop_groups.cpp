@@ -41,7 +41,7 @@ Values doubles(int n, F v) {
 
 void et_group(std::string_view t) {
     // One counter for the whole group, advanced whether or not a file is on.
-    std::string index = frame::advance(vd::ipet);
+    std::string index = frame::advance(outputcounter("ETActual_olf"));
     const auto dim = "L * T^-1";
     const auto olf_area = [](int k) { return vd::bottom_leakage_area(vd::nn + vd::nndual + k); };
     if (listedenabled("ETEvap_olf")) frame::announce(" Saving ET components");
@@ -381,7 +381,7 @@ void property_group(int selector, std::string_view t) {
               true, t, nodal_r4(vd::abs_por_change, vd::nn), index);
     } else if (selector == vd::kii_change) {
         if (!listedenabled("absolute_k_change")) return;
-        index = frame::advance(vd::ipchangek);
+        index = frame::advance(outputcounter("absolute_k_change"));
         frame::announce(" Saving hydraulic conductivity changes");
         const std::pair<const char*, const rt::Array<double>*> parts[] = {
             {"o.absolute_kxx_change.", &vd::nodal_abs_kxx_change},
@@ -428,11 +428,12 @@ void property_group(int selector, std::string_view t) {
         if (!listedenabled("freeze_thaw_temp_pm")) return;
         unitsparsermod::settempunitstoc();
         write(
-            {"", &vd::iptemppm, "o.freeze_thaw_temp_pm.", " Saving pm temperature", "", "K"}, true, t,
-            [] { return frame::direct(vd::temperature_pm, vd::nn); }, index);
+            {"freeze_thaw_temp_pm", &vd::iptemppm, "o.freeze_thaw_temp_pm.", " Saving pm temperature", "",
+             "K"},
+            true, t, [] { return frame::direct(vd::temperature_pm, vd::nn); }, index);
     } else if (selector == vd::nprop_ice_sat_dual) {
         // Named with the index of the porous-medium file just written; the counter stays.
-        index = vd::outputtimeindex(vd::ipicesat);
+        index = vd::outputtimeindex(outputcounter("ice_sat_pm"));
         write(
             {"ice_sat_pm", nullptr, "o.ice_sat_dual.", " Saving dual ice saturation", "", "1"},
             vd::dual_continuum && !vd::no_freezing_dual && vd::dual_freezing_by_pm_temperature, t,
@@ -446,7 +447,7 @@ void property_group(int selector, std::string_view t) {
               nodal_r4(vd::compaction, vd::nn), index);
     } else if (selector == vd::timevarying_topo) {
         if (!listedenabled("time_varying_topo")) return;
-        index = frame::advance(vd::iptopo);
+        index = frame::advance(outputcounter("time_varying_topo"));
         write(
             {"", nullptr, "o.tvtopo_pm.", "", "", "L"}, true, t, [] { return frame::direct(vd::z, vd::nn); },
             index);

@@ -56,8 +56,9 @@ void writebinaryoutputfiles() {
         g(binbuf, ifm::model.getnumnodesmax());
         check_alloc(g.status, "Water age binary output data buffer");
     }
-    ++vd::ipwage;
-    const std::string index = vd::outputtimeindex(vd::ipwage);
+    int& counter = outputcounter("water_age_pm");
+    ++counter;
+    const std::string index = vd::outputtimeindex(counter);
     const std::string timetext = vr_data::timetext(false);
     const std::string prefix = openfilesmod::prefixname();
     for (int i = 1; i <= ifm::model.numdomains; ++i) {
