@@ -4,6 +4,8 @@
 // subrecord but the first a negative length in its trailing marker.
 #pragma once
 
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -24,6 +26,37 @@ std::int64_t subrecord_limit();
 // When a sink is set, every record read reports one line with the file, record number, the bytes
 // the caller asked for and the bytes the record held.
 void set_record_trace(std::function<void(const std::string&)> sink);
+
+// A real taken from a record that is a NaN or an infinity, and where it lies.
+struct NonFiniteReal {
+    int unit = 0;
+    std::int64_t record = 0;    // number of the record in its file, 0 when unknown
+    std::int64_t offset = 0;    // byte offset of the record in its file
+    std::int64_t position = 0;  // byte position of the value in the record's data
+    std::int64_t length = 0;    // bytes of the record's data
+    double value = 0.0;
+};
+using NonFiniteCheck = void (*)(const NonFiniteReal&);
+
+namespace detail {
+inline std::atomic<NonFiniteCheck> non_finite_check{nullptr};
+}  // namespace detail
+
+// While an object of this class lives, every 4- or 8-byte real that a RecordReader takes through
+// its typed reads (get, get_n, get_strided and the array forms, not get_bytes) and that is a NaN or
+// an infinity is handed to check, which is not expected to return: a reader of input files whose
+// records have no use for such a value stops there, naming the record. The check set before is
+// restored when the object ends.
+class RefuseNonFiniteReals {
+  public:
+    explicit RefuseNonFiniteReals(NonFiniteCheck check) : before_(detail::non_finite_check.exchange(check)) {}
+    ~RefuseNonFiniteReals() { detail::non_finite_check.store(before_); }
+    RefuseNonFiniteReals(const RefuseNonFiniteReals&) = delete;
+    RefuseNonFiniteReals& operator=(const RefuseNonFiniteReals&) = delete;
+
+  private:
+    NonFiniteCheck before_;
+};
 
 // Collects the items of one record and writes it on end(). Strings are written as their bytes
 // (pad them with rt::padded for fixed-length items).
@@ -91,7 +124,7 @@ class RecordReader {
 
     template <class T>
     requires std::is_arithmetic_v<T>
-    bool get(T& v) { return get_bytes(&v, sizeof(T)); }
+    bool get(T& v) { return take(&v, 1, 1); }
     // A 4-byte logical item: true when its lowest bit is set. Left unchanged on failure.
     bool get(bool& v) {
         std::int32_t i = 0;
@@ -104,28 +137,26 @@ class RecordReader {
     template <class T>
     bool get(Array<T>& a) {
         if constexpr (std::is_same_v<T, bool>) return get_logicals(a.data(), a.size());
-        return get_bytes(a.data(), sizeof(T) * a.size());
+        return take(a.data(), a.size(), 1);
     }
     template <class T>
     bool get(Array2<T>& a) {
         if constexpr (std::is_same_v<T, bool>) return get_logicals(a.data(), a.size());
-        return get_bytes(a.data(), sizeof(T) * a.size());
+        return take(a.data(), a.size(), 1);
     }
     template <class T>
     bool get(Array3<T>& a) {
         if constexpr (std::is_same_v<T, bool>) return get_logicals(a.data(), a.size());
-        return get_bytes(a.data(), sizeof(T) * a.size());
+        return take(a.data(), a.size(), 1);
     }
     template <class T>
     bool get_n(T* p, std::int64_t n) {
-        return get_bytes(p, sizeof(T) * n);
+        return take(p, n, 1);
     }
     // n items spaced stride elements apart starting at p (an array section).
     template <class T>
     bool get_strided(T* p, std::int64_t n, std::int64_t stride) {
-        for (std::int64_t i = 0; i < n; ++i)
-            if (!get_bytes(p + i * stride, sizeof(T))) return false;
-        return true;
+        return take(p, n, stride);
     }
     bool get_bytes(void* p, std::size_t n);
     // n 4-byte logical items; on a short record none is changed.
@@ -139,6 +170,27 @@ class RecordReader {
     ~RecordReader();
 
   private:
+    // n items of type T into p, p + stride, ...; reals are handed to the non-finite check.
+    template <class T>
+    bool take(T* p, std::int64_t n, std::int64_t stride) {
+        const std::size_t at = pos_;
+        if (stride == 1) {
+            if (!get_bytes(p, sizeof(T) * n)) return false;
+        } else {
+            for (std::int64_t i = 0; i < n; ++i)
+                if (!get_bytes(p + i * stride, sizeof(T))) return false;
+        }
+        if constexpr (std::is_floating_point_v<T>) {
+            if (const NonFiniteCheck check = detail::non_finite_check.load(std::memory_order_relaxed))
+                for (std::int64_t i = 0; i < n; ++i)
+                    if (!std::isfinite(p[i * stride]))
+                        check({unit_, record_no_, offset_,
+                               static_cast<std::int64_t>(at) + i * static_cast<std::int64_t>(sizeof(T)),
+                               length(), static_cast<double>(p[i * stride])});
+        }
+        return true;
+    }
+
     int unit_;
     int* status_out_;
     int status_ = 0;

@@ -444,6 +444,7 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 
 std::atomic<IoErrorHandler> g_handler{nullptr};
 std::atomic<WriteFailureListener> g_listener{nullptr};
+std::atomic<OpenForWritingListener> g_open_listener{nullptr};
 
 // The first failure of the system to take what was written to a file. Caller code that checks the
 // status reports it in its own words; for the rest the next transfer, open, close or flush of any
@@ -697,7 +698,10 @@ int open(int unit, const std::string& file, const OpenOptions& opt) {
     u->size = u->positioned ? u->file.size() : 0;
     u->pos = opt.position == Position::append ? u->size : 0;
     u->record_no = opt.position == Position::append ? -1 : 0;
+    const bool written = u->can_write && !u->delete_at_close;
     t.insert(unit, std::move(u));
+    // Under the table lock: the listener hears of one open at a time.
+    if (OpenForWritingListener l = g_open_listener.load(); l && written) l(name);
     return 0;
 }
 
@@ -780,6 +784,10 @@ void set_device_room(std::int64_t bytes) {
 
 void set_write_failure_listener(WriteFailureListener listener) {
     g_listener.store(listener);
+}
+
+void set_open_for_writing_listener(OpenForWritingListener listener) {
+    g_open_listener.store(listener);
 }
 
 void begin_stop() {

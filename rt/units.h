@@ -107,6 +107,11 @@ void set_io_error_handler(IoErrorHandler handler);
 using WriteFailureListener = void (*)(const std::string& file);
 void set_write_failure_listener(WriteFailureListener listener);
 
+// Installs the listener told the name of every file opened for writing (a scratch file aside), as
+// the open succeeds; opens are told one at a time. nullptr removes it.
+using OpenForWritingListener = void (*)(const std::string& file);
+void set_open_for_writing_listener(OpenForWritingListener listener);
+
 // ---- the stop's side (rt::stop and the reports that end in it) ----
 
 // A stop is under way: from now on failures are the stop's to handle and none is raised.

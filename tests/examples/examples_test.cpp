@@ -1,10 +1,13 @@
 // The example models of scripts/run-example: each runs to its end without a warning and its result
-// files hold what its report reads from them; the pumped well is an open borehole.
+// files hold what its report reads from them; the pumped well is an open borehole, and the
+// particles' paths and travel times are those of the uniform flow up their column.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,57 @@ ChildResult write_and_run(const std::string& name) {
     return run_program(TNW_BINARY);
 }
 
+// The particles of the age example, released at t = 0 from four points spread over the column's
+// plan and up its height, move straight up at v = q / n = 0.1 / 0.25 = 0.4 m/d and leave at the
+// top, z = 20 m. The trace file of each output time, every 10 d, holds one line per particle from
+// its start to where it is then, z0 + v t or the outlet: the lines stand apart in the plan and
+// grow from one file to the next. Each leaves after (20 - z0) / v on a path of 20 - z0.
+void expect_particle_paths() {
+    struct Start {
+        double x, y, z;
+    };
+    const std::vector<Start> starts = {{2, 2, 0.5}, {8, 3, 4.5}, {5, 8, 9.5}, {2, 7, 14.5}};
+    constexpr double v = 0.4, top = 20.0, tolerance = 1e-4;
+    for (int k = 1; k <= 5; ++k) {
+        char file[40];
+        std::snprintf(file, sizeof file, "ao.particle_trace.%04d.vtk", k);
+        SCOPED_TRACE(file);
+        const VtkFile trace = readvtk(file);
+        ASSERT_EQ(trace.lines.size(), starts.size());
+        for (std::size_t p = 0; p < starts.size(); ++p) {
+            const std::vector<int>& line = trace.lines[p];
+            ASSERT_GE(line.size(), 2u) << "particle " << p + 1;
+            auto point = [&](int i, int c) { return trace.points[static_cast<std::size_t>(3 * i + c)]; };
+            const Start& s = starts[p];
+            const double end = std::min(s.z + v * 10.0 * k, top);
+            for (int i : {line.front(), line.back()}) {
+                EXPECT_NEAR(point(i, 0), s.x, tolerance) << "particle " << p + 1;
+                EXPECT_NEAR(point(i, 1), s.y, tolerance) << "particle " << p + 1;
+            }
+            EXPECT_NEAR(point(line.front(), 2), s.z, tolerance) << "particle " << p + 1 << " start";
+            EXPECT_NEAR(point(line.back(), 2), end, tolerance)
+                << "particle " << p + 1 << " at t = " << 10 * k;
+        }
+    }
+    // Particle ID,Status,Exit Type,Exit Name,Travel Time,Travel Length
+    std::ifstream csv("ao.particle_travel_time.csv");
+    std::string row;
+    std::getline(csv, row);
+    std::size_t rows = 0;
+    for (; std::getline(csv, row); ++rows) {
+        std::vector<std::string> field;
+        std::istringstream in(row);
+        for (std::string f; std::getline(in, f, ',');) field.push_back(f);
+        ASSERT_EQ(field.size(), 6u) << row;
+        const std::size_t p = static_cast<std::size_t>(std::stoi(field[0])) - 1;
+        ASSERT_LT(p, starts.size()) << row;
+        const double length = top - starts[p].z;
+        EXPECT_NEAR(std::stod(field[4]), length / v, 1e-9 * length / v) << row;
+        EXPECT_NEAR(std::stod(field[5]), length, 1e-9 * length) << row;
+    }
+    EXPECT_EQ(rows, starts.size());
+}
+
 // The V-catchment is left out: it runs for about 10 s, and the v_catchment case runs its model.
 TEST(Examples, RunWithoutAWarningAndReportTheirFiles) {
     for (const char* name : {"column", "pumped-well", "solute-column", "heat-column", "particles-age"}) {
@@ -46,14 +100,7 @@ TEST(Examples, RunWithoutAWarningAndReportTheirFiles) {
             << "a result file the example's report reads is missing";
         // Every example says what its files show.
         EXPECT_NE(report.out, "") << "the report is empty";
-        if (std::string(name) == "particles-age") {
-            // The paths of the four particles from their starts to the outlet as VTK polylines.
-            const VtkFile trace = readvtk("ao.particle_trace.0005.vtk");
-            EXPECT_EQ(trace.lines.size(), 4u);
-            ASSERT_FALSE(trace.points.empty());
-            EXPECT_FLOAT_EQ(trace.points[2], 0.5f) << "the first particle's start";
-            EXPECT_FLOAT_EQ(trace.points[trace.points.size() - 1], 20.0f) << "the last point at the outlet";
-        }
+        if (std::string(name) == "particles-age") expect_particle_paths();
     }
 }
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rt/text.h"
@@ -114,6 +117,74 @@ TEST_F(Records, WrittenRecordsReadBackItemForItem) {
     // 80 + 0 + (4 + 40 + 4) + (24 + 8 + 4) + 12 data bytes, 8 marker bytes per record.
     EXPECT_EQ(std::filesystem::file_size("sample.gen"), 80u + 48 + 36 + 12 + 5 * 8);
     read_back_sample("sample.gen");
+}
+
+std::vector<NonFiniteReal> non_finite_reported;
+void report_non_finite(const NonFiniteReal& r) {
+    non_finite_reported.push_back(r);
+}
+int non_finite_counted = 0;
+void count_non_finite(const NonFiniteReal&) {
+    ++non_finite_counted;
+}
+
+// Where a NaN or an infinity stands in a record: record number and byte position in its data.
+std::vector<std::pair<std::int64_t, std::int64_t>> reported_places() {
+    std::vector<std::pair<std::int64_t, std::int64_t>> places;
+    for (const NonFiniteReal& r : non_finite_reported) places.emplace_back(r.record, r.position);
+    return places;
+}
+
+TEST_F(Records, EveryTypedRealThatIsNotFiniteGoesToTheCheckWhileOneIsSet) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    open_unit("reals.gen", OpenStatus::replace);
+    RecordWriter(kUnit).put(std::int32_t{7}).put(1.0).put(nan).put(static_cast<float>(inf)).end();
+    RecordWriter(kUnit).put(-inf).put(2.0).put(nan).end();
+    RecordWriter(kUnit).put(nan).end();
+    close(kUnit);
+    auto read_all = [] {
+        open_unit("reals.gen", OpenStatus::old);
+        {
+            RecordReader r(kUnit);
+            std::int32_t i = 0;
+            double d[2] = {};
+            float f = 0.0f;
+            r.get(i);
+            r.get_n(d, 2);
+            r.get(f);
+        }
+        {
+            RecordReader r(kUnit);
+            Array<double> every_other(5);
+            r.get_strided(&every_other(1), 3, 2);
+        }
+        {
+            RecordReader r(kUnit);
+            double raw = 0.0;
+            r.get_bytes(&raw, sizeof raw);  // bytes, not a real
+        }
+        close(kUnit);
+    };
+    non_finite_reported.clear();
+    non_finite_counted = 0;
+    {
+        const RefuseNonFiniteReals outer(count_non_finite);
+        {
+            const RefuseNonFiniteReals check(report_non_finite);
+            read_all();
+        }
+        read_all();  // the outer check is back
+    }
+    read_all();  // and none after it
+    EXPECT_EQ(non_finite_counted, 4);
+    using Places = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    EXPECT_EQ(reported_places(), (Places{{1, 12}, {1, 20}, {2, 0}, {2, 16}}));
+    ASSERT_EQ(non_finite_reported.size(), 4u);
+    EXPECT_TRUE(std::isnan(non_finite_reported[0].value));
+    EXPECT_EQ(non_finite_reported[1].value, inf);
+    EXPECT_EQ(non_finite_reported[2].value, -inf);
+    EXPECT_EQ(non_finite_reported[0].length, 24);
 }
 
 TEST_F(Records, LongRecordsAreSplitIntoSubrecordsAndJoinedOnReading) {

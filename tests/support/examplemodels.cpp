@@ -183,30 +183,41 @@ CaseModel heat_column() {
     return flow_up_the_column();
 }
 
-// The particle examples' column: 20 m in 20 cells of 1 m, conductivity 1 m/d and porosity 0.25
-// between heads of 22 m at the bottom and 20 m at the top (q = 0.1 m/d, v = 0.4 m/d), started at
-// its steady heads; 50 steps of 5 d.
-constexpr double kAgeColumn = 20.0, kAgeLow = 20.0, kAgeHigh = 22.0, kAgeInlet = 0.0;
-const std::vector<double> kParticleStarts = {0.5, 5.0, 10.0, 15.0};
+// The particle examples' column: 20 m in 20 cells of 1 m over a plan of 10 m x 10 m, conductivity
+// 1 m/d and porosity 0.25 between heads of 22 m at the bottom and 20 m at the top (q = 0.1 m/d,
+// v = 0.4 m/d), started at its steady heads; 50 steps of 5 d.
+constexpr double kAgeColumn = 20.0, kAgeWidth = 10.0, kAgeLow = 20.0, kAgeHigh = 22.0, kAgeInlet = 0.0;
+// The particles' release points (x, y, z), spread over the plan and up the column, each inside a
+// cell (a start on a face is moved into its element): they leave at the top after
+// (20 - z) / 0.4 = 48.75, 38.75, 26.25 and 13.75 d.
+struct Start {
+    double x, y, z;
+};
+const std::vector<Start> kParticleStarts = {
+    {2.0, 2.0, 0.5}, {8.0, 3.0, 4.5}, {5.0, 8.0, 9.5}, {2.0, 7.0, 14.5}};
+// Their paths are written every 10 d up to 50 d, when the last has left.
+constexpr int kTraceTimes = 5;
+constexpr double kTraceInterval = 10.0;
 
 CaseModel particles_age() {
     column_model({{kAgeColumn, 20, 1.0, 1.0e-6, 0.25f}}, kAgeHigh);
+    for (int i = 1; i <= vd::nn; ++i) vd::x(i) *= kAgeWidth, vd::y(i) *= kAgeWidth;
     for (int s = 1; s <= sheet_count(); ++s)
         for (int n : sheet_nodes(s)) vd::hold(n) = kAgeHigh - (kAgeHigh - kAgeLow) * sheet_z(s) / kAgeColumn;
     vd::steady_state = false;
     evenly(vd::target_time, vd::nts, 50, 250.0);
     evenly(vd::output_time, vd::nts_out, 5, 250.0);
-    // Particles released at t = 0 on the column's axis from the heights of starts.txt, traced
-    // forward to the outlet; their paths up to every 50th day written as VTK polydata, one file
-    // per output time (ao.particle_trace.NNNN.vtk), which plotting tools show as lines.
+    // Particles released at t = 0 from the points of starts.txt, traced forward to the outlet;
+    // their paths up to every 10th day written as VTK polydata, one file per output time
+    // (ao.particle_trace.NNNN.vtk), which plotting tools show as lines.
     vd::do_trace_particle = true;
     tp::tracelogging = false;
     auto& tr = tp::tr;
     tr.maxtracecount = 1000, tr.maxtracetime = 1000.0, tr.mininterval = 0.0;
     tr.binary = true, tr.singlefile = false, tr.writetraces = true;
-    tr.noutputtimes = 5;
-    tr.outputtimes.allocate(5);
-    for (int k = 1; k <= 5; ++k) tr.outputtimes(k) = 50.0 * k;
+    tr.noutputtimes = kTraceTimes;
+    tr.outputtimes.allocate(kTraceTimes);
+    for (int k = 1; k <= kTraceTimes; ++k) tr.outputtimes(k) = kTraceInterval * k;
     tr.ninit = 1;
     tr.init.allocate(1);
     tr.init(1).init("starts.txt", 1);
@@ -245,7 +256,8 @@ bool write_starts() {
     std::ofstream s("starts.txt");
     s << "! x, y, z, group, release time\n";
     for (std::size_t i = 0; i < kParticleStarts.size(); ++i)
-        s << "0.5, 0.5, " << kParticleStarts[i] << ", " << i + 1 << ", 0.0\n";
+        s << kParticleStarts[i].x << ", " << kParticleStarts[i].y << ", " << kParticleStarts[i].z << ", "
+          << i + 1 << ", 0.0\n";
     return static_cast<bool>(s);
 }
 

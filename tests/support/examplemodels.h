@@ -7,7 +7,8 @@
 //                  at 20 m along the far sides of the box
 //   solute-column  a tracer carried up a saturated column, dispersed, sorbed and decaying
 //   heat-column    warm water entering a saturated column: a thermal front, slowed and spread
-//   particles-age  particles carried up a saturated column to its outlet, and the age of its water
+//   particles-age  particles released across a saturated column 10 m wide and up it, carried to its
+//                  outlet, and the age of its water
 #pragma once
 
 #include <functional>

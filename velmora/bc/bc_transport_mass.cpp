@@ -102,9 +102,11 @@ void flowbc_terms(int isp, const bcflowdata& flow, bool held) {
             if (first_type(v)) continue;
             double d = reversed() ? f * -qout : f * qin;
             if (third_type(v)) {
-                // The zone's faces take back their own share of the element's inflow; what enters
-                // through the node's other faces is water of this condition, free of solute.
-                // A node in several records has one zone share: each record takes what is left.
+                // The zone's faces take back their own share of the element's inflow. The rest
+                // of what the condition takes in at a node on an active zone face is the zone's
+                // water too, and enters at its concentration; at a node outside every active
+                // zone face it enters free of solute. A node in several records has one zone
+                // share: each record takes what is left.
                 if (reversed()) continue;
                 double zone = 0.0;
                 if (bc3_face_inflow.allocated()) {
@@ -113,6 +115,15 @@ void flowbc_terms(int isp, const bcflowdata& flow, bool held) {
                 }
                 d = f * (qin - zone);
                 if (!(d > 0.0)) continue;
+                if (bc3_face_area.allocated() && bc3_face_area(v) > 0.0) {
+                    const double t = (qin - zone) * bc3_face_conc(v);
+                    if (!vd::assemble_advection_only) {
+                        vd::gb(v) += t;
+                        if (vd::gb2.allocated()) vd::gb2(v) += t;
+                    }
+                    vd::cflbc3(isp) += t;
+                    vd::transbcflux(v, isp) += t;
+                }
             }
             // Cancels the element advection's inflow at the node's concentration, which is
             // time-weighted: weighted alike, so that the water enters free of solute at either level.

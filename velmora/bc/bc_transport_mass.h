@@ -11,6 +11,11 @@ namespace tnw::bc_data {
 // their terms (written by the third-type terms; the flow-condition terms of the same pass take it
 // down as their records claim it, so that a node in several records has its zone share once).
 inline rt::Array<double> bc3_face_inflow;
+// Finite elements, per unknown: the area share of the node in active third-type zone faces at the
+// same assembly, and the mean of those zones' concentrations over it (as the face terms take them).
+// The flow conditions' inflow at such a node beyond its faces' share is the zones' water too.
+inline rt::Array<double> bc3_face_area;
+inline rt::Array<double> bc3_face_conc;
 
 // The flow-condition terms of one assembly pass or of one balance pass, for as long as the object
 // lives: every held-head record that lists a node carries the node's whole reaction, so within a
@@ -34,7 +39,8 @@ class held_head_pass {
 // rate (minus the inflow when reversed); in explicit-advection mode the implicit rates times the
 // current concentration go to the right-hand side instead. First-type unknowns (finite elements),
 // first- and second-type and link unknowns (control volumes) are skipped; a third-type unknown
-// (finite elements) takes the term only for the inflow that did not pass its zone's faces.
+// (finite elements) takes the term only for the inflow that did not pass its zone's faces, and
+// where it lies on an active zone face that inflow enters at the zone's concentration.
 void set_flowbc_contribution_to_transport(int isp, const bcflowdata& flow);
 // The same; then, when entering water of specified-head conditions carries no solute, every free
 // unknown where water enters becomes a first-type node of value 0.

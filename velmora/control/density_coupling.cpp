@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,16 @@ void read_value(int unit, const char* file, int line, const char* item, T& value
                     stringhelpersmod::tostring_i4(line) + ": " + item);
 }
 
+// A march setting or factor: a finite number above 0 (at least 0 when zero_ok), or a stop naming the
+// file, the item and the value.
+void check_setting(const std::string& where, const std::string& item, double v, bool zero_ok = false) {
+    if (std::isfinite(v) && (v > 0.0 || (zero_ok && v == 0.0))) return;
+    char text[40];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    input_error("Input error in file " + where + ": " + item + " is " + text + "; it must be a number " +
+                (zero_ok ? "of 0 or more." : "greater than 0."));
+}
+
 void skip_line(int unit, const char* file, int line) {
     std::string text;
     if (rt::read_line(unit, text) != 0)
@@ -135,9 +146,14 @@ double table_factor(int unit, int table, double key) {
     int n = 0;
     if (rt::read_list(unit, n) != 0 || n < 1) input_error(where + ": number of pairs");
     std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
+    const std::string table_text =
+        std::string(kFactorFile) + ", table " + stringhelpersmod::tostring_i4(table);
     for (int i = 0; i < n; ++i) {
         if (rt::read_list(unit, x[i], y[i]) != 0)
             input_error(where + ": pair " + stringhelpersmod::tostring_i4(i + 1));
+        const std::string pair = "pair " + stringhelpersmod::tostring_i4(i + 1);
+        check_setting(table_text, pair + ", the Picard iteration count", x[i], true);
+        check_setting(table_text, pair + ", the factor", y[i]);
         if (i > 0 && !(x[i] > x[i - 1]))
             input_error(where + ": the iteration counts must increase, pair " +
                         stringhelpersmod::tostring_i4(i + 1));
@@ -266,29 +282,34 @@ void read_denmarch() {
     struct Item {
         const char* name;
         double* value;  // nullptr: a comment line
+        bool zero_ok;   // 0 is a value of the item; every other item is above 0
     };
-    const Item lines[17] = {{"comment", nullptr},
-                            {"ssd_max_gamdens", &ssd_max_gamdens},
-                            {"ssd_max_delta", &ssd_max_delta},
-                            {"ssd_max_paccel", &ssd_max_paccel},
-                            {"comment", nullptr},
-                            {"ssd_dhdt_tolerance", &ssd_dhdt_tolerance},
-                            {"ssd_dcdt_tolerance", &ssd_dcdt_tolerance},
-                            {"comment", nullptr},
-                            {"ssd_mf", &ssd_mf},
-                            {"ssd_mf2", &ssd_mf2},
-                            {"ssd_mf3", &ssd_mf3},
-                            {"comment", nullptr},
-                            {"ssd_p_delta", &ssd_p_delta},
-                            {"ssd_p_relax", &ssd_p_relax},
-                            {"comment", nullptr},
-                            {"ssd_delta_gamdens", &ssd_delta_gamdens},
-                            {"ssd_max_delta_gamdens", &ssd_max_delta_gamdens}};
+    // A tolerance, step, factor or increment of 0 or less leaves the march without an end.
+    const Item lines[17] = {{"comment", nullptr, false},
+                            {"ssd_max_gamdens", &ssd_max_gamdens, true},
+                            {"ssd_max_delta", &ssd_max_delta, false},
+                            {"ssd_max_paccel", &ssd_max_paccel, false},
+                            {"comment", nullptr, false},
+                            {"ssd_dhdt_tolerance", &ssd_dhdt_tolerance, false},
+                            {"ssd_dcdt_tolerance", &ssd_dcdt_tolerance, false},
+                            {"comment", nullptr, false},
+                            {"ssd_mf", &ssd_mf, false},
+                            {"ssd_mf2", &ssd_mf2, false},
+                            {"ssd_mf3", &ssd_mf3, false},
+                            {"comment", nullptr, false},
+                            {"ssd_p_delta", &ssd_p_delta, false},
+                            {"ssd_p_relax", &ssd_p_relax, false},
+                            {"comment", nullptr, false},
+                            {"ssd_delta_gamdens", &ssd_delta_gamdens, false},
+                            {"ssd_max_delta_gamdens", &ssd_max_delta_gamdens, false}};
     for (int k = 0; k < 17; ++k) {
-        if (lines[k].value)
+        if (lines[k].value) {
             read_value(unit, kMarchFile, k + 1, lines[k].name, *lines[k].value);
-        else
+            check_setting(std::string(kMarchFile) + ", line " + stringhelpersmod::tostring_i4(k + 1),
+                          lines[k].name, *lines[k].value, lines[k].zero_ok);
+        } else {
             skip_line(unit, kMarchFile, k + 1);
+        }
     }
     newfileunitmod::freeunit(unit);
 }
@@ -300,9 +321,11 @@ void estimate_multiplication_factor(int npicard, double& mf, double& mf2, double
     mf = table_factor(unit, 1, key);
     if (rt::read_list(unit, p_delta) != 0)
         input_error(std::string("Error reading file: ") + kFactorFile + ": ssd_p_delta");
+    check_setting(kFactorFile, "ssd_p_delta", p_delta);
     mf2 = table_factor(unit, 2, key);
     if (rt::read_list(unit, p_relax) != 0)
         input_error(std::string("Error reading file: ") + kFactorFile + ": ssd_p_relax");
+    check_setting(kFactorFile, "ssd_p_relax", p_relax);
     mf3 = table_factor(unit, 3, key);
     newfileunitmod::freeunit(unit);
 }

@@ -17,6 +17,7 @@
 #include "velmora/control/timestep_control.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/earlierrunfiles.h"
 #include "velmora/output/outputvariable_list.h"
 #include "velmora/output/seriesfiles.h"
 #include "velmora/reader/after_gmf.h"
@@ -83,9 +84,13 @@ void initialize_program() {
     // one re-creates or empties no file of the run it was to continue.
     check_restart_target();
     restartmod::readrestartstate(vd::restart_sim);
-    // The start is accepted: the series files it continues lose every row written after the pair
-    // it continues from (a run stopped inside a later pair write had written its step's rows).
-    if (vd::appendoutput) seriesfilesmod::cutbackseriesfiles();
+    // The start is accepted once every series file it continues fits the size the pair recorded for
+    // it: each is then cut back to that size as it is opened, losing every row written after the
+    // pair it continues from (a run stopped inside a later pair write had written its step's rows).
+    if (vd::appendoutput) seriesfilesmod::checkseriesfiles(vd::re_simtime);
+    // A fresh start notes the numbers of the result files it writes, to find at its end the later
+    // ones of an earlier run in the folder.
+    if (vd::restart_sim == 1) earlierrunfilesmod::notenumberedfiles();
     open_output_catalogue();
     if (vd::output_fluid_props) data_check_only();
     time_set();

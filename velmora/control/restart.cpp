@@ -3,6 +3,7 @@
 // arrays a continued run cannot rebuild from the model files, as one plain byte stream).
 #include "velmora/control/restart.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -438,7 +439,7 @@ std::vector<StateItem> make_items() {
                          }
                      }});
 
-    // Added after the first layout: a pair written before has none.
+    // Generation 1: added once pairs of the first layout had been written; those have none.
     StateItem particles{"particle-tracking state",
                         "particle tracking",
                         [] { return do_trace_particle; },
@@ -446,7 +447,7 @@ std::vector<StateItem> make_items() {
                         trace_particle::restartparticlebytes,
                         trace_particle::writerestartparticles,
                         trace_particle::readrestartparticles};
-    particles.added_later = true;
+    particles.generation = 1;
     particles.without_it = "the particles start again from their start points";
     items.push_back(std::move(particles));
     return items;
@@ -462,22 +463,34 @@ void read_group(std::string_view group, int unit) {
         if (item.group == group && item.held()) item.read(unit);
 }
 
-// The layout of a state file of this model that starts at offset 0 and holds the items of the
-// list whose condition holds (with later_items false, only those not marked as added later):
-// the byte count of its items, or -1 when an item that gives its own size cannot give it.
-std::int64_t items_bytes(std::FILE* f, bool later_items) {
+// An item of a state file and the byte offset of the file where it ends.
+struct ItemEnd {
+    const StateItem* item;
+    std::int64_t end;
+};
+
+// The items a state file of this model holds in the layout of the given generation (those whose
+// condition holds, of that generation or an earlier one, in list order), each with the offset
+// where it ends in the open file f; false when an item that gives its own size cannot give it.
+bool layout_of(std::FILE* f, int generation, std::vector<ItemEnd>& items) {
+    items.clear();
     std::int64_t n = 0;
     for (const StateItem& item : restartmod::stateitems()) {
-        if ((item.added_later && !later_items) || !item.held()) continue;
+        if (item.generation > generation || !item.held()) continue;
         if (item.bytes_in_file) {
-            const std::int64_t m = f ? item.bytes_in_file(f, n) : -1;
-            if (m < 0) return -1;
+            const std::int64_t m = item.bytes_in_file(f, n);
+            if (m < 0) return false;
             n += m;
         } else {
             n += item.bytes();
         }
+        items.push_back({&item, n});
     }
-    return n;
+    return true;
+}
+
+std::int64_t items_end(const std::vector<ItemEnd>& items) {
+    return items.empty() ? 0 : items.back().end;
 }
 
 // The value of a key: the first non-empty line after it, read in free form.
@@ -583,7 +596,7 @@ void readrestart() {
                                              " in restart info file " + info_file);
                 if (value.find_first_not_of(" \t") != std::string::npos) break;
             }
-            if (!seriesfilesmod::keepseriesfilesizeline(value))
+            if (!seriesfilesmod::keepseriesfilesizeline(value, info_file))
                 input_error(std::string("Error reading the value of ") + key_series +
                             " in restart info file " + info_file + ": \"" + rt::rtrim(value) +
                             "\" is not a size in bytes and a file name.");
@@ -643,18 +656,25 @@ void readrestartstate(int index) {
     if (found < 0)
         input_error(std::string("Restart state file ") + state_file + " not found: expected " +
                     std::to_string(expectedrestartstatebytes()) + " bytes.");
-    std::int64_t expected = -1, earlier = -1;
+    // The file's layout is the newest whose items end where the file's stamp begins: a pair
+    // written before the items of later generations ends where they would begin.
+    int newest = 0;
+    for (const StateItem& item : stateitems()) newest = std::max(newest, item.generation);
+    std::vector<ItemEnd> layout;
+    std::int64_t expected = -1;
+    int generation = -1;
     if (std::FILE* f = std::fopen(state_file, "rb")) {
-        expected = items_bytes(f, true);
-        earlier = items_bytes(f, false);
+        for (int g = newest; g >= 0 && generation < 0; --g) {
+            if (!layout_of(f, g, layout)) continue;
+            if (g == newest) expected = items_end(layout);
+            if (items_end(layout) + stamp_bytes == found) generation = g;
+        }
         std::fclose(f);
     }
-    // A pair written before the items added later: it ends where they would begin.
     std::vector<const StateItem*> lacking;
-    if (found != expected + stamp_bytes && earlier >= 0 && found == earlier + stamp_bytes)
-        for (const StateItem& item : stateitems())
-            if (item.added_later && item.held()) lacking.push_back(&item);
-    if (lacking.empty() && found != expected + stamp_bytes) {
+    for (const StateItem& item : stateitems())
+        if (item.generation > generation && item.held()) lacking.push_back(&item);
+    if (generation < 0) {
         const std::int64_t shown = expected >= 0 ? expected + stamp_bytes : expectedrestartstatebytes();
         input_error(std::string("Restart state file ") + state_file +
                     " does not match this model: expected " + std::to_string(shown) + " bytes, found " +
@@ -690,8 +710,16 @@ void readrestartstate(int index) {
     opt.access = rt::Access::stream;
     checkfileopen(rt::open(unit, state_file, opt), state_file);
     transportbalanceheld.clear();
-    for (const StateItem& item : stateitems())
-        if (item.held() && !(item.added_later && !lacking.empty())) item.read(unit);
+    // Each reader must take its item whole: one that takes less or more would hand the next item
+    // bytes of another.
+    for (const ItemEnd& at : layout) {
+        at.item->read(unit);
+        const std::int64_t ended = rt::tell(unit);
+        if (ended != at.end)
+            input_error(std::string("Restart state file ") + state_file + ": reading its " +
+                        std::string(at.item->name) + " ended at byte " + std::to_string(ended) +
+                        ", where the item ends at byte " + std::to_string(at.end) + ".");
+    }
     rt::close(unit);
     newfileunitmod::freeunit(unit);
 }

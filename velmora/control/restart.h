@@ -31,10 +31,11 @@ namespace restartmod {
 void writerestartstate(int& unit);
 // Reads "restart_state.dat" over the state the model files gave when index (the run's restart
 // index) is 2 or more; returns at once for a fresh run. A file whose size is not the size of the
-// items this model and its switches expect, or whose stamp is not the stamp of the info file read
-// by this run, is refused before anything of it is used. A file written before the items marked
-// `added_later` existed (it ends where they would begin) is read without them, with a warning
-// naming what it lacks.
+// items this model and its switches expect in the layout of this program or of an earlier one,
+// or whose stamp is not the stamp of the info file read by this run, is refused before anything
+// of it is used. A file of an earlier layout (see StateItem::generation) is read without the items
+// added after it, with a warning naming each. An item whose reader does not end where the item
+// ends in the file is refused, naming the file and the item.
 void readrestartstate(int index);
 // Number of bytes the state file of this model and its switches holds, its stamp included; the
 // items whose size the file itself gives (the mixing-cell and particle parts) are left out.
@@ -64,10 +65,12 @@ struct StateItem {
     // Writes the item on the open stream unit, and reads it back into the state.
     std::function<void(int unit)> write;
     std::function<void(int unit)> read;
-    // The item came after the file's first layout: a pair written before it has none of the items
-    // so marked, which all come at the end of the list; without_it says what a run read from such
-    // a pair does instead.
-    bool added_later = false;
+    // The layout of the file that brought the item in: 0 for the items of the first layout; an
+    // item added once pairs had been written takes the newest generation of the list plus one
+    // (1: the particle-tracking state) and comes after the items of earlier generations. A pair
+    // of generation g holds the items of generations 0 to g, in list order, and is read without
+    // the later ones; without_it says what a run read from such a pair does instead of each.
+    int generation = 0;
     std::string_view without_it{};
 };
 // The items in file order.

@@ -25,6 +25,7 @@
 #include "velmora/model/vr_data/echo.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/earlierrunfiles.h"
 #include "velmora/output/seriesfiles.h"
 #include "velmora/particle/trace_particle.h"
 #include "velmora/results/output_services.h"
@@ -209,6 +210,7 @@ void velmora() {
     if (track_sim_progress) writesimprogress(sim_time);
     sim_time_report();
     finalize_program();
+    earlierrunfilesmod::warnearlierrunfiles();
     normalexitstop();
 }
 

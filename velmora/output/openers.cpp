@@ -150,7 +150,8 @@ void openasciioutputfile(int unit, std::string_view name) {
 
 void opencsvoutputfile(int unit, std::string_view name) {
     using namespace vr_data;
-    if (appendoutput) prunecsvfiletotime(name, re_simtime + 0.5 * delta);
+    if (appendoutput && !seriesfilesmod::cutbacktorecord(name))
+        prunecsvfiletotime(name, re_simtime + 0.5 * delta);
     std::string file = rt::rtrim(name);
     if (!appendoutput && restart_sim >= 2) file = restartindexname(file);
     opencsvfile(unit, file, appendoutput ? "append" : "rewind");

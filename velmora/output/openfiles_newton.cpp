@@ -40,12 +40,13 @@ void writedomainlegend(int unit) {
     line(unit, "# 7 tile domain");
 }
 
-// Opens one unpruned file; on an appending run the header is replaced by the restart line and the
+// Opens one file, cut back by the time of its rows on an appending run when bytime is true and not
+// cut by time otherwise; on an appending run the header is replaced by the restart line and the
 // columns are dropped. The legend and columns are written by the callbacks otherwise.
 template <class Legend, class Columns>
 void openfile(int& unit, const std::string& stem, const char* titlekey, const char* title, Legend legend,
-              Columns columns) {
-    openplotblock(unit, prefixname() + stem, false);
+              Columns columns, bool bytime = false) {
+    openplotblock(unit, prefixname() + stem, bytime);
     if (vr_data::appendoutput) {
         writerestartline(unit);
         return;
@@ -72,7 +73,8 @@ void newtonsummary() {
                         {"CPU Time", "s"},
                         {"Wall Time", "s"},
                         {"Percent Done", ""}});
-        });
+        },
+        true);
 }
 
 void newtondetails() {

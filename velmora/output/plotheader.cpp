@@ -94,8 +94,9 @@ void copy_back(const std::string& name) {
 void openplotasciioutputfile(int unit, std::string_view name, std::optional<bool> prune) {
     // A continued run may find rows past its restart time whatever the restart interval: a run
     // stopped during a restart write has already written the step of the pair it did not finish.
+    // The size the pair recorded says where the file is cut; a pair without it cuts by the times.
     const bool pruning = prune.value_or(true);
-    if (vr_data::appendoutput && pruning)
+    if (vr_data::appendoutput && !seriesfilesmod::cutbacktorecord(name) && pruning)
         pruneplotfiletotime(name, vr_data::re_simtime + 0.5 * vr_data::delta);
     openasciioutputfile(unit, name);
     seriesfilesmod::noteseriesfile(rt::file_name(unit));
@@ -109,6 +110,9 @@ void pruneplotfiletotime(std::string_view given, double time) {
 
     // The header, up to the first zone line. Lines are carried over whole, whatever their length.
     bool atend = false;
+    // Rows under variables that do not begin with the time (a steady flow's observation well)
+    // carry none: they are no later than any time.
+    bool timed = true;
     std::size_t keyend = std::string_view::npos;
     for (;;) {
         const int rc = sh::readline(in, line);
@@ -119,6 +123,9 @@ void pruneplotfiletotime(std::string_view given, double time) {
         if (rc > 0) input_error_stat(rc, "Error reading file " + name);
         keyend = zone_keyword_end(line);
         if (keyend != std::string_view::npos) break;
+        const std::size_t p = line.find_first_not_of(" \t");
+        if (p != std::string::npos && sh::tolowercopy(std::string_view(line).substr(p, 9)) == "variables")
+            timed = seriesfilesmod::variablesbeginwithtime(line);
         writeline(out, rt::rtrim(line));
     }
 
@@ -152,7 +159,8 @@ void pruneplotfiletotime(std::string_view given, double time) {
                 if (rc < 0) break;
                 if (rc > 0) input_error_stat(rc, "Error pruning file " + name);
                 double t = 0.0;
-                if (leading_number(line, t) && laterthantime(t, line, time) && t < steady_time_mark) break;
+                if (timed && leading_number(line, t) && laterthantime(t, line, time) && t < steady_time_mark)
+                    break;
                 writeline(out, rt::rtrim(line));
             }
         }

@@ -3,21 +3,161 @@
 
 #include <charconv>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <system_error>
-#include <utility>
 
+#include "rt/format.h"
 #include "rt/text.h"
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
+#include "tnwcommon/strings/stringhelpersmod.h"
+#include "velmora/output/openers.h"
 
 namespace tnw::seriesfilesmod {
 
 namespace {
 
+// One size read from the restart info file: the file, its size and the line as given.
+struct Kept {
+    std::string name;
+    std::uintmax_t size = 0;
+    std::string line;
+};
+
 std::vector<std::string> series_opened;
-std::vector<std::pair<std::string, std::uintmax_t>> series_kept;
+std::vector<Kept> series_kept;
+std::string series_info;
 std::vector<std::string> series_held;
 bool series_sizes_held = false;
+
+// The text without its leading and trailing blanks and tabs.
+std::string trimmed(std::string_view s) {
+    const std::size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string_view::npos) return {};
+    return std::string(s.substr(a, s.find_last_not_of(" \t\r") - a + 1));
+}
+
+// A steady-state result's row carries the time 1e20: it is no time of the transient run.
+constexpr double steady_time_mark = 1.0e19;
+
+// A name of a file directly in the working folder: no separator, not the folder or its parent.
+bool plain_name(const std::string& name) {
+    return !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
+}
+
+[[noreturn]] void misfit(const Kept& k, const std::string& what) {
+    input_error("File " + k.name + " does not fit the line \"" + k.line + "\" of __series_file_size" +
+                " in restart info file " + series_info + " that names it: " + what +
+                ". The run it continues recorded the file's size when it wrote the pair; restore the "
+                "file as that run left it, or set __Simulation_Restart in parallelindx.dat to 1 to run "
+                "afresh.");
+}
+
+std::string time_text(double t) {
+    return trimmed(rt::fmt("(es23.15e3)", t));
+}
+
+bool keyword_at(std::string_view line, std::string_view word) {
+    const std::size_t p = line.find_first_not_of(" \t");
+    return p != std::string_view::npos && line.size() - p >= word.size() &&
+           stringhelpersmod::tolowercopy(line.substr(p, word.size())) == word;
+}
+
+// The time a line of a series file carries, with the text it is read from: the solution time of
+// a zone line, or the leading number of a data row when the rows begin with their time.
+struct RowTime {
+    double value = 0.0;
+    std::string text;
+};
+
+std::optional<RowTime> zone_time(const std::string& line) {
+    const std::string lower = stringhelpersmod::tolowercopy(line);
+    const std::size_t k = lower.find("solutiontime");
+    const std::size_t eq = k == std::string::npos ? k : line.find('=', k + 12);
+    if (eq == std::string::npos) return std::nullopt;
+    RowTime t;
+    t.text = line.substr(eq + 1);
+    int status = 0;
+    stringhelpersmod::str2r8(t.text, t.value, &status);
+    if (status != 0) return std::nullopt;
+    return t;
+}
+
+std::optional<RowTime> leading_time(const std::string& line) {
+    const std::size_t p = line.find_first_not_of(" \t");
+    if (p == std::string::npos) return std::nullopt;
+    const char c = line[p];
+    if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')) return std::nullopt;
+    RowTime t;
+    t.text = line;
+    int status = 0;
+    stringhelpersmod::str2r8(line, t.value, &status);
+    if (status != 0 || t.value != t.value || t.value >= steady_time_mark) return std::nullopt;
+    return t;
+}
+
+// Checks one file against its kept size: see checkseriesfiles.
+void check_one(const Kept& k, double restart_time) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(k.name, ec)) misfit(k, "the file is missing or not a plain file");
+    const std::uintmax_t now = std::filesystem::file_size(k.name, ec);
+    if (ec) misfit(k, "its size cannot be read: " + ec.message());
+    const std::string sizes = std::to_string(k.size) + " bytes recorded";
+    if (now < k.size)
+        misfit(k, "it holds " + std::to_string(now) + " bytes, fewer than the " + sizes +
+                      ": rows the run wrote are gone");
+    std::ifstream in(k.name, std::ios::binary);
+    if (!in) misfit(k, "the file cannot be read");
+    if (k.size == 0) misfit(k, "a size of 0 bytes cuts off the file's header and every row");
+    char last = 0;
+    in.seekg(static_cast<std::streamoff>(k.size - 1));
+    if (!in.get(last) || last != '\n')
+        misfit(k, "the " + sizes + " end inside a line of the file, which holds " + std::to_string(now) +
+                      " bytes");
+    in.seekg(0);
+
+    // The rows begin with their time where the variables line, or a CSV file's first line, begins
+    // with it (a steady flow's observation well has one row of the heads, without a time); a file
+    // whose zones carry their solution time has its times on the zone lines. A row without a time
+    // is no later than any.
+    const bool csv =
+        k.name.size() > 4 && stringhelpersmod::tolowercopy(k.name.substr(k.name.size() - 4)) == ".csv";
+    bool timed = false, zones = false, first = true;
+    std::optional<RowTime> last_kept;
+    std::uintmax_t at = 0;
+    for (std::string line; std::getline(in, line); first = false) {
+        const std::uintmax_t begins = at;
+        at += line.size() + 1;
+        if (in.eof()) break;  // a last line without its end: cut away whole
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::optional<RowTime> t;
+        if (first && csv) {
+            const std::size_t comma = line.find(',');
+            std::string head = trimmed(line.substr(0, comma));
+            if (head.size() >= 2 && head.front() == '"' && head.back() == '"')
+                head = head.substr(1, head.size() - 2);
+            timed = stringhelpersmod::tolowercopy(head) == "time";
+        } else if (keyword_at(line, "variables")) {
+            timed = variablesbeginwithtime(line);
+        } else if (keyword_at(line, "zone")) {
+            t = zone_time(line);
+            if (t) zones = true;
+        } else if (timed && !zones) {
+            t = leading_time(line);
+        }
+        if (!t) continue;
+        if (begins < k.size) {
+            last_kept = t;
+        } else if (!laterthantime(t->value, t->text, restart_time)) {
+            misfit(k, "a row of time " + time_text(t->value) + " after the " + sizes +
+                          " is not later than the restart time " + time_text(restart_time));
+        }
+    }
+    if (last_kept && laterthantime(last_kept->value, last_kept->text, restart_time))
+        misfit(k, "its last row within the " + sizes + " is of time " + time_text(last_kept->value) +
+                      ", later than the restart time " + time_text(restart_time));
+}
 
 }  // namespace
 
@@ -46,7 +186,7 @@ void holdseriesfilesizes() {
     series_sizes_held = true;
 }
 
-bool keepseriesfilesizeline(std::string_view line) {
+bool keepseriesfilesizeline(std::string_view line, std::string_view infofile) {
     const std::size_t a = line.find_first_not_of(" \t");
     if (a == std::string_view::npos) return false;
     std::uintmax_t size = 0;
@@ -57,7 +197,17 @@ bool keepseriesfilesizeline(std::string_view line) {
     if (rest.empty() || (rest.front() != ' ' && rest.front() != '\t')) return false;
     const std::size_t b = rest.find_first_not_of(" \t");
     if (b == std::string_view::npos) return false;
-    series_kept.emplace_back(rt::rtrim(rest.substr(b)), size);
+    Kept k{rt::rtrim(rest.substr(b)), size, trimmed(line)};
+    series_info = std::string(infofile);
+    const std::string where =
+        "The line \"" + k.line + "\" of __series_file_size in restart info file " + series_info + " ";
+    if (!plain_name(k.name))
+        input_error(where +
+                    "names a file outside the run's folder: a continued run cuts back only the "
+                    "series files it writes there.");
+    for (const Kept& other : series_kept)
+        if (other.name == k.name) input_error(where + "names " + k.name + " a second time.");
+    series_kept.push_back(std::move(k));
     return true;
 }
 
@@ -65,16 +215,31 @@ void clearseriesfilesizes() {
     series_kept.clear();
 }
 
-void cutbackseriesfiles() {
-    for (const auto& [name, size] : series_kept) {
+void checkseriesfiles(double restart_time) {
+    for (const Kept& k : series_kept) check_one(k, restart_time);
+}
+
+bool cutbacktorecord(std::string_view name) {
+    const std::string file = rt::rtrim(name);
+    for (const Kept& k : series_kept) {
+        if (k.name != file) continue;
         std::error_code ec;
-        const std::uintmax_t now = std::filesystem::file_size(name, ec);
-        if (ec || now <= size) continue;
-        std::filesystem::resize_file(name, size, ec);
+        const std::uintmax_t now = std::filesystem::file_size(file, ec);
+        if (!ec && now > k.size) std::filesystem::resize_file(file, k.size, ec);
         if (ec)
-            fatalerror("Failed to cut back file " + name +
+            fatalerror("Failed to cut back file " + file +
                        " to its size at the restart write: " + ec.message());
+        return true;
     }
+    return false;
+}
+
+bool variablesbeginwithtime(std::string_view line) {
+    const std::size_t q = line.find('"');
+    if (q == std::string_view::npos) return true;
+    const std::size_t e = line.find('"', q + 1);
+    return stringhelpersmod::tolowercopy(
+               trimmed(line.substr(q + 1, e == std::string_view::npos ? e : e - q - 1))) == "time";
 }
 
 }  // namespace tnw::seriesfilesmod

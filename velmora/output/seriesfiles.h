@@ -18,13 +18,24 @@ std::vector<std::string> seriesfilesizelines();
 // Holds the sizes of now for the restart writes that follow: a stop holds the sizes of its last
 // step's rows before the output it forces adds rows of its own.
 void holdseriesfilesizes();
-// Keeps the size and name of one such line, read from a restart info file; false when the line
-// does not begin with a size followed by a name.
-bool keepseriesfilesizeline(std::string_view line);
+// Keeps the size and name of one such line, read from the restart info file infofile; false when
+// the line does not begin with a size followed by a name. A name that is not a plain file name of
+// the working folder (a separator in it, "." or "..") or a file named a second time stops the run
+// with an input error naming infofile and the line.
+bool keepseriesfilesizeline(std::string_view line, std::string_view infofile);
 // Forgets the sizes kept.
 void clearseriesfilesizes();
-// Cuts every file of the sizes kept that holds more than its size back to it; files that are
-// missing or not longer stay as they are.
-void cutbackseriesfiles();
+// Checks every file of the sizes kept against its size before any file is changed: the file must
+// exist, hold at least its size, end a line at it, its last row within it must be of time
+// restart_time or earlier and every row after it later. A file that does not fit stops the run
+// with an input error naming the file, its line of the info file and what differs.
+void checkseriesfiles(double restart_time);
+// Cuts the series file name that the run is about to continue back to its size kept; false when
+// no size is kept for it (a pair written before the sizes were kept), so that the caller cuts it
+// back by the time of its rows.
+bool cutbacktorecord(std::string_view name);
+// Whether the rows under a plot file's variables line begin with their time: its first variable
+// is "Time" (in any case).
+bool variablesbeginwithtime(std::string_view line);
 
 }  // namespace tnw::seriesfilesmod

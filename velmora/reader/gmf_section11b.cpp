@@ -256,14 +256,24 @@ void draw_random_numbers() {
     }
 }
 
-// Node list of zone z from position k on, checked against the room of the list.
-void zone_nodes(Archive& ar, int& count, rt::Array<int>& list, int& k, int capacity, const char* what) {
+// Node list of zone z from position k on, checked against the room of the list. Each entry is an
+// unknown of the model, lowest..nunk (a lowest of 0 lets an entry 0 stand for no node).
+void zone_nodes(Archive& ar, int& count, rt::Array<int>& list, int& k, int capacity, const char* what,
+                int zone, const char* entry, int lowest) {
     ar.rec(count);
     if (ar.reading()) {
         modelarchive::check_range(count, 0, capacity, what, gen_file);
         modelarchive::check_capacity(static_cast<std::int64_t>(k) - 1 + count, capacity, what, gen_file);
     }
-    for (int j = 1; j <= count; ++j) ar.rec(list(k++));
+    for (int j = 1; j <= count; ++j) {
+        ar.rec(list(k));
+        if (ar.reading())
+            modelarchive::check_range(
+                list(k), lowest, vd::nunk,
+                std::string(entry) + " " + std::to_string(zone) + ", entry " + std::to_string(j),
+                rt::file_name(ar.unit()));
+        ++k;
+    }
 }
 
 void panels_count(Archive& ar, int& n, int capacity, const char* what) {
@@ -309,7 +319,8 @@ void first_type(Archive& ar) {
             int k = 1;
             for (int z = 1; z <= nz; ++z) {
                 zone_nodes(ar, vd::nbc1(z), vd::node_bc1, k, vd::max_sum_nbc1,
-                           "First-type transport zone node count");
+                           "First-type transport zone node count", z, "Unknown of first-type transport zone",
+                           0);
                 panels_count(ar, vd::nbc1_conc(z), mp, "First-type transport zone panel count");
                 for (int p = 1; p <= vd::nbc1_conc(z); ++p) {
                     ar.rec(vd::ton_bc1(z, p, s));
@@ -356,7 +367,8 @@ void second_type(Archive& ar) {
             int k = 1;
             for (int z = 1; z <= nz; ++z) {
                 zone_nodes(ar, vd::nbcmf(z), vd::node_bc2, k, vd::max_sum_nbcmf,
-                           "Second-type transport zone node count");
+                           "Second-type transport zone node count", z,
+                           "Unknown of second-type transport zone", 1);
                 panels_count(ar, vd::nbc2_mflux(z), mp, "Second-type transport zone panel count");
                 for (int p = 1; p <= vd::nbc2_mflux(z); ++p) {
                     ar.rec(vd::ton_bc2(z, p, s));

@@ -2,6 +2,7 @@
 // with the further files it names, read once per run into the global model state.
 #include "velmora/reader/read_velmora_files.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -26,7 +27,23 @@ namespace tnw {
 
 namespace vd = vr_data;
 
+namespace {
+
+// No record of the model files has a use for a NaN or an infinity: a damaged or mistyped value
+// stops the run where it is read, before anything is computed from it.
+[[noreturn]] void refuse_non_finite(const rt::NonFiniteReal& r) {
+    const char* value = std::isnan(r.value) ? "nan" : r.value > 0.0 ? "inf" : "-inf";
+    std::string record =
+        r.record > 0 ? "record " + std::to_string(r.record) + " " : std::string("the record ");
+    input_error("Input error reading file " + rt::file_name(r.unit) + ": the real at byte " +
+                std::to_string(r.position) + " of " + record + "(at byte offset " + std::to_string(r.offset) +
+                ", " + std::to_string(r.length) + " bytes) is " + value + ", not a finite number");
+}
+
+}  // namespace
+
 void read_velmora_files() {
+    const rt::RefuseNonFiniteReals finite_reals(refuse_non_finite);
     if (const char* t = std::getenv("TNW_TRACE_RECORDS"); t != nullptr && *t != '\0')
         readerstate::trace_records = true;
     if (readerstate::trace_records)

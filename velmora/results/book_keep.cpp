@@ -26,6 +26,7 @@
 #include "velmora/results/residualfiles.h"
 #include "velmora/results/save_nprop.h"
 #include "velmora/results/timevaryingproperties.h"
+#include "velmora/setup/nodal_depth.h"
 #include "velmora/update/material_properties.h"
 
 namespace tnw {
@@ -116,12 +117,14 @@ void largest_velocity_rows() {
             [](int e) { return std::sqrt(vd::vflong(e) * vd::vflong(e) + vd::vflat(e) * vd::vflat(e)); });
 }
 
-// Depth below the land surface of the first porous-medium node above the threshold concentration.
+// Depth below the land surface (the top of its column) of the first porous-medium node above the
+// threshold concentration.
 void penetration_depth_row() {
     double depth = 0.0;
     for (int n = 1; n <= vd::nn; ++n)
         if (vd::cnew(n) > vd::threshold_conc) {
-            depth = vd::zi(vd::nz) - vd::z(n);
+            nodal_depth_current();
+            depth = vd::nodal_depth(n);
             break;
         }
     rt::write_line(vd::ipendepth, rt::fmt("(ES23.15E3,ES20.10E3)", vd::sim_time, depth));

@@ -16,6 +16,7 @@
 #include "velmora/bc/bc_data.h"
 #include "velmora/bc/bcvalues.h"
 #include "velmora/model/modelarchive.h"
+#include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/model/vr_data/zonekinds.h"
 
@@ -32,6 +33,16 @@ std::string value_text(double v) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.9g", v);
     return buf;
+}
+
+// No unit system makes a head, a conductivity, a storage, a rate or a coefficient of this size
+// meaningful, and their products and differences overflow the assembly; a time of this size marks
+// the row of a steady result in the series files.
+constexpr double max_magnitude = 1.0e20;
+
+// Finite, at least lo and at most max_magnitude.
+bool bounded(double v, double lo) {
+    return v >= lo && v <= max_magnitude;
 }
 
 struct Findings {
@@ -82,6 +93,16 @@ void each_entry(const A& a, bool by_element, const std::vector<bool>& used, F&& 
                [&](std::int64_t i, const std::string& where) { f(static_cast<double>(a(i)), where); });
 }
 
+// The file a zoned or element-wise property comes from: the general model file, or the element
+// file of the porous medium (entries 1..ne) or, when there is one, of the dual continuum (entries
+// after ne).
+std::string property_file(bool by_element, std::int64_t i, const char* pm_stem,
+                          const char* dual_stem = nullptr) {
+    if (!by_element) return modelarchive::model_file_name("o.gen");
+    return modelarchive::model_file_name(std::string(i > vd::ne && dual_stem ? dual_stem : pm_stem) +
+                                         vd::outputtimeindex(1));
+}
+
 void conductivities(Findings& out, const std::vector<bool>& used) {
     const struct {
         const rt::Array<double>* a;
@@ -91,13 +112,21 @@ void conductivities(Findings& out, const std::vector<bool>& used) {
                  {&vd::kxy, "kxy", false}, {&vd::kyz, "kyz", false}, {&vd::kzx, "kzx", false}};
     for (const auto& p : parts) {
         if (!p.diagonal && !vd::kxterms) continue;
-        each_entry(*p.a, vd::k_variable, used, [&](double v, const std::string& where) {
-            // A zero component is an anisotropy; an off-diagonal component may be negative.
-            if (!std::isfinite(v) || (p.diagonal && v < 0.0))
-                out.add(std::string("Hydraulic conductivity ") + p.name + " of " + where + " is " +
-                        value_text(v) +
-                        (p.diagonal ? ": it must be finite and not negative." : ": it must be finite."));
-        });
+        if (!p.a->allocated()) continue;
+        each_index(
+            p.a->lbound(), p.a->ubound(), vd::k_variable, used,
+            [&](std::int64_t i, const std::string& where) {
+                // A zero component is an anisotropy; an off-diagonal component may be negative.
+                const double v = (*p.a)(i);
+                if (!bounded(p.diagonal ? v : std::fabs(v), 0.0))
+                    out.add(std::string("Hydraulic conductivity ") + p.name + " of " + where + " is " +
+                            value_text(v) + " in file " +
+                            property_file(vd::k_variable, i, "o.ElemK_pm.", "o.ElemK_dual.") +
+                            (p.diagonal ? ": it must be at least 0 and at most " + value_text(max_magnitude)
+                                        : ": it must be between " + value_text(-max_magnitude) + " and " +
+                                              value_text(max_magnitude)) +
+                            ".");
+            });
     }
 }
 
@@ -120,11 +149,14 @@ void storage_terms(Findings& out, const std::vector<bool>& used) {
             out.add("Porosity of " + where + " is " + value_text(v) +
                     ": it must be greater than 0 and at most 1.");
     });
-    each_entry(vd::stor, vd::stor_variable, used, [&](double v, const std::string& where) {
-        if (!(std::isfinite(v) && v >= 0.0))
-            out.add("Specific storage of " + where + " is " + value_text(v) +
-                    ": it must be finite and not negative.");
-    });
+    if (!vd::stor.allocated()) return;
+    each_index(vd::stor.lbound(), vd::stor.ubound(), vd::stor_variable, used,
+               [&](std::int64_t i, const std::string& where) {
+                   if (!bounded(vd::stor(i), 0.0))
+                       out.add("Specific storage of " + where + " is " + value_text(vd::stor(i)) +
+                               " in file " + property_file(vd::stor_variable, i, "o.ElemStor_pm.") +
+                               ": it must be at least 0 and at most " + value_text(max_magnitude) + ".");
+               });
 }
 
 void unsaturated_functions(Findings& out, const std::vector<bool>& used) {
@@ -157,7 +189,18 @@ void unsaturated_tables(Findings& out, const std::vector<bool>& used) {
     const auto rows = [](const rt::Array<int>& n, int z) {
         return n.allocated() && z <= n.ubound() ? n(z) : 0;
     };
+    // Every saturation of a table lies in 0..1.
+    const auto saturations = [&](const char* table, const rt::Array2<double>& sw, int n,
+                                 const std::string& where, int z) {
+        if (!sw.allocated() || z < sw.lbound(2) || z > sw.ubound(2)) return;
+        for (int j = 1; j <= n && j <= sw.ubound(1); ++j)
+            if (!(sw(j, z) >= 0.0 && sw(j, z) <= 1.0))
+                out.add("Saturation of row " + std::to_string(j) + " of the " + table + " table of " + where +
+                        " is " + value_text(sw(j, z)) + " in file " + modelarchive::model_file_name("o.gen") +
+                        ": it must be between 0 and 1.");
+    };
     const auto check = [&](const rt::Array<int>& type, const rt::Array<int>& np, const rt::Array<int>& nk,
+                           const rt::Array2<double>& psw, const rt::Array2<double>& ksw,
                            const std::string& where, int z) {
         if (!type.allocated() || z > type.ubound() || type(z) != unsat::tables) return;
         if (rows(np, z) < 1)
@@ -166,22 +209,22 @@ void unsaturated_tables(Findings& out, const std::vector<bool>& used) {
         if (rows(nk, z) < 1)
             out.add("Saturation-permeability table of " + where +
                     " has no rows: a tabulated zone needs at least one.");
+        saturations("pressure-saturation", psw, rows(np, z), where, z);
+        saturations("saturation-permeability", ksw, rows(nk, z), where, z);
     };
     for (int z = 1; z < static_cast<int>(used.size()); ++z)
         if (used[static_cast<std::size_t>(z)])
-            check(vd::mprops_unsat_type, vd::npstab_size, vd::nsktab_size, "zone " + std::to_string(z), z);
+            check(vd::mprops_unsat_type, vd::npstab_size, vd::nsktab_size, vd::pstab_sw, vd::sktab_sw,
+                  "zone " + std::to_string(z), z);
     if (vd::dual_continuum)
         for (int z = 1; z <= vd::nzones_prop_dual; ++z)
-            check(vd::dprops_int_unsat_type, vd::npstab_sizeint, vd::nsktab_sizeint,
-                  "the dual-continuum interface of zone " + std::to_string(z), z);
+            check(vd::dprops_int_unsat_type, vd::npstab_sizeint, vd::nsktab_sizeint, vd::pstab_swint,
+                  vd::sktab_swint, "the dual-continuum interface of zone " + std::to_string(z), z);
     if (vd::fractures)
         for (int z = 1; z <= vd::nfrac_id; ++z)
-            check(vd::fprops_unsat_type, vd::npstab_sizef, vd::nsktab_sizef,
+            check(vd::fprops_unsat_type, vd::npstab_sizef, vd::nsktab_sizef, vd::pstab_swf, vd::sktab_swf,
                   "fracture zone " + std::to_string(z), z);
 }
-
-// No length unit makes a head of this size meaningful, and its differences overflow the fluxes.
-constexpr double max_initial_head = 1.0e20;
 
 void initial_heads(Findings& out) {
     // A continued run takes its heads from the restart state.
@@ -190,9 +233,9 @@ void initial_heads(Findings& out) {
         vd::krestar ? rt::rtrim(vd::flow_restart_file_name) : modelarchive::model_file_name("o.hi");
     const std::int64_t last = std::min<std::int64_t>(vd::hold.ubound(), vd::nunk);
     for (std::int64_t i = vd::hold.lbound(); i <= last; ++i)
-        if (!(std::abs(vd::hold(i)) <= max_initial_head))
+        if (!(std::abs(vd::hold(i)) <= max_magnitude))
             out.add("Initial head of unknown " + std::to_string(i) + " is " + value_text(vd::hold(i)) +
-                    ", outside " + value_text(-max_initial_head) + ".." + value_text(max_initial_head) +
+                    ", outside " + value_text(-max_magnitude) + ".." + value_text(max_magnitude) +
                     ", in file " + file + ".");
 }
 
@@ -233,15 +276,37 @@ void boundary_values(Findings& out) {
     }
 }
 
+// The target and output times are finite; where the run steps through them (stepped), they lie from
+// the start of the run on and below the time that marks a steady result's row.
+void run_times(Findings& out, const rt::Array<double>& times, int count, const char* what, bool stepped) {
+    if (!times.allocated()) return;
+    const std::string file = modelarchive::model_file_name("o.gen");
+    const int n = static_cast<int>(std::min<std::int64_t>(count, times.ubound()));
+    for (int i = 1; i <= n; ++i) {
+        const double t = times(i);
+        if (!std::isfinite(t)) {
+            out.add(std::string(what) + " " + std::to_string(i) + " in " + file + " is " + value_text(t) +
+                    ".");
+        } else if (stepped && !(t >= vd::tinit && t < max_magnitude)) {
+            out.add(std::string(what) + " " + std::to_string(i) + " in " + file + " is " + value_text(t) +
+                    ": it must lie from the start time " + value_text(vd::tinit) + " on and below " +
+                    value_text(max_magnitude) + ".");
+        }
+    }
+}
+
 void target_times(Findings& out) {
+    // A steady flow run without transport steps through no target or output time.
+    const bool stepped = !vd::steady_state || vd::transport;
+    run_times(out, vd::output_time, vd::nts_out, "Output time", stepped);
+    run_times(out, vd::target_time, vd::nts, "Target time", stepped);
     if (!vd::target_time.allocated()) return;
     const std::string file = modelarchive::model_file_name("o.gen");
     const int n = static_cast<int>(std::min<std::int64_t>(vd::nts, vd::target_time.ubound()));
     for (int i = 1; i <= n; ++i) {
         const double t = vd::target_time(i);
-        if (!std::isfinite(t)) {
-            out.add("Target time " + std::to_string(i) + " in " + file + " is " + value_text(t) + ".");
-        } else if (i > 1 && std::isfinite(vd::target_time(i - 1)) && !(t > vd::target_time(i - 1))) {
+        if (i > 1 && std::isfinite(t) && std::isfinite(vd::target_time(i - 1)) &&
+            !(t > vd::target_time(i - 1))) {
             out.add("Target time " + std::to_string(i) + " in " + file + " (" + value_text(t) +
                     ") is not later than target time " + std::to_string(i - 1) + " (" +
                     value_text(vd::target_time(i - 1)) + ").");
@@ -338,9 +403,11 @@ void each_species_entry(const rt::Array2<double>& a, int s, bool by_element, boo
     }
 }
 
-void not_negative(Findings& out, const std::string& what, const std::string& where, double v) {
-    if (!(std::isfinite(v) && v >= 0.0))
-        out.add(what + " of " + where + " is " + value_text(v) + ": it must be finite and not negative.");
+void not_negative(Findings& out, const std::string& what, const std::string& where, double v,
+                  const std::string& file = {}) {
+    if (!bounded(v, 0.0))
+        out.add(what + " of " + where + " is " + value_text(v) + (file.empty() ? "" : " in file " + file) +
+                ": it must be at least 0 and at most " + value_text(max_magnitude) + ".");
 }
 
 // First-order decay constants and distribution coefficients: a negative decay would make mass,
@@ -363,6 +430,11 @@ void decay_and_sorption(Findings& out, const std::vector<bool>& zones) {
         each_species_entry(vd::dkd, s, vd::kd_rand, false, zones, [&](double v, const std::string& where) {
             not_negative(out, "Distribution coefficient", sp + " in " + where, v);
         });
+        each_species_entry(vd::freundlich_coeff, s, false, false, zones,
+                           [&](double v, const std::string& where) {
+                               not_negative(out, "Freundlich coefficient", sp + " in " + where, v,
+                                            modelarchive::model_file_name("o.species"));
+                           });
         if (vd::fractures) {
             each_species_entry(vd::clambda_f, s, false, false, frac, [&](double v, const std::string& where) {
                 not_negative(out, "Decay constant", sp + " in fracture " + where, v);
@@ -638,6 +710,20 @@ void inflow_concentration_records(Findings& out) {
     }
 }
 
+// The density of a relative concentration runs linearly from the reference density at 0 to the
+// maximum density at cmax, by which it divides.
+void relative_density(Findings& out) {
+    if (vd::irelconc <= 0) return;
+    const std::string file = modelarchive::model_file_name("o.gen");
+    if (!(vd::rhomax > 0.0 && vd::rhomax <= max_magnitude))
+        out.add("Maximum fluid density (rhomax) in " + file + " is " + value_text(vd::rhomax) +
+                ": it must be greater than 0 and at most " + value_text(max_magnitude) + ".");
+    if (!(vd::cmax > 0.0 && vd::cmax <= max_magnitude))
+        out.add("Concentration of the maximum fluid density (cmax) in " + file + " is " +
+                value_text(vd::cmax) + ": it must be greater than 0 and at most " +
+                value_text(max_magnitude) + ".");
+}
+
 void time_weighting(Findings& out) {
     if (!(vd::twc >= 0.0 && vd::twc <= 1.0))
         out.add("Time weighting of transport (twc) in " + modelarchive::model_file_name("o.gen") + " is " +
@@ -651,6 +737,7 @@ void transport_parameters(Findings& out, const std::vector<bool>& pm_used) {
     initial_concentrations(out);
     boundary_concentrations(out);
     inflow_concentration_records(out);
+    relative_density(out);
     time_weighting(out);
 }
 

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/flow/element_geometry.h"
 #include "velmora/flow/two_point_pairs.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/transport/control_volume_head_shift.h"
 #include "velmora/transport/transport_coefficients.h"
 
 namespace tnw {
@@ -89,9 +91,9 @@ inline double log_mean(double a, double b, double la, double lb) {
 
 // Pair relative permeabilities w(i, j), i < j, of the coupled pairs: upstream by the total heads
 // or the logarithmic mean, as the flow element weights its pairs. The nodal values come from
-// cached (those of the flow state) or from the heads.
-void pair_weights(int n, const IVec8& node, const IVec8& u, int zone, const Vec8* cached, Mat8& w) {
-    Vec8 h, zt, kr, lk;
+// cached (those of the flow state) or from the heads; kr receives them.
+void pair_weights(int n, const IVec8& node, const IVec8& u, int zone, const Vec8* cached, Mat8& w, Vec8& kr) {
+    Vec8 h, zt, lk;
     const bool upstream = vd::upstream;
     for (int k = 1; k <= n; ++k) {
         h(k) = vd::hnew(u(k));
@@ -159,19 +161,32 @@ namespace {
 // conductances, q_i the node's net outflow over the element's own couplings and p_i over the
 // two-point pairs (both sum to zero over the nodes). The shift is fixed up to a constant (taken
 // with zero sum); without a connected set of pairs (dry nodes), or where the two forms agree to
-// round-off (linear heads), the heads stay unshifted.
-void shift_to_own_flows(int n, const TransElementFactors& f, const TransRefView& m,
-                        const TetEdgeCoefficients* osc, const Mat8& w, double mr, Vec8& hh) {
+// round-off (linear heads), the heads stay unshifted. False when there is nothing to shift;
+// otherwise dh holds the shift. Bricks and prisms only.
+// The element's node count n is a constant of each form (8 or 6), so that its loops are laid out
+// once for it; the operations are those of any n.
+template <int n>
+bool own_flow_shift_of(const TransElementFactors& f, const TransRefView& m, const Mat8& w, double mr,
+                       const Vec8& hh, Vec8& dh) {
     double c[9][9] = {}, d[9] = {};
     double scale = 0.0, flows = 0.0;
+    const bool kx = vd::kxterms;
     for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= vd::nlnj; ++k) {
             const int j = vd::jloop(i, k);
             if (i >= j || j > n) continue;
             const double weight = mr * w(i, j);
-            double own = control_volume_pair_conductance(n, i, j, f, m, osc, false);
+            // The pair's conductances as control_volume_pair_conductance forms them (the same
+            // operations), its own and its two-point one.
+            const double plan = f.fx * m(1)(i, j) + f.fy * m(2)(i, j);
+            double own = plan + f.fz * m(3)(i, j);
+            double two = two_point_pair_3d(n, i, j, f.fx, f.fy, f.fz, plan);
+            if (kx) {
+                const double cross = f.fkxy * m(4)(i, j) + f.fkzx * m(5)(i, j) + f.fkyz * m(6)(i, j);
+                own += cross;
+                two += cross;
+            }
             if (vd::rem_neg_c && !vd::tracecontsource && own > 1e-20) own = 0.0;
-            const double two = control_volume_pair_conductance(n, i, j, f, m, osc, true);
             // Outflow of i towards j over each form, less the two-point one.
             const double diff = weight * (hh(j) - hh(i)) * (own - two);
             d[i] += diff;
@@ -185,7 +200,7 @@ void shift_to_own_flows(int n, const TransElementFactors& f, const TransRefView&
     // Linear heads (and no flow) give the same nodal flows to round-off: nothing to shift.
     double defect = 0.0;
     for (int i = 1; i <= n; ++i) defect = std::max(defect, std::fabs(d[i]));
-    if (!(scale > 0.0) || defect <= 1e-12 * flows) return;
+    if (!(scale > 0.0) || defect <= 1e-12 * flows) return false;
     // (L + scale 1 1^T) dh = d: L the pairs' Laplacian; the rank-one term fixes the constant.
     double a[9][10] = {};
     for (int i = 1; i <= n; ++i) {
@@ -198,7 +213,7 @@ void shift_to_own_flows(int n, const TransElementFactors& f, const TransRefView&
         int piv = col;
         for (int r = col + 1; r <= n; ++r)
             if (std::fabs(a[r][col]) > std::fabs(a[piv][col])) piv = r;
-        if (std::fabs(a[piv][col]) < 1e-10 * scale) return;
+        if (std::fabs(a[piv][col]) < 1e-10 * scale) return false;
         if (piv != col)
             for (int j = 1; j <= n + 1; ++j) std::swap(a[piv][j], a[col][j]);
         for (int r = col + 1; r <= n; ++r) {
@@ -207,24 +222,70 @@ void shift_to_own_flows(int n, const TransElementFactors& f, const TransRefView&
             for (int j = col; j <= n + 1; ++j) a[r][j] -= q * a[col][j];
         }
     }
-    double dh[9] = {};
     for (int i = n; i >= 1; --i) {
         double v = a[i][n + 1];
-        for (int j = i + 1; j <= n; ++j) v -= a[i][j] * dh[j];
-        dh[i] = v / a[i][i];
+        for (int j = i + 1; j <= n; ++j) v -= a[i][j] * dh(j);
+        dh(i) = v / a[i][i];
     }
-    for (int i = 1; i <= n; ++i) hh(i) += dh[i];
+    return true;
+}
+
+bool own_flow_shift(int n, const TransElementFactors& f, const TransRefView& m, const Mat8& w, double mr,
+                    const Vec8& hh, Vec8& dh) {
+    return n == 8 ? own_flow_shift_of<8>(f, m, w, mr, hh, dh) : own_flow_shift_of<6>(f, m, w, mr, hh, dh);
+}
+
+// Shifts the heads hh of the pairs (see own_flow_shift), with the element's kept shift when its
+// inputs are those it was formed from: the flow state of the scope (heads, elevations, fluid
+// properties), the conductance factors, the density and viscosity factors rr and mr and the nodes'
+// relative permeabilities kr (unsaturated).
+// kept: the element's record, or nullptr (nothing kept).
+void shift_heads(int n, const IVec8& node, const IVec8& u, const TransElementFactors& f,
+                 const TransRefView& m, const Mat8& w, const Vec8& kr, double rr, double mr, Vec8& hh,
+                 head_shift::Record* kept) {
+    if (head_shift::use == head_shift::Use::skipped) return;
+    std::uint64_t digest = 0;
+    if (kept) {
+        head_shift::Digest d;
+        for (double v : {f.fx, f.fy, f.fz, f.fkxy, f.fkzx, f.fkyz, rr, mr}) d.add(v);
+        // The unknowns whose heads the element reads.
+        for (int k = 1; k <= n; ++k) d.add(u(k));
+        if (!vd::saturated)
+            for (int k = 1; k <= n; ++k) d.add(kr(k));
+        // A prism's reference tables are its own, from its nodes.
+        if (n == 6)
+            for (int k = 1; k <= n; ++k) {
+                d.add(vd::x(node(k)));
+                d.add(vd::y(node(k)));
+                d.add(vd::z(node(k)));
+            }
+        digest = d.value();
+        if (kept->digest == digest) {
+            if (kept->shifted)
+                for (int k = 1; k <= n; ++k) hh(k) += kept->dh[k - 1];
+            return;
+        }
+    }
+    Vec8 dh;
+    const bool shifted = own_flow_shift(n, f, m, w, mr, hh, dh);
+    if (shifted)
+        for (int k = 1; k <= n; ++k) hh(k) += dh(k);
+    if (!kept) return;
+    kept->digest = digest;
+    kept->shifted = shifted;
+    for (int k = 1; k <= n; ++k) kept->dh[k - 1] = shifted ? dh(k) : 0.0;
 }
 
 void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u, int zone, Mat8& a, Vec8& b,
                               const TransElementFactors& f, const Vec8& cold, Vec8& g, const TransRefView& m,
                               const TetEdgeCoefficients* osc, Mat8* pair, const Vec8* kr,
-                              const double (&v)[3]) {
+                              const double (&v)[3], head_shift::Record* kept) {
     Mat8 w;
+    Vec8 krn;
     if (vd::saturated)
         w.fill(1.0);
     else
-        pair_weights(n, node, u, zone, kr, w);
+        pair_weights(n, node, u, zone, kr, w, krn);
     double rr = 1.0, mr = 1.0;
     if (vd::density) {
         double mean = 0.0;
@@ -248,7 +309,7 @@ void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u
     const bool upwind = vd::upstrvel || vd::flux_limiter;
     const bool two_point = control_volume_two_point(n, f, m);
     if (two_point && !(vd::rem_neg_c && own_coupling_positive(n, f, m)))
-        shift_to_own_flows(n, f, m, osc, w, mr, hh);
+        shift_heads(n, node, u, f, m, w, krn, rr, mr, hh, kept);
     const double twc = vd::twc, two = 1.0 - vd::twc;
     for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= vd::nlnj; ++k) {
@@ -303,9 +364,10 @@ void control_volume_advection(int soff, int n, const IVec8& node, const IVec8& u
 void assembly_advection_trans(int soff, int n, const IVec8& node, const IVec8& u, int zone, Mat8& a, Vec8& b,
                               const TransElementFactors& f, const Vec8& cold, Vec8& g, double vx2, double vy2,
                               double vz2, double vx, double vy, double vz, const TransRefView& m,
-                              const TetEdgeCoefficients* osc, Mat8* pair, const Vec8* kr) {
+                              const TetEdgeCoefficients* osc, Mat8* pair, const Vec8* kr, int kept) {
     if (vd::cvolume)
-        control_volume_advection(soff, n, node, u, zone, a, b, f, cold, g, m, osc, pair, kr, {vx, vy, vz});
+        control_volume_advection(soff, n, node, u, zone, a, b, f, cold, g, m, osc, pair, kr, {vx, vy, vz},
+                                 kept > 0 ? head_shift::record(kept) : nullptr);
     else
         finite_element_advection(n, a, b, f, cold, vx2, vy2, vz2, vx, vy, vz, m, pair);
 }

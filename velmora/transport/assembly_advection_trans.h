@@ -22,11 +22,14 @@ void assembly_advection_trans(int soff, int n, const IVec8& node, const IVec8& u
                               const TetEdgeCoefficients& osc, Mat8* pair = nullptr);
 // The same with the reference matrices as a view; osc is read in OSC mode only. kr, when given,
 // holds the relative permeabilities of the element's local nodes at the current heads (control
-// volumes in an unsaturated model); otherwise they are formed from the heads.
+// volumes in an unsaturated model); otherwise they are formed from the heads. kept, when
+// positive, is the pass element whose kept head shift the control-volume pairs may take
+// (control_volume_head_shift.h).
 void assembly_advection_trans(int soff, int n, const IVec8& node, const IVec8& u, int zone, Mat8& a, Vec8& b,
                               const TransElementFactors& f, const Vec8& cold, Vec8& g, double vx2, double vy2,
                               double vz2, double vx, double vy, double vz, const TransRefView& m,
-                              const TetEdgeCoefficients* osc, Mat8* pair, const Vec8* kr = nullptr);
+                              const TetEdgeCoefficients* osc, Mat8* pair, const Vec8* kr = nullptr,
+                              int kept = 0);
 
 // True when control-volume advection takes the two-point (lumped) pair couplings of a brick or
 // prism for its fluxes (outside the finite-difference mode): with the flux limiter, whose ratio of

@@ -482,7 +482,7 @@ void element_terms(TransElementState& st, Mat8& a, Vec8& b, double& sc, double* 
     const bool cached = vd::cvolume && !vd::saturated && cached_node_kr(st, kr);
     assembly_advection_trans(st.soff, n, st.node, u, st.zone, a, b, st.f, st.co, g, st.vx * st.vx,
                              st.vy * st.vy, st.vz * st.vz, st.vx, st.vy, st.vz, st.m, st.osc, st.apair,
-                             cached ? &kr : nullptr);
+                             cached ? &kr : nullptr, iel);
     // 16. Exchange with the dual continuum.
     if (st.pass == 1 && vd::dual_continuum && vd::iprop_dual(e) != 0)
         trans_element_dual_exchange(st, fv, x, xa, xd);

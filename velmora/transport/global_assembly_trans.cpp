@@ -19,6 +19,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/solver/precondmod.h"
 #include "velmora/transport/assembly_element_trans.h"
+#include "velmora/transport/control_volume_head_shift.h"
 #include "velmora/transport/nodalmassstoragemod.h"
 #include "velmora/transport/species_matrix_reuse.h"
 
@@ -169,6 +170,8 @@ void global_assembly_trans(int s) {
     const assembly_positions::ChunkSplit split = assembly_positions::chunk_split(table, nthreads);
     double totals[8] = {};
     bind_species_sums(totals, 8, split.threads);
+    // The control-volume pairs' head shifts of the pass's elements, kept while their flow stands.
+    const head_shift::Scope shifts(table.count, n);
 #pragma omp parallel num_threads(split.threads)
     {
         double s_paren = 0, s_exch = 0, s_dp = 0, s_zero = 0, s_store = 0, s_decay = 0, s_sorbed = 0,

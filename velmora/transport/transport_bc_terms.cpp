@@ -114,17 +114,13 @@ void overland_zone(int isp, int z, double cval, int& count) {
     }
 }
 
-// Control volumes: per unknown, the water entering through the active flow conditions (a node
-// that several held-head records list counted once, as each of them carries its whole reaction),
-// which the zone faces of the node have not yet taken. The faces' element velocities carry other
-// water than the flow solution's nodal fluxes where the flow turns; the row takes the latter, so a
-// node's zone faces bring in at most that much at the zone's concentration, and the rest of its
-// inflow enters free of the species.
-std::vector<double> cv_inflow_left;
+// Per unknown, the water entering through the active flow conditions (a node that several
+// held-head records list counted once, as each of them carries its whole reaction).
+std::vector<double> condition_inflow;
 
-void gather_cv_inflow() {
-    cv_inflow_left.assign(static_cast<std::size_t>(std::max(vd::nunk, 0)) + 1, 0.0);
-    std::vector<char> held(cv_inflow_left.size(), 0);
+void gather_condition_inflow() {
+    condition_inflow.assign(static_cast<std::size_t>(std::max(vd::nunk, 0)) + 1, 0.0);
+    std::vector<char> held(condition_inflow.size(), 0);
     for (int b = 1; b <= bc_data::nbc; ++b) {
         if (bc_data::bc_equation(b) != 1 || getbctimepanel(b, vd::sim_time) == 0) continue;
         const int type = bc_data::bc_type(b);
@@ -138,9 +134,77 @@ void gather_cv_inflow() {
                 held[static_cast<std::size_t>(v)] = 1;
             }
             const double q = vd::sign_velo <= 0 ? -flow.outflow(k) : flow.inflow(k);
-            if (q > 0.0) cv_inflow_left[static_cast<std::size_t>(v)] += q;
+            if (q > 0.0) condition_inflow[static_cast<std::size_t>(v)] += q;
         }
     }
+}
+
+// The inflow speed through face f of element e of a porous-medium or dual zone z: the zone's given
+// flux, or the element's velocity into the face (0 on an outflow face).
+double face_inflow_speed(int z, int e, int f, int zc) {
+    if (vd::giveflux(z)) return std::abs(vd::fnormbc3(z));
+    std::array<double, 3> nh{};
+    outunitnormaltoface(e, f, nh);
+    const double vx = zc == 3 ? vd::vxd(e) : vd::vx(e);
+    const double vy = zc == 3 ? vd::vyd(e) : vd::vy(e);
+    const double vz = zc == 3 ? vd::vzd(e) : vd::vz(e);
+    const double s = vd::sign_velo * (vx * nh[0] + vy * nh[1] + vz * nh[2]);
+    return s <= 0.0 ? -s : 0.0;
+}
+
+// Control volumes: the rows take the flow solution's nodal fluxes, and where the flow turns the
+// faces' element velocities carry other water than those. The water that the flow conditions pass
+// into a node on faces of zones (without a given flux) is the zones' water: it enters once, at
+// their concentrations, split among the node's zone faces by their element inflows (by their areas
+// where none of them shows inflow). Per unknown, those faces' element inflow and area.
+std::vector<double> cv_face_inflow, cv_face_area;
+
+void gather_cv_faces() {
+    const std::size_t size = static_cast<std::size_t>(std::max(vd::nunk, 0)) + 1;
+    cv_face_inflow.assign(size, 0.0);
+    cv_face_area.assign(size, 0.0);
+    int count = 0;
+    for (int z = 1; z <= vd::nbc3_zones; ++z) {
+        const int zc = vd::nbc3_case(z);
+        if (!vd::zone_bc3_active(z) || vd::flushing(z) || vd::giveflux(z) || zc == 4) {
+            count += vd::nbc3(z);
+            continue;
+        }
+        for (int i = 1; i <= vd::nbc3(z); ++i) {
+            const int k = ++count;
+            const int e = vd::iel_bc3(k), f = vd::iface_bc3(k);
+            const FaceInfo fi = face_info(e, f);
+            const double area = fi.area * volume_fraction(e, zc);
+            const double qn = face_inflow_speed(z, e, f, zc);
+            for (int h = 0; h < fi.m; ++h) {
+                const int L = zone_node(fi.nodes[h], zc);
+                if (L <= 0 || vd::nodtyp_t(L) == 1) continue;
+                cv_face_inflow[static_cast<std::size_t>(L)] += fi.w[h] * qn * area;
+                cv_face_area[static_cast<std::size_t>(L)] += fi.w[h] * area;
+            }
+        }
+    }
+}
+
+// A face's share of the conditions' inflow at node L, its element inflow being inflow over the
+// face area share a.
+double cv_face_share(int L, double inflow, double a) {
+    const std::size_t l = static_cast<std::size_t>(L);
+    const double q = condition_inflow[l];
+    if (!(q > 0.0)) return 0.0;
+    if (cv_face_inflow[l] > 0.0) return q * (inflow / cv_face_inflow[l]);
+    return cv_face_area[l] > 0.0 ? q * (a / cv_face_area[l]) : 0.0;
+}
+
+// Finite elements: per unknown, the area of active zone faces at the node and the mean of their
+// concentrations over it, for the inflow of the flow conditions there beyond the faces' own.
+void record_face_conc(int L, double a, double cval) {
+    auto& area = bc_data::bc3_face_area;
+    auto& conc = bc_data::bc3_face_conc;
+    const double total = area(L) + a;
+    if (!(total > 0.0)) return;
+    conc(L) = (conc(L) * area(L) + cval * a) / total;
+    area(L) = total;
 }
 
 void subsurface_zone(int isp, int z, double cval, int& count) {
@@ -154,30 +218,16 @@ void subsurface_zone(int isp, int z, double cval, int& count) {
         const FaceInfo fi = face_info(e, f);
         const double area = fi.area * volume_fraction(e, zc);
 
-        double qn = 0.0;
-        if (vd::giveflux(z)) {
-            qn = std::abs(vd::fnormbc3(z));
-        } else {
-            std::array<double, 3> nh{};
-            outunitnormaltoface(e, f, nh);
-            const double vx = zc == 3 ? vd::vxd(e) : vd::vx(e);
-            const double vy = zc == 3 ? vd::vyd(e) : vd::vy(e);
-            const double vz = zc == 3 ? vd::vzd(e) : vd::vz(e);
-            const double s = vd::sign_velo * (vx * nh[0] + vy * nh[1] + vz * nh[2]);
-            qn = s <= 0.0 ? -s : 0.0;
-        }
+        const double qn = face_inflow_speed(z, e, f, zc);
 
         for (int h = 0; h < fi.m; ++h) {
             const int L = zone_node(fi.nodes[h], zc);
             if (L <= 0 || vd::nodtyp_t(L) == 1) continue;
             double bN = fi.w[h] * qn * area;
-            if (vd::cvolume && !vd::giveflux(z) && bN > 0.0) {
-                double& left = cv_inflow_left[static_cast<std::size_t>(L)];
-                bN = std::min(bN, left);
-                left -= bN;
-            }
+            if (vd::cvolume && !vd::giveflux(z)) bN = cv_face_share(L, bN, fi.w[h] * area);
             const double bO = fc * bN;
             bc_data::bc3_face_inflow(L) += bN;
+            if (!vd::cvolume) record_face_conc(L, fi.w[h] * area, cval);
             for (int kk = 0; kk < fi.m; ++kk) {
                 const int M = zone_node(fi.nodes[kk], zc);
                 if (M <= 0) continue;
@@ -258,13 +308,17 @@ void outunitnormaltoface(int e, int f, std::array<double, 3>& n) {
 void set_transport_bc3(int isp) {
     if (vd::mean_age && isp == vd::age_isp) return;
     if (vd::bc3_node_visited.allocated()) vd::bc3_node_visited.fill(0);
-    auto& faced = bc_data::bc3_face_inflow;
-    if (!faced.allocated() || faced.size() != vd::nunk) {
-        if (faced.allocated()) faced.deallocate();
-        faced.allocate(vd::nunk);
+    for (auto* a : {&bc_data::bc3_face_inflow, &bc_data::bc3_face_area, &bc_data::bc3_face_conc}) {
+        if (!a->allocated() || a->size() != vd::nunk) {
+            if (a->allocated()) a->deallocate();
+            a->allocate(vd::nunk);
+        }
+        a->fill(0.0);
     }
-    faced.fill(0.0);
-    if (vd::cvolume) gather_cv_inflow();
+    if (vd::cvolume) {
+        gather_condition_inflow();
+        gather_cv_faces();
+    }
     int count = 0;
     for (int z = 1; z <= vd::nbc3_zones; ++z) {
         if (!vd::zone_bc3_active(z)) {

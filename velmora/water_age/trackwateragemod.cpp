@@ -92,10 +92,14 @@ void trackwaterageinit() {
             r.get(u);
             r.get(age);
         }
-        // An unknown outside the model has no age to fix.
+        // An unknown outside the model has no age to fix, and no water is younger than 0.
         if (u < 1 || u > nunk)
             input_error("Water age: fixed age " + std::to_string(k) + " is given for unknown " +
                         std::to_string(u) + ", outside 1.." + std::to_string(nunk) + ".");
+        if (!(age >= 0.0))
+            input_error("Input error reading file " + rt::file_name(vd::igen) + ": the water age fixed age " +
+                        std::to_string(k) + " (unknown " + std::to_string(u) + ") is " +
+                        rt::rtrim(stringhelpersmod::tostring_r8(age)) + "; it must be 0 or more.");
         ageold(u) = agenew(u) = age;
         active(u) = 0;
     }

@@ -13,6 +13,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openers.h"
 #include "velmora/output/openfiles_common.h"
+#include "velmora/output/seriesfiles.h"
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/water_age/trackwaterageoutputmod.h"
 
@@ -52,7 +53,8 @@ void preparelumped(const rt::Array<std::string>& ids, const rt::Array<std::uint8
         if (!lump(k)) continue;
         const std::string name = lumpedname(stem, ids(k));
         if (vd::appendoutput) {
-            prunecsvfiletotime(name, vd::re_simtime + 0.5 * vd::delta);
+            if (!seriesfilesmod::cutbacktorecord(name))
+                prunecsvfiletotime(name, vd::re_simtime + 0.5 * vd::delta);
             continue;
         }
         const int unit = newfileunitmod::getunit();

@@ -1,7 +1,8 @@
 // Models with one damaged value each (a node, element or zone number out of range, a count the
-// files cannot hold, a switch or start value no run can use): the tnw binary, run on a copy of each,
-// stops with an input error that names the file, the item and the value, exit status 1, leaves
-// every input file as it was and stays within a small multiple of the program's own footprint.
+// files cannot hold, a switch or start value no run can use, a real that is not a number or lies
+// beyond what its kind can mean): the tnw binary, run on a copy of each, stops with an input error
+// that names the file, the item and the value, exit status 1, leaves every input file as it was
+// and stays within a small multiple of the program's own footprint.
 //
 // The models are in data/<case>/, each with the batch file naming it; every run works on a copy in
 // a temporary folder.
@@ -203,6 +204,38 @@ const Damage damages[] = {
     // The damaged bytes are a single-precision NaN in the upper half of a double: 2.2e307.
     {"V04-nan-initial-head-accepted-in-a-defined-flow-model",
      "Initial head of unknown 3 is 2.24711642e+307, outside -1e+20..1e+20, in file ao.hi."},
+    // A NaN in any record, where it is read.
+    {"W02-output-time-nan",
+     "Input error reading file ao.gen: the real at byte 40 of record 133 (at byte offset 1964, 80 bytes) is "
+     "nan, not a finite number"},
+    // Finite values outside what their kind can mean.
+    {"W01-last-target-time-1e300",
+     "Target time 48 in ao.gen is 1e+300: it must lie from the start time 0 on and below 1e+20."},
+    {"W04-first-target-time-minus-1e300",
+     "Target time 1 in ao.gen is -1e+300: it must lie from the start time 0 on and below 1e+20."},
+    {"W03-water-age-fixed-age-minus-1e306",
+     "Input error reading file ao.gen: the water age fixed age 4 (unknown 44) is -1.404447761611184E+306; it "
+     "must be 0 or more."},
+    {"W05-saturation-table-value-1e300",
+     "Saturation of row 185 of the pressure-saturation table of zone 1 is 1e+300 in file ao.gen: it must be "
+     "between 0 and 1."},
+    {"W06-maximum-density-zero",
+     "Maximum fluid density (rhomax) in ao.gen is 0: it must be greater than 0 and at most 1e+20."},
+    {"W07-element-storage-1e300",
+     "Specific storage of element 4 is 1e+300 in file ao.ElemStor_pm.0001: it must be at least 0 and at most "
+     "1e+20."},
+    {"W08-element-conductivity-1e306",
+     "Hydraulic conductivity kxx of element 10 is 1.40444899e+306 in file ao.ElemK_pm.0001: it must be at "
+     "least 0 and at most 1e+20."},
+    {"W09-freundlich-coefficient-1e300",
+     "Freundlich coefficient of species 1 (tracer) in zone 1 is 1e+300 in file ao.species: it must be at "
+     "least "
+     "0 and at most 1e+20."},
+    {"W11-first-type-zone-node-count-minus-1",
+     "Unknown of first-type transport zone 1, entry 3 is -1, outside 0..404, in file ao.gen"},
+    {"W12-density-march-tolerance-minus-5",
+     "Input error in file denmarch.in, line 6: ssd_dhdt_tolerance is -5; it must be a number greater than "
+     "0."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Models, DamagedModel, ::testing::ValuesIn(damages),

@@ -1,6 +1,8 @@
 // The commands of README.md's code blocks, and the scripts its prose names, as they stand: every one
 // is known here and checked, a quick one by running it (its usage form), one that builds or runs
-// for minutes by its script or target, the arguments it is given and the build folder it names.
+// for minutes by its script or target, the arguments it is given and the build folder it names;
+// and the program's own usage, which README.md points to.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -318,6 +320,34 @@ TEST_F(ReadmeCommands, TheExampleRunnerNamesTheExamplesTheReadmeAndTheWriterKnow
     // The default the README gives is the script's.
     EXPECT_NE(it->comment.find("v-catchment (default)"), std::string::npos);
     EXPECT_NE(read_file(root / "scripts/run-example").find("name=${1:-v-catchment}"), std::string::npos);
+}
+
+// The program's usage: "--help" and "-h" print it and end at once, in a folder that holds no model
+// (a run would ask for the prefix there) and with a model folder's "batch.pfx" present, where a
+// run would start; neither reads standard input nor writes a file. The usage names what the
+// program reads and its exit statuses.
+TEST(ProgramUsage, HelpPrintsTheUsageAndRunsNothing) {
+    for (const char* option : {"--help", "-h"})
+        for (bool model_folder : {false, true}) {
+            SCOPED_TRACE(std::string(option) + (model_folder ? " in a model folder" : " in an empty folder"));
+            testing::TempDir dir;
+            if (model_folder) dir.write("batch.pfx", "a\n");
+            const ChildResult r = testing::run_in_child([&] {
+                const int null = ::open("/dev/null", O_RDONLY);
+                if (null < 0 || dup2(null, 0) < 0) _exit(126);
+                execl(TNW_BINARY, TNW_BINARY, option, static_cast<char*>(nullptr));
+                _exit(127);
+            });
+            ASSERT_TRUE(r.exited);
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_EQ(r.err, "");
+            for (const char* word : {"Usage: tnw", "\"batch.pfx\"", "\"parallelindx.dat\"", "Exit status",
+                                     "  0 ", "  1 ", "  130 ", "  143 "})
+                EXPECT_NE(r.out.find(word), std::string::npos) << word << " missing from:\n" << r.out;
+            std::vector<std::string> files;
+            for (const auto& e : fs::directory_iterator(dir.path())) files.push_back(e.path().filename());
+            EXPECT_EQ(files, std::vector<std::string>(model_folder ? 1 : 0, "batch.pfx"));
+        }
 }
 
 }  // namespace

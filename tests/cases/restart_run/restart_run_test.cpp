@@ -39,6 +39,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -156,8 +157,8 @@ TEST(RestartRun, StoppedAndContinuedRunIsTheUninterruptedRun) {
 // A tracer column: flow from a head of 3 held at the bottom to 0 held at the top, steady (solved
 // once, the continued run taking the heads from the pair) or transient from rest at head 0; the
 // tracer held at 1 at the inlet; eight fixed steps of 0.5.
-void build_tracer_column(bool steady_flow, bool restart_every_step = false) {
-    write_case([steady_flow, restart_every_step] {
+void build_tracer_column(bool steady_flow, bool restart_every_step = false, bool well = false) {
+    write_case([steady_flow, restart_every_step, well] {
         column_model({{10.0, 20, 1.0, 1.0e-2, 0.3f}}, 0.0);
         vd::steady_state = steady_flow;
         vd::nts = kSteps;
@@ -169,6 +170,7 @@ void build_tracer_column(bool steady_flow, bool restart_every_step = false) {
         add_transport({s}, 0.0, {{sheet_nodes(1), 1, 1.0}}, 0.5);
         vd::restarton = restart_every_step;
         vd::restartfreq = 0.0;
+        if (well) one_point_well("low", sheet_nodes(3)[0]);
         CaseModel m;
         m.nodesets = {{"bottom", sheet_nodes(1)}, {"top", sheet_nodes(21)}};
         m.conditions = {held_condition("inlet", 1, "bottom", 3.0), held_condition("outlet", 1, "top", 0.0)};
@@ -370,16 +372,28 @@ void build_series_tracer_column() {
     });
 }
 
-// The series files of a run: its plot and CSV files, by name.
-std::map<std::string, std::string> series_files(const TempDir& dir) {
+// The whole content of a file ("" when it does not exist).
+std::string slurp(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The series files of the run in folder: its plot and CSV files, by name.
+std::map<std::string, std::string> series_files(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
         const std::string name = e.path().filename().string();
         const std::string ext = e.path().extension().string();
         if (name.rfind("ao.", 0) == 0 && (ext == ".dat" || ext == ".csv" || name == "ao.maxvel_pm"))
-            files[name] = dir.read(name);
+            files[name] = slurp(e.path());
     }
     return files;
+}
+
+std::map<std::string, std::string> series_files(const TempDir& dir) {
+    return series_files(dir.path());
 }
 
 // The data rows of a series file, each with the processor and wall-clock columns and the share of
@@ -409,7 +423,7 @@ std::vector<std::string> rows_without_clocks(const std::string& text) {
     return rows;
 }
 
-void expect_same_series(const std::map<std::string, std::string>& whole, const TempDir& dir) {
+void expect_same_series(const std::map<std::string, std::string>& whole, const std::filesystem::path& dir) {
     const auto continued = series_files(dir);
     for (const auto& [name, text] : whole) {
         SCOPED_TRACE(name);
@@ -423,6 +437,10 @@ void expect_same_series(const std::map<std::string, std::string>& whole, const T
                 break;
             }
     }
+}
+
+void expect_same_series(const std::map<std::string, std::string>& whole, const TempDir& dir) {
+    expect_same_series(whole, dir.path());
 }
 
 // The series files of a run stopped after step k (time k/48) hold the uninterrupted run's rows
@@ -580,6 +598,253 @@ TEST(RestartRun, ContinuedSeriesFilesHoldEveryRowOnce) {
                 }
             }
         }
+    }
+}
+
+// ---- the series entries of the restart info, checked against the files ----
+
+// A run folder inside a folder of its own, so that the files beside it are known: "outside.txt"
+// stands next to it, two lines without a number that fit a size of 7 as a series file would.
+struct NestedRun {
+    TempDir root;
+    std::filesystem::path run = root.path() / "run";
+    NestedRun() {
+        std::filesystem::create_directory(run);
+        root.write("outside.txt", "# kept\n# beside\n");
+        std::filesystem::current_path(run);
+    }
+    ~NestedRun() { std::filesystem::current_path(root.path()); }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(run / name, std::ios::binary) << text;
+    }
+    std::string read(const std::string& name) const { return slurp(run / name); }
+    // Every file of the run folder (but the debug listing each start writes anew) and beside it.
+    std::map<std::string, std::string> files() const {
+        std::map<std::string, std::string> all;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root.path()))
+            if (e.is_regular_file() && e.path().filename() != "vr.dbg")
+                all[std::filesystem::relative(e.path(), root.path()).string()] = slurp(e.path());
+        return all;
+    }
+};
+
+// The info file with one more entry before its stamp.
+std::string with_entry(const std::string& info, const std::string& entry) {
+    const auto at = info.find(" __restart_stamp");
+    return info.substr(0, at) + " __series_file_size\n " + entry + "\n" + info.substr(at);
+}
+
+// The value line of the entry of file in the info text, without its leading blank.
+std::string entry_of(const std::string& info, const std::string& file) {
+    const auto end = info.find(" " + file + "\n");
+    const auto begin = info.rfind('\n', end) + 1;
+    return info.substr(begin + 1, end + file.size() + 1 - begin - 1);
+}
+
+// The text with its lines from the first to the given count dropped from its end.
+std::string without_last_lines(const std::string& text, int n) {
+    std::size_t end = text.size() - 1;
+    for (int k = 0; k < n; ++k) end = text.rfind('\n', end - 1);
+    return text.substr(0, end + 1);
+}
+
+// The info file of the folder without its series sizes, as a pair written before they were kept.
+void drop_series_sizes() {
+    std::istringstream in(slurp("restart_file_info.dat"));
+    std::string kept;
+    for (std::string line; std::getline(in, line);) {
+        if (line == " __series_file_size")
+            std::getline(in, line);
+        else
+            kept += line + "\n";
+    }
+    std::ofstream("restart_file_info.dat") << kept;
+}
+
+// A run killed inside the pair write of a middle step, damaged, and started again: refused with
+// a message naming the file and what differs, no file changed; or, undamaged, continued to the
+// uninterrupted run's series, each row once, its model files as they were. A file that is no
+// series of the run is never cut, whatever size the info file gives it.
+TEST(RestartRun, AContinuationCutsOnlyItsOwnSeriesAsRecorded) {
+    std::map<std::string, std::string> whole;
+    {
+        TempDir dir;
+        build_series_column();
+        expect_normal_exit(run_program(TNW_BINARY), dir);
+        whole = series_files(dir);
+        ASSERT_FALSE(data_rows(whole["ao.newton_info.dat"]).empty());
+    }
+    const std::string balance = "ao.water_balance.dat";
+    const struct {
+        const char* what;
+        std::function<void(const NestedRun&)> damage;
+        std::vector<std::string> said;  // empty: continued
+        bool sizes = false;             // the refusal gives the recorded and the present size
+        std::string kept = "";          // a file no start may change, whether it goes on or not
+    } cases[] = {
+        {"an entry for the initial heads",
+         [](const NestedRun& f) {
+             f.write("restart_file_info.dat", with_entry(f.read("restart_file_info.dat"), "10 ao.hi"));
+         },
+         {"restart_file_info.dat", "\"10 ao.hi\""}},
+        {"an entry for a file beside the folder",
+         [](const NestedRun& f) {
+             f.write("restart_file_info.dat",
+                     with_entry(f.read("restart_file_info.dat"), "7 ../outside.txt"));
+         },
+         {"restart_file_info.dat", "\"7 ../outside.txt\"", "outside the run's folder"}},
+        {"an entry with an absolute path",
+         [](const NestedRun& f) {
+             const std::string entry = "7 " + (f.root.path() / "outside.txt").string();
+             f.write("restart_file_info.dat", with_entry(f.read("restart_file_info.dat"), entry));
+         },
+         {"restart_file_info.dat", "outside.txt\"", "outside the run's folder"}},
+        {"an entry given twice",
+         [balance](const NestedRun& f) {
+             const std::string info = f.read("restart_file_info.dat");
+             f.write("restart_file_info.dat", with_entry(info, entry_of(info, balance)));
+         },
+         {"restart_file_info.dat", balance, "a second time"}},
+        {"a recorded size of 0",
+         [balance](const NestedRun& f) {
+             std::string info = f.read("restart_file_info.dat");
+             const std::string entry = entry_of(info, balance);
+             info.replace(info.find(entry), entry.size(), "0 " + balance);
+             f.write("restart_file_info.dat", info);
+         },
+         {"restart_file_info.dat", "\"0 " + balance + "\""}},
+        {"a recorded size 100 bytes short",
+         [balance](const NestedRun& f) {
+             std::string info = f.read("restart_file_info.dat");
+             const std::string entry = entry_of(info, balance);
+             const long size = std::stol(entry);
+             info.replace(info.find(entry), entry.size(), std::to_string(size - 100) + " " + balance);
+             f.write("restart_file_info.dat", info);
+         },
+         {"restart_file_info.dat", balance}},
+        {"a recorded size one row short",
+         [balance](const NestedRun& f) {
+             std::string info = f.read("restart_file_info.dat");
+             const std::string entry = entry_of(info, balance), text = f.read(balance);
+             const std::size_t size = std::stoul(entry), row = text.rfind('\n', size - 2) + 1;
+             info.replace(info.find(entry), entry.size(), std::to_string(row) + " " + balance);
+             f.write("restart_file_info.dat", info);
+         },
+         {balance, "is not later than the restart time"}},
+        {"a recorded size one row long",
+         [balance](const NestedRun& f) {
+             std::string info = f.read("restart_file_info.dat");
+             const std::string entry = entry_of(info, balance), text = f.read(balance);
+             const std::size_t row = text.find('\n', std::stoul(entry)) + 1;
+             info.replace(info.find(entry), entry.size(), std::to_string(row) + " " + balance);
+             f.write("restart_file_info.dat", info);
+         },
+         {balance, "later than the restart time"}},
+        {"the file cut to half",
+         [balance](const NestedRun& f) {
+             const std::string text = f.read(balance);
+             f.write(balance, text.substr(0, text.size() / 2));
+         },
+         {balance},
+         true},
+        {"the file emptied", [balance](const NestedRun& f) { f.write(balance, ""); }, {balance}, true},
+        {"its last lines removed",
+         [balance](const NestedRun& f) { f.write(balance, without_last_lines(f.read(balance), 3)); },
+         {balance},
+         true},
+        {"a comment line inserted near the top",
+         [balance](const NestedRun& f) {
+             std::string text = f.read(balance);
+             text.insert(text.find('\n') + 1, "# checked\n");
+             f.write(balance, text);
+         },
+         {balance, "restart_file_info.dat"}},
+        {"CR-LF line ends",
+         [balance](const NestedRun& f) {
+             std::string text, lf = f.read(balance);
+             for (char c : lf) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+             f.write(balance, text);
+         },
+         {balance, "restart_file_info.dat"}},
+        {"an entry that fits a file of the folder that is no series of the run",
+         [](const NestedRun& f) {
+             f.write("ao.notes", "# kept\n# beside\n");
+             f.write("restart_file_info.dat", with_entry(f.read("restart_file_info.dat"), "7 ao.notes"));
+         },
+         {},
+         false,
+         "ao.notes"},
+        {"no damage", [](const NestedRun&) {}, {}},
+        {"a pair without the series sizes", [](const NestedRun&) { drop_series_sizes(); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NestedRun f;
+        build_series_column();
+        const auto model = f.files();
+        stop_step = 9;
+        const ChildResult killed = run_in_child([] {
+            restartmod::before_renames = kill_in_pair_write;
+            velmora();
+        });
+        ASSERT_FALSE(killed.exited) << killed.out << killed.err;
+        f.write("parallelindx.dat", run_control("-1.0", 2));
+        c.damage(f);
+        const auto before = f.files();
+        const ChildResult r = run_program(TNW_BINARY);
+        if (!c.kept.empty()) {
+            EXPECT_EQ(f.read(c.kept), before.at("run/" + c.kept)) << r.out << r.err;
+        } else if (c.said.empty()) {
+            EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+            expect_same_series(whole, f.run);
+            const auto after = f.files();
+            for (const auto& [name, text] : model) {
+                if (name == "run/parallelindx.dat") continue;
+                EXPECT_TRUE(after.at(name) == text) << name << " changed";
+            }
+        } else {
+            EXPECT_TRUE(r.exited && r.status == 1) << r.out << r.err;
+            std::vector<std::string> said = c.said;
+            if (c.sizes) {
+                said.push_back(" " + std::to_string(f.read(balance).size()) + " bytes");
+                said.push_back(
+                    std::to_string(std::stoul(entry_of(f.read("restart_file_info.dat"), balance))) +
+                    " bytes recorded");
+            }
+            for (const std::string& s : said)
+                EXPECT_NE(r.err.find(s), std::string::npos) << s << " in\n" << r.err;
+            EXPECT_TRUE(f.files() == before) << "a refused start changed a file";
+        }
+    }
+}
+
+// A tracer column under a steady flow: its observation well's flow file holds the one row of the
+// steady heads, without a time, its head (2.7) above the restart time (1.5); a continuation after
+// a kill in the pair write of step 4 keeps it, cut by the sizes of the pair or, on a pair without
+// them, by the times of the rows.
+TEST(RestartRun, AContinuationKeepsTheSteadyRowOfAnObservationWell) {
+    std::map<std::string, std::string> whole;
+    {
+        TempDir dir;
+        build_tracer_column(true, true, true);
+        expect_normal_exit(run_program(TNW_BINARY), dir);
+        whole = series_files(dir);
+        ASSERT_EQ(data_rows(whole["ao.observation_well_flow.low.dat"]).size(), 1u);
+    }
+    for (bool sizes : {true, false}) {
+        SCOPED_TRACE(sizes ? "the pair's sizes" : "a pair without sizes");
+        TempDir dir;
+        build_tracer_column(true, true, true);
+        stop_step = 4;
+        const ChildResult killed = run_in_child([] {
+            restartmod::before_renames = kill_in_pair_write;
+            velmora();
+        });
+        ASSERT_FALSE(killed.exited) << killed.out << killed.err;
+        dir.write("parallelindx.dat", run_control("-1.0", 2));
+        if (!sizes) drop_series_sizes();
+        expect_normal_exit(run_program(TNW_BINARY), dir);
+        expect_same_series(whole, dir);
     }
 }
 

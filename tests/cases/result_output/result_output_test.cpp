@@ -1,7 +1,8 @@
 // Result files of a run of the tnw binary: a steady saturated block writes its heads once with the
 // steady time stamp and the head file; a transient block with four steps and two output times
 // writes its head, pressure-head and depth files at exactly those times, each with one catalogue
-// line, and the head file at the end of the run.
+// line, and the head file at the end of the run. A run started afresh where a run of more output
+// times ran before warns of that run's later result files, which it leaves as they are.
 //
 // Run: ctest -R ResultOutput (from the build folder). The model is written by the test model writer
 // into a temporary folder with "batch.pfx" naming it; the binary runs there with no input.
@@ -37,8 +38,8 @@ bool contains(const std::string& text, const std::string& part) {
 // Writes a 3 x 3 x 3 saturated block model of a plain run that writes its head file, its output
 // catalogue and no velocities. The transient block steps to 1, 2, 3 and 4 with output at 2 and 4,
 // driven by a held head on its bottom sheet.
-void write_block_model(bool transient) {
-    testing::write_case([transient] {
+void write_block_model(bool transient, std::vector<double> output_times = {2.0, 4.0}) {
+    testing::write_case([transient, output_times] {
         vd::prefix = "a";
         testing::block_model(3, 3, 3);
         testing::finish_model();
@@ -51,8 +52,10 @@ void write_block_model(bool transient) {
             vd::steady_state = false;
             vd::nts = 4;
             vd::target_time = {1.0, 2.0, 3.0, 4.0};
-            vd::nts_out = 2;
-            vd::output_time = {2.0, 4.0};
+            vd::nts_out = static_cast<int>(output_times.size());
+            vd::output_time.allocate(vd::nts_out);
+            for (int i = 1; i <= vd::nts_out; ++i)
+                vd::output_time(i) = output_times[static_cast<std::size_t>(i - 1)];
             m.nodesets = {{"bottom", {1, 2, 3, 4, 5, 6, 7, 8, 9}}};
             m.conditions = {testing::held_condition("base", 1, "bottom", 5.0)};
         }
@@ -145,6 +148,46 @@ TEST(ResultOutput, TransientBlockWritesItsFilesAtEachOutputTimeOnly) {
     EXPECT_EQ(std::memcmp(hen[0].data(), heads[1].data(), hen[0].size()), 0);
     EXPECT_TRUE(contains(r.out, " Saving heads\n")) << r.out;
     EXPECT_FALSE(contains(dir.read("ao.lst"), "Saving"));
+}
+
+// The block run with results at all four steps, then afresh in its folder with results at two: the
+// first run's files 0003 and 0004 of its four result stems are left, not the new run's, and the
+// new run says how many there are and that an earlier run wrote them, on standard error and in the
+// listing, and keeps them. A first run, a run of as many output times and one of more say nothing.
+TEST(ResultOutput, AFreshStartWarnsOfTheLaterResultFilesOfAnEarlierLongerRun) {
+    const std::vector<std::string> stems = {"ao.depth2gwt_pm.", "ao.elem_water_volume_pm.", "ao.head_pm.",
+                                            "ao.pressure_head_pm."};
+    TempDir dir;
+    struct Run {
+        std::vector<double> outputs;
+        int left;  // files 0003 and 0004 of each stem left from the run before, or none
+    };
+    for (const Run& run : {Run{{1.0, 2.0, 3.0, 4.0}, 0}, Run{{1.0, 2.0, 3.0, 4.0}, 0}, Run{{2.0, 4.0}, 2},
+                           Run{{1.0, 2.0, 3.0, 4.0}, 0}}) {
+        SCOPED_TRACE(std::to_string(run.outputs.size()) + " output times");
+        write_block_model(true, run.outputs);
+        const ChildResult r = run_tnw();
+        ASSERT_TRUE(r.exited);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        const std::string listing = dir.read("ao.lst");
+        if (run.left == 0) {
+            EXPECT_FALSE(contains(r.err, "WARNING")) << r.err;
+            EXPECT_FALSE(contains(listing, "earlier run")) << listing;
+            continue;
+        }
+        for (const std::string& stem : stems)
+            for (const char* index : {"0003", "0004"})
+                EXPECT_TRUE(fs::exists(dir.path() / (stem + index))) << "removed: " << stem << index;
+        for (const std::string& text : {r.err, listing}) {
+            EXPECT_TRUE(contains(text, "8 result files of an earlier run are left in the folder")) << text;
+            EXPECT_TRUE(
+                contains(text,
+                         "\nao.depth2gwt_pm.0003, ao.depth2gwt_pm.0004, ao.elem_water_volume_pm.0003, "
+                         "ao.elem_water_volume_pm.0004 and 4 more.\n"))
+                << text;
+        }
+        EXPECT_FALSE(fs::exists(dir.path() / "ao.head_pm.0005"));
+    }
 }
 
 }  // namespace

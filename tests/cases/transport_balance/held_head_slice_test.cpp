@@ -23,7 +23,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,16 +44,44 @@ namespace {
 using namespace testing;
 namespace vd = vr_data;
 
-constexpr int kSeaCx = 20, kSeaCz = 10, kSeaSteps = 5;
-constexpr double kSeaCell = 0.025, kSeaTop = kSeaCz * kSeaCell, kSeaLength = kSeaCx * kSeaCell, kSea = 0.0245,
-                 kSeaDt = 0.001;
+constexpr int kSeaSteps = 5;
+constexpr double kSeaCell = 0.025, kSea = 0.0245, kSeaDt = 0.001;
 
-int sea_slice_node(int i, int j, int k) {
-    return i + (kSeaCx + 1) * (j - 1) + (kSeaCx + 1) * 2 * (k - 1);
+struct SeaSlice {
+    int cx = 20, cz = 10;    // cells along and up
+    double cell = kSeaCell;  // their size
+    bool zone = true;        // the third-type zone over the sea face
+    bool limiter = false;    // the flux limiter instead of plain upstream weighting
+    double gamma = 0.0;      // density coupling
+    double dy = 1.0;         // the slice's thickness
+    bool galerkin = false;   // the Galerkin scheme instead of control volumes
+    int steps = kSeaSteps;   // steps of dt, each written out
+    double dt = kSeaDt;
+    std::vector<int> outputs;   // the steps written out (none given: every step)
+    double toldens_conc = 0.0;  // the density loop's tolerance in c (0: as the coupling sets it)
+    double inland = 1.0;        // the inland face flux, m/d
+    double diffusion = 1.0e-4;
+    bool seepage = false;  // the sea face a seepage face instead of held heads
+};
+
+int sea_slice_node(const SeaSlice& s, int i, int j, int k) {
+    return i + (s.cx + 1) * (j - 1) + (s.cx + 1) * 2 * (k - 1);
 }
 
-double sea_head(double z) {
-    return kSeaTop + kSea * (kSeaTop - z);
+int sea_slice_nodes(const SeaSlice& s) {
+    return 2 * (s.cx + 1) * (s.cz + 1);
+}
+
+double sea_head(const SeaSlice& s, double z) {
+    const double top = s.cz * s.cell;
+    return top + kSea * (top - z);
+}
+
+// The sea face's nodes of one sheet across, from the foot up.
+std::vector<int> sea_face_nodes(const SeaSlice& s, int j) {
+    std::vector<int> v;
+    for (int k = 1; k <= s.cz + 1; ++k) v.push_back(sea_slice_node(s, s.cx + 1, j, k));
+    return v;
 }
 
 // The local face of element e whose nodes all lie at x.
@@ -66,21 +97,15 @@ int sea_face_at(int e, double x) {
     return 0;
 }
 
-struct SeaSlice {
-    bool zone = true;      // the third-type zone over the sea face
-    bool limiter = false;  // the flux limiter instead of plain upstream weighting
-    double gamma = 0.0;    // density coupling
-    double dy = 1.0;       // the slice's thickness
-};
-
 void write_sea_slice(const SeaSlice& s) {
     write_case([=] {
+        const double length = s.cx * s.cell;
         vd::prefix = "a";
-        block_model(kSeaCx + 1, 2, kSeaCz + 1);
+        block_model(s.cx + 1, 2, s.cz + 1);
         elementwise_properties(false);
         finish_model();
         run_settings();
-        for (int n = 1; n <= vd::nn; ++n) vd::x(n) *= kSeaCell, vd::y(n) *= s.dy, vd::z(n) *= kSeaCell;
+        for (int n = 1; n <= vd::nn; ++n) vd::x(n) *= s.cell, vd::y(n) *= s.dy, vd::z(n) *= s.cell;
         for (int e = 1; e <= vd::ne; ++e) {
             vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = 864.0;
             vd::stor(e) = 0.0;
@@ -88,22 +113,31 @@ void write_sea_slice(const SeaSlice& s) {
         }
         vd::relk_xy.fill(0);
         vd::inactive.fill(0);
-        for (int n = 1; n <= vd::nn; ++n) vd::hold(n) = sea_head(vd::z(n));
+        for (int n = 1; n <= vd::nn; ++n) vd::hold(n) = sea_head(s, vd::z(n));
         vd::restol = 1.0e-13, vd::resreltol = 1.0e-13;
-        even_steps(kSeaSteps, kSeaDt);
-        vd::nts_out = kSeaSteps;
-        vd::output_time.allocate(kSeaSteps);
-        for (int k = 1; k <= kSeaSteps; ++k) vd::output_time(k) = kSeaDt * k;
+        even_steps(s.steps, s.dt);
+        std::vector<int> outputs = s.outputs;
+        if (outputs.empty())
+            for (int k = 1; k <= s.steps; ++k) outputs.push_back(k);
+        vd::nts_out = static_cast<int>(outputs.size());
+        vd::output_time.allocate(vd::nts_out);
+        for (int k = 1; k <= vd::nts_out; ++k)
+            vd::output_time(k) = s.dt * outputs[static_cast<std::size_t>(k - 1)];
+        // The flow conditions' flux at the sea face's nodes of the first sheet, step by step.
+        vd::numcsvfluxoutput = 1;
+        vd::csvfluxoutput.allocate(1);
+        vd::csvfluxoutput(1).init("sea");
+        for (int n : sea_face_nodes(s, 1)) vd::csvfluxoutput(1).pushback(n);
         Solute salt;
-        salt.name = "salt", salt.diffusion = 1.0e-4;
+        salt.name = "salt", salt.diffusion = s.diffusion;
         std::vector<int> land, sea_column;
-        for (int k = 1; k <= kSeaCz + 1; ++k)
+        for (int k = 1; k <= s.cz + 1; ++k)
             for (int j = 1; j <= 2; ++j)
-                land.push_back(sea_slice_node(1, j, k)),
-                    sea_column.push_back(sea_slice_node(kSeaCx + 1, j, k));
+                land.push_back(sea_slice_node(s, 1, j, k)),
+                    sea_column.push_back(sea_slice_node(s, s.cx + 1, j, k));
         std::vector<int> sea_elements;
         for (int e = 1; e <= vd::ne; ++e)
-            if (sea_face_at(e, kSeaLength) != 0) sea_elements.push_back(e);
+            if (sea_face_at(e, length) != 0) sea_elements.push_back(e);
         if (s.zone) {
             vd::nbc3_zones = 1, vd::max_nbc3_conc = 1;
             vd::max_sum_nbc3 = static_cast<int>(sea_elements.size());
@@ -113,9 +147,10 @@ void write_sea_slice(const SeaSlice& s) {
         // see; apart, the flow does not move and the loop's second pass repeats the transport.
         d.gamma = s.gamma, d.maxitdens = 20;
         d.toldens_head = s.gamma > 0.0 ? 1.0e-10 : 1.0e-6, d.toldens_conc = s.gamma > 0.0 ? 1.0e-9 : 1.0e-5;
+        if (s.toldens_conc > 0.0) d.toldens_head = 1.0e-6, d.toldens_conc = s.toldens_conc;
         add_density_transport({salt}, 1.0, {{land, 1, 0.0}}, 1.0, d);
         vd::restolc = 1.0e-14, vd::resreltolc = 1.0e-14;
-        vd::cvolume = vd::upstrvel = true;
+        vd::cvolume = vd::upstrvel = !s.galerkin;
         vd::almax = vd::betmax = vd::gammax = 1.0;
         if (s.limiter) {
             vd::flux_limiter = true;
@@ -127,7 +162,7 @@ void write_sea_slice(const SeaSlice& s) {
             vd::giveflux(1) = 0, vd::flushing(1) = 0;
             for (std::size_t k = 0; k < sea_elements.size(); ++k) {
                 const int e = sea_elements[k], at = static_cast<int>(k) + 1;
-                vd::iel_bc3(at) = e, vd::iface_bc3(at) = sea_face_at(e, kSeaLength);
+                vd::iel_bc3(at) = e, vd::iface_bc3(at) = sea_face_at(e, length);
             }
             vd::ton_bc3(1, 1, 1) = 0.0, vd::toff_bc3(1, 1, 1) = 1.0e30, vd::conc_bc3(1, 1, 1) = 1.0;
             for (int n : sea_column) vd::type3(n) = 1;
@@ -137,43 +172,65 @@ void write_sea_slice(const SeaSlice& s) {
             if (const int f = sea_face_at(e, 0.0); f != 0) inland.push_back({e, f});
         writefaceset("a", "inland", inland);
         CaseModel m;
-        m.conditions = {held_condition("inland", 10, "inland", 1.0)};
-        for (int k = 1; k <= kSeaCz + 1; ++k) {
+        m.conditions = {held_condition("inland", 10, "inland", s.inland)};
+        if (s.seepage) {
+            m.nodesets.push_back({"sea", sea_column});
+            m.conditions.push_back(held_condition("sea", 4, "sea", 0.0));
+            return m;
+        }
+        for (int k = 1; k <= s.cz + 1; ++k) {
             const std::string name = "sea" + std::to_string(k);
             m.nodesets.push_back(
-                {name, {sea_slice_node(kSeaCx + 1, 1, k), sea_slice_node(kSeaCx + 1, 2, k)}});
-            m.conditions.push_back(held_condition(name, 1, name, sea_head(kSeaCell * (k - 1))));
+                {name, {sea_slice_node(s, s.cx + 1, 1, k), sea_slice_node(s, s.cx + 1, 2, k)}});
+            m.conditions.push_back(held_condition(name, 1, name, sea_head(s, s.cell * (k - 1))));
         }
         return m;
     });
 }
 
 std::string describe(const SeaSlice& s) {
-    return std::string(s.zone ? "third-type sea face" : "held heads alone") +
-           (s.limiter ? ", limiter" : ", upstream") + ", gamma " + std::to_string(s.gamma) + ", dy " +
-           std::to_string(s.dy);
+    return std::string(s.zone      ? "third-type sea face"
+                       : s.seepage ? "seepage face"
+                                   : "held heads alone") +
+           (s.galerkin  ? ", Galerkin"
+            : s.limiter ? ", limiter"
+                        : ", upstream") +
+           ", gamma " + std::to_string(s.gamma) + ", dy " + std::to_string(s.dy);
 }
 
-// One run: exit 0 without a failed density loop, each step's NET1 - NET2 within 1e-9 of the step's
-// throughflow (the larger of what entered and what left, from the raw file's IN and OUT columns),
-// and every concentration of every step within [0, 1] to 1e-9.
-void expect_sea_slice_bounded_and_closed(const SeaSlice& s) {
-    SCOPED_TRACE(describe(s));
-    TempDir dir;
+// Writes and runs the slice in the current folder: exit 0 without a failed density loop. Gives
+// the program's standard output.
+void run_sea_slice(const SeaSlice& s, std::string& out) {
     write_sea_slice(s);
     const ChildResult r = run_program(TNW_BINARY);
     ASSERT_TRUE(r.exited && r.status == 0)
         << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0) << r.err;
     EXPECT_EQ(r.out.find("Picard loop failed to converge"), std::string::npos);
     EXPECT_EQ(r.out.find("REDUCED time step"), std::string::npos);
-    ASSERT_NO_FATAL_FAILURE(expect_steps_closed_against_throughflow("salt", kSeaSteps, 1e-9));
-    for (int k = 1; k <= kSeaSteps; ++k) {
+    out = r.out;
+}
+
+// Every concentration of every step within [0, 1 + over] (below 0 by no more than 1e-9).
+void expect_sea_slice_bounded(const SeaSlice& s, double over) {
+    for (int k = 1; k <= s.steps; ++k) {
         const std::vector<double> c = read_concentrations("salt", k);
-        ASSERT_EQ(c.size(), static_cast<std::size_t>(2 * (kSeaCx + 1) * (kSeaCz + 1)));
+        ASSERT_EQ(c.size(), static_cast<std::size_t>(sea_slice_nodes(s)));
         const auto [lo, hi] = std::minmax_element(c.begin(), c.end());
         EXPECT_GE(*lo, -1e-9) << "step " << k;
-        EXPECT_LE(*hi, 1.0 + 1e-9) << "step " << k;
+        EXPECT_LE(*hi, 1.0 + over) << "step " << k;
     }
+}
+
+// One run: each step's NET1 - NET2 within 1e-9 of the step's throughflow (the larger of what
+// entered and what left, from the raw file's IN and OUT columns), and every concentration of every
+// step within [0, 1] to 1e-9.
+void expect_sea_slice_bounded_and_closed(const SeaSlice& s) {
+    SCOPED_TRACE(describe(s));
+    TempDir dir;
+    std::string out;
+    ASSERT_NO_FATAL_FAILURE(run_sea_slice(s, out));
+    ASSERT_NO_FATAL_FAILURE(expect_steps_closed_against_throughflow("salt", s.steps, 1e-9));
+    expect_sea_slice_bounded(s, 1e-9);
 }
 
 // Without density coupling: the sea face with and without its zone, upstream weighting and the
@@ -184,14 +241,122 @@ TEST(TransportBalance, HeldHeadSeaFaceUnderControlVolumes) {
     for (const bool zone : {true, false})
         for (const bool limiter : {false, true})
             for (const double dy : {kSeaCell, 1.0})
-                expect_sea_slice_bounded_and_closed({zone, limiter, 0.0, dy});
+                expect_sea_slice_bounded_and_closed({20, 10, kSeaCell, zone, limiter, 0.0, dy});
 }
 
 // With the density of the sea water coupled (upstream weighting): the density loop settles in
 // every step and the same holds.
 TEST(TransportBalance, HeldHeadSeaFaceWithDensityCoupling) {
     for (const bool zone : {true, false})
-        for (const double dy : {kSeaCell, 1.0}) expect_sea_slice_bounded_and_closed({zone, false, kSea, dy});
+        for (const double dy : {kSeaCell, 1.0})
+            expect_sea_slice_bounded_and_closed({20, 10, kSeaCell, zone, false, kSea, dy});
+}
+
+// The sea face a seepage face, with no held head anywhere, and the sea water's density coupled:
+// the density loop's transport takes the seepage face's flow of its iterate as it takes the held
+// heads', so the water leaving there takes its solute along from the first step on, and the same
+// bounds and balance hold.
+TEST(TransportBalance, SeepageFaceWithoutHeldHeadsInTheDensityLoop) {
+    SeaSlice s;
+    s.zone = false, s.seepage = true, s.gamma = kSea;
+    expect_sea_slice_bounded_and_closed(s);
+}
+
+// The sea face's nodes of the first sheet where the flow conditions took water in at the last
+// step, from the flux series (time, node, x, y, z, flux).
+std::vector<int> inflowing_sea_nodes() {
+    std::ifstream in("ao.flux_node.sea.csv");
+    std::vector<std::pair<double, std::pair<int, double>>> rows;
+    for (std::string line; std::getline(in, line);) {
+        std::replace(line.begin(), line.end(), ',', ' ');
+        std::istringstream row(line);
+        double t = 0.0, x = 0.0, y = 0.0, z = 0.0, q = 0.0;
+        int n = 0;
+        if (row >> t >> n >> x >> y >> z >> q) rows.push_back({t, {n, q}});
+    }
+    std::vector<int> nodes;
+    for (const auto& [t, r] : rows)
+        if (t == rows.back().first && r.second > 0.0) nodes.push_back(r.first);
+    return nodes;
+}
+
+// The density loop's iterations a step on average: its rows (iteration, head change and node,
+// concentration change and node, solver counts) over its headers (one a step).
+double density_iterations_a_step(const std::string& out) {
+    std::istringstream in(out);
+    int rows = 0, steps = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("N.Pic.") != std::string::npos) ++steps;
+        std::istringstream row(line);
+        std::vector<std::string> f;
+        for (std::string w; row >> w;) f.push_back(w);
+        const auto whole = [](const std::string& w) {
+            return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return std::isdigit(c); });
+        };
+        if (f.size() == 7 && whole(f[0]) && whole(f[2]) && whole(f[4]) && whole(f[5]) && whole(f[6])) ++rows;
+    }
+    return steps > 0 ? static_cast<double>(rows) / steps : 0.0;
+}
+
+// The water that the held heads take in at the sea face is the zone's, at 1, under each scheme.
+// Every node starts at 1 and the inland water at 0 moves about 1 m/d x 0.02 d / 0.35 = 0.06 m in
+// 20 steps, far from the sea face 0.5 m away: only water at 1 reaches the sea face, which keeps 1
+// but for the scheme's error (0.99). Control volumes stay within [0, 1] and close their balance as
+// above; the Galerkin scheme, which is not monotone, within 1e-3 of the range.
+TEST(TransportBalance, HeldHeadSeaWaterEntersAtTheZonesConcentration) {
+    for (const bool galerkin : {false, true}) {
+        SeaSlice s;
+        s.galerkin = galerkin, s.steps = 20;
+        SCOPED_TRACE(describe(s));
+        TempDir dir;
+        std::string out;
+        ASSERT_NO_FATAL_FAILURE(run_sea_slice(s, out));
+        if (!galerkin)
+            ASSERT_NO_FATAL_FAILURE(expect_steps_closed_against_throughflow("salt", s.steps, 1e-9));
+        expect_sea_slice_bounded(s, galerkin ? 1e-3 : 1e-9);
+        const std::vector<double> c = read_concentrations("salt", s.steps);
+        ASSERT_EQ(c.size(), static_cast<std::size_t>(sea_slice_nodes(s)));
+        for (int j : {1, 2}) {
+            const std::vector<int> face = sea_face_nodes(s, j);
+            const auto low = std::min_element(face.begin(), face.end(), [&](int a, int b) {
+                return c[static_cast<std::size_t>(a - 1)] < c[static_cast<std::size_t>(b - 1)];
+            });
+            EXPECT_GE(c[static_cast<std::size_t>(*low - 1)], 0.99) << "node " << *low;
+        }
+    }
+}
+
+// With the sea water's density coupled, under each scheme: the sea water that the held heads
+// take in at the foot of the sea face carries 1, and the density loop, whose transport takes the
+// held heads' flow of its iterate, settles within 3 iterations a step on average (in head to 1e-6,
+// in c to 1e-5). The slice is a quarter of a 2 m x 1 m one in its lengths, with the inflow, the
+// conductivity and the density of the sea as there, the diffusion a quarter of its 0.57024 and the
+// steps a quarter of its 0.001 d, so that both take 500 steps to the same state (there at 0.5 d).
+// Up the sea face the inflow weakens and the brackish water inland mixes in, which the element
+// size spreads: the check takes the foot and the node above it (a tenth of the height), where the
+// inflow brings most of the water; 0.98 allows for the schemes' error.
+TEST(TransportBalance, DenseSeaWaterEntersAtTheZonesConcentration) {
+    for (const bool galerkin : {false, true}) {
+        SeaSlice s;
+        s.galerkin = galerkin, s.gamma = kSea, s.toldens_conc = 1e-5;
+        s.steps = 500, s.dt = kSeaDt / 4.0, s.outputs = {s.steps};
+        s.inland = 5.7024, s.diffusion = 0.57024 / 4.0;
+        SCOPED_TRACE(describe(s));
+        TempDir dir;
+        std::string out;
+        ASSERT_NO_FATAL_FAILURE(run_sea_slice(s, out));
+        const std::vector<double> c = read_concentrations("salt", 1);
+        ASSERT_EQ(c.size(), static_cast<std::size_t>(sea_slice_nodes(s)));
+        const std::vector<int> in = inflowing_sea_nodes();
+        for (int j : {1, 2})
+            for (int k = 1; k <= 2; ++k) {
+                const int n = sea_slice_node(s, s.cx + 1, j, k);
+                if (j == 1)
+                    EXPECT_TRUE(std::find(in.begin(), in.end(), n) != in.end()) << "no inflow at node " << n;
+                EXPECT_GE(c[static_cast<std::size_t>(n - 1)], 0.98) << "node " << n;
+            }
+        EXPECT_LE(density_iterations_a_step(out), 3.0);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "support/transportsystem.h"
@@ -119,6 +120,45 @@ TEST(BcTransportTerms, InflowIsCancelledAtTheSolvesTimeWeighting) {
     bd::set_flowbc_contribution_to_transport(1, record());
     EXPECT_EQ(entry_value(3, 3), 0.0);
     bd::bc3_face_inflow.deallocate();
+}
+
+// Finite elements: at a node on an active zone face the condition's inflow beyond the faces'
+// share is the zone's water too. It is cancelled on the diagonal as elsewhere and enters at the
+// zone's concentration, into the right-hand side and the third-type total, at either time
+// weighting; a limiter round books it alike and adds only the cancellation's residual.
+TEST(BcTransportTerms, RestOfTheInflowAtAZoneNodeEntersAtTheZonesConcentration) {
+    for (const double twc : {1.0, 0.5})
+        for (const bool round : {false, true}) {
+            SCOPED_TRACE("twc " + std::to_string(twc) + (round ? ", limiter round" : ""));
+            model(false);
+            vd::twc = twc;
+            vd::assemble_advection_only = round;
+            if (!vd::gb2.allocated()) vd::gb2.allocate(5);
+            vd::gb2.fill(0.0);
+            if (!vd::cflbc3.allocated()) vd::cflbc3.allocate(1);
+            vd::cflbc3(1) = 0.0;
+            for (auto* a : {&bd::bc3_face_inflow, &bd::bc3_face_area, &bd::bc3_face_conc}) {
+                a->allocate(5);
+                a->fill(0.0);
+            }
+            // Unknown 3 takes in 2, 0.5 of it through its zone's faces (at 4).
+            bd::bc3_face_inflow(3) = 0.5, bd::bc3_face_area(3) = 0.25, bd::bc3_face_conc(3) = 4.0;
+            bd::set_flowbc_contribution_to_transport(1, record());
+            const double rest = 1.5;
+            if (round) {
+                EXPECT_EQ(entry_value(3, 3), 0.0);
+                EXPECT_DOUBLE_EQ(vd::gb(3), -twc * rest * conc(1, 3));
+            } else {
+                EXPECT_DOUBLE_EQ(entry_value(3, 3), twc * rest);
+                EXPECT_DOUBLE_EQ(vd::gb(3), rest * 4.0 - (1.0 - twc) * rest * conc_old(1, 3));
+                EXPECT_DOUBLE_EQ(vd::gb2(3), vd::gb(3));
+            }
+            EXPECT_DOUBLE_EQ(vd::cflbc3(1), rest * 4.0);
+            EXPECT_DOUBLE_EQ(vd::transbcflux(3, 1), rest * 4.0);
+            for (auto* a : {&bd::bc3_face_inflow, &bd::bc3_face_area, &bd::bc3_face_conc}) a->deallocate();
+            vd::assemble_advection_only = false;
+            vd::twc = 1.0;
+        }
 }
 
 TEST(BcTransportTerms, HeatRatesCarryTheFluidHeatCapacity) {

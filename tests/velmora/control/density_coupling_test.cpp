@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -383,6 +384,72 @@ TEST(DensityMarch, FilesAreReadAndTheirErrorsNameFileAndItem) {
         TempDir dir;
         if (c.text) dir.write(c.file, c.text);
         auto r = run_in_child(c.call);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+    }
+}
+
+// Each value of the march file in turn replaced: a tolerance, step, factor or increment of 0 or
+// less, or a value that is not a number, leaves the march without an end and is refused; the
+// largest coupling may be 0.
+TEST(DensityMarch, EveryMarchValueOutOfItsRangeIsRefusedNamingLineItemAndValue) {
+    const char* items[] = {
+        "ssd_max_gamdens",    "ssd_max_delta", "ssd_max_paccel",    "ssd_dhdt_tolerance",
+        "ssd_dcdt_tolerance", "ssd_mf",        "ssd_mf2",           "ssd_mf3",
+        "ssd_p_delta",        "ssd_p_relax",   "ssd_delta_gamdens", "ssd_max_delta_gamdens"};
+    std::vector<std::string> lines;
+    std::istringstream in(kMarch);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    int item = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k][0] == '#') continue;
+        const std::string name = items[item++];
+        const bool zero_ok = name == "ssd_max_gamdens";
+        for (const char* bad : {zero_ok ? "-1" : "0", "nan"}) {
+            std::vector<std::string> damaged = lines;
+            damaged[k] = bad;
+            std::string text;
+            for (const std::string& l : damaged) text += l + "\n";
+            TempDir dir;
+            dir.write("denmarch.in", text);
+            auto r = run_in_child([] { read_denmarch(); });
+            const std::string message = "Input error in file denmarch.in, line " + std::to_string(k + 1) +
+                                        ": " + name + " is " + bad + "; it must be a number ";
+            EXPECT_EQ(r.status, 1) << name << " " << bad;
+            EXPECT_NE(r.err.find(message), std::string::npos) << message << "\n" << r.err;
+        }
+    }
+    TempDir dir;
+    std::string text = kMarch;
+    text.replace(text.find("1.0\n"), 4, "0\n");
+    dir.write("denmarch.in", text);
+    read_denmarch();
+    EXPECT_EQ(vr_data::ssd_max_gamdens, 0.0);
+
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* message;
+    };
+    const Case factors[] = {
+        {"negative factor", "1\n1 2.0\n0.5\n1\n1 -1.5\n0.7\n1\n1 1.0\n",
+         "Input error in file multiplication_factor.dat, table 2: pair 1, the factor is -1.5; it must be a "
+         "number greater than 0."},
+        {"negative iteration count", "1\n-1 2.0\n0.5\n1\n1 1.5\n0.7\n1\n1 1.0\n",
+         "multiplication_factor.dat, table 1: pair 1, the Picard iteration count is -1; it must be a number "
+         "of "
+         "0 or more."},
+        {"relaxation factor 0", "1\n1 2.0\n0.5\n1\n1 1.5\n0\n1\n1 1.0\n",
+         "Input error in file multiplication_factor.dat: ssd_p_relax is 0; it must be a number greater than "
+         "0."},
+    };
+    for (const Case& c : factors) {
+        TempDir d;
+        d.write("multiplication_factor.dat", c.text);
+        auto r = run_in_child([] {
+            double v[5];
+            estimate_multiplication_factor(1, v[0], v[1], v[2], v[3], v[4]);
+        });
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
     }

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "rt/stop.h"
@@ -551,24 +555,24 @@ void clear_state() {
 // ---- the item list ----
 
 // Every item of the list has its condition, its size, its writer and its reader; an item that
-// gives its own size does so through the file; the items added later come last.
+// gives its own size does so through the file; the items of each generation come after those of
+// the generations before, each generation after the first adds to the one before it.
 TEST(RestartItems, EveryItemHasItsWholeEntry) {
     const auto& items = restartmod::stateitems();
     ASSERT_FALSE(items.empty());
     std::set<std::string_view> names;
-    bool later_seen = false;
+    int generation = 0;
     for (const restartmod::StateItem& item : items) {
         SCOPED_TRACE(std::string(item.name));
         EXPECT_TRUE(names.insert(item.name).second) << "name given twice";
         EXPECT_FALSE(item.group.empty());
-        EXPECT_EQ(item.added_later, !item.without_it.empty())
+        EXPECT_EQ(item.generation > 0, !item.without_it.empty())
             << "an item added later says what a run does without it";
         EXPECT_TRUE(item.held && item.write && item.read);
         EXPECT_NE(static_cast<bool>(item.bytes), static_cast<bool>(item.bytes_in_file));
-        if (later_seen) {
-            EXPECT_TRUE(item.added_later) << "an item of the first layout after one added later";
-        }
-        later_seen = later_seen || item.added_later;
+        EXPECT_TRUE(item.generation == generation || item.generation == generation + 1)
+            << "generation " << item.generation << " after generation " << generation;
+        generation = std::max(generation, item.generation);
     }
 }
 
@@ -626,6 +630,90 @@ std::string particle_snapshot() {
     return s;
 }
 
+// Numbers every value of an allocated array from base on, each value distinct.
+template <class A>
+void number(A& a, double base) {
+    for (std::int64_t k = 0; k < a.size(); ++k)
+        a.data()[k] = static_cast<std::decay_t<decltype(*a.data())>>(base + k / 8.0);
+}
+
+// A model that holds every item of the layouts pairs have been written with. The stored pairs
+// data/restart_state_layoutN.dat, one of each generation N, were written from it by the program
+// of that generation (layout0 as the program before the tracker's state was kept wrote it: the
+// same model without that item), so their bytes are these values: change none of them. A later
+// item may be switched on here; the pair of its generation is then written from this model by
+// writerestartstate and stored beside the others.
+void stored_pair_model() {
+    base_model(3);
+    vd::transport = vd::dual_porosity = vd::colloid_transport = vd::dual_continuum = vd::massbalc = true;
+    fill(vd::cnew, 3, 0.25);
+    vd::cold.allocate(1, 3);
+    fill(vd::cimnew, 3, 0.75);
+    vd::cimold.allocate(1, 3);
+    vd::csolid.allocate(1, 3, 1, 1), number(vd::csolid, 3.5), vd::csolid_old.allocate(1, 3, 1, 1);
+    vd::csolid_dual.allocate(1, 2, 1, 1), number(vd::csolid_dual, 4.5),
+        vd::csolid_dual_old.allocate(1, 2, 1, 1);
+    set_bc_types({37, 39, 26, 1});
+    vd::existbc_irrigation = vd::existbc_reservoir = vd::existbc_reservoirspillway = true;
+    vd::existbc_snowmelt = vd::existbc_rainsnowmelt = vd::existbc_fluxnodal = vd::existbc_fluxnodaloutlet =
+        true;
+    fill(vd::reservoir_storage, 2, 2.0);
+    vd::reservoir_storage_old.allocate(1, 2);
+    fill(vd::reservoir_schedule_s, 2, 3.0);
+    vd::resspilldata.allocate(1, 1);
+    vd::resspilldata(1).storage_end = 11.0;
+    vd::snow_depth = 0.3;
+    fill(vd::snowdepth, 2, 0.1);
+    vd::snowdepth_old.allocate(1, 2);
+    bc_data::head_falling.allocate(1, 4), bc_data::head_rising.allocate(1, 4);
+    bc_data::head_falling(2) = 1, bc_data::head_rising(3) = 1;
+    vd::fnoreservoir.allocate(1, 2, 1, 2), number(vd::fnoreservoir, 1.25);
+    vd::evapotranspiration = true;
+    vd::canopyevapinterval = 2;
+    fill(vd::storint_et, 3, 0.01);
+    vd::old_storint_et.allocate(1, 3);
+    vd::canopystate.allocate(1, 3), vd::canopystate.fill(0), vd::canopystate(2) = 2;
+    vd::canopystateold.allocate(1, 3);
+    fill(vd::canopyintervalsz, 3, 60.0);
+    vd::canopyintervalszold.allocate(1, 3);
+    vd::freezing_thawing = vd::dual_freezing_by_pm_temperature = true;
+    vd::no_freezing_dual = false;
+    fill(vd::temperature_pm, 3, -1.0);
+    fill(vd::nodal_ice_sat, 3, 0.2);
+    vd::nodal_ice_sat_old.allocate(1, 3);
+    fill(vd::nodal_ice_sat_dual, 2, 0.3);
+    vd::nodal_ice_sat_dual_old.allocate(1, 2);
+    flow_solution_interpreter_mod::use_hmc = true;
+    flow_solution_interpreter_mod::hmc.frac.allocate(3, 2);
+    for (int u = 1; u <= 3; ++u)
+        for (int l = 1; l <= 2; ++l) flow_solution_interpreter_mod::hmc.frac(u, l) = u + l / 4.0;
+    trackwateragemod::trackwaterage = true;
+    fill(trackwateragemod::agenew, 3, 100.0);
+    trackwateragemod::ageold.allocate(1, 3);
+    vd::domineplan = true;
+    vd::mineplan.advancestate.allocate(1, 2), vd::mineplan.advancestate.fill(0),
+        vd::mineplan.advancestate(2) = 1;
+    vd::overland_flow = vd::channelsexist = true;
+    fill(vd::maxwaterdeptholf, 2, 0.5);
+    fill(vd::maxwaterdepthchan, 2, 0.7);
+    fill(vd::massipm, 1, 2.0);
+    fill(vd::totalmassin, 1, 3.0);
+    particle_model();
+}
+
+// The particles of particle_model() as the model file gives them at the start of a continued run:
+// their start points again, not yet placed by the first step.
+void unplace_particles() {
+    namespace tp = trace_particle;
+    tp::ptc.allocate(1, 2);
+    for (auto& p : tp::ptc)
+        p.time.allocate(1), p.xyz.allocate(1, 3), p.element.allocate(1), p.face.allocate(1),
+            p.status.allocate(1);
+    tp::tr.outputindex = 1;
+    tp::allexited = true;
+    tp::tr.placed = false;
+}
+
 // Extra switch sets for the list: the mixing-cell part (no fractions yet) and a transport balance.
 std::vector<StateCase> list_cases() {
     std::vector<StateCase> cases = state_cases();
@@ -646,13 +734,17 @@ std::vector<StateCase> list_cases() {
                          particle_model();
                      },
                      -1});
+    cases.push_back({"every item at once, mixing-cell fractions", stored_pair_model, -1});
     return cases;
 }
 
 // Each item's reader takes exactly the bytes its writer wrote and its size gives: an item written
-// but not read (or read beyond what was written) moves every later item, and is named here.
+// but not read (or read beyond what was written) moves every later item, and is named here. Every
+// item of the list must be held, with bytes to read, by one of the cases: an item no case holds
+// is named too.
 TEST(RestartItems, EachReaderTakesWhatItsWriterWrote) {
-    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
+    if (!testing::in_fresh_process()) return;          // it needs a process no other test has run in
+    std::map<std::string, std::int64_t> most_written;  // by item name, over the cases
     for (const StateCase& c : list_cases()) {
         TempDir dir;
         ChildResult r = run_in_child([&c] {
@@ -686,6 +778,10 @@ TEST(RestartItems, EachReaderTakesWhatItsWriterWrote) {
                 at = ends[k];
             }
             std::fclose(f);
+            std::ofstream written("written.txt");
+            for (std::size_t k = 0; k < held.size(); ++k)
+                written << held[k]->name << '\t' << ends[k] - (k ? ends[k - 1] : 0) << '\n';
+            written.close();
             open(unit, false);
             int bad = 0;
             for (std::size_t k = 0; k < held.size(); ++k) {
@@ -702,7 +798,15 @@ TEST(RestartItems, EachReaderTakesWhatItsWriterWrote) {
         });
         EXPECT_TRUE(r.exited && r.status == 0 && r.err.empty()) << c.name << ": status " << r.status << "\n"
                                                                 << r.err;
+        std::istringstream written(dir.read("written.txt"));
+        std::string name;
+        std::int64_t n = 0;
+        while (std::getline(written, name, '\t') && written >> n && written.ignore())
+            most_written[name] = std::max(most_written[name], n);
     }
+    for (const restartmod::StateItem& item : restartmod::stateitems())
+        EXPECT_GT(most_written[std::string(item.name)], 0)
+            << "no case of list_cases() holds the item \"" << item.name << "\" with bytes to read";
 }
 
 TEST(RestartState, EverySwitchSetReadsBackBitForBit) {
@@ -777,15 +881,7 @@ TEST(RestartState, ParticlePathsReadBackBitForBit) {
         int unit = 0;
         restartmod::writerestartstate(unit);
         const std::string before = particle_snapshot();
-        // The model file gives the start points again; the first step has not placed them.
-        namespace tp = trace_particle;
-        tp::ptc.allocate(1, 2);
-        for (auto& p : tp::ptc)
-            p.time.allocate(1), p.xyz.allocate(1, 3), p.element.allocate(1), p.face.allocate(1),
-                p.status.allocate(1);
-        tp::tr.outputindex = 1;
-        tp::allexited = true;
-        tp::tr.placed = false;
+        unplace_particles();
         restartmod::readrestartstate(2);
         if (particle_snapshot() != before) rt::stop(3);
     });
@@ -844,6 +940,75 @@ TEST(RestartState, ParticleStateMissingOrOfAnotherModel) {
         ASSERT_TRUE(r.exited) << c.name;
         EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
         EXPECT_TRUE(contains(r.out + r.err, c.message)) << c.name << "\n" << r.out << r.err;
+    }
+}
+
+// The stored pairs of each generation of the layout, read into the model they were written from:
+// every item a pair holds takes its values back, and each item the model holds of a later
+// generation than the pair's is named in a warning and left as the model gave it.
+TEST(RestartState, StoredPairsOfEachGenerationReadBack) {
+    if (!testing::in_fresh_process()) return;  // it needs a process no other test has run in
+    int newest = 0;
+    for (const restartmod::StateItem& item : restartmod::stateitems())
+        newest = std::max(newest, item.generation);
+    for (int generation = 0; generation <= newest; ++generation) {
+        TempDir dir;
+        const std::string stored = "restart_state_layout" + std::to_string(generation) + ".dat";
+        const std::string path = std::string(TNW_TEST_DATA_DIR) + "/" + stored;
+        ASSERT_TRUE(std::filesystem::exists(path))
+            << "no stored pair of generation " << generation << ": " << path;
+        std::filesystem::copy_file(path, "restart_state.dat");
+        ChildResult r = run_in_child([generation] {
+            namespace fi = flow_solution_interpreter_mod;
+            stored_pair_model();
+            old_equals_new();
+            // The items of the list outside snapshot(): the line length, the mixing-cell fractions
+            // (read into the matrix kept for the restart) and the transport balance's state (held).
+            auto others = [](const rt::Array2<double>& fractions,
+                             const std::vector<const rt::Array<double>*>& balance) {
+                std::string s = std::to_string(vd::output_line.size()) + "|";
+                for (int u = 1; u <= 3; ++u)
+                    for (int l = 1; l <= 2; ++l) s += std::to_string(fractions(u, l)) + ",";
+                for (const rt::Array<double>* a : balance)
+                    for (double v : *a) s += std::to_string(v) + ",";
+                return s;
+            };
+            rt::Array2<double> fractions;
+            fractions.allocate(1, 3, 1, 2);
+            for (int u = 1; u <= 3; ++u)
+                for (int l = 1; l <= 2; ++l) fractions(u, l) = fi::hmc.frac(u, l);
+            const std::vector<rt::Array<double>*> state = transportbalancestate();
+            const std::vector<const rt::Array<double>*> balance(state.begin(), state.end());
+            const std::string before = snapshot() + others(fractions, balance);
+            const std::string placed = particle_snapshot();
+            std::ofstream lacking("lacking.txt");
+            for (const restartmod::StateItem& item : restartmod::stateitems())
+                if (item.held() && item.generation > generation) lacking << item.name << '\n';
+            lacking.close();
+            clear_state();
+            vd::output_line.clear();
+            unplace_particles();
+            const std::string unplaced = particle_snapshot();
+            restartmod::readrestartstate(2);
+            std::vector<const rt::Array<double>*> held;
+            for (const rt::Array<double>& a : transportbalanceheld) held.push_back(&a);
+            if (snapshot() + others(fi::hmc.frac_restart, held) != before) rt::stop(3);
+            // The tracker's state came with the second generation.
+            if (particle_snapshot() != (generation >= 1 ? placed : unplaced)) rt::stop(4);
+        });
+        ASSERT_TRUE(r.exited) << stored;
+        EXPECT_EQ(r.status, 0) << stored << "\n" << r.err;
+        std::istringstream lacking(dir.read("lacking.txt"));
+        std::size_t warnings = 0;
+        for (std::string name; std::getline(lacking, name); ++warnings)
+            EXPECT_TRUE(
+                contains(r.out + r.err, "restart_state.dat holds no " + name + " (it was written before"))
+                << stored << ": " << name << "\n"
+                << r.out << r.err;
+        std::size_t told = 0;
+        for (std::size_t at = 0; (at = (r.out + r.err).find(" holds no ", at)) != std::string::npos; ++at)
+            ++told;
+        EXPECT_EQ(told, warnings) << stored << "\n" << r.out << r.err;
     }
 }
 

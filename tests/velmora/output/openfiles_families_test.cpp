@@ -22,6 +22,7 @@
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openfiles_hydrographs.h"
 #include "velmora/output/openfiles_nodes.h"
+#include "velmora/output/seriesfiles.h"
 #include "velmora/water_age/trackwateragemod.h"
 
 namespace {
@@ -545,51 +546,67 @@ TEST(TimeSeriesFamilies, CatalogueOfAFreshRun) {
     expect_catalogue_matches_plot_files(dir);
 }
 
+// An appending run cuts each file back by the times of its rows, or, given the size of each file
+// at the pair it continues from, to that size (each checked against its rows first), the Newton
+// files among them.
 TEST(TimeSeriesFamilies, AppendingRunCutsBackAndWritesNoHeader) {
-    TempDir dir;
-    model();
-    auto first = run_in_child([] {
-        rich_model();
-        run_open_files();
-    });
-    ASSERT_EQ(first.status, 0) << first.err;
-    // Rows of three steps; files whose writers start the zones get three zones with solution times.
-    std::map<std::string, std::string> before;
-    for (const std::string& f : files_with(dir, ".dat")) {
-        const bool zoned = f.starts_with("abco.Bc.") || f.starts_with("abco.observation_well_flow.");
-        std::ofstream(dir.path() / f, std::ios::app)
-            << (zoned ? "ZONE T=\"a\" SOLUTIONTIME=1.0\n1.0 5\nZONE T=\"b\" SOLUTIONTIME=2.0\n2.0 6\n"
-                      : "1.0 5\n2.0 6\n");
-        before[f] = dir.read(f);
-        std::ofstream(dir.path() / f, std::ios::app)
-            << (zoned ? "ZONE T=\"c\" SOLUTIONTIME=3.0\n3.0 7\n" : "3.0 7\n");
-    }
-    for (const std::string& f : files_with(dir, ".csv")) {
-        std::ofstream(dir.path() / f, std::ios::app | std::ios::binary) << "1.0,5\r\n2.0,6\r\n";
-        before[f] = dir.read(f);
-        std::ofstream(dir.path() / f, std::ios::app | std::ios::binary) << "3.0,7\r\n";
-    }
-    const std::string flu = dir.read("abco.flu");
-    std::ofstream(dir.path() / "abco.flu", std::ios::app) << " 1 old row\n";
-
-    auto r = run_in_child([] {
-        rich_model();
-        appending_restart();
-        run_open_files();
-    });
-    ASSERT_EQ(r.status, 0) << r.err;
-    for (const auto& [f, text] : before) {
-        SCOPED_TRACE(f);
-        if (is_newton_file(f)) {
-            // Never cut: all three steps and one restart line.
-            EXPECT_TRUE(dir.read(f).ends_with("3.0 7\n# Simulation restart @ tinit = 2.00000000000000\n"));
-        } else {
-            EXPECT_EQ(dir.read(f), text);
+    for (bool sizes : {false, true}) {
+        SCOPED_TRACE(sizes ? "by the recorded sizes" : "by the times of the rows");
+        TempDir dir;
+        model();
+        auto first = run_in_child([] {
+            rich_model();
+            run_open_files();
+        });
+        ASSERT_EQ(first.status, 0) << first.err;
+        // Rows of three steps; files whose writers start the zones get three zones with solution
+        // times.
+        std::map<std::string, std::string> before;
+        for (const std::string& f : files_with(dir, ".dat")) {
+            const bool zoned = f.starts_with("abco.Bc.") || f.starts_with("abco.observation_well_flow.");
+            std::ofstream(dir.path() / f, std::ios::app)
+                << (zoned ? "ZONE T=\"a\" SOLUTIONTIME=1.0\n1.0 5\nZONE T=\"b\" SOLUTIONTIME=2.0\n2.0 6\n"
+                          : "1.0 5\n2.0 6\n");
+            before[f] = dir.read(f);
+            std::ofstream(dir.path() / f, std::ios::app)
+                << (zoned ? "ZONE T=\"c\" SOLUTIONTIME=3.0\n3.0 7\n" : "3.0 7\n");
         }
+        for (const std::string& f : files_with(dir, ".csv")) {
+            std::ofstream(dir.path() / f, std::ios::app | std::ios::binary) << "1.0,5\r\n2.0,6\r\n";
+            before[f] = dir.read(f);
+            std::ofstream(dir.path() / f, std::ios::app | std::ios::binary) << "3.0,7\r\n";
+        }
+        std::vector<std::string> lines;
+        if (sizes)
+            for (const auto& [f, text] : before) lines.push_back(std::to_string(text.size()) + " " + f);
+        const std::string flu = dir.read("abco.flu");
+        std::ofstream(dir.path() / "abco.flu", std::ios::app) << " 1 old row\n";
+
+        auto r = run_in_child([&lines] {
+            rich_model();
+            appending_restart();
+            for (const std::string& l : lines) tnw::seriesfilesmod::keepseriesfilesizeline(l, "info");
+            tnw::seriesfilesmod::checkseriesfiles(vd::re_simtime);
+            run_open_files();
+        });
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const auto& [f, text] : before) {
+            SCOPED_TRACE(f);
+            if (f == "abco.newton_info.dat" || (sizes && is_newton_file(f))) {
+                // Cut back, then the restart line.
+                EXPECT_EQ(dir.read(f), text + "# Simulation restart @ tinit = 2.00000000000000\n");
+            } else if (is_newton_file(f)) {
+                // Never cut by time: all three steps and one restart line.
+                EXPECT_TRUE(
+                    dir.read(f).ends_with("3.0 7\n# Simulation restart @ tinit = 2.00000000000000\n"));
+            } else {
+                EXPECT_EQ(dir.read(f), text);
+            }
+        }
+        // Files opened directly start afresh with their header.
+        EXPECT_EQ(dir.read("abco.flu"), flu);
+        expect_catalogue_matches_plot_files(dir);
     }
-    // Files opened directly start afresh with their header.
-    EXPECT_EQ(dir.read("abco.flu"), flu);
-    expect_catalogue_matches_plot_files(dir);
 }
 
 TEST(TimeSeriesFamilies, RestartedRunThatDoesNotAppendCreatesIndexedFiles) {

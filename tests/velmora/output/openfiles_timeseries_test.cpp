@@ -291,7 +291,8 @@ TEST(TimeSeriesFiles, ContinuedRuns) {
         (void)dir;
     };
 
-    {  // Appending with interval restarts: balances cut back, Newton files whole plus one line.
+    {  // Appending with interval restarts: balances and the Newton summary cut back, the other Newton
+       // files whole plus one line.
         TempDir dir;
         earlier(dir);
         std::ofstream(dir.path() / "abco.water_balance.dat", std::ios::app) << "1.0 5\n2.0 6\n3.0 7\n";
@@ -301,8 +302,8 @@ TEST(TimeSeriesFiles, ContinuedRuns) {
         appending_restart();
         auto r = run_in_child([] { run_open_files(); });
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(dir.read("abco.newton_info.dat"),
-                  newton_before + "# Simulation restart @ tinit = 2.00000000000000\n");
+        EXPECT_EQ(dir.read("abco.newton_info.dat"), newton_before.substr(0, newton_before.size() - 6) +
+                                                        "# Simulation restart @ tinit = 2.00000000000000\n");
         const std::string reduction = dir.read("abco.flow_tcontrol_details.dat");
         EXPECT_TRUE(reduction.ends_with("\"abc\"\n# Simulation restart @ tinit = 2.00000000000000\n"))
             << reduction;

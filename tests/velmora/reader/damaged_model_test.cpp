@@ -180,7 +180,8 @@ const Damage damages[] = {
     // The high word of a coordinate (record 2 holds x, y, z of each node in turn): a NaN in node 1's
     // x, about 1e300 in its z, which would make every length and area formed from it overflow.
     {"node_coordinate_not_a_number", block, "ao.coordinates_pm", 1, 1, 2146959360,
-     "Porous-medium node 1 x coordinate is NaN, outside -1e12..1e12 m, in file ao.coordinates_pm"},
+     "Input error reading file ao.coordinates_pm: the real at byte 0 of record 2 (at byte offset 12, 648 "
+     "bytes) is nan, not a finite number"},
     {"node_coordinate_beyond_any_extent", block, "ao.coordinates_pm", 1, 5, 2117592124,
      ", outside -1e12..1e12 m, in file ao.coordinates_pm"},
     {"wall_node_link_zero", cutoff_wall, "ao.wall_coordinates_pm", 4, 0, 0,

@@ -122,6 +122,31 @@ TEST_F(BookKeeping, AnAcceptedUnsaturatedStepAdvancesTheOldSaturations) {
     EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
 }
 
+// The penetration depth is measured from the top of the node's column, also on a mesh without
+// node sheets: columns x = 0 (top at z = 2) and x = 1 (top at z = 1.5, raised above the other
+// column's node of the same sheet); node 2 is the first above the threshold.
+TEST_F(BookKeeping, PenetrationDepthBelowTheTopOfTheColumnWithoutGridLines) {
+    ChildResult r = run_in_child([] {
+        vd::nz = 0;
+        vd::watertableobscount = 0;
+        vd::x = {0.0, 1.0, 0.0, 1.0};
+        vd::y = {0.0, 0.0, 0.0, 0.0};
+        vd::z = {0.0, 0.5, 2.0, 1.5};
+        vd::coordinates_moved();
+        vd::transport = true;
+        vd::nspeciesmob = vd::nsptot = 1;
+        vd::cnew = {0.0, 0.5, 1.0, 1.0};
+        vd::cold = {0.0, 0.0, 0.0, 0.0};
+        vd::calc_penetration_depth = true;
+        vd::threshold_conc = 0.1;
+        vd::ipendepth = open_text("pd.dat");
+        tnw::book_keep();
+    });
+    ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    const std::string row = dir.read("pd.dat");
+    EXPECT_TRUE(contains(row, "1.0000000000E+000")) << row;
+}
+
 TEST_F(BookKeeping, RegularAndForcedOutputsWriteTheSameResults) {
     struct Case {
         const char* what;

@@ -50,7 +50,7 @@ void sound_model() {
           &vd::nbc2tot,        &vd::nbc3_zones,   &vd::nbc3frac,     &vd::nbc3tot,     &vd::ne,
           &vd::nfrac_id,       &vd::nn,           &vd::nspeciesmob,  &vd::nsptot,      &vd::nts,
           &vd::nunk,           &vd::nz,           &vd::nzones_oprop, &vd::nzones_prop, &vd::nzones_prop_dual,
-          &vd::restart_sim})
+          &vd::restart_sim,    &vd::nts_out,      &vd::irelconc})
         *p = 0;
     vd::inactive.deallocate();
     vd::iprop_dual.deallocate();
@@ -82,8 +82,11 @@ void sound_model() {
     bc_data::bc_time(1, 1) = 0.0, bc_data::bc_time(2, 1) = 10.0;
     bc_data::bc_val(1, 1) = 1e-3, bc_data::bc_val(2, 1) = 2e-3;
     set(bc_data::bc_name, {std::string("rain")});
+    vd::tinit = 0.0;
     vd::nts = 2;
     set(vd::target_time, {1.0, 2.0});
+    vd::nts_out = 1;
+    set(vd::output_time, {2.0});
     vd::tcontrol = true;
     vd::deltain = 1.0, vd::deltamin = 1e-3;
 }
@@ -105,15 +108,28 @@ TEST(FlowParameterCheck, EachMeaninglessValueIsRefusedNamingItsPlaceAndValue) {
              set(vd::kyy, {1e-5, 1e-5});
              set(vd::kzz, {1e-5, 1e-5});
          },
-         "Hydraulic conductivity kxx of element 2 is -1e-05: it must be finite and not negative."},
+         "Hydraulic conductivity kxx of element 2 is -1e-05 in file ao.ElemK_pm.0001: it must be at least 0 "
+         "and at most 1e+20."},
+        {"conductivity beyond any model", [] { vd::kzz(1) = 1.4e306; },
+         "Hydraulic conductivity kzz of zone 1 is 1.4e+306 in file ao.gen: it must be at least 0 and at most "
+         "1e+20."},
         {"negative kyy", [] { vd::kyy(1) = -1e-5; }, "Hydraulic conductivity kyy of zone 1 is -1e-05"},
         {"NaN kzz", [] { vd::kzz(1) = nan; }, "Hydraulic conductivity kzz of zone 1 is nan"},
         {"infinite off-diagonal", [] { vd::kyz(1) = -inf; },
-         "Hydraulic conductivity kyz of zone 1 is -inf: it must be finite."},
+         "Hydraulic conductivity kyz of zone 1 is -inf in file ao.gen: it must be between -1e+20 and 1e+20."},
+        {"off-diagonal beyond any model", [] { vd::kxy(1) = -2e20; },
+         "Hydraulic conductivity kxy of zone 1 is -2e+20"},
         {"zero porosity", [] { vd::por(1) = 0.0f; },
          "Porosity of zone 1 is 0: it must be greater than 0 and at most 1."},
         {"porosity above 1", [] { vd::por(1) = 1.5f; }, "Porosity of zone 1 is 1.5"},
         {"negative storage", [] { vd::stor(1) = -1e-4; }, "Specific storage of zone 1 is -0.0001"},
+        {"element storage beyond any model",
+         [] {
+             vd::stor_variable = true;
+             set(vd::stor, {1e-4, 1e300});
+         },
+         "Specific storage of element 2 is 1e+300 in file ao.ElemStor_pm.0001: it must be at least 0 and at "
+         "most 1e+20."},
         {"alpha 0", [] { vd::alpha(1) = 0.0; },
          "Van Genuchten alpha of zone 1 is 0: it must be greater than 0."},
         {"n 1", [] { vd::beta(1) = 1.0; }, "Van Genuchten n of zone 1 is 1: it must be greater than 1."},
@@ -124,8 +140,23 @@ TEST(FlowParameterCheck, EachMeaninglessValueIsRefusedNamingItsPlaceAndValue) {
              vd::mprops_unsat_type(1) = 2;
              set(vd::npstab_size, {2, 0});
              set(vd::nsktab_size, {1, 0});
+             vd::pstab_sw.allocate(2, 2), vd::sktab_sw.allocate(1, 2);
+             vd::pstab_sw(1, 1) = 0.0, vd::pstab_sw(2, 1) = 1.0, vd::sktab_sw(1, 1) = 0.5;
+             vd::pstab_sw(1, 2) = vd::sktab_sw(1, 2) = 7.0;  // zone 2 is not in use
          },
          nullptr},
+        {"table saturation above 1",
+         [] {
+             vd::mprops_unsat_type(1) = 2;
+             set(vd::npstab_size, {2, 0});
+             set(vd::nsktab_size, {1, 0});
+             vd::pstab_sw.allocate(2, 2), vd::sktab_sw.allocate(1, 2);
+             vd::pstab_sw(2, 1) = 1e300;
+             vd::sktab_sw(1, 1) = -0.5;
+         },
+         "Saturation of row 2 of the pressure-saturation table of zone 1 is 1e+300 in file ao.gen: it must "
+         "be "
+         "between 0 and 1.\nSaturation of row 1 of the saturation-permeability table of zone 1 is -0.5"},
         {"empty pressure-saturation table",
          [] {
              vd::mprops_unsat_type(1) = 2;
@@ -181,6 +212,20 @@ TEST(FlowParameterCheck, EachMeaninglessValueIsRefusedNamingItsPlaceAndValue) {
          "Target time 2 in ao.gen (1) is not later than target time 1 (1)."},
         {"descending target times", [] { vd::target_time(1) = 3.0; },
          "Target time 2 in ao.gen (2) is not later than target time 1 (3)."},
+        {"target time before the start", [] { vd::target_time(1) = -1e300; },
+         "Target time 1 in ao.gen is -1e+300: it must lie from the start time 0 on and below 1e+20."},
+        {"target time of a steady result's row", [] { vd::target_time(2) = 1e20; },
+         "Target time 2 in ao.gen is 1e+20: it must lie from the start time 0 on and below 1e+20."},
+        {"output time before the start",
+         [] {
+             vd::tinit = 3.0;
+             set(vd::target_time, {4.0, 5.0});
+         },
+         "Output time 1 in ao.gen is 2: it must lie from the start time 3 on"},
+        {"times before 0 from an earlier start",
+         [] { vd::tinit = -10.0, vd::target_time(1) = -10.0, vd::output_time(1) = -5.0; }, nullptr},
+        {"steady flow steps through no target time",
+         [] { vd::steady_state = true, vd::target_time(2) = 1e300; }, nullptr},
         {"no conductivity in any direction", [] { vd::kxx(1) = vd::kyy(1) = vd::kzz(1) = 0.0; },
          "Hydraulic conductivity of zone 1 is 0 in every direction: at least one of kxx, kyy and kzz must be "
          "greater "
@@ -347,7 +392,7 @@ TEST(TransportParameterCheck, EachMeaninglessValueIsRefusedNamingSpeciesPlaceAnd
     const Case cases[] = {
         {"sound", [] {}, nullptr},
         {"negative decay", [] { vd::clambda(1, 1) = -0.1; },
-         "Decay constant of species 1 (tracer) in zone 1 is -0.1: it must be finite and not negative."},
+         "Decay constant of species 1 (tracer) in zone 1 is -0.1: it must be at least 0 and at most 1e+20."},
         {"infinite decay", [] { vd::clambda(2, 1) = inf; },
          "Decay constant of species 2 (daughter) in zone 1 is inf"},
         {"element-wise decay of the dual continuum",
@@ -368,10 +413,19 @@ TEST(TransportParameterCheck, EachMeaninglessValueIsRefusedNamingSpeciesPlaceAnd
              vd::dkd.allocate(2, 3);
              vd::dkd(2, 3) = -0.25;
          },
-         "Distribution coefficient of species 2 (daughter) in zone 3 is -0.25: it must be finite and not "
-         "negative."},
+         "Distribution coefficient of species 2 (daughter) in zone 3 is -0.25: it must be at least 0 and at "
+         "most 1e+20."},
         {"NaN distribution coefficient", [] { vd::dkd(1, 1) = nan; },
          "Distribution coefficient of species 1 (tracer) in zone 1 is nan"},
+        {"Freundlich coefficient beyond any model",
+         [] {
+             vd::freundlich_coeff.allocate(2, 2);
+             vd::freundlich_coeff(1, 1) = 0.5, vd::freundlich_coeff(2, 1) = 1e300;
+             vd::freundlich_coeff(1, 2) = -1.0;  // zone 2 is not in use
+         },
+         "Freundlich coefficient of species 2 (daughter) in zone 1 is 1e+300 in file ao.species: it must be "
+         "at "
+         "least 0 and at most 1e+20."},
         {"fracture decay",
          [] {
              vd::fractures = true;
@@ -474,6 +528,13 @@ TEST(TransportParameterCheck, EachMeaninglessValueIsRefusedNamingSpeciesPlaceAnd
         {"mapped source value that is not a number", [] { inflow_mapping("nan\n1\n1\n"); },
          "inflow concentration at mapped node 1 from source.dat is nan."},
         {"mapping whose data file is not written yet", [] { inflow_mapping(""); }, nullptr},
+        {"density of a relative concentration",
+         [] { vd::irelconc = 1, vd::rhomax = 1025.0, vd::cmax = 35.0; }, nullptr},
+        {"maximum density 0", [] { vd::irelconc = 1, vd::rhomax = 0.0, vd::cmax = 35.0; },
+         "Maximum fluid density (rhomax) in ao.gen is 0: it must be greater than 0 and at most 1e+20."},
+        {"concentration of the maximum density 0",
+         [] { vd::irelconc = 1, vd::rhomax = 1025.0, vd::cmax = 0.0; },
+         "Concentration of the maximum fluid density (cmax) in ao.gen is 0"},
         {"time weighting above 1", [] { vd::twc = 1.5; },
          "Time weighting of transport (twc) in ao.gen is 1.5: it must be between 0 and 1."},
         {"negative time weighting", [] { vd::twc = -0.1; },

@@ -7,7 +7,11 @@
 #include <string>
 
 #include "trans_element_fixture.h"
+#include "velmora/flow/two_point_pairs.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/transport/assembly_advection_trans.h"
+#include "velmora/transport/control_volume_head_shift.h"
+#include "velmora/transport/element_trans_integrals.h"
 
 namespace {
 
@@ -123,6 +127,216 @@ TEST(ControlVolumeCouplings, CountsObtuseFractureTriangles) {
     EXPECT_NEAR(w.aspect, 10.0 / std::hypot(5.0, 0.1), 1e-12);
     vd::cvolume = vd::fractures = false;
     vd::nfe = 0;
+}
+
+// The control-volume pairs of element 1 (a brick or a prism, saturated, no flux limiter) at the
+// current heads: the net outflow of each node over the pairs as assembled (the row sums of their
+// terms) and over the element's own couplings, and the element matrix. kr: the nodes' relative
+// permeabilities (unsaturated); kept: the pass element whose kept shift may serve.
+struct NodeFlows {
+    int n = 0;
+    double pairs[9] = {}, own[9] = {}, largest = 0.0;
+    tnw::Mat8 a;
+};
+
+NodeFlows node_flows(const tnw::Vec8* kr = nullptr, int kept = 0) {
+    const ts::TransCall c = ts::trans_nodes(1);
+    tnw::TransElementFactors f;
+    tnw::TransRefMatrices tables;
+    tnw::TransRefView m;
+    const tnw::DispersionTensor d;
+    if (c.n == 8) {
+        tnw::element_trans_block(1, f, d, 1, 0.0, 0.0, 0.0);
+        m = tnw::trans_block_ref_view();
+    } else {
+        tnw::element_trans_prism(1, f, d, c.nodes, 1, 0.0, 0.0, 0.0, tables);
+        m = tnw::trans_ref_view(tables);
+    }
+    NodeFlows r;
+    r.n = c.n;
+    r.a.fill(0.0);
+    tnw::Mat8 pair;
+    pair.fill(0.0);
+    tnw::Vec8 co, b, g;
+    co.fill(0.0), b.fill(0.0), g.fill(0.0);
+    tnw::assembly_advection_trans(0, c.n, c.nodes, c.unk, 1, r.a, b, f, co, g, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+                                  m, nullptr, &pair, kr, kept);
+    for (int i = 1; i <= c.n; ++i)
+        for (int j = 1; j <= c.n; ++j) {
+            r.pairs[i] += pair(i, j);
+            if (j == i) continue;
+            const double t = tnw::control_volume_pair_conductance(c.n, i, j, f, m, nullptr, false);
+            r.own[i] += (vd::hnew(c.unk(j)) - vd::hnew(c.unk(i))) * t;
+        }
+    for (int i = 1; i <= c.n; ++i) r.largest = std::max(r.largest, std::fabs(r.own[i]));
+    return r;
+}
+
+double largest_miss(const NodeFlows& r) {
+    double miss = 0.0;
+    for (int i = 1; i <= r.n; ++i) miss = std::max(miss, std::fabs(r.pairs[i] - r.own[i]));
+    return miss;
+}
+
+bool same_bits(const tnw::Mat8& x, const tnw::Mat8& y) {
+    for (int k = 0; k < 64; ++k)
+        if (x.v[k] != y.v[k]) return false;
+    return true;
+}
+
+// Linear heads with one corner raised, on an elongated brick and on a prism over an obtuse
+// triangle: both take the two-point pairs (their own couplings pair a node couple positively),
+// which on such heads carry other nodal flows than the element's own couplings; the shifted heads
+// give back each node's own-coupling flow to 1e-12 of the largest. Unshifted, the pairs miss it
+// by far more.
+TEST(ControlVolumeHeadShift, PairFlowsAtEachNodeAreTheOwnCouplingsFlows) {
+    struct Case {
+        const char* name;
+        bool prism;
+        int raised;
+    };
+    for (const Case c :
+         {Case{"brick 10 x 1 x 0.1", false, 7}, Case{"prism over an obtuse triangle", true, 5}}) {
+        SCOPED_TRACE(c.name);
+        if (c.prism) {
+            const double plan[3][2] = {{0, 0}, {1, 0}, {2.5, 0.5}};
+            ts::single_prism(plan);
+        } else {
+            ts::block_grid(ts::Grid{1, 1, 1, 10.0, 1.0, 0.1});
+        }
+        ts::element_model();
+        ts::transport_model();
+        vd::kxx(1) = 2.0, vd::kzz(1) = 0.5;
+        vd::cvolume = vd::upstrvel = true;
+        for (int k = 1; k <= vd::nn; ++k) vd::hnew(k) = 1.0 - 0.03 * vd::x(k) + 0.02 * vd::z(k);
+        vd::hnew(c.raised) += 0.2;
+        const NodeFlows r = node_flows();
+        ASSERT_GT(r.largest, 0.0);
+        EXPECT_LE(largest_miss(r), 1e-12 * r.largest);
+        tnw::head_shift::use = tnw::head_shift::Use::skipped;
+        EXPECT_GT(largest_miss(node_flows()), 1e-3 * r.largest);
+        tnw::head_shift::use = tnw::head_shift::Use::kept;
+        vd::cvolume = vd::upstrvel = false;
+    }
+}
+
+// A dry corner (relative permeability 0: its pairs carry nothing) leaves the other nodes without
+// the pairs through it, and no shift of the connected pairs holds for every node: the corner is
+// not shifted, nothing becomes infinite or undefined, and the corner takes no flow.
+TEST(ControlVolumeHeadShift, DryCornerIsNotShiftedAndCarriesNothing) {
+    ts::block_grid(ts::Grid{1, 1, 1, 10.0, 1.0, 0.1});
+    ts::element_model();
+    ts::transport_model();
+    vd::cvolume = vd::upstrvel = true;
+    vd::saturated = false;
+    vd::upstream = false;
+    for (int k = 1; k <= vd::nn; ++k) vd::hnew(k) = -0.5 - 0.03 * vd::x(k) - 0.98 * vd::z(k);
+    vd::hnew(7) -= 40.0;
+    tnw::Vec8 kr;
+    kr.fill(1.0);
+    kr(7) = 0.0;
+    {
+        const tnw::head_shift::Scope scope(1, 8);
+        const NodeFlows r = node_flows(&kr, 1);
+        const tnw::head_shift::Record* k = tnw::head_shift::record(1);
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->dh[6], 0.0);
+        for (int i = 1; i <= 8; ++i) {
+            EXPECT_TRUE(std::isfinite(k->dh[i - 1])) << i;
+            for (int j = 1; j <= 8; ++j) EXPECT_TRUE(std::isfinite(r.a(i, j))) << i << " " << j;
+        }
+        EXPECT_EQ(r.pairs[7], 0.0);
+    }
+    vd::saturated = true;
+    vd::cvolume = vd::upstrvel = false;
+}
+
+// A kept shift serves while the flow it was formed on stands, and a new flow gives a new one: the
+// element assembled again (each assembly in a scope of its own) at new heads, or with a new
+// conductivity at the same heads, is what it is without a kept shift, bit for bit, and its pairs
+// carry the new own-coupling flows.
+TEST(ControlVolumeHeadShift, KeptShiftFollowsTheFlow) {
+    ts::block_grid(ts::Grid{1, 1, 1, 10.0, 1.0, 0.1});
+    ts::element_model();
+    ts::transport_model();
+    vd::cvolume = vd::upstrvel = true;
+    for (int k = 1; k <= vd::nn; ++k) vd::hnew(k) = 1.0 - 0.03 * vd::x(k) + 0.02 * vd::z(k);
+    vd::hnew(7) += 0.2;
+    const auto assembled = [] {
+        const tnw::head_shift::Scope scope(1, 8);
+        return node_flows(nullptr, 1);
+    };
+    const NodeFlows first = assembled();
+    {
+        const tnw::head_shift::Scope scope(1, 8);
+        ASSERT_TRUE(tnw::head_shift::record(1)->shifted);
+    }
+    EXPECT_TRUE(same_bits(assembled().a, first.a));
+    struct Change {
+        const char* what;
+        void (*apply)();
+    };
+    for (const Change c : {Change{"another corner raised", [] { vd::hnew(2) += 0.1; }},
+                           Change{"conductivity changed", [] { vd::kxx(1) = 3.0; }}}) {
+        SCOPED_TRACE(c.what);
+        c.apply();
+        const NodeFlows again = assembled(), fresh = node_flows();
+        EXPECT_TRUE(same_bits(again.a, fresh.a));
+        EXPECT_FALSE(same_bits(again.a, first.a));
+        EXPECT_LE(largest_miss(again), 1e-12 * again.largest);
+    }
+    vd::cvolume = vd::upstrvel = false;
+}
+
+// With positive couplings removed, a brick whose own dispersion couples a pair positively takes
+// the two-point form of its principal factors and keeps the cross terms; a pair left positive is
+// dropped. An elongated brick of the column (10 x 1 x 1) with the flow at 45 degrees in x-z
+// (dispersivities 1 and 0.1): Dxz = 0.45 |v| couples the x-z diagonals of its faces y = const, one
+// of each pair of them negatively (kept), the other positively (dropped). Without the switch the
+// element keeps its own form, with positive pairs.
+TEST(ControlVolumeCouplings, TwoPointDispersionKeepsItsCrossTermsWithPositiveCouplingsRemoved) {
+    ts::block_grid(ts::Grid{1, 1, 1, 10.0, 1.0, 1.0});
+    ts::element_model();
+    ts::transport_model();
+    const double v = 0.2, vx = v / std::sqrt(2.0), vz = vx, al = 1.0, at = 0.1;
+    vd::vx(1) = vx, vd::vz(1) = vz;
+    vd::al.fill(al), vd::at.fill(at), vd::atv.fill(at);
+    tnw::DispersionTensor d;
+    d.xx = (al * vx * vx + at * vz * vz) / v;
+    d.yy = at * (vx * vx + vz * vz) / v;
+    d.zz = (at * vx * vx + al * vz * vz) / v;
+    d.xz = (al - at) * vx * vz / v;
+    tnw::TransElementFactors f;
+    tnw::element_trans_block(1, f, d, 1, vx, 0.0, vz);
+    vd::cvolume = true;  // at equal heads: no advection terms
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "positive couplings removed" : "own form");
+        vd::rem_neg_c = cut;
+        const ts::TransCall c = ts::run_trans(1, 1);
+        int positive = 0, dropped = 0, crossed = 0;
+        for (int i = 1; i <= 8; ++i)
+            for (int j = i + 1; j <= 8; ++j) {
+                const double cross = f.fdxz * vd::edxz(i, j);
+                const double own =
+                    f.fdxx * vd::edxx(i, j) + f.fdyy * vd::edyy(i, j) + f.fdzz * vd::edzz(i, j) + cross;
+                double w = own;
+                if (cut) {
+                    w = tnw::two_point_pair_3d(8, i, j, f.fdxx, f.fdyy, f.fdzz, 0.0) + cross;
+                    if (w > 1e-20) w = 0.0, ++dropped;
+                    if (cross < 0.0 && w == cross) ++crossed;
+                }
+                if (own > 1e-12) ++positive;
+                EXPECT_NEAR(c.a(i, j), w, 1e-14 * std::fabs(f.fdxx)) << i << " " << j;
+                EXPECT_NEAR(c.a(j, i), w, 1e-14 * std::fabs(f.fdxx)) << j << " " << i;
+            }
+        EXPECT_GT(positive, 0);
+        if (cut) {
+            EXPECT_GT(dropped, 0);
+            EXPECT_GT(crossed, 0);
+        }
+    }
+    vd::rem_neg_c = vd::cvolume = false;
+    vd::al.fill(0.0), vd::at.fill(0.0), vd::atv.fill(0.0);
 }
 
 }  // namespace

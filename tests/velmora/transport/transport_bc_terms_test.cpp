@@ -186,60 +186,102 @@ TEST_F(BcTerms, InflowFaceCouplingIsTimeWeighted) {
     EXPECT_DOUBLE_EQ(cflbc3(1), 4 * b * 3.0);
 }
 
-// Control volumes: held-head records passing water into the face's nodes 1-4, node 4 less than
-// its face share and listed by both records (each carries the node's whole flux); panels active
-// at sim_time.
-void held_inflow_at_face_nodes() {
+// Flow-condition records of one type, all with panels active at sim_time: the water of each entry
+// (node, in, out).
+void condition_records(int type, const std::vector<std::vector<std::array<double, 3>>>& records) {
     namespace bd = bc_data;
-    bd::nbc = 2;
+    const int n = static_cast<int>(records.size());
+    bd::nbc = n;
     for (auto* a : {&bd::bc_type, &bd::bc_equation, &bd::bc_npanel}) {
         if (a->allocated()) a->deallocate();
-        a->allocate(2);
+        a->allocate(n);
     }
     if (bd::bc_time.allocated()) bd::bc_time.deallocate();
-    bd::bc_time.allocate(2, 2);
+    bd::bc_time.allocate(2, n);
     if (bd::bc_ton_toff.allocated()) bd::bc_ton_toff.deallocate();
-    bd::bc_ton_toff.allocate(2);
+    bd::bc_ton_toff.allocate(n);
     if (bd::bc_flow.allocated()) bd::bc_flow.deallocate();
-    bd::bc_flow.allocate(2);
-    for (int b = 1; b <= 2; ++b) {
-        bd::bc_type(b) = 1, bd::bc_equation(b) = 1, bd::bc_npanel(b) = 2;
+    bd::bc_flow.allocate(n);
+    for (int b = 1; b <= n; ++b) {
+        bd::bc_type(b) = type, bd::bc_equation(b) = 1, bd::bc_npanel(b) = 2;
         bd::bc_time(1, b) = 0.0, bd::bc_time(2, b) = 10.0;
+        const auto& entries = records[static_cast<std::size_t>(b - 1)];
+        const int m = static_cast<int>(entries.size());
+        bd::bcflowdata& f = bd::bc_flow(b);
+        for (auto* a : {&f.inflow, &f.outflow}) {
+            if (a->allocated()) a->deallocate();
+            a->allocate(m);
+        }
+        if (f.node.allocated()) f.node.deallocate();
+        f.node.allocate(m);
+        for (int k = 1; k <= m; ++k) {
+            const auto& [node, in, out] = entries[static_cast<std::size_t>(k - 1)];
+            f.node(k) = static_cast<int>(node), f.inflow(k) = in, f.outflow(k) = out;
+        }
     }
-    bd::bc_flow(1).node = {1, 2, 3, 4};
-    bd::bc_flow(1).inflow = {0.5, 0.5, 0.5, 0.05};
-    bd::bc_flow(1).outflow = {0.0, 0.0, 0.0, 0.0};
-    bd::bc_flow(2).node = {4};
-    bd::bc_flow(2).inflow = {0.05};
-    bd::bc_flow(2).outflow = {0.0};
 }
 
-TEST_F(BcTerms, ControlVolumesFirstTypeNodesAndReversedVelocities) {
-    vz.fill(0.5);
+// Control volumes: the water that the flow conditions pass into a node on zone faces is the
+// zones' water and enters once, at their concentrations, split among the node's faces by their
+// element inflows (by their areas where none shows inflow), whatever those inflows are. Zone 1 is
+// the bottom face of element 1 (nodes 1-4, at 3), zone 2 its face at x = 0 (nodes 1, 4, 5, 8, at
+// 5): each face's share at a node is w qn A = 0.125 where the element brings water in. Node 1 lies
+// on both faces, node 2 on the bottom alone and takes more than its face share, node 3 is
+// first-type. A held node's reaction is carried whole by every held-head record that lists it
+// (node 1 in two), a flux record carries its own water. With velocities reversed the water
+// leaving takes the place of the water entering.
+TEST_F(BcTerms, ControlVolumesZonesTakeTheConditionsInflowOnce) {
     cvolume = true;
-    nodtyp_t(2) = 1;
-    held_inflow_at_face_nodes();
-    zones({{{{1, 1}}, 1, {0.0, 10.0, 3.0}}});
-    EXPECT_EQ(gb(2), 0.0) << "first-type node";
-    EXPECT_EQ(cnew(2), 0.2);
-    // The face share w qn A = 0.125 where the record passes more; node 4 takes the record's 0.05.
-    for (int n : {1, 3}) EXPECT_DOUBLE_EQ(gb(n), 0.125 * 3.0);
-    EXPECT_DOUBLE_EQ(gb(4), 0.05 * 3.0);
-    EXPECT_DOUBLE_EQ(cflbc3(1), (2 * 0.125 + 0.05) * 3.0);
-    for (int q = 1; q <= nja; ++q) EXPECT_EQ(r(q), 0.0) << "no coupling with control volumes";
-    // Without water passing the flow conditions there, the face brings in nothing.
-    gb.fill(0.0);
-    bc_data::bc_flow(1).inflow = {0.0, 0.0, 0.0, 0.0};
-    bc_data::bc_flow(2).inflow = {0.0};
-    zones({{{{1, 1}}, 1, {0.0, 10.0, 3.0}}});
-    for (int n = 1; n <= 4; ++n) EXPECT_EQ(gb(n), 0.0) << n;
+    const struct {
+        const char* name;
+        int type;
+        double v;  // vx = vz
+        bool reversed;
+        double node1;  // its total inflow
+    } cases[] = {
+        {"head", 1, 0.5, false, 0.05},
+        {"head equals elevation", 2, 0.5, false, 0.05},
+        {"head equals initial", 3, 0.5, false, 0.05},
+        {"head from another run", 29, 0.5, false, 0.05},
+        {"vertical static head", 32, 0.5, false, 0.05},
+        {"pressure head", 40, 0.5, false, 0.05},
+        {"flux", 10, 0.5, false, 0.1},
+        {"faces without inflow", 1, -0.5, false, 0.05},
+        {"reversed", 1, -0.5, true, 0.05},
+        {"reversed pressure head", 40, -0.5, true, 0.05},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gb.fill(0.0);
+        r.fill(0.0);
+        cflbc3(1) = 0.0;
+        nodtyp_t.fill(0);
+        nodtyp_t(3) = 1;
+        vx.fill(c.v), vz.fill(c.v);
+        sign_velo = c.reversed ? -1 : 1;
+        const double in = c.reversed ? 0.0 : 1.0, out = c.reversed ? -1.0 : 0.0;
+        condition_records(c.type, {{{1, 0.05 * in, 0.05 * out}, {2, 0.5 * in, 0.5 * out}, {3, in, out}},
+                                   {{1, 0.05 * in, 0.05 * out}}});
+        zones({{{{1, 1}}, 1, {0.0, 10.0, 3.0}}, {{{1, 5}}, 1, {0.0, 10.0, 5.0}}});
+        EXPECT_DOUBLE_EQ(gb(1), c.node1 * (3.0 + 5.0) / 2.0);
+        EXPECT_DOUBLE_EQ(gb(2), 0.5 * 3.0);
+        EXPECT_EQ(gb(3), 0.0) << "first-type node";
+        EXPECT_DOUBLE_EQ(cnew(3), 0.3);
+        for (int n : {4, 5, 8}) EXPECT_EQ(gb(n), 0.0) << "no water through a condition at node " << n;
+        EXPECT_DOUBLE_EQ(cflbc3(1), gb(1) + gb(2));
+        for (int q = 1; q <= nja; ++q) EXPECT_EQ(r(q), 0.0) << "no coupling with control volumes";
+    }
     bc_data::nbc = 0;
-    // Reversed velocities turn the bottom face into an outflow face.
-    gb.fill(0.0);
-    cvolume = false;
+    sign_velo = 1;
+}
+
+// Finite elements: reversed velocities turn the bottom face into an outflow face.
+TEST_F(BcTerms, ReversedVelocitiesTurnAnInflowFaceIntoAnOutflowFace) {
+    vz.fill(0.5);
     sign_velo = -1;
     zones({{{{1, 1}}, 1, {0.0, 10.0, 3.0}}});
     for (int n = 1; n <= 4; ++n) EXPECT_EQ(gb(n), 0.0);
+    sign_velo = 1;
 }
 
 // The heat capacity of the entering fluid goes on L's own diagonal, the balance with L's old
@@ -592,6 +634,59 @@ TEST(FlowBcContribution, SpecifiedHeadKindsAndTemperature) {
         EXPECT_EQ(r(iadpiv(9)), 0.0) << "no active panel";
     }
     spec_zero_conc_inflow = cvolume = false;
+}
+
+// Two records of one kind listing node 3, each taking in 0.4 there and letting out 0.1 (as a
+// held node may over its elements): every held-head record that
+// lists a node carries its whole reaction, so a head or a pressure head takes it once, under either
+// scheme; a nodal flux carries its own water in each record.
+TEST(FlowBcContribution, HeldNodeInTwoRecordsTakenOnce) {
+    const struct {
+        const char* name;
+        int type;
+        bool cv;
+        double d3;  // the diagonal change at node 3: the inflow cancelled, or the outflow taken out
+    } cases[] = {
+        {"head", 1, false, 0.4},
+        {"pressure head", 40, false, 0.4},
+        {"nodal flux", 11, false, 0.8},
+        {"head, control volumes", 1, true, 0.1},
+        {"pressure head, control volumes", 40, true, 0.1},
+        {"nodal flux, control volumes", 11, true, 0.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        prefix = "run";
+        testing::makecolumn(ColumnKind::block, 2);
+        testing::writenodeset("run", "node", {3});
+        testing::BcCondition b;
+        b.type = c.type, b.setname = "node", b.times = {0.0, 10.0}, b.values = {1.0, 1.0};
+        testing::BcFile f;
+        f.conditions = {b, b};
+        testing::writebcfileforprefix("run", f);
+        read_bc();
+        testing::fillsystem(true);
+        testing::transport_state(1);
+        type3.allocate(nunk);
+        type3.fill(0);
+        bdlinktype.allocate(nunk);
+        bdlinktype.fill(0);
+        sign_velo = 1, twc = 1.0, sim_time = 5.0;
+        for (int k = 1; k <= 2; ++k) {
+            auto& fl = bc_data::bc_flow(k);
+            fl.node.allocate(1);
+            fl.inflow.allocate(1);
+            fl.outflow.allocate(1);
+            fl.node(1) = 3, fl.inflow(1) = 0.4, fl.outflow(1) = -0.1;
+        }
+        r.fill(0.0);
+        nodtyp_t.fill(0);
+        cvolume = c.cv;
+        flowbc_contribution_to_transport(1);
+        EXPECT_DOUBLE_EQ(r(iadpiv(3)), c.d3);
+    }
+    cvolume = false;
 }
 
 }  // namespace

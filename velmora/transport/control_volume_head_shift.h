@@ -1,0 +1,86 @@
+// The head shifts of the control-volume pairs, kept between assemblies. A brick or prism whose
+// control-volume fluxes run over its two-point pairs drives them by heads shifted per node, so
+// that each node's net pair flow is the flow element's (assembly_advection_trans.cpp). The shift
+// depends on the flow alone (the heads, the pair weights, the conductance factors), not on the
+// species or the concentrations, yet every species and every flux-limiter round assembles the
+// element again. So each element keeps the shift it last formed, under a digest of everything it
+// was formed from, and takes it back while the digest stands: a new flow solution, an iteration of
+// the density loop, a repeated step or a restart gives new inputs and a new shift, and a kept one
+// is the very result that forming it again would give. The digest takes the factors as the species
+// hands them, so a species that scales them (heat, a reversed flow) forms a shift of its own. Two
+// different inputs of one element with the same 64-bit digest would share a shift: about one
+// chance in 2^64 at each assembly.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace tnw::head_shift {
+
+// How the assembly comes by the shifts: kept while their inputs stand, formed in every assembly
+// (the same results), or not formed at all (the pairs then carry the unshifted heads: not a
+// result). The last two are for measurement only.
+enum class Use { kept, formed, skipped };
+inline Use use = Use::kept;
+
+// One element's kept shift: the digest of its inputs (0 when none is kept), whether it shifts, and
+// the shift of each local node.
+struct Record {
+    std::uint64_t digest = 0;
+    bool shifted = false;
+    double dh[8] = {};
+};
+
+// Serially before the element loop of a 3-D assembly pass (vr_data::processing_3d) over count
+// elements of n nodes: opens the pass's kept shifts for the loop; the end of the scope closes
+// them. The flow state (heads, elevations, fluid properties) is taken as the scope opens and
+// stands for the loop. Nothing is kept outside control-volume advection of bricks and prisms.
+class Scope {
+  public:
+    Scope(int count, int n);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+};
+
+// The kept record of pass element j while a scope is open, else nullptr (the caller forms the
+// shift and keeps nothing). Each element of a loop is one thread's, and so is its record.
+Record* record(int j);
+
+// The digest of the switches, tables and flow state every element of the open pass reads (set by
+// the scope).
+inline std::uint64_t scope_seed = 0;
+
+// The digest of an element's inputs: the open scope's seed (the model's switches and tables, the
+// heads, elevations and fluid properties of every node), then each value of the element's own in a
+// fixed order.
+class Digest {
+  public:
+    Digest() : h_(scope_seed ^ kPrime3) {}
+    void add(double v) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        mix(b);
+    }
+    void add(int v) { mix(static_cast<std::uint32_t>(v)); }
+    // Never 0, the mark of no kept record.
+    std::uint64_t value() const {
+        std::uint64_t h = h_;
+        h ^= h >> 33;
+        h *= kPrime2;
+        h ^= h >> 29;
+        h *= kPrime3;
+        h ^= h >> 32;
+        return h == 0 ? 1 : h;
+    }
+
+  private:
+    static constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull, kPrime2 = 0xC2B2AE3D27D4EB4Full,
+                                   kPrime3 = 0x165667B19E3779F9ull;
+    void mix(std::uint64_t b) { h_ = std::rotl(h_ + b * kPrime2, 31) * kPrime1; }
+    std::uint64_t h_;
+};
+
+}  // namespace tnw::head_shift
