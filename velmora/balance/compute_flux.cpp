@@ -13,6 +13,7 @@
 #include "velmora/flow/prism_tet_coefficients.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/zonekinds.h"
 
 namespace tnw {
 
@@ -56,9 +57,9 @@ Fluid fluid_factors(const int* u, int m) {
     return f;
 }
 
-// Relative permeability of a node at pressure head p in a zone of type 2 or 3.
+// Relative permeability of a node at pressure head p in a tabulated or functional zone.
 double node_kr(int type, int z, double p) {
-    if (type == 2) {
+    if (type == unsat::tables) {
         double s = 0.0, kr = 0.0;
         utilsmod::interptabler8(vd::npstab_size(z),
                                 std::span<const double>(vd::pstab_pw.column(z), vd::pstab_pw.size(1)),
@@ -170,20 +171,21 @@ void compute_flux() {
             }
             for (int i = 1; i <= m; ++i)
                 for (int j = 1; j <= m; ++j) up(i, j) = H(i) < H(j) ? j : i;
-            if (type == 2 || type == 3)
+            if (type == unsat::tables || type == unsat::functions)
                 for (int i = 1; i <= m; ++i) kr(i) = node_kr(type, iz, h(i));
-            else if (type == 1)
+            else if (type == unsat::pseudo_soil)
                 S = pseudo_soil_factor(h, z, m);
         }
         double vx = 0.0, vy = 0.0, vz = 0.0;
-        const bool known = vd::saturated || type == 1 || type == 2 || type == 3;
+        const bool known =
+            vd::saturated || type == unsat::pseudo_soil || type == unsat::tables || type == unsat::functions;
         if (m == 8 && known) {
             double dx = 0.0, dy = 0.0, dz = 0.0;
             elemdim_kept(e, dx, dy, dz);
-            const bool upwind = !vd::saturated && type != 1;
+            const bool upwind = !vd::saturated && type != unsat::pseudo_soil;
             double f = fl.fv;
             if (vd::saturated && vd::fluid_pressure) f = 1.0 / fl.mu_e;
-            if (!vd::saturated && type == 1) f = S;
+            if (!vd::saturated && type == unsat::pseudo_soil) f = S;
             auto C = [&](double kk, const int(&from)[4], const int(&to)[4], double d) {
                 return upwind ? blockupwindvelocitycomponent(kr, up, f * kk, from, to, d, H)
                               : blockvelocitycomponent(f * kk, from, to, d, H);
@@ -241,7 +243,7 @@ void compute_flux() {
                 vx = -fl.fv * k.xx * gx;
                 vy = -fl.fv * k.yy * gy;
                 vz = -fl.fv * k.zz * gz;
-            } else if (vd::saturated || type == 1) {
+            } else if (vd::saturated || type == unsat::pseudo_soil) {
                 gradient(H, gx, gy, gz);
                 vx = -S * (k.xx * gx + k.xy * gy + k.zx * gz);
                 vy = -S * (k.xy * gx + k.yy * gy + k.yz * gz);

@@ -12,6 +12,7 @@
 #include "velmora/flow/element_geometry.h"
 #include "velmora/flow/properties_1d.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/outputvariable_list.h"
 
 namespace tnw {
 
@@ -122,7 +123,8 @@ void flush_1d_velocity_buffers() {
 }
 
 void wellfluxoutput() {
-    line_file(" Saving well velocities", "o.v_well.", vd::wellvelext, vd::wellne, vd::wellin, vd::wellvlong);
+    line_file(" Saving well velocities", "o.v_well.", outputcounter("v_well"), vd::wellne, vd::wellin,
+              vd::wellvlong);
 }
 
 void tilefluxoutput() {

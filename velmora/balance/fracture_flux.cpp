@@ -13,7 +13,7 @@
 #include "velmora/flow/fracture_properties.h"
 #include "velmora/flow/fracture_relations.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/outputvariable_registry.h"
+#include "velmora/output/outputvariable_list.h"
 
 namespace tnw {
 
@@ -258,8 +258,8 @@ void output_fluxf() {
         }
         if (!args.empty()) rt::write_formatted(vd::ilst, rt::Format("(2(i6,3(1x,1pg12.5)))").apply(args));
     }
-    if (!outputvariablecontrolmod::outputenabled("v_frac")) return;
-    const std::string name = field_files::next_name("o.v_frac.", vd::ipfvel);
+    if (!listedenabled("v_frac")) return;
+    const std::string name = field_files::next_name("o.v_frac.", outputcounter("v_frac"));
     rt::write_line(rt::stdout_unit, vd::steady_state ? " Saving steady-state fracture velocities "
                                                      : " Saving fracture velocities ");
     field_files::size_dprop2(nfe);

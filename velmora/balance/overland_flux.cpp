@@ -13,7 +13,7 @@
 #include "velmora/flow/overland_functions.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/outputvariable_registry.h"
+#include "velmora/output/outputvariable_list.h"
 
 namespace tnw {
 
@@ -149,9 +149,9 @@ void output_fluxo() {
         second(e) = v[1];
         third(e) = v[2];
     }
-    if (ne < 1 || !outputvariablecontrolmod::outputenabled("v_olf")) return;
+    if (ne < 1 || !listedenabled("v_olf")) return;
     rt::write_line(rt::stdout_unit, " Saving overland velocities");
-    const std::string name = field_files::next_name("o.v_olf.", vd::ipovel);
+    const std::string name = field_files::next_name("o.v_olf.", outputcounter("v_olf"));
     field_files::size_dprop2(ne);
     for (int e = 1; e <= ne; ++e) {
         vd::dprop2(e, 1) = static_cast<float>(first(e));

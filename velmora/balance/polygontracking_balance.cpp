@@ -20,6 +20,7 @@
 #include "velmora/model/vr_data/polygontrackingmod.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/zonekinds.h"
 
 namespace tnw::polygontrackingmod {
 
@@ -106,7 +107,7 @@ double elemsatpm(int e) {
     double p[8] = {};
     for (int j = 1; j <= n; ++j) p[j - 1] = vd::hnew(vd::getpmunknown(vd::in(j, e), e));
     switch (vd::mprops_unsat_type(z)) {
-        case 1: {
+        case unsat::pseudo_soil: {
             double zmax = vd::elev(vd::in(1, e)), zmin = zmax, mean = 0.0;
             for (int j = 1; j <= n; ++j) {
                 zmax = std::max(zmax, vd::elev(vd::in(j, e)));
@@ -118,8 +119,8 @@ double elemsatpm(int e) {
             if (zmin >= level) return vd::pseudo_soil_min_sat;
             return (level - zmin) / (zmax - zmin);
         }
-        case 2:
-        case 3: {
+        case unsat::tables:
+        case unsat::functions: {
             // The zone's table or functions, as the constitutive relations give them.
             double s = 0.0;
             for (int j = 0; j < n; ++j) s += sw_from_pw(z, p[j]);

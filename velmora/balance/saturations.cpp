@@ -27,6 +27,7 @@
 #include "velmora/flow/nodal_nonlinear_terms.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/zonekinds.h"
 
 namespace tnw {
 
@@ -67,7 +68,7 @@ void lower_holder(long long& slot, long long key) {
 // 1, 2 or 3 (no saturations computed, kr 0).
 bool nodal_saturations(int zn, int m, const double* p, const double* z, double* s, double* kr) {
     switch (vd::mprops_unsat_type(zn)) {
-        case 1: {
+        case unsat::pseudo_soil: {
             double zmax = z[0], zmin = z[0], sum = 0.0;
             for (int j = 0; j < m; ++j) {
                 zmax = std::max(zmax, z[j]);
@@ -87,7 +88,7 @@ bool nodal_saturations(int zn, int m, const double* p, const double* z, double* 
                 for (int j = 0; j < m; ++j) kr[j] = kr_from_sw(zn, sw_from_pw(zn, p[j]));
             return true;
         }
-        case 2: {
+        case unsat::tables: {
             const int n = vd::npstab_size(zn);
             const std::span<const double> pw(&vd::pstab_pw(1, zn), static_cast<std::size_t>(n));
             const std::span<const double> sw(&vd::pstab_sw(1, zn), static_cast<std::size_t>(n));
@@ -97,7 +98,7 @@ bool nodal_saturations(int zn, int m, const double* p, const double* z, double* 
             }
             return true;
         }
-        case 3:
+        case unsat::functions:
             for (int j = 0; j < m; ++j) {
                 double k = 0.0;
                 unsat_function(p[j], s[j], k, vd::aentry(zn), vd::swr(zn), vd::swrmin(zn), vd::alpha(zn),
@@ -190,7 +191,7 @@ void compute_sat() {
         // computes its own.
         const auto nodewise = [keep_kr](int zone) {
             const int t = vd::mprops_unsat_type(zone);
-            return !keep_kr && (t == 2 || t == 3);
+            return !keep_kr && (t == unsat::tables || t == unsat::functions);
         };
         const auto zone_of_holder = [dual, m](long long key) {
             const int e = static_cast<int>(key / m) + 1;
@@ -398,17 +399,17 @@ void output_krw() {
         const double sat = vd::satpm(e);
         double kr = 0.0;
         switch (vd::mprops_unsat_type(z)) {
-            case 1:
+            case unsat::pseudo_soil:
                 kr = pseudo_soil(pw_from_sw(z, sat), vd::trans_press(z));
                 break;
-            case 2: {
+            case unsat::tables: {
                 const int n = vd::nsktab_size(z);
                 const std::span<const double> sx(&vd::sktab_sw(1, z), static_cast<std::size_t>(n));
                 const std::span<const double> ky(&vd::sktab_krw(1, z), static_cast<std::size_t>(n));
                 utilsmod::interptabler8(n, sx, ky, sat, kr);
                 break;
             }
-            case 3: {
+            case unsat::functions: {
                 const double p = pw_from_sw(z, sat);
                 const int t = vd::unsat_functype(z);
                 if ((t == 0 && p >= 0.0) || (t == 1 && p >= vd::aentry(z)))

@@ -7,7 +7,7 @@
 #include "velmora/balance/field_files.h"
 #include "velmora/balance/flux_fields.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/outputvariable_registry.h"
+#include "velmora/output/outputvariable_list.h"
 
 namespace tnw {
 
@@ -67,12 +67,12 @@ void put_row(int row, const Vec3& v) {
     vd::dprop2(row, 3) = static_cast<float>(v.z);
 }
 
-// One file of a family: the counter raised, the catalogue entry, the message, the rows.
+// One file of a family: the variable's counter raised, the catalogue entry, the message, the rows.
 template <class Row>
-void field_file(const char* variable, const char* stem, int& counter, const char* steady,
-                const char* transient, int count, Row row) {
-    if (!outputvariablecontrolmod::outputenabled(variable)) return;
-    const std::string name = field_files::next_name(stem, counter);
+void field_file(const char* variable, const char* stem, const char* steady, const char* transient, int count,
+                Row row) {
+    if (!listedenabled(variable)) return;
+    const std::string name = field_files::next_name(stem, outputcounter(variable));
     field_files::size_dprop2(count);
     row();
     rt::write_line(rt::stdout_unit, vd::steady_state ? steady : transient);
@@ -108,14 +108,12 @@ void echo_velocities() {
 void output_flux() {
     if (vd::echo_to_output) echo_velocities();
     const int ne = vd::ne;
-    field_file("v_pm", "o.v_pm.", vd::ipvel, " Saving steady-state velocities ", " Saving velocities ", ne,
-               [&] {
-                   for (int k = 1; k <= ne; ++k) put_row(k, pm_velocity(k));
-               });
-    field_file("q_pm", "o.q_pm.", vd::ipdarcy, " Saving steady-state darcy fluxes ", " Saving darcy fluxes",
-               ne, [&] {
-                   for (int k = 1; k <= ne; ++k) put_row(k, pm_flux(k));
-               });
+    field_file("v_pm", "o.v_pm.", " Saving steady-state velocities ", " Saving velocities ", ne, [&] {
+        for (int k = 1; k <= ne; ++k) put_row(k, pm_velocity(k));
+    });
+    field_file("q_pm", "o.q_pm.", " Saving steady-state darcy fluxes ", " Saving darcy fluxes", ne, [&] {
+        for (int k = 1; k <= ne; ++k) put_row(k, pm_flux(k));
+    });
     if (!vd::dual_continuum) return;
     int nd = 0;
     for (int k = 1; k <= ne; ++k)
@@ -126,10 +124,10 @@ void output_flux() {
         for (int k = 1; k <= ne; ++k)
             if (vd::iprop_dual(k) > 0) put_row(++row, value(k));
     };
-    field_file("v_dual", "o.v_dual.", vd::ipveld, " Saving steady-state dual velocities ",
+    field_file("v_dual", "o.v_dual.", " Saving steady-state dual velocities ",
                " Saving velocities dual continuum", nd,
                [&] { dual_rows([](int k) { return dual_velocity(k, true); }); });
-    field_file("q_dual", "o.q_dual.", vd::ipdarcyd, " Saving dual-permeability steady-state darcy fluxes ",
+    field_file("q_dual", "o.q_dual.", " Saving dual-permeability steady-state darcy fluxes ",
                " Saving dual-permeability darcy fluxes", nd, [&] {
                    dual_rows([](int k) { return Vec3{vd::vxd(k), vd::vyd(k), vd::vzd(k)}; });
                });

@@ -4,6 +4,7 @@
 #include "velmora/bc/bcsets.h"
 #include "velmora/flow/block_influence_coefficients.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/outputvariable_list.h"
 #include "velmora/setup/coupling_tables.h"
 #include "velmora/setup/domain_working_arrays.h"
 #include "velmora/setup/initial_heads.h"
@@ -27,22 +28,7 @@ void set_output_counters() {
     const bool restarted = vd::restart_sim >= 2;
     const int head = restarted ? vd::re_iphead : 0;
     const int conc = restarted ? vd::re_ipconc : 0;
-    for (int* c : {&vd::iphead,      &vd::ipheadd,      &vd::ipheado,       &vd::ipheadf,    &vd::ipheadw,
-                   &vd::ipheadc,     &vd::ipheadt,      &vd::ipphead,       &vd::ippheadd,   &vd::ippheadf,
-                   &vd::ippheadw,    &vd::ippheadt,     &vd::ipdeptho,      &vd::ipdepthc,   &vd::ipmaxdeptho,
-                   &vd::ipmaxdepthc, &vd::ipdepth2gwt,  &vd::ipz,           &vd::ipexcheo,   &vd::ipexchef,
-                   &vd::ipexchew,    &vd::ipexchet,     &vd::ipexchec,      &vd::ipovel,     &vd::ipsat,
-                   &vd::ipsatd,      &vd::ipsatf,       &vd::ipvwc,         &vd::ipvwcd,     &vd::ippor,
-                   &vd::ipreac,      &vd::ipcond,       &vd::ipdens,        &vd::ipchangep,  &vd::ipchangek,
-                   &vd::ipchangeap,  &vd::ipperm,       &vd::ipvel,         &vd::ipveld,     &vd::ipfvel,
-                   &vd::ipdarcy,     &vd::ipdarcyd,     &vd::wellvelext,    &vd::tilevelext, &vd::chanvelext,
-                   &vd::iptvk,       &vd::iptvpor,      &vd::iptvstor,      &vd::ipzonepm,   &vd::ipfrictiono,
-                   &vd::ipnewt,      &vd::ipnewtcum,    &vd::iptopo,        &vd::ipet,       &vd::ipkrw_elem,
-                   &vd::ipsw_elem,   &vd::ipcompaction, &vd::ipicesat,      &vd::iptemppm,   &vd::iphmc,
-                   &vd::ipwage,      &vd::ipflowolf,    &vd::ipwall,        &vd::ipwallk,    &vd::ipvwaterpm,
-                   &vd::ipvwaterolf, &vd::iptrav,       &vd::ipinflcoeffpm, &vd::ipbccsv,    &vd::ipmineface,
-                   &vd::iprainsnow})
-        *c = head;
+    for (int* c : outputcounters()) *c = head;
     if (vd::ipconc.allocated()) vd::ipconc.fill(conc);
     if (vd::ipchem.allocated()) vd::ipchem.fill(conc);
 }

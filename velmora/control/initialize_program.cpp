@@ -18,10 +18,10 @@
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/earlierrunfiles.h"
+#include "velmora/output/outputvariable_list.h"
 #include "velmora/output/seriesfiles.h"
 #include "velmora/reader/after_gmf.h"
 #include "velmora/reader/read_velmora_files.h"
-#include "velmora/results/outputvariable_list.h"
 #include "velmora/setup/hydrostatic_heads.h"
 #include "velmora/setup/parameter_checks.h"
 

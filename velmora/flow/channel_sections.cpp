@@ -10,6 +10,7 @@
 
 #include "tnwcommon/utils/utils_numeric.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/zonekinds.h"
 
 namespace tnw {
 
@@ -49,18 +50,18 @@ double chanflowarea(int e, double d) {
     using namespace vr_data;
     const int z = chanzonenum(e);
     switch (chantype(z)) {
-        case 1:
+        case chansec::rectangle:
             return chanwidth(z) * d;
-        case 2:
+        case chansec::trapezoid:
             return (std::tan(chantrapbankangle(z)) * d + chanwidth(z)) * d;
-        case 3: {
+        case chansec::circle: {
             const double r = chanradius(z);
             // A level below the bottom holds nothing (the segment formula has no value there).
             if (d <= 0.0) return 0.0;
             if (d < r) return segment_area(r, d);
             return std::numbers::pi * r * r / 2.0 + 2.0 * r * (d - r);
         }
-        case 4:
+        case chansec::table:
             return section_table(chantabaf, z, d);
         default:
             return 0.0;
@@ -71,17 +72,17 @@ double chanflowareaderiv(int e, double d) {
     using namespace vr_data;
     const int z = chanzonenum(e);
     switch (chantype(z)) {
-        case 1:
+        case chansec::rectangle:
             return chanwidth(z);
-        case 2:
+        case chansec::trapezoid:
             return 2.0 * d * std::tan(chantrapbankangle(z)) + chanwidth(z);
-        case 3: {
+        case chansec::circle: {
             const double r = chanradius(z);
             if (d >= r) return 2.0 * r;
             if (d <= 0.0) return 0.0;
             return 2.0 * std::sqrt(d * (2.0 * r - d));
         }
-        case 4: {
+        case chansec::table: {
             // The Newton increment; a run without one (saturated) takes a small fixed step, the
             // table being linear between its depths.
             const double h = epsilon > 0.0 ? epsilon : 1.0e-6;
@@ -96,16 +97,16 @@ double chan_top_width(int z, double d) {
     using namespace vr_data;
     const double dd = std::max(min_depth, d);
     switch (chantype(z)) {
-        case 1:
+        case chansec::rectangle:
             return chanwidth(z);
-        case 2:
+        case chansec::trapezoid:
             return chanwidth(z) + 2.0 * dd * std::tan(chantrapbankangle(z));
-        case 3: {
+        case chansec::circle: {
             const double r = chanradius(z);
             if (r <= dd) return 2.0 * r;
             return 2.0 * std::sqrt(r * r - (r - dd) * (r - dd));
         }
-        case 4:
+        case chansec::table:
             return section_table(chantabtw, z, dd);
         default:
             return 0.0;

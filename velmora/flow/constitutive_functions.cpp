@@ -11,6 +11,7 @@
 #include "tnwcommon/utils/utils_numeric.h"
 #include "velmora/chemistry/power.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/zonekinds.h"
 
 namespace tnw {
 
@@ -67,11 +68,11 @@ void unsat_function_pvar(double s, double& krw, double swr, double swrmin, doubl
 
 double sw_from_pw(int zone, double h) {
     switch (vd::mprops_unsat_type(zone)) {
-        case 1:
+        case unsat::pseudo_soil:
             return pseudo_soil(h, vd::trans_press(zone));
-        case 2:
+        case unsat::tables:
             return zone_table(vd::npstab_size(zone), vd::pstab_pw, vd::pstab_sw, zone, h);
-        case 3:
+        case unsat::functions:
             return saturation(h, vd::aentry(zone), vd::swr(zone), vd::swrmin(zone), vd::alpha(zone),
                               vd::beta(zone), vd::gamma(zone), vd::unsat_functype(zone));
         default:
@@ -81,13 +82,13 @@ double sw_from_pw(int zone, double h) {
 
 double kr_from_pw(int zone, double h) {
     switch (vd::mprops_unsat_type(zone)) {
-        case 1:
+        case unsat::pseudo_soil:
             return pseudo_soil(h, vd::trans_press(zone));
-        case 2: {
+        case unsat::tables: {
             const double s = zone_table(vd::npstab_size(zone), vd::pstab_pw, vd::pstab_sw, zone, h);
             return zone_table(vd::nsktab_size(zone), vd::sktab_sw, vd::sktab_krw, zone, s);
         }
-        case 3: {
+        case unsat::functions: {
             double s = 0.0, kr = 0.0;
             unsat_function(h, s, kr, vd::aentry(zone), vd::swr(zone), vd::swrmin(zone), vd::alpha(zone),
                            vd::beta(zone), vd::gamma(zone), vd::expn(zone), vd::pore_connect(zone),
@@ -101,11 +102,11 @@ double kr_from_pw(int zone, double h) {
 
 double kr_from_sw(int zone, double s) {
     switch (vd::mprops_unsat_type(zone)) {
-        case 1:
+        case unsat::pseudo_soil:
             return s;
-        case 2:
+        case unsat::tables:
             return zone_table(vd::nsktab_size(zone), vd::sktab_sw, vd::sktab_krw, zone, s);
-        case 3:
+        case unsat::functions:
             if (s > 1.0) return 1.0;
             return relative_perm(s, vd::swr(zone), vd::swrmin(zone), vd::gamma(zone), vd::expn(zone),
                                  vd::pore_connect(zone), vd::unsat_functype(zone), vd::krwmin(zone));
@@ -116,11 +117,11 @@ double kr_from_sw(int zone, double s) {
 
 double pw_from_sw(int zone, double s) {
     switch (vd::mprops_unsat_type(zone)) {
-        case 1:
+        case unsat::pseudo_soil:
             return (1.0 - s) * vd::trans_press(zone);
-        case 2:
+        case unsat::tables:
             return zone_table(vd::npstab_size(zone), vd::pstab_sw, vd::pstab_pw, zone, s);
-        case 3:
+        case unsat::functions:
             break;
         default:
             return 0.0;

@@ -9,6 +9,7 @@
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/zonekinds.h"
 
 namespace tnw {
 
@@ -27,17 +28,17 @@ double wall_kr(int z, double p) {
 double dual_int_rk(int z, double p, double x, int node) {
     double kr = 0.0;
     switch (vd::dprops_int_unsat_type(z)) {
-        case 1: {
+        case unsat::pseudo_soil: {
             const double tp = vd::trans_pressint(z);
             kr = pseudo_soil(p, tp);
             break;
         }
-        case 2: {
+        case unsat::tables: {
             const double s = zone_table(vd::npstab_sizeint(z), vd::pstab_pwint, vd::pstab_swint, z, p);
             kr = zone_table(vd::nsktab_sizeint(z), vd::sktab_swint, vd::sktab_krwint, z, s);
             break;
         }
-        case 3: {
+        case unsat::functions: {
             double s = 0.0;
             unsat_function(p, s, kr, vd::aentryint(z), vd::swrint(z), vd::swrminint(z), vd::alphaint(z),
                            vd::betaint(z), vd::gammaint(z), vd::expnint(z), vd::pore_connectint(z),

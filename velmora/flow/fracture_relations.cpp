@@ -8,6 +8,7 @@
 #include "tnwcommon/utils/utils_numeric.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/zonekinds.h"
 
 namespace tnw {
 
@@ -15,10 +16,10 @@ namespace vd = vr_data;
 
 namespace {
 
-// Relation type of zone z: every zone is evaluated by the Wang-Narasimhan functions (type 3)
+// Relation type of zone z: every zone is evaluated by the Wang-Narasimhan functions (unsat::functions)
 // under wang_naram; the set-up stores that type, this keeps the evaluation right without it.
 inline int relation_type(int z) {
-    return vd::wang_naram ? 3 : vd::fprops_unsat_type(z);
+    return vd::wang_naram ? unsat::functions : vd::fprops_unsat_type(z);
 }
 
 // Capillary entry head of element e's aperture.
@@ -29,15 +30,15 @@ inline double entry_head(int e) {
 // Saturation and, when kr is given, relative permeability of one head.
 void relation(int e, int z, double h, double& sw, double* kr) {
     switch (relation_type(z)) {
-        case 1:
+        case unsat::pseudo_soil:
             sw = pseudo_soil(h, vd::trans_pressf(z));
             if (kr) *kr = sw;
             break;
-        case 2:
+        case unsat::tables:
             sw = zone_table(vd::npstab_sizef(z), vd::pstab_pwf, vd::pstab_swf, z, h);
             if (kr) *kr = zone_table(vd::nsktab_sizef(z), vd::sktab_swf, vd::sktab_krwf, z, sw);
             break;
-        case 3:
+        case unsat::functions:
             if (vd::wang_naram) {
                 sw = sw_frac_wang(z, h);
                 if (kr) *kr = krw_frac_wang(z, h);

@@ -11,6 +11,7 @@
 #include "velmora/flow/dual_wall_exchange.h"
 #include "velmora/flow/pair_weighting.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/zonekinds.h"
 
 namespace tnw {
 
@@ -20,7 +21,7 @@ void compute_nlterms_pvar(int iel, Vec8& h, const IVec8& u, Vec8& so, Vec8& s, V
                           const IVec8& /*nodes*/) {
     const int z = vd::processing_3d == 3 ? vd::iprop_dual(parent) : vd::iprop(parent);
     switch (vd::mprops_unsat_type(z)) {
-        case 1: {
+        case unsat::pseudo_soil: {
             const double tp = vd::trans_press(z);
             for (int i = 1; i <= n; ++i) {
                 so(i) = pseudo_soil(vd::hold(u(i)), tp);
@@ -32,7 +33,7 @@ void compute_nlterms_pvar(int iel, Vec8& h, const IVec8& u, Vec8& so, Vec8& s, V
             }
             break;
         }
-        case 2: {
+        case unsat::tables: {
             const int np = vd::npstab_size(z), nk = vd::nsktab_size(z);
             for (int i = 1; i <= n; ++i) {
                 so(i) = zone_table(np, vd::pstab_pw, vd::pstab_sw, z, vd::hold(u(i)));
@@ -44,7 +45,7 @@ void compute_nlterms_pvar(int iel, Vec8& h, const IVec8& u, Vec8& so, Vec8& s, V
             }
             break;
         }
-        case 3: {
+        case unsat::functions: {
             const double ae = vd::aentry(z), swr = vd::swr(z), swrmin = vd::swrmin(z), al = vd::alpha(z),
                          be = vd::beta(z), ga = vd::gamma(z), ex = vd::expn(z), pc = vd::pore_connect(z),
                          krmin = vd::krwmin(z);

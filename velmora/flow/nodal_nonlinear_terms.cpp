@@ -8,6 +8,7 @@
 #include "tnwcommon/utils/utils_numeric.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/zonekinds.h"
 
 namespace tnw {
 
@@ -46,14 +47,14 @@ ZoneLaw zone_law(int zone) {
     z.zone = zone;
     z.type = vd::mprops_unsat_type(zone);
     switch (z.type) {
-        case 1:
+        case unsat::pseudo_soil:
             z.tp = vd::trans_press(zone);
             break;
-        case 2:
+        case unsat::tables:
             z.np = vd::npstab_size(zone);
             z.nk = vd::nsktab_size(zone);
             break;
-        case 3:
+        case unsat::functions:
             z.ae = vd::aentry(zone);
             z.swr = vd::swr(zone);
             z.swrmin = vd::swrmin(zone);
@@ -71,7 +72,7 @@ ZoneLaw zone_law(int zone) {
     return z;
 }
 
-// Whether the law of type 3 gives full saturation at head h and at every higher head (the
+// Whether the functional law gives full saturation at head h and at every higher head (the
 // thresholds of saturation()).
 bool saturated_from(const ZoneLaw& z, double h) {
     return (z.ft == 0 && h >= 0.0) || (z.ft == 1 && h >= z.ae);
@@ -81,7 +82,7 @@ bool saturated_from(const ZoneLaw& z, double h) {
 void node_terms(const ZoneLaw& z, double h, double hold, double hp, int g, bool freeze, bool perturbed,
                 double& so, double& s, double& kr, double& sp, double& krp, double& ice, double& iceo) {
     switch (z.type) {
-        case 1:
+        case unsat::pseudo_soil:
             so = pseudo_soil_bounded(hold, z.tp);
             s = pseudo_soil_bounded(h, z.tp);
             if (freeze) ice_step(g, so, s, ice, iceo);
@@ -92,7 +93,7 @@ void node_terms(const ZoneLaw& z, double h, double hold, double hp, int g, bool 
                 krp = sp;
             }
             break;
-        case 2:
+        case unsat::tables:
             so = zone_table(z.np, vd::pstab_pw, vd::pstab_sw, z.zone, hold);
             s = zone_table(z.np, vd::pstab_pw, vd::pstab_sw, z.zone, h);
             if (freeze) ice_step(g, so, s, ice, iceo);
@@ -103,7 +104,7 @@ void node_terms(const ZoneLaw& z, double h, double hold, double hp, int g, bool 
                 krp = zone_table(z.nk, vd::sktab_sw, vd::sktab_krw, z.zone, sp);
             }
             break;
-        case 3:
+        case unsat::functions:
             so = saturation(hold, z.ae, z.swr, z.swrmin, z.al, z.be, z.ga, z.ft);
             unsat_function(h, s, kr, z.ae, z.swr, z.swrmin, z.al, z.be, z.ga, z.ex, z.pc, z.ft, z.krmin);
             if (freeze) {
@@ -143,7 +144,7 @@ void compute_nlterms(const Vec8& h, Vec8& so, Vec8& s, Vec8& kr, int zone, int n
 
 bool has_nlterms(int zone) {
     const int t = vd::mprops_unsat_type(zone);
-    return t >= 1 && t <= 3;
+    return t == unsat::pseudo_soil || t == unsat::tables || t == unsat::functions;
 }
 
 void unknown_nlterms(int zone, int u, UnknownTerms& t) {

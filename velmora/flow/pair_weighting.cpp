@@ -7,6 +7,7 @@
 #include "tnwcommon/utils/utils_numeric.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/zonekinds.h"
 
 namespace tnw {
 
@@ -48,7 +49,7 @@ double influencecoeffwiththreshold(double p, int element, bool zflag, double f, 
 
 void compute_heat_capacity(const Vec8& h, const IVec8& u, Vec8& wo, Vec8& w, int element, int n) {
     const int zone = vd::processing_3d == 3 ? vd::iprop_dual(element) : vd::iprop(element);
-    if (vd::mprops_unsat_type(zone) != 2) return;
+    if (vd::mprops_unsat_type(zone) != unsat::tables) return;
     const int m = vd::ntctab_size(zone);
     const std::span<const double> te(vd::tctab_te.column(zone), static_cast<std::size_t>(m));
     const std::span<const double> hc(vd::tctab_hc.column(zone), static_cast<std::size_t>(m));

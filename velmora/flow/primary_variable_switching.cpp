@@ -4,6 +4,7 @@
 
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/zonekinds.h"
 
 namespace tnw {
 
@@ -22,7 +23,7 @@ void set_primary_variable() {
         }
         const double s = sw_from_pw(z, hnew(i));
         bool sw = s < switch_f;
-        if (mprops_unsat_type(z) == 1) sw = sw && s > 0.0;
+        if (mprops_unsat_type(z) == unsat::pseudo_soil) sw = sw && s > 0.0;
         if (sw) {
             sat_solve(i) = 1;
             hnew(i) = s;

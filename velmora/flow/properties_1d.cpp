@@ -15,6 +15,7 @@
 #include "velmora/flow/nodal_nonlinear_terms.h"
 #include "velmora/flow/overland_functions.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/zonekinds.h"
 
 namespace tnw {
 
@@ -51,17 +52,17 @@ bool channel_section(int zone, double d, double& a, double& t, double& p) {
     const double r = chanradius(zone);
     const double ang = chantrapbankangle(zone);
     switch (chantype(zone)) {
-        case 1:
+        case chansec::rectangle:
             a = w * d;
             t = w;
             p = w + 2.0 * d;
             return true;
-        case 2:
+        case chansec::trapezoid:
             a = (d * std::tan(ang) + w) * d;
             t = w + 2.0 * d * std::tan(ang);
             p = w + 2.0 * d / std::cos(ang);
             return true;
-        case 3:
+        case chansec::circle:
             if (d >= r) {
                 p = pi * r + 2.0 * (d - r);
                 a = pi * r * r / 2.0 + 2.0 * r * (d - r);
@@ -74,7 +75,7 @@ bool channel_section(int zone, double d, double& a, double& t, double& p) {
                 t = 2.0 * c;
             }
             return true;
-        case 4:
+        case chansec::table:
             p = section_table(chantabwp, zone, d);
             a = section_table(chantabaf, zone, d);
             t = section_table(chantabtw, zone, d);

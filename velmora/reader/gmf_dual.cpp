@@ -3,6 +3,7 @@
 
 #include "rt/units.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/zonekinds.h"
 #include "velmora/reader/generalmodelfile.h"
 #include "velmora/reader/gmf_tables.h"
 
@@ -30,7 +31,7 @@ void dual_zone(Archive& ar, int i) {
     if (!vd::saturated) {
         unsat_block(ar, pm_unsat(), i, zone);
         // The residual saturation of a tabulated dual zone is not taken from its table.
-        if (rd && vd::mprops_unsat_type(i) == 3) {
+        if (rd && vd::mprops_unsat_type(i) == unsat::functions) {
             vd::swrmin(i) = 1.0 - vd::swr(i);
             vd::bclambda(i) = (vd::expn(i) - 2.0) / 3.0;
         }
@@ -51,7 +52,7 @@ void dual_zone(Archive& ar, int i) {
                   &vd::pore_connectint, &vd::krwminint},
                  vd::max_table},
                 i, "interface of " + zone);
-    if (rd && vd::dprops_int_unsat_type(i) == 3) {
+    if (rd && vd::dprops_int_unsat_type(i) == unsat::functions) {
         vd::bclambdaint(i) = (vd::expnint(i) - 2.0) / 3.0;
         vd::swrminint(i) = 1.0 - vd::swrint(i);
     }

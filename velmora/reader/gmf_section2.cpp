@@ -8,6 +8,7 @@
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/zonekinds.h"
 #include "velmora/reader/generalmodelfile.h"
 #include "velmora/reader/gmf_tables.h"
 #include "velmora/reader/modelfiles.h"
@@ -75,7 +76,7 @@ void pm_zone(Archive& ar, int i) {
                 vd::swr(i) = s;
             }
         });
-        if (rd && vd::mprops_unsat_type(i) == 3) {
+        if (rd && vd::mprops_unsat_type(i) == unsat::functions) {
             vd::bclambda(i) = (vd::expn(i) - 2.0) / 3.0;
             vd::swrmin(i) = 1.0 - vd::swr(i);
         }

@@ -5,6 +5,7 @@
 #include "rt/units.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/zonekinds.h"
 #include "velmora/reader/generalmodelfile.h"
 #include "velmora/reader/gmf_tables.h"
 #include "velmora/update/readtimevaryingfrictionfromtempraster.h"
@@ -316,7 +317,7 @@ void channels(Archive& ar) {
             ar.rec(vd::chanweirconstant(i));
             ar.object(vd::chanstrmbedktv(i));
         }
-        if (vd::chantype(i) == 4) {
+        if (vd::chantype(i) == chansec::table) {
             ar.rec(vd::nchantab(i));
             const std::string what = "Rows of the cross-section table of channel zone " + std::to_string(i);
             if (rd)

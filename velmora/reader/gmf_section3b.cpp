@@ -5,6 +5,7 @@
 
 #include "rt/units.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/zonekinds.h"
 #include "velmora/reader/generalmodelfile.h"
 #include "velmora/reader/gmf_tables.h"
 #include "velmora/setup/nodal_depth.h"
@@ -357,9 +358,9 @@ void fracture_domain(Archive& ar) {
                           &vd::pore_connectf, &vd::krwminf},
                          vd::max_tablef},
                         i, zone);
-            if (rd && vd::fprops_unsat_type(i) == 3) vd::swrminf(i) = 1.0 - vd::swrf(i);
+            if (rd && vd::fprops_unsat_type(i) == unsat::functions) vd::swrminf(i) = 1.0 - vd::swrf(i);
             // The Wang-Narasimhan functions stand for every fracture zone's relation.
-            if (rd && vd::wang_naram) vd::fprops_unsat_type(i) = 3;
+            if (rd && vd::wang_naram) vd::fprops_unsat_type(i) = unsat::functions;
             // The contact-area table follows each zone's relation records, whatever the type, inside
             // the zone loop (the zone group repeats whole per zone), not in a second pass over the
             // zones after all relations.

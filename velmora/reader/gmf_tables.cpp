@@ -9,6 +9,7 @@
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/zonekinds.h"
 
 namespace tnw::generalmodelfile {
 
@@ -72,17 +73,17 @@ void unsat_block(modelarchive::Archive& ar, const UnsatArrays& u, int i, const s
                  const std::function<void()>& after_tables) {
     ar.rec(u.type(i));
     switch (u.type(i)) {
-        case 1:
+        case unsat::pseudo_soil:
             ar.rec(u.trans(i));
             break;
-        case 2:
+        case unsat::tables:
             table_rows(ar, u.npstab, u.pstab_pw, u.pstab_sw, i, u.capacity,
                        "pressure-saturation table of " + zone);
             table_rows(ar, u.nsktab, u.sktab_sw, u.sktab_krw, i, u.capacity,
                        "saturation-permeability table of " + zone);
             if (after_tables) after_tables();
             break;
-        case 3:
+        case unsat::functions:
             ar.rec(u.functype(i));
             ar.rec((*u.params[0])(i), (*u.params[1])(i), (*u.params[2])(i), (*u.params[3])(i),
                    (*u.params[4])(i), (*u.params[5])(i), (*u.params[6])(i), (*u.params[7])(i));

@@ -17,7 +17,7 @@
 #include "velmora/bc/plotbc.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/outputvariable_registry.h"
+#include "velmora/output/outputvariable_list.h"
 #include "velmora/results/listing_echoes.h"
 #include "velmora/results/obspoints.h"
 #include "velmora/results/obsseries.h"
@@ -72,7 +72,7 @@ void flux_files() {
     output_flux();
     if (vd::fractures) output_fluxf();
     if (vd::overland_flow) output_fluxo();
-    if (vd::wellsexist && outputvariablecontrolmod::outputenabled("v_well")) wellfluxoutput();
+    if (vd::wellsexist && listedenabled("v_well")) wellfluxoutput();
     if (vd::tilesexist) tilefluxoutput();
     if (vd::channelsexist) channelfluxoutput();
 }

@@ -5,7 +5,7 @@
 
 #include "velmora/model/unknown_classification.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/outputvariable_registry.h"
+#include "velmora/output/outputvariable_list.h"
 
 namespace tnw {
 
@@ -62,7 +62,7 @@ namespace save_nprop {
 
 bool outputfluiddensity() {
     if (!vr_data::density) return false;
-    if (!outputvariablecontrolmod::outputenabled("fluid_density")) return false;
+    if (!listedenabled("fluid_density")) return false;
     return vr_data::irelconc < 1 || vr_data::affects_fluid_props(vr_data::irelconc) != 0;
 }
 

@@ -14,7 +14,7 @@
 #include "tnwcommon/units/unitsparser.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/outputvariable_registry.h"
+#include "velmora/output/outputvariable_list.h"
 #include "velmora/results/save_nprop_frame.h"
 
 namespace tnw::save_nprop {
@@ -59,8 +59,14 @@ void announce(std::string_view message) {
 
 bool write(const File& f, bool condition, std::string_view timetext, const std::function<Values()>& fill,
            std::string& index, std::string_view infix) {
+    // Every row is checked against the output-variable list, written or not: a row's variable is
+    // listed, and a row that counts counts with the variable's listed counter (a continued run
+    // starts exactly those from the restart's index).
+    if (!f.variable.empty() && listedcounter(f.variable) != f.counter && f.counter)
+        fatalerror("Output variable " + std::string(f.variable) +
+                   " is counted apart from its counter in the list");
     if (!condition) return false;
-    if (!f.variable.empty() && !outputvariablecontrolmod::outputenabled(f.variable)) return false;
+    if (!f.variable.empty() && !listedenabled(f.variable)) return false;
     if (f.counter) index = advance(*f.counter);
     const std::string name = filename(f.stem, index, infix);
     const std::string_view message = vd::steady_state && !f.steady.empty() ? f.steady : f.message;

@@ -10,7 +10,7 @@
 #include "tnwcommon/units/unitsparser.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/outputvariable_registry.h"
+#include "velmora/output/outputvariable_list.h"
 #include "velmora/results/save_nprop.h"
 #include "velmora/results/save_nprop_frame.h"
 
@@ -41,10 +41,10 @@ Values doubles(int n, F v) {
 
 void et_group(std::string_view t) {
     // One counter for the whole group, advanced whether or not a file is on.
-    std::string index = frame::advance(vd::ipet);
+    std::string index = frame::advance(outputcounter("ETActual_olf"));
     const auto dim = "L * T^-1";
     const auto olf_area = [](int k) { return vd::bottom_leakage_area(vd::nn + vd::nndual + k); };
-    if (outputvariablecontrolmod::outputenabled("ETEvap_olf")) frame::announce(" Saving ET components");
+    if (listedenabled("ETEvap_olf")) frame::announce(" Saving ET components");
     write(
         {"ETEvap_olf", nullptr, "o.ETEvap_olf.", " Saving ET surface water evaporation", "", dim}, true, t,
         [&] { return doubles(vd::nnolf, [&](int k) { return vd::surf_evap(k) / olf_area(k); }); }, index);
@@ -309,7 +309,7 @@ void concentration_group(int first, std::string_view t, int isp) {
 }
 
 void chemical_group(int first, int last, std::string_view t, int m) {
-    if (!outputvariablecontrolmod::outputenabled("conc_chem")) return;
+    if (!listedenabled("conc_chem")) return;
     const int n = last - first + 1;
     for (int j = 1; j <= n; ++j) vd::dr_prop(j) = vd::chemc(first - 1 + j);
     const std::string index = frame::advance(vd::ipchem(m));
@@ -380,8 +380,8 @@ void property_group(int selector, std::string_view t) {
                "", "1"},
               true, t, nodal_r4(vd::abs_por_change, vd::nn), index);
     } else if (selector == vd::kii_change) {
-        if (!outputvariablecontrolmod::outputenabled("absolute_k_change")) return;
-        index = frame::advance(vd::ipchangek);
+        if (!listedenabled("absolute_k_change")) return;
+        index = frame::advance(outputcounter("absolute_k_change"));
         frame::announce(" Saving hydraulic conductivity changes");
         const std::pair<const char*, const rt::Array<double>*> parts[] = {
             {"o.absolute_kxx_change.", &vd::nodal_abs_kxx_change},
@@ -425,14 +425,15 @@ void property_group(int selector, std::string_view t) {
             },
             index);
     } else if (selector == vd::nprop_temp_pm) {
-        if (!outputvariablecontrolmod::outputenabled("freeze_thaw_temp_pm")) return;
+        if (!listedenabled("freeze_thaw_temp_pm")) return;
         unitsparsermod::settempunitstoc();
         write(
-            {"", &vd::iptemppm, "o.freeze_thaw_temp_pm.", " Saving pm temperature", "", "K"}, true, t,
-            [] { return frame::direct(vd::temperature_pm, vd::nn); }, index);
+            {"freeze_thaw_temp_pm", &vd::iptemppm, "o.freeze_thaw_temp_pm.", " Saving pm temperature", "",
+             "K"},
+            true, t, [] { return frame::direct(vd::temperature_pm, vd::nn); }, index);
     } else if (selector == vd::nprop_ice_sat_dual) {
         // Named with the index of the porous-medium file just written; the counter stays.
-        index = vd::outputtimeindex(vd::ipicesat);
+        index = vd::outputtimeindex(outputcounter("ice_sat_pm"));
         write(
             {"ice_sat_pm", nullptr, "o.ice_sat_dual.", " Saving dual ice saturation", "", "1"},
             vd::dual_continuum && !vd::no_freezing_dual && vd::dual_freezing_by_pm_temperature, t,
@@ -445,8 +446,8 @@ void property_group(int selector, std::string_view t) {
         write({"compact_pm", &vd::ipcompaction, "o.compact_pm.", " Saving compactions", "", "L"}, true, t,
               nodal_r4(vd::compaction, vd::nn), index);
     } else if (selector == vd::timevarying_topo) {
-        if (!outputvariablecontrolmod::outputenabled("time_varying_topo")) return;
-        index = frame::advance(vd::iptopo);
+        if (!listedenabled("time_varying_topo")) return;
+        index = frame::advance(outputcounter("time_varying_topo"));
         write(
             {"", nullptr, "o.tvtopo_pm.", "", "", "L"}, true, t, [] { return frame::direct(vd::z, vd::nn); },
             index);

@@ -7,6 +7,7 @@
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "tnwcommon/utils/utils_geometry.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/outputvariable_list.h"
 #include "velmora/results/save_nprop.h"
 #include "velmora/results/save_nprop_frame.h"
 
@@ -134,7 +135,7 @@ void head_group(std::string_view t) {
     const auto flux_dim = "L * T^-1";
 
     // Porous medium. The head counter counts every output time, whether the file is on or not.
-    std::string index = frame::advance(vd::iphead);
+    std::string index = frame::advance(outputcounter("head_pm"));
     if (write(
             {"head_pm", nullptr, "o.head_pm.", " Saving heads", " Saving steady-state heads", L}, true, t,
             [] {

@@ -1,6 +1,6 @@
 // Result files of porous-medium properties that change during a run, one binary array file per
 // output time and kind, each listed in the output catalogue. A file is written only when its output
-// variable is on and the property can vary in this run; its own counter numbers the files.
+// variable is on and the property can vary in this run; the variable's counter numbers the files.
 #include "velmora/results/timevaryingproperties.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@
 #include "tnwcommon/units/tnwunits.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/outputvariable_registry.h"
+#include "velmora/output/outputvariable_list.h"
 
 namespace tnw {
 
@@ -26,12 +26,11 @@ namespace vd = vr_data;
 namespace bf = tnwbinaryfilemod;
 namespace oft = outfiletrackermod;
 
-// One kind of property file: its output variable, when the property can vary, its counter, stem
-// and screen message.
+// One kind of property file: its output variable (whose listed counter numbers the files), when the
+// property can vary, its stem and screen message.
 struct Family {
     const char* variable;
     bool (*varies)();
-    int* counter;
     const char* stem;
     const char* message;
 };
@@ -50,22 +49,22 @@ bool mine_advances() {
     return vd::domineplan;
 }
 
-const Family zones_family{"time_varying_zones_pm", zones_vary, &vd::ipzonepm, "o.tv_zone_pm.",
+const Family zones_family{"time_varying_zones_pm", zones_vary, "o.tv_zone_pm.",
                           " Saving time-varying pm zones"};
-const Family k_family{"time_varying_k_pm", k_varies, &vd::iptvk, "o.tvk_pm.", " Saving time-dependent K "};
-const Family por_family{"time_varying_por_pm", zone_props_vary, &vd::iptvpor, "o.tv_por_pm.",
+const Family k_family{"time_varying_k_pm", k_varies, "o.tvk_pm.", " Saving time-dependent K "};
+const Family por_family{"time_varying_por_pm", zone_props_vary, "o.tv_por_pm.",
                         " Saving time-varying pm porosity"};
-const Family stor_family{"time_varying_stor_pm", zone_props_vary, &vd::iptvstor, "o.tv_stor_pm.",
+const Family stor_family{"time_varying_stor_pm", zone_props_vary, "o.tv_stor_pm.",
                          " Saving time-varying pm specific storage"};
-const Family mine_family{"mine_advance", mine_advances, &vd::ipmineface, "o.mine_advance_pm.",
-                         " Saving mine-advance"};
+const Family mine_family{"mine_advance", mine_advances, "o.mine_advance_pm.", " Saving mine-advance"};
 
 // Steps shared by the family: the gate, the counter, the file name, the screen line. Returns the
 // file name, or an empty text when nothing is to be written.
 std::string begin_file(const Family& f) {
-    if (!outputvariablecontrolmod::outputenabled(f.variable) || !f.varies()) return {};
-    ++*f.counter;
-    std::string name = rt::rtrim(vd::prefix) + f.stem + vd::outputtimeindex(*f.counter);
+    if (!listedenabled(f.variable) || !f.varies()) return {};
+    int& counter = outputcounter(f.variable);
+    ++counter;
+    std::string name = rt::rtrim(vd::prefix) + f.stem + vd::outputtimeindex(counter);
     return name;
 }
 

@@ -18,6 +18,7 @@
 #include "velmora/model/modelarchive.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/zonekinds.h"
 
 namespace tnw {
 
@@ -163,7 +164,7 @@ void unsaturated_functions(Findings& out, const std::vector<bool>& used) {
     for (int z = 1; z < static_cast<int>(used.size()); ++z) {
         if (!used[static_cast<std::size_t>(z)] || z > vd::mprops_unsat_type.ubound()) continue;
         const std::string where = "zone " + std::to_string(z);
-        if (vd::mprops_unsat_type(z) != 3) continue;
+        if (vd::mprops_unsat_type(z) != unsat::functions) continue;
         if (vd::swr.allocated() && z <= vd::swr.ubound() && !(vd::swr(z) >= 0.0 && vd::swr(z) < 1.0))
             out.add("Residual saturation of " + where + " is " + value_text(vd::swr(z)) +
                     ": it must be at least 0 and less than 1.");
@@ -181,7 +182,7 @@ void unsaturated_functions(Findings& out, const std::vector<bool>& used) {
     }
 }
 
-// A tabulated zone (unsaturated type 2) is looked up in both of its tables, which need a row at
+// A tabulated zone (unsat::tables) is looked up in both of its tables, which need a row at
 // least: in the porous medium (zones in use), at the dual-continuum interface and in fractures.
 void unsaturated_tables(Findings& out, const std::vector<bool>& used) {
     if (vd::saturated) return;
@@ -201,7 +202,7 @@ void unsaturated_tables(Findings& out, const std::vector<bool>& used) {
     const auto check = [&](const rt::Array<int>& type, const rt::Array<int>& np, const rt::Array<int>& nk,
                            const rt::Array2<double>& psw, const rt::Array2<double>& ksw,
                            const std::string& where, int z) {
-        if (!type.allocated() || z > type.ubound() || type(z) != 2) return;
+        if (!type.allocated() || z > type.ubound() || type(z) != unsat::tables) return;
         if (rows(np, z) < 1)
             out.add("Pressure-saturation table of " + where +
                     " has no rows: a tabulated zone needs at least one.");

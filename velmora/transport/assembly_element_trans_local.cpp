@@ -7,6 +7,7 @@
 #include "tnwcommon/utils/utils_numeric.h"
 #include "velmora/flow/constitutive_functions.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/model/vr_data/zonekinds.h"
 #include "velmora/transport/assembly_element_trans_state.h"
 
 namespace tnw {
@@ -20,13 +21,13 @@ using rt::atomic_add;
 // Relative permeability of the interface of dual zone zd at pressure head p.
 double interface_kr(int zd, double p) {
     switch (vd::dprops_int_unsat_type(zd)) {
-        case 1:
+        case unsat::pseudo_soil:
             return pseudo_soil(p, vd::trans_pressint(zd));
-        case 2: {
+        case unsat::tables: {
             const double s = zone_table(vd::npstab_sizeint(zd), vd::pstab_pwint, vd::pstab_swint, zd, p);
             return zone_table(vd::nsktab_sizeint(zd), vd::sktab_swint, vd::sktab_krwint, zd, s);
         }
-        case 3: {
+        case unsat::functions: {
             double s = 0.0, kr = 0.0;
             unsat_function(p, s, kr, vd::aentryint(zd), vd::swrint(zd), vd::swrminint(zd), vd::alphaint(zd),
                            vd::betaint(zd), vd::gammaint(zd), vd::expnint(zd), vd::pore_connectint(zd),

@@ -13,7 +13,7 @@
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openfiles_common.h"
-#include "velmora/output/outputvariable_registry.h"
+#include "velmora/output/outputvariable_list.h"
 #include "velmora/water_age/trackwateragemod.h"
 #include "velmora/water_age/trackwaterageoutputmod.h"
 
@@ -37,7 +37,7 @@ void writebydomain(int i, const std::string& name, const std::string& timetext,
 }  // namespace
 
 bool plotdomain(int i) {
-    return outputvariablecontrolmod::outputenabled("water_age_" + ifm::model.domaintagname(i));
+    return listedenabled("water_age_" + ifm::model.domaintagname(i));
 }
 
 void writeagebydomain(int i, const std::string& name, const std::string& timetext) {
@@ -56,8 +56,9 @@ void writebinaryoutputfiles() {
         g(binbuf, ifm::model.getnumnodesmax());
         check_alloc(g.status, "Water age binary output data buffer");
     }
-    ++vd::ipwage;
-    const std::string index = vd::outputtimeindex(vd::ipwage);
+    int& counter = outputcounter("water_age_pm");
+    ++counter;
+    const std::string index = vd::outputtimeindex(counter);
     const std::string timetext = vr_data::timetext(false);
     const std::string prefix = openfilesmod::prefixname();
     for (int i = 1; i <= ifm::model.numdomains; ++i) {

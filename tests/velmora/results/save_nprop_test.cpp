@@ -14,8 +14,9 @@
 #include "tnwcommon/arrayfile/tnwbinaryfilemod.h"
 #include "velmora/model/vr_data/procedures.h"
 #include "velmora/model/vr_data/vr_data.h"
+#include "velmora/output/outputvariable_list.h"
 #include "velmora/output/outputvariable_registry.h"
-#include "velmora/results/outputvariable_list.h"
+#include "velmora/results/save_nprop_frame.h"
 
 namespace vd = tnw::vr_data;
 namespace bf = tnw::tnwbinaryfilemod;
@@ -27,7 +28,7 @@ using tnw::testing::TempDir;
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
+bool holds_text(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
@@ -96,8 +97,8 @@ TEST_F(NodalResults, HeadFileHoldsHeadsWithTheTimeAndOneCatalogueLine) {
     ChildResult r =
         run_in_child([] { save_nprop(1, vd::nunk, vd::nprop_head, tnw::vr_data::timetext(false)); });
     ASSERT_TRUE(r.exited && r.status == 0) << r.err;
-    EXPECT_TRUE(contains(r.out, " Saving heads\n")) << r.out;
-    EXPECT_TRUE(contains(r.out, " Saving pressure heads\n")) << r.out;
+    EXPECT_TRUE(holds_text(r.out, " Saving heads\n")) << r.out;
+    EXPECT_TRUE(holds_text(r.out, " Saving pressure heads\n")) << r.out;
     std::string header;
     EXPECT_EQ(r8("runo.head_pm.0001", &header), (std::vector<double>{1.0, 2.0, 3.0, 4.0}));
     const auto h = bf::parsetnwbinfileheader(header);
@@ -105,7 +106,7 @@ TEST_F(NodalResults, HeadFileHoldsHeadsWithTheTimeAndOneCatalogueLine) {
     EXPECT_EQ(h.datatype, "R08");
     EXPECT_EQ(r8("runo.pressure_head_pm.0001"), (std::vector<double>{1.0, 2.0, 2.0, 3.0}));
     const std::string cat = catalogue();
-    EXPECT_TRUE(contains(cat, "runo.head_pm.0001,binary,nodal,real8,1,4,\"m\"\n")) << cat;
+    EXPECT_TRUE(holds_text(cat, "runo.head_pm.0001,binary,nodal,real8,1,4,\"m\"\n")) << cat;
     EXPECT_EQ(std::count(cat.begin(), cat.end(), '\n'), static_cast<long>(files().size())) << cat;
 }
 
@@ -139,6 +140,37 @@ TEST_F(NodalResults, CountersMoveBeforeOrAfterTheirSwitch) {
     EXPECT_EQ(vd::iphead, 1);
 }
 
+// A continued run restarts exactly the counters of the output-variable list, so a row that counts
+// must count with its variable's listed counter, and its variable must be listed at all.
+TEST_F(NodalResults, ARowCountsOnlyWithItsListedVariablesCounter) {
+    struct Case {
+        const char* variable;
+        int* counter;
+        const char* stop;  // nullptr: the file is written
+    };
+    const std::vector<Case> cases = {
+        {"head_pm", &vd::iphead, nullptr},
+        {"head_pm", nullptr, nullptr},
+        {"head_pm", &vd::ipphead, "Output variable head_pm is counted apart from its counter in the list"},
+        {"rain_olf", &vd::ipheado, "Output variable rain_olf is counted apart from its counter in the list"},
+        {"no_such_variable", nullptr,
+         "Output variable no_such_variable is written but not in the output-variable list"},
+        {"no_such_variable", &vd::iphead,
+         "Output variable no_such_variable is written but not in the output-variable list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + (c.counter ? " counted" : ""));
+        ChildResult r = run_in_child([&c] {
+            std::string index = "0003";
+            tnw::save_nprop::frame::write(
+                {c.variable, c.counter, "o.x.", "", "", "L"}, false, "t",
+                [] { return tnw::save_nprop::frame::dr(1); }, index);
+        });
+        EXPECT_EQ(r.exited && r.status == 0, c.stop == nullptr) << r.err;
+        if (c.stop) EXPECT_TRUE(holds_text(r.err, c.stop)) << r.err;
+    }
+}
+
 TEST_F(NodalResults, SteadyStateTextsAndSharedNodeOverlandFiles) {
     ChildResult r = run_in_child([] {
         vd::steady_state = true;
@@ -154,11 +186,11 @@ TEST_F(NodalResults, SteadyStateTextsAndSharedNodeOverlandFiles) {
         save_nprop(1, vd::nn, vd::nprop_head, tnw::vr_data::timetext(true));
     });
     ASSERT_TRUE(r.exited && r.status == 0) << r.err;
-    EXPECT_TRUE(contains(r.out, " Saving steady-state heads\n")) << r.out;
-    EXPECT_TRUE(contains(r.out, " Saving steady-state water depths overland flow\n")) << r.out;
+    EXPECT_TRUE(holds_text(r.out, " Saving steady-state heads\n")) << r.out;
+    EXPECT_TRUE(holds_text(r.out, " Saving steady-state water depths overland flow\n")) << r.out;
     // No dual continuum, fractures, wells, tiles or channels: none of their files or messages.
-    EXPECT_FALSE(contains(r.out, "dual")) << r.out;
-    EXPECT_FALSE(contains(r.out, "exchange flux")) << r.out;
+    EXPECT_FALSE(holds_text(r.out, "dual")) << r.out;
+    EXPECT_FALSE(holds_text(r.out, "exchange flux")) << r.out;
     EXPECT_EQ(files(), (std::vector<std::string>{"runo.depth2gwt_pm.0001", "runo.depth_olf.0001",
                                                  "runo.elem_water_volume_olf.0001", "runo.flow_rate_olf.0001",
                                                  "runo.head_olf.0001", "runo.head_pm.0001",
@@ -306,9 +338,9 @@ TEST_F(NodalResults, PropertyGroups) {
     vd::iprop = {2, 1, 2};
     save_nprop(1, vd::nn, vd::timevarying_topo, "t");
     const std::string cat = catalogue();
-    EXPECT_TRUE(contains(cat, "runo.tvtopo_zone_pm.0001,binary,cell-centered,int4,1,3,\"\"\n")) << cat;
-    EXPECT_TRUE(contains(cat, "runo.tvtopo_pm.0001,binary,nodal,real8,1,2,")) << cat;
-    EXPECT_FALSE(contains(cat, "kxx")) << cat;
+    EXPECT_TRUE(holds_text(cat, "runo.tvtopo_zone_pm.0001,binary,cell-centered,int4,1,3,\"\"\n")) << cat;
+    EXPECT_TRUE(holds_text(cat, "runo.tvtopo_pm.0001,binary,nodal,real8,1,2,")) << cat;
+    EXPECT_FALSE(holds_text(cat, "kxx")) << cat;
 }
 
 // The control file read at start-up switches each group's files by their names: "no" writes none

@@ -125,7 +125,7 @@ inline bool fpor_perm = false;
 inline double ffreq = 0.0;
 // Matrix porosity of the derived fracture porosity (model file)
 inline double matpor = 0.0;
-// Unsaturated relation type by fracture zone: 1 pressure transition, 2 tables, 3 functions (model file)
+// Unsaturated relation type by fracture zone, a kind of tnw::unsat (zonekinds.h; model file)
 extern rt::Array<int> fprops_unsat_type;
 // Rows of the fracture pressure-saturation table by zone (model file)
 extern rt::Array<int> npstab_sizef;

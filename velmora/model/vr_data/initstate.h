@@ -50,7 +50,8 @@ extern rt::Array<double> vwaterolfelem;
 // Overland flow rate per overland node, sized for either coupling scheme (flow balance).
 extern rt::Array<double> flowrateolf;
 
-// ---- output counters of the nodal result files (initialize_arrays at start; result output) ----
+// ---- output counters of the numbered result files (result output); each is named in the list of
+// velmora/output/outputvariable_list.cpp, which sets them all at the start of a run ----
 inline int iphead = 0;
 inline int ipheadd = 0;
 inline int ipheado = 0;

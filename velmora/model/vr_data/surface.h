@@ -153,7 +153,7 @@ extern rt::Array<int> chanzonenum;
 inline bool nochan2olf = false;
 // Number of channel zones (model file)
 inline int channzones = 0;
-// Cross-section type by channel zone; 4 tabulated (model file)
+// Cross-section type by channel zone, a kind of tnw::chansec (zonekinds.h; model file)
 extern rt::Array<int> chantype;
 // Friction by channel zone (model file)
 extern rt::Array<double> chanfrictn;

@@ -80,7 +80,7 @@ extern rt::Array<double> k_s1;
 extern rt::Array<double> t_s1;
 // Constant thermal conductivity of the solids by zone, when not temperature-dependent (model file)
 extern rt::Array<double> k_s;
-// Unsaturated relation type by zone: 1 transition pressure, 2 tables, 3 functions (model file)
+// Unsaturated relation type by zone, a kind of tnw::unsat (zonekinds.h; model file)
 extern rt::Array<int> mprops_unsat_type;
 // Transition pressure head by zone (model file)
 extern rt::Array<double> trans_press;
@@ -156,7 +156,7 @@ extern rt::Array<double> vol_fracd;
 extern rt::Array<double> flexch;
 // Conductivity of the interface by zone (model file)
 extern rt::Array<double> kkint;
-// Interface relation type by zone: 1 transition pressure, 2 tables, 3 functions (model file)
+// Interface relation type by zone, a kind of tnw::unsat (zonekinds.h; model file)
 extern rt::Array<int> dprops_int_unsat_type;
 // Rows of the interface pressure-saturation table by zone (model file)
 extern rt::Array<int> npstab_sizeint;

@@ -1,9 +1,10 @@
-#include "velmora/results/outputvariable_list.h"
+#include "velmora/output/outputvariable_list.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,6 +99,27 @@ TEST_F(OutputSwitches, ABadLineIsAnInputErrorNamingTheFile) {
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE((r.out + r.err).find("ab.output_variable.control"), std::string::npos) << r.out << r.err;
+}
+
+// A writer asks the list for its switch and its counter by the variable's name: an unlisted name,
+// or a counter asked of a variable whose files take another file's index, is a writer's fault.
+TEST_F(OutputSwitches, AWriterAsksOnlyListedNamesAndOnlyTheirOwnCounters) {
+    struct Case {
+        std::function<void()> ask;
+        const char* stop;
+    };
+    const std::vector<Case> cases = {
+        {[] { tnw::listedenabled("no_such_variable"); }, "no_such_variable is written but not in the"},
+        {[] { tnw::outputcounter("no_such_variable"); }, "no_such_variable is written but not in the"},
+        {[] { tnw::outputcounter("rain_olf"); }, "rain_olf has no counter of its own"},
+        {[] { ++tnw::outputcounter("v_pm"), tnw::listedenabled("water_age_pm  "); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto r = run_in_child(c.ask);
+        ASSERT_TRUE(r.exited);
+        EXPECT_EQ(r.status, c.stop ? 1 : 0) << r.err;
+        if (c.stop) EXPECT_NE(r.err.find(c.stop), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace
