@@ -141,7 +141,8 @@ std::vector<CataloguedFile> catalogued_binary_files() {
         std::vector<std::string> f;
         std::istringstream fields(line);
         for (std::string s; std::getline(fields, s, ',');) f.push_back(s);
-        if (f.size() >= 6 && f[1] == "binary") files.push_back({f[0], f[3], std::stoi(f[4]), std::stoi(f[5])});
+        if (f.size() >= 6 && f[1] == "binary")
+            files.push_back({f[0], f[3], std::stoi(f[4]), std::stoi(f[5])});
     }
     return files;
 }

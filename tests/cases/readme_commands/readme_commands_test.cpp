@@ -225,8 +225,8 @@ TEST_F(ReadmeCommands, EveryCommandNamesWhatExistsInTheFormItTakes) {
             const std::string first_line = text.substr(0, text.find('\n'));
             const bool python = first_line.rfind("#!", 0) == 0 && first_line.ends_with("python3");
             const ChildResult syntax =
-                python ? run({first_line.substr(2), "-c", "import ast, sys; ast.parse(open(sys.argv[1]).read())",
-                              script.string()})
+                python ? run({first_line.substr(2), "-c",
+                              "import ast, sys; ast.parse(open(sys.argv[1]).read())", script.string()})
                        : run({"bash", "-n", script.string()});
             EXPECT_TRUE(syntax.exited && syntax.status == 0) << syntax.err;
             if (!python) {
