@@ -190,15 +190,29 @@ std::map<std::string, std::string> values_by_file(const std::string& out) {
     return by_file;
 }
 
+// The reader script of the binary result files, scripts/tnwresult.py.
+std::string reader_script() {
+    return (std::filesystem::path(TNW_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "scripts" /
+            "tnwresult.py")
+        .string();
+}
+
+ChildResult run_reader_script(std::vector<std::string> args) {
+    args.insert(args.begin(), reader_script());
+    return run_in_child([&] {
+        std::vector<char*> a;
+        for (std::string& s : args) a.push_back(s.data());
+        a.push_back(nullptr);
+        execv(a[0], a.data());
+        std::_Exit(127);
+    });
+}
+
 // The script in scripts/ run on every binary file that a run of each small example writes (as its
 // catalogue lists them, the 4-byte and the multi-component ones among them) gives each file's values,
 // exactly, as the library's reader does, in the type, components and count of the catalogue.
 TEST(Examples, TheResultReaderScriptReadsEveryBinaryFileAsTheLibraryDoes) {
-    const std::string script =
-        (std::filesystem::path(TNW_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "scripts" /
-         "tnwresult.py")
-            .string();
-    ASSERT_TRUE(std::filesystem::exists(script)) << script;
+    ASSERT_TRUE(std::filesystem::exists(reader_script())) << reader_script();
     std::map<std::string, int> kinds_seen;  // "type x components" -> files
     for (const char* name : {"column", "pumped-well", "solute-column", "heat-column", "particles-age"}) {
         SCOPED_TRACE(name);
@@ -207,15 +221,9 @@ TEST(Examples, TheResultReaderScriptReadsEveryBinaryFileAsTheLibraryDoes) {
         ASSERT_TRUE(r.exited && r.status == 0) << r.out << r.err;
         const std::vector<CataloguedFile> files = catalogued_binary_files();
         ASSERT_FALSE(files.empty());
-        std::vector<std::string> argv = {script, "--values"};
-        for (const CataloguedFile& f : files) argv.push_back(f.name);
-        const ChildResult read = run_in_child([&] {
-            std::vector<char*> a;
-            for (std::string& s : argv) a.push_back(s.data());
-            a.push_back(nullptr);
-            execv(a[0], a.data());
-            std::_Exit(127);
-        });
+        std::vector<std::string> args = {"--values"};
+        for (const CataloguedFile& f : files) args.push_back(f.name);
+        const ChildResult read = run_reader_script(args);
         ASSERT_TRUE(read.exited && read.status == 0) << "status " << read.status << ": " << read.err;
         const std::map<std::string, std::string> by_file = values_by_file(read.out);
         for (const CataloguedFile& f : files) {
@@ -248,6 +256,21 @@ TEST(Examples, TheResultReaderScriptReadsEveryBinaryFileAsTheLibraryDoes) {
     EXPECT_TRUE(kinds_seen.count("R04 x 1")) << "no 4-byte file";
     EXPECT_TRUE(kinds_seen.count("R04 x 3")) << "no 4-byte file of three components";
     EXPECT_TRUE(kinds_seen.count("R08 x 3")) << "no 8-byte file of three components";
+}
+
+// A file of the legacy layout, whose header is the description alone, does not say its value type
+// or components: the script refuses it, naming the file and the layout, and prints no values.
+TEST(Examples, TheResultReaderScriptRefusesTheLegacyLayout) {
+    TempDir dir;
+    const std::vector<double> heads = {1.0, 2.0, 3.0};
+    bf::writelegacybinformat = true;
+    bf::write_r8_1d("ao.head_pm.0001", "1.0", 1, 3, bf::View1<double>(heads));
+    bf::writelegacybinformat = false;
+    const ChildResult r = run_reader_script({"--values", "ao.head_pm.0001"});
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("ao.head_pm.0001: the legacy layout"), std::string::npos) << r.err;
 }
 
 }  // namespace
