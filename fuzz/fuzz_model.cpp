@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "fuzz/harness.h"
-#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/reader/read_velmora_files.h"
 
 using namespace tnw;
@@ -21,12 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::clear_scratch_folder();
     fuzz::write_files(files);
     fuzz::run_reader([] {
-    // gcc 12 takes the assignment of a short literal to the string for a copy that may
-    // overlap itself (a known false positive of its inlined std::string code).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-        vr_data::prefix = "a";
-#pragma GCC diagnostic pop
+        fuzz::use_model_prefix();
         read_velmora_files();
     });
     fuzz::check_inputs_unchanged(files);

@@ -16,6 +16,7 @@
 #include "tnwcommon/error/errorfileunitmod.h"
 #include "tnwcommon/error/warningmessagemod.h"
 #include "tnwcommon/file_units/newfileunitmod.h"
+#include "velmora/model/vr_data/files.h"
 #include "velmora/model/vr_data/outputfiles.h"
 
 namespace tnw::fuzz {
@@ -58,6 +59,17 @@ void write_files(const fuzzcontainer::Files& files) {
         std::ofstream f(g_folder / name, std::ios::binary | std::ios::trunc);
         f.write(content.data(), static_cast<std::streamsize>(content.size()));
     }
+}
+
+void use_model_prefix() {
+    // gcc 12 takes the assignment of a short literal to the string for a copy that may overlap
+    // itself (a known false positive of its inlined std::string code).
+#pragma GCC diagnostic push
+#if !defined(__clang__)  // a warning of gcc only
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+    vr_data::prefix = "a";
+#pragma GCC diagnostic pop
 }
 
 int run_reader(const std::function<void()>& step) {

@@ -27,6 +27,8 @@ void write_files(const fuzzcontainer::Files& files);
 // warnings and the file units are reset for the next input. Returns the status of the stop, or -1
 // when the step returned normally.
 int run_reader(const std::function<void()>& step);
+// Sets the model prefix of the targets' inputs, "a", in the state.
+void use_model_prefix();
 // After a reader ran over the files: stops the process (a finding of the fuzzer) when an input file
 // changed or when the reader left a new empty file behind, which is how a reader that opens a
 // missing input with a status that creates it shows itself. With outputs_expected (a target that

@@ -216,7 +216,9 @@ void writereservoirspillwayoutput() {
             // past that buffer's end (a known false positive of its inlined std::string code).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#if !defined(__clang__)  // a warning of gcc only
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
             for (int k = 0; k < 16; ++k) missing += std::string(13, ' ') + "-9999.0";
 #pragma GCC diagnostic pop
             buf.writestring(missing);

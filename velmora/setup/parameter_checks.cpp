@@ -521,7 +521,9 @@ void boundary_concentrations(Findings& out) {
     // past that buffer's end (a known false positive of its inlined std::string code).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#if !defined(__clang__)  // a warning of gcc only
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
         return std::string(kind) + " zone " + std::to_string(z) + ", panel " + std::to_string(p);
 #pragma GCC diagnostic pop
     };

@@ -50,7 +50,9 @@ void screen_notice(const std::string& title) {
     // past that buffer's end (a known false positive of its inlined std::string code).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#if !defined(__clang__)  // a warning of gcc only
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
     rt::write_line(rt::stdout_unit, std::string(14, ' ') + "Please check the .lst file for more info");
 #pragma GCC diagnostic pop
     rt::write_line(rt::stdout_unit, "");

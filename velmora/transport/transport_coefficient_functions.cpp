@@ -275,7 +275,9 @@ void check_transport_properties() {
             // past that buffer's end (a known false positive of its inlined std::string code).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#if !defined(__clang__)  // a warning of gcc only
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
                 out.check((*d)(s, z), std::string("effective diffusion coefficient (") + name + ")",
                           "species " + std::to_string(s) + " in zone " + std::to_string(z));
 #pragma GCC diagnostic pop

@@ -219,11 +219,20 @@ TEST_F(ReadmeCommands, EveryCommandNamesWhatExistsInTheFormItTakes) {
             const fs::path script = root / program;
             ASSERT_TRUE(fs::is_regular_file(script));
             EXPECT_EQ(access(script.c_str(), X_OK), 0) << "not executable";
-            const ChildResult syntax = run({"bash", "-n", script.string()});
-            EXPECT_TRUE(syntax.exited && syntax.status == 0) << syntax.err;
             const std::string text = read_file(script);
-            EXPECT_LE(static_cast<int>(args.size()), positional_parameters(text))
-                << "more arguments than the script reads";
+            // A Python script (its interpreter named on its first line) is parsed by that
+            // interpreter and takes its arguments as a list; a shell script is read by the shell.
+            const std::string first_line = text.substr(0, text.find('\n'));
+            const bool python = first_line.rfind("#!", 0) == 0 && first_line.ends_with("python3");
+            const ChildResult syntax =
+                python ? run({first_line.substr(2), "-c",
+                              "import ast, sys; ast.parse(open(sys.argv[1]).read())", script.string()})
+                       : run({"bash", "-n", script.string()});
+            EXPECT_TRUE(syntax.exited && syntax.status == 0) << syntax.err;
+            if (!python) {
+                EXPECT_LE(static_cast<int>(args.size()), positional_parameters(text))
+                    << "more arguments than the script reads";
+            }
             for (const std::string& a : args)
                 if (a.rfind("--", 0) == 0) {
                     EXPECT_NE(text.find("\"" + a + "\""), std::string::npos)
