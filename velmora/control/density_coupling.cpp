@@ -305,8 +305,9 @@ void read_denmarch() {
     for (int k = 0; k < 17; ++k) {
         if (lines[k].value) {
             read_value(unit, kMarchFile, k + 1, lines[k].name, *lines[k].value);
-            check_setting(std::string(kMarchFile) + ", line " + stringhelpersmod::tostring_i4(k + 1),
-                          lines[k].name, *lines[k].value, lines[k].zero_ok);
+            std::string where = kMarchFile;
+            where.append(", line ").append(stringhelpersmod::tostring_i4(k + 1));
+            check_setting(where, lines[k].name, *lines[k].value, lines[k].zero_ok);
         } else {
             skip_line(unit, kMarchFile, k + 1);
         }

@@ -57,7 +57,7 @@ struct SeaSlice {
     bool galerkin = false;   // the Galerkin scheme instead of control volumes
     int steps = kSeaSteps;   // steps of dt, each written out
     double dt = kSeaDt;
-    std::vector<int> outputs;   // the steps written out (none given: every step)
+    std::vector<int> outputs{};  // the steps written out (none given: every step)
     double toldens_conc = 0.0;  // the density loop's tolerance in c (0: as the coupling sets it)
     double inland = 1.0;        // the inland face flux, m/d
     double diffusion = 1.0e-4;
@@ -311,8 +311,9 @@ TEST(TransportBalance, HeldHeadSeaWaterEntersAtTheZonesConcentration) {
         TempDir dir;
         std::string out;
         ASSERT_NO_FATAL_FAILURE(run_sea_slice(s, out));
-        if (!galerkin)
+        if (!galerkin) {
             ASSERT_NO_FATAL_FAILURE(expect_steps_closed_against_throughflow("salt", s.steps, 1e-9));
+        }
         expect_sea_slice_bounded(s, galerkin ? 1e-3 : 1e-9);
         const std::vector<double> c = read_concentrations("salt", s.steps);
         ASSERT_EQ(c.size(), static_cast<std::size_t>(sea_slice_nodes(s)));
@@ -351,8 +352,9 @@ TEST(TransportBalance, DenseSeaWaterEntersAtTheZonesConcentration) {
         for (int j : {1, 2})
             for (int k = 1; k <= 2; ++k) {
                 const int n = sea_slice_node(s, s.cx + 1, j, k);
-                if (j == 1)
+                if (j == 1) {
                     EXPECT_TRUE(std::find(in.begin(), in.end(), n) != in.end()) << "no inflow at node " << n;
+                }
                 EXPECT_GE(c[static_cast<std::size_t>(n - 1)], 0.98) << "node " << n;
             }
         EXPECT_LE(density_iterations_a_step(out), 3.0);

@@ -118,7 +118,9 @@ TEST_F(OutputSwitches, AWriterAsksOnlyListedNamesAndOnlyTheirOwnCounters) {
         auto r = run_in_child(c.ask);
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.status, c.stop ? 1 : 0) << r.err;
-        if (c.stop) EXPECT_NE(r.err.find(c.stop), std::string::npos) << r.err;
+        if (c.stop) {
+            EXPECT_NE(r.err.find(c.stop), std::string::npos) << r.err;
+        }
     }
 }
 

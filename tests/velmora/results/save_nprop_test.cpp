@@ -167,7 +167,9 @@ TEST_F(NodalResults, ARowCountsOnlyWithItsListedVariablesCounter) {
                 [] { return tnw::save_nprop::frame::dr(1); }, index);
         });
         EXPECT_EQ(r.exited && r.status == 0, c.stop == nullptr) << r.err;
-        if (c.stop) EXPECT_TRUE(holds_text(r.err, c.stop)) << r.err;
+        if (c.stop) {
+            EXPECT_TRUE(holds_text(r.err, c.stop)) << r.err;
+        }
     }
 }
 
