@@ -58,8 +58,8 @@ struct SeaSlice {
     int steps = kSeaSteps;   // steps of dt, each written out
     double dt = kSeaDt;
     std::vector<int> outputs{};  // the steps written out (none given: every step)
-    double toldens_conc = 0.0;  // the density loop's tolerance in c (0: as the coupling sets it)
-    double inland = 1.0;        // the inland face flux, m/d
+    double toldens_conc = 0.0;   // the density loop's tolerance in c (0: as the coupling sets it)
+    double inland = 1.0;         // the inland face flux, m/d
     double diffusion = 1.0e-4;
     bool seepage = false;  // the sea face a seepage face instead of held heads
 };
