@@ -46,6 +46,11 @@ bool plain_name(const std::string& name) {
     return !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
 }
 
+// The start of a message about the kept line k of the info file.
+std::string entry_where(const Kept& k) {
+    return "The line \"" + k.line + "\" of __series_file_size in restart info file " + series_info + " ";
+}
+
 [[noreturn]] void misfit(const Kept& k, const std::string& what) {
     input_error("File " + k.name + " does not fit the line \"" + k.line + "\" of __series_file_size" +
                 " in restart info file " + series_info + " that names it: " + what +
@@ -97,6 +102,59 @@ std::optional<RowTime> leading_time(const std::string& line) {
     return t;
 }
 
+// Whether the line, without its leading blanks, begins with the keyword (in any case) and an
+// equals sign, blanks between them allowed: a plot file's title or variables line.
+bool keyword_line(std::string_view line, std::string_view word) {
+    if (!keyword_at(line, word)) return false;
+    const std::size_t p = line.find_first_not_of(" \t", line.find_first_not_of(" \t") + word.size());
+    return p != std::string_view::npos && line[p] == '=';
+}
+
+// Whether the line is one or more quoted names separated by commas or blanks.
+bool quoted_names(std::string_view line) {
+    bool any = false;
+    for (std::size_t i = 0; i < line.size();) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t' || (c == ',' && any)) {
+            ++i;
+            continue;
+        }
+        if (c != '"') return false;
+        const std::size_t e = line.find('"', i + 1);
+        if (e == std::string_view::npos) return false;
+        any = true;
+        i = e + 1;
+    }
+    return any;
+}
+
+// Whether the file begins as the series files of this program do: after any comment lines ("#"),
+// with a plot file's title or variables line, a line of quoted column names, or a CSV header whose
+// first column is the time, in plain text. The model's input files, binary or text, and the run's
+// control, restart and listing files begin otherwise.
+bool begins_as_series(std::istream& in) {
+    constexpr std::size_t most = 64 * 1024;
+    std::string head(most, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(most));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    in.clear();
+    in.seekg(0);
+    for (std::size_t at = 0;;) {
+        const std::size_t end = head.find('\n', at);
+        if (end == std::string::npos) return false;
+        std::string_view line(head.data() + at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        for (const char c : line)
+            if (c != '\t' && (c < ' ' || c > '~')) return false;
+        if (!line.empty() && line.front() == '#') continue;
+        const std::size_t comma = line.find(',');
+        return keyword_line(line, "title") || keyword_line(line, "variables") || quoted_names(line) ||
+               (comma != std::string_view::npos &&
+                stringhelpersmod::tolowercopy(trimmed(line.substr(0, comma))) == "time");
+    }
+}
+
 // Checks one file against its kept size: see checkseriesfiles.
 void check_one(const Kept& k, double restart_time) {
     std::error_code ec;
@@ -109,6 +167,11 @@ void check_one(const Kept& k, double restart_time) {
                       ": rows the run wrote are gone");
     std::ifstream in(k.name, std::ios::binary);
     if (!in) misfit(k, "the file cannot be read");
+    if (!begins_as_series(in))
+        input_error(entry_where(k) + "names " + k.name +
+                    ", which does not begin as a series file of this program does (a plot file's title "
+                    "or variables line, a line of quoted column names or a CSV header beginning with the "
+                    "time): a continued run cuts back only the series files it writes.");
     if (k.size == 0) misfit(k, "a size of 0 bytes cuts off the file's header and every row");
     char last = 0;
     in.seekg(static_cast<std::streamoff>(k.size - 1));
@@ -199,8 +262,7 @@ bool keepseriesfilesizeline(std::string_view line, std::string_view infofile) {
     if (b == std::string_view::npos) return false;
     Kept k{rt::rtrim(rest.substr(b)), size, trimmed(line)};
     series_info = std::string(infofile);
-    const std::string where =
-        "The line \"" + k.line + "\" of __series_file_size in restart info file " + series_info + " ";
+    const std::string where = entry_where(k);
     if (!plain_name(k.name))
         input_error(where +
                     "names a file outside the run's folder: a continued run cuts back only the "

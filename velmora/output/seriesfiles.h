@@ -26,8 +26,9 @@ bool keepseriesfilesizeline(std::string_view line, std::string_view infofile);
 // Forgets the sizes kept.
 void clearseriesfilesizes();
 // Checks every file of the sizes kept against its size before any file is changed: the file must
-// exist, hold at least its size, end a line at it, its last row within it must be of time
-// restart_time or earlier and every row after it later. A file that does not fit stops the run
+// exist, hold at least its size, begin as this program's series files do (a title, variables or
+// column-name line, after any comment lines), end a line at it, its last row within it must be of
+// time restart_time or earlier and every row after it later. A file that does not fit stops the run
 // with an input error naming the file, its line of the info file and what differs.
 void checkseriesfiles(double restart_time);
 // Cuts the series file name that the run is about to continue back to its size kept; false when

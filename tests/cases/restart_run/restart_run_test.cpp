@@ -648,6 +648,23 @@ std::string without_last_lines(const std::string& text, int n) {
     return text.substr(0, end + 1);
 }
 
+// Damage that adds an entry for file of the run folder giving its size up to its last line end (its
+// whole size when it ends a line), as a series file's entry would; an entry for the info file
+// itself counts its own line.
+std::function<void(const NestedRun&)> entry_fitting(const std::string& file) {
+    return [file](const NestedRun& f) {
+        const std::string info = f.read("restart_file_info.dat");
+        std::string text = with_entry(info, "0 " + file);
+        for (int k = 0; k < 3; ++k) {
+            const std::string content = file == "restart_file_info.dat" ? text : f.read(file);
+            const std::size_t end = content.rfind('\n');
+            const std::size_t size = end == std::string::npos ? content.size() : end + 1;
+            text = with_entry(info, std::to_string(size) + " " + file);
+        }
+        f.write("restart_file_info.dat", text);
+    };
+}
+
 // The info file of the folder without its series sizes, as a pair written before they were kept.
 void drop_series_sizes() {
     std::istringstream in(slurp("restart_file_info.dat"));
@@ -663,8 +680,9 @@ void drop_series_sizes() {
 
 // A run killed inside the pair write of a middle step, damaged, and started again: refused with
 // a message naming the file and what differs, no file changed; or, undamaged, continued to the
-// uninterrupted run's series, each row once, its model files as they were. A file that is no
-// series of the run is never cut, whatever size the info file gives it.
+// uninterrupted run's series, each row once, its model files as they were. An entry naming a file
+// that is no series of the run (a model file, the run's control, restart or listing file) is
+// refused though the size it gives fits the file.
 TEST(RestartRun, AContinuationCutsOnlyItsOwnSeriesAsRecorded) {
     std::map<std::string, std::string> whole;
     {
@@ -680,7 +698,6 @@ TEST(RestartRun, AContinuationCutsOnlyItsOwnSeriesAsRecorded) {
         std::function<void(const NestedRun&)> damage;
         std::vector<std::string> said;  // empty: continued
         bool sizes = false;             // the refusal gives the recorded and the present size
-        std::string kept = "";          // a file no start may change, whether it goes on or not
     } cases[] = {
         {"an entry for the initial heads",
          [](const NestedRun& f) {
@@ -766,14 +783,33 @@ TEST(RestartRun, AContinuationCutsOnlyItsOwnSeriesAsRecorded) {
              f.write(balance, text);
          },
          {balance, "restart_file_info.dat"}},
-        {"an entry that fits a file of the folder that is no series of the run",
+        {"an entry fitting a text file of the folder that is no series",
          [](const NestedRun& f) {
              f.write("ao.notes", "# kept\n# beside\n");
-             f.write("restart_file_info.dat", with_entry(f.read("restart_file_info.dat"), "7 ao.notes"));
+             entry_fitting("ao.notes")(f);
          },
-         {},
-         false,
-         "ao.notes"},
+         {"restart_file_info.dat", "\"16 ao.notes\"", "does not begin as a series file"}},
+        {"an entry fitting the flow conditions (text)",
+         entry_fitting("ao.boundary_conditions"),
+         {"restart_file_info.dat", " ao.boundary_conditions\"", "does not begin as a series file"}},
+        {"an entry fitting the initial heads (binary)",
+         entry_fitting("ao.hi"),
+         {"restart_file_info.dat", " ao.hi\"", "does not begin as a series file"}},
+        {"an entry fitting the restart state",
+         entry_fitting("restart_state.dat"),
+         {"restart_file_info.dat", " restart_state.dat\"", "does not begin as a series file"}},
+        {"an entry fitting the restart info itself",
+         entry_fitting("restart_file_info.dat"),
+         {"restart_file_info.dat\" of __series_file_size", "does not begin as a series file"}},
+        {"an entry fitting the run control file",
+         entry_fitting("parallelindx.dat"),
+         {"restart_file_info.dat", " parallelindx.dat\"", "does not begin as a series file"}},
+        {"an entry fitting the model's name file",
+         entry_fitting("batch.pfx"),
+         {"restart_file_info.dat", " batch.pfx\"", "does not begin as a series file"}},
+        {"an entry fitting the listing",
+         entry_fitting("ao.lst"),
+         {"restart_file_info.dat", " ao.lst\"", "does not begin as a series file"}},
         {"no damage", [](const NestedRun&) {}, {}},
         {"a pair without the series sizes", [](const NestedRun&) { drop_series_sizes(); }, {}},
     };
@@ -792,9 +828,7 @@ TEST(RestartRun, AContinuationCutsOnlyItsOwnSeriesAsRecorded) {
         c.damage(f);
         const auto before = f.files();
         const ChildResult r = run_program(TNW_BINARY);
-        if (!c.kept.empty()) {
-            EXPECT_EQ(f.read(c.kept), before.at("run/" + c.kept)) << r.out << r.err;
-        } else if (c.said.empty()) {
+        if (c.said.empty()) {
             EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
             expect_same_series(whole, f.run);
             const auto after = f.files();
