@@ -30,12 +30,12 @@ struct SeaSlice {
     double toldens_conc = 0.0;   // the density loop's tolerance in c (0: as the coupling sets it)
     double inland = 1.0;         // the inland face flux, m/d
     double diffusion = 1.0e-4;
-    bool seepage = false;       // the sea face a seepage face instead of held heads
-    double restol = 1.0e-13;    // the flow solver's residual tolerance, absolute and relative
-    double restolc = 1.0e-14;   // the transport solver's, absolute and relative
-    int maxfit = 0;             // the flow solver's iterations (0: the writer's default)
-    int nja_per_node = 0;       // matrix entries a node, room for the fill (0: the writer's default)
-    bool flux_series = true;    // the flow conditions' flux at the sea face's first sheet, ao.flux_node.sea.csv
+    bool seepage = false;      // the sea face a seepage face instead of held heads
+    double restol = 1.0e-13;   // the flow solver's residual tolerance, absolute and relative
+    double restolc = 1.0e-14;  // the transport solver's, absolute and relative
+    int maxfit = 0;            // the flow solver's iterations (0: the writer's default)
+    int nja_per_node = 0;      // matrix entries a node, room for the fill (0: the writer's default)
+    bool flux_series = true;  // the flow conditions' flux at the sea face's first sheet, ao.flux_node.sea.csv
 };
 
 // Node (i, j, k), 1-based along, across (1 or 2) and up.
