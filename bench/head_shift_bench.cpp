@@ -49,8 +49,8 @@ using namespace tnw;
 using namespace tnw::testing;
 namespace vd = vr_data;
 
-// The slice of the test of held heads at a sea face, four times as long and as high, its solvers
-// as the benchmarks set them.
+// The slice of the held-head test four times as long and as high, the result written at the end
+// only, the solvers' tolerances looser and no flux series.
 void write_slice() {
     SeaSlice s;
     s.cx = 80, s.cz = 40, s.steps = 20, s.outputs = {s.steps};
