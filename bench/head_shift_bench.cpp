@@ -27,22 +27,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "busy_load.h"
-#include "support/chemistrycase.h"
 #include "support/childprocess.h"
 #include "support/flowcase.h"
 #include "support/modelwriter.h"
+#include "support/seaslice.h"
 #include "support/tempdir.h"
 #include "support/transportcase.h"
 #include "velmora/control/velmora_driver.h"
-#include "velmora/faces/faces.h"
 #include "velmora/model/vr_data/vr_data.h"
 #include "velmora/transport/control_volume_head_shift.h"
 
@@ -52,93 +49,15 @@ using namespace tnw;
 using namespace tnw::testing;
 namespace vd = vr_data;
 
-constexpr int kSeaCx = 80, kSeaCz = 40, kSeaSteps = 20;
-constexpr double kSeaCell = 0.025, kSeaTop = kSeaCz * kSeaCell, kSeaLength = kSeaCx * kSeaCell, kSea = 0.0245,
-                 kSeaDt = 0.001;
-
-int sea_node(int i, int j, int k) {
-    return i + (kSeaCx + 1) * (j - 1) + (kSeaCx + 1) * 2 * (k - 1);
-}
-
-double sea_head(double z) {
-    return kSeaTop + kSea * (kSeaTop - z);
-}
-
-// The local face of element e whose nodes all lie at x.
-int face_at(int e, double x) {
-    for (int f = 1; f <= 6; ++f) {
-        std::array<int, 4> pos{};
-        const int m = faces::facepositions(f, pos);
-        bool on = true;
-        for (int a = 0; a < m; ++a)
-            on = on && std::fabs(vd::x(vd::in(pos[static_cast<std::size_t>(a)], e)) - x) < 1e-9;
-        if (on) return f;
-    }
-    return 0;
-}
-
+// The slice of the held-head test four times as long and as high, the result written at the end
+// only, the solvers' tolerances looser and no flux series.
 void write_slice() {
-    write_case([] {
-        vd::prefix = "a";
-        block_model(kSeaCx + 1, 2, kSeaCz + 1);
-        elementwise_properties(false);
-        finish_model();
-        run_settings();
-        vd::nja = 80 * vd::nn;  // room for the fill of the incomplete factors
-        for (int n = 1; n <= vd::nn; ++n) vd::x(n) *= kSeaCell, vd::z(n) *= kSeaCell;
-        for (int e = 1; e <= vd::ne; ++e) {
-            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = 864.0;
-            vd::stor(e) = 0.0;
-            vd::por(e) = 0.35f;
-        }
-        vd::relk_xy.fill(0);
-        vd::inactive.fill(0);
-        for (int n = 1; n <= vd::nn; ++n) vd::hold(n) = sea_head(vd::z(n));
-        vd::restol = 1.0e-10, vd::resreltol = 1.0e-10, vd::maxfit = 2000;
-        even_steps(kSeaSteps, kSeaDt);
-        vd::nts_out = 1;
-        vd::output_time.allocate(1);
-        vd::output_time(1) = kSeaDt * kSeaSteps;
-        Solute salt;
-        salt.name = "salt", salt.diffusion = 1.0e-4;
-        std::vector<int> land, sea_column;
-        for (int k = 1; k <= kSeaCz + 1; ++k)
-            for (int j = 1; j <= 2; ++j)
-                land.push_back(sea_node(1, j, k)), sea_column.push_back(sea_node(kSeaCx + 1, j, k));
-        std::vector<int> sea_elements;
-        for (int e = 1; e <= vd::ne; ++e)
-            if (face_at(e, kSeaLength) != 0) sea_elements.push_back(e);
-        vd::nbc3_zones = 1, vd::max_nbc3_conc = 1;
-        vd::max_sum_nbc3 = static_cast<int>(sea_elements.size());
-        DensityCoupling d;
-        d.gamma = 0.0, d.maxitdens = 20;
-        d.toldens_head = 1.0e-6, d.toldens_conc = 1.0e-5;
-        add_density_transport({salt}, 1.0, {{land, 1, 0.0}}, 1.0, d);
-        vd::restolc = 1.0e-12, vd::resreltolc = 1.0e-12;
-        vd::cvolume = vd::upstrvel = true;
-        vd::almax = vd::betmax = vd::gammax = 1.0;
-        vd::nbc3tot = static_cast<int>(sea_elements.size());
-        vd::nbc3(1) = vd::nbc3tot, vd::nbc3_conc(1) = 1, vd::nbc3_case(1) = 1;
-        vd::giveflux(1) = 0, vd::flushing(1) = 0;
-        for (std::size_t k = 0; k < sea_elements.size(); ++k) {
-            const int e = sea_elements[k], at = static_cast<int>(k) + 1;
-            vd::iel_bc3(at) = e, vd::iface_bc3(at) = face_at(e, kSeaLength);
-        }
-        vd::ton_bc3(1, 1, 1) = 0.0, vd::toff_bc3(1, 1, 1) = 1.0e30, vd::conc_bc3(1, 1, 1) = 1.0;
-        for (int n : sea_column) vd::type3(n) = 1;
-        std::vector<std::pair<int, int>> inland;
-        for (int e = 1; e <= vd::ne; ++e)
-            if (const int f = face_at(e, 0.0); f != 0) inland.push_back({e, f});
-        writefaceset("a", "inland", inland);
-        CaseModel m;
-        m.conditions = {held_condition("inland", 10, "inland", 1.0)};
-        for (int k = 1; k <= kSeaCz + 1; ++k) {
-            const std::string name = "sea" + std::to_string(k);
-            m.nodesets.push_back({name, {sea_node(kSeaCx + 1, 1, k), sea_node(kSeaCx + 1, 2, k)}});
-            m.conditions.push_back(held_condition(name, 1, name, sea_head(kSeaCell * (k - 1))));
-        }
-        return m;
-    });
+    SeaSlice s;
+    s.cx = 80, s.cz = 40, s.steps = 20, s.outputs = {s.steps};
+    s.restol = 1.0e-10, s.maxfit = 2000, s.restolc = 1.0e-12;
+    s.nja_per_node = 80;  // room for the fill of the incomplete factors
+    s.flux_series = false;
+    write_sea_slice(s);
 }
 
 void write_thin_bricks() {
@@ -146,7 +65,7 @@ void write_thin_bricks() {
     constexpr double sx = 3.0, sy = 0.5, sz = 0.05, gradient = 0.03, dt = 10.0;
     constexpr int steps = 20;
     write_case([] {
-        vd::prefix = "a";
+        vd::prefix.assign(1, 'a');  // g++ 12 -O2 warns falsely of an overlap when it copies "a" here
         block_model(nx, ny, nz);
         elementwise_properties(false);
         finish_model();
@@ -167,12 +86,7 @@ void write_thin_bricks() {
         }
         vd::relk_xy.fill(0);
         vd::inactive.fill(0);
-        vd::nts = steps;
-        vd::target_time.allocate(steps);
-        for (int i = 1; i <= steps; ++i) vd::target_time(i) = dt * i;
-        vd::nts_out = 1;
-        vd::output_time.allocate(1);
-        vd::output_time(1) = dt * steps;
+        steps_up_to(dt * steps, dt, {dt * steps});
         Solute plume;
         plume.al = 0.6, plume.at = 0.03;
         add_transport({plume}, 0.0, {{{source}, 1, 1.0}}, 1.0);

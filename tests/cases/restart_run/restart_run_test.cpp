@@ -504,6 +504,19 @@ void kill_in_pair_write() {
     if (++writes == stop_step) std::raise(SIGKILL);
 }
 
+// Runs the model of folder f in a child killed in the pair write of step k, and has the next start
+// continue from the pair.
+template <class Folder>
+void kill_in_pair_write_of_step(const Folder& f, int k) {
+    stop_step = k;
+    const ChildResult killed = run_in_child([] {
+        restartmod::before_renames = kill_in_pair_write;
+        velmora();
+    });
+    ASSERT_FALSE(killed.exited) << killed.out << killed.err;
+    f.write("parallelindx.dat", run_control("-1.0", 2));
+}
+
 TEST(RestartRun, ContinuedSeriesFilesHoldEveryRowOnce) {
     const std::function<void()> models[] = {build_series_column, build_series_tracer_column};
     const char* const names[] = {"variably saturated column", "tracer column"};
@@ -818,13 +831,7 @@ TEST(RestartRun, AContinuationCutsOnlyItsOwnSeriesAsRecorded) {
         NestedRun f;
         build_series_column();
         const auto model = f.files();
-        stop_step = 9;
-        const ChildResult killed = run_in_child([] {
-            restartmod::before_renames = kill_in_pair_write;
-            velmora();
-        });
-        ASSERT_FALSE(killed.exited) << killed.out << killed.err;
-        f.write("parallelindx.dat", run_control("-1.0", 2));
+        ASSERT_NO_FATAL_FAILURE(kill_in_pair_write_of_step(f, 9));
         c.damage(f);
         const auto before = f.files();
         const ChildResult r = run_program(TNW_BINARY);
@@ -869,13 +876,7 @@ TEST(RestartRun, AContinuationKeepsTheSteadyRowOfAnObservationWell) {
         SCOPED_TRACE(sizes ? "the pair's sizes" : "a pair without sizes");
         TempDir dir;
         build_tracer_column(true, true, true);
-        stop_step = 4;
-        const ChildResult killed = run_in_child([] {
-            restartmod::before_renames = kill_in_pair_write;
-            velmora();
-        });
-        ASSERT_FALSE(killed.exited) << killed.out << killed.err;
-        dir.write("parallelindx.dat", run_control("-1.0", 2));
+        ASSERT_NO_FATAL_FAILURE(kill_in_pair_write_of_step(dir, 4));
         if (!sizes) drop_series_sizes();
         expect_normal_exit(run_program(TNW_BINARY), dir);
         expect_same_series(whole, dir);

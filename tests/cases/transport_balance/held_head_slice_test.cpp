@@ -22,171 +22,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/chemistrycase.h"
 #include "support/flowcase.h"
-#include "support/modelwriter.h"
+#include "support/seaslice.h"
 #include "support/tempdir.h"
 #include "support/transportcase.h"
-#include "velmora/faces/faces.h"
-#include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw {
 namespace {
 
 using namespace testing;
-namespace vd = vr_data;
-
-constexpr int kSeaSteps = 5;
-constexpr double kSeaCell = 0.025, kSea = 0.0245, kSeaDt = 0.001;
-
-struct SeaSlice {
-    int cx = 20, cz = 10;    // cells along and up
-    double cell = kSeaCell;  // their size
-    bool zone = true;        // the third-type zone over the sea face
-    bool limiter = false;    // the flux limiter instead of plain upstream weighting
-    double gamma = 0.0;      // density coupling
-    double dy = 1.0;         // the slice's thickness
-    bool galerkin = false;   // the Galerkin scheme instead of control volumes
-    int steps = kSeaSteps;   // steps of dt, each written out
-    double dt = kSeaDt;
-    std::vector<int> outputs{};  // the steps written out (none given: every step)
-    double toldens_conc = 0.0;   // the density loop's tolerance in c (0: as the coupling sets it)
-    double inland = 1.0;         // the inland face flux, m/d
-    double diffusion = 1.0e-4;
-    bool seepage = false;  // the sea face a seepage face instead of held heads
-};
-
-int sea_slice_node(const SeaSlice& s, int i, int j, int k) {
-    return i + (s.cx + 1) * (j - 1) + (s.cx + 1) * 2 * (k - 1);
-}
-
-int sea_slice_nodes(const SeaSlice& s) {
-    return 2 * (s.cx + 1) * (s.cz + 1);
-}
-
-double sea_head(const SeaSlice& s, double z) {
-    const double top = s.cz * s.cell;
-    return top + kSea * (top - z);
-}
-
-// The sea face's nodes of one sheet across, from the foot up.
-std::vector<int> sea_face_nodes(const SeaSlice& s, int j) {
-    std::vector<int> v;
-    for (int k = 1; k <= s.cz + 1; ++k) v.push_back(sea_slice_node(s, s.cx + 1, j, k));
-    return v;
-}
-
-// The local face of element e whose nodes all lie at x.
-int sea_face_at(int e, double x) {
-    for (int f = 1; f <= 6; ++f) {
-        std::array<int, 4> pos{};
-        const int m = faces::facepositions(f, pos);
-        bool on = true;
-        for (int a = 0; a < m; ++a)
-            on = on && std::fabs(vd::x(vd::in(pos[static_cast<std::size_t>(a)], e)) - x) < 1e-9;
-        if (on) return f;
-    }
-    return 0;
-}
-
-void write_sea_slice(const SeaSlice& s) {
-    write_case([=] {
-        const double length = s.cx * s.cell;
-        vd::prefix = "a";
-        block_model(s.cx + 1, 2, s.cz + 1);
-        elementwise_properties(false);
-        finish_model();
-        run_settings();
-        for (int n = 1; n <= vd::nn; ++n) vd::x(n) *= s.cell, vd::y(n) *= s.dy, vd::z(n) *= s.cell;
-        for (int e = 1; e <= vd::ne; ++e) {
-            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = 864.0;
-            vd::stor(e) = 0.0;
-            vd::por(e) = 0.35f;
-        }
-        vd::relk_xy.fill(0);
-        vd::inactive.fill(0);
-        for (int n = 1; n <= vd::nn; ++n) vd::hold(n) = sea_head(s, vd::z(n));
-        vd::restol = 1.0e-13, vd::resreltol = 1.0e-13;
-        even_steps(s.steps, s.dt);
-        std::vector<int> outputs = s.outputs;
-        if (outputs.empty())
-            for (int k = 1; k <= s.steps; ++k) outputs.push_back(k);
-        vd::nts_out = static_cast<int>(outputs.size());
-        vd::output_time.allocate(vd::nts_out);
-        for (int k = 1; k <= vd::nts_out; ++k)
-            vd::output_time(k) = s.dt * outputs[static_cast<std::size_t>(k - 1)];
-        // The flow conditions' flux at the sea face's nodes of the first sheet, step by step.
-        vd::numcsvfluxoutput = 1;
-        vd::csvfluxoutput.allocate(1);
-        vd::csvfluxoutput(1).init("sea");
-        for (int n : sea_face_nodes(s, 1)) vd::csvfluxoutput(1).pushback(n);
-        Solute salt;
-        salt.name = "salt", salt.diffusion = s.diffusion;
-        std::vector<int> land, sea_column;
-        for (int k = 1; k <= s.cz + 1; ++k)
-            for (int j = 1; j <= 2; ++j)
-                land.push_back(sea_slice_node(s, 1, j, k)),
-                    sea_column.push_back(sea_slice_node(s, s.cx + 1, j, k));
-        std::vector<int> sea_elements;
-        for (int e = 1; e <= vd::ne; ++e)
-            if (sea_face_at(e, length) != 0) sea_elements.push_back(e);
-        if (s.zone) {
-            vd::nbc3_zones = 1, vd::max_nbc3_conc = 1;
-            vd::max_sum_nbc3 = static_cast<int>(sea_elements.size());
-        }
-        DensityCoupling d;
-        // Coupled, the loop settles the heads and concentrations that the balance and the bounds
-        // see; apart, the flow does not move and the loop's second pass repeats the transport.
-        d.gamma = s.gamma, d.maxitdens = 20;
-        d.toldens_head = s.gamma > 0.0 ? 1.0e-10 : 1.0e-6, d.toldens_conc = s.gamma > 0.0 ? 1.0e-9 : 1.0e-5;
-        if (s.toldens_conc > 0.0) d.toldens_head = 1.0e-6, d.toldens_conc = s.toldens_conc;
-        add_density_transport({salt}, 1.0, {{land, 1, 0.0}}, 1.0, d);
-        vd::restolc = 1.0e-14, vd::resreltolc = 1.0e-14;
-        vd::cvolume = vd::upstrvel = !s.galerkin;
-        vd::almax = vd::betmax = vd::gammax = 1.0;
-        if (s.limiter) {
-            vd::flux_limiter = true;
-            vd::maxiter_flim = 50, vd::resmax_flim = 1.0e-12, vd::delmax_flim = 1.0e-10;
-        }
-        if (s.zone) {
-            vd::nbc3tot = static_cast<int>(sea_elements.size());
-            vd::nbc3(1) = vd::nbc3tot, vd::nbc3_conc(1) = 1, vd::nbc3_case(1) = 1;
-            vd::giveflux(1) = 0, vd::flushing(1) = 0;
-            for (std::size_t k = 0; k < sea_elements.size(); ++k) {
-                const int e = sea_elements[k], at = static_cast<int>(k) + 1;
-                vd::iel_bc3(at) = e, vd::iface_bc3(at) = sea_face_at(e, length);
-            }
-            vd::ton_bc3(1, 1, 1) = 0.0, vd::toff_bc3(1, 1, 1) = 1.0e30, vd::conc_bc3(1, 1, 1) = 1.0;
-            for (int n : sea_column) vd::type3(n) = 1;
-        }
-        std::vector<std::pair<int, int>> inland;
-        for (int e = 1; e <= vd::ne; ++e)
-            if (const int f = sea_face_at(e, 0.0); f != 0) inland.push_back({e, f});
-        writefaceset("a", "inland", inland);
-        CaseModel m;
-        m.conditions = {held_condition("inland", 10, "inland", s.inland)};
-        if (s.seepage) {
-            m.nodesets.push_back({"sea", sea_column});
-            m.conditions.push_back(held_condition("sea", 4, "sea", 0.0));
-            return m;
-        }
-        for (int k = 1; k <= s.cz + 1; ++k) {
-            const std::string name = "sea" + std::to_string(k);
-            m.nodesets.push_back(
-                {name, {sea_slice_node(s, s.cx + 1, 1, k), sea_slice_node(s, s.cx + 1, 2, k)}});
-            m.conditions.push_back(held_condition(name, 1, name, sea_head(s, s.cell * (k - 1))));
-        }
-        return m;
-    });
-}
 
 std::string describe(const SeaSlice& s) {
     return std::string(s.zone      ? "third-type sea face"

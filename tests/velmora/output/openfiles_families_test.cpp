@@ -27,6 +27,7 @@
 
 namespace {
 
+using tnw::testing::ChildResult;
 using tnw::testing::run_in_child;
 using tnw::testing::TempDir;
 namespace fs = std::filesystem;
@@ -534,13 +535,18 @@ bool is_newton_file(const std::string& f) {
                         [&](const char* n) { return f == n; }) != std::end(newton_files);
 }
 
-TEST(TimeSeriesFamilies, CatalogueOfAFreshRun) {
-    TempDir dir;
+// The rich model written and its files opened, in a child, in the current folder.
+ChildResult rich_run() {
     model();
-    auto r = run_in_child([] {
+    return run_in_child([] {
         rich_model();
         run_open_files();
     });
+}
+
+TEST(TimeSeriesFamilies, CatalogueOfAFreshRun) {
+    TempDir dir;
+    const ChildResult r = rich_run();
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_GE(files_with(dir, ".dat").size(), 15u);
     expect_catalogue_matches_plot_files(dir);
@@ -553,11 +559,7 @@ TEST(TimeSeriesFamilies, AppendingRunCutsBackAndWritesNoHeader) {
     for (bool sizes : {false, true}) {
         SCOPED_TRACE(sizes ? "by the recorded sizes" : "by the times of the rows");
         TempDir dir;
-        model();
-        auto first = run_in_child([] {
-            rich_model();
-            run_open_files();
-        });
+        const ChildResult first = rich_run();
         ASSERT_EQ(first.status, 0) << first.err;
         // Rows of three steps; files whose writers start the zones get three zones with solution
         // times.
@@ -611,11 +613,7 @@ TEST(TimeSeriesFamilies, AppendingRunCutsBackAndWritesNoHeader) {
 
 TEST(TimeSeriesFamilies, RestartedRunThatDoesNotAppendCreatesIndexedFiles) {
     TempDir dir;
-    model();
-    auto first = run_in_child([] {
-        rich_model();
-        run_open_files();
-    });
+    const ChildResult first = rich_run();
     ASSERT_EQ(first.status, 0) << first.err;
     std::map<std::string, std::string> fresh;
     for (const std::string& f : files_with(dir, ".dat")) fresh[f] = masked(dir.read(f));
