@@ -135,7 +135,6 @@ const std::map<int, std::string>& not_here() {
 //   converged head: the error is the difference of the two rates (here the step's whole head
 //   change, the flow being linear and solved in one iteration). The nodal flux by pressure's own
 //   fluid balance line is at the converged head while the solve took the other rate.
-// - A seepage node's outflow has no term of the transport balance: the error is the mass it takes.
 // - Potential evapotranspiration: the water leaves the tracer behind, but the balance does not
 //   close (cause not found yet).
 const std::map<int, std::string>& unclosed() {
@@ -144,7 +143,6 @@ const std::map<int, std::string>& unclosed() {
         {bct::simpledrain, "rate of the last assembly (1.3e-3)"},
         {bct::fluidtransfer, "rate of the last assembly (2.5e-4)"},
         {bct::makeupwater, "rate of the last assembly (1.4e-4)"},
-        {bct::seepagenode, "no term of the transport balance (1.1e-3)"},
         {bct::fluxnodalpressure, "rate of the last assembly (fluid 0.04)"},
         {bct::potentialet, "cause not found (5.8e-5)"},
     };
