@@ -111,11 +111,13 @@ const std::map<int, std::string>& not_here() {
         {bct::criticaldepth, "overland segments: the surface cases"},
         {bct::zerodepthgradient, "overland segments: the surface cases"},
         {bct::criticaldepthchan, "a channel domain"},
-        {bct::zerodepthgradientchan, "a channel domain"},
+        {bct::zerodepthgradientchan, "a channel domain, and the flow assembly has no rows for it"},
         {bct::snowmelt, "snow zones and air temperatures (without them the first solve is not finite)"},
         {bct::reservoir,
          "its water shows as its storage's change, not in its own column (the interpreter's "
-         "cases check it); it has no transport balance term either"},
+         "cases check it); it has no transport balance term either (here the mass a taking of 1e-4 "
+         "carries is 8.3e-4 of the mass stored; a release of 1e-4 leaves 1.0e-5 unclosed, cause not "
+         "found)"},
         {bct::rainsnowmelt, "overland elements over its faces and snow zones"},
         {bct::reservoirspillway, "a reservoir's stage-storage tables and its spillway"},
         {bct::headtnw, "the head files of another run"},
