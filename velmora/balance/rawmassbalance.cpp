@@ -47,9 +47,10 @@ std::vector<RawMassBalanceColumn> rawmassbalancecolumns(int species) {
         add(name + "+");
         add(name + "-");
     };
+    // The columns of the conditions of one group, in record order.
     auto percondition = [&](int type, bool signs) {
         for (int i = 1; i <= bd::nbc; ++i) {
-            if (bd::bc_type(i) != type) continue;
+            if (bd::balancegroup(bd::bc_type(i)) != type) continue;
             if (signs)
                 pair(conditionname(i));
             else
@@ -84,7 +85,7 @@ std::vector<RawMassBalanceColumn> rawmassbalancecolumns(int species) {
         percondition(bct::tunnel, false);
     }
     if (existbc_zerodepthgradient) add("ZeroDpthGrad-");
-    if (existbc_seepage) {
+    if (existbc_seepage || existbc_seepagenode) {
         pair("Seepage");
         percondition(bct::seepage, true);
     }

@@ -309,8 +309,8 @@ void pertypearrays(int nspill) {
         newreal(qbc_seepage, nu, "QBc_Seepage(nunk)", std::nullopt);
         if (!seepage_nodeactive.allocated() || seepage_nodeactive.size() != nu)
             check_alloc(seepage_nodeactive.allocate(nu), "Seepage_NodeActive(nunk)");
-        alwaysreal(bc_m_seepage_out, "bc_M_Seepage_Out(nbc)");
     }
+    if (existbc_seepage || existbc_seepagenode) alwaysreal(bc_m_seepage_out, "bc_M_Seepage_Out(nbc)");
     if (existbc_zerodepthgradient) newreal(qbc_zerodepthgradient, nu, "QBc_ZeroDepthGradient(nunk)");
     if (existbc_criticaldepth) {
         newreal(qbc_criticaldepth, nu, "QBc_CriticalDepth(nunk)");

@@ -119,4 +119,10 @@ constexpr bool heldhead(int code) {
     return t != nullptr && t->flux == &vr_data::qbc_head;
 }
 
+// The type whose row of the transport balance books a type's outflow: seepage nodes go with the
+// seepage faces, every other type has its own.
+constexpr int balancegroup(int code) {
+    return code == bct::seepagenode ? bct::seepage : code;
+}
+
 }  // namespace tnw::bc_data

@@ -153,6 +153,7 @@ void flowboundaries(int isp, TransportBalanceTerms& t) {
         }
         switch (bd::bc_type(ibc)) {
             case bct::seepage:
+            case bct::seepagenode:
                 perboundary(bc_m_seepage_out, t.m_seepage_out);
                 break;
             case bct::flux:
@@ -205,7 +206,6 @@ void flowboundaries(int isp, TransportBalanceTerms& t) {
             case bct::irrigation:
                 break;
             // No term either, although their water may leave with the species.
-            case bct::seepagenode:
             case bct::zerodepthgradientchan:
             case bct::reservoir:
             case bct::reservoirspillway:

@@ -132,11 +132,11 @@ TransportBalanceTotals writetransportbalance(int isp, const TransportBalanceTerm
         tb.rawvalues(in);
         tb.in += in;
     };
-    // The lines of the boundaries of one type under their group row, with 0 before each value in
-    // the raw line when rawzero.
+    // The lines of the boundaries of one group under its row, in record order, with 0 before each
+    // value in the raw line when rawzero.
     auto perboundary = [&](int type, const rt::Array<double>& values, bool rawzero) {
         for (int ibc = 1; ibc <= bd::nbc; ++ibc) {
-            if (bd::bc_type(ibc) != type) continue;
+            if (bd::balancegroup(bd::bc_type(ibc)) != type) continue;
             const double v = values(ibc);
             tb.row(fmt3_sublist, boundaryname(ibc), 0.0, std::abs(v));
             if (rawzero) tb.rawvalues(0.0);
@@ -187,7 +187,7 @@ TransportBalanceTotals writetransportbalance(int isp, const TransportBalanceTerm
         tb.rawvalues(t.m_zerodepthgradient_out);
         tb.out += t.m_zerodepthgradient_out;
     }
-    if (existbc_seepage) {
+    if (existbc_seepage || existbc_seepagenode) {
         outonly("   Seepage nodes", t.m_seepage_out, true);
         perboundary(bct::seepage, bc_m_seepage_out, true);
     }

@@ -111,11 +111,13 @@ const std::map<int, std::string>& not_here() {
         {bct::criticaldepth, "overland segments: the surface cases"},
         {bct::zerodepthgradient, "overland segments: the surface cases"},
         {bct::criticaldepthchan, "a channel domain"},
-        {bct::zerodepthgradientchan, "a channel domain"},
+        {bct::zerodepthgradientchan, "a channel domain, and the flow assembly has no rows for it"},
         {bct::snowmelt, "snow zones and air temperatures (without them the first solve is not finite)"},
         {bct::reservoir,
          "its water shows as its storage's change, not in its own column (the interpreter's "
-         "cases check it); it has no transport balance term either"},
+         "cases check it); it has no transport balance term either (here the mass a taking of 1e-4 "
+         "carries is 8.3e-4 of the mass stored; a release of 1e-4 leaves 1.0e-5 unclosed, cause not "
+         "found)"},
         {bct::rainsnowmelt, "overland elements over its faces and snow zones"},
         {bct::reservoirspillway, "a reservoir's stage-storage tables and its spillway"},
         {bct::headtnw, "the head files of another run"},
@@ -135,7 +137,6 @@ const std::map<int, std::string>& not_here() {
 //   converged head: the error is the difference of the two rates (here the step's whole head
 //   change, the flow being linear and solved in one iteration). The nodal flux by pressure's own
 //   fluid balance line is at the converged head while the solve took the other rate.
-// - A seepage node's outflow has no term of the transport balance: the error is the mass it takes.
 // - Potential evapotranspiration: the water leaves the tracer behind, but the balance does not
 //   close (cause not found yet).
 const std::map<int, std::string>& unclosed() {
@@ -144,7 +145,6 @@ const std::map<int, std::string>& unclosed() {
         {bct::simpledrain, "rate of the last assembly (1.3e-3)"},
         {bct::fluidtransfer, "rate of the last assembly (2.5e-4)"},
         {bct::makeupwater, "rate of the last assembly (1.4e-4)"},
-        {bct::seepagenode, "no term of the transport balance (1.1e-3)"},
         {bct::fluxnodalpressure, "rate of the last assembly (fluid 0.04)"},
         {bct::potentialet, "cause not found (5.8e-5)"},
     };

@@ -374,6 +374,25 @@ TEST(RawMassBalanceFile, ColumnsOfTheConditions) {
     EXPECT_NE((r.out + r.err).find("\"Link\""), std::string::npos) << r.out << r.err;
 }
 
+// Seepage nodes have the columns of the seepage group, with the seepage faces in record order.
+TEST(RawMassBalanceFile, SeepageNodesInTheSeepageGroup) {
+    model();
+    conditions({{"A", 16, 0.0}, {"Out", 2, 0.0}});
+    species({"Salt"});
+    auto names = [] {
+        std::vector<std::string> v;
+        for (const auto& c : tnw::rawmassbalancecolumns(1)) v.push_back(c.name);
+        return std::vector<std::string>(v.begin(),
+                                        v.begin() + std::min<long>(7, static_cast<long>(v.size())));
+    };
+    vd::existbc_seepagenode = true;
+    EXPECT_EQ(names(), (std::vector<std::string>{"Time", "Seepage+", "Seepage-", "A+", "A-",
+                                                 "NET1 Source/Sink rate", "Porous media"}));
+    conditions({{"A", 16, 0.0}, {"Out", 2, 0.0}, {"B", 4, 0.0}});
+    vd::existbc_seepage = true;
+    EXPECT_EQ(names(), (std::vector<std::string>{"Time", "Seepage+", "Seepage-", "A+", "A-", "B+", "B-"}));
+}
+
 void direct_files() {
     species({"Salt", "Cl"});
     vd::plot_max_vel = true;

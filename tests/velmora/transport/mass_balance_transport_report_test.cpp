@@ -120,6 +120,7 @@ struct TransportBalance {
                         &existbc_tunnel,
                         &existbc_zerodepthgradient,
                         &existbc_seepage,
+                        &existbc_seepagenode,
                         &existbc_freedrainage,
                         &existbc_simpledrain,
                         &existbc_simpleriver,
@@ -226,6 +227,19 @@ TEST(TransportBalanceReport, HandFilledTerms) {
          {10, 0, -6, 0, -1, 0, -2, 0, -3, -6, -8, 0, 0, 0, 4, -12, -6, 0, 0},
          {at({{1, "   Seepage nodes"}, {38, "0.0000000000"}, {63, "6.0000000000"}}),
           at({{6, "bc2"}, {38, "0.0000000000"}, {63, "2.0000000000"}})}},
+        // Seepage nodes alone, around another boundary: the seepage row with their lines.
+        {"two seepage nodes around a flux boundary",
+         [](TransportBalance& f) {
+             vd::existbc_seepagenode = true;
+             f.boundaries({16, 10, 16});
+             vd::bc_m_seepage_out = {-1.0, 0.0, -3.0};
+             f.t.m_seepage_out = -4.0;
+             vd::mstorepm = 4.0 - 8.0;
+         },
+         {10, 0, -4, 0, -1, 0, -3, -4, -4, 0, 0, 0, 4, -8, -4, 0, 0},
+         {at({{1, "   Seepage nodes"}, {38, "0.0000000000"}, {63, "4.0000000000"}}),
+          at({{6, "bc3"}, {38, "0.0000000000"}, {63, "3.0000000000"}})},
+         {"     bc2"}},
         {"a link naming boundary 3 by parameter 2 = 3.9",
          [](TransportBalance& f) {
              vd::dobdlinktrans = vd::existbc_fluxnodaloutlet = true;

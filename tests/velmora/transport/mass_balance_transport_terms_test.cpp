@@ -147,6 +147,15 @@ TEST_F(BalanceTerms, EveryFlowBoundaryTypeIntoItsTerm) {
     EXPECT_EQ(vr_data::bc_m_seepage_out(2), -1.0);
 }
 
+// Seepage nodes book their outflow with the seepage faces, each boundary in its own entry.
+TEST_F(BalanceTerms, SeepageNodesJoinTheSeepageFaces) {
+    boundaries({16, 4, 16});
+    ASSERT_TRUE(terms());
+    EXPECT_EQ(t.m_seepage_out, -3.0);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(vr_data::bc_m_seepage_out(k), -1.0) << k;
+    EXPECT_EQ(vr_data::transbcflux(2, 1), -1.0);
+}
+
 // A flow condition of a code the balance has no term for (a transport type given the flow
 // equation, or a code without a type) stops it, naming the condition, its type and its code.
 TEST_F(BalanceTerms, AFlowConditionWithoutATermStops) {
