@@ -201,32 +201,9 @@ bool own_flow_shift_of(const TransElementFactors& f, const TransRefView& m, cons
     double defect = 0.0;
     for (int i = 1; i <= n; ++i) defect = std::max(defect, std::fabs(d[i]));
     if (!(scale > 0.0) || defect <= 1e-12 * flows) return false;
-    // (L + scale 1 1^T) dh = d: L the pairs' Laplacian; the rank-one term fixes the constant.
-    double a[9][10] = {};
-    for (int i = 1; i <= n; ++i) {
-        for (int j = 1; j <= n; ++j) a[i][j] = (i == j ? 0.0 : -c[i][j]) + scale;
-        for (int j = 1; j <= n; ++j)
-            if (j != i) a[i][i] += c[i][j];
-        a[i][n + 1] = d[i];
-    }
-    for (int col = 1; col <= n; ++col) {
-        int piv = col;
-        for (int r = col + 1; r <= n; ++r)
-            if (std::fabs(a[r][col]) > std::fabs(a[piv][col])) piv = r;
-        if (std::fabs(a[piv][col]) < 1e-10 * scale) return false;
-        if (piv != col)
-            for (int j = 1; j <= n + 1; ++j) std::swap(a[piv][j], a[col][j]);
-        for (int r = col + 1; r <= n; ++r) {
-            const double q = a[r][col] / a[col][col];
-            if (q == 0.0) continue;
-            for (int j = col; j <= n + 1; ++j) a[r][j] -= q * a[col][j];
-        }
-    }
-    for (int i = n; i >= 1; --i) {
-        double v = a[i][n + 1];
-        for (int j = i + 1; j <= n; ++j) v -= a[i][j] * dh(j);
-        dh(i) = v / a[i][i];
-    }
+    double x[9] = {};
+    if (!head_shift::solve_shift(n, c, d, scale, x)) return false;
+    for (int i = 1; i <= n; ++i) dh(i) = x[i];
     return true;
 }
 

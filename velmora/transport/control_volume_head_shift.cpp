@@ -2,6 +2,10 @@
 // the assembly's scope, and the digest their inputs are recognised by.
 #include "velmora/transport/control_volume_head_shift.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
 #include "velmora/model/vr_data/vr_data.h"
 
 namespace tnw::head_shift {
@@ -83,6 +87,102 @@ Record* record(int j) {
     Store* s = open_store;
     if (!s || j < 1 || j > s->count) return nullptr;
     return &s->records[static_cast<std::size_t>(j - 1)];
+}
+
+namespace {
+
+// The elimination with the node count a constant of each form, so that its loops are laid out
+// once for it.
+template <int n>
+bool eliminate(const double (&c)[9][9], const double (&d)[9], double scale, double (&dh)[9]) {
+    double a[9][10] = {};
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j) a[i][j] = (i == j ? 0.0 : -c[i][j]) + scale;
+        for (int j = 1; j <= n; ++j)
+            if (j != i) a[i][i] += c[i][j];
+        a[i][n + 1] = d[i];
+    }
+    for (int col = 1; col <= n; ++col) {
+        int piv = col;
+        for (int r = col + 1; r <= n; ++r)
+            if (std::fabs(a[r][col]) > std::fabs(a[piv][col])) piv = r;
+        if (std::fabs(a[piv][col]) < 1e-10 * scale) return false;
+        if (piv != col)
+            for (int j = 1; j <= n + 1; ++j) std::swap(a[piv][j], a[col][j]);
+        for (int r = col + 1; r <= n; ++r) {
+            const double q = a[r][col] / a[col][col];
+            if (q == 0.0) continue;
+            for (int j = col; j <= n + 1; ++j) a[r][j] -= q * a[col][j];
+        }
+    }
+    for (int i = n; i >= 1; --i) {
+        double v = a[i][n + 1];
+        for (int j = i + 1; j <= n; ++j) v -= a[i][j] * dh[j];
+        dh[i] = v / a[i][i];
+    }
+    return true;
+}
+
+// The corner of brick node k (1-based) as the bits x, y (2) and z (4).
+constexpr int kCorner[9] = {0, 0, 1, 3, 2, 4, 5, 7, 6};
+
+// The transform over the corners' sign patterns: v[s] becomes the sum over the corners x of
+// (-1)^(bits of s & x) v[x]. Its own inverse but for a factor 8.
+void sign_transform(double (&v)[8]) {
+    for (int h = 1; h < 8; h <<= 1)
+        for (int x = 0; x < 8; ++x)
+            if (!(x & h)) {
+                const double p = v[x], q = v[x | h];
+                v[x] = p + q;
+                v[x | h] = p - q;
+            }
+}
+
+}  // namespace
+
+bool solve_shift_by_elimination(int n, const double (&c)[9][9], const double (&d)[9], double scale,
+                                double (&dh)[9]) {
+    return n == 8 ? eliminate<8>(c, d, scale, dh) : eliminate<6>(c, d, scale, dh);
+}
+
+bool solve_brick_shift(const double (&c)[9][9], const double (&d)[9], double scale, double (&dh)[9]) {
+    // The conductance of each offset g (1..7) of the corners, from its first pair; every other pair
+    // of the offset must have it exactly.
+    double offset[8] = {};
+    bool seen[8] = {};
+    for (int i = 1; i <= 8; ++i)
+        for (int j = i + 1; j <= 8; ++j) {
+            const int g = kCorner[i] ^ kCorner[j];
+            if (!seen[g]) {
+                seen[g] = true;
+                offset[g] = c[i][j];
+            } else if (c[i][j] != offset[g]) {
+                return false;
+            }
+        }
+    // Pattern s: sum over g of offset[g] (1 - (-1)^(bits of s & g)); the constant pattern takes
+    // the rank-one term, 8 scale.
+    double eigen[8];
+    eigen[0] = 8.0 * scale;
+    for (int s = 1; s < 8; ++s) {
+        double e = 0.0;
+        for (int g = 1; g < 8; ++g)
+            if (std::popcount(static_cast<unsigned>(s & g)) & 1) e += offset[g];
+        eigen[s] = 2.0 * e;
+        if (!(eigen[s] >= 1e-6 * scale)) return false;
+    }
+    double v[8];
+    for (int k = 1; k <= 8; ++k) v[kCorner[k]] = d[k];
+    sign_transform(v);
+    for (int s = 0; s < 8; ++s) v[s] /= eigen[s];
+    sign_transform(v);
+    for (int k = 1; k <= 8; ++k) dh[k] = 0.125 * v[kCorner[k]];
+    return true;
+}
+
+bool solve_shift(int n, const double (&c)[9][9], const double (&d)[9], double scale, double (&dh)[9]) {
+    if (n == 8 && solve_brick_shift(c, d, scale, dh)) return true;
+    return solve_shift_by_elimination(n, c, d, scale, dh);
 }
 
 }  // namespace tnw::head_shift

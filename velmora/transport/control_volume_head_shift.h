@@ -49,6 +49,27 @@ class Scope {
 // shift and keeps nothing). Each element of a loop is one thread's, and so is its record.
 Record* record(int j);
 
+// The shift dh of an element's n nodes (8 or 6, 1-based) whose two-point pairs have the
+// conductances c[i][j] = c[j][i], to the defects d of its nodal flows: (L + scale 1 1^T) dh = d,
+// L the pairs' Laplacian and the rank-one term fixing the constant (dh sums to zero where d does).
+// A brick whose pairs have one conductance per offset of its corners takes the closed form, any
+// other element the elimination. False without a connected set of pairs (no shift).
+bool solve_shift(int n, const double (&c)[9][9], const double (&d)[9], double scale, double (&dh)[9]);
+
+// The elimination with partial pivoting, for any element; false where a pivot falls below 1e-10
+// scale.
+bool solve_shift_by_elimination(int n, const double (&c)[9][9], const double (&d)[9], double scale,
+                                double (&dh)[9]);
+
+// The closed form for a brick (nodes 1-4 the bottom sheet counter-clockwise from the origin, 5-8
+// the top one above them). Where each pair's conductance is that of every pair of its offset (x,
+// y, z, the face and the body diagonals; so with one conductance tensor over the element and equal
+// pair weights), the Laplacian is a convolution on the corners' group {0,1}^3 and the eight sign
+// patterns of the corners are its eigenvectors: the shift is the transform of d divided by the
+// eigenvalues and transformed back. False, and dh untouched, where the pairs differ within an offset
+// or a pattern's eigenvalue is below 1e-6 scale (nearly unconnected: the elimination decides).
+bool solve_brick_shift(const double (&c)[9][9], const double (&d)[9], double scale, double (&dh)[9]);
+
 // The digest of the switches, tables and flow state every element of the open pass reads (set by
 // the scope).
 inline std::uint64_t scope_seed = 0;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "trans_element_fixture.h"
@@ -286,6 +288,73 @@ TEST(ControlVolumeHeadShift, KeptShiftFollowsTheFlow) {
         EXPECT_LE(largest_miss(again), 1e-12 * again.largest);
     }
     vd::cvolume = vd::upstrvel = false;
+}
+
+// A brick's two-point pairs of conductance factors fx, fy, fz, each pair weighted by w(i, j) (the
+// relative permeability of the pair), as the shift's solve takes them; scale the largest.
+struct BrickPairs {
+    double c[9][9] = {}, scale = 0.0;
+};
+
+template <class Weight>
+BrickPairs brick_pairs(double fx, double fy, double fz, const Weight& w) {
+    BrickPairs p;
+    for (int i = 1; i <= 8; ++i)
+        for (int j = i + 1; j <= 8; ++j) {
+            const double c = -w(i, j) * tnw::two_point_pair_3d(8, i, j, fx, fy, fz, 0.0);
+            p.c[i][j] = p.c[j][i] = c;
+            p.scale = std::max(p.scale, std::fabs(c));
+        }
+    return p;
+}
+
+// Saturated bricks (every pair of an offset alike) take the closed form, and its shift is the
+// elimination's to 1e-12 of the largest, for defects of a raised corner and of random heads.
+// Differing relative permeabilities of the nodes weight the pairs of an offset differently: the
+// closed form declines, and the elimination decides.
+TEST(ControlVolumeHeadShift, BrickClosedFormIsTheEliminationsShift) {
+    struct Case {
+        const char* name;
+        double fx, fy, fz;  // k A / L along each edge
+    };
+    const Case cases[] = {
+        {"cube", 1.0, 1.0, 1.0},
+        {"anisotropic cube", 2.0, 0.7, 0.05},
+        {"brick 10 x 1 x 0.1", 1.0 * 0.1 / 10.0, 10.0 * 0.1 / 1.0, 10.0 * 1.0 / 0.1},
+        {"slice cell 0.025 x 1 x 0.025", 0.025 * 1.0 / 0.025, 0.025 * 0.025 / 1.0, 0.025 * 1.0 / 0.025},
+    };
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const auto saturated = [](int, int) { return 1.0; };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const BrickPairs p = brick_pairs(k.fx, k.fy, k.fz, saturated);
+        for (int trial = 0; trial < 9; ++trial) {
+            // Trial 0: corner 7 raised; its flow leaves over the others alike. Then random ones.
+            double d[9] = {}, mean = 0.0;
+            for (int i = 1; i <= 8; ++i) {
+                d[i] = trial == 0 ? (i == 7 ? 1.0 : 0.0) : unit(random) * p.scale;
+                mean += d[i] / 8.0;
+            }
+            for (int i = 1; i <= 8; ++i) d[i] -= mean;
+            double closed[9] = {}, eliminated[9] = {};
+            ASSERT_TRUE(tnw::head_shift::solve_brick_shift(p.c, d, p.scale, closed));
+            ASSERT_TRUE(tnw::head_shift::solve_shift_by_elimination(8, p.c, d, p.scale, eliminated));
+            double largest = 0.0, miss = 0.0;
+            for (int i = 1; i <= 8; ++i) {
+                largest = std::max(largest, std::fabs(eliminated[i]));
+                miss = std::max(miss, std::fabs(closed[i] - eliminated[i]));
+            }
+            ASSERT_GT(largest, 0.0);
+            EXPECT_LE(miss, 1e-12 * largest) << "trial " << trial;
+        }
+    }
+    const double kr[9] = {0, 1.0, 0.8, 0.5, 0.9, 1.0, 0.3, 0.6, 0.95};
+    const BrickPairs p = brick_pairs(2.0, 0.7, 0.05, [&](int i, int j) { return std::min(kr[i], kr[j]); });
+    double d[9] = {0, 1, -1, 0.5, -0.5, 0.25, 0, -0.25, 0}, dh[9] = {};
+    EXPECT_FALSE(tnw::head_shift::solve_brick_shift(p.c, d, p.scale, dh));
+    for (int i = 1; i <= 8; ++i) EXPECT_EQ(dh[i], 0.0);
+    EXPECT_TRUE(tnw::head_shift::solve_shift(8, p.c, d, p.scale, dh));
 }
 
 // With positive couplings removed, a brick whose own dispersion couples a pair positively takes
