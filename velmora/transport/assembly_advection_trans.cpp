@@ -170,7 +170,7 @@ bool own_flow_shift_of(const TransElementFactors& f, const TransRefView& m, cons
                        const Vec8& hh, Vec8& dh) {
     double c[9][9] = {}, d[9] = {};
     double scale = 0.0, flows = 0.0;
-    const bool kx = vd::kxterms;
+    const bool kx = vd::kxterms, drop_positive = vd::rem_neg_c && !vd::tracecontsource;
     for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= vd::nlnj; ++k) {
             const int j = vd::jloop(i, k);
@@ -186,7 +186,7 @@ bool own_flow_shift_of(const TransElementFactors& f, const TransRefView& m, cons
                 own += cross;
                 two += cross;
             }
-            if (vd::rem_neg_c && !vd::tracecontsource && own > 1e-20) own = 0.0;
+            if (drop_positive && own > 1e-20) own = 0.0;
             // Outflow of i towards j over each form, less the two-point one.
             const double diff = weight * (hh(j) - hh(i)) * (own - two);
             d[i] += diff;

@@ -126,9 +126,43 @@ bool eliminate(const double (&c)[9][9], const double (&d)[9], double scale, doub
 // The corner of brick node k (1-based) as the bits x, y (2) and z (4).
 constexpr int kCorner[9] = {0, 0, 1, 3, 2, 4, 5, 7, 6};
 
+// The brick's pairs by the offset g of their corners (1..7): the four node pairs of each.
+struct OffsetPairs {
+    int pair[8][4][2] = {};
+};
+constexpr OffsetPairs offset_pairs() {
+    OffsetPairs p;
+    int count[8] = {};
+    for (int i = 1; i <= 8; ++i)
+        for (int j = i + 1; j <= 8; ++j) {
+            const int g = kCorner[i] ^ kCorner[j];
+            p.pair[g][count[g]][0] = i;
+            p.pair[g][count[g]][1] = j;
+            ++count[g];
+        }
+    return p;
+}
+constexpr OffsetPairs kOffsetPairs = offset_pairs();
+
+// For each sign pattern s (1..7) the four offsets g with an odd count of bits of s & g: those the
+// pattern changes sign across.
+struct OddOffsets {
+    int g[8][4] = {};
+};
+constexpr OddOffsets odd_offsets() {
+    OddOffsets o;
+    for (int s = 1; s < 8; ++s) {
+        int count = 0;
+        for (int g = 1; g < 8; ++g)
+            if (std::popcount(static_cast<unsigned>(s & g)) & 1) o.g[s][count++] = g;
+    }
+    return o;
+}
+constexpr OddOffsets kOddOffsets = odd_offsets();
+
 // The transform over the corners' sign patterns: v[s] becomes the sum over the corners x of
 // (-1)^(bits of s & x) v[x]. Its own inverse but for a factor 8.
-void sign_transform(double (&v)[8]) {
+inline void sign_transform(double (&v)[8]) {
     for (int h = 1; h < 8; h <<= 1)
         for (int x = 0; x < 8; ++x)
             if (!(x & h)) {
@@ -146,29 +180,22 @@ bool solve_shift_by_elimination(int n, const double (&c)[9][9], const double (&d
 }
 
 bool solve_brick_shift(const double (&c)[9][9], const double (&d)[9], double scale, double (&dh)[9]) {
-    // The conductance of each offset g (1..7) of the corners, from its first pair; every other pair
-    // of the offset must have it exactly.
+    // The conductance of each offset g (1..7), that of its first pair: every other pair of the
+    // offset must have it exactly.
     double offset[8] = {};
-    bool seen[8] = {};
-    for (int i = 1; i <= 8; ++i)
-        for (int j = i + 1; j <= 8; ++j) {
-            const int g = kCorner[i] ^ kCorner[j];
-            if (!seen[g]) {
-                seen[g] = true;
-                offset[g] = c[i][j];
-            } else if (c[i][j] != offset[g]) {
-                return false;
-            }
-        }
-    // Pattern s: sum over g of offset[g] (1 - (-1)^(bits of s & g)); the constant pattern takes
-    // the rank-one term, 8 scale.
+    for (int g = 1; g < 8; ++g) {
+        const auto& q = kOffsetPairs.pair[g];
+        const double t = c[q[0][0]][q[0][1]];
+        if (c[q[1][0]][q[1][1]] != t || c[q[2][0]][q[2][1]] != t || c[q[3][0]][q[3][1]] != t) return false;
+        offset[g] = t;
+    }
+    // Pattern s: the sum over the offsets g of offset[g] (1 - (-1)^(bits of s & g)); the constant
+    // pattern takes the rank-one term, 8 scale.
     double eigen[8];
     eigen[0] = 8.0 * scale;
     for (int s = 1; s < 8; ++s) {
-        double e = 0.0;
-        for (int g = 1; g < 8; ++g)
-            if (std::popcount(static_cast<unsigned>(s & g)) & 1) e += offset[g];
-        eigen[s] = 2.0 * e;
+        const int* g = kOddOffsets.g[s];
+        eigen[s] = 2.0 * (offset[g[0]] + offset[g[1]] + offset[g[2]] + offset[g[3]]);
         if (!(eigen[s] >= 1e-6 * scale)) return false;
     }
     double v[8];
