@@ -165,12 +165,39 @@ namespace {
 // otherwise dh holds the shift. Bricks and prisms only.
 // The element's node count n is a constant of each form (8 or 6), so that its loops are laid out
 // once for it; the operations are those of any n.
+// The kind of a brick's pair (i, j) as two_point_pair_3d takes it: 0 uncoupled, 1 along x, 2 along
+// y, 3 along z.
+struct BrickPairKinds {
+    int kind[9][9] = {};
+};
+constexpr BrickPairKinds brick_pair_kinds() {
+    BrickPairKinds k;
+    for (int i = 1; i <= 8; ++i)
+        for (int j = 1; j <= 8; ++j) {
+            const int lo = i < j ? i : j, hi = i < j ? j : i;
+            const int a = (lo - 1) % 4 + 1, b = (hi - 1) % 4 + 1;
+            if (lo == hi) continue;
+            if (hi - lo == 4)
+                k.kind[i][j] = 3;
+            else if (lo <= 4 && hi >= 5)
+                k.kind[i][j] = 0;
+            else if ((a == 1 && b == 2) || (a == 3 && b == 4))
+                k.kind[i][j] = 1;
+            else if ((a == 1 && b == 4) || (a == 2 && b == 3))
+                k.kind[i][j] = 2;
+        }
+    return k;
+}
+constexpr BrickPairKinds kBrickPairKinds = brick_pair_kinds();
+
 template <int n>
 bool own_flow_shift_of(const TransElementFactors& f, const TransRefView& m, const Mat8& w, double mr,
                        const Vec8& hh, Vec8& dh) {
     double c[9][9] = {}, d[9] = {};
     double scale = 0.0, flows = 0.0;
     const bool kx = vd::kxterms, drop_positive = vd::rem_neg_c && !vd::tracecontsource;
+    // A brick's two-point conductances by the kind of pair, the values two_point_pair_3d gives.
+    const double edge[4] = {0.0, -0.5 * f.fx, -0.5 * f.fy, -0.5 * f.fz};
     for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= vd::nlnj; ++k) {
             const int j = vd::jloop(i, k);
@@ -180,7 +207,11 @@ bool own_flow_shift_of(const TransElementFactors& f, const TransRefView& m, cons
             // operations), its own and its two-point one.
             const double plan = f.fx * m(1)(i, j) + f.fy * m(2)(i, j);
             double own = plan + f.fz * m(3)(i, j);
-            double two = two_point_pair_3d(n, i, j, f.fx, f.fy, f.fz, plan);
+            double two = 0.0;
+            if constexpr (n == 8)
+                two = edge[kBrickPairKinds.kind[i][j]];
+            else
+                two = two_point_pair_3d(n, i, j, f.fx, f.fy, f.fz, plan);
             if (kx) {
                 const double cross = f.fkxy * m(4)(i, j) + f.fkzx * m(5)(i, j) + f.fkyz * m(6)(i, j);
                 own += cross;
