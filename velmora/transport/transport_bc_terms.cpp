@@ -152,6 +152,26 @@ double face_inflow_speed(int z, int e, int f, int zc) {
     return s <= 0.0 ? -s : 0.0;
 }
 
+// Walks the faces of porous-medium or dual zone z (its records counted on from count) and calls
+// visit(fi, h, L, area, qn) for each face node h whose unknown L takes the zone's terms: fi the
+// face, area its area in the zone's continuum, qn its inflow speed.
+template <class Visit>
+void each_zone_face_node(int z, int& count, Visit&& visit) {
+    const int zc = vd::nbc3_case(z);
+    for (int i = 1; i <= vd::nbc3(z); ++i) {
+        const int k = ++count;
+        const int e = vd::iel_bc3(k), f = vd::iface_bc3(k);
+        const FaceInfo fi = face_info(e, f);
+        const double area = fi.area * volume_fraction(e, zc);
+        const double qn = face_inflow_speed(z, e, f, zc);
+        for (int h = 0; h < fi.m; ++h) {
+            const int L = zone_node(fi.nodes[h], zc);
+            if (L <= 0 || vd::nodtyp_t(L) == 1) continue;
+            visit(fi, h, L, area, qn);
+        }
+    }
+}
+
 // Control volumes: the rows take the flow solution's nodal fluxes, and where the flow turns the
 // faces' element velocities carry other water than those. The water that the flow conditions pass
 // into a node on faces of zones (without a given flux) is the zones' water: it enters once, at
@@ -170,19 +190,10 @@ void gather_cv_faces() {
             count += vd::nbc3(z);
             continue;
         }
-        for (int i = 1; i <= vd::nbc3(z); ++i) {
-            const int k = ++count;
-            const int e = vd::iel_bc3(k), f = vd::iface_bc3(k);
-            const FaceInfo fi = face_info(e, f);
-            const double area = fi.area * volume_fraction(e, zc);
-            const double qn = face_inflow_speed(z, e, f, zc);
-            for (int h = 0; h < fi.m; ++h) {
-                const int L = zone_node(fi.nodes[h], zc);
-                if (L <= 0 || vd::nodtyp_t(L) == 1) continue;
-                cv_face_inflow[static_cast<std::size_t>(L)] += fi.w[h] * qn * area;
-                cv_face_area[static_cast<std::size_t>(L)] += fi.w[h] * area;
-            }
-        }
+        each_zone_face_node(z, count, [](const FaceInfo& fi, int h, int L, double area, double qn) {
+            cv_face_inflow[static_cast<std::size_t>(L)] += fi.w[h] * qn * area;
+            cv_face_area[static_cast<std::size_t>(L)] += fi.w[h] * area;
+        });
     }
 }
 
@@ -212,65 +223,54 @@ void subsurface_zone(int isp, int z, double cval, int& count) {
     const int zc = vd::nbc3_case(z);
     const double fc = vd::cvolume ? 0.0 : 1.0;
     const bool temperature = vd::is_temperature(isp);
-    for (int i = 1; i <= vd::nbc3(z); ++i) {
-        const int k = ++count;
-        const int e = vd::iel_bc3(k), f = vd::iface_bc3(k);
-        const FaceInfo fi = face_info(e, f);
-        const double area = fi.area * volume_fraction(e, zc);
-
-        const double qn = face_inflow_speed(z, e, f, zc);
-
-        for (int h = 0; h < fi.m; ++h) {
-            const int L = zone_node(fi.nodes[h], zc);
-            if (L <= 0 || vd::nodtyp_t(L) == 1) continue;
-            double bN = fi.w[h] * qn * area;
-            if (vd::cvolume && !vd::giveflux(z)) bN = cv_face_share(L, bN, fi.w[h] * area);
-            const double bO = fc * bN;
-            bc_data::bc3_face_inflow(L) += bN;
-            if (!vd::cvolume) record_face_conc(L, fi.w[h] * area, cval);
-            for (int kk = 0; kk < fi.m; ++kk) {
-                const int M = zone_node(fi.nodes[kk], zc);
-                if (M <= 0) continue;
-                const int idx = precondmod::getmatrixindex(L, M);
-                if (idx == 0) continue;
-                // The face term takes back the element advection's inflow through the face, which
-                // is time-weighted: weighted alike, so that the face passes exactly qn c_in.
-                const double a = vd::ec(h + 1, kk + 1) * bO;
-                implicit_term(L, idx, vd::twc * a, vd::cnew(base + M));
-                if (vd::twc != 1.0) explicit_term(L, -(1.0 - vd::twc) * a * vd::cold(base + M));
-            }
-            if (temperature) {
-                const double F = vd::density ? vd::rhof(L) : vd::rho;
-                const double cap = bN * vd::c_l * F;
-                explicit_term(L, bN * cval);
-                implicit_term(L, vd::iadpiv(L), cap, vd::cnew(base + L));
-                if (!vd::assemble_advection_only) vd::cnew(base + L) = cval;
-                const double g = bN * (cval - vd::c_l * F * vd::cold(base + L));
-                vd::cflbc3(isp) += g;
-                vd::transbcflux(L, isp) += g;
-            } else if (vd::force_connectflow_bc3) {
-                if (bN > 0.0) {
-                    vd::cflbc3(isp) += bN * cval;
-                    vd::transbcflux(L, isp) += bN * cval;
-                    if (vd::assemble_advection_only) {
-                        vd::gb(L) -= kHeld * vd::cnew(base + L);
-                    } else {
-                        vd::cnew(base + L) = cval;
-                        vd::gb(L) = kHeld * cval;
-                        vd::gb2(L) = kHeld * cval;
-                        vd::r(vd::iadpiv(L)) = kHeld;
-                    }
-                }
-            } else if (bN > 0.0) {
-                explicit_term(L, bN * cval);
+    each_zone_face_node(z, count, [&](const FaceInfo& fi, int h, int L, double area, double qn) {
+        double bN = fi.w[h] * qn * area;
+        if (vd::cvolume && !vd::giveflux(z)) bN = cv_face_share(L, bN, fi.w[h] * area);
+        const double bO = fc * bN;
+        bc_data::bc3_face_inflow(L) += bN;
+        if (!vd::cvolume) record_face_conc(L, fi.w[h] * area, cval);
+        for (int kk = 0; kk < fi.m; ++kk) {
+            const int M = zone_node(fi.nodes[kk], zc);
+            if (M <= 0) continue;
+            const int idx = precondmod::getmatrixindex(L, M);
+            if (idx == 0) continue;
+            // The face term takes back the element advection's inflow through the face, which
+            // is time-weighted: weighted alike, so that the face passes exactly qn c_in.
+            const double a = vd::ec(h + 1, kk + 1) * bO;
+            implicit_term(L, idx, vd::twc * a, vd::cnew(base + M));
+            if (vd::twc != 1.0) explicit_term(L, -(1.0 - vd::twc) * a * vd::cold(base + M));
+        }
+        if (temperature) {
+            const double F = vd::density ? vd::rhof(L) : vd::rho;
+            const double cap = bN * vd::c_l * F;
+            explicit_term(L, bN * cval);
+            implicit_term(L, vd::iadpiv(L), cap, vd::cnew(base + L));
+            if (!vd::assemble_advection_only) vd::cnew(base + L) = cval;
+            const double g = bN * (cval - vd::c_l * F * vd::cold(base + L));
+            vd::cflbc3(isp) += g;
+            vd::transbcflux(L, isp) += g;
+        } else if (vd::force_connectflow_bc3) {
+            if (bN > 0.0) {
                 vd::cflbc3(isp) += bN * cval;
                 vd::transbcflux(L, isp) += bN * cval;
-                if (!vd::assemble_advection_only) vd::cnew(base + L) = cval;
-            } else if (bN < 0.0 && vd::cvolume) {
-                implicit_term(L, vd::iadpiv(L), -bN, vd::cnew(base + L));
+                if (vd::assemble_advection_only) {
+                    vd::gb(L) -= kHeld * vd::cnew(base + L);
+                } else {
+                    vd::cnew(base + L) = cval;
+                    vd::gb(L) = kHeld * cval;
+                    vd::gb2(L) = kHeld * cval;
+                    vd::r(vd::iadpiv(L)) = kHeld;
+                }
             }
+        } else if (bN > 0.0) {
+            explicit_term(L, bN * cval);
+            vd::cflbc3(isp) += bN * cval;
+            vd::transbcflux(L, isp) += bN * cval;
+            if (!vd::assemble_advection_only) vd::cnew(base + L) = cval;
+        } else if (bN < 0.0 && vd::cvolume) {
+            implicit_term(L, vd::iadpiv(L), -bN, vd::cnew(base + L));
         }
-    }
+    });
 }
 
 }  // namespace
