@@ -134,7 +134,7 @@ void fbalbc_fluxnodaloutletflux(int ibc, int, double& inflow, double& outflow) {
     const int o = outletof(ibc);
     const int op = activebcpanel(o);
     if (op == 0) return;
-    const int t = bc_data::bc_type(o);
+    const bool held = bc_data::heldhead(bc_data::bc_type(o));
     const auto& list = bc_data::bc_nodelist(o);
     double s = 0.0;
     for (int i = 1; i <= list.size; ++i) {
@@ -145,12 +145,12 @@ void fbalbc_fluxnodaloutletflux(int ibc, int, double& inflow, double& outflow) {
         // The same flux as the application, so that what is delivered is what is reported.
         const double f = outletnodeflux(ibc, o, op, i, n, u);
         if (dobdlinktrans) update_bdlink_flux(u, f);
-        if (bc_data::heldhead(t))
+        if (held)
             s += f;
         else
             inflow -= f;
     }
-    if (bc_data::heldhead(t)) {
+    if (held) {
         if (s < 0.0)
             inflow = -s;
         else

@@ -114,8 +114,12 @@ void read_value(int unit, const char* file, int line, const char* item, T& value
 
 // A march setting or factor: a finite number above 0 (at least 0 when zero_ok), or a stop naming the
 // file, the item and the value.
+bool setting_ok(double v, bool zero_ok = false) {
+    return std::isfinite(v) && (v > 0.0 || (zero_ok && v == 0.0));
+}
+
 void check_setting(const std::string& where, const std::string& item, double v, bool zero_ok = false) {
-    if (std::isfinite(v) && (v > 0.0 || (zero_ok && v == 0.0))) return;
+    if (setting_ok(v, zero_ok)) return;
     char text[40];
     std::snprintf(text, sizeof text, "%.9g", v);
     input_error("Input error in file " + where + ": " + item + " is " + text + "; it must be a number " +
@@ -146,14 +150,17 @@ double table_factor(int unit, int table, double key) {
     int n = 0;
     if (rt::read_list(unit, n) != 0 || n < 1) input_error(where + ": number of pairs");
     std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
-    const std::string table_text =
-        std::string(kFactorFile) + ", table " + stringhelpersmod::tostring_i4(table);
     for (int i = 0; i < n; ++i) {
         if (rt::read_list(unit, x[i], y[i]) != 0)
             input_error(where + ": pair " + stringhelpersmod::tostring_i4(i + 1));
-        const std::string pair = "pair " + stringhelpersmod::tostring_i4(i + 1);
-        check_setting(table_text, pair + ", the Picard iteration count", x[i], true);
-        check_setting(table_text, pair + ", the factor", y[i]);
+        // Read after every step: the texts of a message are formed only for a value that fails.
+        if (!setting_ok(x[i], true) || !setting_ok(y[i])) {
+            std::string table_text = kFactorFile, pair = "pair ";
+            table_text.append(", table ").append(stringhelpersmod::tostring_i4(table));
+            pair.append(stringhelpersmod::tostring_i4(i + 1));
+            check_setting(table_text, pair + ", the Picard iteration count", x[i], true);
+            check_setting(table_text, pair + ", the factor", y[i]);
+        }
         if (i > 0 && !(x[i] > x[i - 1]))
             input_error(where + ": the iteration counts must increase, pair " +
                         stringhelpersmod::tostring_i4(i + 1));

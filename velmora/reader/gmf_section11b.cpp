@@ -267,7 +267,8 @@ void zone_nodes(Archive& ar, int& count, rt::Array<int>& list, int& k, int capac
     }
     for (int j = 1; j <= count; ++j) {
         ar.rec(list(k));
-        if (ar.reading())
+        // The entry's name is formed only for the message.
+        if (ar.reading() && (list(k) < lowest || list(k) > vd::nunk))
             modelarchive::check_range(
                 list(k), lowest, vd::nunk,
                 std::string(entry) + " " + std::to_string(zone) + ", entry " + std::to_string(j),

@@ -151,9 +151,8 @@ void flowboundaries(int isp, TransportBalanceTerms& t) {
             bd::bcspecifiedheadmass(isp, flow, t.m_fixedhead_in, t.m_fixedhead_out);
             continue;
         }
-        switch (bd::bc_type(ibc)) {
+        switch (bd::balancegroup(bd::bc_type(ibc))) {
             case bct::seepage:
-            case bct::seepagenode:
                 perboundary(bc_m_seepage_out, t.m_seepage_out);
                 break;
             case bct::flux:
