@@ -12,6 +12,7 @@
 #include "rt/units.h"
 #include "tnwcommon/error/error.h"
 #include "tnwcommon/strings/stringhelpersmod.h"
+#include "velmora/model/vr_data/vr_data.h"
 #include "velmora/output/openers.h"
 
 namespace tnw::seriesfilesmod {
@@ -41,9 +42,22 @@ std::string trimmed(std::string_view s) {
 // A steady-state result's row carries the time 1e20: it is no time of the transient run.
 constexpr double steady_time_mark = 1.0e19;
 
-// A name of a file directly in the working folder: no separator, not the folder or its parent.
-bool plain_name(const std::string& name) {
-    return !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
+// A name of a file directly in a folder: no separator, not the folder or its parent.
+bool plain_name(std::string_view name) {
+    return !name.empty() && name.find_first_of("/\\") == std::string_view::npos && name != "." &&
+           name != "..";
+}
+
+// A name of a file in the run's folder: the working folder, or the folder the model's prefix
+// names ("batch.pfx" may give the prefix behind a folder, and the run's files then lie there).
+bool in_run_folder(const std::string& name) {
+    if (plain_name(name)) return true;
+    const std::string prefix = rt::rtrim(vr_data::prefix);
+    const std::size_t slash = prefix.find_last_of('/');
+    if (slash == std::string::npos) return false;
+    const std::string folder = prefix.substr(0, slash + 1);
+    return name.size() > folder.size() && name.compare(0, folder.size(), folder) == 0 &&
+           plain_name(std::string_view(name).substr(folder.size()));
 }
 
 // The start of a message about the kept line k of the info file.
@@ -140,13 +154,18 @@ bool begins_as_series(std::istream& in) {
     in.clear();
     in.seekg(0);
     for (std::size_t at = 0;;) {
-        const std::size_t end = head.find('\n', at);
-        if (end == std::string::npos) return false;
+        std::size_t end = head.find('\n', at);
+        // A line longer than what was read is judged by its start.
+        if (end == std::string::npos) {
+            if (head.size() < most || at >= head.size()) return false;
+            end = head.size();
+        }
         std::string_view line(head.data() + at, end - at);
         at = end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // Text: no control character but the tab (names in titles may hold any other byte).
         for (const char c : line)
-            if (c != '\t' && (c < ' ' || c > '~')) return false;
+            if (c != '\t' && static_cast<unsigned char>(c) < ' ') return false;
         if (!line.empty() && line.front() == '#') continue;
         const std::size_t comma = line.find(',');
         return keyword_line(line, "title") || keyword_line(line, "variables") || quoted_names(line) ||
@@ -263,7 +282,7 @@ bool keepseriesfilesizeline(std::string_view line, std::string_view infofile) {
     Kept k{rt::rtrim(rest.substr(b)), size, trimmed(line)};
     series_info = std::string(infofile);
     const std::string where = entry_where(k);
-    if (!plain_name(k.name))
+    if (!in_run_folder(k.name))
         input_error(where +
                     "names a file outside the run's folder: a continued run cuts back only the "
                     "series files it writes there.");
