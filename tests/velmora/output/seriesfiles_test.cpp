@@ -1,5 +1,7 @@
 // The check of a continued run's recorded series sizes against the files: which files it takes as
 // series files of the run, each judged in a child process (a refusal ends the process).
+#include "velmora/output/seriesfiles.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 #include "velmora/model/vr_data/vr_data.h"
-#include "velmora/output/seriesfiles.h"
 
 namespace tnw {
 namespace {
@@ -18,8 +19,8 @@ namespace vd = vr_data;
 struct SeriesCase {
     const char* what;
     const char* prefix;
-    const char* file;     // the series file, in the folder the prefix names
-    std::string text;     // its content, all of it recorded
+    const char* file;  // the series file, in the folder the prefix names
+    std::string text;  // its content, all of it recorded
     bool accepted;
 };
 
