@@ -36,7 +36,8 @@ struct Record {
 // Serially before the element loop of a 3-D assembly pass (vr_data::processing_3d) over count
 // elements of n nodes: opens the pass's kept shifts for the loop; the end of the scope closes
 // them. The flow state (heads, elevations, fluid properties) is taken as the scope opens and
-// stands for the loop. Nothing is kept outside control-volume advection of bricks and prisms.
+// stands for the loop. Nothing is kept outside control-volume advection of bricks and prisms, nor
+// for saturated bricks on the block tables (their spectra form the shift anew at less cost).
 class Scope {
   public:
     Scope(int count, int n);
@@ -69,6 +70,30 @@ bool solve_shift_by_elimination(int n, const double (&c)[9][9], const double (&d
 // eigenvalues and transformed back. False, and dh untouched, where the pairs differ within an offset
 // or a pattern's eigenvalue is below 1e-6 scale (nearly unconnected: the elimination decides).
 bool solve_brick_shift(const double (&c)[9][9], const double (&d)[9], double scale, double (&dh)[9]);
+
+// The block's fixed conductance tables along x, y and z by their sign-pattern spectra. Where each
+// table's pairs (i < j) have one value per offset of their corners, as the block's own tables
+// have, a saturated brick's own couplings fx T1 + fy T2 + fz T3 are, like its two-point pairs (the
+// edges' -f/2), a convolution on the corners' group: the sign patterns diagonalise both, and the
+// shift of pattern s is (own(s) / two(s) - 1) times the pattern's part of the heads, with no
+// matrix formed at all. own[k][s] is the sum of table k's pair values over the offsets that s
+// changes sign across.
+struct BrickSpectra {
+    const double* table[3] = {};  // the tables (8 x 8, column-major) they are of
+    double own[3][8] = {};
+};
+
+// The spectra of the block tables while a scope over bricks is open and the tables have that form,
+// else nullptr (the shift is then formed from its pairs).
+const BrickSpectra* brick_spectra();
+
+// A saturated brick's shift by the spectra, its own couplings fx, fy, fz times the spectra's tables
+// (no cross terms, no pair dropped) and its two-point pairs the edges' -fx/2, -fy/2, -fz/2, at the
+// heads hh of its nodes (1-based, the brick's node order): 1 with the shift in dh, 0 where there is
+// nothing to shift (no flow, or heads whose two forms agree to round-off: linear ones), -1 where
+// a direction is nearly unconnected (below 1e-6 of the best connected) and the pairs' solve decides.
+int brick_shift_by_spectra(const BrickSpectra& s, double fx, double fy, double fz, const double (&hh)[9],
+                           double (&dh)[9]);
 
 // The digest of the switches, tables and flow state every element of the open pass reads (set by
 // the scope).

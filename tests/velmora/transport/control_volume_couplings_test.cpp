@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -190,15 +191,18 @@ bool same_bits(const tnw::Mat8& x, const tnw::Mat8& y) {
 // triangle: both take the two-point pairs (their own couplings pair a node couple positively),
 // which on such heads carry other nodal flows than the element's own couplings; the shifted heads
 // give back each node's own-coupling flow to 1e-12 of the largest. Unshifted, the pairs miss it
-// by far more.
+// by far more. The brick's shift is solved from its pairs outside an assembly's scope and by the
+// block tables' spectra inside one.
 TEST(ControlVolumeHeadShift, PairFlowsAtEachNodeAreTheOwnCouplingsFlows) {
     struct Case {
         const char* name;
         bool prism;
         int raised;
+        bool scope;
     };
-    for (const Case c :
-         {Case{"brick 10 x 1 x 0.1", false, 7}, Case{"prism over an obtuse triangle", true, 5}}) {
+    for (const Case c : {Case{"brick 10 x 1 x 0.1, pairs' solve", false, 7, false},
+                         Case{"brick 10 x 1 x 0.1, spectra", false, 7, true},
+                         Case{"prism over an obtuse triangle", true, 5, true}}) {
         SCOPED_TRACE(c.name);
         if (c.prism) {
             const double plan[3][2] = {{0, 0}, {1, 0}, {2.5, 0.5}};
@@ -212,14 +216,49 @@ TEST(ControlVolumeHeadShift, PairFlowsAtEachNodeAreTheOwnCouplingsFlows) {
         vd::cvolume = vd::upstrvel = true;
         for (int k = 1; k <= vd::nn; ++k) vd::hnew(k) = 1.0 - 0.03 * vd::x(k) + 0.02 * vd::z(k);
         vd::hnew(c.raised) += 0.2;
+        std::optional<tnw::head_shift::Scope> scope;
+        if (c.scope) scope.emplace(1, c.prism ? 6 : 8);
+        EXPECT_EQ(tnw::head_shift::brick_spectra() != nullptr, c.scope && !c.prism);
         const NodeFlows r = node_flows();
         ASSERT_GT(r.largest, 0.0);
         EXPECT_LE(largest_miss(r), 1e-12 * r.largest);
+        scope.reset();
         tnw::head_shift::use = tnw::head_shift::Use::skipped;
         EXPECT_GT(largest_miss(node_flows()), 1e-3 * r.largest);
         tnw::head_shift::use = tnw::head_shift::Use::kept;
         vd::cvolume = vd::upstrvel = false;
     }
+}
+
+// Heads linear over a brick give its own and its two-point nodal flows alike to round-off: the
+// spectra find nothing to shift, and the pairs are those of the unshifted heads bit for bit.
+TEST(ControlVolumeHeadShift, LinearHeadsOverABrickAreNotShifted) {
+    ts::block_grid(ts::Grid{1, 1, 1, 3.1, 0.53, 0.047});
+    ts::element_model();
+    ts::transport_model();
+    vd::kxx(1) = 2.3, vd::kzz(1) = 0.7;
+    vd::cvolume = vd::upstrvel = true;
+    for (int k = 1; k <= vd::nn; ++k)
+        vd::hnew(k) = 100.1 - 0.0317 * vd::x(k) + 0.213 * vd::y(k) + 0.0219 * vd::z(k);
+    NodeFlows shifted;
+    {
+        const tnw::head_shift::Scope scope(1, 8);
+        const tnw::head_shift::BrickSpectra* spectra = tnw::head_shift::brick_spectra();
+        ASSERT_NE(spectra, nullptr);
+        tnw::TransElementFactors f;
+        tnw::element_trans_block(1, f, tnw::DispersionTensor{}, 1, 0.0, 0.0, 0.0);
+        double hh[9] = {}, dh[9] = {};
+        const ts::TransCall c = ts::trans_nodes(1);
+        for (int k = 1; k <= 8; ++k) hh[k] = vd::hnew(c.unk(k));
+        EXPECT_EQ(tnw::head_shift::brick_shift_by_spectra(*spectra, f.fx, f.fy, f.fz, hh, dh), 0);
+        hh[7] += 0.2;
+        EXPECT_EQ(tnw::head_shift::brick_shift_by_spectra(*spectra, f.fx, f.fy, f.fz, hh, dh), 1);
+        shifted = node_flows();
+    }
+    tnw::head_shift::use = tnw::head_shift::Use::skipped;
+    EXPECT_TRUE(same_bits(node_flows().a, shifted.a));
+    tnw::head_shift::use = tnw::head_shift::Use::kept;
+    vd::cvolume = vd::upstrvel = false;
 }
 
 // A dry corner (relative permeability 0: its pairs carry nothing) leaves the other nodes without
@@ -256,21 +295,23 @@ TEST(ControlVolumeHeadShift, DryCornerIsNotShiftedAndCarriesNothing) {
 // A kept shift serves while the flow it was formed on stands, and a new flow gives a new one: the
 // element assembled again (each assembly in a scope of its own) at new heads, or with a new
 // conductivity at the same heads, is what it is without a kept shift, bit for bit, and its pairs
-// carry the new own-coupling flows.
+// carry the new own-coupling flows. A prism over an obtuse triangle keeps its shift (a saturated
+// brick forms it by the spectra, in fewer operations than a digest takes).
 TEST(ControlVolumeHeadShift, KeptShiftFollowsTheFlow) {
-    ts::block_grid(ts::Grid{1, 1, 1, 10.0, 1.0, 0.1});
+    const double plan[3][2] = {{0, 0}, {1, 0}, {2.5, 0.5}};
+    ts::single_prism(plan);
     ts::element_model();
     ts::transport_model();
     vd::cvolume = vd::upstrvel = true;
     for (int k = 1; k <= vd::nn; ++k) vd::hnew(k) = 1.0 - 0.03 * vd::x(k) + 0.02 * vd::z(k);
-    vd::hnew(7) += 0.2;
+    vd::hnew(5) += 0.2;
     const auto assembled = [] {
-        const tnw::head_shift::Scope scope(1, 8);
+        const tnw::head_shift::Scope scope(1, 6);
         return node_flows(nullptr, 1);
     };
     const NodeFlows first = assembled();
     {
-        const tnw::head_shift::Scope scope(1, 8);
+        const tnw::head_shift::Scope scope(1, 6);
         ASSERT_TRUE(tnw::head_shift::record(1)->shifted);
     }
     EXPECT_TRUE(same_bits(assembled().a, first.a));
