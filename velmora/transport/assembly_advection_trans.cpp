@@ -199,14 +199,8 @@ bool own_flow_shift_of(const TransElementFactors& f, const TransRefView& m, cons
         const head_shift::BrickSpectra* s = head_shift::brick_spectra();
         if (s && vd::saturated && !kx && !drop_positive && m.t[0] == s->table[0] && m.t[1] == s->table[1] &&
             m.t[2] == s->table[2]) {
-            double h[9] = {}, x[9] = {};
-            for (int k = 1; k <= 8; ++k) h[k] = hh(k);
-            const int shifted = head_shift::brick_shift_by_spectra(*s, f.fx, f.fy, f.fz, h, x);
-            if (shifted == 0) return false;
-            if (shifted > 0) {
-                for (int k = 1; k <= 8; ++k) dh(k) = x[k];
-                return true;
-            }
+            const int shifted = head_shift::brick_shift_by_spectra(*s, f.fx, f.fy, f.fz, hh.v, dh.v);
+            if (shifted >= 0) return shifted > 0;
         }
     }
     double c[9][9] = {}, d[9] = {};

@@ -21,9 +21,6 @@ struct Store {
 // The porous medium's and the dual continuum's.
 Store stores[2];
 Store* open_store = nullptr;
-// The block tables' spectra of the open scope, when valid.
-BrickSpectra spectra;
-bool spectra_open = false;
 void open_brick_spectra();
 // Adds the m values at p: four digests over every fourth value, which do not wait on each other,
 // then the four.
@@ -45,11 +42,12 @@ void add_all(Digest& d, const T* p, std::int64_t m) {
 
 Scope::Scope(int count, int n) {
     open_store = nullptr;
-    spectra_open = false;
+    scope_spectra_open = false;
     if (use != Use::skipped && vd::cvolume && n == 8 && !vd::finite_diff) open_brick_spectra();
     // Saturated bricks without cross terms or dropped pairs take the spectra, which form a shift in
     // fewer operations than its digest takes: nothing is kept.
-    if (spectra_open && vd::saturated && !vd::kxterms && !(vd::rem_neg_c && !vd::tracecontsource)) return;
+    if (scope_spectra_open && vd::saturated && !vd::kxterms && !(vd::rem_neg_c && !vd::tracecontsource))
+        return;
     if (use != Use::kept || !vd::cvolume || (n != 8 && n != 6) || vd::finite_diff || count < 1) return;
     Store& s = stores[vd::processing_3d == 3 ? 1 : 0];
     if (s.count != count || s.n != n) {
@@ -90,11 +88,7 @@ Scope::Scope(int count, int n) {
 
 Scope::~Scope() {
     open_store = nullptr;
-    spectra_open = false;
-}
-
-const BrickSpectra* brick_spectra() {
-    return spectra_open ? &spectra : nullptr;
+    scope_spectra_open = false;
 }
 
 Record* record(int j) {
@@ -174,22 +168,11 @@ constexpr OddOffsets odd_offsets() {
 }
 constexpr OddOffsets kOddOffsets = odd_offsets();
 
-// The transform over the corners' sign patterns: v[s] becomes the sum over the corners x of
-// (-1)^(bits of s & x) v[x]. Its own inverse but for a factor 8.
-inline void sign_transform(double (&v)[8]) {
-    for (int h = 1; h < 8; h <<= 1)
-        for (int x = 0; x < 8; ++x)
-            if (!(x & h)) {
-                const double p = v[x], q = v[x | h];
-                v[x] = p + q;
-                v[x | h] = p - q;
-            }
-}
-
 // The spectra of the block tables edxx, edyy and edzz, valid where each has one pair value per
-// offset of the corners.
+// offset of the corners and each pattern one ratio of own to two-point flows over the three.
 void open_brick_spectra() {
     const rt::Array2<double>* tables[3] = {&vd::edxx, &vd::edyy, &vd::edzz};
+    double own[3][8] = {};
     for (int k = 0; k < 3; ++k) {
         const rt::Array2<double>& t = *tables[k];
         if (!t.allocated() || t.size(1) != 8 || t.size(2) != 8) return;
@@ -202,39 +185,25 @@ void open_brick_spectra() {
         }
         for (int s = 1; s < 8; ++s) {
             const int* g = kOddOffsets.g[s];
-            spectra.own[k][s] = offset[g[0]] + offset[g[1]] + offset[g[2]] + offset[g[3]];
+            own[k][s] = offset[g[0]] + offset[g[1]] + offset[g[2]] + offset[g[3]];
         }
-        spectra.table[k] = t.column(1);
+        scope_spectra.table[k] = t.column(1);
     }
-    spectra_open = true;
+    // Pattern s changes sign across the edges along the directions of its bits, each pair of them
+    // -1/2 of its direction's factor; the tables of the directions not among them carry nothing.
+    for (int s = 1; s < 8; ++s) {
+        const int first = std::countr_zero(static_cast<unsigned>(s));
+        const double ratio = own[first][s] / -0.5;
+        for (int k = 0; k < 3; ++k) {
+            const double expected = s & (1 << k) ? -0.5 * ratio : 0.0;
+            if (!(std::fabs(own[k][s] - expected) <= 1e-14 * std::fabs(ratio))) return;
+        }
+        scope_spectra.gain[s] = ratio - 1.0;
+    }
+    scope_spectra_open = true;
 }
 
 }  // namespace
-
-int brick_shift_by_spectra(const BrickSpectra& s, double fx, double fy, double fz, const double (&hh)[9],
-                           double (&dh)[9]) {
-    const double largest = std::max({fx, fy, fz});
-    if (!(largest > 0.0)) return 0;
-    if (!(std::min({fx, fy, fz}) >= 1e-6 * largest)) return -1;
-    // The heads less the first node's (the constant pattern carries no flow), by corner.
-    double v[8];
-    for (int k = 1; k <= 8; ++k) v[kCorner[k]] = hh[k] - hh[1];
-    sign_transform(v);
-    double defect = 0.0, flows = 0.0;
-    v[0] = 0.0;
-    for (int p = 1; p < 8; ++p) {
-        const double own = fx * s.own[0][p] + fy * s.own[1][p] + fz * s.own[2][p];
-        const double two = -0.5 * ((p & 1 ? fx : 0.0) + (p & 2 ? fy : 0.0) + (p & 4 ? fz : 0.0));
-        const double miss = (own - two) * v[p];
-        defect = std::max(defect, std::fabs(miss));
-        flows = std::max(flows, std::max(std::fabs(own), std::fabs(two)) * std::fabs(v[p]));
-        v[p] = miss / two;
-    }
-    if (defect <= 1e-12 * flows) return 0;
-    sign_transform(v);
-    for (int k = 1; k <= 8; ++k) dh[k] = 0.125 * v[kCorner[k]];
-    return 1;
-}
 
 bool solve_shift_by_elimination(int n, const double (&c)[9][9], const double (&d)[9], double scale,
                                 double (&dh)[9]) {

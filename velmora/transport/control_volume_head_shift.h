@@ -9,10 +9,14 @@
 // is the very result that forming it again would give. The digest takes the factors as the species
 // hands them, so a species that scales them (heat, a reversed flow) forms a shift of its own. Two
 // different inputs of one element with the same 64-bit digest would share a shift: about one
-// chance in 2^64 at each assembly.
+// chance in 2^64 at each assembly. A saturated brick on the block's tables keeps nothing: its
+// shift is a fixed gain on each sign pattern of its heads (BrickSpectra), formed in fewer
+// operations than a digest takes.
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -72,28 +76,69 @@ bool solve_shift_by_elimination(int n, const double (&c)[9][9], const double (&d
 bool solve_brick_shift(const double (&c)[9][9], const double (&d)[9], double scale, double (&dh)[9]);
 
 // The block's fixed conductance tables along x, y and z by their sign-pattern spectra. Where each
-// table's pairs (i < j) have one value per offset of their corners, as the block's own tables
-// have, a saturated brick's own couplings fx T1 + fy T2 + fz T3 are, like its two-point pairs (the
-// edges' -f/2), a convolution on the corners' group: the sign patterns diagonalise both, and the
-// shift of pattern s is (own(s) / two(s) - 1) times the pattern's part of the heads, with no
-// matrix formed at all. own[k][s] is the sum of table k's pair values over the offsets that s
-// changes sign across.
+// table's pairs (i < j) have one value per offset of their corners, as the block's own tables have,
+// a saturated brick's own couplings fx T1 + fy T2 + fz T3 are, like its two-point pairs (the edges'
+// -f/2), a convolution on the corners' group, and the eight sign patterns of the corners
+// diagonalise both. The block's tables give each pattern s one ratio of the two, whatever the
+// conductances: 1 for the linear patterns, 1/3 for the bilinear ones and 1/9 for the trilinear one.
+// The shift of pattern s is then gain[s] = ratio - 1 times the pattern's part of the heads.
 struct BrickSpectra {
     const double* table[3] = {};  // the tables (8 x 8, column-major) they are of
-    double own[3][8] = {};
+    double gain[8] = {};
 };
+
+// The spectra of the open scope (set as it opens), and whether they stand.
+inline BrickSpectra scope_spectra;
+inline bool scope_spectra_open = false;
 
 // The spectra of the block tables while a scope over bricks is open and the tables have that form,
 // else nullptr (the shift is then formed from its pairs).
-const BrickSpectra* brick_spectra();
+inline const BrickSpectra* brick_spectra() {
+    return scope_spectra_open ? &scope_spectra : nullptr;
+}
+
+// The transform over the corners' sign patterns: v[s] becomes the sum over the corners x of
+// (-1)^(bits of s & x) v[x]. Its own inverse but for a factor 8.
+inline void sign_transform(double (&v)[8]) {
+    const auto butterfly = [&v](int a, int b) {
+        const double p = v[a], q = v[b];
+        v[a] = p + q;
+        v[b] = p - q;
+    };
+    butterfly(0, 1), butterfly(2, 3), butterfly(4, 5), butterfly(6, 7);
+    butterfly(0, 2), butterfly(1, 3), butterfly(4, 6), butterfly(5, 7);
+    butterfly(0, 4), butterfly(1, 5), butterfly(2, 6), butterfly(3, 7);
+}
 
 // A saturated brick's shift by the spectra, its own couplings fx, fy, fz times the spectra's tables
 // (no cross terms, no pair dropped) and its two-point pairs the edges' -fx/2, -fy/2, -fz/2, at the
-// heads hh of its nodes (1-based, the brick's node order): 1 with the shift in dh, 0 where there is
-// nothing to shift (no flow, or heads whose two forms agree to round-off: linear ones), -1 where
-// a direction is nearly unconnected (below 1e-6 of the best connected) and the pairs' solve decides.
-int brick_shift_by_spectra(const BrickSpectra& s, double fx, double fy, double fz, const double (&hh)[9],
-                           double (&dh)[9]);
+// heads hh of its nodes (the brick's node order, nodes 1-4 the bottom sheet counter-clockwise from
+// the origin, 5-8 above them): 1 with the shift in dh, 0 where there is nothing to shift (no flow,
+// or heads whose patterns of other ratios are round-off of the others: linear ones), -1 where a
+// direction is nearly unconnected (below 1e-6 of the best connected) and the pairs' solve decides.
+inline int brick_shift_by_spectra(const BrickSpectra& s, double fx, double fy, double fz,
+                                  const double (&hh)[8], double (&dh)[8]) {
+    const double largest = std::max(fx, std::max(fy, fz));
+    if (!(largest > 0.0)) return 0;
+    if (!(std::min(fx, std::min(fy, fz)) >= 1e-6 * largest)) return -1;
+    // The heads by corner (nodes 3 and 4, 7 and 8 change places), less the first node's: the
+    // constant pattern carries no flow.
+    const double h0 = hh[0];
+    double v[8] = {0.0, hh[1] - h0, hh[3] - h0, hh[2] - h0, hh[4] - h0, hh[5] - h0, hh[7] - h0, hh[6] - h0};
+    sign_transform(v);
+    double defect = 0.0, size = 0.0;
+    for (int p = 1; p < 8; ++p) {
+        defect = std::max(defect, std::fabs(s.gain[p] * v[p]));
+        size = std::max(size, std::fabs(v[p]));
+    }
+    if (defect <= 1e-12 * size) return 0;
+    v[0] = 0.0;
+    for (int p = 1; p < 8; ++p) v[p] *= s.gain[p];
+    sign_transform(v);
+    dh[0] = 0.125 * v[0], dh[1] = 0.125 * v[1], dh[2] = 0.125 * v[3], dh[3] = 0.125 * v[2];
+    dh[4] = 0.125 * v[4], dh[5] = 0.125 * v[5], dh[6] = 0.125 * v[7], dh[7] = 0.125 * v[6];
+    return 1;
+}
 
 // The digest of the switches, tables and flow state every element of the open pass reads (set by
 // the scope).

@@ -247,11 +247,11 @@ TEST(ControlVolumeHeadShift, LinearHeadsOverABrickAreNotShifted) {
         ASSERT_NE(spectra, nullptr);
         tnw::TransElementFactors f;
         tnw::element_trans_block(1, f, tnw::DispersionTensor{}, 1, 0.0, 0.0, 0.0);
-        double hh[9] = {}, dh[9] = {};
+        double hh[8] = {}, dh[8] = {};
         const ts::TransCall c = ts::trans_nodes(1);
-        for (int k = 1; k <= 8; ++k) hh[k] = vd::hnew(c.unk(k));
+        for (int k = 1; k <= 8; ++k) hh[k - 1] = vd::hnew(c.unk(k));
         EXPECT_EQ(tnw::head_shift::brick_shift_by_spectra(*spectra, f.fx, f.fy, f.fz, hh, dh), 0);
-        hh[7] += 0.2;
+        hh[6] += 0.2;
         EXPECT_EQ(tnw::head_shift::brick_shift_by_spectra(*spectra, f.fx, f.fy, f.fz, hh, dh), 1);
         shifted = node_flows();
     }
