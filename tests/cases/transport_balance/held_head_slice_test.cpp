@@ -185,7 +185,9 @@ TEST(TransportBalance, HeldHeadSeaWaterEntersAtTheZonesConcentration) {
 // steps a quarter of its 0.001 d, so that both take 500 steps to the same state (there at 0.5 d).
 // Up the sea face the inflow weakens and the brackish water inland mixes in, which the element
 // size spreads: the check takes the foot and the node above it (a tenth of the height), where the
-// inflow brings most of the water; 0.98 allows for the schemes' error.
+// inflow brings most of the water; 0.98 allows for the schemes' error. (On the 2 m slice a
+// cell-centred peer code, its sea cells under the same conductance, reads as this one does: 0.80
+// at the top of the inflow and 0.98 or more on its lower half only, on cells of half the size too.)
 TEST(TransportBalance, DenseSeaWaterEntersAtTheZonesConcentration) {
     for (const bool galerkin : {false, true}) {
         SeaSlice s;
