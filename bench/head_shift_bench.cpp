@@ -35,7 +35,6 @@
 #include "busy_load.h"
 #include "support/childprocess.h"
 #include "support/flowcase.h"
-#include "support/modelwriter.h"
 #include "support/seaslice.h"
 #include "support/tempdir.h"
 #include "support/transportcase.h"
@@ -61,44 +60,8 @@ void write_slice() {
 }
 
 void write_thin_bricks() {
-    constexpr int nx = 49, ny = 16, nz = 16, source = 4;
-    constexpr double sx = 3.0, sy = 0.5, sz = 0.05, gradient = 0.03, dt = 10.0;
-    constexpr int steps = 20;
-    write_case([] {
-        vd::prefix.assign(1, 'a');  // g++ 12 -O2 warns falsely of an overlap when it copies "a" here
-        block_model(nx, ny, nz);
-        elementwise_properties(false);
-        finish_model();
-        run_settings();
-        vd::nja = 80 * vd::nn;
-        const double length = (nx - 1) * sx;
-        std::vector<int> inflow, outflow;
-        for (int n = 1; n <= vd::nn; ++n) {
-            if (vd::x(n) == 0.0) inflow.push_back(n);
-            if (vd::x(n) == nx - 1.0) outflow.push_back(n);
-            vd::x(n) *= sx, vd::y(n) *= sy, vd::z(n) *= sz;
-            vd::hold(n) = gradient * (length - vd::x(n));
-        }
-        for (int e = 1; e <= vd::ne; ++e) {
-            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = 1.0;
-            vd::stor(e) = 1.0e-6;
-            vd::por(e) = 0.3f;
-        }
-        vd::relk_xy.fill(0);
-        vd::inactive.fill(0);
-        steps_up_to(dt * steps, dt, {dt * steps});
-        Solute plume;
-        plume.al = 0.6, plume.at = 0.03;
-        add_transport({plume}, 0.0, {{{source}, 1, 1.0}}, 1.0);
-        vd::atv.fill(0.006);
-        vd::cvolume = vd::upstrvel = true;
-        vd::almax = vd::betmax = vd::gammax = 1.0;
-        CaseModel m;
-        m.nodesets = {{"inflow", inflow}, {"outflow", outflow}};
-        m.conditions = {held_condition("inflow", 1, "inflow", gradient * length),
-                        held_condition("outflow", 1, "outflow", 0.0)};
-        return m;
-    });
+    write_point_source_case(
+        {49, 16, 16, 4, 3.0, 0.5, 0.05, 0.03, 20, 10.0, 0.6, 0.03, [] { vd::atv.fill(0.006); }});
 }
 
 double children_cpu() {

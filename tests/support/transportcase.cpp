@@ -206,4 +206,42 @@ void expect_listing_balance(int steps, double dt, const std::string& model) {
                worst, 1e-6);
 }
 
+void write_point_source_case(const PointSourceBox& b) {
+    write_case([b] {
+        vd::prefix.assign(1, 'a');  // g++ 12 -O2 warns falsely of an overlap when it copies "a" here
+        block_model(b.nx, b.ny, b.nz);
+        elementwise_properties(false);
+        finish_model();
+        run_settings();
+        vd::nja = 80 * vd::nn;  // room for the fill of the incomplete factors of a 3-D box
+        const double length = (b.nx - 1) * b.sx;
+        std::vector<int> inflow, outflow;
+        for (int n = 1; n <= vd::nn; ++n) {
+            if (vd::x(n) == 0.0) inflow.push_back(n);
+            if (vd::x(n) == b.nx - 1.0) outflow.push_back(n);
+            vd::x(n) *= b.sx, vd::y(n) *= b.sy, vd::z(n) *= b.sz;
+            vd::hold(n) = b.gradient * (length - vd::x(n));
+        }
+        for (int e = 1; e <= vd::ne; ++e) {
+            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = 1.0;
+            vd::stor(e) = 1.0e-6;
+            vd::por(e) = 0.3f;
+        }
+        vd::relk_xy.fill(0);
+        vd::inactive.fill(0);
+        steps_up_to(b.dt * b.steps, b.dt, {b.dt * b.steps});
+        Solute plume;
+        plume.al = b.al, plume.at = b.at;
+        add_transport({plume}, 0.0, {{{b.source}, 1, 1.0}}, 1.0);
+        vd::cvolume = vd::upstrvel = true;
+        vd::almax = vd::betmax = vd::gammax = 1.0;
+        b.more();
+        CaseModel m;
+        m.nodesets = {{"inflow", inflow}, {"outflow", outflow}};
+        m.conditions = {held_condition("inflow", 1, "inflow", b.gradient * length),
+                        held_condition("outflow", 1, "outflow", 0.0)};
+        return m;
+    });
+}
+
 }  // namespace tnw::testing

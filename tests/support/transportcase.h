@@ -2,6 +2,7 @@
 // has built in the state, first-type zones, and the concentration result files read back.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,21 @@ struct FixedConcentration {
 // case's own write (write_case writes again).
 void add_transport(const std::vector<Solute>& solutes, double c0,
                    const std::vector<FixedConcentration>& fixed, double twc);
+
+// A point source in uniform flow along x on a box of nx x ny x nz bricks scaled to
+// sx x sy x sz: unit conductivity, porosity 0.3, heads falling by `gradient` along x and held on
+// the faces x = 0 and the far end, the source node held at c0 = 1, upstream control volumes, fully
+// implicit steps of dt, the result written at the end. `more` sets what a case adds to it.
+struct PointSourceBox {
+    int nx, ny, nz, source;
+    double sx, sy, sz, gradient;
+    int steps;
+    double dt, al, at;
+    std::function<void()> more = [] {};
+};
+
+// Writes the model files of b in the current folder.
+void write_point_source_case(const PointSourceBox& b);
 
 // The porous-medium concentrations of the named species at output index k (1-based) of the run in
 // the working folder; empty (and the test failed) when the file is missing.

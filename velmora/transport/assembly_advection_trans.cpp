@@ -193,18 +193,17 @@ constexpr BrickPairKinds kBrickPairKinds = brick_pair_kinds();
 template <int n>
 bool own_flow_shift_of(const TransElementFactors& f, const TransRefView& m, const Mat8& w, double mr,
                        const Vec8& hh, Vec8& dh) {
-    const bool kx = vd::kxterms, drop_positive = vd::rem_neg_c && !vd::tracecontsource;
     // A saturated brick on the block tables: the shift by their spectra, no pair formed.
     if constexpr (n == 8) {
         const head_shift::BrickSpectra* s = head_shift::brick_spectra();
-        if (s && vd::saturated && !kx && !drop_positive && m.t[0] == s->table[0] && m.t[1] == s->table[1] &&
-            m.t[2] == s->table[2]) {
+        if (s && m.t[0] == s->table[0] && m.t[1] == s->table[1] && m.t[2] == s->table[2]) {
             const int shifted = head_shift::brick_shift_by_spectra(*s, f.fx, f.fy, f.fz, hh.v, dh.v);
             if (shifted >= 0) return shifted > 0;
         }
     }
     double c[9][9] = {}, d[9] = {};
     double scale = 0.0, flows = 0.0;
+    const bool kx = vd::kxterms, drop_positive = vd::rem_neg_c && !vd::tracecontsource;
     // A brick's two-point conductances by the kind of pair, the values two_point_pair_3d gives.
     const double edge[4] = {0.0, -0.5 * f.fx, -0.5 * f.fy, -0.5 * f.fz};
     for (int i = 1; i <= n; ++i)

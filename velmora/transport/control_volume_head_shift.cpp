@@ -43,11 +43,12 @@ void add_all(Digest& d, const T* p, std::int64_t m) {
 Scope::Scope(int count, int n) {
     open_store = nullptr;
     scope_spectra_open = false;
-    if (use != Use::skipped && vd::cvolume && n == 8 && !vd::finite_diff) open_brick_spectra();
     // Saturated bricks without cross terms or dropped pairs take the spectra, which form a shift in
     // fewer operations than its digest takes: nothing is kept.
-    if (scope_spectra_open && vd::saturated && !vd::kxterms && !(vd::rem_neg_c && !vd::tracecontsource))
-        return;
+    if (vd::cvolume && n == 8 && !vd::finite_diff && vd::saturated && !vd::kxterms &&
+        !(vd::rem_neg_c && !vd::tracecontsource))
+        open_brick_spectra();
+    if (scope_spectra_open) return;
     if (use != Use::kept || !vd::cvolume || (n != 8 && n != 6) || vd::finite_diff || count < 1) return;
     Store& s = stores[vd::processing_3d == 3 ? 1 : 0];
     if (s.count != count || s.n != n) {

@@ -91,8 +91,9 @@ struct BrickSpectra {
 inline BrickSpectra scope_spectra;
 inline bool scope_spectra_open = false;
 
-// The spectra of the block tables while a scope over bricks is open and the tables have that form,
-// else nullptr (the shift is then formed from its pairs).
+// The spectra of the block tables while a scope is open over saturated bricks without cross terms
+// or dropped pairs and the tables have that form, else nullptr (the shift is then formed from its
+// pairs).
 inline const BrickSpectra* brick_spectra() {
     return scope_spectra_open ? &scope_spectra : nullptr;
 }

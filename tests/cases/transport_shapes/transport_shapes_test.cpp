@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -490,61 +489,6 @@ TEST(TransportShapes, ObtusePrismsAreNamedOnceAtSetUp) {
             EXPECT_NE(err.find(std::to_string(kCells) + " elements couple"), std::string::npos) << err;
         }
     }
-}
-
-// A point source in uniform flow along x on a box of nx x ny x nz bricks scaled to
-// sx x sy x sz: unit conductivity, porosity 0.3, heads falling by `gradient` along x and held on
-// the faces x = 0 and the far end, the source node held at c0 = 1, upstream control volumes, fully
-// implicit steps of dt. `more` sets what a case adds to it.
-struct PointSourceBox {
-    int nx, ny, nz, source;
-    double sx, sy, sz, gradient;
-    int steps;
-    double dt, al, at;
-    std::function<void()> more = [] {};
-};
-
-void write_point_source_case(const PointSourceBox& b) {
-    write_case([b] {
-        vd::prefix = "a";
-        block_model(b.nx, b.ny, b.nz);
-        elementwise_properties(false);
-        finish_model();
-        run_settings();
-        vd::nja = 80 * vd::nn;  // room for the fill of the incomplete factors of a 3-D box
-        const double length = (b.nx - 1) * b.sx;
-        std::vector<int> inflow, outflow;
-        for (int n = 1; n <= vd::nn; ++n) {
-            if (vd::x(n) == 0.0) inflow.push_back(n);
-            if (vd::x(n) == b.nx - 1.0) outflow.push_back(n);
-            vd::x(n) *= b.sx, vd::y(n) *= b.sy, vd::z(n) *= b.sz;
-            vd::hold(n) = b.gradient * (length - vd::x(n));
-        }
-        for (int e = 1; e <= vd::ne; ++e) {
-            vd::kxx(e) = vd::kyy(e) = vd::kzz(e) = 1.0;
-            vd::stor(e) = 1.0e-6;
-            vd::por(e) = 0.3f;
-        }
-        vd::relk_xy.fill(0);
-        vd::inactive.fill(0);
-        vd::nts = b.steps;
-        vd::target_time.allocate(b.steps);
-        for (int i = 1; i <= b.steps; ++i) vd::target_time(i) = b.dt * i;
-        vd::nts_out = 1;
-        vd::output_time.allocate(1);
-        vd::output_time(1) = b.dt * b.steps;
-        Solute plume;
-        plume.al = b.al, plume.at = b.at;
-        add_transport({plume}, 0.0, {{{b.source}, 1, 1.0}}, 1.0);
-        vd::cvolume = vd::upstrvel = true;
-        vd::almax = vd::betmax = vd::gammax = 1.0;
-        b.more();
-        CaseModel m;
-        m.nodesets = {{"inflow", inflow}, {"outflow", outflow}};
-        m.conditions = {held_condition("inflow", 1, "inflow", b.gradient * length),
-                        held_condition("outflow", 1, "outflow", 0.0)};
-        return m;
-    });
 }
 
 // A continuous point source in uniform flow on bricks four times longer along the flow than

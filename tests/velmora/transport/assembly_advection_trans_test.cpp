@@ -48,12 +48,6 @@ Advection advect(double vx, double vy, double vz) {
     return r;
 }
 
-bool same(const tnw::Mat8& x, const tnw::Mat8& y) {
-    for (int k = 0; k < 64; ++k)
-        if (x.v[k] != y.v[k]) return false;
-    return true;
-}
-
 TEST(AssemblyAdvectionTrans, UpstreamCorrectionOfBlocksOnly) {
     for (int prism = 0; prism < 2; ++prism) {
         prism ? ts::prism_grid(Grid{1, 1, 1, 1.0, 1.0, 1.0}) : ts::block_grid(Grid{1, 1, 1, 1.0, 1.0, 1.0});
@@ -64,7 +58,7 @@ TEST(AssemblyAdvectionTrans, UpstreamCorrectionOfBlocksOnly) {
         vd::almax = vd::betmax = 0.5;
         vd::gammax = 0.0;
         // Factors +0.5 and -0.5 cancel: no correction.
-        EXPECT_TRUE(same(advect(0.3, -0.3, 0.0).a, plain.a));
+        EXPECT_TRUE(ts::same_bits(advect(0.3, -0.3, 0.0).a, plain.a));
         // Factors of one sign: the block takes the correction, the prism does not.
         const Advection up = advect(0.3, 0.3, 0.0), ref = [] {
             vd::upstrvel = false;
@@ -72,7 +66,7 @@ TEST(AssemblyAdvectionTrans, UpstreamCorrectionOfBlocksOnly) {
             vd::upstrvel = true;
             return r;
         }();
-        EXPECT_EQ(same(up.a, ref.a), prism == 1);
+        EXPECT_EQ(ts::same_bits(up.a, ref.a), prism == 1);
         if (!prism) {
             EXPECT_DOUBLE_EQ(up.a(1, 1) - ref.a(1, 1), 0.3 * 0.25 * (vd::evxu(1, 1) + vd::evyu(1, 1)) * 0.5);
         }

@@ -181,12 +181,6 @@ double largest_miss(const NodeFlows& r) {
     return miss;
 }
 
-bool same_bits(const tnw::Mat8& x, const tnw::Mat8& y) {
-    for (int k = 0; k < 64; ++k)
-        if (x.v[k] != y.v[k]) return false;
-    return true;
-}
-
 // Linear heads with one corner raised, on an elongated brick and on a prism over an obtuse
 // triangle: both take the two-point pairs (their own couplings pair a node couple positively),
 // which on such heads carry other nodal flows than the element's own couplings; the shifted heads
@@ -256,7 +250,7 @@ TEST(ControlVolumeHeadShift, LinearHeadsOverABrickAreNotShifted) {
         shifted = node_flows();
     }
     tnw::head_shift::use = tnw::head_shift::Use::skipped;
-    EXPECT_TRUE(same_bits(node_flows().a, shifted.a));
+    EXPECT_TRUE(ts::same_bits(node_flows().a, shifted.a));
     tnw::head_shift::use = tnw::head_shift::Use::kept;
     vd::cvolume = vd::upstrvel = false;
 }
@@ -314,7 +308,7 @@ TEST(ControlVolumeHeadShift, KeptShiftFollowsTheFlow) {
         const tnw::head_shift::Scope scope(1, 6);
         ASSERT_TRUE(tnw::head_shift::record(1)->shifted);
     }
-    EXPECT_TRUE(same_bits(assembled().a, first.a));
+    EXPECT_TRUE(ts::same_bits(assembled().a, first.a));
     struct Change {
         const char* what;
         void (*apply)();
@@ -324,8 +318,8 @@ TEST(ControlVolumeHeadShift, KeptShiftFollowsTheFlow) {
         SCOPED_TRACE(c.what);
         c.apply();
         const NodeFlows again = assembled(), fresh = node_flows();
-        EXPECT_TRUE(same_bits(again.a, fresh.a));
-        EXPECT_FALSE(same_bits(again.a, first.a));
+        EXPECT_TRUE(ts::same_bits(again.a, fresh.a));
+        EXPECT_FALSE(ts::same_bits(again.a, first.a));
         EXPECT_LE(largest_miss(again), 1e-12 * again.largest);
     }
     vd::cvolume = vd::upstrvel = false;

@@ -194,6 +194,13 @@ struct TransCall {
     vr_data::transportelemparams rec;
 };
 
+// Whether two element matrices are the same bit for bit.
+inline bool same_bits(const Mat8& x, const Mat8& y) {
+    for (int k = 0; k < 64; ++k)
+        if (x.v[k] != y.v[k]) return false;
+    return true;
+}
+
 // Element iel of the pass: nodes, unknowns, partners and the element whose properties apply.
 inline TransCall trans_nodes(int iel) {
     TransCall c;
